@@ -1,0 +1,53 @@
+# Shared compile settings and helpers for every target of the project.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_library(uic_options INTERFACE)
+target_compile_options(uic_options INTERFACE -Wall -Wextra)
+if(UIC_WERROR)
+  target_compile_options(uic_options INTERFACE -Werror)
+endif()
+target_compile_definitions(uic_options INTERFACE _GNU_SOURCE)
+if(UIC_SANITIZE)
+  target_compile_options(uic_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(uic_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(UIC_TSAN)
+  target_compile_options(uic_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(uic_options INTERFACE -fsanitize=thread)
+endif()
+
+find_package(Threads REQUIRED)
+
+# uic_library(name SOURCES ... [DEPS ...]): one static library of the program.
+function(uic_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Source ${PROJECT_SOURCE_DIR}/Source/uic)
+  target_link_libraries(${name} PUBLIC uic_options Threads::Threads ${ARG_DEPS})
+endfunction()
+
+# Every executable that links the program links all its libraries as one group:
+# the subsystems call each other by name in both directions, as on the board.
+set(UIC_ALL_LIBRARIES "" CACHE INTERNAL "")
+function(uic_register_library name)
+  set(UIC_ALL_LIBRARIES ${UIC_ALL_LIBRARIES} ${name} CACHE INTERNAL "")
+endfunction()
+
+function(uic_link_program target)
+  target_link_libraries(${target} PRIVATE uic_options "$<LINK_GROUP:RESCAN,${UIC_ALL_LIBRARIES}>")
+endfunction()
+
+# uic_test(name SOURCES ... [LABELS ...]): a GoogleTest executable registered with CTest.
+function(uic_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LABELS;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  uic_link_program(${name})
+  target_link_libraries(${name} PRIVATE uic_testkit GTest::gtest_main GTest::gtest GTest::gmock ${ARG_LIBS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+endfunction()
