@@ -51,3 +51,14 @@ function(uic_test name)
   target_link_libraries(${name} PRIVATE uic_testkit GTest::gtest_main GTest::gtest GTest::gmock ${ARG_LIBS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
 endfunction()
+
+# uic_benchmark(name SOURCES ...): a Google Benchmark executable (built by the
+# test command, run by scripts/bench.sh).
+function(uic_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/bench)
+  uic_link_program(${name})
+  target_link_libraries(${name} PRIVATE uic_testkit benchmark::benchmark ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY UIC_BENCHMARKS ${name})
+endfunction()
