@@ -1,0 +1,235 @@
+#include "can/gateway_bridge.h"
+
+#include "can/can_dispatch.h"
+#include "can/rx_task.h"
+#include "platform/tasks.h"
+#include "platform/trace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view RECEIVE_LOCAL = "receivelocal";
+constexpr std::string_view SEND_LOCAL = "sendlocal";
+constexpr const char* PREFIX_SETTING = "UIC_MQ_PREFIX";
+constexpr std::size_t PREFIX_MAX = 64;
+// The kernel's default per-queue limit for processes without the privilege
+// to exceed it.
+constexpr long SYSTEM_DEFAULT_DEPTH = 10;
+constexpr mode_t QUEUE_MODE = 0644;
+constexpr std::uint8_t QUEUE_TASK_PRIO = 21;
+constexpr std::uint32_t QUEUE_TASK_STACK = 1024;
+constexpr time_t RECEIVE_WAIT_S = 1;
+constexpr std::size_t ID_OFFSET = 0;
+constexpr std::size_t LEN_OFFSET = 4;
+constexpr std::size_t DATA_OFFSET = 8;
+constexpr std::size_t FRAME_DATA_MAX = 8;
+const mqd_t CLOSED = static_cast<mqd_t>(-1);
+
+// Guards both descriptors: senders in any thread, the closing receive thread.
+std::mutex g_queue_lock;
+mqd_t g_receivelocal = CLOSED;
+mqd_t g_sendlocal = CLOSED;
+RxTask g_queue_task;
+
+bool prefix_valid(std::string_view prefix)
+{
+    return prefix.size() <= PREFIX_MAX && std::all_of(prefix.begin(), prefix.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '_';
+           });
+}
+
+void close_queue(mqd_t& q)
+{
+    if (q != CLOSED)
+        mq_close(q);
+    q = CLOSED;
+}
+
+void wait_until(const timespec& deadline)
+{
+    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+void localQueueMsgEncode(const LocalQueueMsg& msg, std::span<std::uint8_t, LOCAL_QUEUE_MSG_SIZE> out)
+{
+    std::fill(out.begin(), out.end(), 0);
+    for (std::size_t i = 0; i < 4; ++i)
+        out[ID_OFFSET + i] = static_cast<std::uint8_t>(msg.id >> (8 * i));
+    out[LEN_OFFSET] = msg.len;
+    std::copy(msg.data.begin(), msg.data.end(), out.begin() + DATA_OFFSET);
+}
+
+LocalQueueMsg localQueueMsgDecode(std::span<const std::uint8_t, LOCAL_QUEUE_MSG_SIZE> in)
+{
+    LocalQueueMsg msg;
+    for (std::size_t i = 0; i < 4; ++i)
+        msg.id |= static_cast<std::uint32_t>(in[ID_OFFSET + i]) << (8 * i);
+    msg.len = in[LEN_OFFSET];
+    std::copy(in.begin() + DATA_OFFSET, in.end(), msg.data.begin());
+    return msg;
+}
+
+std::string gatewayQueueName(GatewayQueue queue)
+{
+    std::string name = "/";
+    const char* prefix = std::getenv(PREFIX_SETTING);
+    if (prefix != nullptr && prefix_valid(prefix))
+        name += prefix;
+    name += queue == GatewayQueue::ReceiveLocal ? RECEIVE_LOCAL : SEND_LOCAL;
+    return name;
+}
+
+mqd_t gatewayQueueOpen(GatewayQueue queue, int extra_flags)
+{
+    const std::string name = gatewayQueueName(queue);
+    mq_attr attr{};
+    attr.mq_maxmsg = LOCAL_QUEUE_DEPTH;
+    attr.mq_msgsize = LOCAL_QUEUE_MSG_SIZE;
+    mqd_t q = mq_open(name.c_str(), O_RDWR | O_CREAT | extra_flags, QUEUE_MODE, &attr);
+    if (q == CLOSED && errno == EINVAL) {
+        attr.mq_maxmsg = SYSTEM_DEFAULT_DEPTH;
+        q = mq_open(name.c_str(), O_RDWR | O_CREAT | extra_flags, QUEUE_MODE, &attr);
+    }
+    return q;
+}
+
+int initmqueue()
+{
+    debug_printf("%s %d", "initmqueue", __LINE__);
+    // Sends never wait: a gateway that stopped reading must not hold up the
+    // program's senders (the frame still goes to the bus).
+    const mqd_t receivelocal = gatewayQueueOpen(GatewayQueue::ReceiveLocal, O_NONBLOCK);
+    if (receivelocal == CLOSED) {
+        const int err = errno;
+        std::perror("In send mq_open()");
+        debug_printf("send mq open failed errno[%d]", err);
+        return 0;
+    }
+    {
+        std::lock_guard lock(g_queue_lock);
+        close_queue(g_receivelocal);
+        g_receivelocal = receivelocal;
+    }
+    debug_printf("send mq open success");
+    const mqd_t sendlocal = gatewayQueueOpen(GatewayQueue::SendLocal, 0);
+    if (sendlocal == CLOSED) {
+        const int err = errno;
+        std::perror("In recv mq_open()");
+        debug_printf("recv mq open failed errno[%d]", err);
+        return 0;
+    }
+    {
+        std::lock_guard lock(g_queue_lock);
+        close_queue(g_sendlocal);
+        g_sendlocal = sendlocal;
+    }
+    debug_printf("recv mq open success");
+    return 1;
+}
+
+int deinitMqueueLocal()
+{
+    {
+        std::lock_guard lock(g_queue_lock);
+        close_queue(g_receivelocal);
+        if (g_sendlocal == CLOSED)
+            return -1;
+    }
+    // The queue thread may be waiting on "/sendlocal": end it before closing.
+    g_queue_task.stop(tasks().gateway_rx);
+    {
+        std::lock_guard lock(g_queue_lock);
+        close_queue(g_sendlocal);
+    }
+    debug_printf("%s %d", "deinitMqueueLocal", __LINE__);
+    return 0;
+}
+
+void gatewayBridgeStop()
+{
+    g_queue_task.stop(tasks().gateway_rx);
+    std::lock_guard lock(g_queue_lock);
+    close_queue(g_receivelocal);
+    close_queue(g_sendlocal);
+}
+
+int sendMqueueLocal(const LocalQueueMsg* msg)
+{
+    if (msg != nullptr) {
+        std::array<std::uint8_t, LOCAL_QUEUE_MSG_SIZE> bytes;
+        localQueueMsgEncode(*msg, bytes);
+        std::lock_guard lock(g_queue_lock);
+        if (g_receivelocal != CLOSED &&
+            mq_send(g_receivelocal, reinterpret_cast<const char*>(bytes.data()), bytes.size(), LOCAL_QUEUE_PRIORITY) ==
+                0)
+            return 1;
+    }
+    debug_printf("message queue send failed to send to can");
+    return 0;
+}
+
+int receiveMqueueLocal(LocalQueueMsg* msg)
+{
+    std::array<std::uint8_t, LOCAL_QUEUE_MSG_SIZE> bytes{};
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += RECEIVE_WAIT_S;
+    mqd_t q = CLOSED;
+    {
+        std::lock_guard lock(g_queue_lock);
+        q = g_sendlocal;
+    }
+    // Only this thread receives, and the queue is closed only after it ended.
+    const ssize_t n = q == CLOSED ? -1
+                                  : mq_timedreceive(q, reinterpret_cast<char*>(bytes.data()), bytes.size(), nullptr,
+                                                    &deadline);
+    if (n < 0) {
+        // A queue that is not open fails at once; keep the pace of one try a second.
+        if (q == CLOSED || errno != ETIMEDOUT)
+            wait_until(deadline);
+        debug_printf("fails to receive response from can");
+        return MQ_RECEIVE_NOTHING;
+    }
+    if (msg == nullptr)
+        return MQ_RECEIVE_INVALID;
+    *msg = localQueueMsgDecode(bytes);
+    // A length above 8 would not fit the frame: such a message is skipped.
+    const bool valid = n > 0 && msg->id >= LOCAL_QUEUE_ID_MIN && msg->id <= LOCAL_QUEUE_ID_MAX &&
+                       msg->len <= FRAME_DATA_MAX;
+    return valid ? MQ_RECEIVE_VALID : MQ_RECEIVE_INVALID;
+}
+
+void thcanmqueuereceive()
+{
+    RxTask::Running running(g_queue_task);
+    debug_printf("ab_mqueue: %s %d", "thcanmqueuereceive", __LINE__);
+    for (;;) {
+        LocalQueueMsg msg;
+        if (receiveMqueueLocal(&msg) != MQ_RECEIVE_VALID)
+            continue;
+        CanRxFrame frame;
+        frame.id = msg.id;
+        frame.dlc = msg.len;
+        std::copy_n(msg.data.begin(), msg.len, frame.data.begin());
+        CAN_RxDispatch(frame);
+    }
+}
+
+bool gatewayQueueThreadStart()
+{
+    return g_queue_task.start(thcanmqueuereceive, QUEUE_TASK_PRIO, QUEUE_TASK_STACK, tasks().gateway_rx);
+}
+
+bool gatewayQueueThreadRunning() { return g_queue_task.running(); }
