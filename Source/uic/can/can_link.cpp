@@ -25,6 +25,7 @@ constexpr int NOT_INITED_RETRY_MS = 1000;
 std::atomic<std::uint8_t> g_bus_down{1};
 std::atomic<std::uint8_t> g_tx_failures{0};
 std::atomic<std::uint8_t> g_firmware_update{0};
+std::atomic<std::uint32_t> g_rx_frames{0};
 // The gateway bridge was found on at start-up and its queues set up.
 std::atomic<bool> g_bridge_on{false};
 RxTask g_rx_task;
@@ -66,6 +67,23 @@ private:
     int policy_ = SCHED_OTHER;
     int priority_ = 0;
 };
+
+void handle_bus_frame(const CanMsg& msg, RxPriority& priority)
+{
+    if (SWUP_isUpgradeActive() == 1 || SWUP_isBoardUpgradeActive() == 1)
+        return;
+    // The system uses standard data frames only; an extended or remote frame
+    // would otherwise pass for the standard id it masks to.
+    if (msg.extended != 0 || msg.remote != 0)
+        return;
+    CanRxFrame frame;
+    frame.id = msg.id;
+    frame.data = msg.data;
+    frame.dlc = msg.dlc;
+    if (CAN_RxClassOf(frame.id) == CanRxClass::FirmwareTransfer)
+        priority.firmware_transfer_frame();
+    CAN_RxDispatch(frame);
+}
 
 }  // namespace
 
@@ -112,19 +130,8 @@ void CanRxMessage()
         // From the first bus frame on nothing goes through the queues.
         if (g_bridge_on.load())
             deinitMqueueLocal();
-        if (SWUP_isUpgradeActive() == 1 || SWUP_isBoardUpgradeActive() == 1)
-            continue;
-        // The system uses standard data frames only; an extended or remote
-        // frame would otherwise pass for the standard id it masks to.
-        if (msg.extended != 0 || msg.remote != 0)
-            continue;
-        CanRxFrame frame;
-        frame.id = msg.id;
-        frame.data = msg.data;
-        frame.dlc = msg.dlc;
-        if (CAN_RxClassOf(frame.id) == CanRxClass::FirmwareTransfer)
-            priority.firmware_transfer_frame();
-        CAN_RxDispatch(frame);
+        handle_bus_frame(msg, priority);
+        g_rx_frames.fetch_add(1);
     }
 }
 
@@ -159,6 +166,8 @@ int CAN_SendMessage(const CanMsg* msg)
 }
 
 bool CAN_isBusDown() { return g_bus_down.load() != 0; }
+
+std::uint32_t CAN_rxFrameCount() { return g_rx_frames.load(); }
 
 std::uint8_t CAN_txFailureCount() { return g_tx_failures.load(); }
 

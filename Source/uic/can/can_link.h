@@ -34,6 +34,9 @@ void CanRxMessage();
 
 // Set until the first frame is read, and again by every failed read.
 bool CAN_isBusDown();
+// Frames read from the bus and done with (dispatched or discarded) since the
+// program started.
+std::uint32_t CAN_rxFrameCount();
 std::uint8_t CAN_txFailureCount();
 // The CAN manager clears the counter when the bus recovers.
 void CAN_txFailureCountReset();
