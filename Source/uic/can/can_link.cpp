@@ -12,14 +12,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <pthread.h>
 #include <sched.h>
 
 namespace {
 
-constexpr std::uint8_t RX_TASK_PRIO = 21;
-constexpr std::uint32_t RX_TASK_STACK = 4 * 1024;
-constexpr int NOT_INITED_RETRY_MS = 1000;
+constexpr std::chrono::milliseconds NOT_INITED_RETRY{1000};
 
 // Single bytes shared by every sending thread and the receive threads.
 std::atomic<std::uint8_t> g_bus_down{1};
@@ -106,24 +105,28 @@ int CAN_StartRx()
 
 void CAN_StopRx()
 {
-    g_rx_task.stop(tasks().can_rx);
+    g_rx_task.request_stop();
+    // Closing the port wakes the read the thread waits in.
+    CAN_deinit(CAN_PORT);
+    g_rx_task.wait_ended(tasks().can_rx);
     gatewayBridgeStop();
     g_bridge_on.store(false);
-    CAN_deinit(CAN_PORT);
 }
 
 void CanRxMessage()
 {
     RxTask::Running running(g_rx_task);
     RxPriority priority;
-    for (;;) {
+    while (!g_rx_task.stopping()) {
         CanMsg msg;
         const int rc = CAN_read(CAN_PORT, &msg);
+        if (g_rx_task.stopping())
+            break;
         if (rc != CAN_RESULT_OK) {
             g_bus_down.store(1);
             debug_printf("can is down");
             if (rc == CAN_RESULT_NOT_INITED)
-                os_dly_wait(NOT_INITED_RETRY_MS);
+                g_rx_task.pause_until(std::chrono::steady_clock::now() + NOT_INITED_RETRY);
             continue;
         }
         g_bus_down.store(0);

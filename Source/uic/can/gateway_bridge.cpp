@@ -24,8 +24,6 @@ constexpr std::size_t PREFIX_MAX = 64;
 // to exceed it.
 constexpr long SYSTEM_DEFAULT_DEPTH = 10;
 constexpr mode_t QUEUE_MODE = 0644;
-constexpr std::uint8_t QUEUE_TASK_PRIO = 21;
-constexpr std::uint32_t QUEUE_TASK_STACK = 1024;
 constexpr time_t RECEIVE_WAIT_S = 1;
 constexpr std::size_t ID_OFFSET = 0;
 constexpr std::size_t LEN_OFFSET = 4;
@@ -54,10 +52,48 @@ void close_queue(mqd_t& q)
     q = CLOSED;
 }
 
-void wait_until(const timespec& deadline)
+struct QueueOpening {
+    GatewayQueue queue;
+    int flags;
+    const char* side;  // "send" or "recv", as the reports name it
+};
+
+// Opens one queue into its slot and reports the outcome.
+bool open_into(mqd_t& slot, const QueueOpening& opening)
 {
-    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    const mqd_t q = gatewayQueueOpen(opening.queue, opening.flags);
+    if (q == CLOSED) {
+        const int err = errno;
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "In %s mq_open()", opening.side);
+        std::perror(prefix);
+        debug_printf("%s mq open failed errno[%d]", opening.side, err);
+        return false;
     }
+    {
+        std::lock_guard lock(g_queue_lock);
+        close_queue(slot);
+        slot = q;
+    }
+    debug_printf("%s mq open success", opening.side);
+    return true;
+}
+
+// Ends the queue thread: asks it to stop and wakes its receive with a
+// message it skips (identifier 0). A full queue needs no wake-up: the thread
+// is not waiting then.
+void stop_queue_thread()
+{
+    if (g_queue_task.running()) {
+        g_queue_task.request_stop();
+        std::lock_guard lock(g_queue_lock);
+        if (g_sendlocal != CLOSED) {
+            const std::array<std::uint8_t, LOCAL_QUEUE_MSG_SIZE> wake{};
+            const timespec now{};
+            mq_timedsend(g_sendlocal, reinterpret_cast<const char*>(wake.data()), wake.size(), 0, &now);
+        }
+    }
+    g_queue_task.wait_ended(tasks().gateway_rx);
 }
 
 }  // namespace
@@ -110,33 +146,10 @@ int initmqueue()
     debug_printf("%s %d", "initmqueue", __LINE__);
     // Sends never wait: a gateway that stopped reading must not hold up the
     // program's senders (the frame still goes to the bus).
-    const mqd_t receivelocal = gatewayQueueOpen(GatewayQueue::ReceiveLocal, O_NONBLOCK);
-    if (receivelocal == CLOSED) {
-        const int err = errno;
-        std::perror("In send mq_open()");
-        debug_printf("send mq open failed errno[%d]", err);
-        return 0;
-    }
-    {
-        std::lock_guard lock(g_queue_lock);
-        close_queue(g_receivelocal);
-        g_receivelocal = receivelocal;
-    }
-    debug_printf("send mq open success");
-    const mqd_t sendlocal = gatewayQueueOpen(GatewayQueue::SendLocal, 0);
-    if (sendlocal == CLOSED) {
-        const int err = errno;
-        std::perror("In recv mq_open()");
-        debug_printf("recv mq open failed errno[%d]", err);
-        return 0;
-    }
-    {
-        std::lock_guard lock(g_queue_lock);
-        close_queue(g_sendlocal);
-        g_sendlocal = sendlocal;
-    }
-    debug_printf("recv mq open success");
-    return 1;
+    return open_into(g_receivelocal, {GatewayQueue::ReceiveLocal, O_NONBLOCK, "send"}) &&
+                   open_into(g_sendlocal, {GatewayQueue::SendLocal, 0, "recv"})
+               ? 1
+               : 0;
 }
 
 int deinitMqueueLocal()
@@ -148,7 +161,7 @@ int deinitMqueueLocal()
             return -1;
     }
     // The queue thread may be waiting on "/sendlocal": end it before closing.
-    g_queue_task.stop(tasks().gateway_rx);
+    stop_queue_thread();
     {
         std::lock_guard lock(g_queue_lock);
         close_queue(g_sendlocal);
@@ -159,7 +172,7 @@ int deinitMqueueLocal()
 
 void gatewayBridgeStop()
 {
-    g_queue_task.stop(tasks().gateway_rx);
+    stop_queue_thread();
     std::lock_guard lock(g_queue_lock);
     close_queue(g_receivelocal);
     close_queue(g_sendlocal);
@@ -198,7 +211,8 @@ int receiveMqueueLocal(LocalQueueMsg* msg)
     if (n < 0) {
         // A queue that is not open fails at once; keep the pace of one try a second.
         if (q == CLOSED || errno != ETIMEDOUT)
-            wait_until(deadline);
+            g_queue_task.pause_until(std::chrono::system_clock::time_point(
+                std::chrono::seconds(deadline.tv_sec) + std::chrono::nanoseconds(deadline.tv_nsec)));
         debug_printf("fails to receive response from can");
         return MQ_RECEIVE_NOTHING;
     }
@@ -215,9 +229,9 @@ void thcanmqueuereceive()
 {
     RxTask::Running running(g_queue_task);
     debug_printf("ab_mqueue: %s %d", "thcanmqueuereceive", __LINE__);
-    for (;;) {
+    while (!g_queue_task.stopping()) {
         LocalQueueMsg msg;
-        if (receiveMqueueLocal(&msg) != MQ_RECEIVE_VALID)
+        if (receiveMqueueLocal(&msg) != MQ_RECEIVE_VALID || g_queue_task.stopping())
             continue;
         CanRxFrame frame;
         frame.id = msg.id;
@@ -229,7 +243,7 @@ void thcanmqueuereceive()
 
 bool gatewayQueueThreadStart()
 {
-    return g_queue_task.start(thcanmqueuereceive, QUEUE_TASK_PRIO, QUEUE_TASK_STACK, tasks().gateway_rx);
+    return g_queue_task.start(thcanmqueuereceive, RX_TASK_PRIO, RX_TASK_STACK, tasks().gateway_rx);
 }
 
 bool gatewayQueueThreadRunning() { return g_queue_task.running(); }

@@ -81,23 +81,26 @@ void clear_manager_posts()
     g_posts.clear();
 }
 
-CanRxFrame rx_frame(std::uint32_t id, std::initializer_list<std::uint8_t> data)
+namespace {
+
+template <typename Frame>
+Frame frame_of(std::uint32_t id, std::initializer_list<std::uint8_t> data)
 {
-    CanRxFrame f;
+    Frame f;
     f.id = id;
     f.dlc = static_cast<std::uint8_t>(std::min<std::size_t>(data.size(), 8));
     std::copy_n(data.begin(), f.dlc, f.data.begin());
     return f;
 }
 
-CanMsg can_msg(std::uint32_t id, std::initializer_list<std::uint8_t> data)
+}  // namespace
+
+CanRxFrame rx_frame(std::uint32_t id, std::initializer_list<std::uint8_t> data)
 {
-    CanMsg m;
-    m.id = id;
-    m.dlc = static_cast<std::uint8_t>(std::min<std::size_t>(data.size(), 8));
-    std::copy_n(data.begin(), m.dlc, m.data.begin());
-    return m;
+    return frame_of<CanRxFrame>(id, data);
 }
+
+CanMsg can_msg(std::uint32_t id, std::initializer_list<std::uint8_t> data) { return frame_of<CanMsg>(id, data); }
 
 bool same_frame(const can_frame& a, const can_frame& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

@@ -255,6 +255,8 @@ TEST_F(CanSocketTest, ConcurrentWritesAndReadsShareTheSocket)
 // A socket that cannot be made is a failure, not a success on a dead socket.
 TEST_F(CanSocketTest, NoSocketIsAFailure)
 {
+    // The hub's thread is idle from here on: nothing else needs a descriptor.
+    ASSERT_TRUE(hub.wait_members(1, WAIT_MS));
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     const int lowest_free = ::dup(0);
