@@ -67,10 +67,10 @@ TEST_F(LinkTest, SendWritesAStandardDataFrameOfTheCallersBytes)
 // A handler that answers: the filter response gets a confirmation.
 void answer(const CanRxFrame* f)
 {
+    record<1>(f);
     const CanMsg reply = can_msg(0x29, {static_cast<std::uint8_t>(1u << CAN_UiNodeId()), f->data[1], 0x00,
                                         f->data[3], f->data[4]});
     CAN_Send(&reply);
-    record<1>(f);
 }
 const CanRxTableRow ANSWERING[] = {{0x26, answer, 6}};
 

@@ -279,6 +279,7 @@ TEST_F(CanSocketTest, MissingBusIsABindFailureAndLeavesNoSocket)
     const std::string missing = root.host("/tmp/no-bus-here");
     ::setenv("UIC_CANBUS", missing.c_str(), 1);
     EXPECT_EQ(CAN_emulatedBusPath("can0"), missing);
+    ASSERT_TRUE(hub.wait_members(1, WAIT_MS));  // the hub's descriptors are all made
     const int before = open_fd_count();
     EXPECT_EQ(CAN_init(CAN_PORT, CAN_BITRATE, CAN_INTERFACE), CAN_RESULT_NO_INTERFACE);
     EXPECT_TRUE(trace.contains("CAN_init bind failed"));
