@@ -1,0 +1,47 @@
+#pragma once
+// Receive dispatch: every frame read from the bus (or from the gateway queue)
+// goes to the handler of its row in one of three tables (can_rx_tables.h):
+// firmware-transfer ids by id alone, main-class ids by id and data length
+// (dropped while a firmware transfer runs), block-transfer ids by id alone.
+// Everything else is dropped without a log.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+// The frame a handler gets: its own copy, which does not change during the call.
+struct CanRxFrame {
+    std::uint32_t id = 0;
+    std::array<std::uint8_t, 8> data{};
+    std::uint8_t dlc = 0;
+};
+
+using CanRxHandler = void (*)(const CanRxFrame* frame);
+
+struct CanRxTableRow {
+    std::uint32_t id;
+    CanRxHandler handler;
+    std::uint32_t dlc;
+};
+
+struct CanRxTables {
+    std::span<const CanRxTableRow> main;
+    std::span<const CanRxTableRow> ft;
+    std::span<const CanRxTableRow> blob;
+};
+
+enum class CanRxClass : std::uint8_t { FirmwareTransfer, Main, Other };
+
+CanRxClass CAN_RxClassOf(std::uint32_t id);
+
+// The row a frame goes to, or nullptr when it is dropped.
+const CanRxTableRow* CAN_RxRowFind(const CanRxTables& tables, const CanRxFrame& frame, bool firmware_update);
+
+// Runs the handler of one frame to its end, one frame at a time whichever
+// receive thread calls (handlers share data such as the sequence slots), and
+// never cancelled halfway. True when a handler ran.
+bool CAN_RxDispatch(const CanRxFrame& frame);
+
+// The tables the dispatch uses: the program's, unless a test installs its
+// own (nullptr restores the program's).
+void CAN_RxTablesUse(const CanRxTables* tables);

@@ -1,0 +1,68 @@
+#include "can/can_rx_tables.h"
+
+namespace {
+
+// Rows whose message module has not landed yet point here.
+constexpr CanRxHandler U = CAN_Receive_Unassigned;
+
+constexpr auto MAIN_ROWS = std::to_array<CanRxTableRow>({
+    // Filter board
+    {0x00D, U, 2}, {0x00E, U, 8}, {0x022, U, 4}, {0x023, U, 6}, {0x026, U, 6}, {0x028, U, 2}, {0x032, U, 3},
+    {0x040, U, 3}, {0x042, U, 1}, {0x043, U, 1}, {0x044, U, 2}, {0x045, U, 6}, {0x046, U, 3}, {0x10A, U, 2},
+    // Other panel boards
+    {0x001, U, 4}, {0x002, U, 4}, {0x003, U, 4}, {0x004, U, 4}, {0x005, U, 4}, {0x006, U, 4}, {0x01B, U, 8},
+    {0x01C, U, 8}, {0x01D, U, 8}, {0x01E, U, 8}, {0x01F, U, 8}, {0x020, U, 8}, {0x027, U, 7}, {0x02E, U, 8},
+    {0x039, U, 1}, {0x10B, U, 2}, {0x10C, U, 2}, {0x160, U, 8}, {0x161, U, 5}, {0x162, U, 5}, {0x171, U, 1},
+    {0x174, U, 1}, {0x19D, U, 8}, {0x19E, U, 8}, {0x19F, U, 8}, {0x1A4, U, 1},
+    // Gateway
+    {0x152, U, 1}, {0x154, U, 6}, {0x157, U, 1}, {0x163, U, 2}, {0x165, U, 2}, {0x168, U, 0}, {0x16A, U, 1},
+    {0x16C, U, 1}, {0x16E, U, 1}, {0x175, U, 7}, {0x177, U, 1}, {0x17E, U, 1}, {0x186, U, 3}, {0x188, U, 2},
+    {0x18A, U, 1}, {0x18C, U, 2}, {0x1A2, U, 2}, {0x600, U, 1}, {0x601, U, 8}, {0x654, U, 2},
+    // Technician mode
+    {0x123, U, 5}, {0x125, U, 2}, {0x127, U, 2}, {0x131, U, 2}, {0x135, U, 2}, {0x137, U, 2}, {0x139, U, 2},
+    {0x13C, U, 3}, {0x13D, U, 3}, {0x141, U, 3}, {0x142, U, 2}, {0x143, U, 3}, {0x144, U, 3}, {0x145, U, 3},
+    {0x14A, U, 2}, {0x14C, U, 3}, {0x172, U, 2},
+    // Settings
+    {0x070, U, 2}, {0x072, U, 3}, {0x075, U, 2}, {0x076, U, 1}, {0x077, U, 1}, {0x078, U, 1}, {0x079, U, 1},
+    {0x07A, U, 1}, {0x07B, U, 5}, {0x087, U, 3}, {0x08A, U, 5}, {0x08D, U, 1}, {0x08E, U, 4}, {0x092, U, 1},
+    {0x093, U, 3}, {0x094, U, 4}, {0x09C, U, 1}, {0x09D, U, 1}, {0x09E, U, 1}, {0x09F, U, 2}, {0x0A1, U, 1},
+    {0x0A2, U, 1}, {0x0A3, U, 2}, {0x0A4, U, 1}, {0x0A5, U, 1}, {0x150, U, 8}, {0x151, U, 2}, {0x166, U, 1},
+    {0x167, U, 8}, {0x170, U, 1}, {0x19C, U, 8}, {0x1A0, U, 8}, {0x1B0, U, 8},
+    // Oil-quality sensor
+    {0x060, U, 8}, {0x061, U, 8}, {0x14F, U, 8}, {0x15F, U, 8}, {0x199, U, 1}, {0x500, U, 5}, {0x510, U, 8},
+    {0x530, U, 8},
+});
+static_assert(MAIN_ROWS.size() == CAN_RX_TABLE_ROWS);
+
+// Matched on id alone; the lengths are the messages' usual ones.
+constexpr auto FT_ROWS = std::to_array<CanRxTableRow>({
+    {0x200, U, 2}, {0x201, U, 8}, {0x202, U, 6}, {0x203, U, 6}, {0x204, U, 6}, {0x205, U, 6}, {0x206, U, 6},
+    {0x207, U, 6}, {0x208, U, 8}, {0x209, U, 3}, {0x20A, U, 3}, {0x20B, U, 3}, {0x20C, U, 3}, {0x20D, U, 3},
+    {0x20E, U, 4}, {0x20F, U, 8}, {0x210, U, 4}, {0x211, U, 8}, {0x212, U, 5}, {0x213, U, 5}, {0x214, U, 5},
+    {0x215, U, 5}, {0x216, U, 5}, {0x217, U, 2}, {0x218, U, 8}, {0x219, U, 3}, {0x21A, U, 3}, {0x21B, U, 3},
+    {0x21C, U, 3}, {0x21D, U, 3}, {0x21E, U, 1}, {0x21F, U, 1}, {0x400, U, 8}, {0x401, U, 8}, {0x402, U, 8},
+    {0x403, U, 8},
+});
+static_assert(FT_ROWS.size() == CAN_FT_RX_TABLE_ROWS);
+
+// Matched on id alone. 0x256 and 0x279 share one handler, as do 0x264 and
+// 0x27A, and 0x26B and 0x27B.
+constexpr auto BLOB_ROWS = std::to_array<CanRxTableRow>({
+    {0x240, U, 0}, {0x253, U, 0}, {0x255, U, 1}, {0x256, U, 2}, {0x25D, U, 2}, {0x264, U, 8},
+    {0x26B, U, 2}, {0x272, U, 1}, {0x279, U, 2}, {0x27A, U, 8}, {0x27B, U, 2},
+});
+static_assert(BLOB_ROWS.size() == CAN_BLOB_RX_TABLE_ROWS);
+
+}  // namespace
+
+void CAN_Receive_Unassigned(const CanRxFrame* /*frame*/) {}
+
+const std::array<CanRxTableRow, CAN_RX_TABLE_ROWS> CanRxTable = MAIN_ROWS;
+const std::array<CanRxTableRow, CAN_FT_RX_TABLE_ROWS> CanFtRxTable = FT_ROWS;
+const std::array<CanRxTableRow, CAN_BLOB_RX_TABLE_ROWS> CanBlobRxTable = BLOB_ROWS;
+
+const CanRxTables& CAN_RxTables()
+{
+    static const CanRxTables tables{CanRxTable, CanFtRxTable, CanBlobRxTable};
+    return tables;
+}

@@ -1,0 +1,39 @@
+#include "upgrade/upgrade_state.h"
+
+#include "can/can_link.h"
+#include "platform/fryer_config.h"
+#include "platform/install_root.h"
+
+#include <atomic>
+#include <dirent.h>
+
+namespace {
+
+std::atomic<std::uint8_t> g_upgrade_active{0};
+std::atomic<std::uint8_t> g_board_upgrade_active{0};
+
+}  // namespace
+
+int gSwUpgrade_IsBridgeDirPresent()
+{
+    DIR* dir = ::opendir(RootPath(BRIDGE_DIR_PATH).c_str());
+    if (dir == nullptr)
+        return 0;
+    ::closedir(dir);
+    return 1;
+}
+
+int gSwUpgrade_IsCanBridgeOn()
+{
+    const std::uint32_t mode = getNetworkMode();
+    const bool networked = mode == NETWORK_MODE_ETHERNET || mode == NETWORK_MODE_WIFI || mode == NETWORK_MODE_CELLULAR;
+    return gSwUpgrade_IsBridgeDirPresent() == 1 && CAN_UiNodeId() == 0 && networked ? 1 : 0;
+}
+
+int SWUP_isUpgradeActive() { return g_upgrade_active.load() != 0 ? 1 : 0; }
+
+int SWUP_isBoardUpgradeActive() { return g_board_upgrade_active.load() != 0 ? 1 : 0; }
+
+void SWUP_setUpgradeActive(std::uint8_t active) { g_upgrade_active.store(active); }
+
+void SWUP_setBoardUpgradeActive(std::uint8_t active) { g_board_upgrade_active.store(active); }
