@@ -71,6 +71,13 @@ private:
     pthread_mutex_t& m_;
 };
 
+// Sanitizer builds need several times the stack the board's tasks are given.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::uint32_t STACK_FACTOR = 4;
+#else
+constexpr std::uint32_t STACK_FACTOR = 1;
+#endif
+
 std::atomic<int> g_rt_state{-1};  // -1 unknown, 0 off, 1 on
 
 bool rt_wanted()
@@ -196,7 +203,7 @@ OsTaskId os_tsk_create(OsTaskEntry entry, std::uint8_t prio, void* /*stack*/, st
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-        pthread_attr_setstacksize(&attr, os_stack_size_for(stack_size));
+        pthread_attr_setstacksize(&attr, os_stack_size_for(stack_size) * STACK_FACTOR);
         if (rt_wanted()) {
             pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
             pthread_attr_setschedpolicy(&attr, SCHED_FIFO);
