@@ -246,19 +246,32 @@ bool NVM_paramIsDirty(ParamId id)
     return g_dirty[id] != 0;
 }
 
-int NVM_paramSetNotify8(ParamId id, const std::int8_t* in, std::uint8_t setting_id)
+namespace {
+
+// The set of the notify forms: only for a parameter of the caller's length;
+// `old` receives the bytes before a change. True when the value changed.
+bool set_for_notify(ParamId id, const std::uint8_t* in, std::uint16_t length, std::uint8_t* old, const char* caller)
 {
     if (id >= PARAM_COUNT || in == nullptr)
-        return 0;
-    if (g_table[id].length != 1) {
-        debug_printf("QP ASSERT !: %s %d", __func__, id);
-        return 0;
+        return false;
+    if (g_table[id].length != length) {
+        debug_printf("QP ASSERT !: %s %d", caller, id);
+        return false;
     }
-    std::uint8_t old = 0;
-    if (!set_locked(id, in, &old))
-        return 0;
+    if (!set_locked(id, in, old))
+        return false;
     if (persistent(id))
         wake_settings_writer();
+    return true;
+}
+
+}  // namespace
+
+int NVM_paramSetNotify8(ParamId id, const std::int8_t* in, std::uint8_t setting_id)
+{
+    std::uint8_t old = 0;
+    if (!set_for_notify(id, reinterpret_cast<const std::uint8_t*>(in), 1, &old, __func__))
+        return 0;
     // Both values travel sign-extended to 16 bits.
     const auto widen = [](std::int8_t v) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(v)); };
     return CAN_Send_Setting_Changed(setting_id, widen(*in), widen(static_cast<std::int8_t>(old)));
@@ -266,19 +279,13 @@ int NVM_paramSetNotify8(ParamId id, const std::int8_t* in, std::uint8_t setting_
 
 int NVM_paramSetNotify16(ParamId id, const std::uint16_t* in, std::uint8_t setting_id)
 {
-    if (id >= PARAM_COUNT || in == nullptr)
+    if (in == nullptr)
         return 0;
-    if (g_table[id].length != 2) {
-        debug_printf("QP ASSERT !: %s %d", __func__, id);
-        return 0;
-    }
     std::uint8_t bytes[2];
     put_le16(bytes, *in);
     std::uint8_t old[2] = {};
-    if (!set_locked(id, bytes, old))
+    if (!set_for_notify(id, bytes, 2, old, __func__))
         return 0;
-    if (persistent(id))
-        wake_settings_writer();
     return CAN_Send_Setting_Changed(setting_id, *in, get_le16(old));
 }
 

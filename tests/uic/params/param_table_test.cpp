@@ -1,6 +1,8 @@
 #include "params_fixture.h"
 
 #include "params/factory_defaults.h"
+#include "params/nvm_tasks.h"
+#include "platform/tasks.h"
 #include "testkit/trace_capture.h"
 
 #include <cstring>
@@ -78,11 +80,20 @@ TEST_F(ParamTable, SetMarksPersistentIdsDirtyOnlyWhenTheValueChanges)
     EXPECT_EQ(NVM_paramSetValue(BRIGHTNESS, 80), 1);
     EXPECT_TRUE(NVM_paramIsDirty(BRIGHTNESS));
 
+    // This thread stands in for the settings writer: a persistent change
+    // sets its event flag 1, a run-time value does not.
+    tasks().nvm_writer.store(os_tsk_self());
+    os_evt_wait(NVM_WRITER_FLUSH, 0, 0);
     const std::uint8_t stamp[7] = {1, 2, 3, 4, 5, 6, 7};
     EXPECT_EQ(NVM_paramSet(625, stamp), 1);
     EXPECT_TRUE(NVM_paramIsDirty(625));
+    EXPECT_EQ(os_evt_wait(NVM_WRITER_FLUSH, 0, 0), OS_R_OK);
     EXPECT_EQ(NVM_paramSetValue(626, 9), 1);
     EXPECT_FALSE(NVM_paramIsDirty(626));
+    EXPECT_EQ(os_evt_wait(NVM_WRITER_FLUSH, 0, 0), OS_R_TIMEOUT);
+    EXPECT_EQ(NVM_paramSet(625, stamp), 0);
+    EXPECT_EQ(os_evt_wait(NVM_WRITER_FLUSH, 0, 0), OS_R_TIMEOUT);
+    tasks().nvm_writer.store(OsTaskId::none);
     EXPECT_EQ(NVM_paramGetValue(626), 9u);
     EXPECT_EQ(NVM_paramSet(757, stamp), 0);
 
