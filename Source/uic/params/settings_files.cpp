@@ -194,9 +194,14 @@ bool write_c_copy(const char* path, std::span<const std::uint8_t> data)
     return false;
 }
 
+// A group with changes not yet written no longer matches its checksum word;
+// it is written first, so the check below does not reload the files over
+// those changes.
 bool backup_group(const SettingsFile& g)
 {
     const GroupInfo& info = *g.info;
+    if (params_any_dirty(info.first, info.last))
+        nvm_group_save(g);
     const std::span<std::uint8_t> block(g_write.data(), store_size(info.store));
     store_copy(info.store, block);
     if (!block_sound(info, block.data())) {
@@ -211,6 +216,8 @@ bool backup_group(const SettingsFile& g)
 bool backup_record(const EepromRecord& r, const char* path, std::size_t offset, std::size_t length)
 {
     const Store s = r.info->store;
+    if (params_any_dirty(r.info->first, r.info->last))
+        nvm_record_save(r);
     const std::span<std::uint8_t> block(g_write.data(), store_size(s));
     store_copy(s, block);
     if (!nvm_record_sound(r, block.data())) {

@@ -70,6 +70,22 @@ TEST_F(Backups, ABlockThatNoLongerMatchesItsChecksumIsReloadedBeforeTheBackup)
     EXPECT_EQ(NVM_paramGetValue(BRIGHTNESS), 42u);
 }
 
+TEST_F(Backups, ChangesNotYetWrittenSurviveTheBackup)
+{
+    // Start-up changes settings after the load and before it checks the
+    // backups; the backup must not reload the files over them.
+    ASSERT_EQ(NVM_loadAll(), 1);
+    NVM_paramSetValue(598, 1);
+    NVM_paramSetValue(BASKET_CONFIG, 6);
+    EXPECT_EQ(NVM_backupCreateIfMissing(), 1);
+    EXPECT_EQ(NVM_paramGetValue(598), 1u);
+    EXPECT_EQ(NVM_paramGetValue(BASKET_CONFIG), 6u);
+    EXPECT_EQ(file("/opt/KT2600/NVMKT2600C")[1636], 1);
+    EXPECT_EQ(file("/opt/KT2600/NVMKT2600A")[1636], 1);
+    EXPECT_EQ(file("/opt/KT2600/VATLIBEEPROMC")[12], 6);
+    EXPECT_EQ(image(12, 1), Bytes{6});
+}
+
 TEST_F(Backups, RestoreBringsBackEverySoundCCopy)
 {
     ASSERT_EQ(NVM_loadAll(), 1);
