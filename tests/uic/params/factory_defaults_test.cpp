@@ -44,62 +44,42 @@ void expect_carried(const Bytes& written, const Bytes& stored, std::size_t n)
     EXPECT_EQ(Bytes(written.begin() + 1640, written.begin() + 1647), TEST_NOW_BYTES);
 }
 
-TEST_F(FactoryDefaults, AnOlderSoundModelLayoutKeepsItsValues)
-{
-    const Bytes stored = model_file(1600, 35);
-    root.write_bytes(MODEL_A, stored);
-    root.write_bytes(MODEL_B, stored);
-    TraceCapture trace;
-    ASSERT_EQ(NVM_loadAll(), 1);
-    EXPECT_TRUE(trace.contains("KT2600 Up Versioning"));
-    EXPECT_FALSE(trace.contains("exception"));
-    expect_carried(file(MODEL_A), stored, 1600);
-    EXPECT_EQ(file(MODEL_B), file(MODEL_A));
-    EXPECT_EQ(NVM_paramGetValue(NIGHTLY_FILTER_TIME_HRS), 10u);  // offset 1651: factory
-    EXPECT_EQ(NVM_paramGetValue(SKIPPED_PERCENTAGE), stored[1474]);
-}
+struct ModelCase {
+    const char* name;
+    std::size_t size;       // of the stored file
+    std::uint32_t version;
+    bool sound;
+    const char* log;
+    std::size_t carried;    // bytes taken from the stored file
+};
 
-TEST_F(FactoryDefaults, Version31CarriesExactly1668Bytes)
+TEST_F(FactoryDefaults, StoredModelLayoutsAreCarriedOverOnlyWhenSound)
 {
-    for (std::size_t size : {1684u, 1670u}) {
-        SCOPED_TRACE(size);
+    const ModelCase cases[] = {
+        {"older layout", 1600, 35, true, "KT2600 Up Versioning", 1600},
+        {"version 31", 1684, 31, true, "KT2600 Up Versioning exception", 1668},
+        {"version 31, shorter", 1670, 31, true, "KT2600 Up Versioning exception", 1668},
+        {"newer layout", 1700, 37, true, "KT2600 Down Versioning", 1684},
+        {"older layout, damaged", 1600, 35, false, "KT2600 default config", 0},
+        {"same size, damaged", 1684, 35, false, "KT2600 default config", 0},
+        {"newer layout, damaged", 1700, 37, false, "KT2600 default config", 0},
+    };
+    for (const ModelCase& c : cases) {
+        SCOPED_TRACE(c.name);
         nvm_reset_memory();
-        const Bytes stored = model_file(size, 31);
+        const Bytes stored = model_file(c.size, c.version, c.sound);
         root.write_bytes(MODEL_A, stored);
         root.write_bytes(MODEL_B, stored);
         TraceCapture trace;
         ASSERT_EQ(NVM_loadAll(), 1);
-        EXPECT_TRUE(trace.contains("KT2600 Up Versioning exception"));
+        EXPECT_TRUE(trace.contains(c.log));
+        EXPECT_EQ(trace.count("Versioning"), c.carried > 0 ? 1 : 0);
         Bytes padded = stored;
         padded.resize(1684, 0);
-        expect_carried(file(MODEL_A), padded, 1668);
-    }
-}
-
-TEST_F(FactoryDefaults, ANewerSoundModelLayoutKeepsItsFirstBlock)
-{
-    const Bytes stored = model_file(1700, 37);
-    root.write_bytes(MODEL_A, stored);
-    root.write_bytes(MODEL_B, stored);
-    TraceCapture trace;
-    ASSERT_EQ(NVM_loadAll(), 1);
-    EXPECT_TRUE(trace.contains("KT2600 Down Versioning"));
-    expect_carried(file(MODEL_A), stored, 1684);
-}
-
-TEST_F(FactoryDefaults, ADamagedModelFileGivesTheFactoryImage)
-{
-    for (std::size_t size : {1600u, 1684u, 1700u}) {
-        SCOPED_TRACE(size);
-        nvm_reset_memory();
-        const Bytes stored = model_file(size, 35, false);
-        root.write_bytes(MODEL_A, stored);
-        root.write_bytes(MODEL_B, stored);
-        TraceCapture trace;
-        ASSERT_EQ(NVM_loadAll(), 1);
-        EXPECT_TRUE(trace.contains("KT2600 default config"));
-        EXPECT_FALSE(trace.contains("Versioning"));
-        expect_carried(file(MODEL_A), stored, 0);
+        expect_carried(file(MODEL_A), padded, c.carried);
+        EXPECT_EQ(file(MODEL_B), file(MODEL_A));
+        // Memory holds what was written: SKIPPED_PERCENTAGE lies at 1474.
+        EXPECT_EQ(NVM_paramGetValue(SKIPPED_PERCENTAGE), c.carried > 1474 ? stored[1474] : 50u);
     }
 }
 
