@@ -1,0 +1,17 @@
+#include "can/can_send.h"
+
+#include "platform/trace.h"
+
+// Until the link exists the encoders only report what they would send.
+
+int CAN_Send_Setting_Changed(std::uint16_t setting_id, std::uint16_t new_value, std::uint16_t old_value)
+{
+    UIC_TRACE("setting %d newValue %d oldValue %d", setting_id, new_value, old_value);
+    return 1;
+}
+
+int CAN_Send_Config_Status(std::uint8_t value)
+{
+    UIC_TRACE("config status %d", value);
+    return 1;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Messages sent by this board. Only what the settings store needs so far;
+// completed with the CAN link and its message encoders.
+
+#include <cstdint>
+
+// A mirrored setting changed (0x652): setting id, new and old value. Returns
+// the send result.
+int CAN_Send_Setting_Changed(std::uint16_t setting_id, std::uint16_t new_value, std::uint16_t old_value);
+
+// Configuration status (0x164): 0 stored or current, 1 refused or different.
+int CAN_Send_Config_Status(std::uint8_t value);

@@ -1,0 +1,151 @@
+#pragma once
+// Names of the parameters that have one. Every other module refers to a named
+// parameter through these constants; unnamed ones are used by number.
+
+#include "params/param_db.h"
+
+// Settings file group NVMSETT
+inline constexpr ParamId SYS_ERROR_FLAGS = 5;
+inline constexpr ParamId BLOB_MENU_UPDATED_LO = 6;
+inline constexpr ParamId BLOB_MENU_UPDATED_HI = 7;
+
+// NVMSYSSETT
+inline constexpr ParamId LOCALE_TYPE = 38;
+inline constexpr ParamId DST_ON_OFF = 39;
+inline constexpr ParamId DST_START_SUNDAY = 40;
+inline constexpr ParamId DST_START_MONTH = 41;
+inline constexpr ParamId DST_END_SUNDAY = 42;
+inline constexpr ParamId DST_END_MONTH = 43;
+inline constexpr ParamId BASKET_LIFT = 51;
+inline constexpr ParamId BRIGHTNESS = 53;
+inline constexpr ParamId LANE_PRODUCT_BASE = 56;  // + lane 0..11
+inline constexpr ParamId TEMPERATURE_MODE = 73;
+inline constexpr ParamId CHANGE_FILTER_PAD = 81;
+inline constexpr ParamId ATO_DELAY_TIME = 93;
+inline constexpr ParamId SCREEN_SAVER = 100;
+inline constexpr ParamId BLOWER_TYPE = 101;
+inline constexpr ParamId POLISH_TIME = 102;
+inline constexpr ParamId BOILOUT_TIME = 103;
+inline constexpr ParamId AUTO_FILTER_FLUSH_TIME = 104;
+inline constexpr ParamId CLEAN_FILTER_FLUSH_TIME = 105;
+inline constexpr ParamId BASIC_AUTO_FILTER = 106;
+inline constexpr ParamId OQS_ENABLE = 107;
+inline constexpr ParamId OQS_OIL_TYPE = 108;
+inline constexpr ParamId OQS_DISPLAY_TYPE = 109;
+inline constexpr ParamId OQS_DISPOSE_DELAY_TIME_HRS = 112;
+inline constexpr ParamId OQS_DISPOSE_DELAY_TIME_MIN = 113;
+inline constexpr ParamId CLEAN_TYPE = 114;
+inline constexpr ParamId ATO_TYPE = 115;
+inline constexpr ParamId SHAKE_ALARM_MODE = 118;
+inline constexpr ParamId HOLD_ALARM_MODE = 119;
+inline constexpr ParamId SHAKE_TIMER = 120;
+inline constexpr ParamId HOLD_TIMER = 121;
+inline constexpr ParamId TEMPERATURE_DISPLAY = 122;
+inline constexpr ParamId OIL_DRAGOUT_FLOW = 123;
+inline constexpr ParamId OIL_DRAGOUT_FLOW_ADJUST = 124;
+
+// NVMSYSP
+inline constexpr ParamId CURRENT_LANGUAGE = 127;
+inline constexpr ParamId PRIMARY_LANGUAGE = 128;
+inline constexpr ParamId SECONDARY_LANGUAGE = 129;
+inline constexpr ParamId VOLUME = 130;
+inline constexpr ParamId TIME_FORMAT = 132;
+inline constexpr ParamId DATE_FORMAT = 133;
+inline constexpr ParamId BYPASSBUTTONENABLE_TYPE = 136;
+inline constexpr ParamId TONE = 137;
+
+// Fryer configuration record
+inline constexpr ParamId ENERGY_TYPE = 263;
+inline constexpr ParamId VAT_LIB_SIZE = 264;
+inline constexpr ParamId BASKET_CONFIG = 265;
+inline constexpr ParamId OIL_SYSTEM_TYPE = 266;
+inline constexpr ParamId WASTE_OIL_TYPE = 267;
+inline constexpr ParamId ATO_ENABLE = 269;
+inline constexpr ParamId ENERGY_SAVING_ENABLE = 270;
+inline constexpr ParamId ENERGY_SAVING_SETPONT_TEMP = 271;
+inline constexpr ParamId ENERGY_SAVING_IDLE_TIME_MIN = 272;
+inline constexpr ParamId VAT_TUNING_ID = 273;
+inline constexpr ParamId FILTER_OFF_TIME_TABLE = 274;
+inline constexpr ParamId FILTER_OFF_TIME = 275;
+inline constexpr ParamId LANE_ASSIGNMENT = 280;
+
+// Vat-tuning records
+inline constexpr ParamId VATLIB_RECORD_BASE = 284;  // + record 0..3
+
+// Commissioning record
+inline constexpr ParamId Commission_Date = 431;
+
+// NVMKT2600, the model group
+inline constexpr ParamId DEMO_MODE = 447;
+inline constexpr ParamId LOW_TEMP_ALARM = 448;
+inline constexpr ParamId OQS_DISCARD_NOW = 482;
+inline constexpr ParamId OQS_DISCARD_SOON = 483;
+inline constexpr ParamId SYS_KT2600_SMART_FILTER_STATE = 484;
+inline constexpr ParamId AIF_ATO_TEMPERATURE_DISPLAY = 511;
+inline constexpr ParamId SEDIMENT_TRAY = 512;
+inline constexpr ParamId MENU_BOOK = 513;
+inline constexpr ParamId INITIAL_DELAY_TIMER = 515;
+inline constexpr ParamId SKIPPED_DELAY_TIME = 516;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE1_HRS = 517;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE2_HRS = 518;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE3_HRS = 519;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE4_HRS = 520;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE5_HRS = 521;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE6_HRS = 522;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE7_HRS = 523;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE8_HRS = 524;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE1_MIN = 525;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE2_MIN = 526;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE3_MIN = 527;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE4_MIN = 528;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE5_MIN = 529;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE6_MIN = 530;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE7_MIN = 531;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE8_MIN = 532;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE1_ON_OFF = 533;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE2_ON_OFF = 534;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE3_ON_OFF = 535;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE4_ON_OFF = 536;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE5_ON_OFF = 537;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE6_ON_OFF = 538;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE7_ON_OFF = 539;
+inline constexpr ParamId AUTOMENU_CHANGE_RECIPE8_ON_OFF = 540;
+inline constexpr ParamId VAT_TUNING_FLAG = 541;
+inline constexpr ParamId SKIPPED_FILTER_TYPE = 587;
+inline constexpr ParamId FILTER_PROMPT_TYPE = 588;
+inline constexpr ParamId FILTER_LOCKOUT = 589;
+inline constexpr ParamId SKIPPED_FILTER_COUNT = 590;
+inline constexpr ParamId SKIPPED_COOK_COUNT = 591;
+inline constexpr ParamId SKIPPED_PERCENTAGE = 592;
+inline constexpr ParamId FRYER_TYPE = 595;
+inline constexpr ParamId CW_RECORD_RESTORE = 596;
+inline constexpr ParamId CW_RECORD_BACKUP = 597;
+inline constexpr ParamId CUSTOMER_TYPE = 599;
+inline constexpr ParamId OQS_ADVANCE_OIL_NOTICE = 600;
+inline constexpr ParamId OIL_CHANGE_DATE = 602;
+inline constexpr ParamId CLEAN_SCREEN_TIME_HRS = 603;
+inline constexpr ParamId NIGHTLY_FILTER_REQUIRED = 606;
+inline constexpr ParamId NIGHTLY_FILTER_TIME_HRS = 607;
+inline constexpr ParamId NIGHTLY_FILTER_TIME_MIN = 608;
+inline constexpr ParamId AUTO_UPGRADE_ENABLE = 610;
+inline constexpr ParamId AUTO_UPGRADE_TIME_HR = 611;
+inline constexpr ParamId AUTO_UPGRADE_TIME_MIN = 612;
+inline constexpr ParamId AUTO_UPGRADE_SKIPPED = 613;
+inline constexpr ParamId ROTATE_SHORTENING = 614;
+inline constexpr ParamId SETTINGS_BROADCAST_PENDING = 615;
+inline constexpr ParamId OQS_FILTER_FLUSH_TIME = 616;
+inline constexpr ParamId SCRAPE_PAD_ON_OFF = 618;
+inline constexpr ParamId SCRAPE_PAD_TIME = 619;
+inline constexpr ParamId WASH_DOWN_HOSE_ON_OFF = 620;
+inline constexpr ParamId RETURN_VALVES_NUMBER = 621;
+inline constexpr ParamId COOK_CANCEL = 622;
+inline constexpr ParamId DISPLAY_COOKS_REMAINING = 624;
+
+// Run-time values
+inline constexpr ParamId UI_SW_VERSION_MAJOR = 628;
+inline constexpr ParamId UI_SW_VERSION_MINOR = 629;
+inline constexpr ParamId UI_SW_VERSION_BUILD = 630;
+inline constexpr ParamId UI_NODE_ID = 631;
+inline constexpr ParamId VAT_VIEW_STATE_LEFT = 690;
+inline constexpr ParamId VAT_VIEW_STATE_RIGHT = 691;
+inline constexpr ParamId LANE_STATE_BASE = 694;  // + lane 0..11
