@@ -1,11 +1,13 @@
 #include "can/can_link.h"
 
+#include "params/param_db.h"
+#include "params/param_ids.h"
+
 #include "can/can_dispatch.h"
 #include "can/can_manager_post.h"
 #include "can/gateway_bridge.h"
 #include "can/reliable_messages.h"
 #include "can/rx_task.h"
-#include "platform/board_number.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
 #include "upgrade/upgrade_state.h"
@@ -180,4 +182,9 @@ void CAN_firmwareUpdateSet(std::uint8_t on) { g_firmware_update.store(on); }
 
 std::uint8_t CAN_firmwareUpdateGet() { return g_firmware_update.load(); }
 
-std::uint8_t CAN_UiNodeId() { return read_vat_id(); }
+std::uint8_t CAN_UiNodeId()
+{
+    std::uint8_t node = 0;
+    NVM_paramGet(UI_NODE_ID, &node);
+    return node;
+}

@@ -47,5 +47,4 @@ void CAN_firmwareUpdateSet(std::uint8_t on);
 std::uint8_t CAN_firmwareUpdateGet();
 
 // This board's node number, UI_NODE_ID (parameter 631), read at each call.
-// Read from the board-number file until the parameter table lands.
 std::uint8_t CAN_UiNodeId();

@@ -4,6 +4,9 @@
 //   0x39 (1) {mask}: a board whose bit is set sends 0x01 + node (4) {node, 'P', n, 0}
 //   0x01..0x06 (4) from another board: answered with 0x1B + node (8)
 //     {node, sender's node, sender's n, 0, 0, 0, 0, 0xA5}
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "platform/board_number.h"
 #include "can/can_dispatch.h"
 #include "can/can_link.h"
 
@@ -56,6 +59,8 @@ int main()
     sigaddset(&stop, SIGTERM);
     sigaddset(&stop, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    const std::uint8_t board = read_vat_id();
+    NVM_paramSet(UI_NODE_ID, &board);
     CAN_RxTablesUse(&TABLES);
     if (CAN_StartRx() != 1) {
         std::fprintf(stderr, "CAN link did not start\n");

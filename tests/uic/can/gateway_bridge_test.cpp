@@ -1,3 +1,5 @@
+#include "params/param_db.h"
+#include "params/param_ids.h"
 #include "can/gateway_bridge.h"
 #include "gateway/gateway_queues.h"
 #include "link_fixture.h"
@@ -164,7 +166,7 @@ TEST(GatewayBridge, OnOnlyForANetworkedMasterWithTheExchangeFolder)
             root.mkdir(BRIDGE_DIR_PATH);
         root.write(FRYER_CONF_PATH, std::string("NETWORK_MODE=") + c.mode + "\n");
         readConfig();
-        root.write("/opt/KT2600/vat_id.cfg", "vat_id = " + std::to_string(c.node) + "\n");
+        NVM_paramSet(UI_NODE_ID, &c.node);
         EXPECT_EQ(gSwUpgrade_IsCanBridgeOn(), c.on) << c.folder << " " << int(c.node) << " " << c.mode;
     }
 }

@@ -1,3 +1,5 @@
+#include "params/param_db.h"
+#include "params/param_ids.h"
 #include "link_fixture.h"
 
 #include "can/can_manager_post.h"
@@ -155,4 +157,4 @@ can_frame LinkTest::next_on_bus()
     return f;
 }
 
-void LinkTest::set_node(std::uint8_t node) const { write_vat_id(node); }
+void LinkTest::set_node(std::uint8_t node) const { NVM_paramSet(UI_NODE_ID, &node); }
