@@ -144,13 +144,16 @@ void display_init_scaling()
     }
 }
 
+// The copies hold the kit's lock: other threads draw into the frame under it.
 void display_copy_full()
 {
     if (!g_panel.usable) return;
+    GUI_Lock();
     for (int y = 0; y < DISPLAY_PANEL_YSIZE;) y += write_panel_rows(y);
     std::array<std::uint8_t, DISPLAY_SRC_YSIZE> rows{};
     GUI_TakeChangedRows(rows);
     g_previous = g_current;
+    GUI_Unlock();
 }
 
 // Only the rows the kit drew since the last copy can differ from the frame
@@ -158,8 +161,12 @@ void display_copy_full()
 void display_copy_changed()
 {
     if (!g_panel.usable) return;
+    GUI_Lock();
     std::array<std::uint8_t, DISPLAY_SRC_YSIZE> rows{};
-    if (GUI_TakeChangedRows(rows) == 0) return;
+    if (GUI_TakeChangedRows(rows) == 0) {
+        GUI_Unlock();
+        return;
+    }
     const std::uint8_t* cur = src_bytes(g_current.data());
     auto* prev = reinterpret_cast<std::uint8_t*>(g_previous.data());
     for (int y = 0; y < DISPLAY_PANEL_YSIZE;) {
@@ -173,6 +180,7 @@ void display_copy_changed()
         y += write_panel_rows(y);
         std::memcpy(prev + off, cur + off, DISPLAY_SRC_ROW_BYTES);
     }
+    GUI_Unlock();
 }
 
 std::span<const std::uint32_t> display_row_table() { return g_row; }
