@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -58,7 +59,11 @@ bool fb_put_geometry(int fd, FbGeometry& geo)
 // ---------------------------------------------------------------- state
 constexpr std::size_t kFramePixels = DISPLAY_SRC_XSIZE * DISPLAY_SRC_YSIZE;
 
-alignas(64) std::array<LCD_PIXELINDEX, kFramePixels> g_current{};
+// The current frame has a few pixels of slack before and after it: the
+// grouped row scaling loads vectors that reach a little beyond a row.
+constexpr std::size_t kFrameSlack = 16;
+alignas(64) std::array<LCD_PIXELINDEX, kFrameSlack + kFramePixels + kFrameSlack> g_frame_store{};
+LCD_PIXELINDEX* const g_current = g_frame_store.data() + kFrameSlack;
 alignas(64) std::array<LCD_PIXELINDEX, kFramePixels> g_previous{};
 alignas(16) std::array<std::uint8_t, GUI_MEMORY_BYTES> g_gui_memory{};
 
@@ -82,8 +87,78 @@ const std::uint8_t* src_bytes(const LCD_PIXELINDEX* frame) { return reinterpret_
 
 std::uint16_t* panel_row(int y) { return g_panel.map + static_cast<std::ptrdiff_t>(y) * g_panel.stride; }
 
+// The column table repeats every 32 panel columns (25 source pixels). In a
+// group, panel pixel i shows source pixel i - d(i), where d(i) counts the
+// source pixels shown twice before it; each run of eight panel pixels spans
+// at most three values of d, so it is a blend of three shifted source loads.
+constexpr int kGroup = 32;
+constexpr int kGroupSrc = kGroup * DISPLAY_SRC_XSIZE / DISPLAY_PANEL_XSIZE;
+static_assert(DISPLAY_PANEL_XSIZE % kGroup == 0 && kGroup * DISPLAY_SRC_XSIZE % DISPLAY_PANEL_XSIZE == 0);
+
+using Vec8 = std::uint16_t __attribute__((vector_size(16)));
+
+constexpr int group_src(int i) { return i * DISPLAY_SRC_XSIZE / DISPLAY_PANEL_XSIZE; }
+constexpr int group_shift(int i) { return i - group_src(i); }
+
+// Lanes of run `run` whose shift is `shift`: all ones, others zero.
+template <std::size_t... K>
+constexpr Vec8 lanes(int run, int shift, std::index_sequence<K...>)
+{
+    return Vec8{static_cast<std::uint16_t>(group_shift(run * 8 + static_cast<int>(K)) == shift ? 0xFFFF : 0)...};
+}
+constexpr Vec8 lane_mask(int run, int shift) { return lanes(run, shift, std::make_index_sequence<8>{}); }
+
+struct Run {
+    int shift0;  // the smallest shift of the run; the others follow it
+    Vec8 m0, m1, m2;
+};
+constexpr Run make_run(int run)
+{
+    const int s0 = group_shift(run * 8);
+    return Run{s0, lane_mask(run, s0), lane_mask(run, s0 + 1), lane_mask(run, s0 + 2)};
+}
+constexpr Run kRuns[4] = {make_run(0), make_run(1), make_run(2), make_run(3)};
+constexpr bool runs_cover()
+{
+    for (int i = 0; i < kGroup; ++i) {
+        const int d = group_shift(i) - group_shift(i / 8 * 8);
+        if (d < 0 || d > 2) return false;
+    }
+    return true;
+}
+static_assert(runs_cover());
+bool g_grouped = false;  // the column table has the group structure
+
+Vec8 load8(const std::uint8_t* p)
+{
+    Vec8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+
 void scale_row(std::uint16_t* dst, const std::uint8_t* src_row)
 {
+    if (g_grouped) {
+        // Masks in registers for the whole row.
+        const Vec8 a0 = kRuns[0].m0, a1 = kRuns[0].m1, a2 = kRuns[0].m2;
+        const Vec8 b0 = kRuns[1].m0, b1 = kRuns[1].m1, b2 = kRuns[1].m2;
+        const Vec8 c0 = kRuns[2].m0, c1 = kRuns[2].m1, c2 = kRuns[2].m2;
+        const Vec8 d0 = kRuns[3].m0, d1 = kRuns[3].m1, d2 = kRuns[3].m2;
+        constexpr int o0 = (0 - kRuns[0].shift0) * 2, o1 = (8 - kRuns[1].shift0) * 2;
+        constexpr int o2 = (16 - kRuns[2].shift0) * 2, o3 = (24 - kRuns[3].shift0) * 2;
+        for (int g = 0; g < DISPLAY_PANEL_XSIZE / kGroup; ++g) {
+            const std::uint8_t* s = src_row + g * kGroupSrc * 2;
+            const Vec8 out[4] = {
+                (load8(s + o0) & a0) | (load8(s + o0 - 2) & a1) | (load8(s + o0 - 4) & a2),
+                (load8(s + o1) & b0) | (load8(s + o1 - 2) & b1) | (load8(s + o1 - 4) & b2),
+                (load8(s + o2) & c0) | (load8(s + o2 - 2) & c1) | (load8(s + o2 - 4) & c2),
+                (load8(s + o3) & d0) | (load8(s + o3 - 2) & d1) | (load8(s + o3 - 4) & d2),
+            };
+            std::memcpy(dst + g * kGroup, out, sizeof out);
+        }
+        return;
+    }
     const std::uint16_t* col = g_col.data();
     for (int x = 0; x < DISPLAY_PANEL_XSIZE; ++x) {
         std::uint16_t v;
@@ -97,7 +172,7 @@ void scale_row(std::uint16_t* dst, const std::uint8_t* src_row)
 int write_panel_rows(int y)
 {
     std::uint16_t* dst = panel_row(y);
-    scale_row(dst, src_bytes(g_current.data()) + g_row[static_cast<std::size_t>(y)]);
+    scale_row(dst, src_bytes(g_current) + g_row[static_cast<std::size_t>(y)]);
     if (y + 1 < DISPLAY_PANEL_YSIZE && g_row[static_cast<std::size_t>(y + 1)] == g_row[static_cast<std::size_t>(y)]) {
         std::memcpy(panel_row(y + 1), dst, DISPLAY_PANEL_XSIZE * sizeof(std::uint16_t));
         return 2;
@@ -142,6 +217,11 @@ void display_init_scaling()
     for (int x = 0; x < DISPLAY_PANEL_XSIZE; ++x) {
         g_col[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(x * DISPLAY_SRC_XSIZE / DISPLAY_PANEL_XSIZE * 2);
     }
+    g_grouped = true;
+    for (int x = 0; x < DISPLAY_PANEL_XSIZE; ++x) {
+        const int g = x / kGroup, i = x % kGroup;
+            if (g_col[static_cast<std::size_t>(x)] != 2 * (g * kGroupSrc + group_src(i))) g_grouped = false;
+    }
 }
 
 // The copies hold the kit's lock: other threads draw into the frame under it.
@@ -152,7 +232,7 @@ void display_copy_full()
     for (int y = 0; y < DISPLAY_PANEL_YSIZE;) y += write_panel_rows(y);
     std::array<std::uint8_t, DISPLAY_SRC_YSIZE> rows{};
     GUI_TakeChangedRows(rows);
-    g_previous = g_current;
+    std::memcpy(g_previous.data(), g_current, DISPLAY_FRAME_BYTES);
     GUI_Unlock();
 }
 
@@ -167,7 +247,7 @@ void display_copy_changed()
         GUI_Unlock();
         return;
     }
-    const std::uint8_t* cur = src_bytes(g_current.data());
+    const std::uint8_t* cur = src_bytes(g_current);
     auto* prev = reinterpret_cast<std::uint8_t*>(g_previous.data());
     for (int y = 0; y < DISPLAY_PANEL_YSIZE;) {
         const std::uint32_t off = g_row[static_cast<std::size_t>(y)];
@@ -185,7 +265,7 @@ void display_copy_changed()
 
 std::span<const std::uint32_t> display_row_table() { return g_row; }
 std::span<const std::uint16_t> display_col_table() { return g_col; }
-LCD_PIXELINDEX* display_current_frame() { return g_panel.usable ? g_current.data() : nullptr; }
+LCD_PIXELINDEX* display_current_frame() { return g_panel.usable ? g_current : nullptr; }
 const LCD_PIXELINDEX* display_previous_frame() { return g_panel.usable ? g_previous.data() : nullptr; }
 const std::uint16_t* display_panel() { return g_panel.usable ? g_panel.map : nullptr; }
 int display_panel_stride() { return g_panel.stride; }
@@ -235,12 +315,12 @@ void LCD_X_Config()
     g_panel.stride = static_cast<int>(geo.var.xres);
     // The copies write 1024 x 600 pixels; a smaller panel is left alone.
     g_panel.usable = geo.var.xres >= DISPLAY_PANEL_XSIZE && geo.var.yres >= DISPLAY_PANEL_YSIZE;
-    g_current.fill(0);
+    std::fill_n(g_current, kFramePixels, LCD_PIXELINDEX{0});
     g_previous.fill(0);
     if (GUI_DisplaySwapsXY() != 0) {
-        GUI_SetDisplayFrame(g_current.data(), DISPLAY_SRC_YSIZE, DISPLAY_SRC_XSIZE);
+        GUI_SetDisplayFrame(g_current, DISPLAY_SRC_YSIZE, DISPLAY_SRC_XSIZE);
     } else {
-        GUI_SetDisplayFrame(g_current.data(), DISPLAY_SRC_XSIZE, DISPLAY_SRC_YSIZE);
+        GUI_SetDisplayFrame(g_current, DISPLAY_SRC_XSIZE, DISPLAY_SRC_YSIZE);
     }
 }
 

@@ -99,8 +99,7 @@ TEST_F(DisplayTest, FullCopyScalesEveryPanelPixelAndRemembersTheFrame)
     fill_pattern(1);
     display_copy_full();
     for (int y = 0; y < DISPLAY_PANEL_YSIZE; ++y) {
-        for (int x = 0; x < DISPLAY_PANEL_XSIZE; x += 7) ASSERT_EQ(panel(x, y), expected(x, y)) << x << "," << y;
-        ASSERT_EQ(panel(1023, y), expected(1023, y));
+        for (int x = 0; x < DISPLAY_PANEL_XSIZE; ++x) ASSERT_EQ(panel(x, y), expected(x, y)) << x << "," << y;
     }
     EXPECT_EQ(panel(1023, 599), display_current_frame()[479 * 800 + 799]);
     EXPECT_EQ(std::memcmp(display_previous_frame(), display_current_frame(), DISPLAY_FRAME_BYTES), 0);
