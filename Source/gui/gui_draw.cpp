@@ -311,20 +311,15 @@ void GUI_FillPolygon(const GUI_POINT* points, int count, int x0, int y0)
     ymin = std::max(ymin, clip.y0 - oy);
     ymax = std::min(ymax, clip.y1 - oy);
     const LCD_PIXELINDEX index = ctx().color_index;
-    // Scan lines through pixel centres; spans between pairs of crossings,
-    // with the vertices themselves included so thin shapes keep their edges.
+    // Scan lines through pixel centres fill the inside; the outline then
+    // adds the edge pixels, so a filled shape covers its outline.
     for (int y = ymin; y <= ymax; ++y) {
         std::array<double, kMaxEdges> xs{};
         int n = 0;
         const double yc = y + 0.5;
-        int vmin = 1 << 30, vmax = -(1 << 30);
         for (int i = 0; i < count; ++i) {
             const GUI_POINT& a = points[i];
             const GUI_POINT& b = points[(i + 1) % count];
-            if (a.y == y) {
-                vmin = std::min(vmin, a.x);
-                vmax = std::max(vmax, a.x);
-            }
             if ((a.y <= yc && b.y > yc) || (b.y <= yc && a.y > yc)) {
                 xs[static_cast<std::size_t>(n++)] = a.x + (yc - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y);
             }
@@ -333,9 +328,13 @@ void GUI_FillPolygon(const GUI_POINT* points, int count, int x0, int y0)
         for (int k = 0; k + 1 < n; k += 2) {
             const int xa = static_cast<int>(std::lround(xs[static_cast<std::size_t>(k)]));
             const int xb = static_cast<int>(std::lround(xs[static_cast<std::size_t>(k + 1)]));
-            hline_s(y + oy, xa + ox, std::max(xa, xb - 1) + ox, index);
+            hline_s(y + oy, xa + ox, xb + ox, index);
         }
-        if (vmin <= vmax) hline_s(y + oy, vmin + ox, vmax + ox, index);
+    }
+    for (int i = 0; i < count; ++i) {
+        const GUI_POINT& a = points[i];
+        const GUI_POINT& b = points[(i + 1) % count];
+        line_s(a.x + ox, a.y + oy, b.x + ox, b.y + oy, 1, index);
     }
 }
 
