@@ -125,9 +125,12 @@ void mark_rows(int y0, int y1)
 Context& ctx()
 {
     thread_local Context c;
-    if (!c.initialised) {
+    const Display& d = display();
+    if (!c.initialised || c.generation != d.generation) {
+        // A thread's first call, or the first since the frame changed.
+        c = Context{};
         c.initialised = true;
-        const Display& d = display();
+        c.generation = d.generation;
         c.win_clip = GUI_RECT{0, 0, d.xsize - 1, d.ysize - 1};
         c.clip = c.win_clip;
     }
@@ -343,7 +346,7 @@ void GUI_SetDisplayFrame(LCD_PIXELINDEX* frame, int xsize, int ysize)
     d.ysize = ok ? ysize : 0;
     d.changed.fill(0);
     d.changed_count = 0;
-    ctx() = Context{};
+    ++d.generation;
 }
 
 LCD_PIXELINDEX* GUI_GetDisplayFrame()

@@ -33,6 +33,7 @@ struct Display {
     int ysize = 0;
     std::array<std::uint8_t, kMaxRows> changed{};
     int changed_count = 0;
+    unsigned generation = 0;  // counts frame changes; contexts follow it
 };
 Display& display();
 void mark_rows(int y0, int y1);
@@ -57,6 +58,7 @@ struct Context {
     int disp_x = 0;
     int disp_y = 0;
     bool initialised = false;
+    unsigned generation = 0;
 };
 Context& ctx();
 const GUI_FONT* current_font();

@@ -33,25 +33,21 @@ int GuiTest::count(GUI_COLOR c, int x0, int y0, int x1, int y1)
     return n;
 }
 
-void GuiTest::press(int x, int y)
+namespace {
+void pointer(int x, int y, std::uint8_t pressed)
 {
     GUI_PID_STATE s;
     s.x = x;
     s.y = y;
-    s.Pressed = 1;
+    s.Pressed = pressed;
     GUI_PID_StoreState(&s);
     GUI_Exec();
 }
+}  // namespace
 
-void GuiTest::release(int x, int y)
-{
-    GUI_PID_STATE s;
-    s.x = x;
-    s.y = y;
-    s.Pressed = 0;
-    GUI_PID_StoreState(&s);
-    GUI_Exec();
-}
+void GuiTest::press(int x, int y) { pointer(x, y, 1); }
+
+void GuiTest::release(int x, int y) { pointer(x, y, 0); }
 
 void GuiTest::tap(int x, int y)
 {

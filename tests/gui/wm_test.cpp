@@ -248,7 +248,8 @@ TEST_F(Wm, UserMessagesToTheParentAndUserData)
     EXPECT_EQ(BUTTON_GetUserData(key, back, sizeof back), static_cast<int>(sizeof back));
     EXPECT_EQ(back[0], 2049);
     EXPECT_EQ(back[2], 70);
-    EXPECT_EQ(WM_SetUserData(key, data, 100), 20);  // at most the extra bytes
+    const std::uint8_t big[100] = {};
+    EXPECT_EQ(WM_SetUserData(key, big, sizeof big), 20);  // at most the extra bytes
     WM_MESSAGE m;
     m.MsgId = WM_USER + 1;
     m.Data.v = 2049;
