@@ -1,0 +1,124 @@
+#pragma once
+// Shared internals of the kit's own files; nothing outside Source/gui uses it.
+
+#include "gui/gui.h"
+#include "gui/wm.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace gui_detail {
+
+// ---- lock ----
+void lock();
+void unlock();
+class Guard {
+public:
+    Guard() { lock(); }
+    ~Guard() { unlock(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+};
+
+// ---- memory from the block the hooks assign ----
+void* alloc(std::size_t size);  // zeroed; nullptr when the block is full
+void release(void* p);
+
+// ---- the frame ----
+inline constexpr int kMaxRows = 1024;
+struct Display {
+    LCD_PIXELINDEX* frame = nullptr;
+    int xsize = 0;
+    int ysize = 0;
+    std::array<std::uint8_t, kMaxRows> changed{};
+    int changed_count = 0;
+    unsigned generation = 0;  // counts frame changes; contexts follow it
+};
+Display& display();
+void mark_rows(int y0, int y1);
+
+// ---- drawing context of the calling thread ----
+struct Context {
+    GUI_COLOR color = GUI_WHITE;
+    LCD_PIXELINDEX color_index = 0xFFFF;
+    GUI_COLOR bk_color = GUI_BLACK;
+    LCD_PIXELINDEX bk_index = 0;
+    int pen = 1;
+    int text_mode = GUI_TM_NORMAL;
+    int text_align = GUI_TA_LEFT | GUI_TA_TOP;
+    const GUI_FONT* font = nullptr;  // nullptr: the default font
+    WM_HWIN selected = WM_HBKWIN;
+    int org_x = 0;                   // screen position of the selected window
+    int org_y = 0;
+    GUI_RECT win_clip{0, 0, -1, -1};  // where the window may draw (screen)
+    bool has_user_clip = false;
+    GUI_RECT user_clip{0, 0, -1, -1};  // screen
+    GUI_RECT clip{0, 0, -1, -1};       // effective (screen)
+    int disp_x = 0;
+    int disp_y = 0;
+    bool initialised = false;
+    unsigned generation = 0;
+};
+Context& ctx();
+const GUI_FONT* current_font();
+// Recomputes the effective clip from the window clip and the user clip.
+void update_clip();
+// Sets origin and window clip (screen coordinates).
+void set_draw_window(WM_HWIN win, int org_x, int org_y, const GUI_RECT& clip);
+
+// ---- rectangles ----
+inline bool empty(const GUI_RECT& r) { return r.x1 < r.x0 || r.y1 < r.y0; }
+GUI_RECT intersect(const GUI_RECT& a, const GUI_RECT& b);
+GUI_RECT unite(const GUI_RECT& a, const GUI_RECT& b);
+inline bool contains(const GUI_RECT& outer, const GUI_RECT& inner)
+{
+    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+}
+inline bool contains_point(const GUI_RECT& r, int x, int y) { return x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1; }
+
+// ---- pixel primitives in screen coordinates, clipped ----
+void fill_s(int x0, int y0, int x1, int y1, LCD_PIXELINDEX index);
+void hline_s(int y, int x0, int x1, LCD_PIXELINDEX index);
+void pixel_s(int x, int y, LCD_PIXELINDEX index);
+// Blends index over the frame pixel with coverage alpha 0..32.
+void blend_s(int x, int y, LCD_PIXELINDEX index, unsigned alpha32);
+LCD_PIXELINDEX blend(LCD_PIXELINDEX fg, LCD_PIXELINDEX bg, unsigned alpha32);
+
+// ---- text ----
+// Decodes the next character of s (UTF-8 or one byte, as selected); advances s.
+std::uint32_t next_char(const char*& s);
+std::uint32_t next_utf8(const char*& s);
+bool utf8_enabled();
+
+// ---- window manager services for the widgets and the kit ----
+void wm_init();
+int wm_exec();
+int wm_deliver_key(int key, int pressed);
+void wm_reset_contexts();
+// Widget data of a window (nullptr for another kind).
+enum class WidgetKind : std::uint8_t { none, button, edit, progbar };
+void* wm_widget(WM_HWIN win, WidgetKind kind);
+// Creates a window with widget data of `size` bytes.
+WM_HWIN wm_create_widget(int x0, int y0, int xsize, int ysize, WM_HWIN parent, std::uint32_t style,
+                         WM_CALLBACK* cb, int numExtraBytes, WidgetKind kind, std::size_t size);
+// Called by the WM for widgets before their memory goes.
+void button_free(void* data);
+void edit_free(void* data);
+// The window's create flags (WM_CF_*), 0 for no window.
+std::uint32_t wm_flags(WM_HWIN win);
+// Edit cursors: true when the blink phase changed (the WM then repaints it).
+bool edit_blink_due(void* data, int now);
+
+// ---- test view hooks ----
+bool test_view_on();
+void test_view_text(const char* s, const GUI_RECT& rect, GUI_COLOR color, int font_height);
+void test_view_bitmap(const char* name, const GUI_BITMAP* bitmap, const GUI_RECT& rect);
+// Something opaque now covers rect (screen): records inside it go.
+void test_view_cover(const GUI_RECT& rect);
+int test_view_time(int* now);
+
+// Kit-owned copy of a string from the block; nullptr for nullptr or when full.
+char* dup_string(const char* s);
+
+}  // namespace gui_detail

@@ -1,0 +1,300 @@
+// Text: glyph look-up, line layout, alignment and anti-aliased glyph drawing.
+
+#include "gui/gui_private.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+using namespace gui_detail;
+
+namespace {
+
+const GUI_GLYPH* find_glyph(const GUI_FONT* font, std::uint32_t code)
+{
+    if (font == nullptr || font->NumGlyphs == 0) return nullptr;
+    const GUI_GLYPH* first = font->pGlyphs;
+    const GUI_GLYPH* last = first + font->NumGlyphs;
+    const GUI_GLYPH* it =
+        std::lower_bound(first, last, code, [](const GUI_GLYPH& g, std::uint32_t c) { return g.Code < c; });
+    return (it != last && it->Code == code) ? it : nullptr;
+}
+
+// Width of the characters from s up to end (or the line break / NUL).
+int line_width(const GUI_FONT* font, const char* s, const char** line_end)
+{
+    int w = 0;
+    const char* p = s;
+    while (*p != '\0' && *p != '\n') {
+        const std::uint32_t cp = next_char(p);
+        if (const GUI_GLYPH* g = find_glyph(font, cp)) w += g->XDist;
+    }
+    if (line_end != nullptr) *line_end = p;
+    return w;
+}
+
+// Draws one glyph with its pen at (x, top) in screen coordinates.
+void draw_glyph(const GUI_FONT* font, const GUI_GLYPH& g, int x, int top, LCD_PIXELINDEX index)
+{
+    const int w = g.XSize, h = g.YSize;
+    if (w == 0 || h == 0) return;
+    const int gx = x + g.XOff, gy = top + g.YOff;
+    const GUI_RECT& clip = ctx().clip;
+    if (gx > clip.x1 || gy > clip.y1 || gx + w - 1 < clip.x0 || gy + h - 1 < clip.y0) return;
+    const std::uint8_t* p = font->pData + g.Offset;
+    const int total = w * h;
+    int i = 0;
+    while (i < total) {
+        const std::uint8_t b = *p++;
+        int n = 1;
+        unsigned alpha = 0;
+        if (b < 0x40) {
+            n = b + 1;
+        } else if (b < 0x80) {
+            n = (b & 0x3F) + 1;
+            alpha = 15;
+        } else {
+            alpha = b & 0x0Fu;
+        }
+        if (alpha != 0) {
+            const unsigned a32 = alpha == 15 ? 32 : (alpha * 32 + 7) / 15;
+            for (int k = 0; k < n && i + k < total; ++k) {
+                const int px = gx + (i + k) % w, py = gy + (i + k) / w;
+                if (a32 >= 32) {
+                    pixel_s(px, py, index);
+                } else {
+                    blend_s(px, py, index, a32);
+                }
+            }
+        }
+        i += n;
+    }
+}
+
+// Draws one line (up to the line break) with its left end at (x, top),
+// screen coordinates; returns the pen position after it.
+int draw_line_s(const GUI_FONT* font, const char* s, int x, int top)
+{
+    const Context& c = ctx();
+    const bool normal = c.text_mode != GUI_TM_TRANS;
+    const char* p = s;
+    while (*p != '\0' && *p != '\n') {
+        const std::uint32_t cp = next_char(p);
+        const GUI_GLYPH* g = find_glyph(font, cp);
+        if (g == nullptr) continue;
+        if (normal) fill_s(x, top, x + g->XDist - 1, top + font->YSize - 1, c.bk_index);
+        draw_glyph(font, *g, x, top, c.color_index);
+        x += g->XDist;
+    }
+    return x;
+}
+
+int count_lines(const char* s)
+{
+    int n = 1;
+    for (; *s != '\0'; ++s) {
+        if (*s == '\n') ++n;
+    }
+    return n;
+}
+
+// Lays out the lines of s in screen coordinates and draws them; `rect`
+// (screen) bounds the alignment when given, else (x, y) is the anchor.
+void layout(const char* s, const GUI_RECT* rect, int x, int y, int align, bool move_cursor)
+{
+    const GUI_FONT* font = current_font();
+    const int lines = count_lines(s);
+    const int fh = font->YSize;
+    const int total = lines * fh;
+    int top = 0;
+    const int valign = align & GUI_TA_VERTICAL;
+    if (rect != nullptr) {
+        if (valign == GUI_TA_VCENTER) {
+            top = rect->y0 + (rect->y1 - rect->y0 + 1 - total) / 2;
+        } else if (valign == GUI_TA_BOTTOM) {
+            top = rect->y1 + 1 - total;
+        } else {
+            top = rect->y0;
+        }
+    } else {
+        if (valign == GUI_TA_VCENTER) {
+            top = y - fh / 2;
+        } else if (valign == GUI_TA_BOTTOM) {
+            top = y - fh + 1;
+        } else if (valign == GUI_TA_BASELINE) {
+            top = y - font->Baseline;
+        } else {
+            top = y;
+        }
+    }
+    GUI_RECT bounds{0, 0, -1, -1};
+    const char* p = s;
+    int pen_x = x;
+    for (int line = 0; line < lines; ++line) {
+        const char* end = nullptr;
+        const int w = line_width(font, p, &end);
+        int left = x;
+        const int halign = align & GUI_TA_HORIZONTAL;
+        if (rect != nullptr) {
+            if (halign == GUI_TA_HCENTER) {
+                left = rect->x0 + (rect->x1 - rect->x0 + 1 - w) / 2;
+            } else if (halign == GUI_TA_RIGHT) {
+                left = rect->x1 + 1 - w;
+            } else {
+                left = rect->x0;
+            }
+        } else if (halign == GUI_TA_HCENTER) {
+            left = x - w / 2;
+        } else if (halign == GUI_TA_RIGHT) {
+            left = x - w;
+        }
+        const int line_top = top + line * fh;
+        pen_x = draw_line_s(font, p, left, line_top);
+        if (w > 0) bounds = unite(bounds, GUI_RECT{left, line_top, left + w - 1, line_top + fh - 1});
+        p = (*end == '\n') ? end + 1 : end;
+    }
+    if (move_cursor) {
+        Context& c = ctx();
+        c.disp_x = pen_x - c.org_x;
+        c.disp_y = top + (lines - 1) * fh - c.org_y;
+    }
+    if (test_view_on() && !empty(bounds) && !empty(intersect(bounds, ctx().clip))) {
+        test_view_text(s, bounds, ctx().color, fh);
+    }
+}
+
+}  // namespace
+
+void GUI_DispString(const char* s)
+{
+    if (s == nullptr) return;
+    Guard g;
+    const Context& c = ctx();
+    layout(s, nullptr, c.disp_x + c.org_x, c.disp_y + c.org_y, c.text_align & GUI_TA_HORIZONTAL, true);
+}
+
+void GUI_DispStringAt(const char* s, int x, int y)
+{
+    if (s == nullptr) return;
+    Guard g;
+    const Context& c = ctx();
+    layout(s, nullptr, x + c.org_x, y + c.org_y, c.text_align, true);
+}
+
+void GUI_DispStringHCenterAt(const char* s, int x, int y)
+{
+    if (s == nullptr) return;
+    Guard g;
+    const Context& c = ctx();
+    layout(s, nullptr, x + c.org_x, y + c.org_y, GUI_TA_HCENTER | (c.text_align & GUI_TA_VERTICAL), true);
+}
+
+void GUI_DispStringInRect(const char* s, const GUI_RECT* rect, int align)
+{
+    if (s == nullptr) return;
+    Guard g;
+    Context& c = ctx();
+    if (rect == nullptr) {
+        layout(s, nullptr, c.disp_x + c.org_x, c.disp_y + c.org_y, align, true);
+        return;
+    }
+    const GUI_RECT r{rect->x0 + c.org_x, rect->y0 + c.org_y, rect->x1 + c.org_x, rect->y1 + c.org_y};
+    const GUI_RECT saved = c.clip;
+    c.clip = intersect(c.clip, r);
+    if (!empty(c.clip)) layout(s, &r, r.x0, r.y0, align, false);
+    c.clip = saved;
+}
+
+void GUI_DispCharAt(std::uint16_t ch, int x, int y)
+{
+    char buf[5] = {};
+    if (ch < 0x80) {
+        buf[0] = static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        buf[0] = static_cast<char>(0xC0 | (ch >> 6));
+        buf[1] = static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        buf[0] = static_cast<char>(0xE0 | (ch >> 12));
+        buf[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        buf[2] = static_cast<char>(0x80 | (ch & 0x3F));
+    }
+    Guard g;
+    if (!utf8_enabled() && ch < 0x100) {
+        buf[0] = static_cast<char>(ch);
+        buf[1] = '\0';
+    }
+    GUI_DispStringAt(buf, x, y);
+}
+
+void GUI_DispDecAt(std::int32_t value, int x, int y, int digits)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*ld", std::clamp(digits, 1, 10), static_cast<long>(value));
+    GUI_DispStringAt(buf, x, y);
+}
+
+void GUI_GotoXY(int x, int y)
+{
+    Guard g;
+    ctx().disp_x = x;
+    ctx().disp_y = y;
+}
+
+int GUI_GetDispPosX()
+{
+    Guard g;
+    return ctx().disp_x;
+}
+
+int GUI_GetDispPosY()
+{
+    Guard g;
+    return ctx().disp_y;
+}
+
+int GUI_GetFontSizeY()
+{
+    Guard g;
+    return current_font()->YSize;
+}
+
+int GUI_GetFontDistY() { return GUI_GetFontSizeY(); }
+
+int GUI_GetYSizeOfFont(const GUI_FONT* font) { return font != nullptr ? font->YSize : 0; }
+
+int GUI_GetCharDistX(std::uint16_t c)
+{
+    Guard g;
+    const GUI_GLYPH* gl = find_glyph(current_font(), c);
+    return gl != nullptr ? gl->XDist : 0;
+}
+
+int GUI_GetStringDistX(const char* s)
+{
+    if (s == nullptr) return 0;
+    Guard g;
+    const GUI_FONT* font = current_font();
+    int widest = 0;
+    const char* p = s;
+    for (;;) {
+        const char* end = nullptr;
+        widest = std::max(widest, line_width(font, p, &end));
+        if (*end != '\n') break;
+        p = end + 1;
+    }
+    return widest;
+}
+
+int GUI_FontHasGlyph(const GUI_FONT* font, std::uint32_t code) { return find_glyph(font, code) != nullptr ? 1 : 0; }
+
+int GUI_IsStringInFont(const GUI_FONT* font, const char* s)
+{
+    if (font == nullptr || s == nullptr) return 0;
+    const char* p = s;
+    while (*p != '\0') {
+        const std::uint32_t cp = next_char(p);
+        if (cp == '\n' || cp == '\r') continue;
+        if (find_glyph(font, cp) == nullptr) return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,140 @@
+// Progress bar widget.
+
+#include "gui/progbar.h"
+
+#include "gui/fonts.h"
+#include "gui/gui_private.h"
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace gui_detail;
+
+namespace {
+
+struct ProgbarData {
+    int value;
+    int min;
+    int max;
+    GUI_COLOR bar[2];
+    GUI_COLOR text[2];
+    const GUI_FONT* font;
+    bool show_text;
+};
+
+ProgbarData* data(PROGBAR_Handle h) { return static_cast<ProgbarData*>(wm_widget(h, WidgetKind::progbar)); }
+
+void paint(PROGBAR_Handle h, const ProgbarData& p)
+{
+    GUI_RECT client{};
+    WM_GetClientRect(h, &client);
+    const int width = client.x1 + 1;
+    const int span = std::max(p.max - p.min, 1);
+    const int done = (std::clamp(p.value, p.min, p.max) - p.min) * width / span;
+    GUI_SetColor(p.bar[PROGBAR_CI_DONE]);
+    if (done > 0) GUI_FillRect(0, 0, done - 1, client.y1);
+    GUI_SetColor(p.bar[PROGBAR_CI_UNDONE]);
+    if (done < width) GUI_FillRect(done, 0, client.x1, client.y1);
+    if (!p.show_text) return;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d%%", (std::clamp(p.value, p.min, p.max) - p.min) * 100 / span);
+    GUI_SetFont(p.font);
+    GUI_SetTextMode(GUI_TM_TRANS);
+    GUI_SetColor(p.text[PROGBAR_CI_DONE]);
+    GUI_DispStringInRect(buf, &client, GUI_TA_HCENTER | GUI_TA_VCENTER);
+}
+
+}  // namespace
+
+void PROGBAR_Callback(WM_MESSAGE* msg)
+{
+    if (msg == nullptr) return;
+    Guard g;
+    ProgbarData* p = data(msg->hWin);
+    if (p != nullptr && msg->MsgId == WM_PAINT) {
+        paint(msg->hWin, *p);
+        return;
+    }
+    WM_DefaultProc(msg);
+}
+
+PROGBAR_Handle PROGBAR_CreateEx(int x0, int y0, int xsize, int ysize, WM_HWIN parent, std::uint32_t winFlags,
+                                int /*exFlags*/, int id)
+{
+    Guard g;
+    const PROGBAR_Handle h = wm_create_widget(x0, y0, xsize, ysize, parent, winFlags, PROGBAR_Callback, 0,
+                                              WidgetKind::progbar, sizeof(ProgbarData));
+    ProgbarData* p = data(h);
+    if (p == nullptr) return 0;
+    p->max = 100;
+    p->bar[PROGBAR_CI_DONE] = 0x009600;
+    p->bar[PROGBAR_CI_UNDONE] = 0xD0D1D5;
+    p->text[PROGBAR_CI_DONE] = GUI_BLACK;
+    p->text[PROGBAR_CI_UNDONE] = GUI_BLACK;
+    p->font = &GUI_Font16;
+    p->show_text = true;
+    WM_SetId(h, id);
+    return h;
+}
+
+void PROGBAR_SetValue(PROGBAR_Handle h, int value)
+{
+    Guard g;
+    if (ProgbarData* p = data(h); p != nullptr && p->value != value) {
+        p->value = value;
+        WM_InvalidateWindow(h);
+    }
+}
+
+int PROGBAR_GetValue(PROGBAR_Handle h)
+{
+    Guard g;
+    ProgbarData* p = data(h);
+    return p != nullptr ? p->value : 0;
+}
+
+void PROGBAR_SetMinMax(PROGBAR_Handle h, int min, int max)
+{
+    Guard g;
+    if (ProgbarData* p = data(h); p != nullptr && min < max) {
+        p->min = min;
+        p->max = max;
+        WM_InvalidateWindow(h);
+    }
+}
+
+void PROGBAR_SetBarColor(PROGBAR_Handle h, unsigned index, GUI_COLOR color)
+{
+    Guard g;
+    if (ProgbarData* p = data(h); p != nullptr && index < 2) {
+        p->bar[index] = color;
+        WM_InvalidateWindow(h);
+    }
+}
+
+void PROGBAR_SetTextColor(PROGBAR_Handle h, unsigned index, GUI_COLOR color)
+{
+    Guard g;
+    if (ProgbarData* p = data(h); p != nullptr && index < 2) {
+        p->text[index] = color;
+        WM_InvalidateWindow(h);
+    }
+}
+
+void PROGBAR_SetFont(PROGBAR_Handle h, const GUI_FONT* font)
+{
+    Guard g;
+    if (ProgbarData* p = data(h); p != nullptr && font != nullptr) {
+        p->font = font;
+        WM_InvalidateWindow(h);
+    }
+}
+
+void PROGBAR_SetShowText(PROGBAR_Handle h, int onOff)
+{
+    Guard g;
+    if (ProgbarData* p = data(h)) {
+        p->show_text = onOff != 0;
+        WM_InvalidateWindow(h);
+    }
+}

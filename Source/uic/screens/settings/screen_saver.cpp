@@ -1,0 +1,5 @@
+// The screen saver (only what the touch reader needs so far).
+
+#include "screens/settings/screen_saver.h"
+
+void gScreenSaver_WakeAndRestart() {}
