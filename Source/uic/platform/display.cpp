@@ -2,6 +2,8 @@
 
 #include "platform/display.h"
 
+#include "params/param_db.h"
+#include "params/param_ids.h"
 #include "platform/install_root.h"
 #include "platform/os_layer.h"
 #include "platform/trace.h"
@@ -201,9 +203,12 @@ bool write_decimal(const char* program_path, int value)
     return true;
 }
 
-// The BRIGHTNESS setting (parameter 53). Its factory value until the
-// parameter table is linked into this build.
-int brightness_setting() { return 100; }
+int brightness_setting()
+{
+    std::uint8_t brightness = 0;
+    NVM_paramGet(BRIGHTNESS, &brightness);
+    return brightness;
+}
 
 }  // namespace
 

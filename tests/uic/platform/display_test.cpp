@@ -1,6 +1,8 @@
 // Display output: scaling tables, full and changed-row copies onto the
 // panel frame file, the kit's hooks and the backlight.
 
+#include "params/param_db.h"
+#include "params/param_ids.h"
 #include "platform/display.h"
 
 #include "gui/gui.h"
@@ -191,6 +193,8 @@ TEST_F(DisplayTest, DisplayDriverCommands)
 {
     root_.mkdir("/sys/class/backlight/backlight");
     root_.mkdir("/sys/class/graphics/fb0");
+    const std::uint8_t brightness = 100;
+    NVM_paramSet(BRIGHTNESS, &brightness);
     EXPECT_EQ(LCD_X_DisplayDriver(0, LCD_X_INITCONTROLLER, nullptr), 0);
     EXPECT_EQ(root_.read("/sys/class/backlight/backlight/bl_power"), "0");
     EXPECT_EQ(root_.read("/sys/class/graphics/fb0/blank"), "0");
