@@ -76,7 +76,7 @@ inline std::atomic_ref<std::uint8_t> ref_count(QEvt const* e)
 }  // namespace detail
 
 // Allocates an event of type E with its fields initialised from args (in
-// declaration order after the header). With kMustSucceed (the default) an
+// declaration order after the header; none: all zero). With kMustSucceed (the default) an
 // empty pool is fatal; with a margin, nullptr when fewer than `margin` blocks
 // would be left.
 template <PoolEvent E, class... Args>
@@ -86,7 +86,13 @@ E* new_event_x(std::uint16_t margin, QSignal sig, Args&&... args)
     void* block = detail::pool_get(sizeof(E), margin, &pool, sig);
     if (block == nullptr)
         return nullptr;
-    return ::new (block) E{QEvt{sig, pool, 0}, std::forward<Args>(args)...};
+    if constexpr (sizeof...(Args) == 0) {
+        E* e = ::new (block) E{};
+        static_cast<QEvt&>(*e) = QEvt{sig, pool, 0};
+        return e;
+    } else {
+        return ::new (block) E{QEvt{sig, pool, 0}, std::forward<Args>(args)...};
+    }
 }
 
 template <PoolEvent E, class... Args>
