@@ -58,17 +58,15 @@ TEST_P(ActiveObjects, LifoPostIsTakenBeforeTheEventsWaiting)
     Probe p;
     qf_test::Framework fw(GetParam());
     fw.start(p, 1, 8);
-    static constexpr QEvt a{A_SIG};
+    static constexpr ValueEvt a1{{A_SIG}, 1};
     static constexpr QEvt b{B_SIG};
     static constexpr QEvt c{C_SIG};
-    static constexpr ValueEvt a1{{A_SIG}, 1};
     // Threaded objects start taking events at the first settle().
     QACTIVE_POST(&p, &a1);
     QACTIVE_POST(&p, &b);
     QACTIVE_POST_LIFO(&p, &c);
     fw.settle();
     EXPECT_EQ(p.seen, (std::vector<QSignal>{C_SIG, A_SIG, B_SIG}));
-    (void)a;
 }
 
 TEST_P(ActiveObjects, PostWithMarginKeepsPlacesFreeAndRecyclesWhatItRefuses)
@@ -101,7 +99,7 @@ TEST_P(ActiveObjects, AFullQueueIsReportedAndResetsTheBoard)
     Probe p;
     qf_test::Framework fw(GetParam());
     fw.start(p, 7, 3);
-    static constexpr QEvt a{A_SIG};
+    static constexpr QEvt a{B_SIG};
     for (int i = 0; i < 3; ++i)
         QACTIVE_POST(&p, &a);
     EXPECT_THROW(QACTIVE_POST(&p, &a), ResetCalled);
