@@ -156,20 +156,30 @@ void QActive::stopThread()
     has_thread_ = false;
 }
 
-bool QActive::post(QEvt const* e, std::uint16_t margin)
+bool QActive::post(QEvt const* e, std::uint16_t margin) { return put(e, margin, false); }
+
+void QActive::postLIFO(QEvt const* e) { put(e, qf::kMustSucceed, true); }
+
+bool QActive::put(QEvt const* e, std::uint16_t margin, bool front)
 {
     add_ref(e);
     std::unique_lock lock(lock_);
     const std::size_t space = ring_.space();
     if (margin == qf::kMustSucceed ? space == 0 : space <= margin) {
         lock.unlock();
-        if (margin == qf::kMustSucceed)
-            qf::fatal("QActive_post", prio_ == 0 ? qf::detail::LOC_POST_NO_TARGET : qf::detail::LOC_QUEUE_FULL,
-                      prio_);
+        if (margin == qf::kMustSucceed) {
+            const int loc = prio_ == 0 ? qf::detail::LOC_POST_NO_TARGET
+                            : front    ? qf::detail::LOC_QUEUE_FULL_LIFO
+                                       : qf::detail::LOC_QUEUE_FULL;
+            qf::fatal(front ? "QActive_postLIFO" : "QActive_post", loc, prio_);
+        }
         qf::gc(e);
         return false;
     }
-    ring_.push_back(e);
+    if (front)
+        ring_.push_front(e);
+    else
+        ring_.push_back(e);
     ++posted_;
     min_free_ = std::min(min_free_, space - 1);
     const bool wake = waiting_;
@@ -177,25 +187,6 @@ bool QActive::post(QEvt const* e, std::uint16_t margin)
     if (wake)
         cv_.notify_one();
     return true;
-}
-
-void QActive::postLIFO(QEvt const* e)
-{
-    add_ref(e);
-    std::unique_lock lock(lock_);
-    const std::size_t space = ring_.space();
-    if (space == 0) {
-        lock.unlock();
-        qf::fatal("QActive_postLIFO", prio_ == 0 ? qf::detail::LOC_POST_NO_TARGET : qf::detail::LOC_QUEUE_FULL_LIFO,
-                  prio_);
-    }
-    ring_.push_front(e);
-    ++posted_;
-    min_free_ = std::min(min_free_, space - 1);
-    const bool wake = waiting_;
-    lock.unlock();
-    if (wake)
-        cv_.notify_one();
 }
 
 std::size_t QActive::queueLength()
@@ -268,34 +259,35 @@ std::size_t QActive::flushDeferred(qf::EventRing& q)
     return n;
 }
 
+namespace {
+
+// A post to an object that is not there: reported, the event dropped.
+bool missing_target(QActive* ao, QEvt const* e, const char* where)
+{
+    if (ao != nullptr)
+        return false;
+    qf::assert_report_id(where, qf::detail::LOC_POST_NO_TARGET, e->sig);
+    qf::gc(e);
+    return true;
+}
+
+}  // namespace
+
 void QACTIVE_POST(QActive* ao, QEvt const* e)
 {
-    if (ao == nullptr) {
-        qf::assert_report_id("QACTIVE_POST", qf::detail::LOC_POST_NO_TARGET, e->sig);
-        qf::gc(e);
-        return;
-    }
-    ao->post(e, qf::kMustSucceed);
+    if (!missing_target(ao, e, "QACTIVE_POST"))
+        ao->post(e, qf::kMustSucceed);
 }
 
 bool QACTIVE_POST_X(QActive* ao, QEvt const* e, std::uint16_t margin)
 {
-    if (ao == nullptr) {
-        qf::assert_report_id("QACTIVE_POST", qf::detail::LOC_POST_NO_TARGET, e->sig);
-        qf::gc(e);
-        return false;
-    }
-    return ao->post(e, margin);
+    return !missing_target(ao, e, "QACTIVE_POST") && ao->post(e, margin);
 }
 
 void QACTIVE_POST_LIFO(QActive* ao, QEvt const* e)
 {
-    if (ao == nullptr) {
-        qf::assert_report_id("QACTIVE_POST_LIFO", qf::detail::LOC_POST_NO_TARGET, e->sig);
-        qf::gc(e);
-        return;
-    }
-    ao->postLIFO(e);
+    if (!missing_target(ao, e, "QACTIVE_POST_LIFO"))
+        ao->postLIFO(e);
 }
 
 void QF_publish_(QEvt const* e)

@@ -143,6 +143,7 @@ private:
     static void* threadEntry(void* self);
     void threadLoop();
     void dispatchOne(QEvt const* e);
+    bool put(QEvt const* e, std::uint16_t margin, bool front);
     bool takeOne(QEvt const** e);
     void stopThread();
 
