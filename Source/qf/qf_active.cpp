@@ -22,9 +22,9 @@ constinit std::atomic<bool> g_dispatching{false};
 
 constexpr SubscriberSet bit_of(std::uint8_t prio) { return SubscriberSet{1} << (prio - 1U); }
 
-// Active-object threads get the board's stack; the sanitizers need more.
+// The sanitizers need more stack.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::size_t kStackScale = 16;
+constexpr std::size_t kStackScale = 4;
 #else
 constexpr std::size_t kStackScale = 1;
 #endif
@@ -100,7 +100,7 @@ void QActive::start(std::uint8_t prio, std::span<QEvt const*> queue, QEvt const*
     const int rc = pthread_create(&thread_, &attr, &QActive::threadEntry, this);
     pthread_attr_destroy(&attr);
     if (rc != 0)
-        qf::fatal("QActive_start", qf::detail::LOC_START_PRIO + 2, rc);
+        qf::fatal("QActive_start", qf::detail::LOC_START_THREAD, rc);
     has_thread_ = true;
 }
 

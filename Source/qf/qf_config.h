@@ -35,7 +35,9 @@ inline constexpr unsigned kTickPeriodMs = 10;
 
 // An active object of priority p runs at real-time FIFO priority p + 32.
 inline constexpr int kFifoPriorityOffset = 32;
-inline constexpr std::size_t kThreadStackBytes = 16 * 1024;
+// Room for a handler holding a few install-root paths (PATH_MAX each) and a
+// formatted trace line; pages are committed only when touched.
+inline constexpr std::size_t kThreadStackBytes = 64 * 1024;
 
 static_assert(kPoolBlockSize % kPoolBlockAlign == 0, "pool blocks must keep events aligned");
 static_assert(kPoolBlocks > 0 && kPoolBlocks < 0xFFFF, "pool block count out of range");

@@ -85,10 +85,7 @@ void QF_init() { qf::detail::reset(qf::mode()); }
 
 int QF_run()
 {
-    {
-        std::lock_guard lock(g_stop_lock);
-        g_stop = false;
-    }
+    // A stop asked for before the run (only QF_init clears it) ends it at once.
     QF_onStartup();
     // The tick outranks every active object.
     os_set_self_fifo_priority(sched_get_priority_max(SCHED_FIFO));

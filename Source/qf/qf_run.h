@@ -18,7 +18,7 @@ void QF_init();
 // tick source says) calling QF_onClockTick, and when stopped ends the
 // objects' threads, calls QF_onCleanup and returns 0.
 int QF_run();
-// Asks QF_run to return; any thread may call it.
+// Asks QF_run to return; any thread may call it, also before QF_run starts.
 void QF_stop();
 
 // Supplied by the program.

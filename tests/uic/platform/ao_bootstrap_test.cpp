@@ -278,6 +278,10 @@ TEST(StartTable, TheProgramsBootstrapReleasesTheWaitingTasksAndRunsUntilStopped)
     QF_init();
     std::thread framework([] { ao_bootstrap(); });
     EXPECT_EQ(os_evt_wait(AO_STARTED_FLAG, 5000, 0), OS_R_OK);
+    // The started flag follows the release of the tasks.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (g_framework_started.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     EXPECT_EQ(g_framework_started.load(), 1U);
     QF_stop();
     framework.join();
