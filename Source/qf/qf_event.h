@@ -76,9 +76,9 @@ inline std::atomic_ref<std::uint8_t> ref_count(QEvt const* e)
 }  // namespace detail
 
 // Allocates an event of type E with its fields initialised from args (in
-// declaration order after the header; none: all zero). With kMustSucceed (the default) an
-// empty pool is fatal; with a margin, nullptr when fewer than `margin` blocks
-// would be left.
+// declaration order after the header; none: all zero). With kMustSucceed
+// (new_event) an empty pool is fatal; with a margin, nullptr when no more
+// than `margin` blocks are free.
 template <PoolEvent E, class... Args>
 E* new_event_x(std::uint16_t margin, QSignal sig, Args&&... args)
 {

@@ -52,7 +52,6 @@ void time_reset();
 }  // namespace qf::detail
 
 namespace qf::detail {
-Mode current_mode();
 // Forgets every active object and subscription (framework reset).
 void registry_reset();
 // Lets the active-object threads take events.

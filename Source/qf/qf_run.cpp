@@ -59,8 +59,6 @@ Mode mode() { return g_mode.load(); }
 
 void set_tick_source(TickSource* source) { g_tick_source.store(source); }
 
-Mode detail::current_mode() { return g_mode.load(); }
-
 }  // namespace qf
 
 namespace qf::detail {
