@@ -11,7 +11,9 @@
 // qf_test::Framework fw(qf::Mode::threaded) runs the same objects in their
 // own threads: objects wait until the first settle(), which then waits until
 // every queue is empty and no object is dispatching. Ticks are still
-// advanced by the test.
+// advanced by the test. A fatal framework assertion (full queue, empty pool)
+// reaches the test as the software reset hook's exception only when it
+// happens in the test's thread: provoke those with posts from the test.
 
 #include "qf/qf.h"
 
