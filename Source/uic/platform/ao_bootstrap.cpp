@@ -1,0 +1,200 @@
+#include "platform/ao_bootstrap.h"
+
+#include "platform/audio_output.h"
+#include "platform/tasks.h"
+#include "platform/trace.h"
+#include "upgrade/upgrade_state.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <numeric>
+
+namespace {
+
+// Location numbers of this module's assertion reports.
+constexpr int LOC_MISSING_OBJECT = 10;
+constexpr int LOC_QUEUE_STORAGE = 11;
+constexpr int LOC_HOOK_SLOT = 20;
+
+// Whether the fryer has two vats; wired to the lane configuration
+// (gLaneConf_IsSplitVat) when the cook screens land.
+bool split_fryer() { return false; }
+
+// The start table. Objects not yet in the program have no functions.
+constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
+    {"remote control", 1, 1, 24, 4, nullptr, nullptr, nullptr},
+    {"Modbus client", 2, 2, 60, 7, nullptr, nullptr, nullptr},
+    {"heating-control board, vat 0", 3, 3, 60, 9, nullptr, nullptr, nullptr},
+    {"heating-control board, vat 1", 4, 4, 60, 8, nullptr, nullptr, nullptr},
+    {"valve-interface board", 5, 5, 60, 19, nullptr, nullptr, nullptr},
+    {"clock", 6, 6, 24, 1, nullptr, nullptr, nullptr},  // after start: HAL_requestTimeDateRead
+    {"vat manager, vat 1", 7, 7, 60, 10, nullptr, nullptr, nullptr},
+    {"vat manager, vat 0", 8, 8, 60, 11, nullptr, nullptr, nullptr},
+    {"vat UI, vat 1", 9, 9, 60, 12, nullptr, nullptr, nullptr},
+    // build also links each vat manager to its UI machine; after start: the vat enables
+    {"vat UI, vat 0", 10, 10, 60, 13, nullptr, nullptr, nullptr},
+    {"audio", 11, 11, 60, 2, nullptr, nullptr, nullptr},
+    {"key monitor", 12, 12, 24, 3, nullptr, nullptr, nullptr},
+    {"error manager", 13, 13, 24, 14, nullptr, nullptr, nullptr},
+    {"CAN manager", 14, 14, 60, 0, nullptr, nullptr, nullptr},
+    {"filter board", 15, 15, 24, 0, nullptr, nullptr, nullptr},  // after start: VIB_start
+    {"main supervisor", 16, 16, 24, 0, nullptr, nullptr, nullptr},
+    {"filtration main machine", 17, 17, 16, 5, nullptr, nullptr, nullptr},
+    {"filter service machine", 18, 18, 16, 5, nullptr, nullptr, nullptr},
+    {"deep clean, vat 1", 19, 19, 16, 15, nullptr, nullptr, nullptr},
+    {"deep clean, vat 0", 0, 20, 16, 17, nullptr, nullptr, nullptr},
+    {"deep-clean exit, vat 0", 0, 21, 16, 18, nullptr, nullptr, nullptr},
+    {"deep-clean exit, vat 1", 20, 22, 16, 16, nullptr, nullptr, nullptr},
+    {"upgrade screens", 21, 23, 32, 6, nullptr, nullptr, nullptr},
+    {"board-upgrade sequencer", 22, 24, 32, 20, nullptr, nullptr, nullptr},
+    {"valve control", 23, 25, 16, 23, nullptr, nullptr, nullptr},
+    {"firmware transfer", 24, 26, 60, 21, nullptr, nullptr, nullptr},
+    {"block transfer", 25, 27, 16, 22, nullptr, nullptr, nullptr},
+}};
+
+constexpr std::size_t queue_total(std::span<const AoStartRow> table)
+{
+    std::size_t n = 0;
+    for (const auto& row : table)
+        n += row.queue_len;
+    return n;
+}
+
+// Each object's queue is a slice of this array; no two share a place.
+std::array<QEvt const*, queue_total(kActiveObjectTable)> g_queue_storage{};
+alignas(qf::kPoolBlockAlign) std::array<std::byte, qf::kPoolBytes> g_pool_storage{};
+
+void release_waiting_tasks()
+{
+    os_evt_set(AO_STARTED_FLAG, tasks().startup.load());
+    os_evt_set(AO_STARTED_FLAG, tasks().second_tick.load());
+    os_evt_set(AO_STARTED_FLAG, tasks().gui_tick.load());
+}
+
+// What follows the starts, in order. Steps of objects not yet in the program
+// have no function.
+struct FinishStep {
+    const char* what;
+    void (*run)();
+};
+constexpr std::array<FinishStep, 6> kFinishSteps{{
+    {"CAN_StartRx", nullptr},
+    {"release the waiting tasks", release_waiting_tasks},
+    {"ERROR_enable", nullptr},
+    {"KEY_eventsInit", nullptr},
+    {"RTC_start", nullptr},
+    {"FIB_start", nullptr},
+}};
+
+struct SecondSlot {
+    std::atomic<ClockTickHook> hook{nullptr};
+    std::atomic<std::uint8_t> count{0};  // written by the tick thread only
+};
+
+std::atomic<ClockTickHook> g_rtc_hook{nullptr};
+std::array<SecondSlot, CLOCK_TICK_SECOND_SLOTS> g_second_slots;
+
+bool row_runs(const AoStartRow& row, bool split) { return (split ? row.prio_split : row.prio) != 0; }
+
+}  // namespace
+
+std::span<const AoStartRow> ao_start_table() { return kActiveObjectTable; }
+
+std::size_t ao_bootstrap_start(std::span<const AoStartRow> table, bool split)
+{
+    g_framework_started.store(0);
+    qf::pool_init(g_pool_storage, qf::kPoolBlockSize);
+    qf::pubsub_init(qf::kMaxPubSignal);
+    if (queue_total(table) > g_queue_storage.size())
+        qf::fatal("ao_bootstrap", LOC_QUEUE_STORAGE, static_cast<int>(queue_total(table)));
+
+    const std::uint8_t last_build =
+        std::accumulate(table.begin(), table.end(), std::uint8_t{0},
+                        [](std::uint8_t m, const AoStartRow& r) { return std::max(m, r.build_order); });
+    for (std::uint8_t order = 1; order <= last_build; ++order)
+        for (const auto& row : table)
+            if (row.build_order == order && row.build != nullptr && row_runs(row, split))
+                row.build();
+
+    std::size_t started = 0;
+    std::size_t offset = 0;
+    for (const auto& row : table) {
+        const std::span<QEvt const*> queue(g_queue_storage.data() + offset, row.queue_len);
+        offset += row.queue_len;
+        if (!row_runs(row, split))
+            continue;
+        if (row.build_order == 0 && row.build != nullptr)
+            row.build();
+        if (row.get == nullptr)
+            continue;
+        const std::uint8_t prio = split ? row.prio_split : row.prio;
+        QActive* ao = row.get();
+        if (ao == nullptr) {
+            qf::assert_report_id("ao_bootstrap", LOC_MISSING_OBJECT, prio);
+            continue;
+        }
+        ao->start(prio, queue);
+        ++started;
+        if (row.after_start != nullptr)
+            row.after_start();
+    }
+
+    for (const auto& step : kFinishSteps)
+        if (step.run != nullptr)
+            step.run();
+    g_framework_started.store(1);
+    // Parameter 647 := 0 joins here with the parameter table.
+    return started;
+}
+
+void ao_bootstrap()
+{
+    ao_bootstrap_start(ao_start_table(), split_fryer());
+    QF_run();
+}
+
+void QF_onStartup() {}
+
+void QF_onCleanup() {}
+
+void QF_onClockTick()
+{
+    const bool upgrading = SWUP_isUpgradeActive();
+    if (!upgrading && !is_audio_muted())
+        os_evt_set(AUDIO_TASK_TICK_FLAG, tasks().audio.load());
+    // No time event advances while a USB upgrade runs.
+    if (upgrading)
+        return;
+    QF_tickX_(0);
+    if (ClockTickHook hook = g_rtc_hook.load())
+        hook();
+    for (auto& slot : g_second_slots) {
+        ClockTickHook hook = slot.hook.load();
+        if (hook == nullptr)
+            continue;
+        const std::uint8_t n = static_cast<std::uint8_t>(slot.count.load(std::memory_order_relaxed) + 1);
+        if (n >= CLOCK_TICKS_PER_SECOND) {
+            slot.count.store(0, std::memory_order_relaxed);
+            hook();
+        } else {
+            slot.count.store(n, std::memory_order_relaxed);
+        }
+    }
+}
+
+void clock_tick_set_rtc_hook(ClockTickHook hook) { g_rtc_hook.store(hook); }
+
+void clock_tick_set_second_hook(std::size_t slot, ClockTickHook hook)
+{
+    if (slot >= g_second_slots.size()) {
+        qf::assert_report_id("clock_tick_set_second_hook", LOC_HOOK_SLOT, static_cast<int>(slot));
+        return;
+    }
+    g_second_slots[slot].hook.store(hook);
+}
+
+std::uint8_t clock_tick_second_count(std::size_t slot)
+{
+    return slot < g_second_slots.size() ? g_second_slots[slot].count.load(std::memory_order_relaxed) : 0;
+}
