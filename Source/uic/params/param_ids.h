@@ -146,6 +146,7 @@ inline constexpr ParamId UI_SW_VERSION_MAJOR = 628;
 inline constexpr ParamId UI_SW_VERSION_MINOR = 629;
 inline constexpr ParamId UI_SW_VERSION_BUILD = 630;
 inline constexpr ParamId UI_NODE_ID = 631;
+inline constexpr ParamId FILTER_PAN_SWITCH = 647;  // 0 pan in place, 1 pan out
 inline constexpr ParamId VAT_VIEW_STATE_LEFT = 690;
 inline constexpr ParamId VAT_VIEW_STATE_RIGHT = 691;
 inline constexpr ParamId LANE_STATE_BASE = 694;  // + lane 0..11

@@ -1,8 +1,12 @@
 #include "platform/ao_bootstrap.h"
 
+#include "can/can_link.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
 #include "platform/audio_output.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
+#include "screens/cook/lane_config.h"
 #include "upgrade/upgrade_state.h"
 
 #include <algorithm>
@@ -17,9 +21,9 @@ constexpr int LOC_MISSING_OBJECT = 10;
 constexpr int LOC_QUEUE_STORAGE = 11;
 constexpr int LOC_HOOK_SLOT = 20;
 
-// Whether the fryer has two vats; wired to the lane configuration
-// (gLaneConf_IsSplitVat) when the cook screens land.
-bool split_fryer() { return false; }
+bool split_fryer() { return gLaneConf_IsSplitVat() != 0; }
+
+void can_start_rx() { CAN_StartRx(); }
 
 // The start table. Objects not yet in the program have no functions.
 constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
@@ -74,12 +78,8 @@ void release_waiting_tasks()
 
 // What follows the starts, in order. Steps of objects not yet in the program
 // have no function.
-struct FinishStep {
-    const char* what;
-    void (*run)();
-};
-constexpr std::array<FinishStep, 6> kFinishSteps{{
-    {"CAN_StartRx", nullptr},
+constexpr std::array<AoFinishStep, 6> kFinishSteps{{
+    {"CAN_StartRx", can_start_rx},
     {"release the waiting tasks", release_waiting_tasks},
     {"ERROR_enable", nullptr},
     {"KEY_eventsInit", nullptr},
@@ -101,7 +101,9 @@ bool row_runs(const AoStartRow& row, bool split) { return (split ? row.prio_spli
 
 std::span<const AoStartRow> ao_start_table() { return kActiveObjectTable; }
 
-std::size_t ao_bootstrap_start(std::span<const AoStartRow> table, bool split)
+std::span<const AoFinishStep> ao_finish_steps() { return kFinishSteps; }
+
+std::size_t ao_bootstrap_start(std::span<const AoStartRow> table, bool split, std::span<const AoFinishStep> finish)
 {
     g_framework_started.store(0);
     qf::pool_init(g_pool_storage, qf::kPoolBlockSize);
@@ -140,17 +142,18 @@ std::size_t ao_bootstrap_start(std::span<const AoStartRow> table, bool split)
             row.after_start();
     }
 
-    for (const auto& step : kFinishSteps)
+    for (const auto& step : finish)
         if (step.run != nullptr)
             step.run();
     g_framework_started.store(1);
-    // Parameter 647 := 0 joins here with the parameter table.
+    const std::uint8_t zero = 0;
+    NVM_paramSet(FILTER_PAN_SWITCH, &zero);
     return started;
 }
 
 void ao_bootstrap()
 {
-    ao_bootstrap_start(ao_start_table(), split_fryer());
+    ao_bootstrap_start(ao_start_table(), split_fryer(), ao_finish_steps());
     QF_run();
 }
 

@@ -30,11 +30,21 @@ struct AoStartRow {
 // The program's start table, in start order.
 std::span<const AoStartRow> ao_start_table();
 
+// One step that follows the starts (bring up CAN, release the waiting tasks,
+// enable the error manager, ...). Steps of objects not yet in the program
+// have no function.
+struct AoFinishStep {
+    const char* what;
+    void (*run)();
+};
+// The program's steps after the starts, in order.
+std::span<const AoFinishStep> ao_finish_steps();
+
 // Everything before the framework runs: the pool and the publish-subscribe
 // table, construction, the starts in table order (split: the two-vat
-// priorities), the release of the waiting tasks and the framework-started
-// flag. Returns the number of objects started.
-std::size_t ao_bootstrap_start(std::span<const AoStartRow> table, bool split);
+// priorities), the finish steps and the framework-started flag. Returns the
+// number of objects started.
+std::size_t ao_bootstrap_start(std::span<const AoStartRow> table, bool split, std::span<const AoFinishStep> finish);
 
 // Thread entry: ao_bootstrap_start with the program's table, then QF_run.
 // Returns when the framework stops.

@@ -1,4 +1,5 @@
 // The start of the active objects and the framework's clock tick.
+#include "platform/command_runner.h"
 #include "platform/ao_bootstrap.h"
 #include "platform/audio_output.h"
 #include "platform/tasks.h"
@@ -200,6 +201,7 @@ protected:
         QF_init();
     }
     ~Bootstrap() override { g_objects = nullptr; }
+    CommandRecorder commands;  // bringing up CAN must not touch this machine
     OwnTaskHandles own;
     std::array<TestObject, 27> objects;
     qf_test::Deterministic fw;
@@ -208,7 +210,7 @@ protected:
 
 TEST_F(Bootstrap, AOneVatFryerStartsTwentyFiveObjectsInTableOrder)
 {
-    EXPECT_EQ(ao_bootstrap_start(table, false), 25U);
+    EXPECT_EQ(ao_bootstrap_start(table, false, ao_finish_steps()), 25U);
     for (std::size_t i = 0; i < table.size(); ++i) {
         EXPECT_EQ(objects[i].prio(), table[i].prio) << table[i].name;
         if (table[i].prio != 0) {
@@ -222,14 +224,14 @@ TEST_F(Bootstrap, AOneVatFryerStartsTwentyFiveObjectsInTableOrder)
 
 TEST_F(Bootstrap, ASplitFryerStartsTwentySevenObjects)
 {
-    EXPECT_EQ(ao_bootstrap_start(table, true), 27U);
+    EXPECT_EQ(ao_bootstrap_start(table, true, ao_finish_steps()), 27U);
     for (std::size_t i = 0; i < table.size(); ++i)
         EXPECT_EQ(objects[i].prio(), i + 1) << table[i].name;
 }
 
 TEST_F(Bootstrap, ObjectsAreBuiltInTheirOrderBeforeAnyStartsAndSomeRightBeforeTheirStart)
 {
-    ao_bootstrap_start(table, false);
+    ao_bootstrap_start(table, false, ao_finish_steps());
     std::vector<std::string> builds_first;
     for (std::uint8_t order = 1; order <= 23; ++order)
         for (std::size_t i = 0; i < table.size(); ++i)
@@ -246,7 +248,7 @@ TEST_F(Bootstrap, ObjectsAreBuiltInTheirOrderBeforeAnyStartsAndSomeRightBeforeTh
 
 TEST_F(Bootstrap, PostsMadeBeforeTheRunWaitInTheQueues)
 {
-    ao_bootstrap_start(table, false);
+    ao_bootstrap_start(table, false, ao_finish_steps());
     objects[0].te.armX(1);
     QF_tickX_(0);
     EXPECT_EQ(objects[0].queueLength(), 1U);
@@ -274,6 +276,7 @@ TEST(StartTable, PrioritiesRunOneToTwentyFiveOrTwentySevenInTableOrder)
 TEST(StartTable, TheProgramsBootstrapReleasesTheWaitingTasksAndRunsUntilStopped)
 {
     OwnTaskHandles own;
+    CommandRecorder commands;  // bringing up CAN must not touch this machine
     qf_test::Framework fw(qf::Mode::threaded);
     QF_init();
     std::thread framework([] { ao_bootstrap(); });
