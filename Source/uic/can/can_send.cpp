@@ -15,3 +15,9 @@ int CAN_Send_Config_Status(std::uint8_t value)
     UIC_TRACE("config status %d", value);
     return 1;
 }
+
+int CAN_Send_ProgramMode(std::uint8_t enter_exit, std::uint8_t level)
+{
+    UIC_TRACE("program mode %d level %d", enter_exit, level);
+    return 1;
+}

@@ -122,3 +122,33 @@ void NVM_groupFieldSet(std::uint8_t kind, std::uint8_t group, const void* in, st
     }
     NVM_paramMarkDirty(GROUPS_PARAM);
 }
+
+void NVM_groupFieldGet(std::uint8_t kind, std::uint8_t group, void* out, std::uint8_t language)
+{
+    if (group >= PLIB_GROUP_COUNT || language >= PLIB_LANGUAGE_COUNT || out == nullptr)
+        return;
+    const std::uint8_t* groups = gPLIBCBR_WkCpy.groups;
+    ParamLock lock;
+    switch (kind) {
+    case 0: {
+        const std::uint8_t* name = groups + PLIB_GROUPS_NAMES_OFFSET + language * PLIB_GROUPS_LANGUAGE_STRIDE +
+                                   group * PLIB_GROUP_NAME_SIZE;
+        auto* text = static_cast<char*>(out);
+        std::size_t n = 0;
+        while (n + 1 < PLIB_GROUP_NAME_SIZE && name[n] != 0) {
+            text[n] = static_cast<char>(name[n]);
+            ++n;
+        }
+        text[n] = '\0';
+        break;
+    }
+    case 1:
+        *static_cast<std::uint8_t*>(out) = groups[PLIB_GROUPS_COUNT_OFFSET];
+        break;
+    case 2:
+        std::memcpy(out, groups + PLIB_GROUPS_ON_OFF_OFFSET, PLIB_GROUP_COUNT);
+        break;
+    default:
+        break;
+    }
+}

@@ -24,3 +24,7 @@ std::uint16_t NVM_vatLibFieldGetValue(std::uint8_t field, std::uint32_t record);
 // (one byte), 2 ON_OFF_STAT (8 bytes). Recomputes the groups' CRC and marks
 // them dirty. A group above 7 or a language above 9 does nothing.
 void NVM_groupFieldSet(std::uint8_t kind, std::uint8_t group, const void* in, std::uint8_t language);
+// Reads the same fields: a name into `out` as a terminated text (at most
+// PLIB_GROUP_NAME_SIZE bytes), the count as one byte, ON_OFF_STAT as 8 bytes.
+// A group above 7 or a language above 9 leaves `out` unchanged.
+void NVM_groupFieldGet(std::uint8_t kind, std::uint8_t group, void* out, std::uint8_t language);

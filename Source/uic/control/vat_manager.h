@@ -1,0 +1,22 @@
+#pragma once
+// The vat managers. Only what the screen framework needs so far (the object
+// by vat id, its state code, the heating suspension); completed with the vat
+// manager active object.
+
+#include <cstdint>
+
+inline constexpr std::uint8_t VAT_ID_LEFT = 0;
+inline constexpr std::uint8_t VAT_ID_RIGHT = 1;
+
+class Vat;
+
+// The vat manager of a vat id (a one-vat fryer's only vat is 1); nullptr for
+// any other id.
+Vat* VAT_getAO(std::uint8_t vat);
+// The state code of the vat's last status (1..14); 0 when off, when no status
+// was received, or for no vat.
+std::uint8_t VAT_stateGet(const Vat* me);
+// Records the state code the vat manager's machine reports.
+void VAT_stateSet(Vat* me, std::uint8_t state);
+// Saves the vat's set point aside and sends set point 0 with the blower off.
+void VAT_heatingSuspend(Vat* me);
