@@ -3,6 +3,7 @@
 #include "control/vat_manager.h"
 #include "params/param_db.h"
 #include "params/param_store.h"
+#include "screens/cook/lane_products.h"
 #include "platform/soft_timer.h"
 #include "screens/settings/screen_saver.h"
 #include "ui/deferred_action.h"
@@ -35,6 +36,8 @@ void UiTest::SetUp()
     UI_LoadLanguage();
     VAT_stateSet(VAT_getAO(0), 0);
     VAT_stateSet(VAT_getAO(1), 0);
+    for (std::uint32_t lane : {0, 1, 6, 7}) gLaneProducts_DeselectOtherLanes(lane);  // one lane per slot
+    for (std::uint32_t slot = 0; slot < 4; ++slot) gLaneProducts_SaveSelectedLane(slot);
     received_events().clear();
     g_layouts.fill(nullptr);
     gScreenSaver_Init();

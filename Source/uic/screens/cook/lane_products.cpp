@@ -17,11 +17,18 @@ std::array<std::uint32_t, kSlots> g_saved{};
 
 void gLaneProducts_LaneButtonCb(WM_MESSAGE* msg) { BUTTON_Callback(msg); }
 
+namespace {
+std::uint32_t slot_of(std::uint32_t lane) { return (lane >= kHalf ? 2 : 0) + (lane % 2); }
+}  // namespace
+
 void gLaneProducts_LockLaneGroup(std::uint32_t lane)
 {
-    if (lane >= kLanes) return;
-    const std::uint32_t slot = (lane >= kHalf ? 2 : 0) + (lane % 2);
-    g_selected[slot] = lane + 1;
+    if (lane < kLanes) g_selected[slot_of(lane)] = lane + 1;
+}
+
+void gLaneProducts_DeselectOtherLanes(std::uint32_t lane)
+{
+    if (lane < kLanes) g_selected[slot_of(lane)] = 0;
 }
 
 std::uint32_t gLaneProducts_GetSelectedLane(std::uint32_t slot) { return slot < kSlots ? g_selected[slot] : 0; }

@@ -10,6 +10,8 @@
 void gLaneProducts_LaneButtonCb(WM_MESSAGE* msg);
 // A lane of a group started: its selection slot holds lane + 1.
 void gLaneProducts_LockLaneGroup(std::uint32_t lane);
+// The lane's group is free again: its selection slot is cleared.
+void gLaneProducts_DeselectOtherLanes(std::uint32_t lane);
 // Acknowledged (0..3) and pending selection slots: lane + 1, 0 = none.
 std::uint32_t gLaneProducts_GetSelectedLane(std::uint32_t slot);
 std::uint32_t gLaneProducts_GetSavedSelectedLane(std::uint32_t slot);
