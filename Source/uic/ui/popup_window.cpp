@@ -34,6 +34,8 @@ constexpr int kWideTextWidth = 600;
 constexpr int kWideTextHeight = 150;
 constexpr int kButtonWidth = 88;
 constexpr int kButtonHeight = 64;
+// Room kept free on each side of the text for the window's border.
+constexpr int kTextMargin = 10;
 
 struct Positions {
     int text_y;
@@ -230,14 +232,16 @@ void popup_window_cb(WM_MESSAGE* msg)
     GUI_Clear();
     GUI_LZF_DrawPicture(wide() ? &picPopupBackgroundWide : &picPopupBackground, g_picture_work, 0, 0);
     const char* text = UI_GetText(static_cast<std::uint16_t>(g_popup.text.text_id));
-    g_popup.text.font = fitting_font(text, g_popup.text.width, g_popup.text.height);
+    g_popup.text.font = fitting_font(text, g_popup.text.width - 2 * kTextMargin, g_popup.text.height);
     UI_DrawLayout(msg->hWin, &g_popup.layout, g_popup.runtime.data());
+    // The buttons' rounded images show the window's picture around them.
+    for (WM_HWIN b : {g_popup.ok.widget, g_popup.cancel.widget}) {
+        if (b != 0) WM_SetHasTrans(b);
+    }
 }
 
 void paint_button(const GUI_BITMAP& normal, const GUI_BITMAP& pressed, bool is_pressed)
 {
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
     GUI_DrawBitmap(is_pressed ? &pressed : &normal, 0, 0);
 }
 

@@ -4,8 +4,11 @@
 
 namespace {
 
+// A screen made of a layout alone stands on a white page.
 void draw(const UiLayoutScreen& s, WM_HWIN window)
 {
+    GUI_SetBkColor(GUI_WHITE);
+    GUI_Clear();
     if (s.layout != nullptr) UI_DrawLayout(window, s.layout, s.layout->runtime);
 }
 
