@@ -588,16 +588,27 @@ bool plib_name_well_formed(const std::uint8_t* slot)
 // ---------------------------------------------------------------------------
 // Chunked files
 
-int PLIB_writeChunks(const char* path, std::span<const std::span<const std::uint8_t>> chunks)
+namespace {
+
+// The file opened for a list of chunks that all have a buffer.
+template <class Chunk>
+int open_chunked(const char* path, const char* mode, std::span<const Chunk> chunks, StoredFile& f)
 {
     if (chunks.empty())
         return PLIB_CHUNKS_NONE;
-    for (const auto& c : chunks)
-        if (c.data() == nullptr)
-            return PLIB_CHUNKS_NO_DATA;
-    StoredFile f = stored_open(path, "wbe");
-    if (!f)
-        return PLIB_CHUNKS_NO_FILE;
+    if (std::any_of(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.data() == nullptr; }))
+        return PLIB_CHUNKS_NO_DATA;
+    f = stored_open(path, mode);
+    return f ? PLIB_CHUNKS_OK : PLIB_CHUNKS_NO_FILE;
+}
+
+}  // namespace
+
+int PLIB_writeChunks(const char* path, std::span<const std::span<const std::uint8_t>> chunks)
+{
+    StoredFile f;
+    if (const int r = open_chunked(path, "wbe", chunks, f); r != PLIB_CHUNKS_OK)
+        return r;
     for (const auto& c : chunks) {
         pause(CHUNK_PAUSE_MS);
         if (std::fwrite(c.data(), 1, c.size(), f.get()) != c.size())
@@ -610,14 +621,9 @@ int PLIB_writeChunks(const char* path, std::span<const std::span<const std::uint
 
 int PLIB_readChunks(const char* path, long offset, std::span<const std::span<std::uint8_t>> chunks)
 {
-    if (chunks.empty())
-        return PLIB_CHUNKS_NONE;
-    for (const auto& c : chunks)
-        if (c.data() == nullptr)
-            return PLIB_CHUNKS_NO_DATA;
-    StoredFile f = stored_open(path, "rbe");
-    if (!f)
-        return PLIB_CHUNKS_NO_FILE;
+    StoredFile f;
+    if (const int r = open_chunked(path, "rbe", chunks, f); r != PLIB_CHUNKS_OK)
+        return r;
     long at = offset;
     for (const auto& c : chunks) {
         bool full = false;

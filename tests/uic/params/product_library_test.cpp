@@ -197,6 +197,15 @@ TEST_F(Library_, StoredFilesThatCannotServeFallBackOnTheCustomersMenuFile)
              corrupt_at(r, PAR, 352 + 20);
              corrupt_at(r, PAR_B, 352 + 20);
          }},
+        {"product out of range in both",
+         [](const TempRoot& r) {
+             for (const char* path : {PAR, PAR_B}) {
+                 Bytes b = r.read_bytes(path);
+                 put_le16(&b[352 + 640 * 2 + COOK_TEMP], 400);
+                 seal(&b[352 + 640 * 2], 640);
+                 r.write_bytes(path, b);
+             }
+         }},
         {"icon damaged, IMG_B missing",
          [](const TempRoot& r) {
              corrupt_at(r, IMG, 9818 + 9);
