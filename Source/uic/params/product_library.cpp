@@ -302,10 +302,30 @@ int stage_cbr(const char* path)
 }
 
 // A staged menu the library takes: every CRC right and the revision it reads.
+// The products of a staged menu get their names repaired as a save would;
+// a product that still fails its checks refuses the menu, which the save
+// would otherwise patch with a product of the menu it replaces.
+bool staged_products_sound()
+{
+    const std::size_t icons = plib_num_icons(g_stage);
+    for (std::size_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
+        const auto product = plib_product(g_stage, p);
+        if (product[PROD_VALID] == 0 || !plib_chunk_sound(product))
+            continue;
+        if (clean_names(product))
+            plib_chunk_seal(product);
+        if (!product_valid(product, p, icons))
+            return false;
+    }
+    return true;
+}
+
+// A staged menu the library takes: every CRC right, the revision it reads
+// and products it can keep.
 bool stage_menu(const char* path)
 {
     const int r = stage_cbr(path);
-    if (r != PLIB_CBR_LOADED || revision(g_stage) != PLIB_ACCEPTED_REVISION) {
+    if (r != PLIB_CBR_LOADED || revision(g_stage) != PLIB_ACCEPTED_REVISION || !staged_products_sound()) {
         UIC_TRACE("%s not loaded: result %d revision %d", path, r, revision(g_stage));
         return false;
     }

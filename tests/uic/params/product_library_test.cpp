@@ -615,13 +615,39 @@ TEST_F(Library_, AMalformedMenuFileIsRefusedAndTheLibraryLeftAsItWas)
     EXPECT_EQ(PLIB_loadCbrFile(MENU), PLIB_CBR_READ_FAILED);
     EXPECT_EQ(PLIB_loadMenuCbr(), 0);
 
-    // Sound but of another revision: not loaded.
-    Library revision2 = Library::sample(3, 360);
-    put_le16(&revision2.chunk1[2], 2);
-    root.write_bytes(MENU, revision2.seal_all().cbr());
-    EXPECT_EQ(PLIB_loadMenuCbr(), 0);
-    EXPECT_EQ(working_all(), before);
-    expect_files(stored);
+    // Sound files the library cannot keep: another revision, a product out
+    // of range or without a well-formed name.
+    struct Unkept {
+        const char* name;
+        void (*spoil)(Library&);
+    };
+    const Unkept unkept[] = {
+        {"revision 2", [](Library& l) { put_le16(&l.chunk1[2], 2); }},
+        {"product out of range", [](Library& l) { put_le16(l.product(4) + COOK_TEMP, 376); }},
+        {"image index beyond the icons", [](Library& l) { l.product(4)[IMAGE_INDEX] = 3; }},
+        {"no well-formed name",
+         [](Library& l) {
+             for (std::size_t s = 0; s < 10; ++s)
+                 std::memcpy(l.slot(4, s), "\xC0\x80", 3);
+         }},
+    };
+    for (const Unkept& c : unkept) {
+        SCOPED_TRACE(c.name);
+        Library l = Library::sample(3, 360);
+        c.spoil(l);
+        root.write_bytes(MENU, l.seal_all().cbr());
+        EXPECT_EQ(PLIB_loadMenuCbr(), 0);
+        EXPECT_EQ(working_all(), before);
+        expect_files(stored);
+    }
+
+    // A name repaired as a save repairs it is kept.
+    Library repaired = Library::sample(3, 360);
+    std::memcpy(repaired.slot(4, 6), "\xC0\x80", 3);
+    root.write_bytes(MENU, repaired.seal_all().cbr());
+    EXPECT_EQ(PLIB_loadMenuCbr(), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gPLIBCBR_WkCpy.chunk1 + 352 + 640 * 4 + NAME + SLOT * 6)),
+              "FRIES 4");
 }
 
 TEST_F(Library_, AMenuLoadWhoseSaveFailsReportsTheFailedWrite)
