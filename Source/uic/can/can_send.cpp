@@ -15,3 +15,9 @@ int CAN_Send_Config_Status(std::uint8_t value)
     UIC_TRACE("config status %d", value);
     return 1;
 }
+
+int CAN_Send_Product_Name(std::uint8_t product)
+{
+    UIC_TRACE("product name %d", product);
+    return 1;
+}

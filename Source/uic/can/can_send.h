@@ -1,6 +1,6 @@
 #pragma once
-// Messages sent by this board. Only what the settings store needs so far;
-// completed with the CAN link and its message encoders.
+// Messages sent by this board. Only what the settings store and the product
+// library need so far; completed with the CAN link and its message encoders.
 
 #include <cstdint>
 
@@ -10,3 +10,6 @@ int CAN_Send_Setting_Changed(std::uint16_t setting_id, std::uint16_t new_value, 
 
 // Configuration status (0x164): 0 stored or current, 1 refused or different.
 int CAN_Send_Config_Status(std::uint8_t value);
+
+// A product's name (0x18D, twelve frames) after it changed.
+int CAN_Send_Product_Name(std::uint8_t product);
