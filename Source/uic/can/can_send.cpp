@@ -15,3 +15,9 @@ int CAN_Send_Config_Status(std::uint8_t value)
     UIC_TRACE("config status %d", value);
     return 1;
 }
+
+int CAN_Send_Remote_Mon_Error(std::uint8_t e_number, std::uint8_t place)
+{
+    UIC_TRACE("remote monitoring error %d place %d", e_number, place);
+    return 1;
+}

@@ -10,3 +10,7 @@ int CAN_Send_Setting_Changed(std::uint16_t setting_id, std::uint16_t new_value, 
 
 // Configuration status (0x164): 0 stored or current, 1 refused or different.
 int CAN_Send_Config_Status(std::uint8_t value);
+
+// A new error-history entry for remote monitoring (0x10D + node): E-number and
+// place code (0 left vat, 1 right vat, 2 fryer-wide).
+int CAN_Send_Remote_Mon_Error(std::uint8_t e_number, std::uint8_t place);
