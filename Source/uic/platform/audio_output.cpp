@@ -114,6 +114,7 @@ void alsa_lib_message(const char* file, int line, const char* function, int err,
 // Loads the root's configuration when it carries one (config lock held).
 void load_root_config_locked()
 {
+    snd_lib_error_set_handler(alsa_lib_message);
     if (g_root_config != nullptr)
         return;
     const RootPath path(AUDIO_ALSA_CONFIG_PATH);
@@ -235,7 +236,6 @@ void write_pass(snd_pcm_t* pcm, const std::int16_t* samples, std::uint16_t frame
 int init_audio()
 {
     debug_printf("%s %d", "init_audio", __LINE__);
-    snd_lib_error_set_handler(alsa_lib_message);
     const std::lock_guard config(g_config_lock);
     const std::lock_guard tone(g_tone_lock);
     if (g_pcm != nullptr) {

@@ -6,6 +6,7 @@
 #include "platform/install_root.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
+#include "platform/unique_fd.h"
 #include "qf/qf.h"
 #include "ui/time_zone.h"
 
@@ -61,22 +62,6 @@ void set_request_locked(Request r)
     g_request = r;
     clock_tick_set_rtc_hook(r == Request::read ? mcp_rtc_get_callback : r == Request::write ? mcp_rtc_set : nullptr);
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // ---- the stand-in file -------------------------------------------------------
 
@@ -189,7 +174,7 @@ bool is_stand_in(int fd)
 
 Io device_read(rtc_time* out)
 {
-    const Fd fd(open_device());
+    const UniqueFd fd(open_device());
     if (fd.get() < 0)
         return Io::no_device;
     if (is_stand_in(fd.get()))
@@ -199,7 +184,7 @@ Io device_read(rtc_time* out)
 
 Io device_write(const rtc_time& in)
 {
-    const Fd fd(open_device());
+    const UniqueFd fd(open_device());
     if (fd.get() < 0)
         return Io::no_device;
     if (is_stand_in(fd.get()))
@@ -290,7 +275,7 @@ void rtc_reset_state()
 
 int rtc_mcp_init()
 {
-    const Fd fd(open_device());
+    const UniqueFd fd(open_device());
     if (fd.get() < 0)
         return 0;
     const std::lock_guard lock(g_rtc_lock);

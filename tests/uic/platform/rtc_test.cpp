@@ -10,6 +10,7 @@
 #include "qf/qf_test.h"
 #include "testkit/temp_root.h"
 #include "testkit/trace_capture.h"
+#include "testkit/utc_time.h"
 #include "ui/time_zone.h"
 
 #include <gtest/gtest.h>
@@ -43,18 +44,6 @@ private:
         return super(&ReadingCounter::top);
     }
 };
-
-long long utc_seconds(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    return static_cast<long long>(::timegm(&tm));
-}
 
 std::string chip_at(long long t, const std::string& extra = "")
 {
