@@ -13,3 +13,6 @@ int CAN_Send_Config_Status(std::uint8_t value);
 
 // A product's name (0x18D, twelve frames) after it changed.
 int CAN_Send_Product_Name(std::uint8_t product);
+// A new error-history entry for remote monitoring (0x10D + node): E-number and
+// place code (0 left vat, 1 right vat, 2 fryer-wide).
+int CAN_Send_Remote_Mon_Error(std::uint8_t e_number, std::uint8_t place);

@@ -1,0 +1,6 @@
+#include "control/vat_manager.h"
+
+// No vat manager exists yet: every vat reads as off.
+Vat* VAT_getAO(std::uint8_t /*vat*/) { return nullptr; }
+
+std::uint8_t VAT_stateGet(const Vat* /*me*/) { return 0; }
