@@ -19,6 +19,9 @@ int CAN_Send_Config_Status(std::uint8_t value)
 int CAN_Send_Product_Name(std::uint8_t product)
 {
     UIC_TRACE("product name %d", product);
+    return 1;
+}
+
 int CAN_Send_Remote_Mon_Error(std::uint8_t e_number, std::uint8_t place)
 {
     UIC_TRACE("remote monitoring error %d place %d", e_number, place);
