@@ -12,6 +12,7 @@ blank). Ids without a row have no string.
 import os
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import texttable  # noqa: E402
 
