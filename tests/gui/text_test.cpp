@@ -217,7 +217,8 @@ TEST(GlyphCoverage, EveryGlyphOfTheGlyphSetIsInEveryTextFont)
             }
         }
         EXPECT_EQ(missing, 0);
-        EXPECT_EQ(f->NumGlyphs, codes.size());
+        // The text table's characters come on top of the glyph set.
+        EXPECT_GE(f->NumGlyphs, codes.size());
     }
 }
 
