@@ -10,7 +10,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 HOST_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsocketcan-dev libasound2-dev alsa-utils libdbus-1-dev dbus liblzf-dev
+  libsocketcan-dev libasound2-dev alsa-utils tzdata libdbus-1-dev dbus liblzf-dev
   libfreetype-dev libpng-dev libmodbus-dev
   fonts-dejavu-core fonts-ipafont-gothic librsvg2-bin tzdata
   g++-arm-linux-gnueabihf

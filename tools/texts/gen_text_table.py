@@ -12,29 +12,25 @@ blank). Ids without a row have no string.
 import os
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import texttable  # noqa: E402
 
 
+# "?" is escaped so that no trigraph forms, whatever the compiler's mode.
+C_ESCAPES = {"\\": "\\\\", '"': '\\"', "\n": "\\n", "\t": "\\t", "?": "\\?"}
+
+
+def c_char(ch):
+    if ch in C_ESCAPES:
+        return C_ESCAPES[ch]
+    if ord(ch) < 0x20 or ord(ch) == 0x7F:
+        return "\\%03o" % ord(ch)
+    return ch
+
+
 def c_literal(text):
-    out = ['"']
-    for ch in text:
-        if ch == "\\":
-            out.append("\\\\")
-        elif ch == '"':
-            out.append('\\"')
-        elif ch == "\n":
-            out.append("\\n")
-        elif ch == "\t":
-            out.append("\\t")
-        elif ord(ch) < 0x20 or ord(ch) == 0x7F:
-            out.append("\\%03o" % ord(ch))
-        elif ch == "?":
-            out.append("\\?")  # no trigraphs, whatever the compiler's mode
-        else:
-            out.append(ch)
-    out.append('"')
-    return "".join(out)
+    return '"' + "".join(c_char(ch) for ch in text) + '"'
 
 
 def resolve(rows):

@@ -13,30 +13,29 @@ TEXT_COUNT = 1335
 NO_STRING_ID = 1334  # the one id without a string
 
 
+# Cell escapes of the source file: a line break, a tab and the backslash.
+TSV_ESCAPES = {"\\": "\\\\", "\t": "\\t", "\n": "\\n"}
+_TSV_UNESCAPES = {code[1]: ch for ch, code in TSV_ESCAPES.items()}
+
+
 def unescape(cell):
     out = []
     i = 0
     while i < len(cell):
-        c = cell[i]
-        if c == "\\" and i + 1 < len(cell):
-            nxt = cell[i + 1]
-            if nxt == "n":
-                out.append("\n")
-            elif nxt == "t":
-                out.append("\t")
-            elif nxt == "\\":
-                out.append("\\")
-            else:
-                raise ValueError("unknown escape \\%s in %r" % (nxt, cell))
+        if cell[i] == "\\" and i + 1 < len(cell):
+            ch = _TSV_UNESCAPES.get(cell[i + 1])
+            if ch is None:
+                raise ValueError("unknown escape \\%s in %r" % (cell[i + 1], cell))
+            out.append(ch)
             i += 2
-            continue
-        out.append(c)
-        i += 1
+        else:
+            out.append(cell[i])
+            i += 1
     return "".join(out)
 
 
 def escape(text):
-    return text.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n")
+    return "".join(TSV_ESCAPES.get(ch, ch) for ch in text)
 
 
 def read_table(path):

@@ -21,3 +21,15 @@ int CAN_Send_ProgramMode(std::uint8_t enter_exit, std::uint8_t level)
     UIC_TRACE("program mode %d level %d", enter_exit, level);
     return 1;
 }
+
+int CAN_Send_Product_Name(std::uint8_t product)
+{
+    UIC_TRACE("product name %d", product);
+    return 1;
+}
+
+int CAN_Send_Remote_Mon_Error(std::uint8_t e_number, std::uint8_t place)
+{
+    UIC_TRACE("remote monitoring error %d place %d", e_number, place);
+    return 1;
+}

@@ -1,6 +1,7 @@
 #pragma once
-// Messages sent by this board. Only what the settings store and the screen
-// framework need so far; completed with the CAN link and its message encoders.
+// Messages sent by this board. Only what the settings store, the product
+// library and the screen framework need so far; completed with the CAN link
+// and its message encoders.
 
 #include <cstdint>
 
@@ -14,3 +15,9 @@ int CAN_Send_ProgramMode(std::uint8_t enter_exit, std::uint8_t level);
 
 // Configuration status (0x164): 0 stored or current, 1 refused or different.
 int CAN_Send_Config_Status(std::uint8_t value);
+
+// A product's name (0x18D, twelve frames) after it changed.
+int CAN_Send_Product_Name(std::uint8_t product);
+// A new error-history entry for remote monitoring (0x10D + node): E-number and
+// place code (0 left vat, 1 right vat, 2 fryer-wide).
+int CAN_Send_Remote_Mon_Error(std::uint8_t e_number, std::uint8_t place);

@@ -1,7 +1,28 @@
 #pragma once
-// The periodic timers of the clock object. Only what the screen framework
-// needs so far; completed with the periodic timers, which keep their
-// counters here.
+// The periodic timers of the clock object: the work its one-second tick, its
+// two-second and day time events and each new minute do beside keeping the
+// time (on and use times, top-off counters, prompts, sensor age, ...).
+// Only the hooks the clock object calls so far; completed with the periodic
+// timers, which keep their counters here.
+
+class ClockAo;
+
+class ClockTimers {
+public:
+    // At the object's start: the per-day counters from today's statistics.
+    void load();
+    // The one-second work, before the clock advances.
+    void secondTick(ClockAo& clock);
+    // After the clock advanced: the per-minute work when the minute changed.
+    void afterAdvance(ClockAo& clock);
+    void twoSecondTick(ClockAo& clock);
+    void dayTimerTick(ClockAo& clock);
+    // The per-day on and use counters := 0.
+    void dailyCountersReset();
+};
+
+// Clears the clock object's per-day counters after a change of day.
+void RTC_dailyCountersReset(ClockAo* me);
 
 // Resets the clean-screen prompt counters.
 void ResetCleanScreenParams();

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 
+// Until the vat manager exists each vat only holds the state code it was given.
 class Vat {
 public:
     explicit Vat(std::uint8_t i) : index(i) {}

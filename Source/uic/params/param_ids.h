@@ -17,7 +17,9 @@ inline constexpr ParamId DST_START_MONTH = 41;
 inline constexpr ParamId DST_END_SUNDAY = 42;
 inline constexpr ParamId DST_END_MONTH = 43;
 inline constexpr ParamId BASKET_LIFT = 51;
+inline constexpr ParamId DST_APPLIED = 52;  // daylight saving applied, 0 or 1
 inline constexpr ParamId BRIGHTNESS = 53;
+inline constexpr ParamId YEAR_BASE = 54;  // earliest year the clock accepts
 inline constexpr ParamId LANE_PRODUCT_BASE = 56;  // + lane 0..11
 inline constexpr ParamId TEMPERATURE_MODE = 73;
 inline constexpr ParamId CHANGE_FILTER_PAD = 81;
@@ -73,12 +75,20 @@ inline constexpr ParamId LANE_ASSIGNMENT = 280;
 // Vat-tuning records
 inline constexpr ParamId VATLIB_RECORD_BASE = 284;  // + record 0..3
 
+// Statistics record
+inline constexpr ParamId DAILY_FILTER_STATS_TODAY = 300;  // 300 today .. 306 six days ago
+inline constexpr ParamId DAILY_FILTER_STATS_LAST = 306;
+inline constexpr ParamId ERROR_HISTORY_BASE = 333;  // ten entries, 333..342
+inline constexpr ParamId ERROR_HISTORY_INDEX = 343;  // the entry written next
+
 // Commissioning record
 inline constexpr ParamId Commission_Date = 431;
 
 // NVMKT2600, the model group
 inline constexpr ParamId DEMO_MODE = 447;
 inline constexpr ParamId LOW_TEMP_ALARM = 448;
+inline constexpr ParamId DAILY_STATS_TODAY = 449;  // 449 today .. 479 thirty days ago
+inline constexpr ParamId DAILY_STATS_LAST = 479;
 inline constexpr ParamId OQS_DISCARD_NOW = 482;
 inline constexpr ParamId OQS_DISCARD_SOON = 483;
 inline constexpr ParamId SYS_KT2600_SMART_FILTER_STATE = 484;
@@ -148,6 +158,10 @@ inline constexpr ParamId UI_SW_VERSION_MINOR = 629;
 inline constexpr ParamId UI_SW_VERSION_BUILD = 630;
 inline constexpr ParamId UI_NODE_ID = 631;
 inline constexpr ParamId FILTER_PAN_SWITCH = 647;  // 0 pan in place, 1 pan out
+inline constexpr ParamId POWER_ON_FLAG = 665;
+inline constexpr ParamId POWER_ON_TIME = 667;  // date and time, 7 bytes
+inline constexpr ParamId DATE_MESSAGES_PENDING = 668;  // the CAN manager sends the date messages
+inline constexpr ParamId VAT_LOCK_FLAG = 689;
 inline constexpr ParamId VAT_VIEW_STATE_LEFT = 690;
 inline constexpr ParamId VAT_VIEW_STATE_RIGHT = 691;
 inline constexpr ParamId LANE_STATE_BASE = 694;  // + lane 0..11

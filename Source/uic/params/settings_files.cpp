@@ -8,6 +8,7 @@
 #include "params/param_store.h"
 #include "params/product_library.h"
 #include "params/record_access.h"
+#include "params/stored_file.h"
 #include "platform/install_root.h"
 #include "platform/trace.h"
 #include "platform/usb_files.h"
@@ -17,9 +18,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 std::atomic<std::uint8_t> NVM_flushLock{0};
@@ -58,44 +56,12 @@ std::array<std::uint8_t, READ_BUFFER> g_read_a;
 std::array<std::uint8_t, READ_BUFFER> g_read_b;
 std::array<std::uint8_t, BLOCK_MAX> g_write;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File open_file(const char* path, const char* mode) { return File(std::fopen(RootPath(path).c_str(), mode)); }
-
-bool exists(const char* path) { return ::access(RootPath(path).c_str(), F_OK) == 0; }
-
-void remove_tries(const char* path, int tries)
-{
-    for (int i = 0; i < tries && exists(path); ++i)
-        FILE_Remove(path);
-}
-
-// Makes a file's creation or renaming durable.
-void sync_directory_of(const char* path)
-{
-    const RootPath resolved(path);
-    std::array<char, PATH_MAX> dir{};
-    std::snprintf(dir.data(), dir.size(), "%s", resolved.c_str());
-    char* slash = std::strrchr(dir.data(), '/');
-    if (slash == nullptr)
-        return;
-    *slash = '\0';
-    const int fd = ::open(dir[0] != '\0' ? dir.data() : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Writes the whole data, flushed and synced. A failed write removes the file
 // again; one that cannot be removed restarts the board.
 bool write_once(const char* path, std::span<const std::uint8_t> data)
 {
-    const bool existed = exists(path);
-    File f = open_file(path, "we");
+    const bool existed = stored_exists(path);
+    StoredFile f = stored_open(path, "we");
     if (!f)
         return false;
     bool ok = std::fwrite(data.data(), 1, data.size(), f.get()) == data.size();
@@ -104,11 +70,11 @@ bool write_once(const char* path, std::span<const std::uint8_t> data)
     ok = std::fclose(f.release()) == 0 && ok;
     if (ok) {
         if (!existed)
-            sync_directory_of(path);
+            stored_sync_directory(path);
         return true;
     }
-    remove_tries(path, REMOVE_TRIES_AFTER_FAILED_WRITE);
-    if (exists(path)) {
+    stored_remove(path, REMOVE_TRIES_AFTER_FAILED_WRITE);
+    if (stored_exists(path)) {
         UIC_TRACE("%s cannot be removed", path);
         software_reset();
     }
@@ -119,7 +85,7 @@ bool write_once(const char* path, std::span<const std::uint8_t> data)
 long read_file(const char* path, std::span<std::uint8_t> buf)
 {
     std::memset(buf.data(), 0, buf.size());
-    File f = open_file(path, "re");
+    StoredFile f = stored_open(path, "re");
     if (!f)
         return -1;
     std::size_t n = 0;
@@ -170,7 +136,7 @@ bool write_c_copy(const char* path, std::span<const std::uint8_t> data)
     std::array<char, PATH_MAX> tmp{};
     std::snprintf(tmp.data(), tmp.size(), "%s.tmp", path);
     for (int attempt = 0; attempt < C_COPY_ATTEMPTS; ++attempt) {
-        File f = open_file(tmp.data(), "we");
+        StoredFile f = stored_open(tmp.data(), "we");
         if (!f)
             continue;
         if (std::fwrite(data.data(), 1, data.size(), f.get()) != data.size()) {
@@ -181,14 +147,14 @@ bool write_c_copy(const char* path, std::span<const std::uint8_t> data)
         bool ok = std::fflush(f.get()) == 0 && ::fsync(::fileno(f.get())) == 0;
         ok = std::fclose(f.release()) == 0 && ok;
         if (!ok) {
-            remove_tries(tmp.data(), REMOVE_TRIES);
+            stored_remove(tmp.data(), REMOVE_TRIES);
             continue;
         }
         if (std::rename(RootPath(tmp.data()).c_str(), RootPath(path).c_str()) != 0) {
             FILE_Remove(tmp.data());
             return false;
         }
-        sync_directory_of(path);
+        stored_sync_directory(path);
         return true;
     }
     return false;
@@ -246,6 +212,7 @@ void nvm_reset_memory()
 {
     StorageLock lock(g_storage_lock);
     params_reset_memory();
+    plib_reset_memory();
     nvm_model_snapshot_clear();
     NVM_flushLock.store(0);
 }
@@ -289,7 +256,7 @@ void nvm_group_load(const SettingsFile& g)
                 match_b(g, a.first(std::min<std::size_t>(static_cast<std::size_t>(la), cap)));
                 return;
             }
-            remove_tries(g.a, REMOVE_TRIES);
+            stored_remove(g.a, REMOVE_TRIES);
             nvm_write_defaults(g);
             return;
         }
@@ -302,7 +269,7 @@ void nvm_group_load(const SettingsFile& g)
             nvm_model_snapshot_take(b.first(MODEL_BLOCK_SIZE), sound);
         if (sound && version_of(b.data()) == info.version) {
             if (la >= 0)
-                remove_tries(g.a, REMOVE_TRIES);
+                stored_remove(g.a, REMOVE_TRIES);
             store_adopt(info.store, b.first(size));
             for (int i = 0; i < COPY_TRIES; ++i)
                 if (FILE_Copy(g.b, g.a) == FILE_COPY_OK)
@@ -312,8 +279,8 @@ void nvm_group_load(const SettingsFile& g)
             return;
         }
         if (la >= 0)
-            remove_tries(g.a, REMOVE_TRIES);
-        remove_tries(g.b, REMOVE_TRIES);
+            stored_remove(g.a, REMOVE_TRIES);
+        stored_remove(g.b, REMOVE_TRIES);
     }
     nvm_write_defaults(g);
 }
@@ -406,8 +373,7 @@ int NVM_backupCreateIfMissing()
     }};
     bool missing = false;
     for (const Copy& c : copies) {
-        struct stat st{};
-        if (::stat(RootPath(c.path).c_str(), &st) != 0 || static_cast<std::size_t>(st.st_size) != c.size)
+        if (stored_size(c.path) != static_cast<long>(c.size))
             missing = true;
     }
     return missing ? NVM_backupAll() : 0;

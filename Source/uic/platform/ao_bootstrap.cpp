@@ -1,9 +1,13 @@
 #include "platform/ao_bootstrap.h"
 
 #include "can/can_link.h"
+#include "control/audio_ao.h"
+#include "control/clock_ao.h"
+#include "control/error_manager.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/audio_output.h"
+#include "platform/rtc.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
 #include "screens/cook/lane_config.h"
@@ -25,6 +29,13 @@ bool split_fryer() { return gLaneConf_IsSplitVat() != 0; }
 
 void can_start_rx() { CAN_StartRx(); }
 
+QActive* clock_ao() { return RTC_getAO(); }
+void clock_first_read() { HAL_requestTimeDateRead(); }
+QActive* audio_ao() { return AUDIO_getAO(); }
+QActive* error_manager() { return ERROR_getAO(); }
+void error_enable() { ERROR_enable(ERROR_getAO(), 1); }
+void clock_start() { RTC_start(RTC_getAO()); }
+
 // The start table. Objects not yet in the program have no functions.
 constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"remote control", 1, 1, 24, 4, nullptr, nullptr, nullptr},
@@ -32,15 +43,15 @@ constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"heating-control board, vat 0", 3, 3, 60, 9, nullptr, nullptr, nullptr},
     {"heating-control board, vat 1", 4, 4, 60, 8, nullptr, nullptr, nullptr},
     {"valve-interface board", 5, 5, 60, 19, nullptr, nullptr, nullptr},
-    {"clock", 6, 6, 24, 1, nullptr, nullptr, nullptr},  // after start: HAL_requestTimeDateRead
+    {"clock", 6, 6, 24, 1, RTC_init, clock_ao, clock_first_read},
     {"vat manager, vat 1", 7, 7, 60, 10, nullptr, nullptr, nullptr},
     {"vat manager, vat 0", 8, 8, 60, 11, nullptr, nullptr, nullptr},
     {"vat UI, vat 1", 9, 9, 60, 12, nullptr, nullptr, nullptr},
     // build also links each vat manager to its UI machine; after start: the vat enables
     {"vat UI, vat 0", 10, 10, 60, 13, nullptr, nullptr, nullptr},
-    {"audio", 11, 11, 60, 2, nullptr, nullptr, nullptr},
+    {"audio", 11, 11, 60, 2, AUDIO_init, audio_ao, nullptr},
     {"key monitor", 12, 12, 24, 3, nullptr, nullptr, nullptr},
-    {"error manager", 13, 13, 24, 14, nullptr, nullptr, nullptr},
+    {"error manager", 13, 13, 24, 14, ERROR_init, error_manager, nullptr},
     {"CAN manager", 14, 14, 60, 0, nullptr, nullptr, nullptr},
     {"filter board", 15, 15, 24, 0, nullptr, nullptr, nullptr},  // after start: VIB_start
     {"main supervisor", 16, 16, 24, 0, nullptr, nullptr, nullptr},
@@ -81,9 +92,9 @@ void release_waiting_tasks()
 constexpr std::array<AoFinishStep, 6> kFinishSteps{{
     {"CAN_StartRx", can_start_rx},
     {"release the waiting tasks", release_waiting_tasks},
-    {"ERROR_enable", nullptr},
+    {"ERROR_enable", error_enable},
     {"KEY_eventsInit", nullptr},
-    {"RTC_start", nullptr},
+    {"RTC_start", clock_start},
     {"FIB_start", nullptr},
 }};
 

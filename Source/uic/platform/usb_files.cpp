@@ -3,6 +3,7 @@
 #include "platform/bounded_string.h"
 #include "platform/install_root.h"
 #include "platform/trace.h"
+#include "platform/unique_fd.h"
 
 #include <atomic>
 #include <cstdio>
@@ -36,22 +37,6 @@ bool is_mounted_stick(const std::string& entry, const struct stat& parent)
         return true;
     return host_root() && ::access((entry + "/" + USB_STICK_MARKER).c_str(), F_OK) == 0;
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 bool write_all(int fd, const char* p, size_t n)
 {
@@ -114,14 +99,14 @@ int USB_BuildPath(const char* name, char* buffer, std::size_t size)
 
 int FILE_Copy(const char* source, const char* destination)
 {
-    Fd in(::open(RootPath(source).c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(RootPath(source).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st{};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0) {
         debug_error("File not found.\n\r");
         return FILE_COPY_NO_SOURCE;
     }
     debug_error("Copying File. MSD File.c\n\r");
-    Fd out(::open(RootPath(destination).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    UniqueFd out(::open(RootPath(destination).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (out.get() < 0) {
         debug_error("Failed to open new file for writing.\n\r");
         return FILE_COPY_NO_DESTINATION;

@@ -4,12 +4,16 @@
 #include "ui/element_kinds.h"
 
 #include "gui/button.h"
+#include "params/product_library.h"
 #include "params/record_access.h"
+#include "platform/bounded_string.h"
 #include "screens/cook/lane_products.h"
 #include "ui/ui_text.h"
 #include "ui/ui_utils.h"
 
 #include <array>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -92,8 +96,9 @@ void UI_DeleteWidget(WM_HWIN* slot)
 
 const char* UI_GroupNameText(std::uint32_t group)
 {
-    g_group_name[0] = '\0';
-    NVM_groupFieldGet(0, static_cast<std::uint8_t>(group), g_group_name, UI_GetLanguage());
-    g_group_name[kGroupNameSize - 1] = '\0';
+    const char* name = nullptr;
+    NVM_groupFieldGet(0, static_cast<std::uint8_t>(group), &name, UI_GetLanguage());
+    const std::string_view text = name != nullptr ? std::string_view(name, strnlen(name, PLIB_GROUP_NAME_SIZE)) : "";
+    copy_cut(g_group_name, sizeof g_group_name, text);
     return g_group_name;
 }

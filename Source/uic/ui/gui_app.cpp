@@ -1,11 +1,41 @@
 #include "ui/gui_app.h"
 
+#include "control/vat_manager.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+
 #include <atomic>
 
 namespace {
+
+constexpr std::uint8_t VAT_LOCK_GET = 0;
+constexpr std::uint8_t VAT_STATE_LOCKED_A = 6;
+constexpr std::uint8_t VAT_STATE_LOCKED_B = 8;
+
 std::atomic<std::uint32_t> g_filter_busy{0};
 std::atomic<std::uint8_t> g_pending_action{0};
+
+bool vat_locked(std::uint8_t vat)
+{
+    const std::uint8_t s = VAT_stateGet(VAT_getAO(vat));
+    return s == VAT_STATE_LOCKED_A || s == VAT_STATE_LOCKED_B;
+}
+
 }  // namespace
+
+// No home screen exists yet, so no error may be shown from it.
+std::uint8_t GUI_App_IsErrorDisplayAllowed(std::uint8_t /*vat*/, std::uint32_t /*error_id*/) { return 0; }
+
+std::uint8_t GUI_App_VatLockFlag(std::uint8_t op, std::uint8_t value)
+{
+    if (op != VAT_LOCK_GET) {
+        NVM_paramSet(VAT_LOCK_FLAG, &value);
+        return value;
+    }
+    if (vat_locked(0) || vat_locked(1))
+        return 1;
+    return static_cast<std::uint8_t>(NVM_paramGetValue(VAT_LOCK_FLAG));
+}
 
 void setFilterstatus(std::uint32_t value) { g_filter_busy.store(value); }
 std::uint32_t getFilterstatus() { return g_filter_busy.load(); }

@@ -4,7 +4,6 @@
 #include "ui/time_zone.h"
 
 #include "platform/fryer_config.h"
-#include "platform/install_root.h"
 #include "platform/trace.h"
 #include "screens/settings/connectivity.h"
 
@@ -12,6 +11,8 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -324,19 +325,20 @@ struct FileCloser {
 
 bool load_zone(const char* name, Zone& z)
 {
-    char path[kZoneNameMax + 64];
-    std::snprintf(path, sizeof path, "%s/%s", TZ_ZONEINFO_DIR, name);
-    const RootPath resolved(path);
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(resolved.c_str(), "rb"));
+    const char* dir = std::getenv("TZDIR");
+    char path[PATH_MAX];
+    const int written = std::snprintf(path, sizeof path, "%s/%s", dir != nullptr && dir[0] != '\0' ? dir : TZ_ZONEINFO_DIR, name);
+    if (written <= 0 || static_cast<std::size_t>(written) >= sizeof path) return false;
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path, "rb"));
     if (!f) return false;
     const std::size_t n = std::fread(g_file.data(), 1, g_file.size(), f.get());
     return n < g_file.size() && parse_zone(g_file.data(), n, z);
 }
 
-// The configured zone, read afresh for every conversion (they are rare); UTC
-// for none, for a name outside the gateway's table and for an unreadable
+// The configured zone, read afresh for every conversion (they are rare): UTC
+// for none; false for a name outside the gateway's table or an unreadable
 // zone file.
-void select_zone()
+bool select_zone()
 {
     char name[kZoneNameMax + 1] = {};
     if (const char* configured = getConfigString(CFG_TIMEZONE); configured != nullptr) {
@@ -344,16 +346,17 @@ void select_zone()
     }
     std::memcpy(g_zone.name, name, sizeof name);
     g_zone.utc = true;
-    if (name[0] == '\0') return;
+    if (name[0] == '\0') return true;
     if (!plausible_name(name) || gConnectivity_IsValidTimezone(name) == 0) {
-        UIC_TRACE("time zone %s is not in the time-zone table; using UTC", name);
-        return;
+        UIC_TRACE("time zone %s is not in the time-zone table", name);
+        return false;
     }
     if (!load_zone(name, g_zone)) {
-        UIC_TRACE("time zone %s: zone file missing or damaged; using UTC", name);
-        return;
+        UIC_TRACE("time zone %s: zone file missing or damaged", name);
+        return false;
     }
     g_zone.utc = false;
+    return true;
 }
 
 Seconds offset_at(const Zone& z, Seconds t)
@@ -421,11 +424,11 @@ bool format_text(Seconds t, char* buffer, std::size_t size)
 
 const char* TZ_Convert(const char* text, char* buffer, std::size_t size, int direction)
 {
-    if (text == nullptr || buffer == nullptr || size < TZ_TEXT_SIZE) return nullptr;
+    if (text == nullptr || buffer == nullptr || size < TZ_MIN_BUFFER_SIZE) return nullptr;
     Seconds t = 0;
     if (!parse_text(text, t)) return nullptr;
     std::lock_guard lock(g_zone_lock);
-    select_zone();
+    if (!select_zone()) return nullptr;
     const Seconds result = direction == TZ_LOCAL_TO_UTC ? local_to_utc(g_zone, t) : t + offset_at(g_zone, t);
     return format_text(result, buffer, size) ? buffer : nullptr;
 }

@@ -37,3 +37,5 @@ int SWUP_isBoardUpgradeActive() { return g_board_upgrade_active.load() != 0 ? 1 
 void SWUP_setUpgradeActive(std::uint8_t active) { g_upgrade_active.store(active); }
 
 void SWUP_setBoardUpgradeActive(std::uint8_t active) { g_board_upgrade_active.store(active); }
+
+std::atomic<std::uint8_t> upgradeFlag{0};

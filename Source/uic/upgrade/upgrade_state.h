@@ -5,6 +5,7 @@
 // firmware upgrade (the upgrade task, screens and board-upgrade sequencer set
 // the two running flags).
 
+#include <atomic>
 #include <cstdint>
 
 // The gateway's file-exchange folder.
@@ -22,3 +23,6 @@ int SWUP_isUpgradeActive();
 int SWUP_isBoardUpgradeActive();
 void SWUP_setUpgradeActive(std::uint8_t active);
 void SWUP_setBoardUpgradeActive(std::uint8_t active);
+
+// 1 while an upgrade image is pending or being transferred.
+extern std::atomic<std::uint8_t> upgradeFlag;

@@ -9,6 +9,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/param_store.h"
+#include "params/product_library.h"
 #include "params/settings_files.h"
 #include "platform/byte_order.h"
 #include "platform/eeprom_file.h"
@@ -49,6 +50,14 @@ inline std::vector<std::pair<std::uint32_t, std::uint32_t>>& image_writes()
 }
 inline void record_image_write(std::uint32_t offset, std::uint32_t length) { image_writes().emplace_back(offset, length); }
 
+// Every pacing wait of the product library's writes, in order (none is slept).
+inline std::vector<int>& library_pauses()
+{
+    static std::vector<int> pauses;
+    return pauses;
+}
+inline void record_library_pause(int ms) { library_pauses().push_back(ms); }
+
 class ParamsTest : public ::testing::Test {
 protected:
     ParamsTest()
@@ -61,9 +70,13 @@ protected:
         software_reset_set_hook(throw_on_reset);
         image_writes().clear();
         nvm_records_set_write_observer(record_image_write);
+        library_pauses().clear();
+        plib_set_pause_hook(record_library_pause);
     }
     ~ParamsTest() override
     {
+        plib_set_write_observer(nullptr);
+        plib_set_pause_hook(nullptr);
         nvm_records_set_write_observer(nullptr);
         software_reset_set_hook(nullptr);
         rtc_set_read_hook(nullptr);

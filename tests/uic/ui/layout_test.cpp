@@ -172,16 +172,16 @@ TEST_F(LayoutTest, ADisabledButtonRefusesItsReleaseWithoutAClick)
     void* rt[] = {&rec};
     const UiScreenLayout l{0, 1, e, rt, nullptr};
     draw(l);
-    trace_.clear();
+    const int clicks = key_clicks();
     const WM_MESSAGE m = notification(rec.widget, WM_NOTIFICATION_RELEASED);
     EXPECT_EQ(UI_LayoutTouch(&m, &l, rt), -1);
-    EXPECT_FALSE(trace_.contains("key click"));
+    EXPECT_EQ(key_clicks(), clicks);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
 
     // Enabled, the release switches to the record's target.
     rec.flags = 0;
     EXPECT_EQ(UI_LayoutTouch(&m, &l, rt), -1);
-    EXPECT_TRUE(trace_.contains("key click"));
+    EXPECT_EQ(key_clicks(), clicks + 1);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_SERVICE_SETTINGS);
 }
 
@@ -329,11 +329,11 @@ TEST_F(RowTest, AGreyedRowNeitherHighlightsNorReacts)
     draw(l);
     exec();
     ASSERT_NE(rec.widget, 0);
-    trace_.clear();
+    const int clicks = key_clicks();
     tap_widget(rec.widget);
     exec();
     EXPECT_EQ(rec.flags & UI_FLAG_HIGHLIGHT, 0);
-    EXPECT_FALSE(trace_.contains("key click"));
+    EXPECT_EQ(key_clicks(), clicks);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
     EXPECT_EQ(UI_GetClickedRow(), 0);
 
@@ -346,7 +346,7 @@ TEST_F(RowTest, AGreyedRowNeitherHighlightsNorReacts)
     EXPECT_TRUE(GUI_TestView_FindBitmap("bullet_pressed", &b));
     release(c.x, c.y);
     exec();
-    EXPECT_TRUE(trace_.contains("key click"));
+    EXPECT_EQ(key_clicks(), clicks + 1);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_SERVICE_SETTINGS);
 }
 

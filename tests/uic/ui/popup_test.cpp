@@ -4,6 +4,7 @@
 
 #include "ui_fixture.h"
 
+#include "control/audio_ao.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "screens/cook/recipe_edit.h"
@@ -147,10 +148,10 @@ TEST_F(PopupTest, OkOfSavedNotifiesTheSettingsAndReturnsToTheContext)
     exec();
     GUI_DrawnBitmap b{};
     EXPECT_TRUE(GUI_TestView_FindBitmap("popup_ok_pressed", &b));
-    trace_.clear();
+    const int clicks = key_clicks();
     release(c.x, c.y);
     exec();
-    EXPECT_TRUE(trace_.contains("key click"));
+    EXPECT_EQ(key_clicks(), clicks + 1);
     EXPECT_EQ(UI_GetPopupWindow(), 0);
     EXPECT_EQ(received(SCREEN_MANAGER_SETTINGS, UI_EVT_VALUE).size(), 1u);
     const auto enters = received(SCREEN_SERVICE_SETTINGS, UI_EVT_ENTER);
@@ -237,12 +238,13 @@ TEST_F(PopupTest, DiscardMenuAnsweredYesDeletesTheGroup)
 
 TEST_F(PopupTest, TheLowTemperatureAdviceEndsByCode)
 {
+    Play_Tune(UI_TUNE_LOW_TEMP);
     show(SCREEN_HOME, UI_POPUP_LOW_TEMP);
     received_events().clear();
     ScopedScreenHandler home{SCREEN_HOME, recording_handler<SCREEN_HOME>};
     clearLowTempPopupMsg();
     EXPECT_EQ(UI_GetPopupWindow(), 0);
-    EXPECT_TRUE(trace_.contains("stop tune 8"));
+    EXPECT_EQ(tune_requests(UI_TUNE_LOW_TEMP), 0);
     EXPECT_EQ(received(SCREEN_HOME, UI_EVT_VALUE).size(), 1u);
     EXPECT_EQ(received(SCREEN_HOME, UI_EVT_ENTER).size(), 1u);
 }

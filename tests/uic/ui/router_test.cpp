@@ -149,10 +149,10 @@ TEST_F(RouterTest, TouchesReachTheElementThatOwnsTheWidget)
     EXPECT_FALSE(received(SCREEN_VAT_SELECT, UI_EVT_PRESSED).empty());
 
     // Release: key click, then the switch to the element's target with its source.
-    trace_.clear();
+    const int clicks = key_clicks();
     release(c.x, c.y);
     exec();
-    EXPECT_TRUE(trace_.contains("key click"));
+    EXPECT_EQ(key_clicks(), clicks + 1);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_SERVICE_SETTINGS);
     const auto enters = received(SCREEN_SERVICE_SETTINGS, UI_EVT_ENTER);
     ASSERT_EQ(enters.size(), 1u);

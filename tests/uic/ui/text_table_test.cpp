@@ -198,7 +198,7 @@ TEST(TextTable, EveryQuotedIdHoldsItsQuotedEnglishText)
     }
 }
 
-TEST(TextTable, DISABLED_EveryQuotedTextIsTranslatedInEveryLanguage)
+TEST(TextTable, EveryQuotedTextIsTranslatedInEveryLanguage)
 {
     const auto quoted = quoted_english();
     std::map<int, std::vector<std::string>> source;

@@ -1,6 +1,8 @@
 #include "ui_fixture.h"
 
+#include "control/audio_ao.h"
 #include "control/vat_manager.h"
+#include "platform/audio_output.h"
 #include "params/param_db.h"
 #include "params/param_store.h"
 #include "screens/cook/lane_products.h"
@@ -25,6 +27,12 @@ void UiTest::SetUp()
 {
     GuiTest::SetUp();
     params_reset_memory();
+    // The audio object stands by: requests are counted, nothing plays.
+    unmute_audio();
+    AUDIO_init();
+    audio_fw_ = std::make_unique<qf_test::Framework>(qf::Mode::deterministic);
+    audio_fw_->start(*AUDIO_getAO(), 11, 60);
+    audio_fw_->settle();
     TIMER_Init();
     UI_RouterReset();
     gCommon_Reset();
@@ -48,8 +56,13 @@ void UiTest::SetUp()
 void UiTest::TearDown()
 {
     UI_RouterReset();
+    audio_fw_.reset();
     GuiTest::TearDown();
 }
+
+int UiTest::tune_requests(std::uint32_t tune) { return AUDIO_requestCount(tune); }
+
+int UiTest::key_clicks() { return AUDIO_requestCount(TUNE_KEY_CLICK); }
 
 void UiTest::exec()
 {

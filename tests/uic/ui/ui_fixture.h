@@ -7,12 +7,14 @@
 
 #include "gui/gui_fixture.h"
 #include "params/param_db.h"
+#include "qf/qf_test.h"
 #include "testkit/trace_capture.h"
 #include "ui/layout.h"
 #include "ui/screen_table.h"
 #include "ui/ui_event.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +32,13 @@ protected:
     static void tap_widget(WM_HWIN widget);
     static void set_param(ParamId id, std::uint32_t value);
     static WM_HWIN main_window();
+    // Requests of a tune not yet played (the audio object is not run) and of
+    // the key click.
+    static int tune_requests(std::uint32_t tune);
+    static int key_clicks();
 
     TraceCapture trace_;
+    std::unique_ptr<qf_test::Framework> audio_fw_;
 };
 
 // Serves a screen id with another handler while alive.

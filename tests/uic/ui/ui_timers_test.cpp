@@ -3,6 +3,7 @@
 
 #include "ui_fixture.h"
 
+#include "control/audio_ao.h"
 #include "control/vat_manager.h"
 #include "params/param_ids.h"
 #include "platform/soft_timer.h"
@@ -143,7 +144,7 @@ TEST_F(UiTimersTest, HoldAlertsShowWhenTheHomeScreenIsQuiet)
     tick(UI_HOLD_ALERTS_TICKS + 1);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOLD_ALERTS);
     EXPECT_TRUE(trace_.contains("hold-alert grid filled"));
-    EXPECT_TRUE(trace_.contains("play tune 6"));
+    EXPECT_EQ(tune_requests(UI_TUNE_HOLD_ALERT), 1);
 }
 
 TEST_F(UiTimersTest, ALaneSelectedJustNowBlocksTheHomeNotices)
@@ -180,6 +181,7 @@ TEST_F(UiTimersTest, DiscardSoonNeedsTheCookOrEnergyView)
 TEST_F(UiTimersTest, TheLowTemperatureAdviceShowsInTheWideWindowAndOkReturnsHome)
 {
     ScopedScreenHandler home{SCREEN_HOME, recording_handler<SCREEN_HOME>};
+    Play_Tune(UI_TUNE_LOW_TEMP);  // as the home screen does with the advice
     VAT_stateSet(VAT_getAO(1), 9);
     gCommon_StartLowTempPromptTimer();
     tick(UI_LOW_TEMP_PROMPT_TICKS + 1);
@@ -197,7 +199,7 @@ TEST_F(UiTimersTest, TheLowTemperatureAdviceShowsInTheWideWindowAndOkReturnsHome
     tap_widget(ok);
     exec();
     EXPECT_EQ(UI_GetPopupWindow(), 0);
-    EXPECT_TRUE(trace_.contains("stop tune 8"));
+    EXPECT_EQ(tune_requests(UI_TUNE_LOW_TEMP), 0);
     EXPECT_EQ(gCommon_IsLowTempPopupActive(), 0);
     EXPECT_EQ(received(SCREEN_HOME, UI_EVT_VALUE).size(), 1u);
     EXPECT_EQ(received(SCREEN_HOME, UI_EVT_ENTER).size(), 1u) << "the home screen is entered again";

@@ -14,7 +14,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -73,12 +72,6 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        for (const char* zone : {"Europe/Berlin", "America/New_York", "Australia/Sydney", "Asia/Kolkata"}) {
-            const std::string from = std::string("/usr/share/zoneinfo/") + zone;
-            const std::string to = root_.host(std::string(TZ_ZONEINFO_DIR) + "/" + zone);
-            std::filesystem::create_directories(std::filesystem::path(to).parent_path());
-            std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-        }
         root_.write(TIMEZONE_TABLE_PATH,
                     "# code\tcoordinates\tTZ\n"
                     "DE\t+5230+01322\tEurope/Berlin\n"
@@ -136,7 +129,7 @@ TEST_F(TimeZoneTest, AgreesWithTheCLibraryOverTwoCenturies)
     std::uniform_int_distribution<long long> when(0, 4102444800LL);  // 1970 .. 2100
     for (const char* name : {"Europe/Berlin", "America/New_York", "Australia/Sydney", "Asia/Kolkata"}) {
         zone(name);
-        const std::string file = root_.host(std::string(TZ_ZONEINFO_DIR) + "/" + name);
+        const std::string file = std::string(TZ_ZONEINFO_DIR) + "/" + name;
         ::setenv("TZ", (":" + file).c_str(), 1);
         ::tzset();
         for (int i = 0; i < 400; ++i) {
@@ -156,18 +149,22 @@ TEST_F(TimeZoneTest, AgreesWithTheCLibraryOverTwoCenturies)
 
 TEST_F(TimeZoneTest, OnlyZonesOfTheTableAreUsed)
 {
+    EXPECT_EQ(gConnectivity_IsValidTimezone("America/New_York"), 1);
+    EXPECT_EQ(gConnectivity_IsValidTimezone("Eastern"), 0) << "only the zone-name column counts";
+    EXPECT_EQ(gConnectivity_IsValidTimezone("DE"), 0);
     zone("Europe/Nowhere");  // in the table, no zone file
-    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 12:00:00");
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "(none)");
     zone("Europe/Paris");  // a real zone, not in the table
-    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 12:00:00");
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "(none)");
     EXPECT_TRUE(trace_.contains("Europe/Paris is not in the time-zone table"));
     zone("../../../etc/passwd");
-    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 12:00:00");
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "(none)");
+    root_.write(TIMEZONE_TABLE_PATH, "");
+    zone("Europe/Berlin");
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "(none)") << "no table, no zone";
+    // Without a zone the texts are UTC already.
     zone("");
     EXPECT_EQ(local_to_utc("2024-07-01 12:00:00"), "2024-07-01 12:00:00");
-    EXPECT_EQ(gConnectivity_IsValidTimezone("America/New_York"), 1);
-    EXPECT_EQ(gConnectivity_IsValidTimezone("Eastern"), 0);
-    EXPECT_EQ(gConnectivity_IsValidTimezone("DE"), 0);
 }
 
 TEST_F(TimeZoneTest, RefusesShortBuffersAndBadTexts)
@@ -181,14 +178,20 @@ TEST_F(TimeZoneTest, RefusesShortBuffersAndBadTexts)
     EXPECT_EQ(utc_to_local("yesterday"), "(none)");
     EXPECT_EQ(utc_to_local("2024-13-01 12:00:00"), "(none)");
 
-    // A damaged zone file converts as UTC.
-    root_.write(std::string(TZ_ZONEINFO_DIR) + "/Europe/Berlin", "TZif2 short");
-    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 12:00:00");
+    // A damaged zone file is refused.
+    root_.write("/zones/Europe/Berlin", "TZif2 short");
+    ::setenv("TZDIR", root_.host("/zones").c_str(), 1);
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "(none)");
+    root_.write("/zones/Europe/Berlin", "");
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "(none)");
+    ::unsetenv("TZDIR");
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 14:00:00");
 }
 
 TEST_F(TimeZoneTest, TheProcessZoneIsNeverTouched)
 {
     ::unsetenv("TZ");
+    ::tzset();
     zone("Europe/Berlin");
     std::thread other([] {
         for (int i = 0; i < 200; ++i) {

@@ -1,0 +1,218 @@
+#include "front_panel.h"
+
+#include "panel_frame.h"
+#include "touch_injector.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <charconv>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t REQUEST_MAX = 8192;
+constexpr int CLIENT_TIMEOUT_MS = 2000;
+
+constexpr std::string_view PAGE = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Fryer front panel</title>
+<style>
+body { background: #202428; color: #ddd; font-family: sans-serif; margin: 16px; }
+#screen { width: 1024px; height: 600px; border: 12px solid #111; border-radius: 8px;
+          cursor: pointer; user-select: none; -webkit-user-drag: none; display: block; }
+</style></head>
+<body>
+<img id="screen" src="/screen.png" alt="fryer screen" draggable="false">
+<p>Press on the screen as on the panel; hold for a long press.</p>
+<script>
+const img = document.getElementById('screen');
+let down = false;
+function at(e) {
+  const r = img.getBoundingClientRect();
+  const x = Math.round((e.clientX - r.left - 12) * 1024 / (r.width - 24));
+  const y = Math.round((e.clientY - r.top - 12) * 600 / (r.height - 24));
+  return 'x=' + Math.max(0, Math.min(1023, x)) + '&y=' + Math.max(0, Math.min(599, y));
+}
+img.addEventListener('mousedown', e => { down = true; fetch('/press?' + at(e), {method: 'POST'}); e.preventDefault(); });
+img.addEventListener('mousemove', e => { if (down) fetch('/move?' + at(e), {method: 'POST'}); });
+window.addEventListener('mouseup', () => { if (down) { down = false; fetch('/release', {method: 'POST'}); } });
+function refresh() {
+  const next = new Image();
+  next.onload = () => { img.src = next.src; setTimeout(refresh, 250); };
+  next.onerror = () => setTimeout(refresh, 1000);
+  next.src = '/screen.png?t=' + Date.now();
+}
+refresh();
+</script></body></html>
+)";
+
+void send_all(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void respond(int fd, std::string_view status, std::string_view type, std::string_view body)
+{
+    std::string head = "HTTP/1.1 ";
+    head.append(status);
+    head += "\r\nContent-Type: ";
+    head.append(type);
+    head += "\r\nCache-Control: no-store\r\nConnection: close\r\nContent-Length: ";
+    head += std::to_string(body.size());
+    head += "\r\n\r\n";
+    send_all(fd, head);
+    send_all(fd, body);
+}
+
+// The value of one decimal query parameter; false when missing or not a number.
+bool query_int(std::string_view query, std::string_view name, int& out)
+{
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        const std::size_t eq = pair.find('=');
+        if (eq != std::string_view::npos && pair.substr(0, eq) == name) {
+            const std::string_view v = pair.substr(eq + 1);
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+            return ec == std::errc() && end == v.data() + v.size();
+        }
+        if (amp == std::string_view::npos)
+            break;
+        query.remove_prefix(amp + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+FrontPanel::FrontPanel(std::string root, std::uint16_t port) : root_(std::move(root)), port_(port) {}
+
+FrontPanel::~FrontPanel() { stop(); }
+
+std::string FrontPanel::url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+bool FrontPanel::start()
+{
+    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listen_fd_ < 0)
+        return false;
+    const int one = 1;
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port_);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 16) != 0 ||
+        ::pipe2(wake_, O_CLOEXEC) != 0) {
+        ::close(listen_fd_);
+        listen_fd_ = -1;
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    touch_ = new TouchInjector(root_ + "/dev/input/event0");
+    thread_ = std::thread([this] { serve(); });
+    return true;
+}
+
+void FrontPanel::stop()
+{
+    if (thread_.joinable()) {
+        const char c = 0;
+        [[maybe_unused]] const ssize_t n = ::write(wake_[1], &c, 1);
+        thread_.join();
+    }
+    for (int* fd : {&listen_fd_, &wake_[0], &wake_[1]}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    delete touch_;
+    touch_ = nullptr;
+}
+
+void FrontPanel::serve()
+{
+    for (;;) {
+        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (fds[1].revents != 0)
+            return;
+        if ((fds[0].revents & POLLIN) == 0)
+            continue;
+        const int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        handle(client);
+        ::close(client);
+    }
+}
+
+void FrontPanel::handle(int client)
+{
+    std::string request;
+    char buf[1024];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < REQUEST_MAX) {
+        pollfd p{client, POLLIN, 0};
+        if (::poll(&p, 1, CLIENT_TIMEOUT_MS) <= 0)
+            return;
+        const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        request.append(buf, static_cast<std::size_t>(n));
+    }
+    const std::string_view line = std::string_view(request).substr(0, request.find("\r\n"));
+    const std::size_t sp1 = line.find(' ');
+    const std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+    if (sp2 == std::string_view::npos) {
+        respond(client, "400 Bad Request", "text/plain", "bad request\n");
+        return;
+    }
+    const std::string_view method = line.substr(0, sp1);
+    const std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+    const std::size_t q = target.find('?');
+    const std::string_view path = target.substr(0, q);
+    const std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
+
+    if (method == "GET" && path == "/") {
+        respond(client, "200 OK", "text/html; charset=utf-8", PAGE);
+    } else if (method == "GET" && path == "/screen.png") {
+        std::vector<std::uint8_t> frame;
+        std::vector<std::uint8_t> png;
+        if (!panel_read_frame(root_ + "/dev/fb0", frame) || !panel_encode_png(frame, png)) {
+            respond(client, "503 Service Unavailable", "text/plain", "no screen yet\n");
+            return;
+        }
+        respond(client, "200 OK", "image/png",
+                std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    } else if (method == "POST" && (path == "/press" || path == "/move")) {
+        int x = 0;
+        int y = 0;
+        if (!query_int(query, "x", x) || !query_int(query, "y", y)) {
+            respond(client, "400 Bad Request", "text/plain", "x and y wanted\n");
+            return;
+        }
+        const bool ok = path == "/press" ? touch_->press(x, y) : touch_->move(x, y);
+        respond(client, ok ? "200 OK" : "503 Service Unavailable", "text/plain", ok ? "ok\n" : "no touch panel\n");
+    } else if (method == "POST" && path == "/release") {
+        const bool ok = touch_->release();
+        respond(client, ok ? "200 OK" : "503 Service Unavailable", "text/plain", ok ? "ok\n" : "no touch panel\n");
+    } else {
+        respond(client, "404 Not Found", "text/plain", "not found\n");
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The simulated fryer's front panel for people: a small web page served on
+// 127.0.0.1 that shows the controller's screen and turns mouse presses on it
+// into touches.
+//
+//   GET  /            the page
+//   GET  /screen.png  the current screen (1024x600)
+//   POST /press?x=X&y=Y, /move?x=X&y=Y, /release   touches in panel pixels
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+class TouchInjector;
+
+class FrontPanel {
+public:
+    // root: the controller's install root. port 0 picks a free port.
+    FrontPanel(std::string root, std::uint16_t port);
+    ~FrontPanel();
+    FrontPanel(const FrontPanel&) = delete;
+    FrontPanel& operator=(const FrontPanel&) = delete;
+
+    // Starts serving; false when the port cannot be bound.
+    bool start();
+    void stop();
+    std::uint16_t port() const { return port_; }
+    std::string url() const;
+
+private:
+    void serve();
+    void handle(int client);
+
+    std::string root_;
+    std::uint16_t port_;
+    int listen_fd_ = -1;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+    TouchInjector* touch_ = nullptr;
+};

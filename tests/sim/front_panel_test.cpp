@@ -1,0 +1,121 @@
+#include "front_panel.h"
+#include "panel_frame.h"
+#include "testkit/temp_root.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/input.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// One HTTP exchange; returns the whole response.
+std::string http(std::uint16_t port, const std::string& request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return {};
+    }
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string response;
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+        response.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return response;
+}
+
+std::vector<input_event> drain(int fd)
+{
+    std::vector<input_event> events;
+    input_event ev{};
+    while (::read(fd, &ev, sizeof ev) == static_cast<ssize_t>(sizeof ev))
+        events.push_back(ev);
+    return events;
+}
+
+class FrontPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root.mkdir("/dev/input");
+        ASSERT_TRUE(panel.start());
+        fifo = ::open(root.host("/dev/input/event0").c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_GE(fifo, 0);
+    }
+    void TearDown() override { ::close(fifo); }
+    TempRoot root;
+    FrontPanel panel{root.path(), 0};
+    int fifo = -1;
+};
+
+TEST_F(FrontPanelTest, ServesThePageAndTheScreen)
+{
+    EXPECT_NE(http(panel.port(), "GET / HTTP/1.1\r\n\r\n").find("<img id=\"screen\""), std::string::npos);
+    EXPECT_NE(http(panel.port(), "GET /screen.png HTTP/1.1\r\n\r\n").find("503"), std::string::npos);
+
+    std::vector<std::uint8_t> frame(PANEL_FRAME_BYTES, 0);
+    frame[0] = 0x00;
+    frame[1] = 0xF8;  // first pixel pure red
+    root.write_bytes("/dev/fb0", frame);
+    const std::string png = http(panel.port(), "GET /screen.png?t=1 HTTP/1.1\r\n\r\n");
+    ASSERT_NE(png.find("200 OK"), std::string::npos);
+    EXPECT_NE(png.find("\x89PNG"), std::string::npos);
+}
+
+TEST_F(FrontPanelTest, PressesAndReleasesBecomeTouchEvents)
+{
+    EXPECT_NE(http(panel.port(), "POST /press?x=512&y=300 HTTP/1.1\r\n\r\n").find("200 OK"), std::string::npos);
+    EXPECT_NE(http(panel.port(), "POST /release HTTP/1.1\r\n\r\n").find("200 OK"), std::string::npos);
+    const auto events = drain(fifo);
+    ASSERT_FALSE(events.empty());
+    int x = -1, y = -1, touch_down = 0, touch_up = 0, reports = 0;
+    for (const auto& ev : events) {
+        if (ev.type == EV_ABS && ev.code == ABS_MT_POSITION_X) x = ev.value;
+        if (ev.type == EV_ABS && ev.code == ABS_MT_POSITION_Y) y = ev.value;
+        if (ev.type == EV_KEY && ev.code == BTN_TOUCH) (ev.value != 0 ? touch_down : touch_up)++;
+        if (ev.type == EV_SYN && ev.code == SYN_REPORT) ++reports;
+    }
+    EXPECT_EQ(x, 512);
+    EXPECT_EQ(y, 300);
+    EXPECT_EQ(touch_down, 1);
+    EXPECT_EQ(touch_up, 1);
+    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(events.back().type, EV_SYN);
+}
+
+TEST_F(FrontPanelTest, BadRequestsAreRefusedAndChangeNothing)
+{
+    for (const char* request : {"POST /press?x=abc&y=3 HTTP/1.1\r\n\r\n", "POST /press?y=3 HTTP/1.1\r\n\r\n",
+                                "GET /etc/passwd HTTP/1.1\r\n\r\n", "garbage\r\n\r\n", "\r\n\r\n",
+                                "POST /press?x=99999999999999999999&y=1 HTTP/1.1\r\n\r\n"}) {
+        const std::string response = http(panel.port(), request);
+        EXPECT_TRUE(response.find("400") != std::string::npos || response.find("404") != std::string::npos)
+            << request;
+    }
+    EXPECT_TRUE(drain(fifo).empty());
+}
+
+TEST(PanelFrame, ShortFramesAreRefused)
+{
+    TempRoot root;
+    root.write("/dev/fb0", "short");
+    std::vector<std::uint8_t> frame;
+    EXPECT_FALSE(panel_read_frame(root.host("/dev/fb0"), frame));
+    EXPECT_FALSE(panel_snapshot(root.host("/dev/fb0"), root.host("/tmp/out.png")));
+}
+
+}  // namespace
