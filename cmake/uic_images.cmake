@@ -11,32 +11,6 @@
 
 find_program(UIC_RSVG_CONVERT rsvg-convert REQUIRED)
 
-# The generator runs on the build machine: in a cross build it is configured
-# and built on its own, with the build machine's compiler.
-function(uic_imagegen_tool out_exe out_depends)
-  if(CMAKE_CROSSCOMPILING)
-    set(dir ${CMAKE_BINARY_DIR}/host-imagegen)
-    if(NOT TARGET host_imagegen)
-      include(ExternalProject)
-      ExternalProject_Add(host_imagegen
-        SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/imagegen
-        BINARY_DIR ${dir}
-        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
-        INSTALL_COMMAND ""
-        BUILD_ALWAYS ON
-        BUILD_BYPRODUCTS ${dir}/uic_imagegen)
-    endif()
-    set(${out_exe} ${dir}/uic_imagegen PARENT_SCOPE)
-    set(${out_depends} host_imagegen PARENT_SCOPE)
-  else()
-    if(NOT TARGET uic_imagegen)
-      add_subdirectory(${PROJECT_SOURCE_DIR}/tools/imagegen ${CMAKE_BINARY_DIR}/tools/imagegen)
-    endif()
-    set(${out_exe} $<TARGET_FILE:uic_imagegen> PARENT_SCOPE)
-    set(${out_depends} uic_imagegen PARENT_SCOPE)
-  endif()
-endfunction()
-
 function(uic_images target)
   cmake_parse_arguments(ARG "" "MANIFEST;HEADER;TABLE" "" ${ARGN})
   if(NOT ARG_TABLE)
@@ -45,7 +19,7 @@ function(uic_images target)
   get_filename_component(manifest ${ARG_MANIFEST} ABSOLUTE)
   get_filename_component(src_dir ${manifest} DIRECTORY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
-  uic_imagegen_tool(imagegen imagegen_depends)
+  uic_host_tool(imagegen OUT_EXE imagegen OUT_DEPENDS imagegen_depends)
 
   string(MAKE_C_IDENTIFIER ${ARG_HEADER} stem)
   set(png_dir ${CMAKE_CURRENT_BINARY_DIR}/images_${stem})

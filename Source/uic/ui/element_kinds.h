@@ -203,6 +203,34 @@ struct UiDotDesc {
     std::uint8_t blink = 0;  // 1: the shared phase flips before each fill
 };
 
+// Keeps the drawing colours, font, text mode and alignment an element kind
+// changes, and puts them back when the element is drawn.
+class UiSavedDrawState {
+public:
+    UiSavedDrawState()
+        : color_(GUI_GetColor()), bk_(GUI_GetBkColor()), font_(GUI_GetFont()), mode_(GUI_GetTextMode()),
+          align_(GUI_GetTextAlign())
+    {
+    }
+    ~UiSavedDrawState()
+    {
+        GUI_SetTextAlign(align_);
+        GUI_SetTextMode(mode_);
+        GUI_SetFont(font_);
+        GUI_SetBkColor(bk_);
+        GUI_SetColor(color_);
+    }
+    UiSavedDrawState(const UiSavedDrawState&) = delete;
+    UiSavedDrawState& operator=(const UiSavedDrawState&) = delete;
+
+private:
+    GUI_COLOR color_;
+    GUI_COLOR bk_;
+    const GUI_FONT* font_;
+    int mode_;
+    int align_;
+};
+
 // ---- the kind table ---------------------------------------------------------
 
 using UiDrawFn = int (*)(WM_HWIN window, const void* desc, void* record, int x, int y);

@@ -41,9 +41,8 @@ void draw_value(UiValueCallback cb, bool red, int x, int y)
 
 void draw_setting_row(const UiSettingRowDesc& d, const char* text, int x, int y)
 {
-    const GUI_COLOR old = GUI_SetColor(GUI_BLACK);
-    const int old_align = GUI_GetTextAlign();
-    const GUI_FONT* old_font = GUI_GetFont();
+    const UiSavedDrawState saved;
+    GUI_SetColor(GUI_BLACK);
     GUI_SetTextMode(GUI_TM_TRANS);
     const int line_y = y + d.height + kSeparatorDy;
     GUI_DrawHLine(line_y, x + kLabelX, x + d.width + kSeparatorExtra);
@@ -56,9 +55,6 @@ void draw_setting_row(const UiSettingRowDesc& d, const char* text, int x, int y)
     const bool red = d.red != 0;
     draw_value(d.right_value, red, x + d.width + kRightValueDx, mid);
     if (gLaneConf_IsSplitVat() != 0) draw_value(d.left_value, red, d.width - kLeftValueFromWidth, mid);
-    GUI_SetFont(old_font);
-    GUI_SetTextAlign(old_align);
-    GUI_SetColor(old);
 }
 
 }  // namespace
@@ -83,9 +79,8 @@ int UI_DrawValueRowElement(WM_HWIN, const void* desc, void*, int x, int y)
 {
     const auto* d = static_cast<const UiValueRowDesc*>(desc);
     if (d == nullptr) return -1;
-    const GUI_COLOR old = GUI_SetColor(GUI_BLACK);
-    const int old_align = GUI_GetTextAlign();
-    const GUI_FONT* old_font = GUI_GetFont();
+    const UiSavedDrawState saved;
+    GUI_SetColor(GUI_BLACK);
     GUI_SetTextMode(GUI_TM_TRANS);
     GUI_SetFont(UI_RowFont());
     if (d->label2 != nullptr) {
@@ -102,9 +97,6 @@ int UI_DrawValueRowElement(WM_HWIN, const void* desc, void*, int x, int y)
             GUI_DispStringAt(v, x + kValueX, y);
         }
     }
-    GUI_SetFont(old_font);
-    GUI_SetTextAlign(old_align);
-    GUI_SetColor(old);
     return 0;
 }
 
@@ -112,7 +104,8 @@ int UI_DrawTextRowElement(WM_HWIN, const void* desc, void*, int x, int y)
 {
     const auto* d = static_cast<const UiRowDesc*>(desc);
     if (d == nullptr) return -1;
-    const GUI_COLOR old = GUI_SetColor(GUI_BLACK);
+    const UiSavedDrawState saved;
+    GUI_SetColor(GUI_BLACK);
     const int line_y = y + d->height - 1;
     const int argument = d->disabled;
     if (argument == 0) GUI_DrawHLine(line_y, x + kTextRowLineX, x + kTextRowLineX + d->width);
@@ -122,14 +115,11 @@ int UI_DrawTextRowElement(WM_HWIN, const void* desc, void*, int x, int y)
         if (d->text_id != 0) {
             GUI_DrawBitmap(&bmBulletNormal, x + kTextRowLineX, y);
             const char* row_text = d->text_id == UI_TEXT_FROM_CALLBACK ? text : UI_GetText(static_cast<std::uint16_t>(d->text_id));
-            const GUI_FONT* old_font = GUI_SetFont(UI_RowFont());
-            const int old_align = GUI_SetTextAlign(GUI_TA_LEFT | GUI_TA_TOP);
+            GUI_SetFont(UI_RowFont());
+            GUI_SetTextAlign(GUI_TA_LEFT | GUI_TA_TOP);
             GUI_SetTextMode(GUI_TM_TRANS);
             GUI_DispStringAt(row_text, x + kTextRowTextX, y);
-            GUI_SetTextAlign(old_align);
-            GUI_SetFont(old_font);
         }
     }
-    GUI_SetColor(old);
     return static_cast<int>(d->result);
 }

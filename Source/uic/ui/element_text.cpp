@@ -14,18 +14,12 @@ const char* g_last_callback_text = "";
 void draw_text(const UiTextDesc& d, const char* text, int x, int y)
 {
     if (text == nullptr) return;
-    const GUI_COLOR bk = GUI_SetBkColor(GUI_GetBkColor());
-    const GUI_COLOR color = GUI_GetColor();
-    const GUI_FONT* font = GUI_GetFont();
-    const int mode = GUI_SetTextMode(GUI_TM_TRANS);
+    const UiSavedDrawState saved;
+    GUI_SetTextMode(GUI_TM_TRANS);
     GUI_SetColor(d.colour);
     if (d.font != nullptr) GUI_SetFont(d.font);
     const GUI_RECT r{x, y, x + d.width, y + d.height};
     GUI_DispStringInRect(text, &r, d.align);
-    GUI_SetTextMode(mode);
-    GUI_SetFont(font);
-    GUI_SetColor(color);
-    GUI_SetBkColor(bk);
 }
 
 }  // namespace

@@ -240,9 +240,14 @@ void popup_window_cb(WM_MESSAGE* msg)
     }
 }
 
-void paint_button(const GUI_BITMAP& normal, const GUI_BITMAP& pressed, bool is_pressed)
+// The end of the low-temperature advice: its tune stops, the text area is
+// the standard one again and its flag and timer go.
+void end_low_temp_advice()
 {
-    GUI_DrawBitmap(is_pressed ? &pressed : &normal, 0, 0);
+    Stop_Tune(UI_TUNE_LOW_TEMP);
+    g_popup.text.width = kTextWidth;
+    g_popup.text.height = kTextHeight;
+    gCommon_ClearLowTempPopup();
 }
 
 void value_then_switch(const OkRoute& route)
@@ -284,10 +289,7 @@ void ok_released()
         gBlowerType_SetFromButton(UI_GetClickedMenuRow());
         break;
     case Extra::low_temp:
-        Stop_Tune(UI_TUNE_LOW_TEMP);
-        g_popup.text.width = kTextWidth;
-        g_popup.text.height = kTextHeight;
-        gCommon_ClearLowTempPopup();
+        end_low_temp_advice();
         break;
     case Extra::close_only:
         return;
@@ -319,26 +321,23 @@ void button_touch(WM_MESSAGE* msg, std::uint8_t& pressed, void (*on_release)())
     WM_InvalidateWindow(msg->hWin);
 }
 
-void ok_button_cb(WM_MESSAGE* msg)
+void popup_button(WM_MESSAGE* msg, const GUI_BITMAP& normal, const GUI_BITMAP& pressed_image, std::uint8_t& pressed,
+                  void (*on_release)())
 {
     if (msg->MsgId == WM_PAINT) {
-        paint_button(bmPopupOk, bmPopupOkPressed, g_popup.ok_pressed != 0);
+        GUI_DrawBitmap(pressed != 0 ? &pressed_image : &normal, 0, 0);
     } else if (msg->MsgId == WM_TOUCH) {
-        button_touch(msg, g_popup.ok_pressed, ok_released);
+        button_touch(msg, pressed, on_release);
     } else {
         BUTTON_Callback(msg);
     }
 }
 
+void ok_button_cb(WM_MESSAGE* msg) { popup_button(msg, bmPopupOk, bmPopupOkPressed, g_popup.ok_pressed, ok_released); }
+
 void cancel_button_cb(WM_MESSAGE* msg)
 {
-    if (msg->MsgId == WM_PAINT) {
-        paint_button(bmPopupCancel, bmPopupCancelPressed, g_popup.cancel_pressed != 0);
-    } else if (msg->MsgId == WM_TOUCH) {
-        button_touch(msg, g_popup.cancel_pressed, cancel_released);
-    } else {
-        BUTTON_Callback(msg);
-    }
+    popup_button(msg, bmPopupCancel, bmPopupCancelPressed, g_popup.cancel_pressed, cancel_released);
 }
 
 }  // namespace
@@ -393,10 +392,7 @@ void clearLowTempPopupMsg()
 {
     delete_buttons_and_window();
     UI_SendValueToScreen(SCREEN_HOME, 0);
-    Stop_Tune(UI_TUNE_LOW_TEMP);
-    g_popup.text.width = kTextWidth;
-    g_popup.text.height = kTextHeight;
-    gCommon_ClearLowTempPopup();
+    end_low_temp_advice();
     UiEvent e{UI_EVT_SWITCH, SCREEN_HOME, SCREEN_HOME, 0, UI_GetScreenWindow()};
     UI_DispatchScreenEvent(UI_EVENT_SIZE, &e);
 }

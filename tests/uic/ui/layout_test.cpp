@@ -19,19 +19,6 @@
 
 namespace {
 
-UiButtonDesc flat_button(std::uint32_t text_id)
-{
-    UiButtonDesc d{};
-    d.frame_width = 200;
-    d.frame_height = 80;
-    d.widget_width = 190;
-    d.widget_height = 60;
-    d.flags = UI_BTN_TEXT;
-    d.font = &GUI_Font24;
-    d.text_id = text_id;
-    return d;
-}
-
 WM_MESSAGE notification(WM_HWIN widget, int code)
 {
     WM_MESSAGE m;
@@ -54,7 +41,7 @@ protected:
 
 TEST_F(LayoutTest, FlatButtonFramesItsWidgetAndPaintsItOnce)
 {
-    const UiButtonDesc d = flat_button(411);
+    const UiButtonDesc d = text_button_desc(411);
     UiElementState rec{0, nullptr, 0, 0, 0, 3100};
     const UiElement e[] = {{UI_ELEM_BUTTON, 40, 50, &d}};
     void* rt[] = {&rec};
@@ -88,7 +75,7 @@ TEST_F(LayoutTest, FlatButtonFramesItsWidgetAndPaintsItOnce)
 
 TEST_F(LayoutTest, HiddenElementsAreNotDrawnButStillDeletedAndTouched)
 {
-    const UiButtonDesc d = flat_button(411);
+    const UiButtonDesc d = text_button_desc(411);
     const UiTextDesc t{200, 30, &GUI_Font24, "HIDDEN TEXT", nullptr, 0, GUI_BLACK, GUI_TA_LEFT};
     UiElementState rec{0, nullptr, 0, SCREEN_SERVICE_SETTINGS, 0, 3101};
     const UiElement e[] = {{UI_ELEM_BUTTON, 40, 50, &d}, {UI_ELEM_TEXT, 300, 50, &t}};
@@ -141,7 +128,7 @@ TEST_F(LayoutTest, NestedContainersAddTheirPosition)
 
 TEST_F(LayoutTest, OnlyTheLastPressedButtonIsHighlighted)
 {
-    const UiButtonDesc d = flat_button(411);
+    const UiButtonDesc d = text_button_desc(411);
     UiElementState a{0, nullptr, 0, 0, 0, 3102};
     UiElementState b{0, nullptr, 0, 0, 0, 3103};
     const UiElement e[] = {{UI_ELEM_BUTTON, 40, 50, &d}, {UI_ELEM_BUTTON, 300, 50, &d}};
@@ -166,7 +153,7 @@ TEST_F(LayoutTest, OnlyTheLastPressedButtonIsHighlighted)
 TEST_F(LayoutTest, ADisabledButtonRefusesItsReleaseWithoutAClick)
 {
     UI_StartHomeScreen();
-    const UiButtonDesc d = flat_button(411);
+    const UiButtonDesc d = text_button_desc(411);
     UiElementState rec{0, nullptr, 0, SCREEN_SERVICE_SETTINGS, UI_FLAG_DISABLED, 3104};
     const UiElement e[] = {{UI_ELEM_BUTTON, 40, 50, &d}};
     void* rt[] = {&rec};
@@ -198,7 +185,7 @@ void pre_switch(std::uint32_t target, std::uintptr_t data, std::uint32_t code)
 TEST_F(LayoutTest, FlagsValueFourCallsTheCallbackBeforeTheSwitch)
 {
     UI_StartHomeScreen();
-    UiButtonDesc d = flat_button(411);
+    UiButtonDesc d = text_button_desc(411);
     d.flags = UI_BTN_CALL_BEFORE_SWITCH;
     UiElementState rec{0, pre_switch, 9, SCREEN_INFORMATION, 0, 3105};
     const UiElement e[] = {{UI_ELEM_BUTTON, 40, 50, &d}};
@@ -215,7 +202,7 @@ TEST_F(LayoutTest, FlagsValueFourCallsTheCallbackBeforeTheSwitch)
 
 TEST_F(LayoutTest, TextButtonsShowTheLanguageOfTheirLastPaint)
 {
-    const UiButtonDesc d = flat_button(411);
+    const UiButtonDesc d = text_button_desc(411);
     UiElementState rec{0, nullptr, 0, 0, 0, 3106};
     const UiElement e[] = {{UI_ELEM_BUTTON, 40, 50, &d}};
     void* rt[] = {&rec};
@@ -257,7 +244,7 @@ TEST_F(LayoutTest, CallbackTextWithoutCallbackShowsTheLastCallbacksString)
 TEST_F(LayoutTest, StaticTextFollowsTheLanguageAndKeypadButtonsCarryTheMarker)
 {
     const UiTextDesc t{300, 40, &GUI_Font24, nullptr, nullptr, 1017, GUI_BLACK, GUI_TA_LEFT};
-    UiButtonDesc d = flat_button(411);
+    UiButtonDesc d = text_button_desc(411);
     d.options = UI_OPT_KEYPAD;
     UiElementState rec{0, nullptr, 0, 0, 0, 3107};
     const UiElement e[] = {{UI_ELEM_STATIC_TEXT, 10, 10, &t}, {UI_ELEM_BUTTON, 40, 100, &d}};
@@ -275,7 +262,7 @@ TEST_F(LayoutTest, StaticTextFollowsTheLanguageAndKeypadButtonsCarryTheMarker)
 
 TEST_F(LayoutTest, ThreeDimensionalButtonsDrawFaceBevelsAndCorners)
 {
-    UiButtonDesc d = flat_button(411);
+    UiButtonDesc d = text_button_desc(411);
     d.flags = UI_BTN_TEXT | UI_BTN_3D;
     UiElementState rec{0, nullptr, 0, 0, 0, 3108};
     const UiElement e[] = {{UI_ELEM_BUTTON, 40, 50, &d}};

@@ -23,15 +23,8 @@
 
 namespace {
 
-class PopupTest : public UiTest {
+class PopupTest : public UiHomeTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        UI_StartHomeScreen();
-        exec();
-        trace_.clear();
-    }
     static WM_HWIN ok() { return WM_GetDialogItem(UI_GetPopupWindow(), UI_POPUP_OK_ID); }
     static WM_HWIN cancel() { return WM_GetDialogItem(UI_GetPopupWindow(), UI_POPUP_CANCEL_ID); }
     void show(std::uint32_t screen, std::uint32_t popup)

@@ -23,17 +23,7 @@ void count_callback(std::uint32_t target, std::uintptr_t, std::uint32_t)
     g_callback_target = target;
 }
 
-const UiButtonDesc kSwitchButton = [] {
-    UiButtonDesc d{};
-    d.frame_width = 200;
-    d.frame_height = 80;
-    d.widget_width = 190;
-    d.widget_height = 60;
-    d.flags = UI_BTN_TEXT;
-    d.font = &GUI_Font24;
-    d.text_id = 411;  // "ON"
-    return d;
-}();
+const UiButtonDesc kSwitchButton = text_button_desc(411);  // "ON"
 const UiButtonDesc kCallbackButton = [] {
     UiButtonDesc d = kSwitchButton;
     d.flags = UI_BTN_TEXT | UI_BTN_ALWAYS_CLICKABLE;

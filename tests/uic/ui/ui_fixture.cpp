@@ -2,6 +2,7 @@
 
 #include "control/audio_ao.h"
 #include "control/vat_manager.h"
+#include "gui/fonts.h"
 #include "platform/audio_output.h"
 #include "params/param_db.h"
 #include "params/param_store.h"
@@ -58,6 +59,27 @@ void UiTest::TearDown()
     UI_RouterReset();
     audio_fw_.reset();
     GuiTest::TearDown();
+}
+
+void UiHomeTest::SetUp()
+{
+    UiTest::SetUp();
+    UI_StartHomeScreen();
+    exec();
+    trace_.clear();
+}
+
+UiButtonDesc text_button_desc(std::uint32_t text_id)
+{
+    UiButtonDesc d{};
+    d.frame_width = 200;
+    d.frame_height = 80;
+    d.widget_width = 190;
+    d.widget_height = 60;
+    d.flags = UI_BTN_TEXT;
+    d.font = &GUI_Font24;
+    d.text_id = text_id;
+    return d;
 }
 
 int UiTest::tune_requests(std::uint32_t tune) { return AUDIO_requestCount(tune); }

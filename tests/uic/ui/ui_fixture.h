@@ -9,6 +9,7 @@
 #include "params/param_db.h"
 #include "qf/qf_test.h"
 #include "testkit/trace_capture.h"
+#include "ui/element_kinds.h"
 #include "ui/layout.h"
 #include "ui/screen_table.h"
 #include "ui/ui_event.h"
@@ -40,6 +41,15 @@ protected:
     TraceCapture trace_;
     std::unique_ptr<qf_test::Framework> audio_fw_;
 };
+
+// The same, started: the home screen is current and the router ready.
+class UiHomeTest : public UiTest {
+protected:
+    void SetUp() override;
+};
+
+// A text button: a 200x80 frame round a 190x60 widget.
+UiButtonDesc text_button_desc(std::uint32_t text_id);
 
 // Serves a screen id with another handler while alive.
 class ScopedScreenHandler {

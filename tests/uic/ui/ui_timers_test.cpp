@@ -19,15 +19,8 @@
 
 namespace {
 
-class UiTimersTest : public UiTest {
+class UiTimersTest : public UiHomeTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        UI_StartHomeScreen();
-        exec();
-        trace_.clear();
-    }
     // Goes to `screen` with `previous` as the previous screen.
     static void go(std::uint32_t previous, std::uint32_t screen)
     {
