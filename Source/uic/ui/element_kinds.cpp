@@ -26,7 +26,7 @@ constexpr UiElementKindOps kButton{UI_DrawButtonElement, UI_DeleteButtonElement,
 
 constexpr UiElementKindOps row(UiDrawFn draw)
 {
-    return UiElementKindOps{draw, UI_DeleteListRowElement, options_of<UiRowDesc>, nullptr, true};
+    return UiElementKindOps{draw, UI_DeleteListRowElement, options_of<UiRowDesc>, nullptr, false};
 }
 
 // Kind 0 (nested container) is the engine's own; kind 11 belongs to the

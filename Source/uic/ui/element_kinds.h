@@ -241,7 +241,9 @@ struct UiElementKindOps {
     UiDeleteFn erase;                    // nullptr: nothing to delete
     std::uint32_t (*options)(const void* desc);       // the descriptor's option word
     std::uint16_t (*button_flags)(const void* desc);  // button flags (kinds 1, 10)
-    bool has_state;                      // the run-time record is a UiElementState
+    // The layout engine handles the touches of the element's widget (its
+    // run-time record is a UiElementState); list rows handle their own.
+    bool engine_touch;
 };
 
 // The operations of a kind; a kind without an entry (5, above 26) has none.

@@ -27,7 +27,7 @@ void* record_of(void** runtime, std::uint32_t i) { return runtime != nullptr ? r
 
 bool owns(const UiElement& e, void* record, WM_HWIN widget)
 {
-    if (record == nullptr || !UI_ElementKindOps(e.kind).has_state) return false;
+    if (record == nullptr || !UI_ElementKindOps(e.kind).engine_touch) return false;
     return static_cast<UiElementState*>(record)->widget == widget;
 }
 

@@ -415,7 +415,10 @@ TEST_F(RowTest, TheUnregisteredSixthRowDoesNotReact)
         e[i] = UiElement{UI_ELEM_LIST_ROW, 0, static_cast<std::int32_t>(60 * i), &kRow};
         rt[i] = &recs[i];
     }
+    // The rows are the layout of a screen that hands every touch on.
     const UiScreenLayout six{0, 6, e.data(), rt.data(), nullptr};
+    set_recorded_layout(SCREEN_HOME, &six);
+    ScopedScreenHandler home{SCREEN_HOME, recording_handler<SCREEN_HOME>};
     draw(six);
     exec();
     EXPECT_EQ(UI_RowCount(), 5u);
@@ -424,6 +427,8 @@ TEST_F(RowTest, TheUnregisteredSixthRowDoesNotReact)
     exec();
     EXPECT_EQ(recs[5].flags & UI_FLAG_HIGHLIGHT, 0);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+    EXPECT_FALSE(received(SCREEN_HOME, UI_EVT_RELEASED).empty()) << "its release reached the screen";
+    EXPECT_TRUE(received(SCREEN_HOME, UI_EVT_EXIT).empty());
 }
 
 const char* right_value() { return "RIGHT 7"; }
