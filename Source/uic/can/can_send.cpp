@@ -16,6 +16,12 @@ int CAN_Send_Config_Status(std::uint8_t value)
     return 1;
 }
 
+int CAN_Send_ProgramMode(std::uint8_t enter_exit, std::uint8_t level)
+{
+    UIC_TRACE("program mode %d level %d", enter_exit, level);
+    return 1;
+}
+
 int CAN_Send_Product_Name(std::uint8_t product)
 {
     UIC_TRACE("product name %d", product);

@@ -1,12 +1,17 @@
 #pragma once
-// Messages sent by this board. Only what the settings store and the product
-// library need so far; completed with the CAN link and its message encoders.
+// Messages sent by this board. Only what the settings store, the product
+// library and the screen framework need so far; completed with the CAN link
+// and its message encoders.
 
 #include <cstdint>
 
 // A mirrored setting changed (0x652): setting id, new and old value. Returns
 // the send result.
 int CAN_Send_Setting_Changed(std::uint16_t setting_id, std::uint16_t new_value, std::uint16_t old_value);
+
+// Program mode: enter (0) with this board's number and a programming level,
+// exit (1) with level 0 sends the exit with the level of the last enter.
+int CAN_Send_ProgramMode(std::uint8_t enter_exit, std::uint8_t level);
 
 // Configuration status (0x164): 0 stored or current, 1 refused or different.
 int CAN_Send_Config_Status(std::uint8_t value);

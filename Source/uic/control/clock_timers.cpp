@@ -1,6 +1,7 @@
 #include "control/clock_timers.h"
 
 #include "control/clock_ao.h"
+#include "platform/trace.h"
 
 // Until the periodic timers exist the clock object only keeps the time.
 void ClockTimers::load() {}
@@ -15,3 +16,5 @@ void RTC_dailyCountersReset(ClockAo* me)
     if (me != nullptr)
         me->timers().dailyCountersReset();
 }
+
+void ResetCleanScreenParams() { UIC_TRACE("clean-screen counters reset"); }

@@ -23,3 +23,6 @@ public:
 
 // Clears the clock object's per-day counters after a change of day.
 void RTC_dailyCountersReset(ClockAo* me);
+
+// Resets the clean-screen prompt counters.
+void ResetCleanScreenParams();

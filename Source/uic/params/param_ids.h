@@ -38,6 +38,7 @@ inline constexpr ParamId OQS_DISPOSE_DELAY_TIME_HRS = 112;
 inline constexpr ParamId OQS_DISPOSE_DELAY_TIME_MIN = 113;
 inline constexpr ParamId CLEAN_TYPE = 114;
 inline constexpr ParamId ATO_TYPE = 115;
+inline constexpr ParamId OQS_DISPOSE_PENDING = 117;
 inline constexpr ParamId SHAKE_ALARM_MODE = 118;
 inline constexpr ParamId HOLD_ALARM_MODE = 119;
 inline constexpr ParamId SHAKE_TIMER = 120;

@@ -4,11 +4,16 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 
+#include <atomic>
+
 namespace {
 
 constexpr std::uint8_t VAT_LOCK_GET = 0;
 constexpr std::uint8_t VAT_STATE_LOCKED_A = 6;
 constexpr std::uint8_t VAT_STATE_LOCKED_B = 8;
+
+std::atomic<std::uint32_t> g_filter_busy{0};
+std::atomic<std::uint8_t> g_pending_action{0};
 
 bool vat_locked(std::uint8_t vat)
 {
@@ -31,3 +36,9 @@ std::uint8_t GUI_App_VatLockFlag(std::uint8_t op, std::uint8_t value)
         return 1;
     return static_cast<std::uint8_t>(NVM_paramGetValue(VAT_LOCK_FLAG));
 }
+
+void setFilterstatus(std::uint32_t value) { g_filter_busy.store(value); }
+std::uint32_t getFilterstatus() { return g_filter_busy.load(); }
+
+void GUI_App_SetPendingAction() { g_pending_action.store(1); }
+std::uint8_t GUI_App_IsPendingAction() { return g_pending_action.load(); }
