@@ -33,3 +33,32 @@ int CAN_Send_Remote_Mon_Error(std::uint8_t e_number, std::uint8_t place)
     UIC_TRACE("remote monitoring error %d place %d", e_number, place);
     return 1;
 }
+
+int CAN_Send_Menu_Book_Cmd()
+{
+    UIC_TRACE("menu book command");
+    return 1;
+}
+
+int CAN_Send_OIP_Seq_Cmd(std::uint32_t vat)
+{
+    UIC_TRACE("oil-in-pan sequence vat %u", vat);
+    return 1;
+}
+
+int CAN_Send_Version_Request()
+{
+    UIC_TRACE("version request");
+    return 1;
+}
+
+int CAN_Send_Gateway_Version_Request()
+{
+    UIC_TRACE("gateway version request");
+    return 1;
+}
+
+// No gateway offer and no filter-board error until the messages are received.
+std::uint8_t CAN_SUINotifyMenuFlagGet() { return 0; }
+std::uint8_t CAN_SUINotifySwFlagGet() { return 0; }
+std::uint8_t CAN_FibErrorFlagGet() { return 0; }

@@ -1,8 +1,5 @@
 #pragma once
-// The status bar of the screens. Only what the clock object needs so far;
-// completed with the screen framework.
+// The status strip's date and time. The strip is part of the desktop
+// window; desktop.h has the rest of it.
 
-#include <cstdint>
-
-// Redraws the status bar's date and time from the clock.
-void UI_DrawStatusBarDateTime(std::uint8_t redraw);
+#include "ui/desktop.h"

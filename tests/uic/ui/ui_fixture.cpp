@@ -6,10 +6,16 @@
 #include "platform/audio_output.h"
 #include "params/param_db.h"
 #include "params/param_store.h"
-#include "screens/cook/lane_products.h"
 #include "platform/soft_timer.h"
+#include "screens/cook/cook_screen.h"
+#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/lane_layout.h"
+#include "screens/cook/lane_products.h"
 #include "screens/settings/screen_saver.h"
 #include "ui/deferred_action.h"
+#include "ui/desktop.h"
+#include "ui/gui_app.h"
+#include "ui/header_bar.h"
 #include "ui/element_kinds.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
@@ -45,8 +51,14 @@ void UiTest::SetUp()
     UI_LoadLanguage();
     VAT_stateSet(VAT_getAO(0), 0);
     VAT_stateSet(VAT_getAO(1), 0);
-    for (std::uint32_t lane : {0, 1, 6, 7}) gLaneProducts_DeselectOtherLanes(lane);  // one lane per slot
-    for (std::uint32_t slot = 0; slot < 4; ++slot) gLaneProducts_SaveSelectedLane(slot);
+    GUI_App_Reset();
+    gLaneProducts_Reset();
+    gCook_LaneLayoutReset();
+    gCookVATSpecific_Reset();
+    gCook_Reset();
+    UI_DesktopReset();
+    UI_HeaderBarReset();
+    UI_HeaderBarCreate();
     received_events().clear();
     g_layouts.fill(nullptr);
     gScreenSaver_Init();
@@ -85,6 +97,13 @@ UiButtonDesc text_button_desc(std::uint32_t text_id)
 int UiTest::tune_requests(std::uint32_t tune) { return AUDIO_requestCount(tune); }
 
 int UiTest::key_clicks() { return AUDIO_requestCount(TUNE_KEY_CLICK); }
+
+std::vector<std::uint8_t> UiTest::header_items()
+{
+    std::vector<std::uint8_t> items;
+    for (std::uint32_t i = 0; i < UI_HeaderBarItemCount(); ++i) items.push_back(UI_HeaderBarItem(i));
+    return items;
+}
 
 void UiTest::exec()
 {

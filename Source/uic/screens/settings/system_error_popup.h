@@ -1,9 +1,14 @@
 #pragma once
-// The full-screen system error popup. Only what the screen framework needs
-// so far; completed with the system error popup.
+// The full-screen system error popup. Only what the screen framework and the
+// UI glue need so far; completed with the system error popup.
 
 #include <cstdint>
 
 // Opens the popup for an error kind (closing an open one first); closes it.
 void gSystemErrorPopup_Show(std::uint8_t kind);
 void gSystemErrorPopup_Close();
+// The popup of a kind at step 0 (shown) / step 2 (cleared).
+void gSystemErrorPopup_SetStep0(std::uint8_t kind);
+void gSystemErrorPopup_SetStep2(std::uint8_t kind);
+// 1 while the popup is open.
+std::uint8_t gSystemErrorPopup_IsOpen();

@@ -1,0 +1,14 @@
+#pragma once
+// The oil-life notices, the oil-quality badge and the TPM statistics entry.
+// Only what the home screen and the status windows need so far; completed
+// with the oil-life notices and the statistics screens.
+
+#include <cstdint>
+
+// 1 while a discard-soon notice waits to be shown.
+std::uint8_t gDiscardSoon_IsNoticePending();
+// The oil-life state of the cloud oil-life logic: 0 good, 1 discard soon,
+// 2 discard now, 3 and 4 judged by the sensor reading.
+std::uint8_t gCheckUpdateForOilLife_State();
+// Prepares the TPM statistics screen (96).
+void gTpmStats_Prepare();
