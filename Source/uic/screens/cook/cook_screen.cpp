@@ -195,13 +195,18 @@ HoldPlaces hold_places(std::uint32_t place)
     return cook_lane_view(place) == 1 ? kHoldSplitRightSmall : kHoldOther;
 }
 
+// A name too wide for the name box is drawn in the smaller font.
 void fill_name(CookLane& l, std::int32_t product)
 {
+    l.name_desc.font = &GUI_Font20;
     if (product < 0 || product >= static_cast<std::int32_t>(kProducts)) {
         l.name[0] = '\0';
         return;
     }
     copy_cut_utf8(l.name, sizeof l.name, gMenuProduct_GetName(static_cast<std::uint32_t>(product)));
+    const GUI_FONT* old = GUI_SetFont(&GUI_Font20);
+    if (GUI_GetStringDistX(l.name) > kNameWidth) l.name_desc.font = &GUI_Font16;
+    GUI_SetFont(old);
 }
 
 // The name follows the lane's product at each paint (a product-set button or

@@ -74,11 +74,28 @@ const BigLane kWide{200, 100, 69, {50, 70, 150, 130}, 0, &GUI_Font24, &GUI_Font2
 
 std::atomic<std::uint8_t> g_long_press_mark{0};
 
+// The font given, or the largest smaller one in which the text fits the
+// box: the translations are longer than the English words.
+const GUI_FONT* fitting(const char* s, const GUI_RECT& r, const GUI_FONT* font)
+{
+    const int width = r.x1 - r.x0 + 1;
+    const GUI_FONT* chosen = font;
+    for (const GUI_FONT* f : GUI_TEXT_FONTS) {
+        if (GUI_GetYSizeOfFont(f) > GUI_GetYSizeOfFont(font)) break;
+        GUI_SetFont(f);
+        if (GUI_GetStringDistX(s) <= width) chosen = f;
+    }
+    GUI_SetFont(font);
+    if (GUI_GetStringDistX(s) <= width) chosen = font;
+    return chosen;
+}
+
 void text(std::uint16_t id, const GUI_RECT& r, const GUI_FONT* font, GUI_COLOR colour, int align)
 {
-    GUI_SetFont(font);
+    const char* s = UI_GetText(id);
+    GUI_SetFont(fitting(s, r, font));
     GUI_SetColor(colour);
-    GUI_DispStringInRect(UI_GetText(id), &r, align);
+    GUI_DispStringInRect(s, &r, align);
 }
 
 void time_text(const CookLane& l, const GUI_RECT& r, const GUI_FONT* font, GUI_COLOR colour, int align)

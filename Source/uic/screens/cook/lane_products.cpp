@@ -27,6 +27,7 @@ constexpr std::uint32_t kLayoutInvalid = 9;
 constexpr std::uint32_t kLayoutSplitPairs = 1;  // layout 1: a set pair per half
 constexpr std::uint32_t kLayoutThreePairs = 8;  // layout 8: three set pairs
 constexpr std::uint32_t kFeedbackTicks = 200;
+constexpr std::uint32_t BASKET_CONFIG_ONE_TO_THREE_LIMIT = 4;
 
 std::atomic<std::uint32_t> g_layout{kLayoutInvalid};
 std::array<std::atomic<std::uint32_t>, LANE_SLOTS> g_selected{};
@@ -115,6 +116,9 @@ void repaint(std::uint32_t lane) { UI_LaneButtonInvalidate(lane); }
 template <class F>
 void for_group(std::uint32_t lane, F f)
 {
+    // With one to three baskets shown every lane is a basket of its own: no
+    // lane stands in for another.
+    if (gCook_GetBasketConfig() < BASKET_CONFIG_ONE_TO_THREE_LIMIT) return;
     const std::uint32_t layout = gLaneProducts_GetLaneLayout();
     const LaneFamily family = gCook_LaneFamily(layout);
     std::uint32_t first = lane < kHalf ? 0 : kHalf;
