@@ -76,7 +76,16 @@ GUI_COLOR g_cooks_colour = kCooksGreen;
 const GUI_BITMAP* g_cooks_image = &bmCooksPlenty;
 int g_cooks_offset = 2;
 
-const char* title_text(std::uintptr_t, std::uintptr_t) { return UI_DesktopTitleText(); }
+const char* title_text(std::uintptr_t, std::uintptr_t);
+UiTextDesc g_title_desc{250, 30, &GUI_Font24, nullptr, title_text, 0, GUI_WHITE, GUI_TA_CENTER};
+
+// A group name too long for the strip is drawn smaller.
+const char* title_text(std::uintptr_t, std::uintptr_t)
+{
+    const char* s = UI_DesktopTitleText();
+    g_title_desc.font = UI_FontToFit(s, g_title_desc.width, &GUI_Font24);
+    return s;
+}
 const char* cooks_text(std::uintptr_t, std::uintptr_t) { return g_cooks; }
 const GUI_BITMAP* cooks_image_cb(const UiCallbackBitmapDesc*, int, int) { return g_cooks_image; }
 
@@ -84,7 +93,6 @@ constexpr UiCallbackBitmapDesc kBackground{0, background_cb};
 constexpr UiBitmapDesc kHeatIndicator{0, &bmHeatIndicator};
 constexpr UiBitmapDesc kStatusLetter{0, &bmStatusPanOut};
 constexpr UiTextDesc kDemoLetter{30, 30, &GUI_Font24, "D", nullptr, 0, GUI_WHITE, GUI_TA_CENTER};
-constexpr UiTextDesc kTitle{250, 30, &GUI_Font24, nullptr, title_text, 0, GUI_WHITE, GUI_TA_CENTER};
 constexpr UiCallbackBitmapDesc kCooksImage{0, cooks_image_cb};
 UiTextDesc g_cooks_number{20, 20, &GUI_Font16, nullptr, cooks_text, 0, kCooksGreen, GUI_TA_CENTER};
 
@@ -97,7 +105,7 @@ std::array<UiElement, 8> g_active_elements{{
     {UI_ELEM_BITMAP, 765, 123, &kHeatIndicator},
     {UI_ELEM_BITMAP, 760, 0, &kStatusLetter},
     {UI_ELEM_TEXT, 740, 0, &kDemoLetter},
-    {UI_ELEM_CALLBACK_TEXT, 300, 0, &kTitle},
+    {UI_ELEM_CALLBACK_TEXT, 300, 0, &g_title_desc},
     {UI_ELEM_CALLBACK_BITMAP, 716, 2, &kCooksImage},
     {UI_ELEM_CALLBACK_TEXT, 719, 2, &g_cooks_number},
 }};

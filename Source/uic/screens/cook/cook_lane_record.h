@@ -47,6 +47,7 @@ struct CookLane {
     UiButtonDesc cancel_desc{};
     UiElementState cancel_state{};
     UiTextDesc hold_label_desc{};
+    UiTextArgs hold_label_args{};
     UiFrameDesc hold_frame_desc{};
     UiTextDesc hold_time_desc{};
     UiTextArgs hold_time_args{};

@@ -30,6 +30,8 @@
 #include "ui/popups.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
+#include "ui/ui_text.h"
+#include "ui/ui_utils.h"
 #include "screens/cook/cook_images.h"
 
 #include <algorithm>
@@ -96,7 +98,10 @@ constexpr int kNameWidth = 110;
 constexpr int kNameHeight = 38;
 constexpr Point kCancelOffset{95, -15};
 constexpr int kCancelSize = 65;
-constexpr int kHoldLabelWidth = 110;
+// The label is wider than its 110-pixel place, centred on it: the
+// translations of "HOLD TIMER" need the room.
+constexpr int kHoldLabelWiden = 30;
+constexpr int kHoldLabelWidth = 110 + 2 * kHoldLabelWiden;
 constexpr int kHoldLabelHeight = 20;
 constexpr int kHoldWidth = 90;
 constexpr int kHoldHeight = 20;
@@ -195,7 +200,7 @@ HoldPlaces hold_places(std::uint32_t place)
     return cook_lane_view(place) == 1 ? kHoldSplitRightSmall : kHoldOther;
 }
 
-// A name too wide for the name box is drawn in the smaller font.
+// A name too wide for the name box is drawn in a smaller font.
 void fill_name(CookLane& l, std::int32_t product)
 {
     l.name_desc.font = &GUI_Font20;
@@ -204,9 +209,7 @@ void fill_name(CookLane& l, std::int32_t product)
         return;
     }
     copy_cut_utf8(l.name, sizeof l.name, gMenuProduct_GetName(static_cast<std::uint32_t>(product)));
-    const GUI_FONT* old = GUI_SetFont(&GUI_Font20);
-    if (GUI_GetStringDistX(l.name) > kNameWidth) l.name_desc.font = &GUI_Font16;
-    GUI_SetFont(old);
+    l.name_desc.font = UI_FontToFit(l.name, kNameWidth, &GUI_Font20);
 }
 
 // The name follows the lane's product at each paint (a product-set button or
@@ -217,6 +220,16 @@ const char* lane_name_text(std::uintptr_t place, std::uintptr_t)
     CookLane& l = g_lanes[place];
     fill_name(l, gCook_GetLaneProduct(static_cast<std::uint32_t>(place)));
     return l.name;
+}
+
+// The hold timer's label in the largest font that fits its box.
+const char* hold_label_text(std::uintptr_t place, std::uintptr_t)
+{
+    if (place >= LANE_PLACES) return "";
+    CookLane& l = g_lanes[place];
+    const char* s = UI_GetText(kTextHoldTimer);
+    l.hold_label_desc.font = UI_FontToFit(s, kHoldLabelWidth, &GUI_Font16);
+    return s;
 }
 
 const char* lane_timer_text(std::uintptr_t place, std::uintptr_t)
@@ -557,8 +570,9 @@ void gCook_BuildLaneLayout(std::uint32_t place)
     l.cancel_state = UiElementState{0, lane_cancel_cb, SCREEN_HOME, place, 0,
                                     static_cast<std::uint32_t>(LANE_CANCEL_FIRST_ID) + place};
 
-    l.hold_label_desc = UiTextDesc{kHoldLabelWidth, kHoldLabelHeight, &GUI_Font16, nullptr, nullptr, kTextHoldTimer,
+    l.hold_label_desc = UiTextDesc{kHoldLabelWidth, kHoldLabelHeight, &GUI_Font16, nullptr, hold_label_text, 0,
                                    GUI_BLACK, GUI_TA_HCENTER | GUI_TA_VCENTER};
+    l.hold_label_args = UiTextArgs{place, 0};
     l.hold_frame_desc = UiFrameDesc{0, 0, kHoldWidth, kHoldHeight};
     l.hold_time_desc = UiTextDesc{kHoldWidth, kHoldHeight, &GUI_Font24, nullptr, lane_timer_text, 0, l.hold_colour,
                                   GUI_TA_HCENTER | GUI_TA_VCENTER};
@@ -570,11 +584,12 @@ void gCook_BuildLaneLayout(std::uint32_t place)
         {UI_ELEM_LANE_BUTTON, button.x, button.y, &l.button_desc},
         {UI_ELEM_CALLBACK_TEXT, name.x, name.y, &l.name_desc},
         {UI_ELEM_BUTTON, kCancelOffset.x, kCancelOffset.y, &l.cancel_desc},
-        {UI_ELEM_STATIC_TEXT, hold.label.x, hold.label.y, &l.hold_label_desc},
+        {UI_ELEM_CALLBACK_TEXT, hold.label.x - kHoldLabelWiden, hold.label.y, &l.hold_label_desc},
         {UI_ELEM_FRAME, hold.frame.x, hold.frame.y, &l.hold_frame_desc},
         {UI_ELEM_CALLBACK_TEXT, hold.frame.x, hold.frame.y, &l.hold_time_desc},
     }};
-    l.runtime = {&l.icon_state, &l.button_state, &l.name_args, &l.cancel_state, nullptr, nullptr, &l.hold_time_args};
+    l.runtime = {&l.icon_state, &l.button_state, &l.name_args, &l.cancel_state, &l.hold_label_args, nullptr,
+                 &l.hold_time_args};
     l.layout = UiScreenLayout{SCREEN_HOME, LANE_ELEMENTS, l.elements.data(), l.runtime.data(), l.hidden.data()};
     l.built = true;
 }

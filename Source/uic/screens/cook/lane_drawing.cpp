@@ -6,6 +6,7 @@
 #include "params/param_ids.h"
 #include "params/product_library.h"
 #include "params/record_access.h"
+#include "platform/bounded_string.h"
 #include "screens/cook/cook_lane_record.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
@@ -13,13 +14,16 @@
 #include "ui/ui_common.h"
 #include "screens/cook/cook_images.h"
 #include "ui/ui_text.h"
+#include "ui/ui_utils.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace {
 
 constexpr std::uint16_t kTextPreheat = 428;
+constexpr std::uint16_t kTextPreheatShort = 776;  // the small lanes'
 constexpr std::uint16_t kTextStart = 523;
 constexpr std::uint16_t kTextCooking = 770;
 constexpr std::uint16_t kTextHiTemp = 771;
@@ -39,6 +43,7 @@ constexpr std::int32_t kFillAll = 2;
 constexpr std::int32_t kPercentMax = 100;
 constexpr std::uint8_t kLanguageSwedish = 6;
 
+constexpr int kDiscMargin = 4;
 constexpr int kSmallWidth = 75;
 constexpr int kSmallHeight = 70;
 constexpr int kSmallRadius = 10;
@@ -74,28 +79,30 @@ const BigLane kWide{200, 100, 69, {50, 70, 150, 130}, 0, &GUI_Font24, &GUI_Font2
 
 std::atomic<std::uint8_t> g_long_press_mark{0};
 
-// The font given, or the largest smaller one in which the text fits the
-// box: the translations are longer than the English words.
-const GUI_FONT* fitting(const char* s, const GUI_RECT& r, const GUI_FONT* font)
+// The text in the largest font up to `font` that fits the box; a text that
+// fits on one line in no font is broken at its first blank (translations
+// are longer than the English words).
+void fitted(const char* s, const GUI_RECT& r, const GUI_FONT* font, GUI_COLOR colour, int align)
 {
     const int width = r.x1 - r.x0 + 1;
-    const GUI_FONT* chosen = font;
-    for (const GUI_FONT* f : GUI_TEXT_FONTS) {
-        if (GUI_GetYSizeOfFont(f) > GUI_GetYSizeOfFont(font)) break;
-        GUI_SetFont(f);
-        if (GUI_GetStringDistX(s) <= width) chosen = f;
+    const GUI_FONT* f = UI_FontToFit(s, width, font);
+    GUI_SetFont(f);
+    char lines[64];
+    if (GUI_GetStringDistX(s) > width && std::strchr(s, '\n') == nullptr) {
+        copy_cut_utf8(lines, sizeof lines, s);
+        if (char* blank = std::strchr(lines, ' '); blank != nullptr) {
+            *blank = '\n';
+            s = lines;
+            GUI_SetFont(UI_FontToFit(s, width, font));
+        }
     }
-    GUI_SetFont(font);
-    if (GUI_GetStringDistX(s) <= width) chosen = font;
-    return chosen;
+    GUI_SetColor(colour);
+    GUI_DispStringInRect(s, &r, align);
 }
 
 void text(std::uint16_t id, const GUI_RECT& r, const GUI_FONT* font, GUI_COLOR colour, int align)
 {
-    const char* s = UI_GetText(id);
-    GUI_SetFont(fitting(s, r, font));
-    GUI_SetColor(colour);
-    GUI_DispStringInRect(s, &r, align);
+    fitted(UI_GetText(id), r, font, colour, align);
 }
 
 void time_text(const CookLane& l, const GUI_RECT& r, const GUI_FONT* font, GUI_COLOR colour, int align)
@@ -132,8 +139,10 @@ std::int32_t progress(std::uint32_t place) { return gCook_GetLaneProgressPercent
 
 void draw_big(std::uint32_t place, CookLane& l, const BigLane& b, bool pressed, std::uint8_t language)
 {
-    const GUI_RECT a{0, 0, b.size - 1, b.size - 1};
+    // The texts centred in the button stay inside the ring's disc.
     const int c = b.centre;
+    const int inside = b.disc - kDiscMargin;
+    const GUI_RECT a{c - inside, c - inside, c + inside, c + inside};
     const bool blink = l.blink_phase != 0;
     switch (l.lane_state) {
     case LANE_PREHEAT:
@@ -265,7 +274,7 @@ void draw_small(std::uint32_t place, CookLane& l, bool pressed)
     case LANE_PREHEAT:
     case LANE_HOLD_PREHEAT:
         small_frame(kGrey);
-        text(kTextPreheat, kSmallBox, &GUI_Font16, kOrange, GUI_TA_CENTER);
+        text(kTextPreheatShort, kSmallBox, &GUI_Font16, kOrange, GUI_TA_CENTER);
         break;
     case LANE_PREHEAT_LOW_ALARM:
     case LANE_HOLD_LOW_ALARM:

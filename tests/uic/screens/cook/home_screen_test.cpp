@@ -16,6 +16,7 @@
 #include "ui/gui_app.h"
 #include "ui/header_bar.h"
 #include "ui/screen_router.h"
+#include "ui/ui_text.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,24 @@
 
 namespace {
 
-class HomeScreenTest : public CookTest {};
+class HomeScreenTest : public CookTest {
+protected:
+    // A lane's text as drawn: itself, or broken at its first blank when it
+    // is too wide for the lane.
+    static bool shown(const std::string& text)
+    {
+        std::string broken = text;
+        if (const auto blank = broken.find(' '); blank != std::string::npos) broken[blank] = '\n';
+        return drawn(text) || drawn(broken);
+    }
+    static bool shown_in(const std::vector<std::string>& texts, const std::string& text)
+    {
+        std::string broken = text;
+        if (const auto blank = broken.find(' '); blank != std::string::npos) broken[blank] = '\n';
+        return std::find(texts.begin(), texts.end(), text) != texts.end() ||
+               std::find(texts.begin(), texts.end(), broken) != texts.end();
+    }
+};
 
 TEST_F(HomeScreenTest, OneVatIdlePicture)
 {
@@ -59,6 +77,13 @@ TEST_F(HomeScreenTest, OneVatCookingPicture)
     lane(11, LANE_HOLD_EXPIRED);
     settle();
     write_png("home_one_vat_cooking");
+    for (const auto& [language, name] : {std::pair{LANG_RUSSIAN, "ru"}, std::pair{LANG_FRENCH, "fr"}, std::pair{LANG_JAPANESE, "ja"}}) {
+        set_param(CURRENT_LANGUAGE, language);
+        UI_LoadLanguage();
+        UI_InvalidateScreen();
+        settle();
+        write_png(std::string("home_one_vat_cooking_") + name);
+    }
 }
 
 TEST_F(HomeScreenTest, SplitIdlePicture)
@@ -126,7 +151,7 @@ TEST_F(HomeScreenTest, OneVatLanesShowTheirProductsAndStates)
             EXPECT_TRUE(has(cases[place].name));
         }
         if (cases[place].shows != nullptr) {
-            EXPECT_TRUE(has(cases[place].shows));
+            EXPECT_TRUE(shown_in(texts, cases[place].shows));
         }
         EXPECT_EQ(gCook_GetLaneState(place), cases[place].code);
     }
@@ -352,6 +377,115 @@ TEST_F(LaneCookTest, ALongPressOnAReadyLaneOpensTheProductSelectionWithoutAKey)
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_PRODUCT_SELECTION);
     EXPECT_EQ(gLaneProducts_GetProductSelectLane(), 3u);
     EXPECT_TRUE(published_keys().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HomeScreenTest, TheTemperaturesAndTheHeatIndicatorFollowTheVat)
+{
+    configure(false, BASKET_CONFIG_ALL, 0);
+    fill_library();
+    set_param(MELT_EXIT_TEMPERATURE, 180);
+    vat_reading(1, 1205, 3500, 1);
+    start();
+    // Melting: the view shows the vat's temperature and set point.
+    gCookVATSpecific_SetMeltState(1);
+    settle();
+    EXPECT_TRUE(drawn("MELT CYCLE IN PROGRESS"));
+    EXPECT_TRUE(drawn("120°F"));
+    EXPECT_TRUE(drawn("350°F"));
+    write_png("home_one_vat_melt");
+    // The reading moves: the once-a-second refresh redraws it.
+    vat_reading(1, 1312, 3500, 1);
+    GUI_TestView_Clear();
+    gCookVATSpecific_InvalidateTemperatures(main_window());
+    exec();
+    EXPECT_TRUE(drawn("131°F"));
+    EXPECT_FALSE(drawn("120°F"));
+    // In degrees C the same reading.
+    set_param(TEMPERATURE_MODE, 0);
+    GUI_TestView_Clear();
+    gCookVATSpecific_InvalidateTemperatures(main_window());
+    exec();
+    EXPECT_TRUE(drawn("55°C"));
+
+    // The heat indicator follows the heating relay the board reports.
+    GUI_DrawnBitmap bm{};
+    EXPECT_FALSE(GUI_TestView_FindBitmap("heat_indicator", &bm));
+    GUI_App_HeatIndicator_Show(1);
+    exec();
+    ASSERT_TRUE(GUI_TestView_FindBitmap("heat_indicator", &bm));
+    EXPECT_EQ(bm.rect.x0, 0);
+    EXPECT_EQ(bm.rect.y0, 123);
+    EXPECT_EQ(GUI_App_HeatIndicator_IsShown(1), 1);
+    GUI_App_HeatIndicator_Remove(1);
+    GUI_TestView_Clear();
+    UI_InvalidateScreen();
+    exec();
+    EXPECT_FALSE(GUI_TestView_FindBitmap("heat_indicator", &bm));
+    EXPECT_EQ(GUI_App_HeatIndicator_IsShown(1), 0);
+}
+
+TEST_F(HomeScreenTest, TheHeaderTemperatureButtonShowsTheTemperaturesForFiveSeconds)
+{
+    configure(false, BASKET_CONFIG_ALL, 0);
+    fill_library();
+    set_param(TEMPERATURE_DISPLAY, 1);
+    vat_reading(1, 3452, 3500, 9);
+    for (std::uint32_t b = 0; b < LANE_PLACES; ++b) set_param(static_cast<ParamId>(LANE_STATE_BASE + b), LANE_READY);
+    start();
+    view_cook(1);
+    settle();
+    EXPECT_FALSE(drawn("345°F"));
+    // The header's list on this fryer: menu, language, filtration, temperature.
+    ASSERT_EQ(header_items(), (std::vector<std::uint8_t>{0, 2, 3, 4}));
+    tap_widget(UI_HeaderBarButton(3));
+    settle();
+    EXPECT_EQ(gCook_GetTempDisplayFlag(0), 0u);
+    EXPECT_TRUE(drawn("345°F"));
+    EXPECT_TRUE(drawn("350°F"));
+    write_png("home_one_vat_temperatures");
+    tick(500);
+    GUI_TestView_Clear();
+    settle();
+    EXPECT_EQ(gCook_GetTempDisplayFlag(0), 1u);
+    EXPECT_FALSE(drawn("345°F"));
+}
+
+TEST_F(HomeScreenTest, TheLanguageToggleRedrawsEveryTextInTheOtherLanguage)
+{
+    configure(false, BASKET_CONFIG_ALL, 0);
+    fill_library();
+    set_param(PRIMARY_LANGUAGE, 0);
+    set_param(SECONDARY_LANGUAGE, LANG_GERMAN);
+    set_param(CURRENT_LANGUAGE, 0);
+    UI_LoadLanguage();
+    const std::uint32_t codes[] = {LANE_PREHEAT, LANE_PREHEAT_LOW_ALARM, LANE_HI_TEMP, LANE_READY, LANE_HOLD, LANE_READY};
+    for (std::uint32_t b = 0; b < 6; ++b) set_param(static_cast<ParamId>(LANE_STATE_BASE + b), codes[b]);
+    for (std::uint32_t b = 6; b < LANE_PLACES; ++b) set_param(static_cast<ParamId>(LANE_STATE_BASE + b), LANE_READY);
+    start();
+    view_cook(1);
+    lane(4, LANE_HOLD, 125);
+    settle();
+    // The texts of the text table the screen shows, by id.
+    const std::uint16_t ids[] = {15, 776, 772, 771, 439};
+    for (std::uint16_t id : ids) EXPECT_TRUE(shown(UI_GetTextIn(LANG_ENGLISH, id))) << id;
+    GUI_TestView_Clear();
+    tap_widget(UI_HeaderBarButton(1));
+    settle();
+    EXPECT_EQ(NVM_paramGetValue(CURRENT_LANGUAGE), static_cast<std::uint32_t>(LANG_GERMAN));
+    EXPECT_EQ(UI_IsSecondaryLanguageShown(), 1);
+    for (std::uint16_t id : ids) {
+        EXPECT_TRUE(shown(UI_GetTextIn(LANG_GERMAN, id))) << id;
+        EXPECT_FALSE(shown(UI_GetTextIn(LANG_ENGLISH, id))) << id;
+    }
+    write_png("home_one_vat_german");
+    GUI_TestView_Clear();
+    tap_widget(UI_HeaderBarButton(1));
+    settle();
+    for (std::uint16_t id : ids) EXPECT_TRUE(shown(UI_GetTextIn(LANG_ENGLISH, id))) << id;
 }
 
 }  // namespace
