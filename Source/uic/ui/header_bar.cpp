@@ -94,10 +94,12 @@ const std::array<HeaderItem, UI_HEADER_NO_ITEM> kItems = {{
 struct ItemList {
     std::uint32_t count;
     std::array<std::uint8_t, UI_HEADER_MAX_ITEMS> items;
+    friend bool operator==(const ItemList&, const ItemList&) = default;
 };
 
 // The fixed lists, one per group of screens; a rebuild is skipped when the
-// list chosen is the object built last.
+// list chosen is the object built last and still holds what was built (the
+// home list is one object whose items follow the configuration).
 constexpr ItemList kListMainMenu{3, {2, 3, 7}};
 constexpr ItemList kListDefault{3, {0, 6, 2}};
 constexpr ItemList kListMenuGroupsFromHome{2, {0, 2}};
@@ -116,6 +118,7 @@ struct HeaderState {
     std::array<WM_HWIN, UI_HEADER_MAX_ITEMS> buttons{};
     const ItemList* chosen = &kListNone;
     const ItemList* built = nullptr;
+    ItemList built_items{0, {}};  // what the buttons show
     std::uint32_t vat_select_return = SCREEN_HOME;
     std::uint8_t secondary = 0;
     std::uint32_t temp_display_mode = 1;
@@ -228,7 +231,8 @@ void delete_buttons()
 void rebuild()
 {
     if (g_header.window == 0) return;
-    if (g_header.chosen == g_header.built && UI_GetCurrentScreen() != SCREEN_SOFTWARE_UPGRADE) return;
+    const bool unchanged = g_header.chosen == g_header.built && *g_header.chosen == g_header.built_items;
+    if (unchanged && UI_GetCurrentScreen() != SCREEN_SOFTWARE_UPGRADE) return;
     GUI_ScopedLock lock;
     const WM_HWIN old = WM_SelectWindow(g_header.window);
     delete_buttons();
@@ -244,6 +248,7 @@ void rebuild()
         g_header.buttons[i] = b;
     }
     g_header.built = g_header.chosen;
+    g_header.built_items = l;
     WM_SelectWindow(old);
 }
 
@@ -370,7 +375,7 @@ void released(std::uint32_t position, std::uint8_t item)
     }
     if (item == UI_HEADER_FILTRATION) UI_SetVatSelectReturnScreen(static_cast<std::uint32_t>(UI_GetCurrentScreen()));
     AUDIO_keyBeep(AUDIO_getAO(), 1);
-    if (position >= g_header.chosen->count) return;
+    if (position >= g_header.built_items.count) return;
     switch (item) {
     case UI_HEADER_MENU:
         g_header.oqs_shortcut = 0;
@@ -441,12 +446,12 @@ void UI_HeaderBarRunPending()
     rebuild();
 }
 
-std::uint32_t UI_HeaderBarItemCount() { return g_header.built != nullptr ? g_header.built->count : 0; }
+std::uint32_t UI_HeaderBarItemCount() { return g_header.built != nullptr ? g_header.built_items.count : 0; }
 
 std::uint8_t UI_HeaderBarItem(std::uint32_t position)
 {
-    if (g_header.built == nullptr || position >= g_header.built->count) return UI_HEADER_NO_ITEM;
-    return g_header.built->items[position];
+    if (g_header.built == nullptr || position >= g_header.built_items.count) return UI_HEADER_NO_ITEM;
+    return g_header.built_items.items[position];
 }
 
 WM_HWIN UI_HeaderBarButton(std::uint32_t position)
@@ -464,8 +469,7 @@ void UI_HeaderBarCb(WM_MESSAGE* msg)
     const int id = WM_GetId(msg->hWinSrc);
     if (id < UI_HEADER_FIRST_ID || id >= UI_HEADER_FIRST_ID + static_cast<int>(UI_HEADER_MAX_ITEMS)) return;
     const auto position = static_cast<std::uint32_t>(id - UI_HEADER_FIRST_ID);
-    const std::uint8_t item =
-        position < g_header.chosen->count ? g_header.chosen->items[position] : static_cast<std::uint8_t>(UI_HEADER_NO_ITEM);
+    const std::uint8_t item = UI_HeaderBarItem(position);
     if (msg->Data.v == WM_NOTIFICATION_CLICKED) {
         if (item == UI_HEADER_MENU_BOOK) {
             gCommon_ClearMenuKeyLongPress();

@@ -1,5 +1,6 @@
 #include "cook_fixture.h"
 
+#include "control/clock_ao.h"
 #include "control/sib_board.h"
 #include "control/vat_manager.h"
 #include "cook_test_icons.h"
@@ -55,6 +56,9 @@ void CookTest::SetUp()
     set_param(LANE_ASSIGNMENT, 0);
     set_param(BASKET_CONFIG, BASKET_CONFIG_ALL);
     set_param(ENERGY_SAVING_ENABLE, 1);
+    // A clock (not running) showing 14:25 on 10 March 2026.
+    RTC_init();
+    RTC_getAO()->setClock(ClockRecord{0, 25, 14, 10, 3, 26, 3});
 }
 
 void CookTest::configure(bool split, std::uint32_t basket_config, std::uint32_t lane_layout)
