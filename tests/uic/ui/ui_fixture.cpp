@@ -7,7 +7,9 @@
 #include "params/param_db.h"
 #include "params/param_store.h"
 #include "platform/soft_timer.h"
+#include "screens/cook/cook_lanes.h"
 #include "screens/cook/cook_screen.h"
+#include "screens/cook/lane_config.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
@@ -56,6 +58,9 @@ void UiTest::SetUp()
     gCook_LaneLayoutReset();
     gCookVATSpecific_Reset();
     gCook_Reset();
+    gLaneConf_Reset();
+    gLaneConfiguration_Reset();
+    gCookCancel_Reset();
     UI_DesktopReset();
     UI_HeaderBarReset();
     UI_HeaderBarCreate();

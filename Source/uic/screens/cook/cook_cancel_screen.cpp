@@ -59,6 +59,12 @@ void paint(WM_HWIN window)
 
 }  // namespace
 
+void gCookCancel_Reset()
+{
+    g_enable.widget = 0;
+    g_disable.widget = 0;
+}
+
 int gEvCookCancelExtendedHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;

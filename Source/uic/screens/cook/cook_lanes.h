@@ -125,3 +125,5 @@ std::uint32_t gCook_GetPreheatPercent(std::uint32_t place);
 
 // The COOK CANCEL EXTENDED screen (138).
 int gEvCookCancelExtendedHandler(std::size_t size, const UiEvent* event);
+// Its records back to their start (start-up and tests).
+void gCookCancel_Reset();

@@ -19,6 +19,7 @@
 #include "ui/ui_common.h"
 #include "screens/cook/cook_images.h"
 #include "ui/ui_text.h"
+#include "ui/ui_utils.h"
 
 #include <array>
 #include <atomic>
@@ -98,6 +99,7 @@ constexpr std::array<int, kAssignLanes> kLaneIds = {2132, 2133, 2135, 2136};
 constexpr int kSaveId = 2137;
 constexpr int kLaneY = 175;
 constexpr int kCaptionY = 130;
+constexpr int kCaptionWidth = 120;
 constexpr int kLaneSize = 85;
 constexpr int kSeparatorTop = 100;
 constexpr int kSeparatorBottom = 370;
@@ -165,7 +167,13 @@ const char* caption(std::uint32_t lane)
     return text.data();
 }
 
-const char* caption_text(std::uintptr_t lane, std::uintptr_t) { return lane < kAssignLanes ? caption(static_cast<std::uint32_t>(lane)) : ""; }
+// The captions in the current language, each in the largest font that fits.
+void refresh_captions()
+{
+    for (std::uint32_t lane = 0; lane < assign_layout().lanes; ++lane) {
+        g_caption_descs[lane].font = UI_FontToFit(caption(lane), kCaptionWidth, &GUI_Font20);
+    }
+}
 
 int lane_of_id(int id);
 
@@ -219,8 +227,10 @@ void build_assign_layout()
         g_lane_states[lane].callback = lane_button_cb;
         g_assign_elements[n] = UiElement{UI_ELEM_BUTTON, l.x[lane], kLaneY, &g_lane_buttons[lane]};
         g_assign_runtime[n++] = &g_lane_states[lane];
-        g_caption_descs[lane] = UiTextDesc{100, 50, &GUI_Font20, nullptr, caption_text, 0, GUI_BLACK, GUI_TA_CENTER};
-        g_assign_elements[n] = UiElement{UI_ELEM_CALLBACK_TEXT, l.x[lane] - 8, kCaptionY, &g_caption_descs[lane]};
+        g_caption_descs[lane] = UiTextDesc{kCaptionWidth, 50, &GUI_Font20, g_captions[lane].data(), nullptr, 0, GUI_BLACK,
+                                           GUI_TA_CENTER};
+        g_assign_elements[n] = UiElement{UI_ELEM_TEXT, l.x[lane] + kLaneSize / 2 - kCaptionWidth / 2, kCaptionY,
+                                         &g_caption_descs[lane]};
         g_assign_runtime[n++] = nullptr;
     }
     g_save_button = UiButtonDesc{};
@@ -245,6 +255,7 @@ void paint_assign(WM_HWIN window)
     GUI_SetBkColor(GUI_WHITE);
     GUI_Clear();
     gCommon_DrawTitledLayout(window, kTextLaneConfiguration, 0);
+    refresh_captions();
     UI_DrawLayout(window, &g_assign_layout, g_assign_runtime.data());
     gLaneConf_DrawSeparators();
 }
@@ -412,6 +423,19 @@ void gLaneConf_LoadLaneIcons()
         gCook_AssignProductToLane(position, product, LANE_ASSIGN_FROM_CACHE);
         set_icon(position, product);
     }
+}
+
+void gLaneConf_Reset()
+{
+    g_vat_type.store(0);
+    g_from_service.store(0);
+    g_full_state.widget = 0;
+    g_split_state.widget = 0;
+    g_products.fill(0);
+    g_mode = 0;
+    g_lane_buttons = {};
+    for (UiElementState& st : g_lane_states) st = UiElementState{};
+    g_save_state = UiElementState{};
 }
 
 std::int32_t gLaneConf_GetLaneProduct(std::uint32_t position) { return position < LANE_PLACES ? g_products[position] : -1; }

@@ -33,5 +33,8 @@ const char* gLaneConf_LaneLabel1();
 const char* gLaneConf_LaneLabel2();
 const char* gLaneConf_LaneLabel3();
 const char* gLaneConf_LaneLabel4();
+// Every record of screens 9 and 10 and the vat-type cache back to their
+// start (start-up and tests).
+void gLaneConf_Reset();
 // The separator bars of screen 10.
 void gLaneConf_DrawSeparators();

@@ -3,6 +3,7 @@
 
 #include "gui/fonts.h"
 #include "params/param_ids.h"
+#include "platform/bounded_string.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
 #include "ui/element_kinds.h"
@@ -10,9 +11,12 @@
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
+#include "ui/ui_text.h"
+#include "ui/ui_utils.h"
 #include "screens/cook/cook_images.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -45,9 +49,13 @@ const std::array<Choice, 5> kChoices = {{
 std::array<UiButtonDesc, 5> g_buttons{};
 std::array<UiElementState, 5> g_states{};
 std::array<UiTextDesc, 5> g_labels{};
-UiTextDesc g_prompt{550, 68, &GUI_Font24, nullptr, nullptr, kTextPromptFull, GUI_BLACK, GUI_TA_CENTER};
+constexpr int kPromptWidth = 550;
+constexpr int kVatTypeX = 18;
+constexpr int kVatTypeGap = 6;
+std::array<char, 160> g_prompt_text{};
+UiTextDesc g_prompt{kPromptWidth, 68, &GUI_Font24, g_prompt_text.data(), nullptr, 0, GUI_BLACK, GUI_TA_CENTER};
 const char* vat_type_text(std::uintptr_t, std::uintptr_t) { return gCook_VatTypeText(); }
-constexpr UiTextDesc kVatType{120, 30, &GUI_Font24, nullptr, vat_type_text, 0, GUI_BLACK, GUI_TA_LEFT | GUI_TA_VCENTER};
+UiTextDesc g_vat_type{120, 30, &GUI_Font24, nullptr, vat_type_text, 0, GUI_BLACK, GUI_TA_LEFT | GUI_TA_VCENTER};
 constexpr UiBitmapDesc kSettingsIcon{0, &bmSettingsIcon};
 std::array<UiElement, 14> g_elements{};
 std::array<void*, 14> g_runtime{};
@@ -84,10 +92,9 @@ void build()
     std::uint32_t n = 0;
     g_elements[n] = UiElement{UI_ELEM_BITMAP, 18, 18, &kSettingsIcon};
     g_runtime[n++] = nullptr;
-    g_prompt.text_id = split ? kTextPromptSplit : kTextPromptFull;
-    g_elements[n] = UiElement{UI_ELEM_STATIC_TEXT, 138, 110, &g_prompt};
+    g_elements[n] = UiElement{UI_ELEM_TEXT, 138, 110, &g_prompt};
     g_runtime[n++] = nullptr;
-    g_elements[n] = UiElement{UI_ELEM_CALLBACK_TEXT, 18, 228, &kVatType};
+    g_elements[n] = UiElement{UI_ELEM_CALLBACK_TEXT, kVatTypeX, 228, &g_vat_type};
     g_runtime[n++] = nullptr;
     for (std::size_t i = 0; i < kChoices.size(); ++i) {
         const Choice& c = kChoices[i];
@@ -114,8 +121,31 @@ void build()
     g_layout.count = n;
 }
 
+// The prompt in the current language: on one line in the largest font up to
+// 24 that fits, else broken at the blank nearest its middle; the vat type
+// in the font that fits before the first choice.
+void fit_texts()
+{
+    const bool split = gLaneConf_IsSplitVat() != 0;
+    copy_cut_utf8(g_prompt_text.data(), g_prompt_text.size(), UI_GetText(split ? kTextPromptSplit : kTextPromptFull));
+    char* text = g_prompt_text.data();
+    if (UI_FontToFit(text, kPromptWidth, &GUI_Font24) != &GUI_Font24) {
+        const std::size_t length = std::strlen(text);
+        std::size_t best = length;
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto distance = [length](std::size_t at) { return at > length / 2 ? at - length / 2 : length / 2 - at; };
+            if (text[i] == ' ' && (best == length || distance(i) < distance(best))) best = i;
+        }
+        if (best < length) text[best] = '\n';
+    }
+    g_prompt.font = UI_FontToFit(text, kPromptWidth, &GUI_Font24);
+    const int first_choice = split ? kChoices[1].x_split : kChoices[0].x_full;
+    g_vat_type.font = UI_FontToFit(gCook_VatTypeText(), first_choice - kVatTypeX - kVatTypeGap, &GUI_Font24);
+}
+
 void paint(WM_HWIN window)
 {
+    fit_texts();
     GUI_SetBkColor(GUI_WHITE);
     GUI_Clear();
     gCommon_DrawTitledLayout(window, kTextTitle, 0);
@@ -123,6 +153,11 @@ void paint(WM_HWIN window)
 }
 
 }  // namespace
+
+void gLaneConfiguration_Reset()
+{
+    for (UiElementState& st : g_states) st = UiElementState{};
+}
 
 int gEvLaneConfigurationScreenHandler(std::size_t, const UiEvent* event)
 {
@@ -152,6 +187,7 @@ int gEvLaneConfigurationScreenHandler(std::size_t, const UiEvent* event)
             const std::int8_t layout = c.layout;
             NVM_paramSetNotify8(LANE_ASSIGNMENT, &layout, kSettingLaneAssignment);
             select(id);
+            UI_InvalidateScreen();
             UI_ShowPopup(SCREEN_LANE_CONFIGURATION, kPopupRestart);
         }
         UI_LayoutTouch(msg, &g_layout, g_runtime.data());

@@ -57,6 +57,8 @@ const char* gCook_VatTypeText();
 // Handler of SCREEN_LANE_CONFIGURATION (11) and
 // SCREEN_LANE_CONFIGURATION_SERVICE (32): chooses the lane layout code.
 int gEvLaneConfigurationScreenHandler(std::size_t size, const UiEvent* event);
+// Its records back to their start (start-up and tests).
+void gLaneConfiguration_Reset();
 
 // The caches back to "not loaded" (start-up and tests).
 void gCook_LaneLayoutReset();
