@@ -82,7 +82,7 @@ void melt_bypass_delete(std::uint32_t vat) { UI_DeleteWidget(&g_views[vat].bypas
 
 void melt_texts_init(void**, UiElement* elements, std::uint32_t)
 {
-    elements[VAT_EL_MELT_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -145, 0, &kMeltText};
+    elements[VAT_EL_MELT_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -145, -14, &kMeltText};  // above the power key
     elements[VAT_EL_BYPASS_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -160, 175, &kBypassText};
     elements[VAT_EL_OFF_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -160, 0, &kOffText};
 }
