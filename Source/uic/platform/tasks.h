@@ -29,5 +29,8 @@ struct TaskHandles {
 
 TaskHandles& tasks();
 
+// Published by the one-second task every second (not during a USB upgrade).
+inline constexpr std::uint16_t TICK_1S_SIG = 14;
+
 // 0 while the active objects are being started, 1 once all are running.
 extern std::atomic<std::uint8_t> g_framework_started;
