@@ -5,6 +5,7 @@
 #include "params/product_library.h"
 #include "upgrade/image_integrity.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -14,6 +15,20 @@ constexpr std::uint8_t VATLIB_READ_ONLY_FIRST = 9;
 constexpr std::uint8_t VATLIB_READ_ONLY_LAST = 10;
 constexpr int VATLIB_FIELD_GET_OK = 60;
 constexpr ParamId GROUPS_PARAM = 427;
+
+constexpr ParamId PRODUCT_PARAM_BASE = 385;
+constexpr std::uint8_t LAST_PRODUCT = PLIB_PRODUCT_COUNT - 1;
+
+// Numeric product fields: id, offset in the record, width.
+struct ProductField {
+    std::uint8_t id;
+    std::uint16_t offset;
+    std::uint8_t width;
+};
+constexpr ProductField PRODUCT_FIELDS[] = {
+    {1, 584, 2}, {2, 586, 2}, {3, 588, 2},  {4, 590, 1},  {5, 592, 2},  {6, 594, 2},
+    {7, 596, 1}, {8, 597, 1}, {9, 598, 1}, {10, 599, 1}, {13, 600, 2}, {14, 602, 1},
+};
 
 // energy type 0/1 x vat size 0/1 -> record
 constexpr std::uint32_t TUNING_ID[2][2] = {{0, 1}, {2, 3}};
@@ -121,4 +136,19 @@ void NVM_groupFieldSet(std::uint8_t kind, std::uint8_t group, const void* in, st
         put_le16(groups, crc16_compute(groups + 2, PLIB_GROUPS_SIZE - 2));
     }
     NVM_paramMarkDirty(GROUPS_PARAM);
+}
+
+int NVM_productFieldGet(std::uint8_t field, std::uint8_t product, void* out, std::uint32_t out_size)
+{
+    if (out == nullptr)
+        return 0;
+    for (const auto& f : PRODUCT_FIELDS) {
+        if (f.id != field || out_size < f.width)
+            continue;
+        std::uint8_t record[PLIB_PRODUCT_SIZE];
+        NVM_paramGet(static_cast<ParamId>(PRODUCT_PARAM_BASE + std::min(product, LAST_PRODUCT)), record);
+        std::memcpy(out, record + f.offset, f.width);
+        return 1;
+    }
+    return 0;
 }

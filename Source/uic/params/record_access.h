@@ -1,7 +1,8 @@
 #pragma once
-// Field access to the vat-tuning records and the recipe groups. Only what the
-// settings store needs so far; the product, lane and group accessors are
-// completed with the product-library work.
+// Field access to the vat-tuning records, the recipe groups and the product
+// records. Only what the settings store and the heating-control board need so
+// far; the product, lane and group accessors are completed with the
+// product-library work.
 
 #include <cstdint>
 
@@ -24,3 +25,9 @@ std::uint16_t NVM_vatLibFieldGetValue(std::uint8_t field, std::uint32_t record);
 // (one byte), 2 ON_OFF_STAT (8 bytes). Recomputes the groups' CRC and marks
 // them dirty. A group above 7 or a language above 9 does nothing.
 void NVM_groupFieldSet(std::uint8_t kind, std::uint8_t group, const void* in, std::uint8_t language);
+
+// Product record fields (product 0..39; above 39 reads product 39): the
+// numeric fields 1..10, 13 and 14, copied little-endian when out_size holds
+// their width. Non-zero after a copy. Only the numeric fields so far: the
+// name (field 0) comes with the product-library work.
+int NVM_productFieldGet(std::uint8_t field, std::uint8_t product, void* out, std::uint32_t out_size);
