@@ -1,8 +1,7 @@
 // The simulated fryer: builds an install root, then runs one controller on it
 // until Ctrl-C. The peer boards, the bus hub and the front panel join it as
 // they are built.
-#include "modbus/heating_board.h"
-#include "modbus/modbus_line.h"
+#include "modbus/serial_ports.h"
 
 #include <csignal>
 #include <cstdio>
@@ -40,13 +39,7 @@ int main(int argc, char** argv)
     sigaddset(&stop, SIGTERM);
     sigprocmask(SIG_BLOCK, &stop, nullptr);
 
-    // The serial ports: the console and the RS-485 line with both
-    // heating-control boards.
-    simbus::Console console(root + "/dev/ttySTM0");
-    simbus::Line rs485(root + "/dev/ttySTM2");
-    for (std::uint8_t vat = 0; vat < 2; ++vat)
-        rs485.attach(std::make_shared<simbus::HeatingBoard>(static_cast<std::uint8_t>(0x10 + vat)));
-    rs485.start();
+    const simbus::SerialPorts serial_ports(root);
 
     const pid_t child = ::fork();
     if (child == 0) {

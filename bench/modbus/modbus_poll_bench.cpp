@@ -21,6 +21,7 @@
 #include "qf/qf_test.h"
 #include "testkit/serial_tasks.h"
 #include "testkit/temp_root.h"
+#include "uic/control/board_objects.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,13 +128,7 @@ public:
             std::this_thread::sleep_for(1ms);
         serial_init();
         tasks_ = std::make_unique<SerialTasks>();
-        QpModbusClient_setBuffers(&client_, tx_.data(), rx_.data(), static_cast<std::uint16_t>(tx_.size()),
-                                  static_cast<std::uint16_t>(rx_.size()));
-        QpModbusClient_portSet(&client_, UART_PORT_PBUS);
-        QpModbusClient_setPollTimeOut(&client_, SIB_REPLY_TIMEOUT_MS);
-        fw_.start(client_, 2, 60);
-        fw_.start(sib0_, 3, 60);
-        fw_.start(sib1_, 4, 60);
+        start_client_and_boards(fw_, client_, sib0_, sib1_, tx_, rx_);
         fw_.start(stamper_, 10, 60);
         qf::set_tick_source(&clock_);
         runner_ = std::thread([] { QF_run(); });

@@ -1,10 +1,9 @@
-// The RS-485 line of the simulated fryer on its own: both heating-control
-// boards behind <root>/dev/ttySTM2 and the console at <root>/dev/ttySTM0,
-// until SIGINT or SIGTERM.
+// The serial ports of the simulated fryer on their own: both heating-control
+// boards on the RS-485 line behind <root>/dev/ttySTM2 and the console at
+// <root>/dev/ttySTM0, until SIGINT or SIGTERM.
 //
 //   fryer_modbus_sim <root> [model seconds per real second]
-#include "modbus/heating_board.h"
-#include "modbus/modbus_line.h"
+#include "modbus/serial_ports.h"
 
 #include <csignal>
 #include <cstdio>
@@ -28,12 +27,8 @@ int main(int argc, char** argv)
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-    simbus::Console console(root + "/dev/ttySTM0");
-    simbus::Line line(root + "/dev/ttySTM2");
-    for (std::uint8_t vat = 0; vat < 2; ++vat)
-        line.attach(std::make_shared<simbus::HeatingBoard>(static_cast<std::uint8_t>(0x10 + vat), model));
-    line.start();
-    std::printf("RS-485 line at %s/dev/ttySTM2\n", root.c_str());
+    simbus::SerialPorts ports(root, model);
+    std::printf("RS-485 line at %s\n", ports.line().link().c_str());
     std::fflush(stdout);
     int sig = 0;
     sigwait(&stop, &sig);

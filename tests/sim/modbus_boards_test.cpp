@@ -5,8 +5,7 @@
 
 #include "control/modbus_client.h"
 #include "control/sib_board.h"
-#include "modbus/heating_board.h"
-#include "modbus/modbus_line.h"
+#include "modbus/serial_ports.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"
@@ -14,6 +13,7 @@
 #include "qf/qf_test.h"
 #include "testkit/serial_tasks.h"
 #include "testkit/temp_root.h"
+#include "uic/control/board_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -105,22 +105,11 @@ protected:
         nvm_reset_memory();
         simbus::OilModel model;
         model.time_scale = 10.0;
-        boards_[0] = std::make_shared<simbus::HeatingBoard>(0x10, model);
-        boards_[1] = std::make_shared<simbus::HeatingBoard>(0x11, model);
-        line_ = std::make_unique<simbus::Line>(root_.host("/dev/ttySTM2"));
-        line_->attach(boards_[0]);
-        line_->attach(boards_[1]);
-        line_->start();
+        ports_ = std::make_unique<simbus::SerialPorts>(root_.path(), model);
 
         serial_init();
         serial_tasks_ = std::make_unique<SerialTasks>();
-        QpModbusClient_setBuffers(&client_, tx_.data(), rx_.data(), static_cast<std::uint16_t>(tx_.size()),
-                                  static_cast<std::uint16_t>(rx_.size()));
-        QpModbusClient_portSet(&client_, UART_PORT_PBUS);
-        QpModbusClient_setPollTimeOut(&client_, SIB_REPLY_TIMEOUT_MS);
-        fw_.start(client_, 2, 60);
-        fw_.start(sib0_, 3, 60);
-        fw_.start(sib1_, 4, 60);
+        start_client_and_boards(fw_, client_, sib0_, sib1_, tx_, rx_);
         fw_.start(recorder_, 10, 60);
         qf::set_tick_source(&ticks_);
         runner_ = std::thread([] { QF_run(); });
@@ -133,7 +122,7 @@ protected:
         UART_ClosePort(UART_PORT_CONSOLE);
         UART_ClosePort(UART_PORT_PBUS);
         UART_InitClient(UART_PORT_PBUS);
-        line_->stop();
+        ports_.reset();
     }
 
     static bool eventually(const std::function<bool()>& done)
@@ -146,7 +135,8 @@ protected:
         }
         return true;
     }
-    simbus::HeatingBoard& board(int vat) { return *boards_[vat]; }
+    simbus::HeatingBoard& board(int vat) { return ports_->heating_board(vat); }
+    const simbus::Line& line() const { return ports_->line(); }
     SibBoard* sib(int vat) { return vat == 0 ? &sib0_ : &sib1_; }
     bool temperature_seen(std::uint32_t vat, const std::function<bool(std::uint16_t)>& pred) const
     {
@@ -165,8 +155,7 @@ protected:
     }
 
     TempRoot root_;
-    std::array<std::shared_ptr<simbus::HeatingBoard>, 2> boards_;
-    std::unique_ptr<simbus::Line> line_;
+    std::unique_ptr<simbus::SerialPorts> ports_;
     std::unique_ptr<SerialTasks> serial_tasks_;
     std::array<std::uint8_t, MODBUS_BUFFER_SIZE> tx_{};
     std::array<std::uint8_t, MODBUS_BUFFER_SIZE> rx_{};
@@ -192,9 +181,9 @@ TEST_F(BoardsOnTheLine, BothBoardsAreConfiguredAndPolledAndTheirTemperaturesPubl
     }));
     EXPECT_TRUE(eventually([&] { return SIB_commFailLeftGet(sib(0)) == 0 && SIB_commFailRightGet(sib(1)) == 0; }));
     // Three frames configure a board; each poll is two more.
-    EXPECT_TRUE(eventually([&] { return line_->frames_to(0x10) >= 7 && line_->frames_to(0x11) >= 7; }));
+    EXPECT_TRUE(eventually([&] { return line().frames_to(0x10) >= 7 && line().frames_to(0x11) >= 7; }));
     EXPECT_EQ(board(0).frames_refused() + board(1).frames_refused(), 0) << "libmodbus took every frame we sent";
-    EXPECT_EQ(line_->frames_to(0x01), 0);
+    EXPECT_EQ(line().frames_to(0x01), 0);
 }
 
 TEST_F(BoardsOnTheLine, ASetPointChangeReachesTheBoardAndTheOilHeatsTowardsIt)
@@ -225,9 +214,9 @@ TEST_F(BoardsOnTheLine, ASilentBoardEndsInCommunicationFailureAndAStartBringsItB
     EXPECT_EQ(SIB_commFailRightGet(sib(1)), 1);
     EXPECT_EQ(SIB_actualTempGet(sib(1)), 0);
     EXPECT_EQ(recorder_.count(SIB_STATUS_COMM_FAIL, 0), 0) << "the other board goes on";
-    const int frames = line_->frames_to(0x11);
+    const int frames = line().frames_to(0x11);
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(line_->frames_to(0x11), frames) << "nothing more is sent to a failed board";
+    EXPECT_EQ(line().frames_to(0x11), frames) << "nothing more is sent to a failed board";
 
     board(1).set_silent(false);
     board(1).set_temperature(3300);

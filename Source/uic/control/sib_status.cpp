@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::uint8_t VAT_LEFT = 0;
 constexpr std::uint8_t VAT_RIGHT = 1;
-constexpr std::uint16_t DEMO_TEMPERATURE = 3600;
-constexpr int TENTHS = 10;
 constexpr std::uint16_t HOT_REACHED_ABOVE = 2999;
 constexpr std::uint8_t VAT_STATE_OFF = 0;
 constexpr std::uint8_t VAT_STATE_6 = 6;
@@ -70,13 +68,10 @@ void SibBoard::statusDecode()
     statusWordDecode();
     errorWordDecode();
     blowerSwitchCheck();
-    if (getDemoMode() != 0) {
-        image_[sib::IN_PROBE_TEMPERATURE].store(DEMO_TEMPERATURE);
-        image_[sib::IN_TEMPERATURE].store(static_cast<std::uint16_t>((SIB_laneProductSetPoint(vat_) + 1) * TENTHS));
-    }
-    publishValue(SIB_STATUS_TEMPERATURE, image_[sib::IN_TEMPERATURE].load() |
-                                             (std::uint32_t{image_[sib::IN_PROBE_TEMPERATURE].load()} << 16));
-    if (SIB_services().vat_state(vat_) != VAT_STATE_OFF && SIB_actualTempGet(this) > HOT_REACHED_ABOVE)
+    // In demo mode the getters put the faked temperatures into the image.
+    const std::uint16_t temperature = SIB_actualTempGet(this);
+    publishValue(SIB_STATUS_TEMPERATURE, temperature | std::uint32_t{SIB_probeTempGet(this)} << 16);
+    if (SIB_services().vat_state(vat_) != VAT_STATE_OFF && temperature > HOT_REACHED_ABOVE)
         hotReached_[vat_].store(1);
     restartCheck();
     for (std::uint16_t i = 0; i < sib::VERSION_WORDS; ++i)

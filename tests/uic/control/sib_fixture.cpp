@@ -1,5 +1,7 @@
 #include "sib_fixture.h"
 
+#include "board_objects.h"
+
 #include "platform/byte_order.h"
 
 #include <ostream>
@@ -115,13 +117,7 @@ SibTest::SibTest()
     setDemoMode(0);
     services_state() = ServiceState{};
     SIB_setServices(&kTestServices);
-    QpModbusClient_setBuffers(&client, tx.data(), rx.data(), static_cast<std::uint16_t>(tx.size()),
-                              static_cast<std::uint16_t>(rx.size()));
-    QpModbusClient_portSet(&client, UART_PORT_PBUS);
-    QpModbusClient_setPollTimeOut(&client, SIB_REPLY_TIMEOUT_MS);
-    fw.start(client, 2, 60);
-    fw.start(sib0, 3, 60);
-    fw.start(sib1, 4, 60);
+    start_client_and_boards(fw, client, sib0, sib1, tx, rx);
     fw.start(listener, 10, 60);
     fw.start(requester, 11, 60);
     for (auto& b : boards)
