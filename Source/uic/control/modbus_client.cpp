@@ -46,6 +46,10 @@ struct StatusResult {
     std::uint32_t status;
     QEvt event;
 };
+// The receive event handed on to the reply wait when it came before the
+// transmit-done event.
+constexpr QEvt kRxEvent{UART_RX_SIG, 0, 0};
+
 constexpr std::array<StatusResult, 5> kResults{{
     {MODBUS_STATUS_NO_REPLY, QEvt{MBC_REPLY_TIMEOUT, 0, 0}},
     {MODBUS_STATUS_EXCEPTION, QEvt{MBC_ERROR_RETURNED, 0, 0}},
@@ -293,9 +297,17 @@ QState QpModbusClient::sending(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
+        earlyRx_ = false;
         pollRequestSend();
         return handled();
+    case UART_RX_SIG:
+        // A fast reply may be signalled before the transmit-done event; the
+        // port signals it only once.
+        earlyRx_ = true;
+        return handled();
     case UART_TX_DONE_SIG:
+        if (earlyRx_)
+            postLIFO(&kRxEvent);
         return tran(&QpModbusClient::waitingForReply);
     }
     return super(&QpModbusClient::busy);

@@ -144,6 +144,7 @@ private:
     std::size_t txLength_ = 0;
     std::size_t received_ = 0;
     bool overflow_ = false;
+    bool earlyRx_ = false;  // the reply's first bytes were signalled before the transmit-done event
     qf::DeferQueue<MODBUS_DEFER_DEPTH> deferred_;
 };
 

@@ -310,6 +310,17 @@ TEST_F(ModbusClientTest, RetryCountsAndTimingOfRetriesTimeOutsAndPauses)
     EXPECT_EQ(other_regs[0], 0x100);
 }
 
+TEST_F(ModbusClientTest, AReplySignalledBeforeTheTransmitDoneEventIsStillTaken)
+{
+    line.rx_before_tx_done = true;
+    line.script({fn3_reply(SIB0, 1)});
+    ASSERT_TRUE(read_regs(SIB0, 0, 1));
+    fw.settle();
+    tick(MODBUS_SILENCE_TICKS);
+    EXPECT_EQ(probe.got, std::vector<QSignal>{MBC_REPLY_OK_SIG});
+    EXPECT_EQ(line.sent().size(), 1U);
+}
+
 TEST_F(ModbusClientTest, AReplyThatStopsInTheMiddleIsJudgedThreeTicksAfterItsLastByte)
 {
     const Bytes reply = fn3_reply(SIB0, 2);

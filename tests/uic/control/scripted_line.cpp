@@ -25,9 +25,10 @@ int ScriptedLine::send(std::span<const std::uint8_t> bytes)
     sent_.emplace_back(bytes.begin(), bytes.end());
     if (clock != nullptr)
         sent_at.push_back(*clock);
-    // The transmit-done task's event; the port's lock is held here, so the
-    // events are posted directly rather than through the driver.
-    USART_Send_Tx_Event();
+    // The events the driver's tasks post; the port's lock is held here, so
+    // they are posted directly.
+    if (!rx_before_tx_done)
+        USART_Send_Tx_Event();
     std::optional<Bytes> reply;
     if (!script_.empty()) {
         reply = script_.front();
@@ -39,6 +40,8 @@ int ScriptedLine::send(std::span<const std::uint8_t> bytes)
         pending_.insert(pending_.end(), reply->begin(), reply->end());
         QACTIVE_POST(client_, &kRxEvent);
     }
+    if (rx_before_tx_done)
+        USART_Send_Tx_Event();
     return static_cast<int>(bytes.size());
 }
 

@@ -43,6 +43,9 @@ public:
 
     const std::vector<Bytes>& sent() const { return sent_; }
     void clear_sent() { sent_.clear(); }
+    // The receive event of a reply comes before the transmit-done event, as
+    // when the reply is faster than the transmit-done task.
+    bool rx_before_tx_done = false;
     // Ticks of the test clock at each send, when the test keeps the count.
     std::vector<unsigned> sent_at;
     unsigned* clock = nullptr;
