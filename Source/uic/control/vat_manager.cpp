@@ -30,3 +30,5 @@ void VAT_heatingSuspend(Vat* me)
 {
     if (me != nullptr) UIC_TRACE("heating suspended vat %u", me->index);
 }
+
+std::uint8_t VAT_offStateGet(const Vat*) { return 0; }

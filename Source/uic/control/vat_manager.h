@@ -1,6 +1,7 @@
 #pragma once
 // The vat managers. Only what the error manager, the screens' vat lock and
-// the screen framework need so far (the object by vat id, its state code, the
+// the screen framework and the heating-control
+// boards need so far (the object by vat id, its state code, the
 // heating suspension); completed with the vat manager active object.
 
 #include <cstdint>
@@ -18,5 +19,7 @@ Vat* VAT_getAO(std::uint8_t vat);
 std::uint8_t VAT_stateGet(const Vat* me);
 // Records the state code the vat manager's machine reports.
 void VAT_stateSet(Vat* me, std::uint8_t state);
+// vat_is_in_off_state: 1 while the vat is off (0 until the manager exists).
+std::uint8_t VAT_offStateGet(const Vat* me);
 // Saves the vat's set point aside and sends set point 0 with the blower off.
 void VAT_heatingSuspend(Vat* me);

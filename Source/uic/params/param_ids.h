@@ -9,6 +9,9 @@ inline constexpr ParamId SYS_ERROR_FLAGS = 5;
 inline constexpr ParamId BLOB_MENU_UPDATED_LO = 6;
 inline constexpr ParamId BLOB_MENU_UPDATED_HI = 7;
 
+// NVMHDR
+inline constexpr ParamId SIB_VERSION_BASE = 21;  // + word 0..2: the heating-control board's firmware version
+
 // NVMSYSSETT
 inline constexpr ParamId LOCALE_TYPE = 38;
 inline constexpr ParamId DST_ON_OFF = 39;
@@ -16,6 +19,7 @@ inline constexpr ParamId DST_START_SUNDAY = 40;
 inline constexpr ParamId DST_START_MONTH = 41;
 inline constexpr ParamId DST_END_SUNDAY = 42;
 inline constexpr ParamId DST_END_MONTH = 43;
+inline constexpr ParamId SIB_CONFIG_OPTION = 50;  // 0: bit 4 of the heating-control board's configuration register 1
 inline constexpr ParamId BASKET_LIFT = 51;
 inline constexpr ParamId DST_APPLIED = 52;  // daylight saving applied, 0 or 1
 inline constexpr ParamId BRIGHTNESS = 53;

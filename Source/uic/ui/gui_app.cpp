@@ -1,8 +1,10 @@
 #include "ui/gui_app.h"
 
+#include "control/sib_board.h"
 #include "control/vat_manager.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "platform/trace.h"
 
 #include <atomic>
 
@@ -14,6 +16,11 @@ constexpr std::uint8_t VAT_STATE_LOCKED_B = 8;
 
 std::atomic<std::uint32_t> g_filter_busy{0};
 std::atomic<std::uint8_t> g_pending_action{0};
+
+constexpr std::uint8_t VAT_RIGHT = 1;
+constexpr int TENTHS = 10;
+
+std::atomic<std::uint8_t> g_demo_mode{0};
 
 bool vat_locked(std::uint8_t vat)
 {
@@ -42,3 +49,25 @@ std::uint32_t getFilterstatus() { return g_filter_busy.load(); }
 
 void GUI_App_SetPendingAction() { g_pending_action.store(1); }
 std::uint8_t GUI_App_IsPendingAction() { return g_pending_action.load(); }
+
+std::uint8_t getDemoMode() { return g_demo_mode.load(); }
+
+void setDemoMode(std::uint8_t on) { g_demo_mode.store(on); }
+
+std::uint8_t Get_Current_Vat_Status(std::uint8_t vat) { return VAT_stateGet(VAT_getAO(vat)); }
+
+int GUI_App_GetActualTempAO(std::uint8_t vat)
+{
+    const std::uint8_t board = NVM_paramGetValue(VAT_LIB_SIZE) == 0 ? VAT_RIGHT : vat;
+    SibBoard* sib = SIB_getAO(board);
+    return sib != nullptr ? SIB_actualTempGet(sib) / TENTHS : 0;
+}
+
+// Until the screens exist the indicator and the vat switch are only traced.
+void GUI_App_HeatIndicator_Show(std::uint8_t vat) { UIC_TRACE("vat %u", vat); }
+
+void GUI_App_HeatIndicator_Remove(std::uint8_t vat) { UIC_TRACE("vat %u", vat); }
+
+int GUI_App_IsOnHomeScreen() { return 0; }
+
+void GUI_App_SwitchVatOff(std::uint8_t vat) { UIC_TRACE("vat %u", vat); }

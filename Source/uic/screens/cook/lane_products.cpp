@@ -39,3 +39,6 @@ void gLaneProducts_SaveSelectedLane(std::uint32_t slot)
 {
     if (slot < kSlots) g_saved[slot] = g_selected[slot];
 }
+
+// Until the view exists there are no lane buttons.
+int gLaneProducts_FindButtonById(int) { return -1; }

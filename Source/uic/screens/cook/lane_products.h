@@ -1,6 +1,6 @@
 #pragma once
 // The lane buttons' selections and touches. Only what the screen framework
-// needs so far; completed with the lane buttons of the home screen.
+// and the heating-control boards need so far; completed with the lane buttons of the home screen.
 
 #include "gui/wm.h"
 
@@ -17,3 +17,8 @@ std::uint32_t gLaneProducts_GetSelectedLane(std::uint32_t slot);
 std::uint32_t gLaneProducts_GetSavedSelectedLane(std::uint32_t slot);
 // Pending slot := acknowledged slot.
 void gLaneProducts_SaveSelectedLane(std::uint32_t slot);
+// Widget ids of the lane-product buttons: 2969 + lane.
+inline constexpr int LANE_PRODUCT_BUTTON_ID_BASE = 2969;
+
+// The handle of the lane-product button with that id, or -1 when none.
+int gLaneProducts_FindButtonById(int id);
