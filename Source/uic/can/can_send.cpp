@@ -33,3 +33,21 @@ int CAN_Send_Remote_Mon_Error(std::uint8_t e_number, std::uint8_t place)
     UIC_TRACE("remote monitoring error %d place %d", e_number, place);
     return 1;
 }
+
+int CAN_Send_Lon_Alarm_Status(std::uint8_t alarm_code, std::uint8_t vat, std::uint8_t on)
+{
+    UIC_TRACE("alarm %d vat %d on %d", alarm_code, vat, on);
+    return 1;
+}
+
+int CAN_Send_VIB_E36_ERROR()
+{
+    UIC_TRACE("valve board state");
+    return 1;
+}
+
+int CAN_Send_FIB_Reset_Req(std::uint8_t value)
+{
+    UIC_TRACE("filter board reset %d", value);
+    return 1;
+}

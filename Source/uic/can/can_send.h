@@ -1,6 +1,6 @@
 #pragma once
 // Messages sent by this board. Only what the settings store, the product
-// library and the screen framework need so far; completed with the CAN link
+// library, the screen framework and the valve-interface board need so far; completed with the CAN link
 // and its message encoders.
 
 #include <cstdint>
@@ -21,3 +21,10 @@ int CAN_Send_Product_Name(std::uint8_t product);
 // A new error-history entry for remote monitoring (0x10D + node): E-number and
 // place code (0 left vat, 1 right vat, 2 fryer-wide).
 int CAN_Send_Remote_Mon_Error(std::uint8_t e_number, std::uint8_t place);
+
+// An alarm's state for remote monitoring: alarm code, vat, on (1) or off (0).
+int CAN_Send_Lon_Alarm_Status(std::uint8_t alarm_code, std::uint8_t vat, std::uint8_t on);
+// The valve-board state (0x10C): this board's valve-interface board missing.
+int CAN_Send_VIB_E36_ERROR();
+// The filter-board reset request (0x109) with its value.
+int CAN_Send_FIB_Reset_Req(std::uint8_t value);

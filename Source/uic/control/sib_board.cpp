@@ -6,6 +6,7 @@
 #include "gui/gui.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "params/product_library.h"
 #include "params/record_access.h"
 #include "platform/byte_order.h"
 #include "platform/os_layer.h"
@@ -238,7 +239,8 @@ SibBoard::SibBoard(std::uint8_t vat, QpModbusClient* client)
     : QActive(&SibBoard::initial),
       client_(client),
       slave_(static_cast<std::uint8_t>(sib::SLAVE_BASE + vat)),
-      vat_(vat)
+      vat_(vat),
+      firmware_(SIB_FIRMWARE, this, this, client, slave_, &request_, &pollEvt_)
 {
     if (vat < sib::VAT_COUNT)
         g_objects[vat].store(this);
@@ -351,6 +353,9 @@ QState SibBoard::stopped(QEvt const* e)
         answer(r, SIB_REQUEST_DONE_SIG);
         return handled();
     }
+    case SIB_TRANSFER_START_SIG:
+        transferRequester_ = requester_of(e);
+        return tran(&SibBoard::transfer);
     }
     if (resultTaken(e))
         return handled();
@@ -434,6 +439,9 @@ QState SibBoard::idle(QEvt const* e)
         requester_ = w->requester;
         return tran(&SibBoard::writing);
     }
+    case SIB_TRANSFER_START_SIG:
+        transferRequester_ = requester_of(e);
+        return tran(&SibBoard::transfer);
     }
     return super(&SibBoard::running);
 }
@@ -446,6 +454,9 @@ QState SibBoard::busy(QEvt const* e)
         if (!defer(deferred_, e))
             qf::assert_report("SIB_busy", LOC_DEFER_FULL);
         return handled();
+    case SIB_TRANSFER_START_SIG:
+        transferRequester_ = requester_of(e);
+        return tran(&SibBoard::transfer);
     case MBC_REPLY_TIMEOUT:
     case MBC_ERROR_RETURNED:
     case MBC_BAD_REPLY_FOUND:
@@ -583,6 +594,66 @@ QState SibBoard::writing(QEvt const* e)
     return super(&SibBoard::busy);
 }
 
+QState SibBoard::transfer(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        transferEvt_.armX(FW_TRANSFER_TICKS);
+        firmware_.begin(transferRequester_);
+        transferRequester_ = nullptr;
+        return handled();
+    case QSIG_EXIT:
+        transferEvt_.disarm();
+        firmware_.end();
+        return handled();
+    case SIB_STOP_SIG:
+    case SIB_START_SIG:
+    case TICK_1S_SIG:
+        return super(&SibBoard::running);
+    default:
+        break;
+    }
+    if (e->sig < QSIG_USER)
+        return super(&SibBoard::running);
+    // Everything else is the transfer's; requests for the board are lost.
+    resultTaken(e);
+    if (firmware_.take(e))
+        return tran(&SibBoard::idle);
+    return handled();
+}
+
+// ---- the firmware transfer's requests ---------------------------------------------
+
+bool SibBoard::resetSend()
+{
+    return QpModbusClient_singleCoilWrite(client_, slave_, sib::COIL_RESET, FW_COMMAND_RETRIES, coilOnWord_,
+                                          &request_, this);
+}
+
+bool SibBoard::finalReadSend()
+{
+    return QpModbusClient_inputRegistersRead(client_, slave_, 0, sib::INPUT_REGISTERS, FW_COMMAND_RETRIES,
+                                             readWords_, &request_, this);
+}
+
+void SibBoard::finalReadTaken()
+{
+    for (std::size_t i = 0; i < image_.size(); ++i)
+        image_[i].store(readWords_[i]);
+}
+
+void SibBoard::versionClear()
+{
+    for (std::uint16_t i = 0; i < sib::VERSION_WORDS; ++i)
+        image_[sib::IN_VERSION + i].store(0);
+}
+
+void SibBoard::imageRejected(QActive* requester)
+{
+    if (requester != nullptr)
+        QACTIVE_POST(requester, qf::new_event<SibStatusEvent>(SIB_IMAGE_SIZE_BAD_SIG, std::uint32_t{vat_}));
+}
+
 QState SibBoard::commFailure(QEvt const* e)
 {
     switch (e->sig) {
@@ -603,6 +674,9 @@ QState SibBoard::commFailure(QEvt const* e)
     case SIB_STOP_SIG:
         stopRequester_ = requester_of(e);
         return tran(&SibBoard::stopped);
+    case SIB_TRANSFER_START_SIG:
+        transferRequester_ = requester_of(e);
+        return tran(&SibBoard::transfer);
     }
     if (resultTaken(e))
         return handled();
@@ -672,6 +746,12 @@ void SIB_configWrite(SibBoard* sib, QActive* requester)
     if (sib->enabledGet() == 0)
         qf::assert_report("SIB_configWrite", LOC_NOT_ENABLED);
     post_control(sib, SIB_CONFIG_REQ_SIG, requester);
+}
+
+void SIB_firmwareTransferStart(SibBoard* sib, QActive* requester)
+{
+    if (check(sib, "SIB_firmwareTransferStart"))
+        post_control(sib, SIB_TRANSFER_START_SIG, requester);
 }
 
 void SIB_setPointWrite(SibBoard* sib, QActive* requester, std::uint16_t set_point)
@@ -941,8 +1021,10 @@ std::uint16_t SIB_laneProductSetPoint(std::uint8_t vat)
             break;
         }
     }
+    // A lane without a product (-1) or with a number beyond the library has
+    // no set point.
     const int product = gCook_GetLaneProduct(lane);
-    if (product < 0)
+    if (product < 0 || product >= static_cast<int>(PLIB_PRODUCT_COUNT))
         return 0;
     std::uint8_t bytes[2] = {};
     NVM_productFieldGet(PRODUCT_FIELD_COOK_TEMP, static_cast<std::uint8_t>(product), bytes, sizeof bytes);

@@ -15,6 +15,7 @@ public:
 
 namespace {
 std::array<Vat, 2> g_vats{Vat{VAT_ID_LEFT}, Vat{VAT_ID_RIGHT}};
+std::array<std::atomic<std::uint8_t>, 2> g_oil_level_fault{};
 }  // namespace
 
 Vat* VAT_getAO(std::uint8_t vat) { return vat < g_vats.size() ? &g_vats[vat] : nullptr; }
@@ -32,3 +33,25 @@ void VAT_heatingSuspend(Vat* me)
 }
 
 std::uint8_t VAT_offStateGet(const Vat*) { return 0; }
+
+// Until the vat manager exists its error posts are only traced.
+void VAT_energyTypeErrorPost(Vat* me)
+{
+    if (me != nullptr) UIC_TRACE("energy type error vat %u", me->index);
+}
+
+void VAT_drainValveOpenErrorPost(std::uint8_t vat) { UIC_TRACE("drain valve open vat %u", vat); }
+
+void VAT_oibSensorFailPost(std::uint8_t vat) { UIC_TRACE("oil-in-basin sensor failed vat %u", vat); }
+
+std::uint8_t VAT_meltSkippedGet(const Vat*) { return 0; }
+
+void VAT_oilLevelFaultSet(std::uint8_t vat, std::uint8_t value)
+{
+    if (vat < g_oil_level_fault.size()) g_oil_level_fault[vat].store(value);
+}
+
+std::uint8_t VAT_oilLevelFaultGet(std::uint8_t vat)
+{
+    return vat < g_oil_level_fault.size() ? g_oil_level_fault[vat].load() : 0;
+}

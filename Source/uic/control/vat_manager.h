@@ -1,8 +1,9 @@
 #pragma once
 // The vat managers. Only what the error manager, the screens' vat lock and
-// the screen framework and the heating-control
+// the screen framework, the heating-control and the valve-interface
 // boards need so far (the object by vat id, its state code, the
-// heating suspension); completed with the vat manager active object.
+// heating suspension, the valve board's error posts and the oil-level
+// fault flags); completed with the vat manager active object.
 
 #include <cstdint>
 
@@ -23,3 +24,15 @@ void VAT_stateSet(Vat* me, std::uint8_t state);
 std::uint8_t VAT_offStateGet(const Vat* me);
 // Saves the vat's set point aside and sends set point 0 with the blower off.
 void VAT_heatingSuspend(Vat* me);
+
+// Posts of the valve-interface board object: the missing-air (energy type)
+// error (804), a drain valve left open (716), the oil-in-basin sensor's
+// failure (718, nothing while BASIC_AUTO_FILTER is set).
+void VAT_energyTypeErrorPost(Vat* me);
+void VAT_drainValveOpenErrorPost(std::uint8_t vat);
+void VAT_oibSensorFailPost(std::uint8_t vat);
+// 1 when the vat skipped its melt.
+std::uint8_t VAT_meltSkippedGet(const Vat* me);
+// The vat's oil-level-fault flag (an E65 was declared), 0 or 1.
+void VAT_oilLevelFaultSet(std::uint8_t vat, std::uint8_t value);
+std::uint8_t VAT_oilLevelFaultGet(std::uint8_t vat);

@@ -4,3 +4,5 @@
 FilterMain* FILTER_MAIN_getAO() { return nullptr; }
 
 std::uint32_t FILTER_MAIN_stateGet(const FilterMain*) { return FILTER_MAIN_IDLE; }
+
+std::uint8_t FILTER_setPointRestoredGet(std::uint8_t) { return 0; }

@@ -5,11 +5,15 @@
 #include "params/param_db.h"
 
 // Settings file group NVMSETT
+inline constexpr ParamId FILTRATION_ACTIVE = 2;
+inline constexpr ParamId OIB_QUICK_LEFT = 3;   // 1: vat 0's oil-in-basin monitor counts 40 s only
+inline constexpr ParamId OIB_QUICK_RIGHT = 4;  // the same for vat 1
 inline constexpr ParamId SYS_ERROR_FLAGS = 5;
 inline constexpr ParamId BLOB_MENU_UPDATED_LO = 6;
 inline constexpr ParamId BLOB_MENU_UPDATED_HI = 7;
 
 // NVMHDR
+inline constexpr ParamId VIB_VERSION_BASE = 17;  // + word 0..2: the valve-interface board's firmware version
 inline constexpr ParamId SIB_VERSION_BASE = 21;  // + word 0..2: the heating-control board's firmware version
 
 // NVMSYSSETT
@@ -19,6 +23,7 @@ inline constexpr ParamId DST_START_SUNDAY = 40;
 inline constexpr ParamId DST_START_MONTH = 41;
 inline constexpr ParamId DST_END_SUNDAY = 42;
 inline constexpr ParamId DST_END_MONTH = 43;
+inline constexpr ParamId MELT_BAND_TOP = 44;  // whole degrees F shared by both vats: the melt phase ends above it
 inline constexpr ParamId SIB_CONFIG_OPTION = 50;  // 0: bit 4 of the heating-control board's configuration register 1
 inline constexpr ParamId BASKET_LIFT = 51;
 inline constexpr ParamId DST_APPLIED = 52;  // daylight saving applied, 0 or 1
@@ -165,6 +170,10 @@ inline constexpr ParamId FILTER_PAN_SWITCH = 647;  // 0 pan in place, 1 pan out
 inline constexpr ParamId POWER_ON_FLAG = 665;
 inline constexpr ParamId POWER_ON_TIME = 667;  // date and time, 7 bytes
 inline constexpr ParamId DATE_MESSAGES_PENDING = 668;  // the CAN manager sends the date messages
+inline constexpr ParamId FIB_RESET_SEND_PENDING = 671;
+inline constexpr ParamId FIB_RESET_VALUE = 672;
+inline constexpr ParamId VALVE_ERROR_FLAGS = 683;  // 8 bytes: one per valve-error code 0..7
+inline constexpr ParamId AIR_SWITCH_ERROR_POSTED = 688;  // 1 once the missing-air error went to the vat managers
 inline constexpr ParamId VAT_LOCK_FLAG = 689;
 inline constexpr ParamId VAT_VIEW_STATE_LEFT = 690;
 inline constexpr ParamId VAT_VIEW_STATE_RIGHT = 691;

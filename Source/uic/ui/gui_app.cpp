@@ -6,6 +6,8 @@
 #include "params/param_ids.h"
 #include "platform/trace.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 
 namespace {
@@ -21,6 +23,8 @@ constexpr std::uint8_t VAT_RIGHT = 1;
 constexpr int TENTHS = 10;
 
 std::atomic<std::uint8_t> g_demo_mode{0};
+std::atomic<std::uint8_t> g_duplicate_unit{0};
+constexpr std::size_t VALVE_ERROR_CODES = 8;
 
 bool vat_locked(std::uint8_t vat)
 {
@@ -71,3 +75,42 @@ void GUI_App_HeatIndicator_Remove(std::uint8_t vat) { UIC_TRACE("vat %u", vat); 
 int GUI_App_IsOnHomeScreen() { return 0; }
 
 void GUI_App_SwitchVatOff(std::uint8_t vat) { UIC_TRACE("vat %u", vat); }
+
+namespace {
+
+void valve_error_flag_store(std::uint8_t code, std::uint8_t value)
+{
+    if (code >= VALVE_ERROR_CODES)
+        return;
+    std::array<std::uint8_t, VALVE_ERROR_CODES> flags{};
+    NVM_paramGet(VALVE_ERROR_FLAGS, flags.data());
+    flags[code] = value;
+    NVM_paramSet(VALVE_ERROR_FLAGS, flags.data());
+}
+
+}  // namespace
+
+void GUI_App_SetValveError(std::uint8_t code, std::uint8_t publish)
+{
+    UIC_TRACE("valve error %u publish %u", code, publish);
+    valve_error_flag_store(code, 1);
+}
+
+void GUI_App_ResetValveError(std::uint8_t code)
+{
+    UIC_TRACE("valve error %u reset", code);
+    valve_error_flag_store(code, 0);
+}
+
+std::uint8_t GUI_App_IsAnyValveErrorSetVIB()
+{
+    std::array<std::uint8_t, VALVE_ERROR_CODES> flags{};
+    NVM_paramGet(VALVE_ERROR_FLAGS, flags.data());
+    return std::find(flags.begin(), flags.end(), 1) != flags.end() ? 1 : 0;
+}
+
+void GUI_App_SetDuplicateUnit() { g_duplicate_unit.store(1); }
+
+void GUI_App_ClearDuplicateUnit() { g_duplicate_unit.store(0); }
+
+std::uint8_t GUI_App_IsDuplicateUnit() { return g_duplicate_unit.load(); }

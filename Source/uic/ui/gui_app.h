@@ -46,3 +46,15 @@ void GUI_App_HeatIndicator_Remove(std::uint8_t vat);
 int GUI_App_IsOnHomeScreen();
 // Switches the vat off through its on/off key.
 void GUI_App_SwitchVatOff(std::uint8_t vat);
+
+// Valve errors of the filtration valves (codes 0 to 7), one byte each in
+// VALVE_ERROR_FLAGS. Only the flags so far; completed with the valve errors
+// (their error ids and publishing).
+void GUI_App_SetValveError(std::uint8_t code, std::uint8_t publish);
+void GUI_App_ResetValveError(std::uint8_t code);
+// 1 when any of the eight valve-error bytes is 1.
+std::uint8_t GUI_App_IsAnyValveErrorSetVIB();
+// The duplicate-unit flag that blocks filtration.
+void GUI_App_SetDuplicateUnit();
+void GUI_App_ClearDuplicateUnit();
+std::uint8_t GUI_App_IsDuplicateUnit();
