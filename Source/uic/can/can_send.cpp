@@ -51,3 +51,11 @@ int CAN_Send_FIB_Reset_Req(std::uint8_t value)
     UIC_TRACE("filter board reset %d", value);
     return 1;
 }
+
+int CAN_Send_Cook_Status(const CookStatusRecord* record)
+{
+    if (record != nullptr)
+        UIC_TRACE("cook status vat %u lane %u status %u product %u time %u", static_cast<unsigned>(record->vat),
+                  record->lane, record->status, record->product, static_cast<unsigned>(record->time));
+    return 1;
+}

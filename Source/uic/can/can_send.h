@@ -1,7 +1,7 @@
 #pragma once
 // Messages sent by this board. Only what the settings store, the product
-// library, the screen framework and the valve-interface board need so far; completed with the CAN link
-// and its message encoders.
+// library, the screen framework, the valve-interface board and the vat
+// managers need so far; completed with the CAN link and its message encoders.
 
 #include <cstdint>
 
@@ -28,3 +28,18 @@ int CAN_Send_Lon_Alarm_Status(std::uint8_t alarm_code, std::uint8_t vat, std::ui
 int CAN_Send_VIB_E36_ERROR();
 // The filter-board reset request (0x109) with its value.
 int CAN_Send_FIB_Reset_Req(std::uint8_t value);
+
+// A lane's cook event, as the cook slots and lanes report it.
+struct CookStatusRecord {
+    std::uint32_t vat = 0;
+    std::uint8_t lane = 0;
+    std::uint8_t status = 0;
+    std::uint8_t product = 0;
+    std::uint8_t spare = 0;
+    std::uint32_t time = 0;  // low 16 bits: seconds
+    std::uint16_t max_temp = 0;
+    std::uint16_t min_temp = 0;
+    std::uint16_t start_temp = 0;
+    std::uint16_t current_temp = 0;  // whole degrees F
+};
+int CAN_Send_Cook_Status(const CookStatusRecord* record);  // 0x18F then 0x190

@@ -36,3 +36,5 @@ void RTC_e65DelayCounterReset(std::uint8_t vat)
     if (vat < g_e65_delay.size())
         g_e65_delay[vat].store(0);
 }
+
+void RTC_idleTimerReset() { UIC_TRACE("Reset the Idle timer"); }

@@ -2,6 +2,7 @@
 
 #include "control/sib_board.h"
 #include "control/vat_manager.h"
+#include "control/vib_board.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"
@@ -25,6 +26,25 @@ constexpr int TENTHS = 10;
 std::atomic<std::uint8_t> g_demo_mode{0};
 std::atomic<std::uint8_t> g_duplicate_unit{0};
 constexpr std::size_t VALVE_ERROR_CODES = 8;
+// Valves by the valve-interface board's index, and the statuses of a moving one.
+constexpr std::uint8_t VALVE_DRAIN = 0;
+constexpr std::uint8_t VALVE_RV1 = 1;
+constexpr std::uint8_t VALVE_RV4 = 2;
+constexpr std::uint8_t VALVE_RV3 = 3;
+constexpr std::uint8_t VALVE_COUNT = 4;
+constexpr std::uint32_t RETURN_VALVES_ALL = 3;
+constexpr std::uint16_t VALVE_MOVING_A = 3;
+constexpr std::uint16_t VALVE_MOVING_B = 4;
+std::atomic<std::uint8_t> g_oqs_sensor{0};
+std::array<std::atomic<std::uint8_t>, 3> g_busy{};
+std::array<std::atomic<std::uint8_t>, 2> g_vat_status{};
+std::array<std::atomic<std::uint8_t>, 2> g_instant_on{};
+
+constexpr std::uint8_t LANE_COUNT = 12;
+constexpr std::uint32_t LANE_BASKET_BIT = 1u << 1;
+
+// The vat whose boards serve a vat id: vat 1 on a one-vat fryer.
+std::uint8_t board_of(std::uint8_t vat) { return NVM_paramGetValue(VAT_LIB_SIZE) == 0 ? VAT_RIGHT : vat; }
 
 bool vat_locked(std::uint8_t vat)
 {
@@ -62,10 +82,60 @@ std::uint8_t Get_Current_Vat_Status(std::uint8_t vat) { return VAT_stateGet(VAT_
 
 int GUI_App_GetActualTempAO(std::uint8_t vat)
 {
-    const std::uint8_t board = NVM_paramGetValue(VAT_LIB_SIZE) == 0 ? VAT_RIGHT : vat;
-    SibBoard* sib = SIB_getAO(board);
+    SibBoard* sib = SIB_getAO(board_of(vat));
     return sib != nullptr ? SIB_actualTempGet(sib) / TENTHS : 0;
 }
+
+int GUI_App_GetActualTemp(std::uint8_t vat) { return GUI_App_GetActualTempAO(vat); }
+
+int GUI_App_GetSetPointTemp(std::uint8_t vat)
+{
+    const std::uint8_t board = board_of(vat);
+    if (VAT_stateGet(VAT_getAO(board)) == 0)
+        return 0;
+    SibBoard* sib = SIB_getAO(board);
+    return sib != nullptr ? SIB_setPointGet(sib) / TENTHS : 0;
+}
+
+void GUI_App_SetBusyFlag(std::uint8_t kind, std::uint8_t value)
+{
+    if (kind < g_busy.size())
+        g_busy[kind].store(value);
+}
+
+std::uint8_t GUI_App_GetBusyFlag(std::uint8_t kind) { return kind < g_busy.size() ? g_busy[kind].load() : 0; }
+
+void GUI_App_SetVatStatusFlag(std::uint8_t vat, std::uint8_t flag)
+{
+    if (vat < g_vat_status.size())
+        g_vat_status[vat].store(flag);
+}
+
+void GUI_App_SetInstantOnFlag(std::uint8_t vat, std::uint8_t flag)
+{
+    if (vat < g_instant_on.size())
+        g_instant_on[vat].store(flag);
+}
+
+void GUI_App_ClearBasketLaneFlag(std::uint8_t lane)
+{
+    if (lane >= LANE_COUNT)
+        return;
+    const ParamId id = static_cast<ParamId>(LANE_STATE_BASE + lane);
+    NVM_paramSetValue(id, NVM_paramGetValue(id) & ~LANE_BASKET_BIT);
+}
+
+void GUI_App_JibError_Clear(std::uint8_t vat) { UIC_TRACE("fresh-oil error cleared vat %u", vat); }
+
+int GUI_App_HeatIndicator_IsShown(std::uint8_t /*vat*/) { return 0; }
+
+void GUI_App_SwUpgrade_StartAfterVatOff() { UIC_TRACE("upgrade after vat off"); }
+
+void setOQSSensorFlag(std::uint8_t value) { g_oqs_sensor.store(value); }
+
+std::uint8_t getOQSSensorFlag() { return g_oqs_sensor.load(); }
+
+std::uint8_t GUI_App_GetProductUpdateFlag() { return 0; }
 
 // Until the screens exist the indicator and the vat switch are only traced.
 void GUI_App_HeatIndicator_Show(std::uint8_t vat) { UIC_TRACE("vat %u", vat); }
@@ -108,6 +178,50 @@ std::uint8_t GUI_App_IsAnyValveErrorSetVIB()
     NVM_paramGet(VALVE_ERROR_FLAGS, flags.data());
     return std::find(flags.begin(), flags.end(), 1) != flags.end() ? 1 : 0;
 }
+
+std::uint8_t GUI_App_IsAnyValveErrorSet() { return GUI_App_IsAnyValveErrorSetVIB(); }
+
+std::uint16_t GUI_App_GetValveState(std::uint8_t valve) { return VIB_valveStatusGet(VIB_getAO(), valve); }
+
+std::uint8_t GUI_App_IsReturnValvePresent(std::uint8_t valve)
+{
+    const std::uint32_t fitted = NVM_paramGetValue(RETURN_VALVES_NUMBER);
+    switch (valve) {
+    case VALVE_DRAIN:
+    case VALVE_RV1:
+        return 1;
+    case VALVE_RV3:
+        return fitted != 1 ? 1 : 0;
+    case VALVE_RV4:
+        return fitted == RETURN_VALVES_ALL ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+std::uint8_t areValvesInMotion()
+{
+    for (std::uint8_t v = 0; v < VALVE_COUNT; ++v) {
+        if (GUI_App_IsReturnValvePresent(v) == 0)
+            continue;
+        const std::uint16_t s = GUI_App_GetValveState(v);
+        UIC_TRACE("areValvesInMotion %u %u", v, s);
+        if (s == VALVE_MOVING_A || s == VALVE_MOVING_B)
+            return 1;
+    }
+    return 0;
+}
+
+std::uint8_t GUI_App_GetVibBusyFlag() { return VIB_boardMissingGet(); }
+
+std::uint8_t GUI_App_GetValveOwnerNode() { return static_cast<std::uint8_t>(NVM_paramGetValue(VALVE_OWNER_NODE)); }
+
+std::uint8_t GUI_App_IsValveOwnerNode()
+{
+    return NVM_paramGetValue(VALVE_OWNER_NODE) == NVM_paramGetValue(UI_NODE_ID) ? 1 : 0;
+}
+
+void GUI_App_VatView_ShowValveCheck(std::uint8_t vat) { UIC_TRACE("valve check view vat %u", vat); }
 
 void GUI_App_SetDuplicateUnit() { g_duplicate_unit.store(1); }
 
