@@ -1,0 +1,204 @@
+#include "vat_fixture.h"
+
+#include "board_objects.h"
+
+#include "control/clock_ao.h"
+#include "control/cook_stats.h"
+#include "params/param_ids.h"
+#include "params/product_library.h"
+#include "params/record_access.h"
+#include "params/settings_files.h"
+#include "platform/byte_order.h"
+#include "platform/platform_signals.h"
+#include "ui/gui_app.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr QEvt kSecond{TICK_1S_SIG, 0, 0};
+constexpr std::uint8_t PRODUCT = 0;
+
+std::uint16_t word_at(const Bytes& f, std::size_t i) { return get_be16(&f[i]); }
+
+}  // namespace
+
+std::optional<Bytes> FakeValveBoard::answer(const Bytes& f)
+{
+    if (silent || f.size() < 8)
+        return std::nullopt;
+    const std::uint8_t fn = f[1];
+    const std::uint16_t start = word_at(f, 2);
+    const std::uint16_t qty = word_at(f, 4);
+    switch (fn) {
+    case MODBUS_FN_READ_HOLDING_REGISTERS: {
+        Bytes r{f[0], fn, static_cast<std::uint8_t>(2 * qty)};
+        for (std::uint16_t i = 0; i < qty; ++i) {
+            r.push_back(static_cast<std::uint8_t>(reg[start + i] >> 8));
+            r.push_back(static_cast<std::uint8_t>(reg[start + i]));
+        }
+        return with_crc(r);
+    }
+    case MODBUS_FN_WRITE_SINGLE_REGISTER:
+        writes.emplace_back(start, qty);
+        return Bytes(f.begin(), f.begin() + 8);
+    case MODBUS_FN_WRITE_MULTIPLE_REGISTERS:
+        for (std::uint16_t i = 0; i < qty; ++i)
+            reg[start + i] = word_at(f, 7 + 2 * i);
+        return with_crc(Bytes(f.begin(), f.begin() + 6));
+    default:
+        return with_crc({f[0], static_cast<std::uint8_t>(fn | MODBUS_EXCEPTION_FLAG), 1});
+    }
+}
+
+std::vector<std::uint16_t> FakeValveBoard::writes_to(std::uint16_t r) const
+{
+    std::vector<std::uint16_t> out;
+    for (const auto& [reg_no, value] : writes)
+        if (reg_no == r)
+            out.push_back(value);
+    return out;
+}
+
+VatTest::VatTest()
+{
+    nvm_reset_memory();
+    setDemoMode(0);
+    COOK_statsReset();
+    RTC_init();
+    for (std::uint8_t kind = 0; kind < 3; ++kind)
+        GUI_App_SetBusyFlag(kind, 0);
+    NVM_paramSetValue(MELT_BAND_TOP, MELT_EXIT);
+    NVM_paramSetValue(SET_POINT_LEFT, PRODUCT_SET_POINT);
+    NVM_paramSetValue(SET_POINT_RIGHT, PRODUCT_SET_POINT);
+    NVM_paramSetValue(VALVE_OWNER_NODE, 7);
+    NVM_paramSetValue(RETURN_VALVES_NUMBER, 1);
+    NVM_paramSetValue(BASIC_AUTO_FILTER, 0);
+    NVM_productFieldSetValue(static_cast<std::uint8_t>(ProductFieldId::CookTemp), PRODUCT, PRODUCT_SET_POINT);
+    const std::uint32_t tuning = gAR_Base_GetVATTuningId();
+    NVM_vatLibFieldSetValue(8, tuning, 20);   // instant-on time
+    NVM_vatLibFieldSetValue(11, tuning, 10);  // instant-on band
+    NVM_vatLibFieldSetValue(14, tuning, 2);   // instant-on margin at a cook start
+    NVM_vatLibFieldSetValue(17, tuning, 12);  // melt on, seconds
+    NVM_vatLibFieldSetValue(18, tuning, 36);  // melt cycle, seconds: duty 33
+    NVM_vatLibFieldSetValue(26, tuning, 30);  // instant-on time of a cook
+
+    start_client_and_boards(fw, client, sib0, sib1, tx, rx);
+    fw.start(vib, 5, 60);
+    fw.start(vat1, 7, 60);
+    fw.start(vat0, 8, 60);
+    fw.start(ui1, 9, 60);
+    fw.start(ui0, 10, 60);
+    ERROR_init();
+    fw.start(*ERROR_getAO(), 13, 24);
+    ERROR_enable(ERROR_getAO(), 1);
+    VAT_uiAOSet(&vat1, &ui1);
+    VAT_uiAOSet(&vat0, &ui0);
+    for (auto& b : boards) {
+        b.configured(ECHO);
+        b.input[sib::IN_TEMPERATURE] = 700;
+    }
+    for (std::uint32_t v = 0; v < vib::VALVE_COUNT; ++v)
+        valves.valve(v, vib::VALVE_CLOSED);
+    valves.reg[vib::REG_OIB_LEFT] = vib::OIB_OIL;
+    valves.reg[vib::REG_OIB_RIGHT] = vib::OIB_OIL;
+    valves.reg[vib::REG_AIR_SWITCH_LEFT] = 1;
+    valves.reg[vib::REG_AIR_SWITCH_RIGHT] = 1;
+    line.respond([this](const Bytes& f) -> std::optional<Bytes> {
+        if (f[0] == sib::SLAVE_BASE || f[0] == sib::SLAVE_BASE + 1)
+            return boards[f[0] - sib::SLAVE_BASE].answer(f);
+        if (f[0] == vib::SLAVE)
+            return valves.answer(f);
+        return std::nullopt;
+    });
+    line.clock = &now;
+    VIB_start(&vib, nullptr);
+    fw.settle();
+}
+
+VatTest::~VatTest()
+{
+    UART_InitClient(UART_PORT_PBUS);
+    setDemoMode(0);
+}
+
+void VatTest::tick(unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i) {
+        ++now;
+        fw.tick();
+        if (now % 100 == 0) {
+            QF_publish_(&kSecond);
+            fw.settle();
+        }
+    }
+}
+
+void VatTest::flush()
+{
+    // The board object settles 1.5 s after a configuration before it writes.
+    tick(200);
+}
+
+bool VatTest::run_until(const std::function<bool()>& done, unsigned limit)
+{
+    for (unsigned i = 0; i < limit; ++i) {
+        if (done())
+            return true;
+        tick();
+    }
+    return done();
+}
+
+std::vector<std::uint16_t> VatTest::register_writes(std::uint8_t id, std::uint16_t reg) const
+{
+    std::vector<std::uint16_t> out;
+    for (const auto& [r, v] : boards[id].register_writes)
+        if (r == reg)
+            out.push_back(v);
+    return out;
+}
+
+int VatTest::coil_on_writes(std::uint8_t id, std::uint16_t coil) const
+{
+    return static_cast<int>(std::count(boards[id].coil_writes.begin(), boards[id].coil_writes.end(),
+                                       std::pair<std::uint16_t, std::uint16_t>{coil, MODBUS_COIL_ON}));
+}
+
+void VatTest::clear_writes()
+{
+    for (auto& b : boards) {
+        b.register_writes.clear();
+        b.coil_writes.clear();
+    }
+    valves.writes.clear();
+}
+
+void VatTest::enable(std::uint8_t id)
+{
+    VAT_enable(&vat(id), 1);
+    ASSERT_TRUE(run_until([&] { return status_seen(id, VAT_STATUS_OFF); }));
+    flush();
+}
+
+void VatTest::to_ready(std::uint8_t id)
+{
+    oil(id, PRODUCT_SET_POINT * 10);
+    enable(id);
+    VAT_onRequest(&vat(id));
+    ASSERT_TRUE(run_until([&] { return VAT_stateGet(&vat(id)) == VAT_STATE_READY; }));
+}
+
+std::uint32_t VatTest::active_errors(std::uint8_t id)
+{
+    return ERROR_activeMaskGet(ERROR_getAO(), id == 0 ? ERROR_KIND_LEFT : ERROR_KIND_RIGHT);
+}
+
+CookRequest VatTest::request(std::uint16_t cook_time) const
+{
+    CookRequest r;
+    r.cookTimeSec = cook_time;
+    r.setPoint = PRODUCT_SET_POINT;
+    r.productId = PRODUCT;
+    return r;
+}
