@@ -11,7 +11,7 @@
 #include "params/settings_files.h"
 #include "platform/serial.h"
 #include "qf/qf_test.h"
-#include "testkit/serial_tasks.h"
+#include "line_run.h"
 #include "testkit/temp_root.h"
 #include "uic/control/board_objects.h"
 
@@ -28,16 +28,6 @@ using namespace std::chrono_literals;
 
 constexpr auto TICK = 2ms;
 constexpr auto WAIT_LIMIT = 10s;
-
-// Ticks as fast as the test wants them.
-class FastTicks : public qf::TickSource {
-public:
-    bool wait_tick() override
-    {
-        std::this_thread::sleep_for(TICK);
-        return true;
-    }
-};
 
 struct Seen {
     QSignal sig;
@@ -107,34 +97,18 @@ protected:
         model.time_scale = 10.0;
         ports_ = std::make_unique<simbus::SerialPorts>(root_.path(), model);
 
-        serial_init();
-        serial_tasks_ = std::make_unique<SerialTasks>();
+        run_ = std::make_unique<sim_line::Run>();
         start_client_and_boards(fw_, client_, sib0_, sib1_, tx_, rx_);
         fw_.start(recorder_, 10, 60);
-        qf::set_tick_source(&ticks_);
-        runner_ = std::thread([] { QF_run(); });
+        run_->start(ticks_);
     }
     void TearDown() override
     {
-        QF_stop();
-        runner_.join();
-        serial_tasks_.reset();
-        UART_ClosePort(UART_PORT_CONSOLE);
-        UART_ClosePort(UART_PORT_PBUS);
-        UART_InitClient(UART_PORT_PBUS);
+        run_.reset();
         ports_.reset();
     }
 
-    static bool eventually(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + WAIT_LIMIT;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
+    static bool eventually(const std::function<bool()>& done) { return sim_line::eventually(done, WAIT_LIMIT); }
     simbus::HeatingBoard& board(int vat) { return ports_->heating_board(vat); }
     const simbus::Line& line() const { return ports_->line(); }
     SibBoard* sib(int vat) { return vat == 0 ? &sib0_ : &sib1_; }
@@ -156,7 +130,7 @@ protected:
 
     TempRoot root_;
     std::unique_ptr<simbus::SerialPorts> ports_;
-    std::unique_ptr<SerialTasks> serial_tasks_;
+    std::unique_ptr<sim_line::Run> run_;
     std::array<std::uint8_t, MODBUS_BUFFER_SIZE> tx_{};
     std::array<std::uint8_t, MODBUS_BUFFER_SIZE> rx_{};
     QpModbusClient client_;
@@ -164,8 +138,7 @@ protected:
     SibBoard sib1_{1, &client_};
     Recorder recorder_;
     qf_test::Framework fw_{qf::Mode::threaded};
-    FastTicks ticks_;
-    std::thread runner_;
+    sim_line::FastTicks ticks_{TICK};
 };
 
 TEST_F(BoardsOnTheLine, BothBoardsAreConfiguredAndPolledAndTheirTemperaturesPublished)

@@ -21,10 +21,11 @@
 #include "platform/platform_signals.h"
 #include "platform/serial.h"
 #include "qf/qf_test.h"
-#include "testkit/serial_tasks.h"
+#include "line_run.h"
 #include "testkit/temp_root.h"
 #include "ui/gui_app.h"
 #include "uic/control/board_objects.h"
+#include "uic/control/vat_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -41,24 +42,6 @@ constexpr auto TICK = 1ms;
 constexpr auto WAIT_LIMIT = 20s;
 constexpr unsigned TICKS_PER_SECOND = 100;
 
-// Ticks as fast as the test wants them; every 100th also publishes the
-// one-second tick, as the one-second task does in the program.
-class FastTicks : public qf::TickSource {
-public:
-    bool wait_tick() override
-    {
-        std::this_thread::sleep_for(TICK);
-        if (++count_ % TICKS_PER_SECOND == 0) {
-            static constexpr QEvt kSecond{TICK_1S_SIG, 0, 0};
-            QF_publish_(&kSecond);
-        }
-        return true;
-    }
-
-private:
-    unsigned count_ = 0;
-};
-
 class VatOnTheLine : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,14 +50,7 @@ protected:
         setDemoMode(0);
         COOK_statsReset();
         RTC_init();
-        NVM_paramSetValue(MELT_BAND_TOP, 180);
-        NVM_paramSetValue(SET_POINT_RIGHT, 350);
-        NVM_paramSetValue(VALVE_OWNER_NODE, 7);
-        NVM_paramSetValue(RETURN_VALVES_NUMBER, 1);
-        NVM_productFieldSetValue(static_cast<std::uint8_t>(ProductFieldId::CookTemp), 0, 350);
-        const std::uint32_t tuning = gAR_Base_GetVATTuningId();
-        NVM_vatLibFieldSetValue(17, tuning, 12);
-        NVM_vatLibFieldSetValue(18, tuning, 36);
+        vat_test_settings();
 
         simbus::OilModel oil;
         oil.time_scale = 200.0;  // more than three minutes of oil in a second
@@ -84,8 +60,7 @@ protected:
         board().set_temperature(700);
         ports_->valve_board().set_oil_in_basin(1, vib::OIB_OIL);
 
-        serial_init();
-        serial_tasks_ = std::make_unique<SerialTasks>();
+        run_ = std::make_unique<sim_line::Run>();
         start_client_and_boards(fw_, client_, sib0_, sib1_, tx_, rx_);
         fw_.start(vib_, 5, 60);
         fw_.start(vat1_, 7, 60);
@@ -96,35 +71,20 @@ protected:
         ERROR_enable(ERROR_getAO(), 1);
         VAT_uiAOSet(&vat1_, &ui1_);
         VIB_start(&vib_, nullptr);
-        qf::set_tick_source(&ticks_);
-        runner_ = std::thread([] { QF_run(); });
+        run_->start(ticks_);
     }
     void TearDown() override
     {
-        QF_stop();
-        runner_.join();
-        serial_tasks_.reset();
-        UART_ClosePort(UART_PORT_CONSOLE);
-        UART_ClosePort(UART_PORT_PBUS);
-        UART_InitClient(UART_PORT_PBUS);
+        run_.reset();
         ports_.reset();
     }
 
-    static bool eventually(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + WAIT_LIMIT;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
+    static bool eventually(const std::function<bool()>& done) { return sim_line::eventually(done, WAIT_LIMIT); }
     simbus::HeatingBoard& board() { return ports_->heating_board(1); }
 
     TempRoot root_;
     std::unique_ptr<simbus::SerialPorts> ports_;
-    std::unique_ptr<SerialTasks> serial_tasks_;
+    std::unique_ptr<sim_line::Run> run_;
     std::array<std::uint8_t, MODBUS_BUFFER_SIZE> tx_{};
     std::array<std::uint8_t, MODBUS_BUFFER_SIZE> rx_{};
     QpModbusClient client_;
@@ -135,8 +95,7 @@ protected:
     Vat vat1_{VAT_ID_RIGHT, &sib1_};
     VatUi ui1_{VAT_ID_RIGHT};
     qf_test::Framework fw_{qf::Mode::threaded};
-    FastTicks ticks_;
-    std::thread runner_;
+    sim_line::FastTicks ticks_{TICK, TICKS_PER_SECOND};
 };
 
 TEST_F(VatOnTheLine, TheOilMeltsAndHeatsTheVatIsReadyAndACookRunsToDone)

@@ -120,16 +120,16 @@ bool Vat::valveClosed() const
     return GUI_App_GetValveState(static_cast<std::uint8_t>(valveIndex_)) == VALVE_CLOSED;
 }
 
-std::uint8_t Vat::valveNext()
+void Vat::valveNext()
 {
+    poll_.disarm();
     const std::uint32_t next = VAT_valveCheckNext(valveIndex_);
     if (next == VALVE_CHECK_DONE) {
         QACTIVE_POST(this, &kValvesChecked);
-        return 0;
+        return;
     }
     valveIndex_ = next;
     QACTIVE_POST(this, &kCheckNextValve);
-    return 1;
 }
 
 // ---- states ----------------------------------------------------------------------------------
@@ -201,7 +201,6 @@ QState Vat::VAT_valveCheckOne(QEvt const* e)
         if (valveClosed()) {
             UIC_TRACE("valve: %u is closed , go and check for the next valve ", static_cast<unsigned>(valveIndex_));
             valveNext();
-            poll_.disarm();
             return handled();
         }
         UIC_TRACE("valve: %u is not closed, try for closing ", static_cast<unsigned>(valveIndex_));
@@ -246,7 +245,6 @@ QState Vat::VAT_valveCloseRetry(QEvt const* e)
             UIC_TRACE(" Retry mechanism is succeed for valve: %u,go and check for next valve",
                       static_cast<unsigned>(valveIndex_));
             valveNext();
-            poll_.disarm();
             return handled();
         }
         UIC_TRACE("Vat manager: Valve %u  has failed", static_cast<unsigned>(valveIndex_));

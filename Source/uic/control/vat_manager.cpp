@@ -311,6 +311,7 @@ QState Vat::initial(QEvt const*)
 {
     for (QSignal s : kBoardStatusSignals)
         subscribe(s);
+    subscribe(VIB_STATUS_COMM_FAIL);
     offState_.store(1);
     return tran(&Vat::VAT_disabled);
 }

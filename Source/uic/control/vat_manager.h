@@ -91,8 +91,8 @@ public:
     void setPointStore(std::uint16_t tenths) { setPoint_.store(tenths); }
     // Raises an error of the vat, clearing the low-temperature popup first.
     void errorRaise(std::uint32_t error_id);
-    // Forgets the last status as if the vat had just been built (tests and
-    // the screens' stand-ins set a state code with VAT_stateSet).
+    // The last status, as if the vat had reported it without telling anyone
+    // (VAT_stateSet).
     void lastStatusSet(QSignal status) { lastStatus_.store(status); }
 
 private:
@@ -140,7 +140,8 @@ private:
     // point, cleared once it has come up.
     void instantOnControl(bool cooking);
     void vatOneBoardIdle();
-    std::uint8_t valveNext();
+    // The check goes on with the next present valve, or ends.
+    void valveNext();
     bool valveClosed() const;
 
     const std::uint8_t id_;

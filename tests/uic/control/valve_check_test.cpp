@@ -54,17 +54,17 @@ TEST_F(ValveCheckTest, TheReturnValvesFittedDecideWhichValvesAreTested)
     switch_on();
     ASSERT_TRUE(run_until([&] { return heating(); }));
     EXPECT_EQ(ui1.count(VAT_STATUS_VALVE_CHECK), 4) << "one check per valve";
-    EXPECT_TRUE(valves.writes_to(vib::REG_VALVE_COMMAND + 1).empty()) << "closed valves are not driven again";
+    EXPECT_TRUE(writes_to(valves, vib::REG_VALVE_COMMAND + 1).empty()) << "closed valves are not driven again";
 }
 
 TEST_F(ValveCheckTest, AMovingValveIsWaitedForThenDrivenClosedAgain)
 {
     valves.valve(VALVE_CHECK_RV1, 3);  // moving
     switch_on();
-    ASSERT_TRUE(run_until([&] { return !valves.writes_to(vib::REG_VALVE_COMMAND + VALVE_CHECK_RV1).empty(); }));
+    ASSERT_TRUE(run_until([&] { return !writes_to(valves, vib::REG_VALVE_COMMAND + VALVE_CHECK_RV1).empty(); }));
     // 1 s for the drain valve, 1 s for RV1, then up to 9 s of motion.
     EXPECT_GE(now, 1000u);
-    EXPECT_EQ(valves.writes_to(vib::REG_VALVE_COMMAND + VALVE_CHECK_RV1), std::vector<std::uint16_t>{0});
+    EXPECT_EQ(writes_to(valves, vib::REG_VALVE_COMMAND + VALVE_CHECK_RV1), std::vector<std::uint16_t>{0});
     valves.valve(VALVE_CHECK_RV1, vib::VALVE_CLOSED);
     ASSERT_TRUE(run_until([&] { return heating(); }));
     EXPECT_EQ(valve_error_flags(), (std::array<std::uint8_t, 8>{}));
@@ -95,7 +95,7 @@ TEST_F(ValveCheckTest, ADrainValveThatStaysOpenFaultsTheVatWithE33)
     switch_on();
     ASSERT_TRUE(run_until([&] { return VAT_stateGet(&vat1) == VAT_STATE_FAULTED; }));
     EXPECT_GE(now, 900u) << "after the 8 s close retry";
-    EXPECT_EQ(valves.writes_to(vib::REG_VALVE_COMMAND + VALVE_CHECK_DRAIN), std::vector<std::uint16_t>{0});
+    EXPECT_EQ(writes_to(valves, vib::REG_VALVE_COMMAND + VALVE_CHECK_DRAIN), std::vector<std::uint16_t>{0});
     EXPECT_EQ(valve_error_flags()[2], 1);
     EXPECT_EQ(filtration.count(FIB_ERROR_SIG), 1);
     tick(10);
@@ -109,7 +109,7 @@ TEST_F(ValveCheckTest, ASwitchOnWhileThisBoardHoldsTheValvesFaultsTheVat)
     switch_on();
     tick(5);
     EXPECT_EQ(VAT_stateGet(&vat1), VAT_STATE_FAULTED);
-    EXPECT_TRUE(valves.writes_to(vib::REG_CLOSE_ALL).empty());
+    EXPECT_TRUE(writes_to(valves, vib::REG_CLOSE_ALL).empty());
 }
 
 TEST_F(ValveCheckTest, TheFilterBoardsLastValveErrorMayAskForItsReset)
@@ -159,5 +159,5 @@ TEST_F(ValveCheckTest, ASwitchOffEndsTheCheck)
     tick(5);
     EXPECT_EQ(VAT_stateGet(&vat1), VAT_STATE_OFF);
     seconds(15);
-    EXPECT_TRUE(valves.writes_to(vib::REG_VALVE_COMMAND + VALVE_CHECK_RV1).empty());
+    EXPECT_TRUE(writes_to(valves, vib::REG_VALVE_COMMAND + VALVE_CHECK_RV1).empty());
 }

@@ -1,6 +1,7 @@
 #include "vat_fixture.h"
 
 #include "board_objects.h"
+#include "vat_settings.h"
 
 #include "control/clock_ao.h"
 #include "control/cook_stats.h"
@@ -17,45 +18,14 @@
 namespace {
 
 constexpr QEvt kSecond{TICK_1S_SIG, 0, 0};
-constexpr std::uint8_t PRODUCT = 0;
-
-std::uint16_t word_at(const Bytes& f, std::size_t i) { return get_be16(&f[i]); }
 
 }  // namespace
 
-std::optional<Bytes> FakeValveBoard::answer(const Bytes& f)
-{
-    if (silent || f.size() < 8)
-        return std::nullopt;
-    const std::uint8_t fn = f[1];
-    const std::uint16_t start = word_at(f, 2);
-    const std::uint16_t qty = word_at(f, 4);
-    switch (fn) {
-    case MODBUS_FN_READ_HOLDING_REGISTERS: {
-        Bytes r{f[0], fn, static_cast<std::uint8_t>(2 * qty)};
-        for (std::uint16_t i = 0; i < qty; ++i) {
-            r.push_back(static_cast<std::uint8_t>(reg[start + i] >> 8));
-            r.push_back(static_cast<std::uint8_t>(reg[start + i]));
-        }
-        return with_crc(r);
-    }
-    case MODBUS_FN_WRITE_SINGLE_REGISTER:
-        writes.emplace_back(start, qty);
-        return Bytes(f.begin(), f.begin() + 8);
-    case MODBUS_FN_WRITE_MULTIPLE_REGISTERS:
-        for (std::uint16_t i = 0; i < qty; ++i)
-            reg[start + i] = word_at(f, 7 + 2 * i);
-        return with_crc(Bytes(f.begin(), f.begin() + 6));
-    default:
-        return with_crc({f[0], static_cast<std::uint8_t>(fn | MODBUS_EXCEPTION_FLAG), 1});
-    }
-}
-
-std::vector<std::uint16_t> FakeValveBoard::writes_to(std::uint16_t r) const
+std::vector<std::uint16_t> writes_to(const FakeValveBoard& board, std::uint16_t reg)
 {
     std::vector<std::uint16_t> out;
-    for (const auto& [reg_no, value] : writes)
-        if (reg_no == r)
+    for (const auto& [r, value] : board.writes)
+        if (r == reg)
             out.push_back(value);
     return out;
 }
@@ -68,20 +38,7 @@ VatTest::VatTest()
     RTC_init();
     for (std::uint8_t kind = 0; kind < 3; ++kind)
         GUI_App_SetBusyFlag(kind, 0);
-    NVM_paramSetValue(MELT_BAND_TOP, MELT_EXIT);
-    NVM_paramSetValue(SET_POINT_LEFT, PRODUCT_SET_POINT);
-    NVM_paramSetValue(SET_POINT_RIGHT, PRODUCT_SET_POINT);
-    NVM_paramSetValue(VALVE_OWNER_NODE, 7);
-    NVM_paramSetValue(RETURN_VALVES_NUMBER, 1);
-    NVM_paramSetValue(BASIC_AUTO_FILTER, 0);
-    NVM_productFieldSetValue(static_cast<std::uint8_t>(ProductFieldId::CookTemp), PRODUCT, PRODUCT_SET_POINT);
-    const std::uint32_t tuning = gAR_Base_GetVATTuningId();
-    NVM_vatLibFieldSetValue(8, tuning, 20);   // instant-on time
-    NVM_vatLibFieldSetValue(11, tuning, 10);  // instant-on band
-    NVM_vatLibFieldSetValue(14, tuning, 2);   // instant-on margin at a cook start
-    NVM_vatLibFieldSetValue(17, tuning, 12);  // melt on, seconds
-    NVM_vatLibFieldSetValue(18, tuning, 36);  // melt cycle, seconds: duty 33
-    NVM_vatLibFieldSetValue(26, tuning, 30);  // instant-on time of a cook
+    vat_test_settings();
 
     start_client_and_boards(fw, client, sib0, sib1, tx, rx);
     fw.start(vib, 5, 60);
@@ -199,6 +156,6 @@ CookRequest VatTest::request(std::uint16_t cook_time) const
     CookRequest r;
     r.cookTimeSec = cook_time;
     r.setPoint = PRODUCT_SET_POINT;
-    r.productId = PRODUCT;
+    r.productId = VAT_TEST_PRODUCT;
     return r;
 }

@@ -15,6 +15,7 @@
 #include "qf/qf_test.h"
 #include "scripted_line.h"
 #include "sib_fixture.h"
+#include "vib_fixture.h"
 #include "testkit/trace_capture.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +24,8 @@
 #include <functional>
 #include <vector>
 
-// The valve-interface board as the scripted line sees it: answers reads of
-// its holding registers and takes single and block writes.
-struct FakeValveBoard {
-    std::array<std::uint16_t, vib::IMAGE_REGISTERS> reg{};
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> writes;
-    bool silent = false;
-
-    std::optional<Bytes> answer(const Bytes& frame);
-    void valve(std::uint32_t v, std::uint16_t status) { reg[vib::REG_VALVE_STATUS + v] = status; }
-    // Writes of a register, in order.
-    std::vector<std::uint16_t> writes_to(std::uint16_t r) const;
-};
+// The values a valve board's register was written, in order.
+std::vector<std::uint16_t> writes_to(const FakeValveBoard& board, std::uint16_t reg);
 
 class VatTest : public ::testing::Test {
 protected:
@@ -43,7 +34,6 @@ protected:
 
     static constexpr std::uint16_t ECHO = sib::ECHO_OTHER;
     static constexpr std::uint16_t PRODUCT_SET_POINT = 350;  // whole degrees F
-    static constexpr std::uint16_t MELT_EXIT = 180;
 
     // n ticks; every 100th also publishes the one-second tick.
     void tick(unsigned n = 1);

@@ -60,14 +60,14 @@ TEST_F(VatTest, SwitchOnChecksTheValvesThenMeltsHeatsAndBecomesReady)
     EXPECT_EQ(VAT_stateGet(&vat1), VAT_STATE_VALVE_CHECK);
     EXPECT_EQ(VAT_offStateGet(&vat1), 0);
     tick(5);
-    EXPECT_EQ(valves.writes_to(vib::REG_CLOSE_ALL), std::vector<std::uint16_t>{1}) << "all valves asked to close";
+    EXPECT_EQ(writes_to(valves, vib::REG_CLOSE_ALL), std::vector<std::uint16_t>{1}) << "all valves asked to close";
     EXPECT_EQ(coil_on_writes(1, sib::COIL_BLOWER), 0) << "the blower is switched off";
 
     // Valves 0 and 1 are closed: one second each, then the boards are waited for.
     ASSERT_TRUE(run_until([&] { return VAT_modeGet(&vat1) == VAT_MODE_SWITCH_ON; }, 400));
     EXPECT_EQ(ui1.count(VAT_STATUS_VALVE_CHECK), 2) << "one valve-check status per valve tested";
     flush();
-    EXPECT_EQ(valves.writes_to(vib::REG_OIB_MONITOR_RIGHT), std::vector<std::uint16_t>{1})
+    EXPECT_EQ(writes_to(valves, vib::REG_OIB_MONITOR_RIGHT), std::vector<std::uint16_t>{1})
         << "the oil-in-basin monitor starts when the check ends";
 
     // Heating: the board is configured, the set point queued, the V relay
@@ -124,7 +124,7 @@ TEST_F(VatTest, SwitchingOffStopsTheHeatAndReportsOff)
     EXPECT_EQ(ui1.signals().front(), VAT_STATUS_OFF);
     EXPECT_EQ(coil_on_writes(1, sib::COIL_LATCH_RESET), 1) << "V relay off";
     EXPECT_TRUE(contains(register_writes(1, sib::REG_SET_POINT), 0));
-    EXPECT_EQ(valves.writes_to(vib::REG_OIB_MONITOR_RIGHT), std::vector<std::uint16_t>{0});
+    EXPECT_EQ(writes_to(valves, vib::REG_OIB_MONITOR_RIGHT), std::vector<std::uint16_t>{0});
 }
 
 TEST_F(VatTest, TheOperatorLeavesTheMeltEarly)
