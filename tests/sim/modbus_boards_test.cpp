@@ -3,143 +3,14 @@
 // pseudo-terminal: configuration, polling, set point, heating, failures and
 // restarts. The framework runs threaded on a fast tick.
 
-#include "control/modbus_client.h"
-#include "control/sib_board.h"
-#include "modbus/serial_ports.h"
+#include "board_line_fixture.h"
+
 #include "params/param_db.h"
 #include "params/param_ids.h"
-#include "params/settings_files.h"
-#include "platform/serial.h"
-#include "qf/qf_test.h"
-#include "line_run.h"
-#include "testkit/temp_root.h"
-#include "uic/control/board_objects.h"
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr auto TICK = 2ms;
-constexpr auto WAIT_LIMIT = 10s;
-
-struct Seen {
-    QSignal sig;
-    std::uint32_t vat;
-    std::uint32_t value;
-};
-
-// Records what the board objects publish and answer, for the test's thread.
-class Recorder : public QActive {
-public:
-    Recorder() : QActive(&Recorder::initial) {}
-
-    std::vector<Seen> seen() const
-    {
-        std::lock_guard lock(lock_);
-        return seen_;
-    }
-    bool has(const std::function<bool(const Seen&)>& pred) const
-    {
-        std::lock_guard lock(lock_);
-        return std::any_of(seen_.begin(), seen_.end(), pred);
-    }
-    int count(QSignal sig, std::uint32_t vat) const
-    {
-        std::lock_guard lock(lock_);
-        return static_cast<int>(
-            std::count_if(seen_.begin(), seen_.end(), [&](const Seen& s) { return s.sig == sig && s.vat == vat; }));
-    }
-    void clear()
-    {
-        std::lock_guard lock(lock_);
-        seen_.clear();
-    }
-
-private:
-    QState initial(QEvt const*)
-    {
-        for (QSignal s = SIB_STATUS_HOT_HI_3; s <= SIB_STATUS_HOT_HI_1_CLEARED; ++s)
-            subscribe(s);
-        return tran(&Recorder::listening);
-    }
-    QState listening(QEvt const* e)
-    {
-        if (e->sig < QSIG_USER)
-            return super(&Recorder::top);
-        Seen s{e->sig, 0, 0};
-        if (e->sig >= SIB_STATUS_HOT_HI_3 && e->sig <= SIB_STATUS_HOT_HI_1_CLEARED) {
-            s.vat = static_cast<const SibStatusEvent*>(e)->vat;
-            if (e->sig >= SIB_STATUS_TEMPERATURE && e->sig <= SIB_STATUS_INPUT_12)
-                s.value = static_cast<const SibValueEvent*>(e)->value;
-        }
-        std::lock_guard lock(lock_);
-        seen_.push_back(s);
-        return handled();
-    }
-
-    mutable std::mutex lock_;
-    std::vector<Seen> seen_;  // guarded by lock_
-};
-
-class BoardsOnTheLine : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        nvm_reset_memory();
-        simbus::OilModel model;
-        model.time_scale = 10.0;
-        ports_ = std::make_unique<simbus::SerialPorts>(root_.path(), model);
-
-        run_ = std::make_unique<sim_line::Run>();
-        start_client_and_boards(fw_, client_, sib0_, sib1_, tx_, rx_);
-        fw_.start(recorder_, 10, 60);
-        run_->start(ticks_);
-    }
-    void TearDown() override
-    {
-        run_.reset();
-        ports_.reset();
-    }
-
-    static bool eventually(const std::function<bool()>& done) { return sim_line::eventually(done, WAIT_LIMIT); }
-    simbus::HeatingBoard& board(int vat) { return ports_->heating_board(vat); }
-    const simbus::Line& line() const { return ports_->line(); }
-    SibBoard* sib(int vat) { return vat == 0 ? &sib0_ : &sib1_; }
-    bool temperature_seen(std::uint32_t vat, const std::function<bool(std::uint16_t)>& pred) const
-    {
-        return recorder_.has([&](const Seen& s) {
-            return s.sig == SIB_STATUS_TEMPERATURE && s.vat == vat && pred(static_cast<std::uint16_t>(s.value));
-        });
-    }
-    // Starts both objects and configures both boards.
-    void start_and_configure()
-    {
-        for (int vat = 0; vat < 2; ++vat) {
-            SIB_start(sib(vat), nullptr);
-            SIB_configWrite(sib(vat), &recorder_);
-        }
-        ASSERT_TRUE(eventually([&] { return board(0).configured() && board(1).configured(); }));
-    }
-
-    TempRoot root_;
-    std::unique_ptr<simbus::SerialPorts> ports_;
-    std::unique_ptr<sim_line::Run> run_;
-    std::array<std::uint8_t, MODBUS_BUFFER_SIZE> tx_{};
-    std::array<std::uint8_t, MODBUS_BUFFER_SIZE> rx_{};
-    QpModbusClient client_;
-    SibBoard sib0_{0, &client_};
-    SibBoard sib1_{1, &client_};
-    Recorder recorder_;
-    qf_test::Framework fw_{qf::Mode::threaded};
-    sim_line::FastTicks ticks_{TICK};
-};
 
 TEST_F(BoardsOnTheLine, BothBoardsAreConfiguredAndPolledAndTheirTemperaturesPublished)
 {

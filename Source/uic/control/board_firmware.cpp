@@ -1,6 +1,7 @@
 #include "control/board_firmware.h"
 
 #include "platform/byte_order.h"
+#include "platform/platform_signals.h"
 #include "platform/trace.h"
 #include "upgrade/board_images.h"
 
@@ -38,12 +39,6 @@ constexpr const char* kBadReplyTrace = "SIB Transfer Failed: Modbus BAD Reply\r\
 constexpr const char* kTimeoutTrace = "SIB Transfer Failed: SIB Transfer Timeout\r\n";
 constexpr const char* kImageSizeTrace = "SIB Transfer Failed:BAD SIB Image Size\r\n";
 
-bool is_result(QSignal sig)
-{
-    return sig == MBC_REPLY_OK_SIG || sig == MBC_REPLY_TIMEOUT || sig == MBC_ERROR_RETURNED ||
-           sig == MBC_BAD_REPLY_FOUND || sig == MBC_REQUEST_CANCELLED;
-}
-
 }  // namespace
 
 const FirmwareBoardKind SIB_FIRMWARE{
@@ -52,6 +47,7 @@ const FirmwareBoardKind SIB_FIRMWARE{
     SIB_REPLY_TIMEOUT_MS,
     SIB_TRANSFER_START_SIG,
     SIB_STOP_SIG,
+    {SIB_START_SIG, SIB_STOP_SIG, TICK_1S_SIG},
     SIB_TRANSFER_TIMEOUT_SIG,
     SIB_POLL_TIMEOUT_SIG,
     SIB_TRANSFER_DONE_SIG,
@@ -69,6 +65,7 @@ const FirmwareBoardKind VIB_FIRMWARE{
     VIB_REPLY_TIMEOUT_MS,
     VIB_TRANSFER_START_SIG,
     VIB_STOP_SIG,
+    {VIB_START_SIG, VIB_STOP_SIG, VIB_STOP_SIG},
     VIB_TRANSFER_TIMEOUT_SIG,
     VIB_POLL_TIMEOUT_SIG,
     VIB_TRANSFER_DONE_SIG,
@@ -81,16 +78,17 @@ const FirmwareBoardKind VIB_FIRMWARE{
 };
 
 BoardFirmwareTransfer::BoardFirmwareTransfer(const FirmwareBoardKind& kind, QActive* owner, FirmwareBoardPort* port,
-                                             QpModbusClient* client, std::uint8_t slave, ModbusRequest* request,
-                                             QTimeEvt* delay)
+                                             QpModbusClient* client, std::uint8_t slave, BoardRequestRecord* record,
+                                             QTimeEvt* delay, QTimeEvt* timeout)
     : QHsm(&BoardFirmwareTransfer::initial),
       kind_(kind),
       owner_(owner),
       port_(port),
       client_(client),
       slave_(slave),
-      request_(request),
-      delay_(delay)
+      record_(record),
+      delay_(delay),
+      timeout_(timeout)
 {
     init();
 }
@@ -98,36 +96,42 @@ BoardFirmwareTransfer::BoardFirmwareTransfer(const FirmwareBoardKind& kind, QAct
 void BoardFirmwareTransfer::begin(QActive* requester)
 {
     requester_ = requester;
+    timeout_->armX(FW_TRANSFER_TICKS);
     // The board's record may still be out with a request made before the
     // transfer: the transfer waits for its result before using the record.
-    waitingForLine_ = port_->outstanding();
+    waitingForLine_ = record_->due;
     if (!waitingForLine_) {
         const QEvt start{kind_.start_sig, 0, 0};
         dispatch(&start);
     }
 }
 
-bool BoardFirmwareTransfer::take(QEvt const* e)
+BoardFirmwareTransfer::Step BoardFirmwareTransfer::take(QEvt const* e)
 {
+    if (e->sig < QSIG_USER || std::find(kind_.running_sigs.begin(), kind_.running_sigs.end(), e->sig) !=
+                                  kind_.running_sigs.end())
+        return Step::passed;
+    record_->taken(e);
     if (waitingForLine_) {
         if (e->sig == kind_.timeout_sig) {
             waitingForLine_ = false;
             finish(false, kTimeoutTrace);
-            return true;
+            return Step::ended;
         }
-        if (is_result(e->sig) && !port_->outstanding()) {
+        if (QpModbusClient_isResult(e->sig)) {
             waitingForLine_ = false;
             const QEvt start{kind_.start_sig, 0, 0};
             dispatch(&start);
         }
-        return false;
+        return Step::taken;
     }
     dispatch(e);
-    return !running();
+    return running() ? Step::taken : Step::ended;
 }
 
 void BoardFirmwareTransfer::end()
 {
+    timeout_->disarm();
     if (waitingForLine_) {
         waitingForLine_ = false;
         finish(false, nullptr);
@@ -165,8 +169,8 @@ bool BoardFirmwareTransfer::mailboxAddressAccepted() const
 void BoardFirmwareTransfer::bootModeWrite(std::uint16_t key)
 {
     bootWords_ = {boot::CMD_BOOT_MODE, key};
-    port_->posted(QpModbusClient_holdingRegistersWrite(client_, slave_, mailboxAddress_, boot::BOOT_MODE_REGISTERS,
-                                                        FW_COMMAND_RETRIES, bootWords_, request_, owner_));
+    record_->posted(QpModbusClient_holdingRegistersWrite(client_, slave_, mailboxAddress_, boot::BOOT_MODE_REGISTERS,
+                                                        FW_COMMAND_RETRIES, bootWords_, &record_->request, owner_));
 }
 
 // ---- states -------------------------------------------------------------------------
@@ -248,7 +252,7 @@ QState BoardFirmwareTransfer::reset(QEvt const* e)
     case QSIG_ENTRY:
         log("Enter SendReset\n");
         probeRetries_ = FW_PROBE_RETRIES;
-        port_->posted(port_->resetSend());
+        record_->posted(port_->resetSend());
         return handled();
     case QSIG_EXIT:
         log("Exit SendReset\n");
@@ -287,8 +291,8 @@ QState BoardFirmwareTransfer::probe(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         log("Enter Reset delay\n");
-        port_->posted(QpModbusClient_holdingRegistersRead(client_, slave_, 0, boot::REGISTERS,
-                                                           FW_PROBE_CLIENT_RETRIES, bootRegisters_, request_,
+        record_->posted(QpModbusClient_holdingRegistersRead(client_, slave_, 0, boot::REGISTERS,
+                                                           FW_PROBE_CLIENT_RETRIES, bootRegisters_, &record_->request,
                                                            owner_));
         return handled();
     case QSIG_EXIT:
@@ -351,8 +355,8 @@ QState BoardFirmwareTransfer::readMailbox(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         log("Enter ReadMasterWriteRegisters\n");
-        port_->posted(QpModbusClient_holdingRegistersRead(client_, slave_, 0, boot::REGISTERS, FW_COMMAND_RETRIES,
-                                                           bootRegisters_, request_, owner_));
+        record_->posted(QpModbusClient_holdingRegistersRead(client_, slave_, 0, boot::REGISTERS, FW_COMMAND_RETRIES,
+                                                           bootRegisters_, &record_->request, owner_));
         return handled();
     case QSIG_EXIT:
         log("Exit ReadMasterWriteRegisters\n");
@@ -444,8 +448,8 @@ QState BoardFirmwareTransfer::writeBlock(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         blockBuild();
-        port_->posted(QpModbusClient_holdingRegistersWrite(client_, slave_, mailboxAddress_, mailboxSize_,
-                                                            FW_BLOCK_RETRIES, block_, request_, owner_));
+        record_->posted(QpModbusClient_holdingRegistersWrite(client_, slave_, mailboxAddress_, mailboxSize_,
+                                                            FW_BLOCK_RETRIES, block_, &record_->request, owner_));
         return handled();
     case MBC_REPLY_OK_SIG:
         --blocksLeft_;
@@ -482,7 +486,7 @@ QState BoardFirmwareTransfer::finalRead(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        port_->posted(port_->finalReadSend());
+        record_->posted(port_->finalReadSend());
         return handled();
     case MBC_REPLY_OK_SIG:
         port_->finalReadTaken();

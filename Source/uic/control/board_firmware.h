@@ -9,6 +9,7 @@
 // FirmwareBoardKind and in the requests their FirmwareBoardPort makes.
 
 #include "control/board_bootloader.h"
+#include "control/board_request.h"
 #include "control/board_signals.h"
 #include "control/modbus_client.h"
 #include "qf/qf.h"
@@ -23,6 +24,9 @@ struct FirmwareBoardKind {
     std::uint16_t reply_timeout_ms;  // the client's reply time-out after block writing
     QSignal start_sig;
     QSignal stop_sig;
+    // What the board's running state keeps handling during a transfer (the
+    // board's start and stop, ...).
+    std::array<QSignal, 3> running_sigs;
     QSignal timeout_sig;  // the owner's transfer time event
     QSignal delay_sig;    // the owner's poll time event, used for the reset delay
     QSignal done_sig;
@@ -46,7 +50,7 @@ inline constexpr std::uint8_t FW_BLOCK_RETRIES = 3;
 inline constexpr std::uint16_t FW_BLOCK_REPLY_TIMEOUT_MS = 3000;
 
 // What a board object does for its transfer. Requests go out on the board's
-// own record with the board as requester.
+// own record (the transfer marks it) with the board as requester.
 class FirmwareBoardPort {
 public:
     virtual bool resetSend() = 0;
@@ -58,10 +62,6 @@ public:
     // The image has no acceptable length: the board's own report to the
     // requester (may be null).
     virtual void imageRejected(QActive* requester) = 0;
-    // A result is still due for the board's record.
-    virtual bool outstanding() const = 0;
-    // A request was handed to the client (or refused: its 430 is due).
-    virtual void posted(bool ok) = 0;
 
 protected:
     ~FirmwareBoardPort() = default;
@@ -69,14 +69,21 @@ protected:
 
 class BoardFirmwareTransfer : public QHsm {
 public:
+    // The owner's record, its poll time event (the reset delay) and its
+    // transfer time event.
     BoardFirmwareTransfer(const FirmwareBoardKind& kind, QActive* owner, FirmwareBoardPort* port,
-                          QpModbusClient* client, std::uint8_t slave, ModbusRequest* request, QTimeEvt* delay);
+                          QpModbusClient* client, std::uint8_t slave, BoardRequestRecord* record, QTimeEvt* delay,
+                          QTimeEvt* timeout);
 
-    // The owner's transfer state: entry, every event it takes, exit. take()
-    // is true once the transfer has ended (the owner goes back to idle). A
-    // transfer that is left before its end answers the fail signal.
+    // The owner's transfer state: entry, every event, exit. A transfer that
+    // is left before its end answers the fail signal.
+    enum class Step : std::uint8_t {
+        taken,   // the transfer goes on (an event for the board itself is lost)
+        ended,   // the owner goes back to idle
+        passed,  // the owner's running state handles it
+    };
     void begin(QActive* requester);
-    bool take(QEvt const* e);
+    Step take(QEvt const* e);
     void end();
 
     bool running() { return !isIn(&BoardFirmwareTransfer::inactive); }
@@ -110,8 +117,9 @@ private:
     FirmwareBoardPort* port_;
     QpModbusClient* client_;
     std::uint8_t slave_;
-    ModbusRequest* request_;
+    BoardRequestRecord* record_;
     QTimeEvt* delay_;
+    QTimeEvt* timeout_;
     QActive* requester_ = nullptr;
     bool waitingForLine_ = false;  // an earlier request's result is still due
 

@@ -18,6 +18,7 @@
 #include "ui/gui_app.h"
 
 #include <algorithm>
+#include <utility>
 #include <optional>
 
 namespace {
@@ -199,12 +200,6 @@ std::array<std::uint16_t, sib::CONFIG_REGISTERS> config_block_build(std::uint8_t
     return b;
 }
 
-bool is_result(QSignal sig)
-{
-    return sig == MBC_REPLY_OK_SIG || sig == MBC_REPLY_TIMEOUT || sig == MBC_ERROR_RETURNED ||
-           sig == MBC_BAD_REPLY_FOUND || sig == MBC_REQUEST_CANCELLED;
-}
-
 QActive* requester_of(QEvt const* e) { return static_cast<const SibControlEvent*>(e)->requester; }
 
 }  // namespace
@@ -240,7 +235,7 @@ SibBoard::SibBoard(std::uint8_t vat, QpModbusClient* client)
       client_(client),
       slave_(static_cast<std::uint8_t>(sib::SLAVE_BASE + vat)),
       vat_(vat),
-      firmware_(SIB_FIRMWARE, this, this, client, slave_, &request_, &pollEvt_)
+      firmware_(SIB_FIRMWARE, this, this, client, slave_, &record_, &pollEvt_, &transferEvt_)
 {
     if (vat < sib::VAT_COUNT)
         g_objects[vat].store(this);
@@ -295,25 +290,10 @@ void SibBoard::topOffClear()
 
 // ---- requests --------------------------------------------------------------------
 
-bool SibBoard::requestPosted(bool posted)
-{
-    // A refused request is answered with 430 all the same: a result is due.
-    requestOutstanding_ = true;
-    return posted;
-}
-
 void SibBoard::coilOnSend(std::uint16_t coil)
 {
-    requestPosted(
-        QpModbusClient_singleCoilWrite(client_, slave_, coil, SIB_RETRIES, coilOnWord_, &request_, this));
-}
-
-bool SibBoard::resultTaken(QEvt const* e)
-{
-    if (!is_result(e->sig))
-        return false;
-    requestOutstanding_ = false;
-    return true;
+    record_.posted(
+        QpModbusClient_singleCoilWrite(client_, slave_, coil, SIB_RETRIES, coilOnWord_, &record_.request, this));
 }
 
 void SibBoard::answer(QActive*& requester, QSignal sig)
@@ -357,7 +337,7 @@ QState SibBoard::stopped(QEvt const* e)
         transferRequester_ = requester_of(e);
         return tran(&SibBoard::transfer);
     }
-    if (resultTaken(e))
+    if (record_.taken(e))
         return handled();
     return super(&SibBoard::top);
 }
@@ -393,7 +373,7 @@ QState SibBoard::running(QEvt const* e)
         stopRequester_ = requester_of(e);
         return tran(&SibBoard::stopped);
     }
-    if (resultTaken(e)) {
+    if (record_.taken(e)) {
         // The late result of a request made before a stop: its record is
         // free again, so what waited for it may go now.
         recall(deferred_);
@@ -413,13 +393,13 @@ QState SibBoard::idle(QEvt const* e)
         pollEvt_.disarm();
         return handled();
     case SIB_POLL_TIMEOUT_SIG:
-        if (requestOutstanding_) {
+        if (record_.due) {
             pollEvt_.armX(SIB_POLL_TICKS);
             return handled();
         }
         return tran(&SibBoard::polling);
     case SIB_CONFIG_REQ_SIG:
-        if (requestOutstanding_) {
+        if (record_.due) {
             if (!defer(deferred_, e))
                 qf::assert_report("SIB_busy", LOC_DEFER_FULL);
             return handled();
@@ -427,7 +407,7 @@ QState SibBoard::idle(QEvt const* e)
         requester_ = requester_of(e);
         return tran(&SibBoard::configuring);
     case SIB_REQUEST_SIG: {
-        if (requestOutstanding_) {
+        if (record_.due) {
             if (!defer(deferred_, e))
                 qf::assert_report("SIB_busy", LOC_DEFER_FULL);
             return handled();
@@ -461,7 +441,7 @@ QState SibBoard::busy(QEvt const* e)
     case MBC_ERROR_RETURNED:
     case MBC_BAD_REPLY_FOUND:
     case MBC_REQUEST_CANCELLED:
-        resultTaken(e);
+        record_.taken(e);
         return tran(&SibBoard::commFailure);
     }
     return super(&SibBoard::running);
@@ -478,11 +458,11 @@ QState SibBoard::statusRead(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        requestPosted(QpModbusClient_inputRegistersRead(client_, slave_, 0, sib::INPUT_REGISTERS, SIB_RETRIES,
-                                                        readWords_, &request_, this));
+        record_.posted(QpModbusClient_inputRegistersRead(client_, slave_, 0, sib::INPUT_REGISTERS, SIB_RETRIES,
+                                                        readWords_, &record_.request, this));
         return handled();
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         for (std::size_t i = 0; i < image_.size(); ++i)
             image_[i].store(readWords_[i]);
         statusDecode();
@@ -495,11 +475,11 @@ QState SibBoard::inputRead(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        requestPosted(QpModbusClient_discreteInputsRead(client_, slave_, 0, sib::DISCRETE_INPUTS, SIB_RETRIES,
-                                                        readBits_, &request_, this));
+        record_.posted(QpModbusClient_discreteInputsRead(client_, slave_, 0, sib::DISCRETE_INPUTS, SIB_RETRIES,
+                                                        readBits_, &record_.request, this));
         return handled();
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         for (std::size_t i = 0; i < inputs_.size(); ++i)
             inputs_[i].store(readBits_[i]);
         inputDecode();
@@ -522,7 +502,7 @@ QState SibBoard::latchReset(QEvt const* e)
         coilOnSend(sib::COIL_LATCH_RESET);
         return handled();
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         return tran(&SibBoard::blockWrite);
     }
     return super(&SibBoard::configuring);
@@ -533,13 +513,13 @@ QState SibBoard::blockWrite(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY: {
         blockWords_ = configGet();
-        requestPosted(QpModbusClient_holdingRegistersWrite(client_, slave_, sib::REG_CONFIG_FIRST,
+        record_.posted(QpModbusClient_holdingRegistersWrite(client_, slave_, sib::REG_CONFIG_FIRST,
                                                            sib::CONFIG_REGISTERS, SIB_RETRIES, blockWords_,
-                                                           &request_, this));
+                                                           &record_.request, this));
         return handled();
     }
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         return tran(&SibBoard::apply);
     }
     return super(&SibBoard::configuring);
@@ -552,7 +532,7 @@ QState SibBoard::apply(QEvt const* e)
         coilOnSend(sib::COIL_APPLY_CONFIG);
         return handled();
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         answer(requester_, SIB_CONFIG_DONE_SIG);
         return tran(&SibBoard::settle);
     }
@@ -580,14 +560,14 @@ QState SibBoard::writing(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         if (pendingKind_ == SIB_WRITE_COIL)
-            requestPosted(QpModbusClient_singleCoilWrite(client_, slave_, pendingAddress_, SIB_RETRIES, writeWord_,
-                                                         &request_, this));
+            record_.posted(QpModbusClient_singleCoilWrite(client_, slave_, pendingAddress_, SIB_RETRIES, writeWord_,
+                                                         &record_.request, this));
         else
-            requestPosted(QpModbusClient_singleRegisterWrite(client_, slave_, pendingAddress_, SIB_RETRIES,
-                                                             writeWord_, &request_, this));
+            record_.posted(QpModbusClient_singleRegisterWrite(client_, slave_, pendingAddress_, SIB_RETRIES,
+                                                             writeWord_, &record_.request, this));
         return handled();
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         answer(requester_, SIB_REQUEST_DONE_SIG);
         return tran(&SibBoard::idle);
     }
@@ -598,28 +578,22 @@ QState SibBoard::transfer(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        transferEvt_.armX(FW_TRANSFER_TICKS);
-        firmware_.begin(transferRequester_);
-        transferRequester_ = nullptr;
+        firmware_.begin(std::exchange(transferRequester_, nullptr));
         return handled();
     case QSIG_EXIT:
-        transferEvt_.disarm();
         firmware_.end();
         return handled();
-    case SIB_STOP_SIG:
-    case SIB_START_SIG:
-    case TICK_1S_SIG:
-        return super(&SibBoard::running);
     default:
         break;
     }
-    if (e->sig < QSIG_USER)
-        return super(&SibBoard::running);
-    // Everything else is the transfer's; requests for the board are lost.
-    resultTaken(e);
-    if (firmware_.take(e))
+    switch (firmware_.take(e)) {
+    case BoardFirmwareTransfer::Step::ended:
         return tran(&SibBoard::idle);
-    return handled();
+    case BoardFirmwareTransfer::Step::taken:
+        return handled();
+    default:
+        return super(&SibBoard::running);
+    }
 }
 
 // ---- the firmware transfer's requests ---------------------------------------------
@@ -627,13 +601,13 @@ QState SibBoard::transfer(QEvt const* e)
 bool SibBoard::resetSend()
 {
     return QpModbusClient_singleCoilWrite(client_, slave_, sib::COIL_RESET, FW_COMMAND_RETRIES, coilOnWord_,
-                                          &request_, this);
+                                          &record_.request, this);
 }
 
 bool SibBoard::finalReadSend()
 {
     return QpModbusClient_inputRegistersRead(client_, slave_, 0, sib::INPUT_REGISTERS, FW_COMMAND_RETRIES,
-                                             readWords_, &request_, this);
+                                             readWords_, &record_.request, this);
 }
 
 void SibBoard::finalReadTaken()
@@ -678,7 +652,7 @@ QState SibBoard::commFailure(QEvt const* e)
         transferRequester_ = requester_of(e);
         return tran(&SibBoard::transfer);
     }
-    if (resultTaken(e))
+    if (record_.taken(e))
         return handled();
     return super(&SibBoard::top);
 }

@@ -12,6 +12,7 @@
 // kept in atomics. Temperatures are tenths of a degree F.
 
 #include "control/board_firmware.h"
+#include "control/board_request.h"
 #include "control/board_signals.h"
 #include "control/modbus_client.h"
 #include "control/sib_registers.h"
@@ -132,8 +133,6 @@ private:
 
     // Requests (own record, itself as requester).
     void coilOnSend(std::uint16_t coil);
-    bool requestPosted(bool posted);
-    bool resultTaken(QEvt const* e);
     void answer(QActive*& requester, QSignal sig);
 
     // Decoding (sib_status.cpp).
@@ -154,16 +153,13 @@ private:
     void finalReadTaken() override;
     void versionClear() override;
     void imageRejected(QActive* requester) override;
-    bool outstanding() const override { return requestOutstanding_; }
-    void posted(bool ok) override { requestPosted(ok); }
 
     QTimeEvt pollEvt_{this, SIB_POLL_TIMEOUT_SIG};
     QTimeEvt transferEvt_{this, SIB_TRANSFER_TIMEOUT_SIG};
     QpModbusClient* client_;
     std::uint8_t slave_;
     std::uint8_t vat_;
-    ModbusRequest request_;
-    bool requestOutstanding_ = false;  // a result is still to come for request_
+    BoardRequestRecord record_;
 
     // What the client reads into and writes from (this thread hands them over
     // with each request) and what other threads read.

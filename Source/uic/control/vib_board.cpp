@@ -16,6 +16,7 @@
 #include "ui/gui_app.h"
 
 #include <algorithm>
+#include <utility>
 #include <optional>
 
 namespace {
@@ -54,7 +55,6 @@ constexpr std::uint8_t RECOVERY_READS = 5;
 constexpr std::uint8_t FIB_RESET_READS = 5;
 constexpr std::uint8_t FIB_RESET_VALUE_CALLED = 4;
 constexpr std::uint8_t FIB_RESET_REQUEST = 1;
-constexpr std::size_t VALVE_ERROR_CODES = 8;
 
 // Valve-error codes (GUI_App_SetValveError).
 constexpr std::uint8_t VE_RV1_NOT_CLOSED = 0;
@@ -64,6 +64,36 @@ constexpr std::uint8_t VE_RV3_NOT_CLOSED = 4;
 constexpr std::uint8_t VE_RV3_NOT_OPEN = 5;
 constexpr std::uint8_t VE_RV4_NOT_CLOSED = 6;
 constexpr std::uint8_t VE_RV4_NOT_OPEN = 7;
+
+// A valve left open and the error it raises: the drain valve's goes to the
+// vat manager, a return valve's is a valve error, reported only where the
+// fryer has that return valve.
+constexpr std::int8_t DRAIN_ERROR = -1;
+struct LeftOpenRow {
+    std::uint8_t valve;
+    std::int8_t code;
+    bool (*fitted)(std::uint32_t return_valves);
+};
+constexpr std::array<LeftOpenRow, vib::VALVE_COUNT> kLeftOpen{{
+    {vib::VALVE_DV2, DRAIN_ERROR, [](std::uint32_t) { return true; }},
+    {vib::VALVE_RV1, VE_RV1_NOT_CLOSED, [](std::uint32_t) { return true; }},
+    {vib::VALVE_RV3, VE_RV3_NOT_CLOSED, [](std::uint32_t n) { return n > 1; }},
+    {vib::VALVE_RV4, VE_RV4_NOT_CLOSED, [](std::uint32_t n) { return n == 3; }},
+}};
+
+// The valve errors a closed valve clears, in the order they are checked.
+constexpr std::int8_t NO_CODE = -1;
+struct ClosedRow {
+    std::uint8_t valve;
+    std::array<std::int8_t, 2> codes;
+    const char* trace;
+};
+constexpr std::array<ClosedRow, vib::VALVE_COUNT> kClosedClears{{
+    {vib::VALVE_DV2, {VE_DV2_NOT_OPEN, NO_CODE}, nullptr},
+    {vib::VALVE_RV1, {VE_RV1_NOT_CLOSED, VE_RV1_NOT_OPEN}, nullptr},
+    {vib::VALVE_RV4, {VE_RV4_NOT_CLOSED, VE_RV4_NOT_OPEN}, "APP_VIB clear central return valve errors"},
+    {vib::VALVE_RV3, {VE_RV3_NOT_CLOSED, VE_RV3_NOT_OPEN}, "APP_VIB clear left return valve errors"},
+}};
 
 // Outputs: the register each drives and the valve whose command it
 // remembers (none for close-all and the monitors).
@@ -138,12 +168,6 @@ constexpr VibServices kDefaultServices{
 };
 std::atomic<const VibServices*> g_services{&kDefaultServices};
 
-bool is_result(QSignal sig)
-{
-    return sig == MBC_REPLY_OK_SIG || sig == MBC_REPLY_TIMEOUT || sig == MBC_ERROR_RETURNED ||
-           sig == MBC_BAD_REPLY_FOUND || sig == MBC_REQUEST_CANCELLED;
-}
-
 QActive* requester_of(QEvt const* e) { return static_cast<const VibControlEvent*>(e)->requester; }
 
 bool check(const VibBoard* vib, const char* where)
@@ -167,7 +191,7 @@ bool not_closed(std::uint16_t status) { return status == vib::VALVE_OPEN || stat
 VibBoard::VibBoard(QpModbusClient* client)
     : QActive(&VibBoard::initial),
       client_(client),
-      firmware_(VIB_FIRMWARE, this, this, client, vib::SLAVE, &request_, &pollEvt_)
+      firmware_(VIB_FIRMWARE, this, this, client, vib::SLAVE, &record_, &pollEvt_, &transferEvt_)
 {
     oib::samplesClear();
     g_object.store(this);
@@ -183,21 +207,6 @@ void VibBoard::e37FlagClear()
 {
     aifFault_.store(0);
     aifCounter_.store(0);
-}
-
-bool VibBoard::requestPosted(bool posted)
-{
-    // A refused request is answered with 430 all the same: a result is due.
-    requestOutstanding_ = true;
-    return posted;
-}
-
-bool VibBoard::resultTaken(QEvt const* e)
-{
-    if (!is_result(e->sig))
-        return false;
-    requestOutstanding_ = false;
-    return true;
 }
 
 void VibBoard::answer(QActive*& requester, QSignal sig)
@@ -234,7 +243,7 @@ QState VibBoard::stopped(QEvt const* e)
     default:
         break;
     }
-    resultTaken(e);
+    record_.taken(e);
     return super(&VibBoard::top);
 }
 
@@ -263,7 +272,7 @@ QState VibBoard::running(QEvt const* e)
     default:
         break;
     }
-    if (resultTaken(e)) {
+    if (record_.taken(e)) {
         // The late result of a request made before a stop: the record is
         // free again, so what waited for it may go now.
         recall(deferred_);
@@ -283,20 +292,20 @@ QState VibBoard::idle(QEvt const* e)
         pollEvt_.disarm();
         return handled();
     case VIB_POLL_TIMEOUT_SIG:
-        if (requestOutstanding_) {
+        if (record_.due) {
             pollEvt_.armX(VIB_POLL_TICKS);
             return handled();
         }
         return tran(&VibBoard::polling);
     case VIB_CONFIG_REQ_SIG:
-        if (requestOutstanding_) {
+        if (record_.due) {
             deferRequest(e);
             return handled();
         }
         requester_ = requester_of(e);
         return tran(&VibBoard::configuring);
     case VIB_OUTPUT_REQ_SIG: {
-        if (requestOutstanding_) {
+        if (record_.due) {
             deferRequest(e);
             return handled();
         }
@@ -326,16 +335,16 @@ QState VibBoard::busy(QEvt const* e)
         transferRequester_ = requester_of(e);
         return tran(&VibBoard::transfer);
     case MBC_REPLY_TIMEOUT:
-        resultTaken(e);
+        record_.taken(e);
         UIC_TRACE(" Because of MBC_REPLY_TIMEOUT \n");
         return tran(&VibBoard::commFailure);
     case MBC_ERROR_RETURNED:
-        resultTaken(e);
+        record_.taken(e);
         UIC_TRACE(" Because of MBC_ERROR_RETURNED \n");
         return tran(&VibBoard::commFailure);
     case MBC_BAD_REPLY_FOUND:
     case MBC_REQUEST_CANCELLED:
-        resultTaken(e);
+        record_.taken(e);
         UIC_TRACE(" Because of MBC_BAD_REPLY_FOUND \n");
         return tran(&VibBoard::commFailure);
     default:
@@ -348,11 +357,11 @@ QState VibBoard::polling(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        requestPosted(QpModbusClient_holdingRegistersRead(client_, vib::SLAVE, vib::POLL_FIRST, vib::POLL_COUNT,
-                                                          VIB_RETRIES, wire_, &request_, this));
+        record_.posted(QpModbusClient_holdingRegistersRead(client_, vib::SLAVE, vib::POLL_FIRST, vib::POLL_COUNT,
+                                                          VIB_RETRIES, wire_, &record_.request, this));
         return handled();
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         for (std::uint16_t r = vib::POLL_FIRST; r < vib::POLL_FIRST + vib::POLL_COUNT; ++r)
             image_[r].store(wire_[r]);
         statusDecode();
@@ -369,12 +378,12 @@ QState VibBoard::configuring(QEvt const* e)
     case QSIG_ENTRY:
         for (std::uint16_t r = vib::CONFIG_FIRST; r < vib::CONFIG_FIRST + vib::CONFIG_REGISTERS; ++r)
             wire_[r] = image_[r].load();
-        requestPosted(QpModbusClient_holdingRegistersWrite(client_, vib::SLAVE, vib::CONFIG_FIRST,
-                                                           vib::CONFIG_REGISTERS, VIB_RETRIES, wire_, &request_,
+        record_.posted(QpModbusClient_holdingRegistersWrite(client_, vib::SLAVE, vib::CONFIG_FIRST,
+                                                           vib::CONFIG_REGISTERS, VIB_RETRIES, wire_, &record_.request,
                                                            this));
         return handled();
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         answer(requester_, VIB_CONFIG_DONE_SIG);
         return tran(&VibBoard::settle);
     default:
@@ -409,11 +418,11 @@ QState VibBoard::writing(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        requestPosted(QpModbusClient_singleRegisterWrite(client_, vib::SLAVE, pendingRegister_, VIB_RETRIES,
-                                                         writeWord_, &request_, this));
+        record_.posted(QpModbusClient_singleRegisterWrite(client_, vib::SLAVE, pendingRegister_, VIB_RETRIES,
+                                                         writeWord_, &record_.request, this));
         return handled();
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         answer(requester_, VIB_REQUEST_DONE_SIG);
         return tran(&VibBoard::idle);
     default:
@@ -426,27 +435,22 @@ QState VibBoard::transfer(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        transferEvt_.armX(FW_TRANSFER_TICKS);
-        firmware_.begin(transferRequester_);
-        transferRequester_ = nullptr;
+        firmware_.begin(std::exchange(transferRequester_, nullptr));
         return handled();
     case QSIG_EXIT:
-        transferEvt_.disarm();
         firmware_.end();
         return handled();
-    case VIB_STOP_SIG:
-    case VIB_START_SIG:
-        return super(&VibBoard::running);
     default:
         break;
     }
-    if (e->sig < QSIG_USER)
-        return super(&VibBoard::running);
-    // Everything else is the transfer's; requests for the board are lost.
-    resultTaken(e);
-    if (firmware_.take(e))
+    switch (firmware_.take(e)) {
+    case BoardFirmwareTransfer::Step::ended:
         return tran(&VibBoard::idle);
-    return handled();
+    case BoardFirmwareTransfer::Step::taken:
+        return handled();
+    default:
+        return super(&VibBoard::running);
+    }
 }
 
 QState VibBoard::commFailure(QEvt const* e)
@@ -484,7 +488,7 @@ QState VibBoard::commFailure(QEvt const* e)
     default:
         break;
     }
-    resultTaken(e);
+    record_.taken(e);
     return super(&VibBoard::top);
 }
 
@@ -493,7 +497,7 @@ QState VibBoard::commFailure(QEvt const* e)
 void VibBoard::statusDecode()
 {
     const VibServices& sv = VIB_services();
-    std::array<std::uint8_t, VALVE_ERROR_CODES> valve_errors{};
+    std::array<std::uint8_t, VIB_VALVE_ERROR_CODES> valve_errors{};
     NVM_paramGet(VALVE_ERROR_FLAGS, valve_errors.data());
     const std::uint32_t energy = NVM_paramGetValue(ENERGY_TYPE);
 
@@ -512,34 +516,7 @@ void VibBoard::statusDecode()
             }
             valvesLeftOpenCheck(s);
         }
-        const auto flag = [&](std::uint8_t code) { return valve_errors[code] != 0; };
-        const auto closed = [&](std::uint8_t valve) {
-            return imageGet(vib::REG_VALVE_STATUS + valve) == vib::VALVE_CLOSED;
-        };
-        if (closed(vib::VALVE_DV2) && (valveOpenReported_[vib::VALVE_DV2] != 0 || flag(VE_DV2_NOT_OPEN))) {
-            sv.valve_error_reset(VE_DV2_NOT_OPEN);
-            valveOpenReported_[vib::VALVE_DV2] = 0;
-        }
-        if (closed(vib::VALVE_RV1) &&
-            (valveOpenReported_[vib::VALVE_RV1] != 0 || flag(VE_RV1_NOT_CLOSED) || flag(VE_RV1_NOT_OPEN))) {
-            sv.valve_error_reset(VE_RV1_NOT_CLOSED);
-            sv.valve_error_reset(VE_RV1_NOT_OPEN);
-            valveOpenReported_[vib::VALVE_RV1] = 0;
-        }
-        if (closed(vib::VALVE_RV4) &&
-            (valveOpenReported_[vib::VALVE_RV4] != 0 || flag(VE_RV4_NOT_CLOSED) || flag(VE_RV4_NOT_OPEN))) {
-            sv.valve_error_reset(VE_RV4_NOT_CLOSED);
-            sv.valve_error_reset(VE_RV4_NOT_OPEN);
-            valveOpenReported_[vib::VALVE_RV4] = 0;
-            UIC_TRACE("APP_VIB clear central return valve errors");
-        }
-        if (closed(vib::VALVE_RV3) &&
-            (valveOpenReported_[vib::VALVE_RV3] != 0 || flag(VE_RV3_NOT_CLOSED) || flag(VE_RV3_NOT_OPEN))) {
-            sv.valve_error_reset(VE_RV3_NOT_CLOSED);
-            sv.valve_error_reset(VE_RV3_NOT_OPEN);
-            valveOpenReported_[vib::VALVE_RV3] = 0;
-            UIC_TRACE("APP_VIB clear left return valve errors");
-        }
+        closedValvesClear(valve_errors);
         if (s == STATE_OFF)
             valveOpenReported_.fill(0);
     }
@@ -650,25 +627,37 @@ void VibBoard::valvesLeftOpenCheck(std::uint8_t state)
         state == STATE_13 || sv.any_valve_error() != 0)
         return;
     const std::uint32_t return_valves = NVM_paramGetValue(RETURN_VALVES_NUMBER);
-    const auto left_open = [&](std::uint8_t valve) {
-        return not_closed(imageGet(vib::REG_VALVE_STATUS + valve)) && valveOpenReported_[valve] == 0;
-    };
-    if (left_open(vib::VALVE_DV2)) {
-        UIC_TRACE("vAt_Drain_Valve_Open(VAT_ID_RIGHT);");
-        sv.drain_valve_open_error(VAT_RIGHT);
-        valveOpenReported_[vib::VALVE_DV2] = 1;
+    for (const auto& row : kLeftOpen) {
+        if (!row.fitted(return_valves) || valveOpenReported_[row.valve] != 0 ||
+            !not_closed(imageGet(vib::REG_VALVE_STATUS + row.valve)))
+            continue;
+        if (row.code == DRAIN_ERROR) {
+            UIC_TRACE("vAt_Drain_Valve_Open(VAT_ID_RIGHT);");
+            sv.drain_valve_open_error(VAT_RIGHT);
+        } else {
+            sv.valve_error_set(static_cast<std::uint8_t>(row.code), 1);
+        }
+        valveOpenReported_[row.valve] = 1;
     }
-    if (left_open(vib::VALVE_RV1)) {
-        sv.valve_error_set(VE_RV1_NOT_CLOSED, 1);
-        valveOpenReported_[vib::VALVE_RV1] = 1;
-    }
-    if (return_valves > 1 && left_open(vib::VALVE_RV3)) {
-        sv.valve_error_set(VE_RV3_NOT_CLOSED, 1);
-        valveOpenReported_[vib::VALVE_RV3] = 1;
-    }
-    if (return_valves == 3 && left_open(vib::VALVE_RV4)) {
-        sv.valve_error_set(VE_RV4_NOT_CLOSED, 1);
-        valveOpenReported_[vib::VALVE_RV4] = 1;
+}
+
+void VibBoard::closedValvesClear(const std::array<std::uint8_t, VIB_VALVE_ERROR_CODES>& valve_errors)
+{
+    const VibServices& sv = VIB_services();
+    for (const auto& row : kClosedClears) {
+        if (imageGet(vib::REG_VALVE_STATUS + row.valve) != vib::VALVE_CLOSED)
+            continue;
+        bool flagged = valveOpenReported_[row.valve] != 0;
+        for (std::int8_t code : row.codes)
+            flagged = flagged || (code != NO_CODE && valve_errors[static_cast<std::size_t>(code)] != 0);
+        if (!flagged)
+            continue;
+        for (std::int8_t code : row.codes)
+            if (code != NO_CODE)
+                sv.valve_error_reset(static_cast<std::uint8_t>(code));
+        valveOpenReported_[row.valve] = 0;
+        if (row.trace != nullptr)
+            UIC_TRACE("%s", row.trace);
     }
 }
 
@@ -709,13 +698,13 @@ bool VibBoard::resetSend()
 {
     writeWord_[0] = 1;
     return QpModbusClient_singleRegisterWrite(client_, vib::SLAVE, vib::REG_RESET, FW_COMMAND_RETRIES, writeWord_,
-                                              &request_, this);
+                                              &record_.request, this);
 }
 
 bool VibBoard::finalReadSend()
 {
     return QpModbusClient_holdingRegistersRead(client_, vib::SLAVE, vib::POLL_FIRST, vib::POLL_COUNT,
-                                               FW_COMMAND_RETRIES, wire_, &request_, this);
+                                               FW_COMMAND_RETRIES, wire_, &record_.request, this);
 }
 
 void VibBoard::finalReadTaken()

@@ -12,6 +12,7 @@
 // the getters read are atomics. Temperatures are tenths of a degree F.
 
 #include "control/board_firmware.h"
+#include "control/board_request.h"
 #include "control/board_signals.h"
 #include "control/modbus_client.h"
 #include "control/vib_registers.h"
@@ -53,6 +54,7 @@ inline constexpr std::uint16_t VIB_POLL_TICKS = 50;
 inline constexpr std::uint16_t VIB_SETTLE_TICKS = 150;
 inline constexpr std::uint8_t VIB_RETRIES = 10;
 inline constexpr std::size_t VIB_DEFER_DEPTH = 32;
+inline constexpr std::size_t VIB_VALVE_ERROR_CODES = 8;  // the bytes of VALVE_ERROR_FLAGS
 
 // What the object and its oil-in-basin monitors ask of the vat managers, the
 // filtration machines, the screens, the error manager, the CAN messages,
@@ -128,8 +130,6 @@ private:
     QState commFailure(QEvt const* e);
 
     // Requests (own record, itself as requester).
-    bool requestPosted(bool posted);
-    bool resultTaken(QEvt const* e);
     void answer(QActive*& requester, QSignal sig);
     void deferRequest(QEvt const* e);
 
@@ -140,7 +140,7 @@ private:
     void statusEventsPublish();
     void aifProbeCheck();
     void valvesLeftOpenCheck(std::uint8_t state);
-    void closedValvesClear(std::uint8_t state);
+    void closedValvesClear(const std::array<std::uint8_t, VIB_VALVE_ERROR_CODES>& valve_errors);
     void recoveryCheck();
 
     // FirmwareBoardPort.
@@ -149,14 +149,11 @@ private:
     void finalReadTaken() override;
     void versionClear() override;
     void imageRejected(QActive* requester) override;
-    bool outstanding() const override { return requestOutstanding_; }
-    void posted(bool ok) override { requestPosted(ok); }
 
     QTimeEvt pollEvt_{this, VIB_POLL_TIMEOUT_SIG};
     QTimeEvt transferEvt_{this, VIB_TRANSFER_TIMEOUT_SIG};
     QpModbusClient* client_;
-    ModbusRequest request_;
-    bool requestOutstanding_ = false;  // a result is still to come for request_
+    BoardRequestRecord record_;
 
     // What the client reads into and writes from (this thread hands it over
     // with each request), and the copy other threads read.

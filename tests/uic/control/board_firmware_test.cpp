@@ -4,6 +4,7 @@
 // no acceptable length ends in the fail result, never a hang or a corrupt
 // image.
 
+#include "board_objects.h"
 #include "control/modbus_client.h"
 #include "control/sib_board.h"
 #include "control/vib_board.h"
@@ -77,16 +78,7 @@ struct ScriptedBoard {
                word_at(f, 4) == MODBUS_COIL_ON;
     }
 
-    static Bytes registers_reply(const Bytes& f, std::span<const std::uint16_t> regs)
-    {
-        Bytes r{f[0], f[1], static_cast<std::uint8_t>(2 * regs.size())};
-        for (std::uint16_t v : regs) {
-            r.push_back(static_cast<std::uint8_t>(v >> 8));
-            r.push_back(static_cast<std::uint8_t>(v));
-        }
-        return with_crc(r);
-    }
-    static Bytes exception(const Bytes& f) { return with_crc({f[0], static_cast<std::uint8_t>(f[1] | 0x80), 3}); }
+    static Bytes exception(const Bytes& f) { return exception_reply(f, 3); }
 
     std::optional<Bytes> answer(const Bytes& f)
     {
@@ -97,7 +89,7 @@ struct ScriptedBoard {
             if (reset_unanswered)
                 return std::nullopt;
             booting = true;
-            return Bytes(f.begin(), f.begin() + 8);
+            return write_echo(f);
         }
         if (!booting)
             return application(f);
@@ -137,7 +129,7 @@ struct ScriptedBoard {
                 image[offset + k / 3 * 4 + k % 3] = static_cast<std::uint8_t>(k % 2 == 0 ? reg : reg >> 8);
             }
         }
-        return with_crc(Bytes(f.begin(), f.begin() + 6));
+        return write_echo(f);
     }
 
     // Outside its bootloader the board answers reads with zeros and echoes
@@ -150,11 +142,8 @@ struct ScriptedBoard {
             return registers_reply(f, std::vector<std::uint16_t>(word_at(f, 4), 0));
         case MODBUS_FN_READ_DISCRETE_INPUTS:
             return with_crc({f[0], f[1], 3, 0, 0, 0});
-        case MODBUS_FN_WRITE_SINGLE_COIL:
-        case MODBUS_FN_WRITE_SINGLE_REGISTER:
-            return Bytes(f.begin(), f.begin() + 8);
         default:
-            return with_crc(Bytes(f.begin(), f.begin() + 6));
+            return write_echo(f);
         }
     }
 };
@@ -167,13 +156,7 @@ protected:
         setDemoMode(0);
         vib_world() = VibWorld{};
         VIB_setServices(&vib_test_services());
-        QpModbusClient_setBuffers(&client, tx.data(), rx.data(), static_cast<std::uint16_t>(tx.size()),
-                                  static_cast<std::uint16_t>(rx.size()));
-        QpModbusClient_portSet(&client, UART_PORT_PBUS);
-        QpModbusClient_setPollTimeOut(&client, SIB_REPLY_TIMEOUT_MS);
-        fw.start(client, 2, 60);
-        fw.start(sib0, 3, 60);
-        fw.start(sib1, 4, 60);
+        start_client_and_boards(fw, client, sib0, sib1, tx, rx);
         fw.start(vib, 5, 60);
         fw.start(requester, 11, 60);
         line.respond([this](const Bytes& f) -> std::optional<Bytes> {

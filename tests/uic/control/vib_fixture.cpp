@@ -1,5 +1,6 @@
 #include "vib_fixture.h"
 
+#include "board_objects.h"
 #include "platform/ao_bootstrap.h"
 #include "platform/byte_order.h"
 #include "platform/serial.h"
@@ -86,25 +87,19 @@ std::optional<Bytes> FakeValveBoard::answer(const Bytes& f)
     const std::uint16_t start = word_at(f, 2);
     const std::uint16_t qty = word_at(f, 4);
     switch (fn) {
-    case MODBUS_FN_READ_HOLDING_REGISTERS: {
-        Bytes r{f[0], fn, static_cast<std::uint8_t>(2 * qty)};
-        for (std::uint16_t i = 0; i < qty; ++i) {
-            r.push_back(static_cast<std::uint8_t>(reg[start + i] >> 8));
-            r.push_back(static_cast<std::uint8_t>(reg[start + i]));
-        }
-        return with_crc(r);
-    }
+    case MODBUS_FN_READ_HOLDING_REGISTERS:
+        return registers_reply(f, std::span<const std::uint16_t>(reg).subspan(start, qty));
     case MODBUS_FN_WRITE_SINGLE_REGISTER:
         writes.emplace_back(start, qty);
         reg[start] = qty;
-        return Bytes(f.begin(), f.begin() + 8);
+        return write_echo(f);
     case MODBUS_FN_WRITE_MULTIPLE_REGISTERS:
         ++config_writes;
         for (std::uint16_t i = 0; i < qty; ++i)
             reg[start + i] = word_at(f, 7 + 2 * i);
-        return with_crc(Bytes(f.begin(), f.begin() + 6));
+        return write_echo(f);
     default:
-        return with_crc({f[0], static_cast<std::uint8_t>(fn | MODBUS_EXCEPTION_FLAG), 1});
+        return exception_reply(f);
     }
 }
 
@@ -145,9 +140,7 @@ VibTest::VibTest()
     vib_world() = VibWorld{};
     VIB_setServices(&kTestServices);
     oib_reset();
-    QpModbusClient_setBuffers(&client, tx.data(), rx.data(), static_cast<std::uint16_t>(tx.size()),
-                              static_cast<std::uint16_t>(rx.size()));
-    QpModbusClient_portSet(&client, UART_PORT_PBUS);
+    client_prepare(client, tx, rx);
     fw.start(client, 2, 60);
     fw.start(vib, 5, 60);
     fw.start(listener, 10, 60);
