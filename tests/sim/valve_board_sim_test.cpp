@@ -58,7 +58,12 @@ protected:
         return eventually([&] { return VIB_valveStatusGet(&vib_, valve) == status; });
     }
 
+    // Vat 1's manager, which the object asks for the vat's state and tells of
+    // a drain valve left open; it stays disabled.
+    void start_more() override { fw_.start(vat1_, 7, 60); }
+
     VibServices services_{};
+    Vat vat1_{VAT_ID_RIGHT, &sib1_};
 };
 
 TEST_F(ValveBoardOnTheLine, EveryValveDrivenOpenAndClosedIsReportedInItsEndState)
