@@ -12,7 +12,7 @@
 #include "control/vat_manager.h"
 #include "control/vat_ui.h"
 #include "ui/gui_app.h"
-#include "uic/control/vat_settings.h"
+#include "uic/control/vat_objects.h"
 
 namespace {
 
@@ -37,13 +37,7 @@ protected:
         vat_test_settings();
         board(1).set_temperature(700);
         valve_board().set_oil_in_basin(1, vib::OIB_OIL);
-        fw_.start(vat1_, 7, 60);
-        fw_.start(vat0_, 8, 60);
-        fw_.start(ui1_, 9, 60);
-        ERROR_init();
-        fw_.start(*ERROR_getAO(), 13, 24);
-        ERROR_enable(ERROR_getAO(), 1);
-        VAT_uiAOSet(&vat1_, &ui1_);
+        vat_objects_start(fw_, vat1_, vat0_, &ui1_, nullptr);
         VIB_start(&vib_, nullptr);
     }
 

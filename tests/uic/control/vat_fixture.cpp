@@ -1,7 +1,7 @@
 #include "vat_fixture.h"
 
 #include "board_objects.h"
-#include "vat_settings.h"
+#include "vat_objects.h"
 
 #include "control/clock_ao.h"
 #include "control/cook_stats.h"
@@ -42,15 +42,7 @@ VatTest::VatTest()
 
     start_client_and_boards(fw, client, sib0, sib1, tx, rx);
     fw.start(vib, 5, 60);
-    fw.start(vat1, 7, 60);
-    fw.start(vat0, 8, 60);
-    fw.start(ui1, 9, 60);
-    fw.start(ui0, 10, 60);
-    ERROR_init();
-    fw.start(*ERROR_getAO(), 13, 24);
-    ERROR_enable(ERROR_getAO(), 1);
-    VAT_uiAOSet(&vat1, &ui1);
-    VAT_uiAOSet(&vat0, &ui0);
+    vat_objects_start(fw, vat1, vat0, &ui1, &ui0);
     for (auto& b : boards) {
         b.configured(ECHO);
         b.input[sib::IN_TEMPERATURE] = 700;

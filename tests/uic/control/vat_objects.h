@@ -1,13 +1,15 @@
 #pragma once
-// The settings a vat manager test starts from (after the parameters were
-// reset to zero): melt exit 180 F, set points 350 F, no valve owner, one
-// return valve, product 0 (every lane's) cooking at 350 F, and a tuning
-// record with a 12 s in 36 s melt cycle (duty 33).
+// What the vat manager tests share: the settings they start from and the
+// vat objects started as the bootstrap starts them.
 
+#include "control/error_manager.h"
+#include "control/vat_manager.h"
+#include "control/vat_ui.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"
 #include "params/record_access.h"
+#include "qf/qf_test.h"
 
 #include <cstdint>
 
@@ -15,6 +17,9 @@ inline constexpr std::uint16_t VAT_TEST_SET_POINT = 350;  // whole degrees F
 inline constexpr std::uint16_t VAT_TEST_MELT_EXIT = 180;
 inline constexpr std::uint8_t VAT_TEST_PRODUCT = 0;
 
+// After the parameters were reset to zero: melt exit 180 F, set points
+// 350 F, no valve owner, one return valve, product 0 (every lane's) cooking
+// at 350 F, and a tuning record with a 12 s in 36 s melt cycle (duty 33).
 inline void vat_test_settings()
 {
     NVM_paramSetValue(MELT_BAND_TOP, VAT_TEST_MELT_EXIT);
@@ -31,4 +36,24 @@ inline void vat_test_settings()
     NVM_vatLibFieldSetValue(17, tuning, 12);  // melt on, seconds
     NVM_vatLibFieldSetValue(18, tuning, 36);  // melt cycle, seconds
     NVM_vatLibFieldSetValue(26, tuning, 30);  // instant-on time of a cook
+}
+
+// Both vat managers (priorities 7 and 8), the stand-ins of their UI machines
+// given (9 and 10), each manager linked to its own, and the error manager
+// (13), enabled.
+inline void vat_objects_start(qf_test::Framework& fw, Vat& vat1, Vat& vat0, VatUi* ui1, VatUi* ui0)
+{
+    fw.start(vat1, 7, 60);
+    fw.start(vat0, 8, 60);
+    if (ui1 != nullptr) {
+        fw.start(*ui1, 9, 60);
+        VAT_uiAOSet(&vat1, ui1);
+    }
+    if (ui0 != nullptr) {
+        fw.start(*ui0, 10, 60);
+        VAT_uiAOSet(&vat0, ui0);
+    }
+    ERROR_init();
+    fw.start(*ERROR_getAO(), 13, 24);
+    ERROR_enable(ERROR_getAO(), 1);
 }
