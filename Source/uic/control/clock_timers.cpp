@@ -15,3 +15,7 @@ void RTC_dailyCountersReset(ClockAo* me)
     if (me != nullptr)
         me->timers().dailyCountersReset();
 }
+
+std::uint8_t RTC_quickFilterPromptDue() { return 0; }
+
+void oqssensortime() {}

@@ -1,8 +1,13 @@
 #include "ui/gui_app.h"
 
+#include "control/sib_board.h"
 #include "control/vat_manager.h"
+#include "control/vib_board.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+
+#include <array>
+#include <atomic>
 
 namespace {
 
@@ -15,6 +20,19 @@ bool vat_locked(std::uint8_t vat)
     const std::uint8_t s = VAT_stateGet(VAT_getAO(vat));
     return s == VAT_STATE_LOCKED_A || s == VAT_STATE_LOCKED_B;
 }
+
+constexpr int TENTHS = 10;
+constexpr int DEMO_PROBE_TEMPERATURE = 360;
+constexpr std::uint8_t VAT_STATE_OFF = 0;
+constexpr std::uint8_t VAT_STATE_COOKING = 9;
+constexpr std::uint8_t VAT_STATE_READY_IDLE = 12;
+constexpr std::uint8_t LOCALE_BLOWER_TYPE = 2;
+
+std::atomic<std::uint8_t> g_demo_mode{0};
+std::array<std::atomic<std::uint8_t>, 2> g_vat_filter_status{};
+
+// The vat whose boards serve the argument: vat 1 on a one-vat fryer.
+std::uint8_t board_vat(std::uint8_t vat) { return NVM_paramGetValue(VAT_LIB_SIZE) == 0 ? VAT_ID_RIGHT : vat; }
 
 }  // namespace
 
@@ -31,3 +49,66 @@ std::uint8_t GUI_App_VatLockFlag(std::uint8_t op, std::uint8_t value)
         return 1;
     return static_cast<std::uint8_t>(NVM_paramGetValue(VAT_LOCK_FLAG));
 }
+
+std::uint8_t getDemoMode() { return g_demo_mode.load(); }
+
+void setDemoMode(std::uint8_t on) { g_demo_mode.store(on); }
+
+int GUI_App_GetActualTemp(std::uint8_t vat) { return SIB_actualTempGet(SIB_getAO(board_vat(vat))) / TENTHS; }
+
+int GUI_App_GetAtoRtdTemp(std::uint8_t vat)
+{
+    if (getDemoMode() != 0)
+        return DEMO_PROBE_TEMPERATURE;
+    return SIB_probeTempGet(SIB_getAO(board_vat(vat))) / TENTHS;
+}
+
+int GUI_App_GetAifRtdTemp(std::uint8_t vat)
+{
+    if (getDemoMode() != 0)
+        return DEMO_PROBE_TEMPERATURE;
+    return VIB_aifTempGet(VIB_getAO(), board_vat(vat)) / TENTHS;
+}
+
+int GUI_App_GetSetPointTemp(std::uint8_t vat)
+{
+    const std::uint8_t v = board_vat(vat);
+    if (VAT_stateGet(VAT_getAO(v)) == VAT_STATE_OFF)
+        return 0;
+    return SIB_setPointGet(SIB_getAO(v)) / TENTHS;
+}
+
+std::uint8_t GUI_App_GetVatFilterStatus(std::uint8_t vat)
+{
+    if (vat >= g_vat_filter_status.size())
+        return 0;
+    const std::uint8_t state = VAT_stateGet(VAT_getAO(vat));
+    if (state == VAT_STATE_READY_IDLE)
+        g_vat_filter_status[vat].store(1);
+    else if (state == VAT_STATE_COOKING)
+        g_vat_filter_status[vat].store(0);
+    return g_vat_filter_status[vat].load();
+}
+
+std::uint8_t GUI_App_GetVibVatFlag(std::uint8_t vat) { return VIB_e37FlagGet(vat, VIB_getAO()); }
+
+// No home screen, vat views or filtration exist yet.
+int GUI_App_IsOnHomeScreen() { return 0; }
+
+int GUI_App_IsAnyVatViewBusy() { return 0; }
+
+std::uint32_t getFilterstatus() { return 0; }
+
+int GUI_App_IsFilterOffTime() { return 0; }
+
+int GUI_App_IsFiltrationBlocked() { return 0; }
+
+void GUI_App_CheckLocaleBlower(std::uint8_t locale)
+{
+    if (locale != NVM_paramGetValue(LOCALE_TYPE))
+        NVM_paramSetValue(BLOWER_TYPE, LOCALE_BLOWER_TYPE);
+}
+
+void GUI_App_ApplyTimeFormat(std::uint8_t /*format*/) {}
+
+void GUI_App_MainPostSig802() {}

@@ -3,3 +3,5 @@
 #include "screens/settings/screen_saver.h"
 
 void gScreenSaver_WakeAndRestart() {}
+
+int gScreenSaver_IsActive() { return 0; }
