@@ -62,3 +62,33 @@ function(uic_benchmark name)
   target_link_libraries(${name} PRIVATE uic_testkit benchmark::benchmark ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY UIC_BENCHMARKS ${name})
 endfunction()
+# uic_host_tool(<name> OUT_EXE <var> OUT_DEPENDS <var>): the build tool
+# tools/<name> (executable uic_<name>), run on the build machine. In a cross
+# build it is configured and built on its own, with the build machine's
+# compiler; otherwise it is part of this build.
+function(uic_host_tool name)
+  cmake_parse_arguments(ARG "" "OUT_EXE;OUT_DEPENDS" "" ${ARGN})
+  if(CMAKE_CROSSCOMPILING)
+    set(dir ${CMAKE_BINARY_DIR}/host-${name})
+    if(NOT TARGET host_${name})
+      include(ExternalProject)
+      ExternalProject_Add(host_${name}
+        SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/${name}
+        BINARY_DIR ${dir}
+        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+        INSTALL_COMMAND ""
+        BUILD_ALWAYS ON
+        BUILD_BYPRODUCTS ${dir}/uic_${name})
+    endif()
+    set(${ARG_OUT_EXE} ${dir}/uic_${name} PARENT_SCOPE)
+    set(${ARG_OUT_DEPENDS} host_${name} PARENT_SCOPE)
+  else()
+    if(NOT TARGET uic_${name})
+      add_subdirectory(${PROJECT_SOURCE_DIR}/tools/${name} ${CMAKE_BINARY_DIR}/tools/${name})
+    endif()
+    set(${ARG_OUT_EXE} $<TARGET_FILE:uic_${name}> PARENT_SCOPE)
+    set(${ARG_OUT_DEPENDS} uic_${name} PARENT_SCOPE)
+  endif()
+endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/uic_images.cmake)

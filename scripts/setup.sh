@@ -12,7 +12,7 @@ HOST_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsocketcan-dev libasound2-dev alsa-utils tzdata libdbus-1-dev dbus liblzf-dev
   libfreetype-dev libpng-dev libmodbus-dev
-  fonts-dejavu-core fonts-ipafont-gothic librsvg2-bin
+  fonts-dejavu-core fonts-ipafont-gothic librsvg2-bin tzdata
   g++-arm-linux-gnueabihf
 )
 # The board's libraries for the 32-bit ARM cross build.

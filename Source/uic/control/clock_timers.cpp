@@ -1,6 +1,7 @@
 #include "control/clock_timers.h"
 
 #include "control/clock_ao.h"
+#include "platform/trace.h"
 
 // Until the periodic timers exist the clock object only keeps the time.
 void ClockTimers::load() {}
@@ -19,3 +20,5 @@ void RTC_dailyCountersReset(ClockAo* me)
 std::uint8_t RTC_quickFilterPromptDue() { return 0; }
 
 void oqssensortime() {}
+
+void ResetCleanScreenParams() { UIC_TRACE("clean-screen counters reset"); }

@@ -2,9 +2,9 @@
 // The periodic timers of the clock object: the work its one-second tick, its
 // two-second and day time events and each new minute do beside keeping the
 // time (on and use times, top-off counters, prompts, sensor age, ...).
-// Only the hooks the clock object calls and the two functions the CAN
-// messages call so far; completed with the periodic timers, which keep their
-// counters here.
+// Only the hooks the clock object calls, the clean-screen reset and the two
+// functions the CAN messages call so far; completed with the periodic timers,
+// which keep their counters here.
 
 #include <cstdint>
 
@@ -31,3 +31,6 @@ void RTC_dailyCountersReset(ClockAo* me);
 std::uint8_t RTC_quickFilterPromptDue();
 // The oil-quality sensor's age check (also run after a date set from CAN).
 void oqssensortime();
+
+// Resets the clean-screen prompt counters.
+void ResetCleanScreenParams();

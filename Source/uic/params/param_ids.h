@@ -10,6 +10,9 @@ inline constexpr ParamId SYS_ERROR_FLAGS = 5;
 inline constexpr ParamId BLOB_MENU_UPDATED_LO = 6;
 inline constexpr ParamId BLOB_MENU_UPDATED_HI = 7;
 
+// NVMHDR
+inline constexpr ParamId SIB_VERSION_BASE = 21;  // + word 0..2: the heating-control board's firmware version
+
 // NVMSYSSETT
 inline constexpr ParamId LOCALE_TYPE = 38;
 inline constexpr ParamId DST_ON_OFF = 39;
@@ -17,6 +20,7 @@ inline constexpr ParamId DST_START_SUNDAY = 40;
 inline constexpr ParamId DST_START_MONTH = 41;
 inline constexpr ParamId DST_END_SUNDAY = 42;
 inline constexpr ParamId DST_END_MONTH = 43;
+inline constexpr ParamId SIB_CONFIG_OPTION = 50;  // 0: bit 4 of the heating-control board's configuration register 1
 inline constexpr ParamId BASKET_LIFT = 51;
 inline constexpr ParamId DST_APPLIED = 52;  // daylight saving applied, 0 or 1
 inline constexpr ParamId BRIGHTNESS = 53;
@@ -45,6 +49,7 @@ inline constexpr ParamId OQS_DISPOSE_DELAY_TIME_HRS = 112;
 inline constexpr ParamId OQS_DISPOSE_DELAY_TIME_MIN = 113;
 inline constexpr ParamId CLEAN_TYPE = 114;
 inline constexpr ParamId ATO_TYPE = 115;
+inline constexpr ParamId OQS_DISPOSE_PENDING = 117;
 inline constexpr ParamId SHAKE_ALARM_MODE = 118;
 inline constexpr ParamId HOLD_ALARM_MODE = 119;
 inline constexpr ParamId SHAKE_TIMER = 120;

@@ -9,6 +9,9 @@
 #include "params/param_ids.h"
 #include "platform/audio_output.h"
 #include "platform/rtc.h"
+#include "control/modbus_client.h"
+#include "control/sib_board.h"
+#include "platform/serial.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
 #include "screens/cook/lane_config.h"
@@ -37,13 +40,31 @@ QActive* error_manager() { return ERROR_getAO(); }
 void error_enable() { ERROR_enable(ERROR_getAO(), 1); }
 void clock_start() { RTC_start(RTC_getAO()); }
 QActive* can_manager() { return CAN_getAO(); }
+// The Modbus client's frame buffers.
+std::array<std::uint8_t, MODBUS_BUFFER_SIZE> g_modbus_tx{};
+std::array<std::uint8_t, MODBUS_BUFFER_SIZE> g_modbus_rx{};
+
+void modbus_client_build()
+{
+    QpModbusClient* client = QpModbusClient_getAO();
+    QpModbusClient_ctor(client);
+    QpModbusClient_setBuffers(client, g_modbus_tx.data(), g_modbus_rx.data(),
+                              static_cast<std::uint16_t>(g_modbus_tx.size()),
+                              static_cast<std::uint16_t>(g_modbus_rx.size()));
+    QpModbusClient_portSet(client, UART_PORT_PBUS);
+}
+QActive* modbus_client_get() { return QpModbusClient_getAO(); }
+void sib0_build() { SIB_init(0, QpModbusClient_getAO()); }
+void sib1_build() { SIB_init(1, QpModbusClient_getAO()); }
+QActive* sib0_get() { return SIB_getAO(0); }
+QActive* sib1_get() { return SIB_getAO(1); }
 
 // The start table. Objects not yet in the program have no functions.
 constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"remote control", 1, 1, 24, 4, nullptr, nullptr, nullptr},
-    {"Modbus client", 2, 2, 60, 7, nullptr, nullptr, nullptr},
-    {"heating-control board, vat 0", 3, 3, 60, 9, nullptr, nullptr, nullptr},
-    {"heating-control board, vat 1", 4, 4, 60, 8, nullptr, nullptr, nullptr},
+    {"Modbus client", 2, 2, 60, 7, modbus_client_build, modbus_client_get, nullptr},
+    {"heating-control board, vat 0", 3, 3, 60, 9, sib0_build, sib0_get, nullptr},
+    {"heating-control board, vat 1", 4, 4, 60, 8, sib1_build, sib1_get, nullptr},
     {"valve-interface board", 5, 5, 60, 19, nullptr, nullptr, nullptr},
     {"clock", 6, 6, 24, 1, RTC_init, clock_ao, clock_first_read},
     {"vat manager, vat 1", 7, 7, 60, 10, nullptr, nullptr, nullptr},

@@ -197,7 +197,15 @@ TEST_F(DispatchTest, NothingIsDispatchedWhileAnUpgradeRuns)
     for (auto set : {SWUP_setUpgradeActive, SWUP_setBoardUpgradeActive}) {
         clear_received();
         set(1);
-        const std::uint32_t before = CAN_rxFrameCount();
+        // A frame is counted after its handler ran: the last sentinel may
+        // still be on its way into the count.
+        std::uint32_t before = CAN_rxFrameCount();
+        for (int quiet = 0; quiet < 5; ++quiet) {
+            ::usleep(1000);
+            const std::uint32_t now = CAN_rxFrameCount();
+            if (now != before) quiet = 0;
+            before = now;
+        }
         for (const can_frame& f : {can_frame_make(0x26, {1, 0, 11, 0, 0, 1}), can_frame_make(0x200, {0xF0, 0xC3}),
                                    can_frame_make(0x256, {2, 1}), can_frame_make(SENTINEL_ID, {1})})
             ASSERT_TRUE(probe.send(f));
@@ -207,6 +215,10 @@ TEST_F(DispatchTest, NothingIsDispatchedWhileAnUpgradeRuns)
         set(0);
         send_then_sentinel({});
         EXPECT_EQ(received().size(), 1u);
+        // A frame is counted just after its handler ran: let the sentinel's
+        // count land before the next round takes its starting count.
+        for (int i = 0; i < WAIT_MS && CAN_rxFrameCount() < before + 5; ++i)
+            ::usleep(1000);
     }
 }
 

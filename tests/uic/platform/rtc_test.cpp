@@ -7,6 +7,7 @@
 #include "platform/fryer_config.h"
 #include "platform/platform_signals.h"
 #include "platform/rtc.h"
+#include "screens/settings/connectivity.h"
 #include "qf/qf_test.h"
 #include "testkit/temp_root.h"
 #include "testkit/trace_capture.h"
@@ -208,7 +209,12 @@ TEST_F(RtcDriver, TheRunningStandInFollowsTheHostClockByItsOffset)
 
 class RtcTimeZone : public RtcDriver {
 protected:
-    RtcTimeZone() { TZ_SetEnabled(1); }
+    RtcTimeZone()
+    {
+        TZ_SetEnabled(1);
+        // Zones are used only when the gateway's time-zone table names them.
+        root.write(TIMEZONE_TABLE_PATH, "US\t+415100-0873900\tAmerica/Chicago\nDE\t+5230+01322\tEurope/Berlin\n");
+    }
     void zone(const std::string& name)
     {
         root.write(FRYER_CONF_PATH, "TIMEZONE=" + name + "\n");
@@ -218,6 +224,8 @@ protected:
 
 TEST_F(RtcTimeZone, ReadsAndWritesGoThroughTheConfiguredZone)
 {
+    const char* tz = std::getenv("TZ");
+    const std::string tz_before = tz != nullptr ? tz : "(unset)";
     zone("America/Chicago");
     root.write(RTC_DEVICE_PATH, chip_at(utc_seconds(2024, 7, 1, 12, 0, 0)));
     RtcTimeDate now{};
@@ -228,8 +236,9 @@ TEST_F(RtcTimeZone, ReadsAndWritesGoThroughTheConfiguredZone)
     HAL_requestTimeDateWrite(&winter);
     ticks(1);
     EXPECT_EQ(chip_time(), utc_seconds(2024, 1, 15, 14, 0, 0));  // standard time, UTC-6
-    // The process itself stays in UTC.
-    EXPECT_STREQ(std::getenv("TZ"), "UTC");
+    // The process's own zone is never touched.
+    tz = std::getenv("TZ");
+    EXPECT_EQ(tz != nullptr ? tz : "(unset)", tz_before);
 }
 
 TEST_F(RtcTimeZone, AZoneThatCannotBeUsedFailsEveryReadAndKeepsAsking)

@@ -1,6 +1,7 @@
 #pragma once
-// The menu product screen's first-language flag. Only what the product
-// library needs so far; completed with the product screens.
+// The menu product screens: the first-language flag and the product lists.
+// Only what the product library and the screen framework need so far;
+// completed with the product screens.
 
 #include <cstdint>
 
@@ -10,3 +11,8 @@ std::uint8_t gMenuProduct_IsFirstLanguageName();
 void gMenuProduct_SetFirstLanguageName();
 // Cleared by the keyboard.
 void gMenuProduct_ClearFirstLanguageName();
+
+// Rebuilds the list of valid products.
+void gMenuProduct_BuildValidList();
+// Deletes the selected product (the answer to "DISCARD RECIPE?").
+void gMenuProduct_DeleteSelected(int unused);

@@ -1,12 +1,20 @@
 #pragma once
-// The NTP status shown on the connectivity screens. The connectivity screens
-// themselves are not built yet; this module holds only the status they keep,
-// which the gateway configuration reader updates.
+// The NTP status shown on the connectivity screens and the gateway's
+// time-zone table. The connectivity screens themselves are not built yet;
+// this module holds only the status they keep, which the gateway
+// configuration reader updates, and the time-zone look-up.
 
 #include <cstdint>
+
+// The gateway's table of time-zone names.
+inline constexpr const char* TIMEZONE_TABLE_PATH = "/opt/tobrix/can_app/config/vendaltisZone.tab";
 
 // NTP status := 1 when the configuration's NTP value is "Enable" and the
 // gateway network is not disabled, else 0.
 void gConnectivity_InitNtpStatus();
 void gConnectivity_SetNtpStatus(std::uint8_t flag);
 std::uint8_t gConnectivity_GetNtpStatus();
+
+// 1 when the name is the zone-name column (the third) of a line of the
+// time-zone table; 0 otherwise, also when the table cannot be read.
+int gConnectivity_IsValidTimezone(const char* name);

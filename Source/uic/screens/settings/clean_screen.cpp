@@ -1,0 +1,5 @@
+#include "screens/settings/clean_screen.h"
+
+#include "platform/trace.h"
+
+void gCleanScreen_ShowCleanNowPrompt() { UIC_TRACE("clean now prompt"); }

@@ -1,0 +1,7 @@
+#include "screens/settings/system_error_popup.h"
+
+#include "platform/trace.h"
+
+void gSystemErrorPopup_Show(std::uint8_t kind) { UIC_TRACE("system error popup %u", kind); }
+
+void gSystemErrorPopup_Close() { UIC_TRACE("system error popup closed"); }

@@ -1,0 +1,200 @@
+// The screen table and the two handlers of screens without code of their own.
+
+#include "ui/screen_table.h"
+
+#include "ui/keyboard.h"
+#include "ui/screen_convention.h"
+
+#include <cstddef>
+
+// Each screen's code fills its own row when it is built: the framework's own
+// screens (start-up 0, manager settings 5 and 117, keypad 8, board number
+// 135), the cooking screens (3, 6, 7, 9, 10, 11, 16, 32, 69, 81, 110, 138),
+// the upgrade screens (56, 66, 67) and the settings screens (all others).
+constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
+    UiScreenRow{SCREEN_STARTUP, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MAIN_MENU, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_UNUSED_2, UI_EmptyScreenHandler},
+    UiScreenRow{SCREEN_HOME, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DIAGNOSTICS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MANAGER_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_RECIPE_EDIT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MENU_GROUPS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_KEYBOARD, gEvKeypadEventHandler},
+    UiScreenRow{SCREEN_VAT_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_LANE_ASSIGNMENT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_LANE_CONFIGURATION, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SET_DATE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SET_TIME, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_BRIGHTNESS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SOUND, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_PRODUCT_SELECTION, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_UNUSED_17, UI_EmptyScreenHandler},
+    UiScreenRow{SCREEN_SETTINGS_ACCESS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DATE_TIME, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_LANGUAGE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_LANGUAGE_LIST, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_RECIPE_ICON, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_INFORMATION, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_USAGE_COUNTER, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTER_STATISTICS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_LAST_LOAD, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_LIFE_STATISTICS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_OIL_STATISTICS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ENERGY_STATISTICS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_RECOVERY_STATISTICS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SERVICE_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_LANE_CONFIGURATION_SERVICE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ATO_VAT_SELECT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ATO_VAT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SOFTWARE_VERSION, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DIAG_MANAGER_MENU, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DIAG_SERVICE_MENU, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_UNUSED_38, UI_EmptyScreenHandler},
+    UiScreenRow{SCREEN_PASSCODE_SETUP, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_USB_MENU_OPERATION, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DIAG_CONFIRM, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DIAG_DONE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_TECH_MODES, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_RESET_VAT_SELECT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_USAGE_RESET_DONE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_TEMP_MODE_CONFIRM, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ENERGY_SAVINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_USB_MENU_UPLOAD, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_USB_MENU_UPLOAD_PROGRESS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTRATION_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTER_ATTRIBUTES, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTER_OFF_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_RESETS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_TEMP_MODE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_CLEAR_STATISTICS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SYSTEM_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MANUAL_FILTRATION_RETURN_VALVE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MANUAL_FILTRATION, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MANUAL_FILTRATION_VAT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_VAT_SELECT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTRATION_MENU, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTER_PAD_TIME_SETUP, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ELOG, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTRATION_ERROR, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_VAT_TUNING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SOFTWARE_UPGRADE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_UPGRADE_INITIATING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_OQS_COMMISSIONED, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MENU_GROUP_SELECT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ATO_DELAY_TIME, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTER_STATISTICS_DAY, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SOFTWARE_VERSION_INIT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_COMPONENT_CHECK, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SYSTEM_TESTING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DST_SETUP, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DST_ENABLE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SCREEN_SAVER, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_BLOWER_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_RECIPES_NOT_AVAILABLE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FLUSH_TIMES, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_CHOOSE_MENU, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FRESH_OIL, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_BASIC_AUTO_FILTER, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_OQS_SETUP, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_OQS_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_OQS_OIL_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_OQS_DISPLAY_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_OQS_DISCARD_NOW, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_OQS_DISCARD_SOON, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_OQS_DISPOSE_DELAY, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_CLEAN, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_CLEANING_DISPOSAL_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ATO_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_REPORT_CARD, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_REPORT_CARD_REPORTS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_TPM_STATISTICS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ALARM_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SHAKE_ALARM_MODE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_HOLD_ALARM_MODE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ALARM_TIME_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_TEMPERATURE_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_OIL_DRAGOUT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_BASKET_LIFT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DEMO_MODE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_LOW_TEMP_ALARM, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_UNUSED_106, UI_EmptyScreenHandler},
+    UiScreenRow{SCREEN_UNUSED_107, UI_EmptyScreenHandler},
+    UiScreenRow{SCREEN_AIF_ATO_TEMP_DISPLAY, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MENUBOOK, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_QUICK_FILTER_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_HOLD_ALERTS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_VAT_TUNING_IDLE_COOK, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_AUTO_MENU_CHANGE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTER_PROMPT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTER_LOCKOUT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FRYER_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SKIPPED_FILTER_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DISCARD_SOON_NOTICE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ADVANCE_OIL_NOTICE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_CLEAN_SCREEN, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_RESET_CONFIRM, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DAILY_STATISTICS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DAILY_FILTER_STATS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_NIGHT_FILTER_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_NIGHT_FILTER, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_NIGHT_FILTER_TIME, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_WAIT_FOR_FILTER, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_AUTO_SW_UPGRADE_PROMPT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_AUTO_SW_UPGRADE_TIME, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_AUTO_SW_UPGRADE_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_COPY_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_COPY_SETTINGS_FROM_USB, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ROTATE_SHORTENING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_BYPASS_BUTTON_DISPLAY, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_VAT_ID_SETUP, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_RETURN_VALVES, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SCRAPE_PAD, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_COOK_CANCEL_EXTENDED, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DISPLAY_COOKS_REMAINING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_CONNECTIVITY, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_CONNECTIVITY_OPTION, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_UNUSED_142, UI_EmptyScreenHandler},
+    UiScreenRow{SCREEN_NONE, UI_EmptyScreenHandler},
+};
+
+namespace {
+
+constexpr int kEmptyHandlerResult = 3;
+
+constexpr bool table_in_id_order()
+{
+    for (std::size_t i = 0; i < SCREEN_COUNT; ++i) {
+        if (kScreenTable[i].id != i) return false;
+    }
+    return true;
+}
+static_assert(table_in_id_order(), "screen table rows out of id order");
+
+std::array<UiScreenHandler, SCREEN_COUNT> g_replaced{};
+
+const UiLayoutScreen kNotBuilt{};
+
+}  // namespace
+
+int UI_EmptyScreenHandler(std::size_t, const UiEvent*) { return kEmptyHandlerResult; }
+
+int UI_ScreenNotBuiltHandler(std::size_t size, const UiEvent* event)
+{
+    return UI_LayoutScreenEvent(kNotBuilt, size, event);
+}
+
+UiScreenHandler UI_GetScreenHandler(std::uint32_t screen)
+{
+    if (!UI_IsScreenId(screen)) return UI_EmptyScreenHandler;
+    if (g_replaced[screen] != nullptr) return g_replaced[screen];
+    return kScreenTable[screen].handler;
+}
+
+UiScreenHandler UI_SetScreenHandler(ScreenId screen, UiScreenHandler handler)
+{
+    if (!UI_IsScreenId(screen)) return nullptr;
+    const UiScreenHandler previous = UI_GetScreenHandler(screen);
+    g_replaced[screen] = handler;
+    return previous;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The fryer's two serial ports inside an install root, as the simulated
+// fryer gives them to a controller: the console at <root>/dev/ttySTM0 and
+// the RS-485 line at <root>/dev/ttySTM2 with both heating-control boards on
+// it (slaves 0x10 and 0x11). Further boards join the line as slaves of their
+// own address.
+
+#include "modbus/heating_board.h"
+#include "modbus/modbus_line.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace simbus {
+
+class SerialPorts {
+public:
+    explicit SerialPorts(const std::string& root, OilModel model = {});
+    SerialPorts(const SerialPorts&) = delete;
+    SerialPorts& operator=(const SerialPorts&) = delete;
+
+    Line& line() { return line_; }
+    HeatingBoard& heating_board(int vat) { return *boards_[vat]; }
+
+private:
+    Console console_;
+    Line line_;
+    std::array<std::shared_ptr<HeatingBoard>, 2> boards_;
+};
+
+}  // namespace simbus

@@ -1,0 +1,154 @@
+#include "ui_fixture.h"
+
+#include "control/audio_ao.h"
+#include "control/vat_manager.h"
+#include "gui/fonts.h"
+#include "platform/audio_output.h"
+#include "params/param_db.h"
+#include "params/param_store.h"
+#include "screens/cook/lane_products.h"
+#include "platform/soft_timer.h"
+#include "screens/settings/screen_saver.h"
+#include "ui/deferred_action.h"
+#include "ui/element_kinds.h"
+#include "ui/popup_window.h"
+#include "ui/popups.h"
+#include "ui/screen_convention.h"
+#include "ui/screen_router.h"
+#include "ui/ui_common.h"
+#include "ui/ui_text.h"
+
+#include <array>
+
+namespace {
+std::array<const UiScreenLayout*, SCREEN_COUNT> g_layouts{};
+}
+
+void UiTest::SetUp()
+{
+    GuiTest::SetUp();
+    params_reset_memory();
+    // The audio object stands by: requests are counted, nothing plays.
+    unmute_audio();
+    AUDIO_init();
+    audio_fw_ = std::make_unique<qf_test::Framework>(qf::Mode::deterministic);
+    audio_fw_->start(*AUDIO_getAO(), 11, 60);
+    audio_fw_->settle();
+    TIMER_Init();
+    UI_RouterReset();
+    gCommon_Reset();
+    UI_ElementKindsReset();
+    UI_LayoutResetHighlight();
+    UI_PopupWindowReset();
+    UI_VatErrorViewsReset();
+    UI_DeferredActionReset();
+    UI_LoadLanguage();
+    VAT_stateSet(VAT_getAO(0), 0);
+    VAT_stateSet(VAT_getAO(1), 0);
+    for (std::uint32_t lane : {0, 1, 6, 7}) gLaneProducts_DeselectOtherLanes(lane);  // one lane per slot
+    for (std::uint32_t slot = 0; slot < 4; ++slot) gLaneProducts_SaveSelectedLane(slot);
+    received_events().clear();
+    g_layouts.fill(nullptr);
+    gScreenSaver_Init();
+    exec();
+    trace_.clear();
+}
+
+void UiTest::TearDown()
+{
+    UI_RouterReset();
+    audio_fw_.reset();
+    GuiTest::TearDown();
+}
+
+void UiHomeTest::SetUp()
+{
+    UiTest::SetUp();
+    UI_StartHomeScreen();
+    exec();
+    trace_.clear();
+}
+
+UiButtonDesc text_button_desc(std::uint32_t text_id)
+{
+    UiButtonDesc d{};
+    d.frame_width = 200;
+    d.frame_height = 80;
+    d.widget_width = 190;
+    d.widget_height = 60;
+    d.flags = UI_BTN_TEXT;
+    d.font = &GUI_Font24;
+    d.text_id = text_id;
+    return d;
+}
+
+int UiTest::tune_requests(std::uint32_t tune) { return AUDIO_requestCount(tune); }
+
+int UiTest::key_clicks() { return AUDIO_requestCount(TUNE_KEY_CLICK); }
+
+void UiTest::exec()
+{
+    for (int i = 0; i < 8 && GUI_Exec() != 0; ++i) {
+    }
+}
+
+void UiTest::tick(int n)
+{
+    for (int i = 0; i < n; ++i) TIMER_Tick();
+}
+
+GUI_POINT UiTest::centre_of(WM_HWIN widget)
+{
+    GUI_RECT r{};
+    WM_GetWindowRect(widget, &r);
+    return GUI_POINT{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
+}
+
+void UiTest::tap_widget(WM_HWIN widget)
+{
+    const GUI_POINT c = centre_of(widget);
+    tap(c.x, c.y);
+}
+
+void UiTest::set_param(ParamId id, std::uint32_t value) { NVM_paramSetValue(id, value); }
+
+WM_HWIN UiTest::main_window() { return UI_GetScreenWindow(); }
+
+ScopedScreenHandler::ScopedScreenHandler(ScreenId screen, UiScreenHandler handler)
+    : screen_(screen), previous_(UI_SetScreenHandler(screen, handler))
+{
+}
+
+ScopedScreenHandler::~ScopedScreenHandler()
+{
+    UI_SetScreenHandler(screen_, previous_ == kScreenTable[screen_].handler ? nullptr : previous_);
+}
+
+std::vector<ReceivedEvent>& received_events()
+{
+    static std::vector<ReceivedEvent> events;
+    return events;
+}
+
+std::vector<ReceivedEvent> received(std::uint32_t screen, std::uint32_t code)
+{
+    std::vector<ReceivedEvent> out;
+    for (const ReceivedEvent& e : received_events()) {
+        if (e.handler_screen == screen && e.event.code == code) out.push_back(e);
+    }
+    return out;
+}
+
+void set_recorded_layout(std::uint32_t screen, const UiScreenLayout* layout) { g_layouts[screen] = layout; }
+
+int record_and_follow(std::uint32_t screen, std::size_t size, const UiEvent* event)
+{
+    ReceivedEvent r{screen, event != nullptr ? *event : UiEvent{}, size, {}};
+    if (event != nullptr) {
+        const std::size_t n = UI_EventPayloadSize(size);
+        r.payload.assign(UI_EventPayload(event), UI_EventPayload(event) + n);
+    }
+    received_events().push_back(r);
+    const UiLayoutScreen s{g_layouts[screen], 0};
+    return UI_LayoutScreenEvent(s, size, event);
+}
