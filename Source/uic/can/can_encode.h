@@ -7,6 +7,8 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -21,6 +23,34 @@ inline constexpr std::uint32_t FULL_VAT = 0;
 inline constexpr std::uint32_t SPLIT_VAT = 1;
 // The vat code of a full-vat fryer.
 inline constexpr std::uint8_t FULL_VAT_CODE = 2;
+inline constexpr std::uint8_t FULL_FRAME = 8;
+inline constexpr std::uint8_t MASTER = 0;
+
+// SYS_ERROR_FLAGS: byte 0 is the E41 flag; the messages also carry byte 2.
+inline constexpr std::size_t SYS_ERROR_FLAGS_SIZE = 8;
+inline constexpr std::size_t E41_BYTE = 0;
+inline constexpr std::size_t SYS_ERROR_BYTE2 = 2;
+
+// The system settings message (0x2E): flags in bytes 3, 4 and 7.
+namespace system_settings {
+inline constexpr std::uint8_t BIT0 = 0x01;
+inline constexpr std::uint8_t BIT1 = 0x02;
+inline constexpr std::uint8_t BIT2 = 0x04;
+inline constexpr std::uint8_t TWO_BITS = 0x03;
+inline constexpr unsigned BRIGHTNESS_SHIFT = 4;
+inline constexpr unsigned CLEAN_TYPE_SHIFT = 2;
+inline constexpr unsigned ATO_TYPE_SHIFT = 4;
+inline constexpr std::uint8_t BRIGHTNESS_STEP = 10;
+}  // namespace system_settings
+
+// The access-code message (0x160): the code of level selector 0..3, its
+// decimal digits as nibbles, 0xF where no digit is.
+namespace access_code {
+inline constexpr std::array<ParamId, 4> PARAMS = {PASSCODE_LEVEL0, PASSCODE_LEVEL1, PASSCODE_LEVEL2, PASSCODE_LEVEL3};
+inline constexpr std::size_t TEXT_SIZE = 15;
+inline constexpr std::uint8_t NO_DIGIT = 0xF;
+inline constexpr std::uint8_t SELECTOR_MASK = 0x0F;
+}  // namespace access_code
 
 inline std::uint8_t node() { return CAN_UiNodeId(); }
 
@@ -42,6 +72,13 @@ inline std::uint8_t vat_mask(std::uint8_t vat)
 }
 
 inline std::uint8_t byte_of(ParamId id) { return static_cast<std::uint8_t>(NVM_paramGetValue(id)); }
+
+inline std::array<std::uint8_t, SYS_ERROR_FLAGS_SIZE> sys_error_flags()
+{
+    std::array<std::uint8_t, SYS_ERROR_FLAGS_SIZE> f{};
+    NVM_paramGet(SYS_ERROR_FLAGS, f.data());
+    return f;
+}
 
 // A standard data frame of an id and length, data zero.
 inline CanMsg frame(std::uint32_t id, std::uint8_t dlc)
@@ -66,6 +103,7 @@ inline CanMsg frame(std::uint32_t id, std::uint8_t dlc, std::initializer_list<st
 }
 
 inline int send(const CanMsg& m) { return CAN_Send(&m); }
+inline int send_byte(std::uint32_t id, std::uint8_t value) { return send(frame(id, 1, {value})); }
 
 // The result of several sends: the first failure, else success.
 inline int first_failure(std::initializer_list<int> results)

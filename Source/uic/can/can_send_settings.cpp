@@ -50,21 +50,13 @@ constexpr std::uint32_t FILTER_TIMES_2_ID = 0x1A0;
 constexpr std::uint32_t CLEAN_SCREEN_ID = 0x1B0;
 constexpr std::uint32_t SETTING_CHANGED_ID = 0x652;
 
-constexpr std::uint8_t FULL_FRAME = 8;
-
 // Counted settings burst: the step counter is only logged.
 std::atomic<std::uint8_t> g_transfer_steps{0};
 
-// Access codes by level selector 0..3.
-constexpr std::array<ParamId, 4> ACCESS_CODE_PARAMS = {PASSCODE_LEVEL0, PASSCODE_LEVEL1, PASSCODE_LEVEL2,
-                                                       PASSCODE_LEVEL3};
-constexpr std::size_t ACCESS_CODE_TEXT = 15;
+// At most this many digits of an access code are sent.
 constexpr std::size_t ACCESS_CODE_MAX_DIGITS = 8;
-constexpr std::uint8_t NO_DIGIT = 0xF;
 constexpr std::uint8_t SELECTOR_MARK = 0xF0;
-constexpr std::uint8_t SELECTOR_MASK = 0x0F;
 
-int send_byte(std::uint32_t id, std::uint8_t value) { return send(frame(id, 1, {value})); }
 
 }  // namespace
 
@@ -270,18 +262,18 @@ int CAN_Send_Access_Code(std::uint8_t level)
     debug_printf("-------------------IN CAN TX- PASSWORD SETUP BLOCK-------------------");
     CanMsg m = frame(ACCESS_CODE_ID, FULL_FRAME);
     m.data.fill(0xFF);
-    if (level < ACCESS_CODE_PARAMS.size()) {
-        std::array<char, ACCESS_CODE_TEXT> code{};
-        NVM_paramGet(ACCESS_CODE_PARAMS[level], code.data());
+    if (level < access_code::PARAMS.size()) {
+        std::array<char, access_code::TEXT_SIZE> code{};
+        NVM_paramGet(access_code::PARAMS[level], code.data());
         for (std::size_t i = 0; i < ACCESS_CODE_MAX_DIGITS && code[i] >= '0' && code[i] <= '9'; ++i) {
             const auto digit = static_cast<std::uint8_t>(code[i] - '0');
             std::uint8_t& b = m.data[i / 2];
-            b = (i % 2 == 0) ? static_cast<std::uint8_t>((digit << 4) | NO_DIGIT)
+            b = (i % 2 == 0) ? static_cast<std::uint8_t>((digit << 4) | access_code::NO_DIGIT)
                              : static_cast<std::uint8_t>((b & 0xF0) | digit);
         }
         code.fill(0);
     }
-    m.data[7] = static_cast<std::uint8_t>(SELECTOR_MARK | (level & SELECTOR_MASK));
+    m.data[7] = static_cast<std::uint8_t>(SELECTOR_MARK | (level & access_code::SELECTOR_MASK));
     debug_printf("-------------------IN CAN TX- SENDING PASSWORD------------------");
     return send(m);
 }

@@ -59,7 +59,6 @@ constexpr std::uint32_t OQS_REQUEST_BASE = 0x522;
 constexpr std::uint32_t GATEWAY_DATA_REQUEST_ID = 0x603;
 constexpr std::uint32_t NTP_STATUS_ID = 0x654;
 
-constexpr std::uint8_t FULL_FRAME = 8;
 constexpr int TENTHS = 10;
 
 // Vat state codes as the messages carry them.
@@ -83,18 +82,8 @@ constexpr std::uint32_t WAIT_STATE_ALLOWED = 1;
 constexpr std::uint8_t OIB_AIR = 1;
 constexpr std::uint8_t OIB_OIL = 2;
 constexpr std::uint32_t ENERGY_TYPE_NO_SENSOR = 1;
-constexpr std::size_t SYS_ERROR_FLAGS_SIZE = 8;
-constexpr std::size_t E41_BYTE = 0;
-constexpr std::size_t SYS_ERROR_BYTE2 = 2;
 
 std::array<std::atomic<std::uint8_t>, 2> g_readiness{};
-
-std::array<std::uint8_t, SYS_ERROR_FLAGS_SIZE> sys_error_flags()
-{
-    std::array<std::uint8_t, SYS_ERROR_FLAGS_SIZE> f{};
-    NVM_paramGet(SYS_ERROR_FLAGS, f.data());
-    return f;
-}
 
 // The conditions every readiness of vat v needs.
 bool ready_common(const CanServices& s, std::uint8_t v, bool e41)
@@ -147,8 +136,6 @@ bool oil_in_basin(const CanServices& s, std::uint8_t v)
 
 std::uint8_t state_byte(std::uint8_t state) { return state == STATE_NOT_SENT ? 0 : state; }
 std::uint8_t cooking_byte(std::uint8_t state) { return state == STATE_COOKING ? STATE_COOKING : 0; }
-
-int send_byte(std::uint32_t id, std::uint8_t value) { return send(frame(id, 1, {value})); }
 
 // The left and right alarm masks.
 std::atomic<std::uint8_t> g_alarm_left{0};

@@ -27,8 +27,6 @@ constexpr std::uint8_t PROGRAM_EXIT = 1;
 // The level of the last programming-mode call.
 std::atomic<std::uint8_t> g_program_level{0};
 
-int send_byte(std::uint32_t id, std::uint8_t value) { return send(frame(id, 1, {value})); }
-
 }  // namespace
 
 int CAN_Send_UI_Reboot_Cmd(std::uint8_t value)

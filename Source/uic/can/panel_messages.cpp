@@ -24,6 +24,7 @@
 #include <atomic>
 
 using namespace can_encode;
+using namespace can_encode::system_settings;
 
 namespace {
 
@@ -41,32 +42,11 @@ constexpr std::uint8_t STATE_FILTERING = 8;
 constexpr std::uint8_t STATE_COOKING = 9;
 constexpr std::uint8_t STATE_BLOCKING_6 = 6;
 
-constexpr std::uint8_t MASTER = 0;
 constexpr std::uint8_t E64_SHOWN = SYSTEM_ERROR_E64;
 constexpr std::uint8_t E64_CLEAR = 1;
 
-// System settings bits.
-constexpr std::uint8_t BIT0 = 0x01;
-constexpr std::uint8_t BIT1 = 0x02;
-constexpr std::uint8_t BIT2 = 0x04;
-constexpr std::uint8_t TWO_BITS = 0x03;
-constexpr unsigned BRIGHTNESS_SHIFT = 4;
-constexpr unsigned CLEAN_TYPE_SHIFT = 2;
-constexpr unsigned ATO_TYPE_SHIFT = 4;
-constexpr std::uint8_t BRIGHTNESS_STEP = 10;
-constexpr std::size_t SYS_ERROR_FLAGS_SIZE = 8;
-constexpr std::size_t E41_BYTE = 0;
-constexpr std::size_t SYS_ERROR_BYTE2 = 2;
-
 // Languages above this index are taken as it.
 constexpr std::uint8_t LAST_LANGUAGE = 9;
-
-// Access codes by level selector 0..3.
-constexpr std::array<ParamId, 4> ACCESS_CODE_PARAMS = {PASSCODE_LEVEL0, PASSCODE_LEVEL1, PASSCODE_LEVEL2,
-                                                       PASSCODE_LEVEL3};
-constexpr std::size_t ACCESS_CODE_DIGITS = 15;
-constexpr std::uint8_t NO_DIGIT = 0xF;
-constexpr std::uint8_t SELECTOR_MASK = 0x0F;
 
 constexpr std::uint8_t ROTATE_SETTINGS_TYPE = 0;
 
@@ -212,8 +192,7 @@ void CAN_Receive_System_Settings_Cmd(const CanRxFrame* f)
     const std::uint8_t e41 = (d[3] & BIT1) != 0 ? 1 : 0;
     if (e41 == 0)
         ERROR_clear(ERROR_getAO(), SYSTEM_ERROR_E41, ERROR_KIND_SYSTEM);
-    std::array<std::uint8_t, SYS_ERROR_FLAGS_SIZE> flags{};
-    NVM_paramGet(SYS_ERROR_FLAGS, flags.data());
+    auto flags = sys_error_flags();
     flags[E41_BYTE] = e41;
     flags[SYS_ERROR_BYTE2] = (d[3] & BIT2) != 0 ? 1 : 0;
     NVM_paramSet(SYS_ERROR_FLAGS, flags.data());
@@ -255,19 +234,19 @@ void CAN_Receive_VIB_E36_ERROR(const CanRxFrame* f)
 void CAN_Receive_Access_Code(const CanRxFrame* f)
 {
     debug_printf("-------------------IN CAN RX- PASSWORD SETUP BLOCK-------------------");
-    std::array<char, ACCESS_CODE_DIGITS> code{};
+    std::array<char, access_code::TEXT_SIZE> code{};
     std::size_t n = 0;
-    for (std::size_t i = 0; i < ACCESS_CODE_DIGITS; ++i) {
+    for (std::size_t i = 0; i < code.size(); ++i) {
         const std::uint8_t b = f->data[i / 2];
         const auto nibble = static_cast<std::uint8_t>(i % 2 == 0 ? b >> 4 : b & 0x0F);
-        if (nibble == NO_DIGIT)
+        if (nibble == access_code::NO_DIGIT)
             break;
         code[n++] = static_cast<char>('0' + nibble);
     }
-    const std::uint8_t selector = f->data[7] & SELECTOR_MASK;
-    if (selector < ACCESS_CODE_PARAMS.size()) {
+    const std::uint8_t selector = f->data[7] & access_code::SELECTOR_MASK;
+    if (selector < access_code::PARAMS.size()) {
         debug_printf("-------------------IN CAN RX- UPDATING PASSWORD------------------");
-        NVM_paramSet(ACCESS_CODE_PARAMS[selector], code.data());
+        NVM_paramSet(access_code::PARAMS[selector], code.data());
     }
     code.fill(0);
 }

@@ -16,6 +16,7 @@
 #include <array>
 
 using namespace can_encode;
+using namespace can_encode::system_settings;
 
 namespace {
 
@@ -33,25 +34,12 @@ constexpr std::uint32_t COMMISSION_DATE_ID = 0x340;
 constexpr std::uint32_t TIME_SINCE_ATO_ID = 0x341;
 constexpr std::uint32_t FILTRATION_AVAILABLE_ID = 0x342;
 
-constexpr std::uint8_t FULL_FRAME = 8;
 constexpr std::uint8_t MASTER_MASK = 1;
-constexpr std::uint8_t MASTER = 0;
 
 // System configuration flags.
 constexpr std::uint8_t CONFIG_SPLIT = 0x01;
 constexpr std::uint8_t CONFIG_SPLIT_LEFT_ATO = 0x04;
 constexpr std::uint8_t CONFIG_ATO = 0x10;
-
-// System settings bits.
-constexpr std::uint8_t BIT0 = 0x01;
-constexpr std::uint8_t TWO_BITS = 0x03;
-constexpr unsigned BRIGHTNESS_SHIFT = 4;
-constexpr unsigned CLEAN_TYPE_SHIFT = 2;
-constexpr unsigned ATO_TYPE_SHIFT = 4;
-constexpr std::uint8_t BRIGHTNESS_STEP = 10;
-constexpr std::size_t SYS_ERROR_FLAGS_SIZE = 8;
-constexpr std::size_t E41_BYTE = 0;
-constexpr std::size_t SYS_ERROR_BYTE2 = 2;
 
 // Vat-library record fields of the status message.
 constexpr std::uint8_t VATLIB_FIELD_8 = 8;
@@ -159,8 +147,7 @@ int CAN_Send_Date_Time_Status_Cmd()
 
 int CAN_Send_System_Settings_Cmd()
 {
-    std::array<std::uint8_t, SYS_ERROR_FLAGS_SIZE> errors{};
-    NVM_paramGet(SYS_ERROR_FLAGS, errors.data());
+    const auto errors = sys_error_flags();
     const auto b3 = static_cast<std::uint8_t>(bit_of(TEMPERATURE_MODE) | ((errors[E41_BYTE] & BIT0) << 1) |
                                               ((errors[SYS_ERROR_BYTE2] & BIT0) << 2));
     const auto brightness = static_cast<std::uint8_t>(byte_of(BRIGHTNESS) / BRIGHTNESS_STEP);

@@ -2,6 +2,7 @@
 // on one emulated bus: configuration, date and time, shared settings and the
 // frypot status reach the other board.
 #include "canbus/can_hub.h"
+#include "link_fixture.h"
 #include "params/param_ids.h"
 #include "testkit/temp_root.h"
 
@@ -19,11 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace {
-
-constexpr int WAIT_MS = 5000;
 
 // One board process, driven line by line through its standard input and
 // output.
@@ -36,15 +34,7 @@ public:
         int from_child[2];
         if (::pipe(to_child) != 0 || ::pipe(from_child) != 0)
             return;
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string_view v(*e);
-            if (!v.starts_with("UIC_ROOT=") && !v.starts_with("UIC_CANBUS=") && !v.starts_with("UIC_COMMANDS="))
-                env.emplace_back(v);
-        }
-        env.push_back("UIC_ROOT=" + root_.path());
-        env.push_back("UIC_CANBUS=" + bus_path);
-        env.push_back("UIC_COMMANDS=record");
+        std::vector<std::string> env = board_environment(root_.path(), bus_path);
         std::vector<char*> envp;
         for (auto& s : env)
             envp.push_back(s.data());

@@ -5,6 +5,7 @@
 #include "can/can_manager.h"
 #include "can/can_send.h"
 #include "can_world.h"
+#include "signal_counter.h"
 #include "canbus/can_hub.h"
 #include "control/clock_ao.h"
 #include "control/error_manager.h"
@@ -31,27 +32,6 @@ constexpr QEvt kFibPeriodic{FIB_PERIODIC_MESSAGE_SIG, 0, 0};
 constexpr QEvt kSecond{TICK_1S_SIG, 0, 0};
 constexpr unsigned SECOND = 100;
 
-// Counts the filter-board errors published.
-class FibErrorListener : public QActive {
-public:
-    FibErrorListener() : QActive(&FibErrorListener::initial) {}
-    int count = 0;
-
-private:
-    QState initial(QEvt const*)
-    {
-        subscribe(FIB_ERROR_SIG);
-        return tran(&FibErrorListener::listening);
-    }
-    QState listening(QEvt const* e)
-    {
-        if (e->sig == FIB_ERROR_SIG) {
-            ++count;
-            return handled();
-        }
-        return super(&FibErrorListener::top);
-    }
-};
 
 // The ids of the periodic block on node 0 of a full-vat fryer, in order.
 const std::vector<std::uint32_t> PERIODIC_IDS{0x0F, 0x15, 0x1B, 0x24, 0x31, 0x31, 0x33, 0x24D};
@@ -119,7 +99,7 @@ protected:
     CommandRecorder commands;
     CanHub hub{root.host("/tmp/canbus/can0")};
     CanWorld w;
-    FibErrorListener listener;
+    SignalCounter listener{FIB_ERROR_SIG};
     qf_test::Deterministic fw;
     CanCapture sent;
 };
@@ -357,6 +337,17 @@ TEST_F(CanManagerTest, AFilterBoardStatusAlsoEndsABusError)
     sends(21);
     EXPECT_TRUE(system_error(SYSTEM_ERROR_E53));
     ASSERT_EQ(CAN_init(CAN_PORT, CAN_BITRATE, CAN_INTERFACE), 0);
+}
+
+TEST_F(CanManagerTest, TheServiceModeDisablesTheErrorManager)
+{
+    ASSERT_TRUE(ERROR_getAO()->enabled());
+    CAN_ServiceModeEnter();
+    fw.settle();
+    EXPECT_FALSE(ERROR_getAO()->enabled());
+    ERROR_set(ERROR_getAO(), SYSTEM_ERROR_E64, ERROR_KIND_SYSTEM);
+    fw.settle();
+    EXPECT_FALSE(system_error(SYSTEM_ERROR_E64));
 }
 
 TEST_F(CanManagerTest, WaitsForItsStartSignal)

@@ -5,6 +5,7 @@
 #include "can/can_signals.h"
 #include "can/panel_messages.h"
 #include "can_world.h"
+#include "signal_counter.h"
 #include "control/clock_ao.h"
 #include "control/error_manager.h"
 #include "params/param_db.h"
@@ -29,27 +30,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Counts the system configurations published.
-class ConfigListener : public QActive {
-public:
-    ConfigListener() : QActive(&ConfigListener::initial) {}
-    int count = 0;
-
-private:
-    QState initial(QEvt const*)
-    {
-        subscribe(SYSTEM_CONFIG_SIG);
-        return tran(&ConfigListener::listening);
-    }
-    QState listening(QEvt const* e)
-    {
-        if (e->sig == SYSTEM_CONFIG_SIG) {
-            ++count;
-            return handled();
-        }
-        return super(&ConfigListener::top);
-    }
-};
 
 CanRxFrame frame(std::uint32_t id, std::initializer_list<std::uint8_t> data)
 {
@@ -107,7 +87,7 @@ protected:
 
     TempRoot root;
     CanWorld w;
-    ConfigListener listener;
+    SignalCounter listener{SYSTEM_CONFIG_SIG};
     qf_test::Deterministic fw;
     CanCapture sent;
 };
