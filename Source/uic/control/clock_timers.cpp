@@ -17,4 +17,8 @@ void RTC_dailyCountersReset(ClockAo* me)
         me->timers().dailyCountersReset();
 }
 
+std::uint8_t RTC_quickFilterPromptDue() { return 0; }
+
+void oqssensortime() {}
+
 void ResetCleanScreenParams() { UIC_TRACE("clean-screen counters reset"); }

@@ -32,3 +32,5 @@ void VAT_heatingSuspend(Vat* me)
 }
 
 std::uint8_t VAT_offStateGet(const Vat*) { return 0; }
+
+std::uint8_t VAT_modeGet(const Vat* /*me*/) { return 0; }

@@ -1,8 +1,8 @@
 #pragma once
-// The vat managers. Only what the error manager, the screens' vat lock and
-// the screen framework and the heating-control
-// boards need so far (the object by vat id, its state code, the
-// heating suspension); completed with the vat manager active object.
+// The vat managers. Only what the error manager, the screens' vat lock, the
+// screen framework, the heating-control boards and the CAN messages need so
+// far (the object by vat id, its state and mode codes, the heating
+// suspension); completed with the vat manager active object.
 
 #include <cstdint>
 
@@ -17,6 +17,9 @@ Vat* VAT_getAO(std::uint8_t vat);
 // The state code of the vat's last status; 0 while off or before a status
 // came, and for a vat that does not exist.
 std::uint8_t VAT_stateGet(const Vat* me);
+// The vat's mode code (sent in the remote-monitoring error report); 0 for a
+// vat that does not exist.
+std::uint8_t VAT_modeGet(const Vat* me);
 // Records the state code the vat manager's machine reports.
 void VAT_stateSet(Vat* me, std::uint8_t state);
 // vat_is_in_off_state: 1 while the vat is off (0 until the manager exists).

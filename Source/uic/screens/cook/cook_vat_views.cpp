@@ -26,3 +26,6 @@ void gCookVATSpecific_Error_SetError(std::uint32_t code, std::uint32_t vat, std:
 {
     UIC_TRACE("error view code %u vat %u argument %u", code, vat, argument);
 }
+
+// No vat view exists yet: both read as powered off.
+std::uint8_t gCookVATSpecific_GetVATState(std::uint8_t /*view*/) { return 0; }

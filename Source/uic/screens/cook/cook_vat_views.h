@@ -1,6 +1,6 @@
 #pragma once
-// The per-vat views of the cook screen. Only what the screen framework needs
-// so far; completed with the vat views.
+// The per-vat views of the cook screen. Only what the screen framework and
+// the CAN frypot response need so far; completed with the vat views.
 
 #include <cstdint>
 
@@ -15,3 +15,5 @@ void gCookVATSpecific_FiltrationError_Restore(std::uint32_t vat);
 void gCookVATSpecific_FiltrationError_Close();
 // The error panel of a vat for an error-view code (49 clears it).
 void gCookVATSpecific_Error_SetError(std::uint32_t code, std::uint32_t vat, std::uint32_t argument);
+// The UI state of vat view 0 or 1 (0 = powered off, 3 = busy).
+std::uint8_t gCookVATSpecific_GetVATState(std::uint8_t view);
