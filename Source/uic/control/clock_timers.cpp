@@ -26,6 +26,10 @@ void RTC_dailyCountersReset(ClockAo* me)
         me->timers().dailyCountersReset();
 }
 
+std::uint8_t RTC_quickFilterPromptDue() { return 0; }
+
+void oqssensortime() {}
+
 void ResetCleanScreenParams() { UIC_TRACE("clean-screen counters reset"); }
 
 // Until the periodic timers count it the watch count stays where it is set.

@@ -2,7 +2,8 @@
 // The periodic timers of the clock object: the work its one-second tick, its
 // two-second and day time events and each new minute do beside keeping the
 // time (on and use times, top-off counters, prompts, sensor age, ...).
-// Only the hooks the clock object calls, the oil-level watch count and the
+// Only the hooks the clock object calls, the clean-screen reset, the two
+// functions the CAN messages call, the oil-level watch count and the
 // idle-timer reset so far; completed with the periodic timers, which keep
 // their counters here.
 
@@ -26,6 +27,11 @@ public:
 
 // Clears the clock object's per-day counters after a change of day.
 void RTC_dailyCountersReset(ClockAo* me);
+
+// 1 when the quick-filter prompt is due, else 0.
+std::uint8_t RTC_quickFilterPromptDue();
+// The oil-quality sensor's age check (also run after a date set from CAN).
+void oqssensortime();
 
 // Resets the clean-screen prompt counters.
 void ResetCleanScreenParams();

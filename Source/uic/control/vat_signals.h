@@ -51,6 +51,8 @@ inline constexpr QSignal VAT_OIB_SENSOR_FAIL_SIG = 718;
 inline constexpr QSignal VAT_VIB_FAIL_SIG = 720;
 inline constexpr QSignal VAT_FILTER_MODE_ENTER_SIG = 721;
 inline constexpr QSignal VAT_FILTER_MODE_EXIT_SIG = 722;
+// The per-vat UI machine's stop, posted to the front of its queue.
+inline constexpr QSignal VAT_UI_STOP_SIG = 474;
 // A product set point was applied (also to the per-vat UI machine).
 inline constexpr QSignal VAT_UI_GUI_REQ_SIG = 750;
 inline constexpr QSignal VAT_VALVE_ERROR_CLEARED_SIG = 767;

@@ -90,5 +90,12 @@ QState VatUi::VAT_UI_recording(QEvt const* e)
 
 VatUi* VAT_UI_getAO(std::uint8_t vat) { return vat < g_objects.size() ? g_objects[vat].load() : nullptr; }
 
+void VAT_UI_lifoPost(VatUi* me)
+{
+    static constexpr QEvt kStop{VAT_UI_STOP_SIG};
+    if (me != nullptr)
+        QACTIVE_POST_LIFO(me, &kStop);
+}
+
 // No recovery fault is shown until the machine exists.
 std::uint8_t VAT_UI_recoveryFaultShownGet(VatUi* /*me*/) { return 0; }

@@ -1,6 +1,7 @@
 #pragma once
-// The per-vat UI machines, one per vat. Only what the vat managers need so
-// far; completed with the per-vat UI machine.
+// The per-vat UI machines, one per vat. Only what the vat managers and the
+// CAN manager's service mode need so far; completed with the per-vat UI
+// machine.
 //
 // Until that machine lands, VatUi stands in for it: an object that takes the
 // status and cook events a vat manager sends to its status target and records
@@ -48,5 +49,8 @@ private:
 
 // The machine of vat 0 or 1; nullptr while none exists.
 VatUi* VAT_UI_getAO(std::uint8_t vat);
+// Stops the machine: its stop event (474) goes to the front of its queue.
+// Nothing for a machine that does not exist.
+void VAT_UI_lifoPost(VatUi* me);
 // 1 while the machine shows the vat's recovery fault.
 std::uint8_t VAT_UI_recoveryFaultShownGet(VatUi* me);

@@ -13,6 +13,7 @@
 #include "params/param_ids.h"
 #include "platform/serial.h"
 #include "platform/trace.h"
+#include "ui/app_flags.h"
 #include "ui/gui_app.h"
 
 #include <algorithm>

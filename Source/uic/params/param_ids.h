@@ -32,7 +32,13 @@ inline constexpr ParamId DST_APPLIED = 52;  // daylight saving applied, 0 or 1
 inline constexpr ParamId BRIGHTNESS = 53;
 inline constexpr ParamId YEAR_BASE = 54;  // earliest year the clock accepts
 inline constexpr ParamId LANE_PRODUCT_BASE = 56;  // + lane 0..11
+inline constexpr ParamId PASSCODE_LEVEL2 = 68;  // access codes of the four levels, text of digits
+inline constexpr ParamId PASSCODE_LEVEL0 = 70;
+inline constexpr ParamId PASSCODE_LEVEL1 = 71;
 inline constexpr ParamId TEMPERATURE_MODE = 73;
+inline constexpr ParamId COOKS_TO_FILTER_RIGHT = 74;  // cooks left before the next filtration
+inline constexpr ParamId COOKS_TO_FILTER_LEFT = 75;
+inline constexpr ParamId PASSCODE_LEVEL3 = 78;
 inline constexpr ParamId CHANGE_FILTER_PAD = 81;
 inline constexpr ParamId ATO_DELAY_TIME = 93;
 inline constexpr ParamId OIL_LEVEL_SENSOR_FAILED_LEFT = 96;  // 1: E43 once the vat is enabled
@@ -76,6 +82,7 @@ inline constexpr ParamId VAT_LIB_SIZE = 264;
 inline constexpr ParamId BASKET_CONFIG = 265;
 inline constexpr ParamId OIL_SYSTEM_TYPE = 266;
 inline constexpr ParamId WASTE_OIL_TYPE = 267;
+inline constexpr ParamId ATO_ENABLE_LEFT = 268;
 inline constexpr ParamId ATO_ENABLE = 269;
 inline constexpr ParamId ENERGY_SAVING_ENABLE = 270;
 inline constexpr ParamId ENERGY_SAVING_SETPONT_TEMP = 271;
@@ -101,9 +108,21 @@ inline constexpr ParamId HEAT_RELAY_CYCLES_LEFT = 313;  // heat-relay switch-ons
 inline constexpr ParamId HEAT_RELAY_CYCLES_RIGHT = 314;
 inline constexpr ParamId ERROR_HISTORY_BASE = 333;  // ten entries, 333..342
 inline constexpr ParamId ERROR_HISTORY_INDEX = 343;  // the entry written next
+inline constexpr ParamId LAST_RECOVERY_TIME_LEFT = 366;  // the vat's recovery count sent on CAN
+inline constexpr ParamId LAST_RECOVERY_TIME_RIGHT = 367;
+inline constexpr ParamId OQS_LAST_TPM = 382;  // last oil-quality reading
 
 // Commissioning record
 inline constexpr ParamId Commission_Date = 431;
+
+// NVMOIL
+inline constexpr ParamId OIL_CHANGE_RESET_DATE = 436;  // day, month, year since 2000
+inline constexpr ParamId OIL_CHANGE_RESET_TIME = 437;  // second, minute, hour
+inline constexpr ParamId FRESH_OIL_COUNTER = 438;
+inline constexpr ParamId FRESH_OIL_COOKS_RIGHT = 439;
+inline constexpr ParamId FRESH_OIL_COOKS_LEFT = 440;
+inline constexpr ParamId FRESH_OIL_DISPOSES_RIGHT = 441;
+inline constexpr ParamId FRESH_OIL_DISPOSES_LEFT = 442;
 
 // NVMKT2600, the model group
 inline constexpr ParamId DEMO_MODE = 447;
@@ -170,33 +189,60 @@ inline constexpr ParamId AUTO_UPGRADE_SKIPPED = 613;
 inline constexpr ParamId ROTATE_SHORTENING = 614;
 inline constexpr ParamId SETTINGS_BROADCAST_PENDING = 615;
 inline constexpr ParamId OQS_FILTER_FLUSH_TIME = 616;
+inline constexpr ParamId AF_CHANGE_FILTER_PAD_FLAG = 617;
 inline constexpr ParamId SCRAPE_PAD_ON_OFF = 618;
 inline constexpr ParamId SCRAPE_PAD_TIME = 619;
 inline constexpr ParamId WASH_DOWN_HOSE_ON_OFF = 620;
 inline constexpr ParamId RETURN_VALVES_NUMBER = 621;
 inline constexpr ParamId COOK_CANCEL = 622;
+inline constexpr ParamId CLEANING_DISPOSAL_TYPE = 623;
 inline constexpr ParamId DISPLAY_COOKS_REMAINING = 624;
+inline constexpr ParamId ATO_LAST_TIME = 625;  // date and time of the last automatic top-off
 
 // Run-time values
 inline constexpr ParamId UI_SW_VERSION_MAJOR = 628;
 inline constexpr ParamId UI_SW_VERSION_MINOR = 629;
 inline constexpr ParamId UI_SW_VERSION_BUILD = 630;
 inline constexpr ParamId UI_NODE_ID = 631;
+inline constexpr ParamId CONFIG_ID_SENT = 640;  // node + 1 of the last system configuration sent
 inline constexpr ParamId FILTER_PAN_SWITCH = 647;  // 0 pan in place, 1 pan out
+inline constexpr ParamId FILTER_TIME_DUE_RIGHT = 660;  // time-based filtration due
+inline constexpr ParamId FILTER_TIME_DUE_LEFT = 661;
+// Request flags: set to 1 to have the CAN manager send at its next tick.
+inline constexpr ParamId SYSTEM_SETTINGS_SEND_PENDING = 662;
+inline constexpr ParamId LANGUAGE_SEND_PENDING = 663;
 inline constexpr ParamId POWER_ON_FLAG = 665;
 inline constexpr ParamId POWER_ON_TIME = 667;  // date and time, 7 bytes
 inline constexpr ParamId DATE_MESSAGES_PENDING = 668;  // the CAN manager sends the date messages
+inline constexpr ParamId CONFIG_MESSAGES_PENDING = 669;
+inline constexpr ParamId FILTER_PAD_SEND_PENDING = 670;
 inline constexpr ParamId FIB_RESET_SEND_PENDING = 671;
 inline constexpr ParamId FIB_RESET_VALUE = 672;
+inline constexpr ParamId FIB_OUTPUT_SEND = 673;
+inline constexpr ParamId FIB_OUTPUT_1 = 674;  // the filter board's component-check outputs
+inline constexpr ParamId FIB_OUTPUT_2 = 675;
+inline constexpr ParamId ATO_IN_PROGRESS = 676;
+inline constexpr ParamId FIB_MISSING = 679;  // 1 while the filter board is missing
 inline constexpr ParamId ATO_ALLOWED_LEFT = 681;  // 1: the vat has been hot long enough for the top-off
 inline constexpr ParamId ATO_ALLOWED_RIGHT = 682;
 inline constexpr ParamId VALVE_ERROR_FLAGS = 683;  // 8 bytes: one per valve-error code 0..7
-inline constexpr ParamId AIR_SWITCH_ERROR_POSTED = 688;  // 1 once the missing-air error went to the vat managers
+inline constexpr ParamId FIB_OUTPUT_3 = 684;
+inline constexpr ParamId FIB_OUTPUT_4 = 685;
 inline constexpr ParamId VALVE_OWNER_NODE = 687;  // the board that holds the valves, 7 = none
+inline constexpr ParamId AIR_SWITCH_ERROR_POSTED = 688;  // 1 once the missing-air error went to the vat managers
 inline constexpr ParamId VAT_LOCK_FLAG = 689;
 inline constexpr ParamId VAT_VIEW_STATE_LEFT = 690;
 inline constexpr ParamId VAT_VIEW_STATE_RIGHT = 691;
 inline constexpr ParamId LANE_STATE_BASE = 694;  // + lane 0..11
+inline constexpr ParamId FILTER_SYSTEM_SUBCODE = 706;  // the wait-for-filter request state
+inline constexpr ParamId FILTER_SYSTEM_CODE = 707;
+inline constexpr ParamId DST_SEND_PENDING = 709;
+inline constexpr ParamId ACCESS_CODES_SEND_PENDING = 710;  // all four levels
+inline constexpr ParamId ACCESS_CODE_SEND_PENDING = 711;   // the level being changed
+inline constexpr ParamId BLOWER_TYPE_SEND_PENDING = 712;
+inline constexpr ParamId QUICK_FILTER_HOLD = 713;  // 1: no quick filtration is due
+inline constexpr ParamId FILTER_TIMES_SEND_PENDING = 714;
+inline constexpr ParamId SCREEN_SAVER_SEND_PENDING = 716;
 inline constexpr ParamId VALVE_RETRY_RIGHT = 717;  // 1: the filter board is reset once the vat's valves closed
 inline constexpr ParamId VALVE_RETRY_LEFT = 718;
 inline constexpr ParamId FIB_LAST_VALVE_ERROR = 744;  // the filter board's last valve-error id

@@ -1,6 +1,7 @@
 #include "platform/ao_bootstrap.h"
 
 #include "can/can_link.h"
+#include "can/can_manager.h"
 #include "control/audio_ao.h"
 #include "control/clock_ao.h"
 #include "control/error_manager.h"
@@ -41,6 +42,7 @@ QActive* audio_ao() { return AUDIO_getAO(); }
 QActive* error_manager() { return ERROR_getAO(); }
 void error_enable() { ERROR_enable(ERROR_getAO(), 1); }
 void clock_start() { RTC_start(RTC_getAO()); }
+QActive* can_manager() { return CAN_getAO(); }
 // The Modbus client's frame buffers.
 std::array<std::uint8_t, MODBUS_BUFFER_SIZE> g_modbus_tx{};
 std::array<std::uint8_t, MODBUS_BUFFER_SIZE> g_modbus_rx{};
@@ -89,7 +91,7 @@ constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"audio", 11, 11, 60, 2, AUDIO_init, audio_ao, nullptr},
     {"key monitor", 12, 12, 24, 3, nullptr, nullptr, nullptr},
     {"error manager", 13, 13, 24, 14, ERROR_init, error_manager, nullptr},
-    {"CAN manager", 14, 14, 60, 0, nullptr, nullptr, nullptr},
+    {"CAN manager", 14, 14, 60, 0, CAN_Init_Manager, can_manager, nullptr},
     {"filter board", 15, 15, 24, 0, nullptr, nullptr, vib_start},
     {"main supervisor", 16, 16, 24, 0, nullptr, nullptr, nullptr},
     {"filtration main machine", 17, 17, 16, 5, nullptr, nullptr, nullptr},

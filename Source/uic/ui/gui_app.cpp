@@ -3,6 +3,7 @@
 #include "control/sib_board.h"
 #include "control/vat_manager.h"
 #include "control/vib_board.h"
+#include "control/vib_registers.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"
@@ -20,19 +21,15 @@ constexpr std::uint8_t VAT_STATE_LOCKED_B = 8;
 std::atomic<std::uint32_t> g_filter_busy{0};
 std::atomic<std::uint8_t> g_pending_action{0};
 
-constexpr std::uint8_t VAT_RIGHT = 1;
 constexpr int TENTHS = 10;
+constexpr int DEMO_PROBE_TEMPERATURE = 360;
+constexpr std::uint8_t LOCALE_BLOWER_TYPE = 2;
 
 std::atomic<std::uint8_t> g_demo_mode{0};
-std::atomic<std::uint8_t> g_duplicate_unit{0};
+std::array<std::atomic<std::uint8_t>, 2> g_vat_filter_status{};
 constexpr std::size_t VALVE_ERROR_CODES = 8;
-// Valves by the valve-interface board's index, and the statuses of a moving one.
-constexpr std::uint8_t VALVE_DRAIN = 0;
-constexpr std::uint8_t VALVE_RV1 = 1;
-constexpr std::uint8_t VALVE_RV4 = 2;
-constexpr std::uint8_t VALVE_RV3 = 3;
-constexpr std::uint8_t VALVE_COUNT = 4;
 constexpr std::uint32_t RETURN_VALVES_ALL = 3;
+// The statuses of a moving valve.
 constexpr std::uint16_t VALVE_MOVING_A = 3;
 constexpr std::uint16_t VALVE_MOVING_B = 4;
 std::atomic<std::uint8_t> g_oqs_sensor{0};
@@ -43,14 +40,14 @@ std::array<std::atomic<std::uint8_t>, 2> g_instant_on{};
 constexpr std::uint8_t LANE_COUNT = 12;
 constexpr std::uint32_t LANE_BASKET_BIT = 1u << 1;
 
-// The vat whose boards serve a vat id: vat 1 on a one-vat fryer.
-std::uint8_t board_of(std::uint8_t vat) { return NVM_paramGetValue(VAT_LIB_SIZE) == 0 ? VAT_RIGHT : vat; }
-
 bool vat_locked(std::uint8_t vat)
 {
     const std::uint8_t s = VAT_stateGet(VAT_getAO(vat));
     return s == VAT_STATE_LOCKED_A || s == VAT_STATE_LOCKED_B;
 }
+
+// The vat whose boards serve the argument: vat 1 on a one-vat fryer.
+std::uint8_t board_vat(std::uint8_t vat) { return NVM_paramGetValue(VAT_LIB_SIZE) == 0 ? VAT_ID_RIGHT : vat; }
 
 }  // namespace
 
@@ -82,20 +79,49 @@ std::uint8_t Get_Current_Vat_Status(std::uint8_t vat) { return VAT_stateGet(VAT_
 
 int GUI_App_GetActualTempAO(std::uint8_t vat)
 {
-    SibBoard* sib = SIB_getAO(board_of(vat));
+    SibBoard* sib = SIB_getAO(board_vat(vat));
     return sib != nullptr ? SIB_actualTempGet(sib) / TENTHS : 0;
 }
 
 int GUI_App_GetActualTemp(std::uint8_t vat) { return GUI_App_GetActualTempAO(vat); }
 
+int GUI_App_GetAtoRtdTemp(std::uint8_t vat)
+{
+    if (getDemoMode() != 0)
+        return DEMO_PROBE_TEMPERATURE;
+    SibBoard* sib = SIB_getAO(board_vat(vat));
+    return sib != nullptr ? SIB_probeTempGet(sib) / TENTHS : 0;
+}
+
+int GUI_App_GetAifRtdTemp(std::uint8_t vat)
+{
+    if (getDemoMode() != 0)
+        return DEMO_PROBE_TEMPERATURE;
+    return VIB_aifTempGet(VIB_getAO(), board_vat(vat)) / TENTHS;
+}
+
 int GUI_App_GetSetPointTemp(std::uint8_t vat)
 {
-    const std::uint8_t board = board_of(vat);
-    if (VAT_stateGet(VAT_getAO(board)) == 0)
+    const std::uint8_t v = board_vat(vat);
+    SibBoard* sib = SIB_getAO(v);
+    if (sib == nullptr || VAT_stateGet(VAT_getAO(v)) == VAT_STATE_OFF)
         return 0;
-    SibBoard* sib = SIB_getAO(board);
-    return sib != nullptr ? SIB_setPointGet(sib) / TENTHS : 0;
+    return SIB_setPointGet(sib) / TENTHS;
 }
+
+std::uint8_t GUI_App_GetVatFilterStatus(std::uint8_t vat)
+{
+    if (vat >= g_vat_filter_status.size())
+        return 0;
+    const std::uint8_t state = VAT_stateGet(VAT_getAO(vat));
+    if (state == VAT_STATE_COOKING)
+        g_vat_filter_status[vat].store(1);
+    else if (state == VAT_STATE_COOKING_BUSY)
+        g_vat_filter_status[vat].store(0);
+    return g_vat_filter_status[vat].load();
+}
+
+std::uint8_t GUI_App_GetVibVatFlag(std::uint8_t vat) { return VIB_e37FlagGet(vat, VIB_getAO()); }
 
 void GUI_App_SetBusyFlag(std::uint8_t kind, std::uint8_t value)
 {
@@ -142,7 +168,14 @@ void GUI_App_HeatIndicator_Show(std::uint8_t vat) { UIC_TRACE("vat %u", vat); }
 
 void GUI_App_HeatIndicator_Remove(std::uint8_t vat) { UIC_TRACE("vat %u", vat); }
 
+// No home screen, vat views or filtration exist yet.
 int GUI_App_IsOnHomeScreen() { return 0; }
+
+int GUI_App_IsAnyVatViewBusy() { return 0; }
+
+int GUI_App_IsFilterOffTime() { return 0; }
+
+int GUI_App_IsFiltrationBlocked() { return 0; }
 
 void GUI_App_SwitchVatOff(std::uint8_t vat) { UIC_TRACE("vat %u", vat); }
 
@@ -187,12 +220,12 @@ std::uint8_t GUI_App_IsReturnValvePresent(std::uint8_t valve)
 {
     const std::uint32_t fitted = NVM_paramGetValue(RETURN_VALVES_NUMBER);
     switch (valve) {
-    case VALVE_DRAIN:
-    case VALVE_RV1:
+    case vib::VALVE_DV2:
+    case vib::VALVE_RV1:
         return 1;
-    case VALVE_RV3:
+    case vib::VALVE_RV3:
         return fitted != 1 ? 1 : 0;
-    case VALVE_RV4:
+    case vib::VALVE_RV4:
         return fitted == RETURN_VALVES_ALL ? 1 : 0;
     default:
         return 0;
@@ -201,7 +234,7 @@ std::uint8_t GUI_App_IsReturnValvePresent(std::uint8_t valve)
 
 std::uint8_t areValvesInMotion()
 {
-    for (std::uint8_t v = 0; v < VALVE_COUNT; ++v) {
+    for (std::uint8_t v = 0; v < vib::VALVE_COUNT; ++v) {
         if (GUI_App_IsReturnValvePresent(v) == 0)
             continue;
         const std::uint16_t s = GUI_App_GetValveState(v);
@@ -223,8 +256,12 @@ std::uint8_t GUI_App_IsValveOwnerNode()
 
 void GUI_App_VatView_ShowValveCheck(std::uint8_t vat) { UIC_TRACE("valve check view vat %u", vat); }
 
-void GUI_App_SetDuplicateUnit() { g_duplicate_unit.store(1); }
+void GUI_App_CheckLocaleBlower(std::uint8_t locale)
+{
+    if (locale != NVM_paramGetValue(LOCALE_TYPE))
+        NVM_paramSetValue(BLOWER_TYPE, LOCALE_BLOWER_TYPE);
+}
 
-void GUI_App_ClearDuplicateUnit() { g_duplicate_unit.store(0); }
+void GUI_App_ApplyTimeFormat(std::uint8_t /*format*/) {}
 
-std::uint8_t GUI_App_IsDuplicateUnit() { return g_duplicate_unit.load(); }
+void GUI_App_MainPostSig802() {}

@@ -1,7 +1,9 @@
 #pragma once
-// The GUI application interface: what the screens tell the control objects.
-// Only what the error manager and the screen framework need so far;
-// completed with the GUI application interface and the home screen.
+// The GUI application interface: the glue between the screens and the
+// active objects. Only what the error manager, the screen framework, the
+// heating-control board object, the vat managers, the valve-interface board
+// and the CAN messages need so far; completed with the GUI application
+// interface and the home screen.
 
 #include <cstdint>
 
@@ -20,24 +22,31 @@ std::uint32_t getFilterstatus();
 // instead of being posted.
 void GUI_App_SetPendingAction();
 std::uint8_t GUI_App_IsPendingAction();
-// The GUI application interface: the glue between the screens and the
-// active objects. Only what the heating-control board object and the vat
-// managers need so far; completed with the screen framework and the
-// application glue.
-
-#include <cstdint>
 
 // The demo-mode flag (1 = demo): the board objects then fake temperatures and
-// skip the fault watches.
+// skip the fault watches; the probe temperatures shown and sent read 360.
 std::uint8_t getDemoMode();
 void setDemoMode(std::uint8_t on);
 
 // The state code of the vat's manager, as VAT_stateGet gives it.
 std::uint8_t Get_Current_Vat_Status(std::uint8_t vat);
-// The vat's temperature in whole degrees F: its heating-control board's
-// reading divided by 10; a one-vat fryer reads vat 1's board whatever the
-// argument.
+
+// Temperatures in whole degrees F; a one-vat fryer reads vat 1's boards
+// whatever the argument. The vat's oil temperature (its heating-control
+// board's reading / 10, in both forms), its top-off probe, its AIF probe from
+// the valve-interface board, and its set point (0 while the vat's state code
+// is 0).
 int GUI_App_GetActualTempAO(std::uint8_t vat);
+int GUI_App_GetActualTemp(std::uint8_t vat);
+int GUI_App_GetAtoRtdTemp(std::uint8_t vat);
+int GUI_App_GetAifRtdTemp(std::uint8_t vat);
+int GUI_App_GetSetPointTemp(std::uint8_t vat);
+
+// Vat 0 or 1: 1 after the vat was last found ready and idle (state code 12),
+// 0 after it was last found cooking (9); remembered per vat.
+std::uint8_t GUI_App_GetVatFilterStatus(std::uint8_t vat);
+// The valve-interface board's AIF probe fault flag of the vat.
+std::uint8_t GUI_App_GetVibVatFlag(std::uint8_t vat);
 
 // The vat's heating indicator on the screen.
 void GUI_App_HeatIndicator_Show(std::uint8_t vat);
@@ -45,6 +54,13 @@ void GUI_App_HeatIndicator_Remove(std::uint8_t vat);
 
 // 1 while the home screen is shown.
 int GUI_App_IsOnHomeScreen();
+// 1 while the system error pop-up is open or either vat view shows an error.
+int GUI_App_IsAnyVatViewBusy();
+// 1 while the filter-off time is set and the clock lies in one of today's
+// filter-off windows.
+int GUI_App_IsFilterOffTime();
+// 1 when filtration is not available on this board.
+int GUI_App_IsFiltrationBlocked();
 // Switches the vat off through its on/off key.
 void GUI_App_SwitchVatOff(std::uint8_t vat);
 
@@ -71,16 +87,6 @@ std::uint8_t GUI_App_GetValveOwnerNode();
 std::uint8_t GUI_App_IsValveOwnerNode();
 // The vat view shows its valve check.
 void GUI_App_VatView_ShowValveCheck(std::uint8_t vat);
-// The duplicate-unit flag that blocks filtration.
-void GUI_App_SetDuplicateUnit();
-void GUI_App_ClearDuplicateUnit();
-std::uint8_t GUI_App_IsDuplicateUnit();
-
-// Temperatures of a vat in whole degrees F (vat 1 on a one-vat fryer): the
-// oil, from its heating-control board's reading, and the set point that board
-// holds (0 while the vat's state code is 0).
-int GUI_App_GetActualTemp(std::uint8_t vat);
-int GUI_App_GetSetPointTemp(std::uint8_t vat);
 
 // The glue's busy values: kind 0 (one-vat fryer), 1 (right vat), 2 (left
 // vat); any other kind reads 0 and is not stored.
@@ -102,3 +108,11 @@ void setOQSSensorFlag(std::uint8_t value);
 std::uint8_t getOQSSensorFlag();
 // The product-update flag: which lanes' cooks a product update reaches.
 std::uint8_t GUI_App_GetProductUpdateFlag();
+
+// A locale about to be stored: when it differs from LOCALE_TYPE, BLOWER_TYPE
+// becomes 2.
+void GUI_App_CheckLocaleBlower(std::uint8_t locale);
+// Applies the 12/24-hour format to the clock display.
+void GUI_App_ApplyTimeFormat(std::uint8_t format);
+// Tells the main supervisor that the error it shows was resolved elsewhere.
+void GUI_App_MainPostSig802();

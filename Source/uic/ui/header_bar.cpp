@@ -6,3 +6,6 @@ void UI_HeaderBarSetForScreen(std::size_t, const UiEvent* event)
 {
     if (event != nullptr) UIC_TRACE("header for screen %u", event->screen);
 }
+
+// No language toggle exists yet.
+void UI_UpdateLanguageToggle() {}

@@ -308,3 +308,15 @@ TEST_F(VatTest, AMissingManagerIsReportedAndIgnored)
     EXPECT_TRUE(trace.contains("QP ASSERT !: VAT_cookCancel"));
     EXPECT_TRUE(trace.contains("QP ASSERT !: VAT_setPointSet"));
 }
+
+TEST_F(VatTest, TheUiMachinesStopOvertakesWhatIsAlreadyQueued)
+{
+    static constexpr QEvt kReady{VAT_STATUS_READY, 0, 0};
+    ui1.clear();
+    QACTIVE_POST(&ui1, &kReady);
+    VAT_UI_lifoPost(VAT_UI_getAO(1));
+    VAT_UI_lifoPost(nullptr);  // no machine: nothing
+    fw.settle();
+    EXPECT_EQ(ui1.signals(), (std::vector<QSignal>{VAT_UI_STOP_SIG, VAT_STATUS_READY}));
+    EXPECT_EQ(ui0.count(VAT_UI_STOP_SIG), 0);
+}

@@ -35,3 +35,6 @@ void gCookVATSpecific_InvalidateTemperature(std::uint32_t vat) { UIC_TRACE("temp
 
 // No error type is shown until the vat views exist.
 std::uint32_t gCookVATSpecific_Error_GetErrorType(std::uint32_t /*vat*/) { return 0; }
+
+// No vat view exists yet: both read as powered off.
+std::uint8_t gCookVATSpecific_GetVATState(std::uint8_t /*view*/) { return 0; }

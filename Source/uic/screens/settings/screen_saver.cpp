@@ -15,6 +15,8 @@ constexpr int kMovedOutLast = 2185;
 
 void gScreenSaver_WakeAndRestart() {}
 
+int gScreenSaver_IsActive() { return 0; }
+
 void gScreenSaver_Init()
 {
     const WM_HWIN w = WM_CreateWindow(0, 0, kMainWindowWidth, kMainWindowHeight, WM_CF_SHOW, UI_MainWindowCb, 0);
