@@ -2,16 +2,10 @@
 
 #include "control/sib_registers.h"
 
-#include <modbus/modbus-rtu.h>
 #include <modbus/modbus.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace simbus {
 
@@ -19,45 +13,18 @@ namespace {
 
 constexpr std::uint16_t COIL_ON = 0xFF00;
 constexpr std::uint8_t FN_WRITE_SINGLE_COIL = 5;
-constexpr std::uint8_t EXCEPTION_FLAG = 0x80;
-constexpr std::uint32_t BYTE_TIMEOUT_US = 20000;
-constexpr std::uint32_t INDICATION_TIMEOUT_US = 200000;
 constexpr double PROBE_OFFSET = 15.0;  // the second sensor reads a little lower
 constexpr double HOTTEST = 5000.0;
 constexpr std::uint16_t VERSION[sib::VERSION_WORDS] = {1, 4, 2};
 constexpr double PERCENT = 100.0;
 
-// Reads everything waiting on a non-blocking descriptor.
-Bytes drain(int fd)
-{
-    Bytes out;
-    std::uint8_t buf[MODBUS_RTU_MAX_ADU_LENGTH];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0)
-            return out;
-        out.insert(out.end(), buf, buf + n);
-    }
-}
+std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
 }  // namespace
 
 HeatingBoard::HeatingBoard(std::uint8_t address, OilModel model)
-    : address_(address), model_(model), temperature_(model.room)
+    : RtuSlave(address, SIB_MAILBOX_ADDRESS), model_(model), temperature_(model.room)
 {
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-        throw std::runtime_error("socketpair");
-    request_end_ = fds[1];
-    ::fcntl(request_end_, F_SETFL, O_NONBLOCK);
-    // The device name is never opened: the context talks through the socket.
-    ctx_ = modbus_new_rtu("/dev/null", 57600, 'E', 8, 1);
-    if (ctx_ == nullptr)
-        throw std::runtime_error("modbus_new_rtu");
-    modbus_set_slave(ctx_, address);
-    modbus_set_socket(ctx_, fds[0]);
-    modbus_set_byte_timeout(ctx_, 0, BYTE_TIMEOUT_US);
-    modbus_set_indication_timeout(ctx_, 0, INDICATION_TIMEOUT_US);
     map_ = modbus_mapping_new_start_address(0, sib::COIL_COUNT, 0, sib::DISCRETE_INPUTS, 0, sib::HOLDING_REGISTERS, 0,
                                             sib::INPUT_REGISTERS);
     if (map_ == nullptr)
@@ -66,66 +33,22 @@ HeatingBoard::HeatingBoard(std::uint8_t address, OilModel model)
     refresh_inputs_locked();
 }
 
-HeatingBoard::~HeatingBoard()
+HeatingBoard::~HeatingBoard() { modbus_mapping_free(map_); }
+
+void HeatingBoard::request_taken_locked(const std::uint8_t* query)
 {
-    const int s = modbus_get_socket(ctx_);
-    modbus_set_socket(ctx_, -1);
-    ::close(s);
-    ::close(request_end_);
-    modbus_mapping_free(map_);
-    modbus_free(ctx_);
+    if (query[1] == FN_WRITE_SINGLE_COIL)
+        coil_command_locked(be16(query + 2), be16(query + 4) == COIL_ON);
 }
 
-std::optional<Reply> HeatingBoard::handle(const Bytes& frame)
+bool HeatingBoard::reset_request(const std::uint8_t* query) const
 {
-    std::lock_guard lock(lock_);
-    // Each frame on its own: nothing left over from a frame libmodbus refused.
-    const int s = modbus_get_socket(ctx_);
-    const int flags = ::fcntl(s, F_GETFL);
-    ::fcntl(s, F_SETFL, flags | O_NONBLOCK);
-    drain(s);
-    ::fcntl(s, F_SETFL, flags);
-    drain(request_end_);
+    return query[1] == FN_WRITE_SINGLE_COIL && be16(query + 2) == sib::COIL_RESET && be16(query + 4) == COIL_ON;
+}
 
-    if (::write(request_end_, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()))
-        return std::nullopt;
-    std::uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
-    const int length = modbus_receive(ctx_, query);
-    if (length <= 0) {
-        ++refused_;
-        return std::nullopt;
-    }
-    if (silent_)
-        return std::nullopt;
-    refresh_inputs_locked();
-    if (wrong_address_ > 0) {
-        --wrong_address_;
-        query[0] = wrong_address_value_;
-    }
-    if (modbus_reply(ctx_, query, length, map_) < 0)
-        return std::nullopt;
-    Bytes reply = drain(request_end_);
-    if (reply.size() < 2)
-        return std::nullopt;
-    if (query[1] == FN_WRITE_SINGLE_COIL && (reply[1] & EXCEPTION_FLAG) == 0) {
-        const auto coil = static_cast<std::uint16_t>(query[2] << 8 | query[3]);
-        coil_command_locked(coil, (query[4] << 8 | query[5]) == COIL_ON);
-    }
-    Reply r{std::move(reply), std::chrono::milliseconds(0)};
-    if (bad_crc_ > 0) {
-        --bad_crc_;
-        r.bytes.back() ^= 0xFF;
-    }
-    if (short_ > 0) {
-        --short_;
-        r.bytes.resize(r.bytes.size() - 2);
-    }
-    if (late_ > 0) {
-        --late_;
-        r.delay = late_delay_;
-    }
-    ++replies_;
-    return r;
+void HeatingBoard::application_start_locked()
+{
+    coil_command_locked(sib::COIL_RESET, true);
 }
 
 void HeatingBoard::coil_command_locked(std::uint16_t coil, bool on)
@@ -228,38 +151,6 @@ void HeatingBoard::set_inputs(std::uint32_t bits)
     refresh_inputs_locked();
 }
 
-void HeatingBoard::set_silent(bool silent)
-{
-    std::lock_guard lock(lock_);
-    silent_ = silent;
-}
-
-void HeatingBoard::bad_crc_replies(int n)
-{
-    std::lock_guard lock(lock_);
-    bad_crc_ = n;
-}
-
-void HeatingBoard::wrong_address_replies(int n, std::uint8_t address)
-{
-    std::lock_guard lock(lock_);
-    wrong_address_ = n;
-    wrong_address_value_ = address;
-}
-
-void HeatingBoard::short_replies(int n)
-{
-    std::lock_guard lock(lock_);
-    short_ = n;
-}
-
-void HeatingBoard::late_replies(int n, std::chrono::milliseconds delay)
-{
-    std::lock_guard lock(lock_);
-    late_ = n;
-    late_delay_ = delay;
-}
-
 void HeatingBoard::restart()
 {
     std::lock_guard lock(lock_);
@@ -307,18 +198,6 @@ int HeatingBoard::configurations() const
 {
     std::lock_guard lock(lock_);
     return configurations_;
-}
-
-int HeatingBoard::frames_refused() const
-{
-    std::lock_guard lock(lock_);
-    return refused_;
-}
-
-int HeatingBoard::replies() const
-{
-    std::lock_guard lock(lock_);
-    return replies_;
 }
 
 }  // namespace simbus

@@ -17,7 +17,8 @@ inline constexpr QSignal FIB_PERIODIC_MESSAGE_SIG = 734;
 // Published by the handler of another board's system configuration that
 // carries this board's id.
 inline constexpr QSignal SYSTEM_CONFIG_SIG = 385;
-// Published when the filter board goes missing.
+// Published when the filter board goes missing, and when a drain valve
+// stays open at a vat's switch-on.
 inline constexpr QSignal FIB_ERROR_SIG = 403;
 // Posted to the filter-board object when the filter board goes missing.
 inline constexpr QSignal FIB_BOARD_MISSING_SIG = 784;

@@ -3,6 +3,7 @@
 #include "can/can_encode.h"
 #include "can/can_send.h"
 #include "can/can_services.h"
+#include "control/vib_registers.h"
 #include "filtration/valve_control.h"
 #include "platform/trace.h"
 
@@ -23,10 +24,8 @@ constexpr std::uint8_t POSITION_CLOSED = 0;
 constexpr std::uint8_t POSITION_OPEN = 1;
 constexpr std::uint8_t POSITION_NONE = 2;  // status 0
 constexpr std::uint8_t POSITION_OTHER = 3;
-// Valve statuses of the valve-interface board.
+// A valve the valve-interface board reports nothing for.
 constexpr std::uint16_t STATUS_NONE = 0;
-constexpr std::uint16_t STATUS_CLOSED = 1;
-constexpr std::uint16_t STATUS_OPEN = 2;
 
 // The report's valves in byte order, with their valve-board index and the
 // commands that tell the valve-control object their position.
@@ -36,13 +35,12 @@ struct ReportedValve {
     std::uint16_t open_sig;
 };
 constexpr std::array<ReportedValve, 4> REPORTED_VALVES{{
-    {3, VALVE_RV3_CLOSED_SIG, VALVE_RV3_OPEN_SIG},
-    {1, VALVE_RV1_CLOSED_SIG, VALVE_RV1_OPEN_SIG},
-    {2, VALVE_RV4_CLOSED_SIG, VALVE_RV4_OPEN_SIG},
-    {0, VALVE_DRAIN_CLOSED_SIG, VALVE_DRAIN_OPEN_SIG},
+    {vib::VALVE_RV3, VALVE_RV3_CLOSED_SIG, VALVE_RV3_OPEN_SIG},
+    {vib::VALVE_RV1, VALVE_RV1_CLOSED_SIG, VALVE_RV1_OPEN_SIG},
+    {vib::VALVE_RV4, VALVE_RV4_CLOSED_SIG, VALVE_RV4_OPEN_SIG},
+    {vib::VALVE_DV2, VALVE_DRAIN_CLOSED_SIG, VALVE_DRAIN_OPEN_SIG},
 }};
 
-constexpr std::uint8_t OIB_AIR = 1;
 constexpr std::uint8_t OIB_AIR_CONFIRMED = 1;
 constexpr std::uint8_t OIB_AIR_UNCONFIRMED = 2;
 
@@ -77,10 +75,10 @@ int CAN_Send_Valve_Status(std::uint8_t mask_bits)
         std::uint8_t position = POSITION_OTHER;
         if (!no_data) {
             const std::uint16_t status = s.vib_valve_status(v.index);
-            if (status == STATUS_CLOSED) {
+            if (status == vib::VALVE_CLOSED) {
                 position = POSITION_CLOSED;
                 s.valve_command(v.closed_sig);
-            } else if (status == STATUS_OPEN) {
+            } else if (status == vib::VALVE_OPEN) {
                 position = POSITION_OPEN;
                 s.valve_command(v.open_sig);
             } else if (status == STATUS_NONE) {
@@ -96,7 +94,7 @@ int CAN_Send_OIB_Sensor_Status(std::uint8_t vat)
 {
     const CanServices& s = CAN_services();
     std::uint8_t state = s.vib_oib_state(vat);
-    if (state == OIB_AIR)
+    if (state == vib::OIB_AIR)
         state = s.vib_vat_flag(vat) != 0 ? OIB_AIR_CONFIRMED : OIB_AIR_UNCONFIRMED;
     return send(frame(OIB_SENSOR_ID, 2, {vat_mask(vat), state}));
 }

@@ -30,6 +30,16 @@ inline constexpr QSignal SIB_STATE_NONE = 35;
 inline constexpr QSignal SIB_STATE_BIT3 = 36;
 inline constexpr QSignal SIB_STATUS_HOT_HI_1_CLEARED = 37;
 
+// The firmware transfer's own step: the image bytes it asked for are ready.
+inline constexpr QSignal FW_CHUNK_READY_SIG = 113;
+
+// Valve-interface board: bare notifications that a valve's status changed
+// (229 the drain valve, 230 a return valve) and its failure
+// (VibCommFailEvent, once per vat).
+inline constexpr QSignal VIB_VALVE_STATUS_SIG = 229;
+inline constexpr QSignal VIB_INPUT_STATUS_SIG = 230;
+inline constexpr QSignal VIB_STATUS_COMM_FAIL = 232;
+
 // Serial port 1's events to its client.
 inline constexpr QSignal UART_RX_SIG = 418;
 inline constexpr QSignal UART_TX_DONE_SIG = 419;
@@ -56,4 +66,25 @@ inline constexpr QSignal SIB_START_SIG = 439;
 inline constexpr QSignal SIB_STOP_SIG = 440;
 inline constexpr QSignal SIB_TRANSFER_START_SIG = 441;
 inline constexpr QSignal SIB_TRANSFER_TIMEOUT_SIG = 442;
+// The image offered for the transfer has no acceptable length
+// (SibStatusEvent: the vat).
+inline constexpr QSignal SIB_IMAGE_SIZE_BAD_SIG = 445;
 inline constexpr QSignal SIB_COMM_FAIL_SIG = 785;
+
+// Valve-interface board object.
+inline constexpr QSignal VIB_POLL_TIMEOUT_SIG = 657;
+inline constexpr QSignal VIB_CONFIG_REQ_SIG = 658;
+inline constexpr QSignal VIB_OUTPUT_REQ_SIG = 659;
+inline constexpr QSignal VIB_REQUEST_DONE_SIG = 660;
+inline constexpr QSignal VIB_TRANSFER_START_SIG = 661;
+inline constexpr QSignal VIB_CONFIG_DONE_SIG = 662;
+inline constexpr QSignal VIB_STOP_SIG = 663;
+inline constexpr QSignal VIB_TRANSFER_TIMEOUT_SIG = 664;
+inline constexpr QSignal VIB_IMAGE_SIZE_BAD_SIG = 666;
+inline constexpr QSignal VIB_START_SIG = 668;
+
+// Results of a board firmware transfer to its requester.
+inline constexpr QSignal SIB_TRANSFER_DONE_SIG = 727;
+inline constexpr QSignal VIB_TRANSFER_DONE_SIG = 728;
+inline constexpr QSignal SIB_TRANSFER_FAIL_SIG = 751;
+inline constexpr QSignal VIB_TRANSFER_FAIL_SIG = 752;

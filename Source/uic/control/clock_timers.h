@@ -2,9 +2,10 @@
 // The periodic timers of the clock object: the work its one-second tick, its
 // two-second and day time events and each new minute do beside keeping the
 // time (on and use times, top-off counters, prompts, sensor age, ...).
-// Only the hooks the clock object calls, the clean-screen reset and the two
-// functions the CAN messages call so far; completed with the periodic timers,
-// which keep their counters here.
+// Only the hooks the clock object calls, the clean-screen reset, the two
+// functions the CAN messages call, the oil-level watch count and the
+// idle-timer reset so far; completed with the periodic timers, which keep
+// their counters here.
 
 #include <cstdint>
 
@@ -34,3 +35,9 @@ void oqssensortime();
 
 // Resets the clean-screen prompt counters.
 void ResetCleanScreenParams();
+
+// The oil-level (E65) watch count of a vat in seconds, and its reset to 0.
+std::uint16_t RTC_e65DelayCounterGet(std::uint8_t vat);
+void RTC_e65DelayCounterReset(std::uint8_t vat);
+// The fryer is in use: the idle count starts again.
+void RTC_idleTimerReset();

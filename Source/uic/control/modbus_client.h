@@ -162,6 +162,13 @@ void QpModbusClient_setPollDelay(QpModbusClient* me, std::uint16_t ms);
 void QpModbusClient_setPollTimeOut(QpModbusClient* me, std::uint16_t ms);
 std::uint16_t QpModbusClient_pollTimeOutGet(const QpModbusClient* me);
 
+// True for the result events a requester gets (424, 426, 427, 428, 430).
+constexpr bool QpModbusClient_isResult(QSignal sig)
+{
+    return sig == MBC_REPLY_OK_SIG || sig == MBC_REPLY_TIMEOUT || sig == MBC_ERROR_RETURNED ||
+           sig == MBC_BAD_REPLY_FOUND || sig == MBC_REQUEST_CANCELLED;
+}
+
 // CRC-16/MODBUS (0xFFFF for an empty buffer).
 std::uint16_t QpModbusClient_crc16(std::span<const std::uint8_t> bytes);
 

@@ -6,6 +6,7 @@
 #include "gui/gui.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "params/product_library.h"
 #include "params/record_access.h"
 #include "platform/byte_order.h"
 #include "platform/os_layer.h"
@@ -17,6 +18,7 @@
 #include "ui/gui_app.h"
 
 #include <algorithm>
+#include <utility>
 #include <optional>
 
 namespace {
@@ -198,12 +200,6 @@ std::array<std::uint16_t, sib::CONFIG_REGISTERS> config_block_build(std::uint8_t
     return b;
 }
 
-bool is_result(QSignal sig)
-{
-    return sig == MBC_REPLY_OK_SIG || sig == MBC_REPLY_TIMEOUT || sig == MBC_ERROR_RETURNED ||
-           sig == MBC_BAD_REPLY_FOUND || sig == MBC_REQUEST_CANCELLED;
-}
-
 QActive* requester_of(QEvt const* e) { return static_cast<const SibControlEvent*>(e)->requester; }
 
 }  // namespace
@@ -238,7 +234,8 @@ SibBoard::SibBoard(std::uint8_t vat, QpModbusClient* client)
     : QActive(&SibBoard::initial),
       client_(client),
       slave_(static_cast<std::uint8_t>(sib::SLAVE_BASE + vat)),
-      vat_(vat)
+      vat_(vat),
+      firmware_(SIB_FIRMWARE, this, this, client, slave_, &record_, &pollEvt_, &transferEvt_)
 {
     if (vat < sib::VAT_COUNT)
         g_objects[vat].store(this);
@@ -293,25 +290,10 @@ void SibBoard::topOffClear()
 
 // ---- requests --------------------------------------------------------------------
 
-bool SibBoard::requestPosted(bool posted)
-{
-    // A refused request is answered with 430 all the same: a result is due.
-    requestOutstanding_ = true;
-    return posted;
-}
-
 void SibBoard::coilOnSend(std::uint16_t coil)
 {
-    requestPosted(
-        QpModbusClient_singleCoilWrite(client_, slave_, coil, SIB_RETRIES, coilOnWord_, &request_, this));
-}
-
-bool SibBoard::resultTaken(QEvt const* e)
-{
-    if (!is_result(e->sig))
-        return false;
-    requestOutstanding_ = false;
-    return true;
+    record_.posted(
+        QpModbusClient_singleCoilWrite(client_, slave_, coil, SIB_RETRIES, coilOnWord_, &record_.request, this));
 }
 
 void SibBoard::answer(QActive*& requester, QSignal sig)
@@ -351,8 +333,11 @@ QState SibBoard::stopped(QEvt const* e)
         answer(r, SIB_REQUEST_DONE_SIG);
         return handled();
     }
+    case SIB_TRANSFER_START_SIG:
+        transferRequester_ = requester_of(e);
+        return tran(&SibBoard::transfer);
     }
-    if (resultTaken(e))
+    if (record_.taken(e))
         return handled();
     return super(&SibBoard::top);
 }
@@ -388,7 +373,7 @@ QState SibBoard::running(QEvt const* e)
         stopRequester_ = requester_of(e);
         return tran(&SibBoard::stopped);
     }
-    if (resultTaken(e)) {
+    if (record_.taken(e)) {
         // The late result of a request made before a stop: its record is
         // free again, so what waited for it may go now.
         recall(deferred_);
@@ -408,13 +393,13 @@ QState SibBoard::idle(QEvt const* e)
         pollEvt_.disarm();
         return handled();
     case SIB_POLL_TIMEOUT_SIG:
-        if (requestOutstanding_) {
+        if (record_.due) {
             pollEvt_.armX(SIB_POLL_TICKS);
             return handled();
         }
         return tran(&SibBoard::polling);
     case SIB_CONFIG_REQ_SIG:
-        if (requestOutstanding_) {
+        if (record_.due) {
             if (!defer(deferred_, e))
                 qf::assert_report("SIB_busy", LOC_DEFER_FULL);
             return handled();
@@ -422,7 +407,7 @@ QState SibBoard::idle(QEvt const* e)
         requester_ = requester_of(e);
         return tran(&SibBoard::configuring);
     case SIB_REQUEST_SIG: {
-        if (requestOutstanding_) {
+        if (record_.due) {
             if (!defer(deferred_, e))
                 qf::assert_report("SIB_busy", LOC_DEFER_FULL);
             return handled();
@@ -434,6 +419,9 @@ QState SibBoard::idle(QEvt const* e)
         requester_ = w->requester;
         return tran(&SibBoard::writing);
     }
+    case SIB_TRANSFER_START_SIG:
+        transferRequester_ = requester_of(e);
+        return tran(&SibBoard::transfer);
     }
     return super(&SibBoard::running);
 }
@@ -446,11 +434,14 @@ QState SibBoard::busy(QEvt const* e)
         if (!defer(deferred_, e))
             qf::assert_report("SIB_busy", LOC_DEFER_FULL);
         return handled();
+    case SIB_TRANSFER_START_SIG:
+        transferRequester_ = requester_of(e);
+        return tran(&SibBoard::transfer);
     case MBC_REPLY_TIMEOUT:
     case MBC_ERROR_RETURNED:
     case MBC_BAD_REPLY_FOUND:
     case MBC_REQUEST_CANCELLED:
-        resultTaken(e);
+        record_.taken(e);
         return tran(&SibBoard::commFailure);
     }
     return super(&SibBoard::running);
@@ -467,11 +458,11 @@ QState SibBoard::statusRead(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        requestPosted(QpModbusClient_inputRegistersRead(client_, slave_, 0, sib::INPUT_REGISTERS, SIB_RETRIES,
-                                                        readWords_, &request_, this));
+        record_.posted(QpModbusClient_inputRegistersRead(client_, slave_, 0, sib::INPUT_REGISTERS, SIB_RETRIES,
+                                                        readWords_, &record_.request, this));
         return handled();
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         for (std::size_t i = 0; i < image_.size(); ++i)
             image_[i].store(readWords_[i]);
         statusDecode();
@@ -484,11 +475,11 @@ QState SibBoard::inputRead(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        requestPosted(QpModbusClient_discreteInputsRead(client_, slave_, 0, sib::DISCRETE_INPUTS, SIB_RETRIES,
-                                                        readBits_, &request_, this));
+        record_.posted(QpModbusClient_discreteInputsRead(client_, slave_, 0, sib::DISCRETE_INPUTS, SIB_RETRIES,
+                                                        readBits_, &record_.request, this));
         return handled();
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         for (std::size_t i = 0; i < inputs_.size(); ++i)
             inputs_[i].store(readBits_[i]);
         inputDecode();
@@ -511,7 +502,7 @@ QState SibBoard::latchReset(QEvt const* e)
         coilOnSend(sib::COIL_LATCH_RESET);
         return handled();
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         return tran(&SibBoard::blockWrite);
     }
     return super(&SibBoard::configuring);
@@ -522,13 +513,13 @@ QState SibBoard::blockWrite(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY: {
         blockWords_ = configGet();
-        requestPosted(QpModbusClient_holdingRegistersWrite(client_, slave_, sib::REG_CONFIG_FIRST,
+        record_.posted(QpModbusClient_holdingRegistersWrite(client_, slave_, sib::REG_CONFIG_FIRST,
                                                            sib::CONFIG_REGISTERS, SIB_RETRIES, blockWords_,
-                                                           &request_, this));
+                                                           &record_.request, this));
         return handled();
     }
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         return tran(&SibBoard::apply);
     }
     return super(&SibBoard::configuring);
@@ -541,7 +532,7 @@ QState SibBoard::apply(QEvt const* e)
         coilOnSend(sib::COIL_APPLY_CONFIG);
         return handled();
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         answer(requester_, SIB_CONFIG_DONE_SIG);
         return tran(&SibBoard::settle);
     }
@@ -569,18 +560,72 @@ QState SibBoard::writing(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         if (pendingKind_ == SIB_WRITE_COIL)
-            requestPosted(QpModbusClient_singleCoilWrite(client_, slave_, pendingAddress_, SIB_RETRIES, writeWord_,
-                                                         &request_, this));
+            record_.posted(QpModbusClient_singleCoilWrite(client_, slave_, pendingAddress_, SIB_RETRIES, writeWord_,
+                                                         &record_.request, this));
         else
-            requestPosted(QpModbusClient_singleRegisterWrite(client_, slave_, pendingAddress_, SIB_RETRIES,
-                                                             writeWord_, &request_, this));
+            record_.posted(QpModbusClient_singleRegisterWrite(client_, slave_, pendingAddress_, SIB_RETRIES,
+                                                             writeWord_, &record_.request, this));
         return handled();
     case MBC_REPLY_OK_SIG:
-        resultTaken(e);
+        record_.taken(e);
         answer(requester_, SIB_REQUEST_DONE_SIG);
         return tran(&SibBoard::idle);
     }
     return super(&SibBoard::busy);
+}
+
+QState SibBoard::transfer(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        firmware_.begin(std::exchange(transferRequester_, nullptr));
+        return handled();
+    case QSIG_EXIT:
+        firmware_.end();
+        return handled();
+    default:
+        break;
+    }
+    switch (firmware_.take(e)) {
+    case BoardFirmwareTransfer::Step::ended:
+        return tran(&SibBoard::idle);
+    case BoardFirmwareTransfer::Step::taken:
+        return handled();
+    default:
+        return super(&SibBoard::running);
+    }
+}
+
+// ---- the firmware transfer's requests ---------------------------------------------
+
+bool SibBoard::resetSend()
+{
+    return QpModbusClient_singleCoilWrite(client_, slave_, sib::COIL_RESET, FW_COMMAND_RETRIES, coilOnWord_,
+                                          &record_.request, this);
+}
+
+bool SibBoard::finalReadSend()
+{
+    return QpModbusClient_inputRegistersRead(client_, slave_, 0, sib::INPUT_REGISTERS, FW_COMMAND_RETRIES,
+                                             readWords_, &record_.request, this);
+}
+
+void SibBoard::finalReadTaken()
+{
+    for (std::size_t i = 0; i < image_.size(); ++i)
+        image_[i].store(readWords_[i]);
+}
+
+void SibBoard::versionClear()
+{
+    for (std::uint16_t i = 0; i < sib::VERSION_WORDS; ++i)
+        image_[sib::IN_VERSION + i].store(0);
+}
+
+void SibBoard::imageRejected(QActive* requester)
+{
+    if (requester != nullptr)
+        QACTIVE_POST(requester, qf::new_event<SibStatusEvent>(SIB_IMAGE_SIZE_BAD_SIG, std::uint32_t{vat_}));
 }
 
 QState SibBoard::commFailure(QEvt const* e)
@@ -603,8 +648,11 @@ QState SibBoard::commFailure(QEvt const* e)
     case SIB_STOP_SIG:
         stopRequester_ = requester_of(e);
         return tran(&SibBoard::stopped);
+    case SIB_TRANSFER_START_SIG:
+        transferRequester_ = requester_of(e);
+        return tran(&SibBoard::transfer);
     }
-    if (resultTaken(e))
+    if (record_.taken(e))
         return handled();
     return super(&SibBoard::top);
 }
@@ -672,6 +720,12 @@ void SIB_configWrite(SibBoard* sib, QActive* requester)
     if (sib->enabledGet() == 0)
         qf::assert_report("SIB_configWrite", LOC_NOT_ENABLED);
     post_control(sib, SIB_CONFIG_REQ_SIG, requester);
+}
+
+void SIB_firmwareTransferStart(SibBoard* sib, QActive* requester)
+{
+    if (check(sib, "SIB_firmwareTransferStart"))
+        post_control(sib, SIB_TRANSFER_START_SIG, requester);
 }
 
 void SIB_setPointWrite(SibBoard* sib, QActive* requester, std::uint16_t set_point)
@@ -941,8 +995,10 @@ std::uint16_t SIB_laneProductSetPoint(std::uint8_t vat)
             break;
         }
     }
+    // A lane without a product (-1) or with a number beyond the library has
+    // no set point.
     const int product = gCook_GetLaneProduct(lane);
-    if (product < 0)
+    if (product < 0 || product >= static_cast<int>(PLIB_PRODUCT_COUNT))
         return 0;
     std::uint8_t bytes[2] = {};
     NVM_productFieldGet(PRODUCT_FIELD_COOK_TEMP, static_cast<std::uint8_t>(product), bytes, sizeof bytes);

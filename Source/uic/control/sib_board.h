@@ -4,12 +4,15 @@
 // board's input registers and discrete inputs, writes the configuration,
 // set point, duty cycle and coils when other objects ask, turns what it reads
 // into status events (15..37, published) and notices a board that has
-// restarted or stopped answering. All traffic goes through the Modbus client.
+// restarted or stopped answering, and carries out the board's firmware
+// transfer. All traffic goes through the Modbus client.
 //
 // Other objects call the functions below from their own threads: they post
 // events that carry their requester, and read the register image, which is
 // kept in atomics. Temperatures are tenths of a degree F.
 
+#include "control/board_firmware.h"
+#include "control/board_request.h"
 #include "control/board_signals.h"
 #include "control/modbus_client.h"
 #include "control/sib_registers.h"
@@ -20,7 +23,7 @@
 #include <cstdint>
 #include <mutex>
 
-// Start, stop and configuration requests (434, 439, 440).
+// Start, stop, configuration and transfer requests (434, 439, 440, 441).
 struct SibControlEvent : QEvt {
     QActive* requester;
 };
@@ -77,7 +80,7 @@ inline constexpr std::uint16_t SIB_REPLY_TIMEOUT_MS = 500;
 inline constexpr std::size_t SIB_DEFER_DEPTH = 100;
 inline constexpr std::uint8_t SIB_BLOWER_COUNTDOWN = 32;
 
-class SibBoard : public QActive {
+class SibBoard : public QActive, private FirmwareBoardPort {
 public:
     // Registers itself as the object of its vat (SIB_getAO) while it lives.
     SibBoard(std::uint8_t vat, QpModbusClient* client);
@@ -125,12 +128,11 @@ private:
     QState apply(QEvt const* e);
     QState settle(QEvt const* e);
     QState writing(QEvt const* e);
+    QState transfer(QEvt const* e);
     QState commFailure(QEvt const* e);
 
     // Requests (own record, itself as requester).
     void coilOnSend(std::uint16_t coil);
-    bool requestPosted(bool posted);
-    bool resultTaken(QEvt const* e);
     void answer(QActive*& requester, QSignal sig);
 
     // Decoding (sib_status.cpp).
@@ -145,12 +147,19 @@ private:
     void publish(QSignal sig);
     void publishValue(QSignal sig, std::uint32_t value);
 
+    // FirmwareBoardPort.
+    bool resetSend() override;
+    bool finalReadSend() override;
+    void finalReadTaken() override;
+    void versionClear() override;
+    void imageRejected(QActive* requester) override;
+
     QTimeEvt pollEvt_{this, SIB_POLL_TIMEOUT_SIG};
+    QTimeEvt transferEvt_{this, SIB_TRANSFER_TIMEOUT_SIG};
     QpModbusClient* client_;
     std::uint8_t slave_;
     std::uint8_t vat_;
-    ModbusRequest request_;
-    bool requestOutstanding_ = false;  // a result is still to come for request_
+    BoardRequestRecord record_;
 
     // What the client reads into and writes from (this thread hands them over
     // with each request) and what other threads read.
@@ -172,6 +181,8 @@ private:
     std::uint16_t pendingAddress_ = 0;
     QActive* requester_ = nullptr;      // of the configuration or write in progress
     QActive* stopRequester_ = nullptr;  // answered when stopped is entered
+    QActive* transferRequester_ = nullptr;
+    BoardFirmwareTransfer firmware_;
 
     std::atomic<std::uint16_t> lastStatus_{0};
     std::atomic<std::uint16_t> lastError_{0};
@@ -198,6 +209,9 @@ SibBoard* SIB_getAO(std::uint8_t vat);
 void SIB_start(SibBoard* sib, QActive* requester);
 void SIB_stop(SibBoard* sib, QActive* requester);
 void SIB_configWrite(SibBoard* sib, QActive* requester);
+// The requester (may be null) gets 727 when the image arrived, 751 when it
+// did not (also after 445 for an image of no acceptable length).
+void SIB_firmwareTransferStart(SibBoard* sib, QActive* requester);
 
 // Writes; the requester (may be null) gets 437 once the board took the write.
 void SIB_setPointWrite(SibBoard* sib, QActive* requester, std::uint16_t set_point);

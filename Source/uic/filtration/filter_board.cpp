@@ -14,3 +14,5 @@ void FIB_start() {}
 std::uint8_t FIB_activeVatGet(QActive* /*me*/) { return NO_VAT; }
 
 std::uint8_t FIB_isDuplicateUnit() { return 0; }
+
+std::uint8_t FIB_disposeValveClosedGet(QActive* /*me*/) { return 0; }

@@ -1,6 +1,6 @@
 #pragma once
-// The filter-board active object. Only what the CAN side needs so far;
-// completed with the filter-board object.
+// The filter-board active object. Only what the CAN side and the vat managers
+// need so far; completed with the filter-board object.
 
 #include "qf/qf.h"
 
@@ -14,3 +14,6 @@ void FIB_start();
 std::uint8_t FIB_activeVatGet(QActive* me);
 // The "Duplicate unit found" flag.
 std::uint8_t FIB_isDuplicateUnit();
+// 1 after the filter board asked to close the dispose valve, 0 after it asked
+// to open it.
+std::uint8_t FIB_disposeValveClosedGet(QActive* me);

@@ -6,11 +6,14 @@
 
 // Settings file group NVMSETT
 inline constexpr ParamId FILTRATION_ACTIVE = 2;
+inline constexpr ParamId OIB_QUICK_LEFT = 3;   // 1: vat 0's oil-in-basin monitor counts 40 s only
+inline constexpr ParamId OIB_QUICK_RIGHT = 4;  // the same for vat 1
 inline constexpr ParamId SYS_ERROR_FLAGS = 5;
 inline constexpr ParamId BLOB_MENU_UPDATED_LO = 6;
 inline constexpr ParamId BLOB_MENU_UPDATED_HI = 7;
 
 // NVMHDR
+inline constexpr ParamId VIB_VERSION_BASE = 17;  // + word 0..2: the valve-interface board's firmware version
 inline constexpr ParamId SIB_VERSION_BASE = 21;  // + word 0..2: the heating-control board's firmware version
 
 // NVMSYSSETT
@@ -20,6 +23,9 @@ inline constexpr ParamId DST_START_SUNDAY = 40;
 inline constexpr ParamId DST_START_MONTH = 41;
 inline constexpr ParamId DST_END_SUNDAY = 42;
 inline constexpr ParamId DST_END_MONTH = 43;
+inline constexpr ParamId MELT_BAND_TOP = 44;  // whole degrees F shared by both vats: the melt phase ends above it
+inline constexpr ParamId SET_POINT_RIGHT = 46;  // the vat's set point, whole degrees F
+inline constexpr ParamId SET_POINT_LEFT = 47;
 inline constexpr ParamId SIB_CONFIG_OPTION = 50;  // 0: bit 4 of the heating-control board's configuration register 1
 inline constexpr ParamId BASKET_LIFT = 51;
 inline constexpr ParamId DST_APPLIED = 52;  // daylight saving applied, 0 or 1
@@ -35,6 +41,8 @@ inline constexpr ParamId COOKS_TO_FILTER_LEFT = 75;
 inline constexpr ParamId PASSCODE_LEVEL3 = 78;
 inline constexpr ParamId CHANGE_FILTER_PAD = 81;
 inline constexpr ParamId ATO_DELAY_TIME = 93;
+inline constexpr ParamId OIL_LEVEL_SENSOR_FAILED_LEFT = 96;  // 1: E43 once the vat is enabled
+inline constexpr ParamId OIL_LEVEL_SENSOR_FAILED_RIGHT = 97;
 inline constexpr ParamId SCREEN_SAVER = 100;
 inline constexpr ParamId BLOWER_TYPE = 101;
 inline constexpr ParamId POLISH_TIME = 102;
@@ -82,6 +90,8 @@ inline constexpr ParamId ENERGY_SAVING_IDLE_TIME_MIN = 272;
 inline constexpr ParamId VAT_TUNING_ID = 273;
 inline constexpr ParamId FILTER_OFF_TIME_TABLE = 274;
 inline constexpr ParamId FILTER_OFF_TIME = 275;
+inline constexpr ParamId COOK_MINUTES_LEFT = 278;  // minutes with cooks in progress
+inline constexpr ParamId COOK_MINUTES_RIGHT = 279;
 inline constexpr ParamId LANE_ASSIGNMENT = 280;
 
 // Vat-tuning records
@@ -90,6 +100,12 @@ inline constexpr ParamId VATLIB_RECORD_BASE = 284;  // + record 0..3
 // Statistics record
 inline constexpr ParamId DAILY_FILTER_STATS_TODAY = 300;  // 300 today .. 306 six days ago
 inline constexpr ParamId DAILY_FILTER_STATS_LAST = 306;
+inline constexpr ParamId VAT_ON_MINUTES_LEFT = 309;  // minutes switched on; 311, 312 count them again
+inline constexpr ParamId VAT_ON_MINUTES_RIGHT = 310;
+inline constexpr ParamId VAT_ON_MINUTES_TOTAL_LEFT = 311;
+inline constexpr ParamId VAT_ON_MINUTES_TOTAL_RIGHT = 312;
+inline constexpr ParamId HEAT_RELAY_CYCLES_LEFT = 313;  // heat-relay switch-ons of the last on period
+inline constexpr ParamId HEAT_RELAY_CYCLES_RIGHT = 314;
 inline constexpr ParamId ERROR_HISTORY_BASE = 333;  // ten entries, 333..342
 inline constexpr ParamId ERROR_HISTORY_INDEX = 343;  // the entry written next
 inline constexpr ParamId LAST_RECOVERY_TIME_LEFT = 366;  // the vat's recovery count sent on CAN
@@ -115,6 +131,8 @@ inline constexpr ParamId DAILY_STATS_TODAY = 449;  // 449 today .. 479 thirty da
 inline constexpr ParamId DAILY_STATS_LAST = 479;
 inline constexpr ParamId OQS_DISCARD_NOW = 482;
 inline constexpr ParamId OQS_DISCARD_SOON = 483;
+inline constexpr ParamId AUTO_FILTER_PROMPT_TIME = 480;  // date and time, 7 bytes
+inline constexpr ParamId AUTO_FILTER_PROMPTED = 481;
 inline constexpr ParamId SYS_KT2600_SMART_FILTER_STATE = 484;
 inline constexpr ParamId AIF_ATO_TEMPERATURE_DISPLAY = 511;
 inline constexpr ParamId SEDIMENT_TRAY = 512;
@@ -153,12 +171,14 @@ inline constexpr ParamId SKIPPED_FILTER_COUNT = 590;
 inline constexpr ParamId SKIPPED_COOK_COUNT = 591;
 inline constexpr ParamId SKIPPED_PERCENTAGE = 592;
 inline constexpr ParamId FRYER_TYPE = 595;
+inline constexpr ParamId MENU_UPGRADE_PENDING = 598;
 inline constexpr ParamId CW_RECORD_RESTORE = 596;
 inline constexpr ParamId CW_RECORD_BACKUP = 597;
 inline constexpr ParamId CUSTOMER_TYPE = 599;
 inline constexpr ParamId OQS_ADVANCE_OIL_NOTICE = 600;
 inline constexpr ParamId OIL_CHANGE_DATE = 602;
 inline constexpr ParamId CLEAN_SCREEN_TIME_HRS = 603;
+inline constexpr ParamId COOK_FINISHED_SINCE_FILTER = 604;  // 1: a cook finished since the filter countdown was reset
 inline constexpr ParamId NIGHTLY_FILTER_REQUIRED = 606;
 inline constexpr ParamId NIGHTLY_FILTER_TIME_HRS = 607;
 inline constexpr ParamId NIGHTLY_FILTER_TIME_MIN = 608;
@@ -203,8 +223,13 @@ inline constexpr ParamId FIB_OUTPUT_1 = 674;  // the filter board's component-ch
 inline constexpr ParamId FIB_OUTPUT_2 = 675;
 inline constexpr ParamId ATO_IN_PROGRESS = 676;
 inline constexpr ParamId FIB_MISSING = 679;  // 1 while the filter board is missing
+inline constexpr ParamId ATO_ALLOWED_LEFT = 681;  // 1: the vat has been hot long enough for the top-off
+inline constexpr ParamId ATO_ALLOWED_RIGHT = 682;
+inline constexpr ParamId VALVE_ERROR_FLAGS = 683;  // 8 bytes: one per valve-error code 0..7
 inline constexpr ParamId FIB_OUTPUT_3 = 684;
 inline constexpr ParamId FIB_OUTPUT_4 = 685;
+inline constexpr ParamId VALVE_OWNER_NODE = 687;  // the board that holds the valves, 7 = none
+inline constexpr ParamId AIR_SWITCH_ERROR_POSTED = 688;  // 1 once the missing-air error went to the vat managers
 inline constexpr ParamId VAT_LOCK_FLAG = 689;
 inline constexpr ParamId VAT_VIEW_STATE_LEFT = 690;
 inline constexpr ParamId VAT_VIEW_STATE_RIGHT = 691;
@@ -218,3 +243,6 @@ inline constexpr ParamId BLOWER_TYPE_SEND_PENDING = 712;
 inline constexpr ParamId QUICK_FILTER_HOLD = 713;  // 1: no quick filtration is due
 inline constexpr ParamId FILTER_TIMES_SEND_PENDING = 714;
 inline constexpr ParamId SCREEN_SAVER_SEND_PENDING = 716;
+inline constexpr ParamId VALVE_RETRY_RIGHT = 717;  // 1: the filter board is reset once the vat's valves closed
+inline constexpr ParamId VALVE_RETRY_LEFT = 718;
+inline constexpr ParamId FIB_LAST_VALVE_ERROR = 744;  // the filter board's last valve-error id

@@ -1,8 +1,9 @@
 #pragma once
 // The GUI application interface: the glue between the screens and the
 // active objects. Only what the error manager, the screen framework, the
-// heating-control board object and the CAN messages need so far; completed
-// with the GUI application interface and the home screen.
+// heating-control board object, the vat managers, the valve-interface board
+// and the CAN messages need so far; completed with the GUI application
+// interface and the home screen.
 
 #include <cstdint>
 
@@ -62,6 +63,51 @@ int GUI_App_IsFilterOffTime();
 int GUI_App_IsFiltrationBlocked();
 // Switches the vat off through its on/off key.
 void GUI_App_SwitchVatOff(std::uint8_t vat);
+
+// Valve errors of the filtration valves (codes 0 to 7), one byte each in
+// VALVE_ERROR_FLAGS. Only the flags so far; completed with the valve errors
+// (their error ids and publishing).
+void GUI_App_SetValveError(std::uint8_t code, std::uint8_t publish);
+void GUI_App_ResetValveError(std::uint8_t code);
+// 1 when any of the eight valve-error bytes is 1.
+std::uint8_t GUI_App_IsAnyValveErrorSetVIB();
+std::uint8_t GUI_App_IsAnyValveErrorSet();
+// The status of valve 0..3 from the valve-interface board (1 closed).
+std::uint16_t GUI_App_GetValveState(std::uint8_t valve);
+// Valves 0 and 1 always; 3 unless RETURN_VALVES_NUMBER is 1; 2 only when it
+// is 3.
+std::uint8_t GUI_App_IsReturnValvePresent(std::uint8_t valve);
+// 1 when a present valve reports moving (status 3 or 4).
+std::uint8_t areValvesInMotion();
+// 1 while the valve-interface board is missing.
+std::uint8_t GUI_App_GetVibBusyFlag();
+// The board that holds the valves (parameter 687, 7 = none); 1 when it is
+// this board.
+std::uint8_t GUI_App_GetValveOwnerNode();
+std::uint8_t GUI_App_IsValveOwnerNode();
+// The vat view shows its valve check.
+void GUI_App_VatView_ShowValveCheck(std::uint8_t vat);
+
+// The glue's busy values: kind 0 (one-vat fryer), 1 (right vat), 2 (left
+// vat); any other kind reads 0 and is not stored.
+void GUI_App_SetBusyFlag(std::uint8_t kind, std::uint8_t value);
+std::uint8_t GUI_App_GetBusyFlag(std::uint8_t kind);
+// The vat's status byte and instant-on flag for the screens (vat 0 or 1).
+void GUI_App_SetVatStatusFlag(std::uint8_t vat, std::uint8_t flag);
+void GUI_App_SetInstantOnFlag(std::uint8_t vat, std::uint8_t flag);
+// Clears bit 1 of the lane state of the lane that holds that basket.
+void GUI_App_ClearBasketLaneFlag(std::uint8_t lane);
+// Clears the fresh-oil reservoir error of the vat's view.
+void GUI_App_JibError_Clear(std::uint8_t vat);
+// 1 while the vat's heat indicator is shown.
+int GUI_App_HeatIndicator_IsShown(std::uint8_t vat);
+// Starts the software upgrade waiting for the vat to be switched off.
+void GUI_App_SwUpgrade_StartAfterVatOff();
+// The oil-quality-sensor flag.
+void setOQSSensorFlag(std::uint8_t value);
+std::uint8_t getOQSSensorFlag();
+// The product-update flag: which lanes' cooks a product update reaches.
+std::uint8_t GUI_App_GetProductUpdateFlag();
 
 // A locale about to be stored: when it differs from LOCALE_TYPE, BLOWER_TYPE
 // becomes 2.

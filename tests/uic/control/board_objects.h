@@ -9,13 +9,20 @@
 
 #include <array>
 
-inline void start_client_and_boards(qf_test::Framework& fw, QpModbusClient& client, SibBoard& sib0, SibBoard& sib1,
-                                    std::array<std::uint8_t, MODBUS_BUFFER_SIZE>& tx,
-                                    std::array<std::uint8_t, MODBUS_BUFFER_SIZE>& rx)
+// The client's buffers and port, as the bootstrap gives them.
+inline void client_prepare(QpModbusClient& client, std::array<std::uint8_t, MODBUS_BUFFER_SIZE>& tx,
+                           std::array<std::uint8_t, MODBUS_BUFFER_SIZE>& rx)
 {
     QpModbusClient_setBuffers(&client, tx.data(), rx.data(), static_cast<std::uint16_t>(tx.size()),
                               static_cast<std::uint16_t>(rx.size()));
     QpModbusClient_portSet(&client, UART_PORT_PBUS);
+}
+
+inline void start_client_and_boards(qf_test::Framework& fw, QpModbusClient& client, SibBoard& sib0, SibBoard& sib1,
+                                    std::array<std::uint8_t, MODBUS_BUFFER_SIZE>& tx,
+                                    std::array<std::uint8_t, MODBUS_BUFFER_SIZE>& rx)
+{
+    client_prepare(client, tx, rx);
     QpModbusClient_setPollTimeOut(&client, SIB_REPLY_TIMEOUT_MS);
     fw.start(client, 2, 60);
     fw.start(sib0, 3, 60);

@@ -16,6 +16,31 @@ Bytes with_crc(Bytes body)
     return body;
 }
 
+Bytes registers_reply(const Bytes& request, std::span<const std::uint16_t> words)
+{
+    Bytes r{request[0], request[1], static_cast<std::uint8_t>(2 * words.size())};
+    for (std::uint16_t w : words) {
+        r.push_back(static_cast<std::uint8_t>(w >> 8));
+        r.push_back(static_cast<std::uint8_t>(w));
+    }
+    return with_crc(r);
+}
+
+Bytes write_echo(const Bytes& request)
+{
+    constexpr std::size_t SINGLE_WRITE_FRAME = 8;
+    constexpr std::size_t MULTIPLE_WRITE_HEADER = 6;
+    const std::uint8_t fn = request[1];
+    if (fn == MODBUS_FN_WRITE_SINGLE_COIL || fn == MODBUS_FN_WRITE_SINGLE_REGISTER)
+        return Bytes(request.begin(), request.begin() + SINGLE_WRITE_FRAME);
+    return with_crc(Bytes(request.begin(), request.begin() + MULTIPLE_WRITE_HEADER));
+}
+
+Bytes exception_reply(const Bytes& request, std::uint8_t code)
+{
+    return with_crc({request[0], static_cast<std::uint8_t>(request[1] | MODBUS_EXCEPTION_FLAG), code});
+}
+
 ScriptedLine::ScriptedLine(QActive* client) : client_(client) { UART_SetLine(UART_PORT_PBUS, this); }
 
 ScriptedLine::~ScriptedLine() { UART_SetLine(UART_PORT_PBUS, nullptr); }

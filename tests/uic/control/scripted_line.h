@@ -12,12 +12,20 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
 
 // A frame with its CRC appended, low byte first.
 Bytes with_crc(Bytes body);
+
+// Replies as a board gives them to a request: the registers read, the echo
+// of a write (a single write whole, the header of a multiple write) and an
+// exception.
+Bytes registers_reply(const Bytes& request, std::span<const std::uint16_t> words);
+Bytes write_echo(const Bytes& request);
+Bytes exception_reply(const Bytes& request, std::uint8_t code = 1);
 
 class ScriptedLine : public SerialLine {
 public:

@@ -45,14 +45,8 @@ std::optional<Bytes> FakeBoard::answer(const Bytes& f)
     const std::uint16_t start = word_at(f, 2);
     const std::uint16_t qty = word_at(f, 4);
     switch (fn) {
-    case MODBUS_FN_READ_INPUT_REGISTERS: {
-        Bytes r{f[0], fn, static_cast<std::uint8_t>(2 * qty)};
-        for (std::uint16_t i = 0; i < qty; ++i) {
-            r.push_back(static_cast<std::uint8_t>(input[start + i] >> 8));
-            r.push_back(static_cast<std::uint8_t>(input[start + i]));
-        }
-        return with_crc(r);
-    }
+    case MODBUS_FN_READ_INPUT_REGISTERS:
+        return registers_reply(f, std::span<const std::uint16_t>(input).subspan(start, qty));
     case MODBUS_FN_READ_DISCRETE_INPUTS: {
         const std::uint32_t bits = (inputs >> start) & ((1u << qty) - 1);
         Bytes r{f[0], fn, static_cast<std::uint8_t>((qty + 7) / 8)};
@@ -64,18 +58,18 @@ std::optional<Bytes> FakeBoard::answer(const Bytes& f)
         coil_writes.emplace_back(start, qty);
         if (start == sib::COIL_APPLY_CONFIG && qty == MODBUS_COIL_ON)
             input[sib::IN_CONFIG_ECHO] = holding[sib::REG_CONFIG_ECHOED];
-        return Bytes(f.begin(), f.begin() + 8);
+        return write_echo(f);
     case MODBUS_FN_WRITE_SINGLE_REGISTER:
         register_writes.emplace_back(start, qty);
         holding[start] = qty;
-        return Bytes(f.begin(), f.begin() + 8);
+        return write_echo(f);
     case MODBUS_FN_WRITE_MULTIPLE_REGISTERS:
         ++block_writes;
         for (std::uint16_t i = 0; i < qty; ++i)
             holding[start + i] = word_at(f, 7 + 2 * i);
-        return with_crc(Bytes(f.begin(), f.begin() + 6));
+        return write_echo(f);
     default:
-        return with_crc({f[0], static_cast<std::uint8_t>(fn | MODBUS_EXCEPTION_FLAG), 1});
+        return exception_reply(f);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
+#include "ui/gui_app.h"
 #include "ui/ui_text.h"
 
 #include <array>
@@ -45,6 +46,7 @@ void UiTest::SetUp()
     UI_LoadLanguage();
     VAT_stateSet(VAT_getAO(0), 0);
     VAT_stateSet(VAT_getAO(1), 0);
+    for (std::uint8_t kind = 0; kind < 3; ++kind) GUI_App_SetBusyFlag(kind, 0);
     for (std::uint32_t lane : {0, 1, 6, 7}) gLaneProducts_DeselectOtherLanes(lane);  // one lane per slot
     for (std::uint32_t slot = 0; slot < 4; ++slot) gLaneProducts_SaveSelectedLane(slot);
     received_events().clear();

@@ -181,6 +181,7 @@ TEST_F(UiTimersTest, TheLowTemperatureAdviceShowsInTheWideWindowAndOkReturnsHome
 {
     ScopedScreenHandler home{SCREEN_HOME, recording_handler<SCREEN_HOME>};
     Play_Tune(UI_TUNE_LOW_TEMP);  // as the home screen does with the advice
+    GUI_App_SetBusyFlag(0, 1);  // cooking with a lane busy
     VAT_stateSet(VAT_getAO(1), 9);
     gCommon_StartLowTempPromptTimer();
     tick(UI_LOW_TEMP_PROMPT_TICKS + 1);
@@ -233,7 +234,7 @@ TEST_F(UiTimersTest, TheCleanScreenSwitchGoesThereAndBack)
 
     gCommon_SwitchWaitForFilterScreen();
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_WAIT_FOR_FILTER);
-    EXPECT_TRUE(trace_.contains("heating suspended vat 1"));
+    EXPECT_EQ(vat1_.setPoint(), 0) << "vat 1's heating is suspended";
     gCommon_SwitchWaitForFilterScreen();
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
     gCommon_SwitchAutoUpgradePrompt();

@@ -2,6 +2,7 @@
 
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "platform/trace.h"
 
 int gCook_GetLaneProduct(int lane)
 {
@@ -12,3 +13,5 @@ int gCook_GetLaneProduct(int lane)
 
 // Until the cook screen exists there are no lane timers.
 int gCook_FindLaneTimerWidget(int) { return -1; }
+
+void gCook_SetLaneSelect(int lane, std::uint8_t on) { UIC_TRACE("lane %d select %u", lane, on); }

@@ -1,6 +1,6 @@
 #pragma once
 // The fry home screen's lanes. Only what the heating-control board object
-// needs so far; completed with the cook screens.
+// and the vat managers need so far; completed with the cook screens.
 
 #include <cstdint>
 
@@ -13,3 +13,5 @@ inline constexpr int COOK_LANE_TIMER_ID_BASE = 2182;
 int gCook_GetLaneProduct(int lane);
 // The handle of the lane timer widget with that id, or -1 when none has it.
 int gCook_FindLaneTimerWidget(int id);
+// Selects (1) or deselects (0) a lane on the cook screen.
+void gCook_SetLaneSelect(int lane, std::uint8_t on);

@@ -27,5 +27,14 @@ void gCookVATSpecific_Error_SetError(std::uint32_t code, std::uint32_t vat, std:
     UIC_TRACE("error view code %u vat %u argument %u", code, vat, argument);
 }
 
+void gCookVATSpecific_SetCookState(std::uint32_t vat) { UIC_TRACE("cook state vat %u", vat); }
+
+void gCookVATSpecific_SetMeltState(std::uint32_t vat) { UIC_TRACE("melt state vat %u", vat); }
+
+void gCookVATSpecific_InvalidateTemperature(std::uint32_t vat) { UIC_TRACE("temperature vat %u", vat); }
+
+// No error type is shown until the vat views exist.
+std::uint32_t gCookVATSpecific_Error_GetErrorType(std::uint32_t /*vat*/) { return 0; }
+
 // No vat view exists yet: both read as powered off.
 std::uint8_t gCookVATSpecific_GetVATState(std::uint8_t /*view*/) { return 0; }

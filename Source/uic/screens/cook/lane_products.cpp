@@ -1,6 +1,8 @@
 #include "screens/cook/lane_products.h"
 
 #include "gui/button.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
 
 #include <array>
 
@@ -42,3 +44,5 @@ void gLaneProducts_SaveSelectedLane(std::uint32_t slot)
 
 // Until the view exists there are no lane buttons.
 int gLaneProducts_FindButtonById(int) { return -1; }
+
+std::uint32_t gLaneProducts_GetLaneLayout() { return NVM_paramGetValue(LANE_ASSIGNMENT); }

@@ -1,6 +1,7 @@
 #pragma once
 // The lane buttons' selections and touches. Only what the screen framework
-// and the heating-control boards need so far; completed with the lane buttons of the home screen.
+// the heating-control boards and the vat managers need so far; completed
+// with the lane buttons of the home screen.
 
 #include "gui/wm.h"
 
@@ -22,3 +23,6 @@ inline constexpr int LANE_PRODUCT_BUTTON_ID_BASE = 2969;
 
 // The handle of the lane-product button with that id, or -1 when none.
 int gLaneProducts_FindButtonById(int id);
+
+// The lane layout: LANE_ASSIGNMENT (parameter 280), 0..8.
+std::uint32_t gLaneProducts_GetLaneLayout();
