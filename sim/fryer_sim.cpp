@@ -5,6 +5,7 @@
 //   fryer_sim [--port N] <controller> [root]
 //   fryer_sim snapshot <root> <out.png>
 #include "front_panel.h"
+#include "modbus/serial_ports.h"
 #include "panel_frame.h"
 
 #include <csignal>
@@ -84,6 +85,8 @@ int main(int argc, char** argv)
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGTERM);
     sigprocmask(SIG_BLOCK, &stop, nullptr);
+
+    const simbus::SerialPorts serial_ports(root);
 
     FrontPanel panel(root, port);
     if (!panel.start()) {

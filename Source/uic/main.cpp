@@ -3,6 +3,7 @@
 #include "platform/eeprom_file.h"
 #include "platform/fryer_config.h"
 #include "platform/os_layer.h"
+#include "platform/serial.h"
 #include "platform/trace.h"
 #include "platform/watchdog.h"
 
@@ -20,6 +21,7 @@ int main()
         sigaddset(&stop, sig);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
+    serial_init();
     readConfig();
     EEPROM_Init();
     const unsigned board = read_vat_id();
@@ -30,5 +32,7 @@ int main()
     sigwait(&stop, &sig);
     debug_printf("Caught signal %d\n", sig);
     EEPROM_Close();
+    UART_ClosePort(UART_PORT_CONSOLE);
+    UART_ClosePort(UART_PORT_PBUS);
     return sig;
 }

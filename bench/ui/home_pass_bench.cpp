@@ -55,6 +55,9 @@ double median_ns(std::vector<double> v)
 struct Home {
     TempRoot root;
     std::int32_t remaining = kCookSeconds;
+    // The board and vat manager the screen reads (not started).
+    SibBoard sib1{VAT_ID_RIGHT, nullptr};
+    Vat vat1{VAT_ID_RIGHT, &sib1};
 
     Home()
     {
@@ -87,8 +90,10 @@ struct Home {
             NVM_paramSetValue(static_cast<ParamId>(LANE_PRODUCT_BASE + p), p);
             NVM_paramSetValue(static_cast<ParamId>(LANE_STATE_BASE + p), LANE_COOKING);
         }
-        SIB_readingsStore(SIB_getAO(1), 3500, 3500, 0);
-        VAT_stateSet(VAT_getAO(1), 9);
+        sib1.imageSet(sib::IN_TEMPERATURE, 3500);
+        sib1.setPointStore(3500);
+        GUI_App_SetBusyFlag(0, 1);  // cooking with the lanes busy
+        VAT_stateSet(&vat1, VAT_STATE_COOKING_BUSY);
         UI_StartDesktop();
         gCookVATSpecific_SetCookState(1);
         for (std::uint32_t b = 0; b < LANE_PLACES; ++b) {

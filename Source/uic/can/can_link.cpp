@@ -29,6 +29,7 @@ std::atomic<std::uint8_t> g_firmware_update{0};
 std::atomic<std::uint32_t> g_rx_frames{0};
 // The gateway bridge was found on at start-up and its queues set up.
 std::atomic<bool> g_bridge_on{false};
+std::atomic<CanSendObserver> g_send_observer{nullptr};
 RxTask g_rx_task;
 
 void count_tx_failure()
@@ -152,6 +153,8 @@ int CAN_SendMessage(const CanMsg* msg)
     frame.id = msg->id;
     frame.dlc = std::min(msg->dlc, CAN_DATA_MAX);
     std::copy_n(msg->data.begin(), frame.dlc, frame.data.begin());
+    if (CanSendObserver observer = g_send_observer.load())
+        observer(frame);
     if (g_bus_down.load() != 0 && g_bridge_on.load()) {
         LocalQueueMsg queued;
         queued.id = frame.id;
@@ -181,6 +184,8 @@ void CAN_txFailureCountReset() { g_tx_failures.store(0); }
 void CAN_firmwareUpdateSet(std::uint8_t on) { g_firmware_update.store(on); }
 
 std::uint8_t CAN_firmwareUpdateGet() { return g_firmware_update.load(); }
+
+CanSendObserver CAN_SendObserverSet(CanSendObserver observer) { return g_send_observer.exchange(observer); }
 
 std::uint8_t CAN_UiNodeId()
 {

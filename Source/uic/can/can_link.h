@@ -48,3 +48,8 @@ std::uint8_t CAN_firmwareUpdateGet();
 
 // This board's node number, UI_NODE_ID (parameter 631), read at each call.
 std::uint8_t CAN_UiNodeId();
+
+// Tests: receives every frame CAN_SendMessage writes, as written, before the
+// write (nullptr removes it); returns the previous observer.
+using CanSendObserver = void (*)(const CanMsg& frame);
+CanSendObserver CAN_SendObserverSet(CanSendObserver observer);

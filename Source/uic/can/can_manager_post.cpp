@@ -8,10 +8,6 @@ std::atomic<CanManagerPostHook> g_hook{nullptr};
 
 }  // namespace
 
-void CAN_ManagerPost(std::uint16_t sig)
-{
-    if (CanManagerPostHook hook = g_hook.load())
-        hook(sig);
-}
-
 CanManagerPostHook CAN_ManagerPostHookSet(CanManagerPostHook hook) { return g_hook.exchange(hook); }
+
+CanManagerPostHook CAN_ManagerPostHookGet() { return g_hook.load(); }

@@ -1,5 +1,7 @@
 #include "can/can_rx_tables.h"
 
+#include "can/panel_messages.h"
+
 namespace {
 
 // Rows whose message module has not landed yet point here.
@@ -9,11 +11,19 @@ constexpr auto MAIN_ROWS = std::to_array<CanRxTableRow>({
     // Filter board
     {0x00D, U, 2}, {0x00E, U, 8}, {0x022, U, 4}, {0x023, U, 6}, {0x026, U, 6}, {0x028, U, 2}, {0x032, U, 3},
     {0x040, U, 3}, {0x042, U, 1}, {0x043, U, 1}, {0x044, U, 2}, {0x045, U, 6}, {0x046, U, 3}, {0x10A, U, 2},
-    // Other panel boards
-    {0x001, U, 4}, {0x002, U, 4}, {0x003, U, 4}, {0x004, U, 4}, {0x005, U, 4}, {0x006, U, 4}, {0x01B, U, 8},
-    {0x01C, U, 8}, {0x01D, U, 8}, {0x01E, U, 8}, {0x01F, U, 8}, {0x020, U, 8}, {0x027, U, 7}, {0x02E, U, 8},
-    {0x039, U, 1}, {0x10B, U, 2}, {0x10C, U, 2}, {0x160, U, 8}, {0x161, U, 5}, {0x162, U, 5}, {0x171, U, 1},
-    {0x174, U, 1}, {0x19D, U, 8}, {0x19E, U, 8}, {0x19F, U, 8}, {0x1A4, U, 1},
+    // Other panel boards (0x162 and 0x174 carry nothing this board reads)
+    {0x001, CAN_Received_SYSTEM_CNFG1, 4}, {0x002, CAN_Received_SYSTEM_CNFG2, 4},
+    {0x003, CAN_Received_SYSTEM_CNFG3, 4}, {0x004, CAN_Received_SYSTEM_CNFG4, 4},
+    {0x005, CAN_Received_SYSTEM_CNFG5, 4}, {0x006, CAN_Received_SYSTEM_CNFG6, 4},
+    {0x01B, CAN_Receive_Frypot_Status, 8}, {0x01C, CAN_Receive_Frypot_Status, 8},
+    {0x01D, CAN_Receive_Frypot_Status, 8}, {0x01E, CAN_Receive_Frypot_Status, 8},
+    {0x01F, CAN_Receive_Frypot_Status, 8}, {0x020, CAN_Receive_Frypot_Status, 8},
+    {0x027, CAN_Received_Date_Time_Status_Cmd, 7}, {0x02E, CAN_Receive_System_Settings_Cmd, 8},
+    {0x039, CAN_Receive_UI_Startup_Cmd, 1}, {0x10B, CAN_Receive_Language_Cmd, 2},
+    {0x10C, CAN_Receive_VIB_E36_ERROR, 2}, {0x160, CAN_Receive_Access_Code, 8},
+    {0x161, CAN_Receive_DST_Settings, 5}, {0x162, U, 5}, {0x171, CAN_Receive_E64_Error_Clear, 1},
+    {0x174, U, 1}, {0x19D, CAN_Receive_FrypotStatusRequest, 8}, {0x19E, CAN_Receive_FrypotResponseMessage, 8},
+    {0x19F, CAN_Receive_RotateOilValveRequest, 8}, {0x1A4, CAN_Receive_AF_CFP_Reset_Req, 1},
     // Gateway
     {0x152, U, 1}, {0x154, U, 6}, {0x157, U, 1}, {0x163, U, 2}, {0x165, U, 2}, {0x168, U, 0}, {0x16A, U, 1},
     {0x16C, U, 1}, {0x16E, U, 1}, {0x175, U, 7}, {0x177, U, 1}, {0x17E, U, 1}, {0x186, U, 3}, {0x188, U, 2},

@@ -27,3 +27,14 @@ void FILTER_MAIN_postStatic(QEvt const* e)
 std::uint8_t FILTER_deepCleanExitAllowedGet() { return 0; }
 
 void FILTER_vatByteSet(std::uint8_t which, std::uint8_t value) { UIC_TRACE("filter vat byte %u = %u", which, value); }
+std::uint8_t FILTER_setPointRestoredGet(std::uint8_t) { return 0; }
+
+std::uint8_t FILTER_MAIN_vatGet(const FilterMain*) { return 0; }
+
+std::uint8_t FILTER_MAIN_flagGet() { return 0; }
+
+void FILTER_setPointRestoredClear() {}
+
+std::uint8_t FILTER_oibCheckPendingGet(std::uint8_t) { return 0; }
+
+void FILTER_oibCheckPendingClear(std::uint8_t) {}

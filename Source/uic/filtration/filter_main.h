@@ -1,6 +1,7 @@
 #pragma once
-// The filtration main machine. Only what the screen framework and the UI glue
-// need so far; completed with the filtration machines.
+// The filtration main machine. Only what the screen framework, the UI glue,
+// the oil-in-basin monitors and the vat managers need so far; completed with
+// the filtration machines.
 
 #include "qf/qf_event.h"
 
@@ -27,3 +28,17 @@ void FILTER_MAIN_postStatic(QEvt const* e);
 std::uint8_t FILTER_deepCleanExitAllowedGet();
 // One of the filtration module's per-vat bytes (2: the pan expectation).
 void FILTER_vatByteSet(std::uint8_t which, std::uint8_t value);
+
+// Vat 1 when vat is 1, else vat 0: non-zero when the filling step restored
+// the vat's set point after a filtration.
+std::uint8_t FILTER_setPointRestoredGet(std::uint8_t vat);
+// The vat (0 or 1) the machine works on.
+std::uint8_t FILTER_MAIN_vatGet(const FilterMain* me);
+// 1 lets the vat manager's off state mark the vat off although a filtration
+// on it is busy.
+std::uint8_t FILTER_MAIN_flagGet();
+// Clears the filtration side's set-point-restored flags.
+void FILTER_setPointRestoredClear();
+// The vat's pending oil-in-basin check (1 pending); clears it.
+std::uint8_t FILTER_oibCheckPendingGet(std::uint8_t vat);
+void FILTER_oibCheckPendingClear(std::uint8_t vat);

@@ -227,6 +227,19 @@ int NVM_paramSetValue(ParamId id, std::uint32_t value)
     return NVM_paramSet(id, bytes);
 }
 
+std::uint32_t NVM_paramExchangeValue(ParamId id, std::uint32_t value)
+{
+    if (id >= PARAM_COUNT || g_table[id].length > 4)
+        return 0;
+    const std::uint16_t length = g_table[id].length;
+    std::uint8_t bytes[4] = {};
+    put_le(bytes, value, length);
+    std::uint8_t old[4] = {};
+    if (set_locked(id, bytes, old) && persistent(id))
+        wake_settings_writer();
+    return get_le(old, length);
+}
+
 void NVM_paramMarkDirty(ParamId id)
 {
     if (!persistent(id))

@@ -42,6 +42,10 @@ std::uint16_t NVM_paramLength(ParamId id);
 std::uint32_t NVM_paramGetValue(ParamId id);
 // Stores the low bytes of value as the parameter's length says; as NVM_paramSet.
 int NVM_paramSetValue(ParamId id, std::uint32_t value);
+// Stores value and returns the value it replaced, in one step under the
+// table's lock, so that a writer in another thread is never lost between a
+// read and a clear (0 and nothing stored for an unknown or longer id).
+std::uint32_t NVM_paramExchangeValue(ParamId id, std::uint32_t value);
 
 // For record accessors that change stored values in place: marks the
 // persistent id dirty and wakes the settings writer.

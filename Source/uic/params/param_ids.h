@@ -5,9 +5,16 @@
 #include "params/param_db.h"
 
 // Settings file group NVMSETT
+inline constexpr ParamId FILTRATION_ACTIVE = 2;
+inline constexpr ParamId OIB_QUICK_LEFT = 3;   // 1: vat 0's oil-in-basin monitor counts 40 s only
+inline constexpr ParamId OIB_QUICK_RIGHT = 4;  // the same for vat 1
 inline constexpr ParamId SYS_ERROR_FLAGS = 5;
 inline constexpr ParamId BLOB_MENU_UPDATED_LO = 6;
 inline constexpr ParamId BLOB_MENU_UPDATED_HI = 7;
+
+// NVMHDR
+inline constexpr ParamId VIB_VERSION_BASE = 17;  // + word 0..2: the valve-interface board's firmware version
+inline constexpr ParamId SIB_VERSION_BASE = 21;  // + word 0..2: the heating-control board's firmware version
 
 // NVMSYSSETT
 inline constexpr ParamId LOCALE_TYPE = 38;
@@ -16,20 +23,26 @@ inline constexpr ParamId DST_START_SUNDAY = 40;
 inline constexpr ParamId DST_START_MONTH = 41;
 inline constexpr ParamId DST_END_SUNDAY = 42;
 inline constexpr ParamId DST_END_MONTH = 43;
-inline constexpr ParamId MELT_EXIT_TEMPERATURE = 44;  // degrees F
-inline constexpr ParamId SET_POINT_RIGHT = 46;
+inline constexpr ParamId MELT_BAND_TOP = 44;  // whole degrees F shared by both vats: the melt phase ends above it
+inline constexpr ParamId SET_POINT_RIGHT = 46;  // the vat's set point, whole degrees F
 inline constexpr ParamId SET_POINT_LEFT = 47;
+inline constexpr ParamId SIB_CONFIG_OPTION = 50;  // 0: bit 4 of the heating-control board's configuration register 1
 inline constexpr ParamId BASKET_LIFT = 51;
 inline constexpr ParamId DST_APPLIED = 52;  // daylight saving applied, 0 or 1
 inline constexpr ParamId BRIGHTNESS = 53;
 inline constexpr ParamId YEAR_BASE = 54;  // earliest year the clock accepts
 inline constexpr ParamId LANE_PRODUCT_BASE = 56;  // + lane 0..11
+inline constexpr ParamId PASSCODE_LEVEL2 = 68;  // access codes of the four levels, text of digits
+inline constexpr ParamId PASSCODE_LEVEL0 = 70;
+inline constexpr ParamId PASSCODE_LEVEL1 = 71;
 inline constexpr ParamId TEMPERATURE_MODE = 73;
-inline constexpr ParamId COOKS_TO_FILTER_RIGHT = 74;
+inline constexpr ParamId COOKS_TO_FILTER_RIGHT = 74;  // cooks left before the next filtration
+inline constexpr ParamId COOKS_TO_FILTER_LEFT = 75;
+inline constexpr ParamId PASSCODE_LEVEL3 = 78;
 inline constexpr ParamId CHANGE_FILTER_PAD = 81;
 inline constexpr ParamId ATO_DELAY_TIME = 93;
-inline constexpr ParamId OIL_SENSOR_FAIL_FLAG_LEFT = 96;
-inline constexpr ParamId OIL_SENSOR_FAIL_FLAG_RIGHT = 97;
+inline constexpr ParamId OIL_LEVEL_SENSOR_FAILED_LEFT = 96;  // 1: E43 once the vat is enabled
+inline constexpr ParamId OIL_LEVEL_SENSOR_FAILED_RIGHT = 97;
 inline constexpr ParamId SCREEN_SAVER = 100;
 inline constexpr ParamId BLOWER_TYPE = 101;
 inline constexpr ParamId POLISH_TIME = 102;
@@ -69,6 +82,7 @@ inline constexpr ParamId VAT_LIB_SIZE = 264;
 inline constexpr ParamId BASKET_CONFIG = 265;
 inline constexpr ParamId OIL_SYSTEM_TYPE = 266;
 inline constexpr ParamId WASTE_OIL_TYPE = 267;
+inline constexpr ParamId ATO_ENABLE_LEFT = 268;
 inline constexpr ParamId ATO_ENABLE = 269;
 inline constexpr ParamId ENERGY_SAVING_ENABLE = 270;
 inline constexpr ParamId ENERGY_SAVING_SETPONT_TEMP = 271;
@@ -76,6 +90,8 @@ inline constexpr ParamId ENERGY_SAVING_IDLE_TIME_MIN = 272;
 inline constexpr ParamId VAT_TUNING_ID = 273;
 inline constexpr ParamId FILTER_OFF_TIME_TABLE = 274;
 inline constexpr ParamId FILTER_OFF_TIME = 275;
+inline constexpr ParamId COOK_MINUTES_LEFT = 278;  // minutes with cooks in progress
+inline constexpr ParamId COOK_MINUTES_RIGHT = 279;
 inline constexpr ParamId LANE_ASSIGNMENT = 280;
 
 // Vat-tuning records
@@ -84,15 +100,32 @@ inline constexpr ParamId VATLIB_RECORD_BASE = 284;  // + record 0..3
 // Statistics record
 inline constexpr ParamId DAILY_FILTER_STATS_TODAY = 300;  // 300 today .. 306 six days ago
 inline constexpr ParamId DAILY_FILTER_STATS_LAST = 306;
+inline constexpr ParamId VAT_ON_MINUTES_LEFT = 309;  // minutes switched on; 311, 312 count them again
+inline constexpr ParamId VAT_ON_MINUTES_RIGHT = 310;
+inline constexpr ParamId VAT_ON_MINUTES_TOTAL_LEFT = 311;
+inline constexpr ParamId VAT_ON_MINUTES_TOTAL_RIGHT = 312;
+inline constexpr ParamId HEAT_RELAY_CYCLES_LEFT = 313;  // heat-relay switch-ons of the last on period
+inline constexpr ParamId HEAT_RELAY_CYCLES_RIGHT = 314;
 inline constexpr ParamId ERROR_HISTORY_BASE = 333;  // ten entries, 333..342
 inline constexpr ParamId ERROR_HISTORY_INDEX = 343;  // the entry written next
-inline constexpr ParamId OQS_LAST_TPM = 382;  // tenths
+inline constexpr ParamId LAST_RECOVERY_TIME_LEFT = 366;  // the vat's recovery count sent on CAN
+inline constexpr ParamId LAST_RECOVERY_TIME_RIGHT = 367;
+inline constexpr ParamId OQS_LAST_TPM = 382;  // last oil-quality reading
 
 // Product library working copy
 inline constexpr ParamId PLIB_LANE_PRODUCTS = 428;
 
 // Commissioning record
 inline constexpr ParamId Commission_Date = 431;
+
+// NVMOIL
+inline constexpr ParamId OIL_CHANGE_RESET_DATE = 436;  // day, month, year since 2000
+inline constexpr ParamId OIL_CHANGE_RESET_TIME = 437;  // second, minute, hour
+inline constexpr ParamId FRESH_OIL_COUNTER = 438;
+inline constexpr ParamId FRESH_OIL_COOKS_RIGHT = 439;
+inline constexpr ParamId FRESH_OIL_COOKS_LEFT = 440;
+inline constexpr ParamId FRESH_OIL_DISPOSES_RIGHT = 441;
+inline constexpr ParamId FRESH_OIL_DISPOSES_LEFT = 442;
 
 // NVMKT2600, the model group
 inline constexpr ParamId DEMO_MODE = 447;
@@ -101,6 +134,8 @@ inline constexpr ParamId DAILY_STATS_TODAY = 449;  // 449 today .. 479 thirty da
 inline constexpr ParamId DAILY_STATS_LAST = 479;
 inline constexpr ParamId OQS_DISCARD_NOW = 482;
 inline constexpr ParamId OQS_DISCARD_SOON = 483;
+inline constexpr ParamId AUTO_FILTER_PROMPT_TIME = 480;  // date and time, 7 bytes
+inline constexpr ParamId AUTO_FILTER_PROMPTED = 481;
 inline constexpr ParamId SYS_KT2600_SMART_FILTER_STATE = 484;
 inline constexpr ParamId OQS_SENSOR_DAYS = 510;  // 33: the sensor's readings are disabled
 inline constexpr ParamId AIF_ATO_TEMPERATURE_DISPLAY = 511;
@@ -142,13 +177,14 @@ inline constexpr ParamId SKIPPED_FILTER_COUNT = 590;
 inline constexpr ParamId SKIPPED_COOK_COUNT = 591;
 inline constexpr ParamId SKIPPED_PERCENTAGE = 592;
 inline constexpr ParamId FRYER_TYPE = 595;
+inline constexpr ParamId MENU_UPGRADE_PENDING = 598;
 inline constexpr ParamId CW_RECORD_RESTORE = 596;
 inline constexpr ParamId CW_RECORD_BACKUP = 597;
-inline constexpr ParamId MENU_UPGRADE_STATE = 598;
 inline constexpr ParamId CUSTOMER_TYPE = 599;
 inline constexpr ParamId OQS_ADVANCE_OIL_NOTICE = 600;
 inline constexpr ParamId OIL_CHANGE_DATE = 602;
 inline constexpr ParamId CLEAN_SCREEN_TIME_HRS = 603;
+inline constexpr ParamId COOK_FINISHED_SINCE_FILTER = 604;  // 1: a cook finished since the filter countdown was reset
 inline constexpr ParamId NIGHTLY_FILTER_REQUIRED = 606;
 inline constexpr ParamId NIGHTLY_FILTER_TIME_HRS = 607;
 inline constexpr ParamId NIGHTLY_FILTER_TIME_MIN = 608;
@@ -159,39 +195,65 @@ inline constexpr ParamId AUTO_UPGRADE_SKIPPED = 613;
 inline constexpr ParamId ROTATE_SHORTENING = 614;
 inline constexpr ParamId SETTINGS_BROADCAST_PENDING = 615;
 inline constexpr ParamId OQS_FILTER_FLUSH_TIME = 616;
+inline constexpr ParamId AF_CHANGE_FILTER_PAD_FLAG = 617;
 inline constexpr ParamId SCRAPE_PAD_ON_OFF = 618;
 inline constexpr ParamId SCRAPE_PAD_TIME = 619;
 inline constexpr ParamId WASH_DOWN_HOSE_ON_OFF = 620;
 inline constexpr ParamId RETURN_VALVES_NUMBER = 621;
 inline constexpr ParamId COOK_CANCEL = 622;
-inline constexpr ParamId DISPOSE_CADDY_TYPE = 623;
+inline constexpr ParamId CLEANING_DISPOSAL_TYPE = 623;
 inline constexpr ParamId DISPLAY_COOKS_REMAINING = 624;
+inline constexpr ParamId ATO_LAST_TIME = 625;  // date and time of the last automatic top-off
 
 // Run-time values
 inline constexpr ParamId UI_SW_VERSION_MAJOR = 628;
 inline constexpr ParamId UI_SW_VERSION_MINOR = 629;
 inline constexpr ParamId UI_SW_VERSION_BUILD = 630;
 inline constexpr ParamId UI_NODE_ID = 631;
+inline constexpr ParamId CONFIG_ID_SENT = 640;  // node + 1 of the last system configuration sent
 inline constexpr ParamId FILTER_PAN_SWITCH = 647;  // 0 pan in place, 1 pan out
 inline constexpr ParamId VALVE_SWITCH_A1 = 648;
 inline constexpr ParamId VALVE_SWITCH_A2 = 649;
 inline constexpr ParamId DISPOSE_VALVE_SWITCH_A = 650;
 inline constexpr ParamId DISPOSE_VALVE_SWITCH_B = 651;
-inline constexpr ParamId E41_FLAG_CHANGED = 662;
+inline constexpr ParamId FILTER_TIME_DUE_RIGHT = 660;  // time-based filtration due
+inline constexpr ParamId FILTER_TIME_DUE_LEFT = 661;
+// Request flags: set to 1 to have the CAN manager send at its next tick.
+inline constexpr ParamId SYSTEM_SETTINGS_SEND_PENDING = 662;
+inline constexpr ParamId LANGUAGE_SEND_PENDING = 663;
 inline constexpr ParamId POWER_ON_FLAG = 665;
 inline constexpr ParamId POWER_ON_TIME = 667;  // date and time, 7 bytes
 inline constexpr ParamId DATE_MESSAGES_PENDING = 668;  // the CAN manager sends the date messages
+inline constexpr ParamId CONFIG_MESSAGES_PENDING = 669;
+inline constexpr ParamId FILTER_PAD_SEND_PENDING = 670;
+inline constexpr ParamId FIB_RESET_SEND_PENDING = 671;
+inline constexpr ParamId FIB_RESET_VALUE = 672;
 inline constexpr ParamId FIB_OUTPUT_SEND = 673;
-inline constexpr ParamId FIB_OUTPUT_1 = 674;
+inline constexpr ParamId FIB_OUTPUT_1 = 674;  // the filter board's component-check outputs
 inline constexpr ParamId FIB_OUTPUT_2 = 675;
-inline constexpr ParamId FIB_MISSING = 679;
-inline constexpr ParamId VALVE_ERROR_FLAGS = 683;  // one byte per valve error code 0..7
+inline constexpr ParamId ATO_IN_PROGRESS = 676;
+inline constexpr ParamId FIB_MISSING = 679;  // 1 while the filter board is missing
+inline constexpr ParamId ATO_ALLOWED_LEFT = 681;  // 1: the vat has been hot long enough for the top-off
+inline constexpr ParamId ATO_ALLOWED_RIGHT = 682;
+inline constexpr ParamId VALVE_ERROR_FLAGS = 683;  // 8 bytes: one per valve-error code 0..7
+inline constexpr ParamId FIB_OUTPUT_3 = 684;
+inline constexpr ParamId FIB_OUTPUT_4 = 685;
 inline constexpr ParamId LAST_LOADED_LANE = 686;  // one u32 per vat, vat 0 first
-inline constexpr ParamId VALVE_OWNER_NODE = 687;
+inline constexpr ParamId VALVE_OWNER_NODE = 687;  // the board that holds the valves, 7 = none
+inline constexpr ParamId AIR_SWITCH_ERROR_POSTED = 688;  // 1 once the missing-air error went to the vat managers
 inline constexpr ParamId VAT_LOCK_FLAG = 689;
 inline constexpr ParamId VAT_VIEW_STATE_LEFT = 690;
 inline constexpr ParamId VAT_VIEW_STATE_RIGHT = 691;
 inline constexpr ParamId LANE_STATE_BASE = 694;  // + lane 0..11
-inline constexpr ParamId FILTER_SYSTEM_SUBCODE = 706;
+inline constexpr ParamId FILTER_SYSTEM_SUBCODE = 706;  // the wait-for-filter request state
 inline constexpr ParamId FILTER_SYSTEM_CODE = 707;
-inline constexpr ParamId VALVE_RECHECK = 717;
+inline constexpr ParamId DST_SEND_PENDING = 709;
+inline constexpr ParamId ACCESS_CODES_SEND_PENDING = 710;  // all four levels
+inline constexpr ParamId ACCESS_CODE_SEND_PENDING = 711;   // the level being changed
+inline constexpr ParamId BLOWER_TYPE_SEND_PENDING = 712;
+inline constexpr ParamId QUICK_FILTER_HOLD = 713;  // 1: no quick filtration is due
+inline constexpr ParamId FILTER_TIMES_SEND_PENDING = 714;
+inline constexpr ParamId SCREEN_SAVER_SEND_PENDING = 716;
+inline constexpr ParamId VALVE_RETRY_RIGHT = 717;  // 1: the filter board is reset once the vat's valves closed
+inline constexpr ParamId VALVE_RETRY_LEFT = 718;
+inline constexpr ParamId FIB_LAST_VALVE_ERROR = 744;  // the filter board's last valve-error id

@@ -1,6 +1,7 @@
 #include "platform/ao_bootstrap.h"
 
 #include "can/can_link.h"
+#include "can/can_manager.h"
 #include "control/audio_ao.h"
 #include "control/clock_ao.h"
 #include "control/error_manager.h"
@@ -9,9 +10,15 @@
 #include "params/param_ids.h"
 #include "platform/audio_output.h"
 #include "platform/rtc.h"
+#include "control/modbus_client.h"
+#include "control/sib_board.h"
+#include "control/vat_manager.h"
+#include "control/vib_board.h"
+#include "platform/serial.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
 #include "screens/cook/lane_config.h"
+#include "ui/ui_utils.h"
 #include "upgrade/upgrade_state.h"
 
 #include <algorithm>
@@ -36,25 +43,57 @@ QActive* audio_ao() { return AUDIO_getAO(); }
 QActive* error_manager() { return ERROR_getAO(); }
 void error_enable() { ERROR_enable(ERROR_getAO(), 1); }
 void clock_start() { RTC_start(RTC_getAO()); }
+QActive* can_manager() { return CAN_getAO(); }
+// The Modbus client's frame buffers.
+std::array<std::uint8_t, MODBUS_BUFFER_SIZE> g_modbus_tx{};
+std::array<std::uint8_t, MODBUS_BUFFER_SIZE> g_modbus_rx{};
+
+void modbus_client_build()
+{
+    QpModbusClient* client = QpModbusClient_getAO();
+    QpModbusClient_ctor(client);
+    QpModbusClient_setBuffers(client, g_modbus_tx.data(), g_modbus_rx.data(),
+                              static_cast<std::uint16_t>(g_modbus_tx.size()),
+                              static_cast<std::uint16_t>(g_modbus_rx.size()));
+    QpModbusClient_portSet(client, UART_PORT_PBUS);
+}
+QActive* modbus_client_get() { return QpModbusClient_getAO(); }
+void sib0_build() { SIB_init(0, QpModbusClient_getAO()); }
+void sib1_build() { SIB_init(1, QpModbusClient_getAO()); }
+QActive* sib0_get() { return SIB_getAO(0); }
+QActive* sib1_get() { return SIB_getAO(1); }
+void vib_build() { VIB_init(QpModbusClient_getAO()); }
+QActive* vib_get() { return VIB_getAO(); }
+void vib_start() { VIB_start(VIB_getAO(), nullptr); }
+void vat1_build() { VAT_init(VAT_ID_RIGHT, SIB_getAO(VAT_ID_RIGHT)); }
+void vat0_build() { VAT_init(VAT_ID_LEFT, SIB_getAO(VAT_ID_LEFT)); }
+QActive* vat1_get() { return VAT_getAO(VAT_ID_RIGHT); }
+QActive* vat0_get() { return VAT_getAO(VAT_ID_LEFT); }
+// Vat 1 always; vat 0 only on a split fryer.
+void vats_enable()
+{
+    VAT_enable(VAT_getAO(VAT_ID_RIGHT), 1);
+    VAT_enable(VAT_getAO(VAT_ID_LEFT), UI_IsFullVat() != 0 ? 0 : 1);
+}
 
 // The start table. Objects not yet in the program have no functions.
 constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"remote control", 1, 1, 24, 4, nullptr, nullptr, nullptr},
-    {"Modbus client", 2, 2, 60, 7, nullptr, nullptr, nullptr},
-    {"heating-control board, vat 0", 3, 3, 60, 9, nullptr, nullptr, nullptr},
-    {"heating-control board, vat 1", 4, 4, 60, 8, nullptr, nullptr, nullptr},
-    {"valve-interface board", 5, 5, 60, 19, nullptr, nullptr, nullptr},
+    {"Modbus client", 2, 2, 60, 7, modbus_client_build, modbus_client_get, nullptr},
+    {"heating-control board, vat 0", 3, 3, 60, 9, sib0_build, sib0_get, nullptr},
+    {"heating-control board, vat 1", 4, 4, 60, 8, sib1_build, sib1_get, nullptr},
+    {"valve-interface board", 5, 5, 60, 19, vib_build, vib_get, nullptr},
     {"clock", 6, 6, 24, 1, RTC_init, clock_ao, clock_first_read},
-    {"vat manager, vat 1", 7, 7, 60, 10, nullptr, nullptr, nullptr},
-    {"vat manager, vat 0", 8, 8, 60, 11, nullptr, nullptr, nullptr},
+    {"vat manager, vat 1", 7, 7, 60, 10, vat1_build, vat1_get, nullptr},
+    {"vat manager, vat 0", 8, 8, 60, 11, vat0_build, vat0_get, nullptr},
     {"vat UI, vat 1", 9, 9, 60, 12, nullptr, nullptr, nullptr},
-    // build also links each vat manager to its UI machine; after start: the vat enables
-    {"vat UI, vat 0", 10, 10, 60, 13, nullptr, nullptr, nullptr},
+    // build also links each vat manager to its UI machine
+    {"vat UI, vat 0", 10, 10, 60, 13, nullptr, nullptr, vats_enable},
     {"audio", 11, 11, 60, 2, AUDIO_init, audio_ao, nullptr},
     {"key monitor", 12, 12, 24, 3, nullptr, nullptr, nullptr},
     {"error manager", 13, 13, 24, 14, ERROR_init, error_manager, nullptr},
-    {"CAN manager", 14, 14, 60, 0, nullptr, nullptr, nullptr},
-    {"filter board", 15, 15, 24, 0, nullptr, nullptr, nullptr},  // after start: VIB_start
+    {"CAN manager", 14, 14, 60, 0, CAN_Init_Manager, can_manager, nullptr},
+    {"filter board", 15, 15, 24, 0, nullptr, nullptr, vib_start},
     {"main supervisor", 16, 16, 24, 0, nullptr, nullptr, nullptr},
     {"filtration main machine", 17, 17, 16, 5, nullptr, nullptr, nullptr},
     {"filter service machine", 18, 18, 16, 5, nullptr, nullptr, nullptr},
@@ -140,8 +179,13 @@ std::size_t ao_bootstrap_start(std::span<const AoStartRow> table, bool split, st
             continue;
         if (row.build_order == 0 && row.build != nullptr)
             row.build();
-        if (row.get == nullptr)
+        if (row.get == nullptr) {
+            // The step belongs to the start order: it runs at the row's place
+            // while the row's own object is not in the program yet.
+            if (row.after_start != nullptr)
+                row.after_start();
             continue;
+        }
         const std::uint8_t prio = split ? row.prio_split : row.prio;
         QActive* ao = row.get();
         if (ao == nullptr) {

@@ -24,7 +24,8 @@ struct AoStartRow {
     std::uint8_t build_order;  // place in the construction order; 0: built right before its start
     void (*build)();           // constructs the object; nullptr when another row's build does
     QActive* (*get)();         // the object
-    void (*after_start)();     // runs right after the object started; may be nullptr
+    void (*after_start)();     // runs right after the object started (at its place when it has no
+                               // object yet); may be nullptr
 };
 
 // The program's start table, in start order.

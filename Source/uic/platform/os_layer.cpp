@@ -12,6 +12,10 @@
 #include <map>
 #include <sched.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 struct EventRecord {
@@ -104,8 +108,38 @@ timespec deadline_after(std::uint32_t ms, clockid_t clock)
     return t;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A task ended by cancellation is unwound without the epilogues that clear
+// the sanitizer's marks around stack variables; the thread's own clean-up
+// then runs over those marks and is reported. Clears the stack below the
+// task's entry when the task ends, however it ends.
+struct CancelledStackClear {
+    CancelledStackClear() = default;
+    CancelledStackClear(const CancelledStackClear&) = delete;
+    CancelledStackClear& operator=(const CancelledStackClear&) = delete;
+    ~CancelledStackClear()
+    {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0)
+            return;
+        void* low = nullptr;
+        std::size_t size = 0;
+        pthread_attr_getstack(&attr, &low, &size);
+        pthread_attr_destroy(&attr);
+        constexpr std::size_t kOwnFrame = 256;
+        const char here = 0;
+        const auto used = static_cast<std::size_t>(&here - static_cast<const char*>(low));
+        if (used > kOwnFrame)
+            __asan_unpoison_memory_region(low, used - kOwnFrame);
+    }
+};
+#endif
+
 void* trampoline(void* arg)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    const CancelledStackClear clear_on_exit;
+#endif
     if (pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr) != 0) {
         debug_printf("ERROR! Cannot set cancel state for thread %ld", static_cast<long>(pthread_self()));
         return nullptr;

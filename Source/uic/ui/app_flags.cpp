@@ -46,7 +46,7 @@ constexpr std::uint8_t kPanNoCheck = 2;
 constexpr std::uint8_t kPanByte = 2;
 constexpr std::uint32_t kBlowerTypeLocale = 2;
 
-constexpr QEvt kHomePowerOn{VAT_HOME_POWER_ON_SIG};
+constexpr QEvt kHomePowerOn{VAT_RECIPES_MISSING_SIG};
 constexpr QEvt kResolved{MAIN_ERROR_RESOLVED_SIG};
 constexpr QEvt kConfirm{UI_BUTTON_CONFIRM};
 constexpr QEvt kCancel{UI_BUTTON_CANCEL};
@@ -74,6 +74,7 @@ bool in(std::uint8_t s, std::initializer_list<std::uint8_t> set)
     }
     return false;
 }
+std::atomic<std::uint8_t> g_duplicate_unit{0};
 
 }  // namespace
 
@@ -104,7 +105,7 @@ void GUI_APP_NVM_Update_E41_Error_Flag(std::uint32_t state, std::uint32_t kind, 
         changed = false;
     }
     if (changed) NVM_paramSet(SYS_ERROR_FLAGS, r.data());
-    NVM_paramSetValue(E41_FLAG_CHANGED, 1);
+    NVM_paramSetValue(SYSTEM_SETTINGS_SEND_PENDING, 1);
 }
 
 void GUI_APP_NVM_Reset_E41_Error_Flag()
@@ -117,7 +118,7 @@ void GUI_APP_NVM_Reset_E41_Error_Flag()
     r[E41_PAD_CHANGE] = 0;
     put_le32(&r[E41_VAT], E41_VAT_CLEARED);
     NVM_paramSet(SYS_ERROR_FLAGS, r.data());
-    NVM_paramSetValue(E41_FLAG_CHANGED, 1);
+    NVM_paramSetValue(SYSTEM_SETTINGS_SEND_PENDING, 1);
 }
 
 // ---- queries ---------------------------------------------------------------------------------
@@ -151,7 +152,7 @@ std::uint8_t GUI_App_IsErrorDisplayAllowed(std::uint8_t vat, std::uint32_t error
     }
 }
 
-std::uint8_t GUI_App_IsFiltrationBlocked() { return g_filtration_blocked.load(); }
+int GUI_App_IsFiltrationBlocked() { return g_filtration_blocked.load(); }
 void GUI_App_SetFiltrationBlocked(std::uint8_t value) { g_filtration_blocked.store(value); }
 
 void GUI_App_UpdateLastLoadedLane(std::uint32_t lane, std::uint8_t vat)
@@ -193,9 +194,9 @@ std::uint8_t GUI_App_GetPanSwitchState()
 
 std::uint8_t GUI_App_IsWashDownHoseEnabled() { return NVM_paramGetValue(WASH_DOWN_HOSE_ON_OFF) != 0 ? 1 : 0; }
 
-std::uint8_t GUI_App_GetDisposeCaddyType() { return static_cast<std::uint8_t>(NVM_paramGetValue(DISPOSE_CADDY_TYPE)); }
+std::uint8_t GUI_App_GetDisposeCaddyType() { return static_cast<std::uint8_t>(NVM_paramGetValue(CLEANING_DISPOSAL_TYPE)); }
 
-std::uint8_t GUI_App_GetVibVatFlag(std::uint8_t vat) { return VIB_vatCounterGet(vat); }
+std::uint8_t GUI_App_GetVibVatFlag(std::uint8_t vat) { return VIB_e37FlagGet(vat, VIB_getAO()); }
 
 std::uint16_t GUI_App_GetBoilOutTime() { return static_cast<std::uint16_t>(NVM_paramGetValue(BOILOUT_TIME)); }
 
@@ -348,7 +349,13 @@ std::uint8_t GUI_App_GetMenuUpgradeSource() { return g_menu_source.load(); }
 void GUI_App_FlagsReset()
 {
     for (auto* f : {&g_demo, &g_oqs_sensor, &g_menu_loaded, &g_remote_upgrade, &g_menu_source, &g_product_select,
-                    &g_filtration_blocked}) {
+                    &g_filtration_blocked, &g_duplicate_unit}) {
         f->store(0);
     }
 }
+
+void GUI_App_SetDuplicateUnit() { g_duplicate_unit.store(1); }
+
+void GUI_App_ClearDuplicateUnit() { g_duplicate_unit.store(0); }
+
+std::uint8_t GUI_App_IsDuplicateUnit() { return g_duplicate_unit.load(); }

@@ -15,7 +15,7 @@ inline constexpr std::uint8_t E41_VAT = 4;         // u32: the vat, 2 cleared
 inline constexpr std::uint8_t E41_NODE_CLEARED = 7;
 inline constexpr std::uint32_t E41_VAT_CLEARED = 2;
 // (0, 2) raised, (1, 2) interrupted by a pad change, (0 or 1, 3) cleared;
-// other combinations leave the record. Always marks E41_FLAG_CHANGED.
+// other combinations leave the record. Always marks SYSTEM_SETTINGS_SEND_PENDING.
 void GUI_APP_NVM_Update_E41_Error_Flag(std::uint32_t state, std::uint32_t kind, std::uint32_t vat);
 // Sends the oil-in-pan sequence for the stored vat, then writes the reset
 // form of the record and marks it changed.
@@ -28,7 +28,7 @@ std::uint8_t GUI_App_IsFullVat(std::uint8_t vat);
 // home screen shows, then by the vat's state; else 0.
 std::uint8_t GUI_App_IsErrorDisplayAllowed(std::uint8_t vat, std::uint32_t error_id);
 // The filtration-unavailable flag of this board.
-std::uint8_t GUI_App_IsFiltrationBlocked();
+int GUI_App_IsFiltrationBlocked();
 void GUI_App_SetFiltrationBlocked(std::uint8_t value);
 // LAST_LOADED_LANE of a vat: lanes 0, 1, 2 as themselves, 3..11 as 3.
 void GUI_App_UpdateLastLoadedLane(std::uint32_t lane, std::uint8_t vat);
@@ -42,6 +42,7 @@ std::uint8_t GUI_App_VatLockFlag(std::uint8_t op, std::uint8_t value);
 std::uint8_t GUI_App_GetPanSwitchState();
 std::uint8_t GUI_App_IsWashDownHoseEnabled();
 std::uint8_t GUI_App_GetDisposeCaddyType();
+// The valve-interface board's AIF probe fault flag of the vat.
 std::uint8_t GUI_App_GetVibVatFlag(std::uint8_t vat);
 std::uint16_t GUI_App_GetBoilOutTime();
 // Lane states 4..9 and 15.
@@ -91,3 +92,10 @@ std::uint8_t GUI_App_GetMenuUpgradeSource();
 
 // Every flag back to 0 (start-up and tests).
 void GUI_App_FlagsReset();
+
+// The duplicate-unit flag: set while another panel board runs the filter
+// board's oil-in-pan sequence for this fryer; blocks filtration and related
+// actions.
+void GUI_App_SetDuplicateUnit();
+void GUI_App_ClearDuplicateUnit();
+std::uint8_t GUI_App_IsDuplicateUnit();

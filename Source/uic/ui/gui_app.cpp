@@ -5,6 +5,8 @@
 #include "ui/gui_app.h"
 
 #include "can/can_send.h"
+#include "can/fib_messages.h"
+#include "can/gateway_messages.h"
 #include "control/audio_ao.h"
 #include "control/control_signals.h"
 #include "control/error_codes.h"
@@ -53,15 +55,6 @@ constexpr std::uint8_t kVatLeft = 0;
 constexpr std::uint8_t kVatRight = 1;
 constexpr std::uint8_t kVats = 2;
 
-// Vat manager states the glue tests.
-constexpr std::uint8_t kStateOff = 0;
-constexpr std::uint8_t kStateMelt = 1;
-constexpr std::uint8_t kStateFilter = 6;
-constexpr std::uint8_t kStateOtherFiltering = 8;
-constexpr std::uint8_t kStateCooking = 9;
-constexpr std::uint8_t kStateBlocked = 10;
-constexpr std::uint8_t kStateReadyIdle = 12;
-
 constexpr std::uint32_t kKeyRightOnOff = 0;
 constexpr std::uint32_t kKeyLeftOnOff = 13;
 // Lane keys by basket: the cancel key and the tap key.
@@ -69,6 +62,8 @@ constexpr std::array<std::uint32_t, LANE_PLACES> kCancelKeys = {8, 6, 11, 23, 32
 constexpr std::array<std::uint32_t, LANE_PLACES> kTapKeys = {9, 15, 10, 16, 31, 33, 35, 37, 39, 41, 43, 45};
 
 constexpr std::int32_t kTenths = 10;
+// The probe temperatures shown and sent in demo mode.
+constexpr std::int32_t kDemoProbeTemp = 360;
 constexpr std::int32_t kFarBelowCooking = 44;
 constexpr std::int32_t kFarBelowIdle = 14;
 constexpr std::int32_t kNearCooking = 45;
@@ -93,9 +88,7 @@ constexpr std::uint32_t kFilterRequestComponentCheck = 16;
 constexpr std::uint32_t kErrorViewTypeE44 = 19;
 constexpr std::uint32_t kErrorViewTypeE45 = 20;
 constexpr std::uint32_t kClearMode = 4;
-constexpr std::uint8_t kCoilBlower = 3;
 constexpr ParamId kManualFilterFibOutputs = 642;
-constexpr ParamId kParam670 = 670;
 constexpr std::uint8_t kReturnValvesThree = 3;
 
 constexpr QEvt kMeltExit{VAT_MELT_EXIT_SIG};
@@ -103,7 +96,7 @@ constexpr QEvt kGuiRequest{VAT_UI_GUI_REQ_SIG};
 constexpr QEvt kConfirm{UI_BUTTON_CONFIRM};
 constexpr QEvt kCancel{UI_BUTTON_CANCEL};
 constexpr QEvt kRecoveryConfirm{RECOVERY_CONFIRM_SIG};
-constexpr QEvt kHiLimitTest{VAT_UI_COOK_CMD_SIG};
+constexpr QEvt kHiLimitTest{VAT_STATUS_HILIMIT_TEST};
 constexpr QEvt kEnergyEnter{ENERGY_SAVER_REQ_SIG};
 constexpr QEvt kEnergyExit{ENERGY_SAVER_EXIT_SIG};
 constexpr QEvt kManualStart{MANUAL_FILTER_START_SIG};
@@ -137,9 +130,8 @@ std::atomic<std::uint8_t> g_pending_action{0};
 std::atomic<std::uint8_t> g_change_pad_mode{0};
 std::atomic<std::uint32_t> g_filter_busy{0};
 std::array<std::atomic<std::uint32_t>, 3> g_busy{};
-std::atomic<std::uint8_t> g_duplicate{0};
 std::atomic<std::uint8_t> g_product_update{0};
-std::atomic<std::uint8_t> g_instant_on{0};
+std::array<std::atomic<std::uint8_t>, kVats> g_instant_on{};
 std::array<std::atomic<std::uint32_t>, kVats> g_hold_value{};
 std::array<std::atomic<int>, kVats> g_energy_timer{};
 std::atomic<std::uint8_t> g_prompt_raised{0};
@@ -155,7 +147,7 @@ std::uint8_t view_of(std::uint8_t vat) { return split() ? vat : 0; }
 
 std::uint8_t state_of(std::uint8_t vat) { return VAT_stateGet(VAT_getAO(vat)); }
 
-std::int32_t tenths_to_whole(std::int16_t tenths) { return tenths / kTenths; }
+std::int32_t tenths_to_whole(std::uint16_t tenths) { return tenths / kTenths; }
 
 std::int32_t celsius(std::int32_t f) { return f <= kFreezing ? 0 : ((f - kFreezing) * 25 + 22) / 45; }
 
@@ -190,7 +182,10 @@ void raise_filter_overlay(std::uint8_t vat, std::uint32_t kind)
     UI_RequestVatOverlay(kind, vat, UI_DEFER_MODE_FULL_SCREEN);
 }
 
-bool sib_comm_failed(std::uint8_t vat) { return (vat == kVatLeft ? SIB_commFailLeftGet() : SIB_commFailRightGet()) != 0; }
+bool sib_comm_failed(std::uint8_t vat)
+{
+    return (vat == kVatLeft ? SIB_commFailLeftGet(SIB_getAO(kVatLeft)) : SIB_commFailRightGet(SIB_getAO(kVatRight))) != 0;
+}
 
 }  // namespace
 
@@ -203,23 +198,31 @@ std::int32_t GUI_App_GetActualTempAO(std::uint8_t vat) { return GUI_App_GetActua
 std::int32_t GUI_App_GetSetPointTemp(std::uint8_t vat)
 {
     const std::uint8_t v = v_of(vat);
-    if (state_of(v) == kStateOff) return 0;
+    if (state_of(v) == VAT_STATE_OFF) return 0;
     return tenths_to_whole(SIB_setPointGet(SIB_getAO(v)));
 }
 
-std::int32_t GUI_App_GetAtoRtdTemp(std::uint8_t vat) { return tenths_to_whole(SIB_probeTempGet(SIB_getAO(v_of(vat)))); }
+std::int32_t GUI_App_GetAtoRtdTemp(std::uint8_t vat)
+{
+    if (getDemoMode() != 0) return kDemoProbeTemp;
+    return tenths_to_whole(SIB_probeTempGet(SIB_getAO(v_of(vat))));
+}
 
-std::int32_t GUI_App_GetAifRtdTemp(std::uint8_t vat) { return tenths_to_whole(VIB_oibTempGet(VIB_getAO(), vat)); }
+std::int32_t GUI_App_GetAifRtdTemp(std::uint8_t vat)
+{
+    if (getDemoMode() != 0) return kDemoProbeTemp;
+    return tenths_to_whole(VIB_aifTempGet(VIB_getAO(), v_of(vat)));
+}
 
 std::uint8_t GUI_App_IsFarBelowSetPoint(std::uint8_t vat)
 {
-    const std::int32_t margin = state_of(vat) == kStateCooking ? kFarBelowCooking : kFarBelowIdle;
+    const std::int32_t margin = state_of(vat) == VAT_STATE_COOKING_BUSY ? kFarBelowCooking : kFarBelowIdle;
     return GUI_App_GetActualTemp(vat) < GUI_App_GetSetPointTemp(vat) - margin ? 1 : 0;
 }
 
 std::uint8_t GUI_App_IsNearSetPoint(std::uint8_t vat)
 {
-    const std::int32_t margin = state_of(vat) == kStateCooking ? kNearCooking : kNearIdle;
+    const std::int32_t margin = state_of(vat) == VAT_STATE_COOKING_BUSY ? kNearCooking : kNearIdle;
     return GUI_App_GetActualTemp(vat) >= GUI_App_GetSetPointTemp(vat) - margin ? 1 : 0;
 }
 
@@ -237,11 +240,11 @@ std::uint8_t GUI_App_IsVatOnForFilter(std::uint8_t vat)
 {
     const std::uint8_t v = v_of(vat);
     const std::uint8_t s = state_of(v);
-    if (s == kStateOff) return 0;
-    if (s == kStateFilter && VAT_filterFromOffStateGet(VAT_getAO(v)) != 0) return 0;
+    if (s == VAT_STATE_OFF) return 0;
+    if (s == VAT_STATE_FILTER && VAT_filterFromOffStateGet(VAT_getAO(v)) != 0) return 0;
     const bool deep_clean = gCookVATSpecific_GetVATState(view_of(vat)) == ngVAT_DCState;
     if (deep_clean) return FILTER_deepCleanExitAllowedGet();
-    return s == kStateFilter ? 0 : 1;
+    return s == VAT_STATE_FILTER ? 0 : 1;
 }
 
 std::int32_t GUI_App_ToDisplayTemp(std::int32_t fahrenheit)
@@ -257,10 +260,10 @@ std::int32_t GUI_App_GetActualTempView(std::uint8_t vat) { return GUI_App_GetAct
 void GUI_App_SwitchVatOn(std::uint8_t vat)
 {
     if (split() && vat == kVatLeft) {
-        if (state_of(kVatLeft) == kStateOff && state_of(kVatRight) != kStateOtherFiltering) KEY_pressPublish(kKeyLeftOnOff);
+        if (state_of(kVatLeft) == VAT_STATE_OFF && state_of(kVatRight) != VAT_STATE_BOIL_OUT) KEY_pressPublish(kKeyLeftOnOff);
         return;
     }
-    if (state_of(kVatRight) == kStateOff && state_of(kVatLeft) != kStateOtherFiltering) KEY_pressPublish(kKeyRightOnOff);
+    if (state_of(kVatRight) == VAT_STATE_OFF && state_of(kVatLeft) != VAT_STATE_BOIL_OUT) KEY_pressPublish(kKeyRightOnOff);
 }
 
 void GUI_App_SwitchVatOff(std::uint8_t vat)
@@ -268,8 +271,8 @@ void GUI_App_SwitchVatOff(std::uint8_t vat)
     const std::uint8_t v = v_of(vat);
     gPower_DeleteButton(v);
     const std::uint8_t s = state_of(v);
-    if (s == kStateOff) return;
-    if (s == kStateFilter && VAT_filterFromOffStateGet(VAT_getAO(v)) != 0) return;
+    if (s == VAT_STATE_OFF) return;
+    if (s == VAT_STATE_FILTER && VAT_filterFromOffStateGet(VAT_getAO(v)) != 0) return;
     KEY_pressPublish(split() && vat == kVatLeft ? kKeyLeftOnOff : kKeyRightOnOff);
     gCookVATSpecific_SetPoweredOff(vat);
 }
@@ -289,8 +292,8 @@ void GUI_App_SetBasketLaneValue(std::uint32_t basket, std::int32_t seconds) { gC
 std::uint8_t GUI_App_GetVatPowerState(std::uint8_t vat)
 {
     const std::uint8_t s = state_of(v_of(vat));
-    if (s == kStateMelt) return 1;
-    if (s == kStateBlocked) return 2;
+    if (s == VAT_STATE_MELT) return 1;
+    if (s == VAT_STATE_FAULTED) return 2;
     return 3;
 }
 
@@ -367,7 +370,7 @@ void GUI_App_ApplyProductSetPoint(std::uint8_t vat, std::uint8_t product)
     if (getDemoMode() != 0) {
         VAT_setPointSet(VAT_getAO(vat), 0);
         SIB_setPointWrite(SIB_getAO(kVatRight), nullptr, 0);
-        SIB_blowerSet(SIB_getAO(kVatRight), nullptr, kCoilBlower, 0);
+        SIB_blowerSet(SIB_getAO(kVatRight), nullptr, sib::COIL_BLOWER, 0);
         return;
     }
     std::int32_t p = NVM_productFieldGetValue(kFieldCookTemp, product);
@@ -386,7 +389,7 @@ void GUI_App_ApplyProductSetPoint(std::uint8_t vat, std::uint8_t product)
     g_last_product.store(product);
     if (view_state(vat) == ngVAT_EnergySavingState) return;
     VAT_setPointSet(VAT_getAO(vat), static_cast<std::uint16_t>(p));
-    SIB_setPointWrite(SIB_getAO(vat), nullptr, static_cast<std::int16_t>(p * kTenths));
+    SIB_setPointWrite(SIB_getAO(vat), nullptr, static_cast<std::uint16_t>(p * kTenths));
 }
 
 std::uint8_t GUI_App_GetLastAppliedProduct() { return g_last_product.load(); }
@@ -437,7 +440,7 @@ void GUI_App_ResetUsageCounters()
 void GUI_App_GoToMenuScreen(std::uint32_t screen)
 {
     if (UI_IsFullVat() != 0) {
-        if (state_of(kVatRight) == kStateCooking && g_busy[0].load() != 0) return;
+        if (state_of(kVatRight) == VAT_STATE_COOKING_BUSY && g_busy[0].load() != 0) return;
         for (std::uint32_t s = 0; s < LANE_SLOTS; ++s) {
             if (gLaneProducts_GetSavedSelectedLane(s) != 0) return;
         }
@@ -448,7 +451,7 @@ void GUI_App_GoToMenuScreen(std::uint32_t screen)
         gCook_LeaveToScreen(screen);
         return;
     }
-    const bool cooking = state_of(kVatLeft) == kStateCooking || state_of(kVatRight) == kStateCooking;
+    const bool cooking = state_of(kVatLeft) == VAT_STATE_COOKING_BUSY || state_of(kVatRight) == VAT_STATE_COOKING_BUSY;
     if (cooking && (g_busy[1].load() != 0 || g_busy[2].load() != 0)) return;
     gCook_LeaveToScreen(screen);
 }
@@ -524,14 +527,14 @@ void GUI_App_VatUi_Request490All()
         UI_KeyboardClose();
         UI_ClearKeypadActive();
         for (std::uint8_t vat = 0; vat < kVats; ++vat) {
-            const bool busy = state_of(vat) != kStateOff || UI_IsVatErrorShown(vat) != 0;
+            const bool busy = state_of(vat) != VAT_STATE_OFF || UI_IsVatErrorShown(vat) != 0;
             gVatSelect_SetVatEnabled(vat, busy ? 1 : 0);
         }
         gVatSelect_SetPurpose(VAT_SELECT_HI_LIMIT);
         UI_SwitchScreenFrom(SCREEN_DIAGNOSTICS, SCREEN_VAT_SELECT);
     } else {
         gCommon_StopInactivityTimer();
-        if (SIB_commFailLeftGet() == 0 && VIB_airDetectedGet() == 0) VAT_UI_postStatic(kVatRight, &kHiLimitTest);
+        if (!sib_comm_failed(kVatLeft) && GUI_App_GetVibBusyFlag() == 0) VAT_UI_postStatic(kVatRight, &kHiLimitTest);
         UI_KeyboardClose();
         UI_ClearKeypadActive();
         UI_SwitchScreen(SCREEN_HOME);
@@ -542,7 +545,7 @@ void GUI_App_VatUi_Request490All()
 void GUI_App_VatUi_PostSig490(std::uint8_t vat)
 {
     gCommon_StopInactivityTimer();
-    if (!sib_comm_failed(vat) && VIB_airDetectedGet() == 0) VAT_UI_postStatic(vat, &kHiLimitTest);
+    if (!sib_comm_failed(vat) && GUI_App_GetVibBusyFlag() == 0) VAT_UI_postStatic(vat, &kHiLimitTest);
 }
 
 std::uint8_t GUI_App_VatUi_Poll(std::uint8_t vat) { return VAT_UI_hiLimitViewGet(VAT_UI_getAO(v_of(vat))); }
@@ -573,7 +576,7 @@ void GUI_App_EnergySaver_Timer_Cb_Left() { energy_timeout(kVatLeft); }
 
 // ---- manual filtration ----------------------------------------------------------------------
 
-std::uint16_t GUI_App_GetValveState(std::uint8_t valve) { return VIB_valveStatusGet(VIB_getAO(), 0, valve); }
+std::uint16_t GUI_App_GetValveState(std::uint8_t valve) { return VIB_valveStatusGet(VIB_getAO(), valve); }
 
 void GUI_App_ManualFilter_StartPressed() { FILTER_MAIN_postStatic(&kManualStart); }
 
@@ -609,7 +612,7 @@ void GUI_App_ManualFilter_Enter(std::uint32_t mode)
 
 void GUI_App_ManualFilter_DriveValve(std::uint32_t button, std::uint32_t value)
 {
-    if (VIB_reg143Get(VIB_getAO()) != 0 || NVM_paramGetValue(FILTER_SYSTEM_SUBCODE) != 1 ||
+    if (get_VIB_in_all_valve_close() != 0 || NVM_paramGetValue(FILTER_SYSTEM_SUBCODE) != 1 ||
         NVM_paramGetValue(FILTER_SYSTEM_CODE) != 11) {
         return;
     }
@@ -655,7 +658,7 @@ void GUI_App_FilterMenu_AutoFilter(std::uint8_t vat)
 {
     if (vat >= kVats) return;
     const bool allowed = NVM_paramGetValue(ENERGY_TYPE) != 0 ||
-                         (VIB_oibSensorStateGet(VIB_getAO(), 0, vat) == 1 && VIB_vatFlagGet(vat) == 0);
+                         (VIB_oibSensorStateGet(VIB_getAO(), vat) == 1 && VIB_vatFlagGet(VIB_getAO(), vat) == 0);
     if (CAN_FibErrorFlagGet() != 0) {
         raise_filter_overlay(vat, kOverlayFilterBusyReason);
         Play_Tune(kTuneError);
@@ -663,7 +666,7 @@ void GUI_App_FilterMenu_AutoFilter(std::uint8_t vat)
         return;
     }
     const std::uint8_t other = vat == kVatLeft ? kVatRight : kVatLeft;
-    if (state_of(vat) == kStateBlocked || state_of(other) == kStateOtherFiltering) return;
+    if (state_of(vat) == VAT_STATE_FAULTED || state_of(other) == VAT_STATE_BOIL_OUT) return;
     if (GUI_App_GetActualTemp(vat) >= kAutoFilterMinTemp) {
         if (allowed && getFilterstatus() == 0) FILTER_MAIN_request(kFilterRequestAuto, vat, 1);
         return;
@@ -707,8 +710,8 @@ void GUI_App_ComponentCheck_Refresh() { UI_SwitchScreenFrom(SCREEN_TECH_MODES, S
 
 void GUI_App_SelectHomeLayout()
 {
-    bool all_off = state_of(kVatRight) == kStateOff;
-    if (split()) all_off = all_off && state_of(kVatLeft) == kStateOff;
+    bool all_off = state_of(kVatRight) == VAT_STATE_OFF;
+    if (split()) all_off = all_off && state_of(kVatLeft) == VAT_STATE_OFF;
     gComponentCheck_SetFullAccess(all_off ? 1 : 0);
 }
 
@@ -726,20 +729,20 @@ std::uint8_t GUI_App_GetVatFilterStatus(std::uint8_t vat)
 {
     if (vat >= kVats) return 0;
     const std::uint8_t s = state_of(vat);
-    if (s == kStateReadyIdle) g_filter_status[vat].store(1);
-    if (s == kStateCooking) g_filter_status[vat].store(0);
+    if (s == VAT_STATE_COOKING) g_filter_status[vat].store(1);
+    if (s == VAT_STATE_COOKING_BUSY) g_filter_status[vat].store(0);
     return g_filter_status[vat].load();
 }
 
 void setFilterstatus(std::uint32_t value) { g_filter_busy.store(value); }
 std::uint32_t getFilterstatus() { return g_filter_busy.load(); }
 
-std::uint8_t GUI_App_IsOnHomeScreen() { return UI_GetCurrentScreen() == SCREEN_HOME ? 1 : 0; }
+int GUI_App_IsOnHomeScreen() { return UI_GetCurrentScreen() == SCREEN_HOME ? 1 : 0; }
 
 std::uint8_t GUI_App_IsOtherVatFiltering(std::uint8_t vat)
 {
     if (vat >= kVats) return 0;
-    return state_of(vat == kVatLeft ? kVatRight : kVatLeft) == kStateOtherFiltering ? 1 : 0;
+    return state_of(vat == kVatLeft ? kVatRight : kVatLeft) == VAT_STATE_BOIL_OUT ? 1 : 0;
 }
 
 void Set_Previous_VATState(std::uint8_t vat, std::uint8_t state)
@@ -752,11 +755,11 @@ std::uint8_t Get_Previous_VATState(std::uint8_t vat)
 {
     const std::uint8_t view = view_of(vat);
     if (view >= kVats) return 0;
-    if (state_of(v_of(vat)) == kStateBlocked) return ngVAT_ErrorState;
+    if (state_of(v_of(vat)) == VAT_STATE_FAULTED) return ngVAT_ErrorState;
     return g_previous_view[view].load();
 }
 
-std::uint8_t GUI_App_GetVibBusyFlag() { return VIB_airDetectedGet(); }
+std::uint8_t GUI_App_GetVibBusyFlag() { return VIB_boardMissingGet(); }
 
 void GUI_App_SetPendingAction() { g_pending_action.store(1); }
 std::uint8_t GUI_App_IsPendingAction() { return g_pending_action.load(); }
@@ -764,7 +767,7 @@ void GUI_App_ClearPendingAction() { g_pending_action.store(0); }
 
 void gDiagnostics_setTarget() { UI_SwitchScreenFrom(SCREEN_USB_MENU_UPLOAD_PROGRESS, SCREEN_DIAG_DONE); }
 
-void GUI_App_SetParam670() { set_param(kParam670, 1); }
+void GUI_App_SetParam670() { set_param(FILTER_PAD_SEND_PENDING, 1); }
 
 std::uint32_t GUI_App_GetBusyFlag(std::uint32_t kind)
 {
@@ -781,22 +784,22 @@ void GUI_App_SetBusyFlag(std::uint32_t kind, std::uint32_t value)
     if (kind < g_busy.size()) g_busy[kind].store(value);
 }
 
-void GUI_App_SetInstantOnFlag(std::uint8_t value) { g_instant_on.store(value); }
+void GUI_App_SetInstantOnFlag(std::uint8_t vat, std::uint8_t value)
+{
+    if (vat < kVats) g_instant_on[vat].store(value);
+}
 std::uint8_t GUI_App_GetAuxFlag() { return 0; }
 
 void GUI_App_SetChangeFilterPadMode(std::uint8_t mode) { g_change_pad_mode.store(mode); }
 std::uint8_t GUI_App_GetChangeFilterPadMode() { return g_change_pad_mode.load(); }
 
-void GUI_App_SetDuplicateUnit() { g_duplicate.store(1); }
-std::uint8_t GUI_App_IsDuplicateUnit() { return g_duplicate.load(); }
-void GUI_App_ClearDuplicateUnit() { g_duplicate.store(0); }
 
-std::uint8_t GUI_App_IsAnyVatViewBusy()
+int GUI_App_IsAnyVatViewBusy()
 {
     return gSystemErrorPopup_IsOpen() != 0 || UI_IsVatErrorShown(0) != 0 || UI_IsVatErrorShown(1) != 0 ? 1 : 0;
 }
 
-std::uint8_t GUI_App_IsFilterOffTime() { return gFilterOffSettings_IsFilterOffNow(); }
+int GUI_App_IsFilterOffTime() { return gFilterOffSettings_IsFilterOffNow(); }
 
 std::uint8_t GUI_App_GetSibCfgFlag(std::uint8_t vat) { return SIB_hotReachedGet(SIB_getAO(v_of(vat))); }
 
@@ -831,9 +834,8 @@ void GUI_App_Reset()
     g_change_pad_mode.store(0);
     g_filter_busy.store(0);
     for (auto& b : g_busy) b.store(0);
-    g_duplicate.store(0);
     g_product_update.store(0);
-    g_instant_on.store(0);
+    for (auto& f : g_instant_on) f.store(0);
     for (auto& h : g_hold_value) h.store(0);
     for (auto& t : g_energy_timer) delete_timer(t);
     g_prompt_raised.store(0);

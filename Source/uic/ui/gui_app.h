@@ -15,6 +15,7 @@
 // errors in gui_app_valves.h, the upgrade glue in gui_app_upgrade.h.
 
 #include "ui/app_flags.h"
+#include "ui/gui_app_upgrade.h"
 #include "ui/gui_app_valves.h"
 
 #include <cstdint>
@@ -22,13 +23,14 @@
 // ---- temperatures and set points (whole degrees F) --------------------------
 // The vat's temperature: the heating board's reading / 10, truncated.
 std::int32_t GUI_App_GetActualTemp(std::uint8_t vat);
-// The same; the copy the active objects call.
+// The same; the copy the active objects call. A one-vat fryer reads vat 1's
+// boards whatever the argument, in this and every reading below.
 std::int32_t GUI_App_GetActualTempAO(std::uint8_t vat);
 // 0 while the vat manager's state is 0 (off), else the board's set point.
 std::int32_t GUI_App_GetSetPointTemp(std::uint8_t vat);
-// The heating board's second (top-off) probe.
+// The heating board's second (top-off) probe; 360 in demo mode.
 std::int32_t GUI_App_GetAtoRtdTemp(std::uint8_t vat);
-// The valve board's oil temperature of the vat itself.
+// The valve board's AIF probe temperature of the vat; 360 in demo mode.
 std::int32_t GUI_App_GetAifRtdTemp(std::uint8_t vat);
 // 1 when the temperature is below the set point minus 44 F while the vat
 // cooks (state 9), minus 14 F otherwise.
@@ -161,11 +163,12 @@ std::uint8_t GUI_App_GetVatFilterStatus(std::uint8_t vat);
 // The filter-busy flag, non-zero while a filtration runs on this board.
 void setFilterstatus(std::uint32_t value);
 std::uint32_t getFilterstatus();
-std::uint8_t GUI_App_IsOnHomeScreen();
+int GUI_App_IsOnHomeScreen();
 std::uint8_t GUI_App_IsOtherVatFiltering(std::uint8_t vat);
 // The view a vat returns to (index 0 on a one-vat fryer).
 void Set_Previous_VATState(std::uint8_t vat, std::uint8_t state);
 std::uint8_t Get_Previous_VATState(std::uint8_t vat);
+// 1 while the valve-interface board is missing.
 std::uint8_t GUI_App_GetVibBusyFlag();
 // The next filtration panel button closes the full-screen filtration error
 // instead of being posted.
@@ -178,16 +181,14 @@ void GUI_App_SetParam670();
 // lane-selection slots; other kinds read 0.
 std::uint32_t GUI_App_GetBusyFlag(std::uint32_t kind);
 void GUI_App_SetBusyFlag(std::uint32_t kind, std::uint32_t value);
-void GUI_App_SetInstantOnFlag(std::uint8_t value);
+// The vat's instant-on flag (vat 0 or 1); nothing reads it.
+void GUI_App_SetInstantOnFlag(std::uint8_t vat, std::uint8_t value);
 std::uint8_t GUI_App_GetAuxFlag();
 void GUI_App_SetChangeFilterPadMode(std::uint8_t mode);
 std::uint8_t GUI_App_GetChangeFilterPadMode();
-void GUI_App_SetDuplicateUnit();
-std::uint8_t GUI_App_IsDuplicateUnit();
-void GUI_App_ClearDuplicateUnit();
 // 1 while the system error popup is open or either vat's error view shows.
-std::uint8_t GUI_App_IsAnyVatViewBusy();
-std::uint8_t GUI_App_IsFilterOffTime();
+int GUI_App_IsAnyVatViewBusy();
+int GUI_App_IsFilterOffTime();
 std::uint8_t GUI_App_GetSibCfgFlag(std::uint8_t vat);
 void GUI_App_ClearStartupParams();
 // Loads the menu file: 0 on success, 1 on failure.

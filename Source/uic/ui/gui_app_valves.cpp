@@ -5,7 +5,7 @@
 #include "control/error_codes.h"
 #include "control/error_manager.h"
 #include "control/vib_board.h"
-#include "filtration/filtration_signals.h"
+#include "can/can_signals.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"
 
@@ -54,7 +54,7 @@ void write_flag(std::uint32_t code, std::uint8_t value)
     NVM_paramSet(VALVE_ERROR_FLAGS, f.data());
 }
 
-std::uint16_t valve_status(std::uint8_t valve) { return VIB_valveStatusGet(VIB_getAO(), 0, valve); }
+std::uint16_t valve_status(std::uint8_t valve) { return VIB_valveStatusGet(VIB_getAO(), valve); }
 
 std::uint8_t pair_state(ParamId a, ParamId b)
 {
@@ -82,7 +82,7 @@ std::uint8_t GUI_App_ValveErrorId(std::uint32_t code)
 }
 
 // A code above 7 has no flag byte: it raises, clears and writes nothing.
-void GUI_App_SetValveError(std::uint32_t code, std::uint8_t publish)
+void GUI_App_SetValveError(std::uint8_t code, std::uint8_t publish)
 {
     if (code >= VALVE_ERROR_CODES) {
         UIC_TRACE("valve error code %u ignored", code);
@@ -93,7 +93,7 @@ void GUI_App_SetValveError(std::uint32_t code, std::uint8_t publish)
     if (publish != 0) QF_publish_(&kFibError);
 }
 
-void GUI_App_ResetValveError(std::uint32_t code)
+void GUI_App_ResetValveError(std::uint8_t code)
 {
     if (code >= VALVE_ERROR_CODES) {
         UIC_TRACE("valve error code %u ignored", code);
@@ -152,11 +152,11 @@ std::uint8_t GUI_App_IsReturnValvePresent(std::uint32_t valve)
 
 void GUI_App_ClearValveRecheck(std::uint8_t v)
 {
-    if (v != 1 || NVM_paramGetValue(VALVE_RECHECK) != 1) return;
+    if (v != 1 || NVM_paramGetValue(VALVE_RETRY_RIGHT) != 1) return;
     for (std::uint8_t valve : {1, 0, 3, 2}) {
         if (valve_status(valve) != kStatusClosed) return;
     }
-    NVM_paramSetValue(VALVE_RECHECK, 0);
+    NVM_paramSetValue(VALVE_RETRY_RIGHT, 0);
 }
 
 std::uint8_t GUI_App_GetValvePairStateA() { return pair_state(VALVE_SWITCH_A1, VALVE_SWITCH_A2); }

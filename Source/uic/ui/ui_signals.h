@@ -1,17 +1,15 @@
 #pragma once
 // Signals the user interface posts and publishes to the active objects, and
-// their events. Numbers are one program-wide numbering.
+// their events. Numbers are one program-wide numbering; the prompt buttons
+// (693, 694) and the lane-product request (317) are the vat managers'
+// signals, in vat_signals.h.
 
+#include "control/vat_signals.h"
 #include "qf/qf.h"
 
 #include <cstdint>
 
-// The buttons of the vat views' prompts and of the system error popup.
-inline constexpr QSignal UI_BUTTON_CONFIRM = 693;
-inline constexpr QSignal UI_BUTTON_CANCEL = 694;
-// A lane's product changed (published with the value).
-inline constexpr QSignal GUI_COOK_REQUEST_SIG = 317;
-
+// GUI_COOK_REQUEST_SIG published with the value.
 struct GuiCookRequestEvent : QEvt {
     std::uint16_t value;
 };

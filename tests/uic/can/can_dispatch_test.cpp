@@ -215,6 +215,10 @@ TEST_F(DispatchTest, NothingIsDispatchedWhileAnUpgradeRuns)
         set(0);
         send_then_sentinel({});
         EXPECT_EQ(received().size(), 1u);
+        // A frame is counted just after its handler ran: let the sentinel's
+        // count land before the next round takes its starting count.
+        for (int i = 0; i < WAIT_MS && CAN_rxFrameCount() < before + 5; ++i)
+            ::usleep(1000);
     }
 }
 

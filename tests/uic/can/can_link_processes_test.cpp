@@ -7,7 +7,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-extern char** environ;
 
 namespace {
 
@@ -17,15 +16,7 @@ public:
     Board(std::uint8_t node, const std::string& bus_path)
     {
         root_.write("/opt/KT2600/vat_id.cfg", "vat_id = " + std::to_string(node) + "\n");
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string_view v(*e);
-            if (!v.starts_with("UIC_ROOT=") && !v.starts_with("UIC_CANBUS=") && !v.starts_with("UIC_COMMANDS="))
-                env.emplace_back(v);
-        }
-        env.push_back("UIC_ROOT=" + root_.path());
-        env.push_back("UIC_CANBUS=" + bus_path);
-        env.push_back("UIC_COMMANDS=record");
+        std::vector<std::string> env = board_environment(root_.path(), bus_path);
         std::vector<char*> envp;
         for (auto& s : env)
             envp.push_back(s.data());

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace {
 
 std::mutex g_lock;
@@ -103,6 +105,20 @@ CanRxFrame rx_frame(std::uint32_t id, std::initializer_list<std::uint8_t> data)
 }
 
 CanMsg can_msg(std::uint32_t id, std::initializer_list<std::uint8_t> data) { return frame_of<CanMsg>(id, data); }
+
+std::vector<std::string> board_environment(const std::string& root, const std::string& bus_path)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view v(*e);
+        if (!v.starts_with("UIC_ROOT=") && !v.starts_with("UIC_CANBUS=") && !v.starts_with("UIC_COMMANDS="))
+            env.emplace_back(v);
+    }
+    env.push_back("UIC_ROOT=" + root);
+    env.push_back("UIC_CANBUS=" + bus_path);
+    env.push_back("UIC_COMMANDS=record");
+    return env;
+}
 
 bool same_frame(const can_frame& a, const can_frame& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

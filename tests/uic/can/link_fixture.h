@@ -47,6 +47,11 @@ std::vector<std::uint16_t> manager_posts();
 void clear_manager_posts();
 
 CanRxFrame rx_frame(std::uint32_t id, std::initializer_list<std::uint8_t> data);
+
+// The environment of a board process of the tests: this one's, with its own
+// install root and bus, and the commands that would change this machine
+// recorded.
+std::vector<std::string> board_environment(const std::string& root, const std::string& bus_path);
 CanMsg can_msg(std::uint32_t id, std::initializer_list<std::uint8_t> data);
 bool same_frame(const can_frame& a, const can_frame& b);
 

@@ -2,6 +2,7 @@
 
 #include "params/product_library.h"
 #include "params/record_access.h"
+#include "testkit/can_capture.h"
 #include "testkit/trace_capture.h"
 
 #include <cstring>
@@ -154,6 +155,7 @@ TEST_F(Backups, TheFullSaveWritesEveryGroupStampsAndBacksUp)
     EXPECT_FALSE(NVM_paramIsDirty(BRIGHTNESS));
 
     TraceCapture trace;
+    CanCapture sent;
     NVM_saveAllAndBackup();
     EXPECT_EQ(file("/opt/KT2600/NVMSYSSETT")[27], 33);
     EXPECT_EQ(file("/opt/KT2600/NVMSYSSETTB")[27], 33);
@@ -162,7 +164,8 @@ TEST_F(Backups, TheFullSaveWritesEveryGroupStampsAndBacksUp)
     EXPECT_EQ(file("/opt/KT2600/VATLIBEEPROMC"), image(0, 152));
     EXPECT_EQ(image(6144 + 8, 6), (Bytes{10, 3, 24, 10, 3, 24}));
     EXPECT_EQ(image(10240 + 11, 14), (Bytes{36, 25, 14, 10, 3, 24, 1, 36, 25, 14, 10, 3, 24, 1}));
-    EXPECT_TRUE(trace.contains("config status 0"));
+    ASSERT_EQ(sent.frames(0x164).size(), 1u);
+    EXPECT_EQ(CanCapture::bytes(sent.frames(0x164)[0]), (Bytes{0}));
     EXPECT_TRUE(trace.contains("configuration done"));
 
     // Group 0 named in the first two languages and the only group on.

@@ -3,6 +3,7 @@
 #include "params/factory_defaults.h"
 #include "params/nvm_tasks.h"
 #include "platform/tasks.h"
+#include "testkit/can_capture.h"
 #include "testkit/trace_capture.h"
 
 #include <cstring>
@@ -123,28 +124,32 @@ TEST_F(ParamTable, ValuesAreStoredLittleEndianInTheirBlock)
 
 TEST_F(ParamTable, NotifySendsOneSettingChangedMessageWithOldAndNewValue)
 {
-    TraceCapture trace;
+    CanCapture sent;
+    using Bytes = std::vector<std::uint8_t>;
+    // No CAN port is open here: the send's result is "not initialised".
     const std::int8_t v200 = static_cast<std::int8_t>(200);
-    EXPECT_EQ(NVM_paramSetNotify8(DST_ON_OFF, &v200, 7), 1);
-    EXPECT_EQ(trace.count("setting 7 newValue 65480 oldValue 0"), 1);
+    EXPECT_EQ(NVM_paramSetNotify8(DST_ON_OFF, &v200, 7), CAN_RESULT_NOT_INITED);
+    ASSERT_EQ(sent.frames(0x652).size(), 1u);
+    EXPECT_EQ(CanCapture::bytes(sent.frames(0x652)[0]), (Bytes{0, 7, 0xFF, 0xC8, 0, 0, 0, 0}));
     EXPECT_TRUE(NVM_paramIsDirty(DST_ON_OFF));
 
-    trace.clear();
+    sent.clear();
     EXPECT_EQ(NVM_paramSetNotify8(DST_ON_OFF, &v200, 7), 0);
-    EXPECT_EQ(trace.count("newValue"), 0);
+    EXPECT_TRUE(sent.frames().empty());
 
     const std::uint16_t temp = 350;
-    EXPECT_EQ(NVM_paramSetNotify16(ENERGY_SAVING_SETPONT_TEMP, &temp, 19), 1);
+    EXPECT_NE(NVM_paramSetNotify16(ENERGY_SAVING_SETPONT_TEMP, &temp, 19), 0);
     const std::uint16_t temp2 = 360;
-    EXPECT_EQ(NVM_paramSetNotify16(ENERGY_SAVING_SETPONT_TEMP, &temp2, 19), 1);
-    EXPECT_TRUE(trace.contains("setting 19 newValue 360 oldValue 350"));
+    EXPECT_NE(NVM_paramSetNotify16(ENERGY_SAVING_SETPONT_TEMP, &temp2, 19), 0);
+    ASSERT_EQ(sent.frames(0x652).size(), 2u);
+    EXPECT_EQ(CanCapture::bytes(sent.frames(0x652)[1]), (Bytes{0, 19, 0x01, 0x68, 0x01, 0x5E, 0, 0}));
 
     // A parameter of another length is refused: the caller's single byte is
     // never read as a longer value.
-    trace.clear();
+    sent.clear();
     EXPECT_EQ(NVM_paramSetNotify8(ENERGY_SAVING_SETPONT_TEMP, &v200, 19), 0);
     EXPECT_EQ(NVM_paramSetNotify16(DST_ON_OFF, &temp, 7), 0);
-    EXPECT_EQ(trace.count("newValue"), 0);
+    EXPECT_TRUE(sent.frames().empty());
     EXPECT_EQ(NVM_paramSetNotify8(757, &v200, 1), 0);
 }
 

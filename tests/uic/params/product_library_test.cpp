@@ -283,14 +283,16 @@ TEST_F(Library_, UnterminatedNamesAreClearedInEverySlotMarkedAndSent)
     std::memset(l.slot(12, 0), 'A', SLOT);
     l.seal_all();
     install(l);
-    TraceCapture trace;
+    CanCapture sent;
     ASSERT_EQ(NVM_loadAll(), 1);
     for (std::size_t s = 0; s < 10; ++s)
         EXPECT_EQ(gPLIBCBR_WkCpy.chunk1[352 + 640 * 12 + NAME + SLOT * s], 0) << s;
     EXPECT_TRUE(sealed(gPLIBCBR_WkCpy.chunk1 + 352 + 640 * 12, 640));
     EXPECT_TRUE(NVM_paramIsDirty(385 + 12));
-    EXPECT_EQ(trace.count("product name 12"), 1);
-    EXPECT_EQ(trace.count("product name "), 1);
+    // The emptied name is sent once, in its twelve frames.
+    const auto names = sent.frames(0x18D);
+    ASSERT_EQ(names.size(), 12u);
+    EXPECT_EQ(names[0].data[1], 12);
 }
 
 // ---------------------------------------------------------------------------

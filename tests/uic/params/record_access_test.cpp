@@ -28,13 +28,13 @@ protected:
 
 TEST_F(RecordAccess, ANumericFieldIsStoredLittleEndianSealedAndMarkedWithoutASend)
 {
-    TraceCapture trace;
+    CanCapture sent;
     EXPECT_EQ(NVM_productFieldSetValue(3, 7, 350), 2);
     EXPECT_EQ(product(7)[588], 0x5E);
     EXPECT_EQ(product(7)[589], 0x01);
     EXPECT_TRUE(sealed(product(7), 640));
     EXPECT_TRUE(NVM_paramIsDirty(392));
-    EXPECT_FALSE(trace.contains("product name"));
+    EXPECT_TRUE(sent.frames().empty());
     std::uint8_t out[2] = {};
     EXPECT_EQ(NVM_productFieldGet(3, 7, out, sizeof out), 2);
     EXPECT_EQ(out[0], 0x5E);
@@ -80,15 +80,26 @@ TEST_F(RecordAccess, FieldIdsAndSizesThatNameNothingCopyNothing)
     EXPECT_EQ(NVM_productFieldGetValue(14, 200), 77);
 }
 
+// Products whose name was sent (twelve frames each), in order.
+std::vector<std::uint8_t> names_sent(const CanCapture& sent)
+{
+    std::vector<std::uint8_t> out;
+    for (const CanMsg& m : sent.frames(0x18D))
+        if (m.data[2] == 0)
+            out.push_back(m.data[1]);
+    return out;
+}
+
 TEST_F(RecordAccess, ANameFillsEverySlotAndIsSentOnce)
 {
-    TraceCapture trace;
+    CanCapture sent;
     EXPECT_EQ(NVM_productFieldSet(0, 2, "WINGS", 6), 5);
     for (std::size_t s = 0; s < 10; ++s)
         EXPECT_EQ(slot_text(2, s), "WINGS") << s;
     EXPECT_TRUE(sealed(product(2), 640));
     EXPECT_TRUE(NVM_paramIsDirty(387));
-    EXPECT_EQ(trace.count("product name 2"), 1);
+    EXPECT_EQ(names_sent(sent), std::vector<std::uint8_t>{2});
+    EXPECT_EQ(sent.frames(0x18D).size(), 12u);
 
     // The name ends at the caller's size when no NUL comes first.
     const char buffer[9] = {'C', 'H', 'I', 'C', 'K', 'E', 'N', 'S', '!'};
@@ -104,34 +115,34 @@ TEST_F(RecordAccess, AnEmptyNameEmptiesTheSlotsAndIsMarkedAndSentWhenItChangedOn
     // A product not in the menu, so the save keeps it as it is.
     EXPECT_EQ(NVM_productFieldSet(0, 20, "OLD", 4), 3);
     NVM_flushDirtyGroups();
-    TraceCapture trace;
+    CanCapture sent;
     EXPECT_EQ(NVM_productFieldSet(0, 20, "", 1), 0);
     for (std::size_t s = 0; s < 10; ++s)
         EXPECT_EQ(product(20)[NAME + SLOT * s], 0) << s;
     EXPECT_TRUE(sealed(product(20), 640));
     EXPECT_TRUE(NVM_paramIsDirty(405));
-    EXPECT_EQ(trace.count("product name 20"), 1);
+    EXPECT_EQ(names_sent(sent), std::vector<std::uint8_t>{20});
     NVM_flushDirtyGroups();
     EXPECT_EQ(file(PAR)[352 + 640 * 20 + NAME], 0);
 
     // Already empty: nothing to keep or send.
     EXPECT_EQ(NVM_productFieldSet(0, 20, "", 1), 0);
     EXPECT_FALSE(NVM_paramIsDirty(405));
-    EXPECT_EQ(trace.count("product name 20"), 1);
+    EXPECT_EQ(names_sent(sent), std::vector<std::uint8_t>{20});
 }
 
 TEST_F(RecordAccess, MalformedAndOverlongNamesAreRefused)
 {
     const std::string long_name(58, 'N');
     const std::string longest(57, 'N');
-    TraceCapture trace;
+    CanCapture sent;
     const Bytes before = working_all();
     EXPECT_EQ(NVM_productFieldSet(0, 1, long_name.c_str(), long_name.size() + 1), 0);
     EXPECT_EQ(NVM_productFieldSet(0, 1, "BAD\xC0\x80", 6), 0);
     EXPECT_EQ(NVM_productFieldSet(0, 1, "CUT\xE2\x82", 6), 0);
     EXPECT_EQ(working_all(), before);
     EXPECT_FALSE(any_product_dirty());
-    EXPECT_FALSE(trace.contains("product name"));
+    EXPECT_TRUE(sent.frames().empty());
 
     EXPECT_EQ(NVM_productFieldSet(0, 1, longest.c_str(), longest.size() + 1), 57);
     EXPECT_EQ(slot_text(1, 5), longest);

@@ -5,6 +5,7 @@
 // back from the kit's test view and what the placeholders of other
 // subsystems were asked to do from the trace.
 
+#include "control/vat_manager.h"
 #include "gui/gui_fixture.h"
 #include "params/param_db.h"
 #include "qf/qf_test.h"
@@ -42,6 +43,9 @@ protected:
 
     TraceCapture trace_;
     std::unique_ptr<qf_test::Framework> audio_fw_;
+    // The vat managers whose state codes the screens read (not started).
+    Vat vat0_{VAT_ID_LEFT, nullptr};
+    Vat vat1_{VAT_ID_RIGHT, nullptr};
 };
 
 // The same, started: the home screen is current and the router ready.

@@ -3,6 +3,7 @@
 
 #include "ui_fixture.h"
 
+#include "can/can_send.h"
 #include "control/audio_ao.h"
 #include "control/vat_manager.h"
 #include "params/param_ids.h"
@@ -15,6 +16,7 @@
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
 #include "ui/ui_text.h"
+#include "testkit/can_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -59,12 +61,16 @@ TEST_F(UiTimersTest, AMinuteWithoutATouchLeavesTheScreenByTheInactivityRule)
     for (const InactivityCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "screen " << c.screen << " after " << c.previous);
         go(c.previous, c.screen);
-        trace_.clear();
+        CAN_Send_ProgramMode(0, 1);  // programming entered at level 1
+        CanCapture sent;
         tick(UI_INACTIVITY_TICKS);
         EXPECT_EQ(UI_GetCurrentScreen(), static_cast<std::int32_t>(c.screen)) << "not before the minute is over";
         tick(1);
         EXPECT_EQ(UI_GetCurrentScreen(), static_cast<std::int32_t>(c.expected));
-        EXPECT_EQ(trace_.contains("program mode 1 level 0"), c.program_mode_exit);
+        // The exit goes out with the level entered.
+        const bool exit_sent = sent.frames(0x651).size() == 1 && sent.frames(0x651)[0].data[1] == 1 &&
+                               sent.frames(0x651)[0].data[2] == 1;
+        EXPECT_EQ(exit_sent, c.program_mode_exit);
         UI_SwitchScreen(SCREEN_HOME);
     }
 }
@@ -179,6 +185,7 @@ TEST_F(UiTimersTest, TheLowTemperatureAdviceShowsInTheWideWindowAndOkReturnsHome
     set_param(LOW_TEMP_ALARM, 1);
     gCook_ApplyLaneState(0, LANE_COOKING_LOW);  // a lane cooking at low temperature asks for the advice
     ASSERT_EQ(gCook_IsLowTempAlarmPending(), 1);
+    GUI_App_SetBusyFlag(0, 1);  // cooking with a lane busy
     VAT_stateSet(VAT_getAO(1), 9);
     gCommon_StartLowTempPromptTimer();
     tick(UI_LOW_TEMP_PROMPT_TICKS + 1);
@@ -231,7 +238,7 @@ TEST_F(UiTimersTest, TheCleanScreenSwitchGoesThereAndBack)
 
     gCommon_SwitchWaitForFilterScreen();
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_WAIT_FOR_FILTER);
-    EXPECT_TRUE(trace_.contains("heating suspended vat 1"));
+    EXPECT_EQ(vat1_.setPoint(), 0) << "vat 1's heating is suspended";
     gCommon_SwitchWaitForFilterScreen();
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
     gCommon_SwitchAutoUpgradePrompt();

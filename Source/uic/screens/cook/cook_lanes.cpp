@@ -312,8 +312,8 @@ void gCook_LaneCancelPressed(std::uint32_t place)
 
 WM_HWIN gCook_FindLaneTimerWidget(int button_id)
 {
-    if (button_id < LANE_CANCEL_FIRST_ID) return -1;
-    const auto place = static_cast<std::uint32_t>(button_id - LANE_CANCEL_FIRST_ID);
+    if (button_id < COOK_LANE_TIMER_ID_BASE) return -1;
+    const auto place = static_cast<std::uint32_t>(button_id - COOK_LANE_TIMER_ID_BASE);
     if (place >= LANE_PLACES) return -1;
     GUI_ScopedLock lock;
     const WM_HWIN w = cook_lane(place).cancel_state.widget;

@@ -50,8 +50,10 @@ enum LaneElement : std::uint32_t {
 };
 inline constexpr std::uint32_t LANE_ELEMENTS = 7;
 
+// Widget ids: the product icon buttons 2957 + place, the lane timers (the
+// cancel buttons) 2182 + place.
 inline constexpr int LANE_ICON_FIRST_ID = 2957;
-inline constexpr int LANE_CANCEL_FIRST_ID = 2182;
+inline constexpr int COOK_LANE_TIMER_ID_BASE = 2182;
 
 // ---- driven by the per-vat UI machine (basket 0..11) ----------------------------
 // Stores the code in LANE_STATE_BASE + basket; unless the lane's vat shows

@@ -413,7 +413,7 @@ void power_on(std::uint8_t vat)
     NVM_paramGet(SYS_ERROR_FLAGS, e41.data());
     const std::uint32_t e41_vat = get_le32(&e41[E41_VAT]);
     const bool left = vat == kVatLeft;
-    const ParamId sensor_flag = left && split_fryer ? OIL_SENSOR_FAIL_FLAG_LEFT : OIL_SENSOR_FAIL_FLAG_RIGHT;
+    const ParamId sensor_flag = left && split_fryer ? OIL_LEVEL_SENSOR_FAILED_LEFT : OIL_LEVEL_SENSOR_FAILED_RIGHT;
     const std::uint32_t own_vat = left && split_fryer ? kE41VatSplitLeft : kE41VatFull;
     const std::uint8_t manager = left && split_fryer ? kVatLeft : kVatRight;
     if (e41_vat == own_vat && e41[E41_NODE] == node) {
@@ -568,7 +568,7 @@ void gCook_BuildLaneLayout(std::uint32_t place)
 
     fill_cancel(l);
     l.cancel_state = UiElementState{0, lane_cancel_cb, SCREEN_HOME, place, 0,
-                                    static_cast<std::uint32_t>(LANE_CANCEL_FIRST_ID) + place};
+                                    static_cast<std::uint32_t>(COOK_LANE_TIMER_ID_BASE) + place};
 
     l.hold_label_desc = UiTextDesc{kHoldLabelWidth, kHoldLabelHeight, &GUI_Font16, nullptr, hold_label_text, 0,
                                    GUI_BLACK, GUI_TA_HCENTER | GUI_TA_VCENTER};

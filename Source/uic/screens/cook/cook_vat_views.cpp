@@ -4,7 +4,7 @@
 
 #include "screens/cook/cook_vat_views.h"
 
-#include "can/can_send.h"
+#include "can/gateway_messages.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "platform/soft_timer.h"
@@ -168,7 +168,7 @@ void apply_visibility(VatView& v, std::uint32_t state)
     }
     switch (state) {
     case ngVAT_PoweredOff: {
-        const bool after_menu_upgrade = NVM_paramGetValue(MENU_UPGRADE_STATE) == 1 && NVM_paramGetValue(UI_NODE_ID) == 0;
+        const bool after_menu_upgrade = NVM_paramGetValue(MENU_UPGRADE_PENDING) == 1 && NVM_paramGetValue(UI_NODE_ID) == 0;
         if (!after_menu_upgrade) {
             show(v, VAT_EL_POWER_KEY);
             show(v, NVM_paramGetValue(OQS_SENSOR_DAYS) == kOqsSensorDisabled ? VAT_EL_OQS_NOTICE : VAT_EL_POWER_OFF_TEXT);
@@ -414,7 +414,7 @@ void gCookVATSpecific_UpdateMeltPercent(std::uint32_t vat)
     std::uint32_t view = 0;
     if (!view_of(vat, view)) return;
     VatView& v = g_views[view];
-    const std::int32_t exit = static_cast<std::int32_t>(NVM_paramGetValue(MELT_EXIT_TEMPERATURE));
+    const std::int32_t exit = static_cast<std::int32_t>(NVM_paramGetValue(MELT_BAND_TOP));
     const std::int32_t divisor = exit - v.melt_start;
     const std::int32_t actual = GUI_App_GetActualTemp(static_cast<std::uint8_t>(vat));
     v.melt_percent = divisor == 0 ? 0 : (actual - v.melt_start) * kPercent / divisor;

@@ -116,7 +116,7 @@ void gCookVATSpecific_MeltBypassPressed(std::uint32_t vat);
 // ---- melt progress ---------------------------------------------------------------------
 // The vat's temperature becomes its melt start temperature.
 void gCookVATSpecific_CacheSetPoints(std::uint32_t vat);
-// (actual - start) * 100 / (MELT_EXIT_TEMPERATURE - start), 0 for a zero divisor.
+// (actual - start) * 100 / (MELT_BAND_TOP - start), 0 for a zero divisor.
 void gCookVATSpecific_UpdateMeltPercent(std::uint32_t vat);
 std::int32_t gCookVATSpecific_GetMeltPercent(std::uint32_t vat);
 void gCookVATSpecific_StartMeltTimer(std::uint32_t vat);

@@ -1,6 +1,8 @@
 #pragma once
 // The product hold timers and the hold-alert screen. Only what the screen
-// framework needs so far; completed with the hold timers.
+// framework and the cook slots need so far; completed with the hold timers.
+
+#include "can/can_send.h"
 
 #include <cstdint>
 
@@ -12,3 +14,5 @@ std::uint8_t gHoldTimers_IsAlertPending();
 std::uint32_t gHoldTimers_GetExpiredCount();
 // Removes the shown entries (all = 1: every entry).
 void gHoldTimers_ClearExpired(std::uint8_t all);
+// Applies a lane's cook status to the hold timers (lane layouts 1 and 8).
+void gHoldTimers_HandleEvent(const CookStatusRecord* record);

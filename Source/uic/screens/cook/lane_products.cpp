@@ -5,6 +5,7 @@
 
 #include "control/audio_ao.h"
 #include "gui/button.h"
+#include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/soft_timer.h"
 #include "screens/cook/cook_lanes.h"

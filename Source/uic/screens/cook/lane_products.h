@@ -14,6 +14,9 @@
 inline constexpr std::uint32_t LANE_SLOTS = 4;
 inline constexpr std::uint32_t LANE_SET_PAIRS = 4;
 
+// Widget ids of the lane buttons: 2969 + lane.
+inline constexpr int LANE_PRODUCT_BUTTON_ID_BASE = 2969;
+
 // Window callback of every lane button (widget ids 2969..2980).
 void gLaneProducts_LaneButtonCb(WM_MESSAGE* msg);
 // The cached LANE_ASSIGNMENT: read again while the cache holds 9 or more.
@@ -33,7 +36,7 @@ void gLaneProducts_LockLaneGroup(std::uint32_t lane);
 void gLaneProducts_DeselectOtherLanes(std::uint32_t lane);
 // 1 while the lane is hidden by another lane of its group.
 std::uint8_t gLaneProducts_IsLaneHidden(std::uint32_t lane);
-// The registered lane button with that id, or -1.
+// The registered lane button with that id, or -1 when none.
 WM_HWIN gLaneProducts_FindButtonById(int id);
 std::uint32_t gLaneProducts_GetProductSelectLane();
 std::uint32_t gLaneProducts_GetLongPressLane();

@@ -8,4 +8,6 @@ std::uint8_t gDiscardSoon_IsNoticePending() { return 0; }
 
 std::uint8_t gCheckUpdateForOilLife_State() { return 0; }
 
+void gCheckUpdateForOilLife() {}
+
 void gTpmStats_Prepare() { UIC_TRACE("tpm statistics prepared"); }

@@ -15,6 +15,8 @@ constexpr int kMovedOutLast = 2185;
 
 void gScreenSaver_WakeAndRestart() {}
 
+int gScreenSaver_IsActive() { return 0; }
+
 void gScreenSaver_Init()
 {
     // The desktop's start-up and the tests may both ask for it: one window.

@@ -1,12 +1,14 @@
 #pragma once
-// The screen saver and the main screen window. Only what the touch reader
-// and the screen framework need so far; completed with the screen-saver
-// screens.
+// The screen saver and the main screen window. Only what the touch reader,
+// the screen framework and the CAN system settings need so far; completed
+// with the screen-saver screens.
 
 #include "gui/wm.h"
 
 // Wakes the darkened display and restarts the screen-saver count-down.
 void gScreenSaver_WakeAndRestart();
+// 1 while the screen saver has dimmed the display.
+int gScreenSaver_IsActive();
 // Start-up: creates the main screen window (800x410 at the top left), on
 // which every screen draws, and hands it to the router.
 void gScreenSaver_Init();

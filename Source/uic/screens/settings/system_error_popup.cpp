@@ -13,3 +13,5 @@ void gSystemErrorPopup_SetStep0(std::uint8_t kind) { UIC_TRACE("system error pop
 void gSystemErrorPopup_SetStep2(std::uint8_t kind) { UIC_TRACE("system error popup %u step 2", kind); }
 
 std::uint8_t gSystemErrorPopup_IsOpen() { return 0; }
+
+void gSystemErrorPopup_ShowVatError(std::uint8_t kind) { UIC_TRACE("system error popup, vat kind %u", kind); }

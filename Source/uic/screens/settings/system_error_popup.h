@@ -1,6 +1,7 @@
 #pragma once
-// The full-screen system error popup. Only what the screen framework and the
-// UI glue need so far; completed with the system error popup.
+// The full-screen system error popup. Only what the screen framework, the UI
+// glue and the vat managers need so far; completed with the system error
+// popup.
 
 #include <cstdint>
 
@@ -12,3 +13,5 @@ void gSystemErrorPopup_SetStep0(std::uint8_t kind);
 void gSystemErrorPopup_SetStep2(std::uint8_t kind);
 // 1 while the popup is open.
 std::uint8_t gSystemErrorPopup_IsOpen();
+// Shows the popup for a vat error kind (35: misconfigured energy type).
+void gSystemErrorPopup_ShowVatError(std::uint8_t kind);

@@ -26,6 +26,17 @@ namespace {
 
 constexpr std::uint8_t kKeyRecorderPrio = 20;
 constexpr std::size_t kKeyQueue = 32;
+// The vat stack's objects at their places in the start table.
+constexpr std::uint8_t kSib0Prio = 3;
+constexpr std::uint8_t kSib1Prio = 4;
+constexpr std::uint8_t kVibPrio = 5;
+constexpr std::uint8_t kVat1Prio = 7;
+constexpr std::uint8_t kVat0Prio = 8;
+constexpr std::size_t kObjectQueue = 60;
+// The busy-flag kinds of the vats: vat 0, vat 1 of a split fryer, the one vat.
+constexpr std::uint32_t kBusyLeft = 2;
+constexpr std::uint32_t kBusyRight = 1;
+constexpr std::uint32_t kBusyFull = 0;
 
 const std::array<const char*, 12> kNames = {"FRIES",   "NUGGETS", "FISH",     "CHICKEN", "ONION RINGS", "SHRIMP",
                                             "WEDGES",  "TENDERS", "FILLET",   "WINGS",   "CALAMARI",    "POPCORN"};
@@ -51,6 +62,11 @@ void CookTest::SetUp()
 {
     UiTest::SetUp();
     audio_fw_->start(keys_, kKeyRecorderPrio, kKeyQueue);
+    audio_fw_->start(sib0_, kSib0Prio, kObjectQueue);
+    audio_fw_->start(sib1_, kSib1Prio, kObjectQueue);
+    audio_fw_->start(vib_, kVibPrio, kObjectQueue);
+    audio_fw_->start(vat1_, kVat1Prio, kObjectQueue);
+    audio_fw_->start(vat0_, kVat0Prio, kObjectQueue);
     audio_fw_->settle();
     set_param(TEMPERATURE_MODE, 1);  // degrees F
     set_param(LANE_ASSIGNMENT, 0);
@@ -116,11 +132,24 @@ void CookTest::lane(std::uint32_t basket, std::uint32_t code, std::int32_t remai
     gCook_InvalidateLaneButton(basket);
 }
 
-void CookTest::vat_reading(std::uint8_t vat, std::int16_t actual, std::int16_t set_point, std::uint8_t state)
+void CookTest::vat_reading(std::uint8_t vat, std::uint16_t actual, std::uint16_t set_point, std::uint8_t state)
 {
-    SIB_readingsStore(SIB_getAO(vat), actual, set_point, 0);
+    SibBoard& sib = vat == VAT_ID_LEFT ? sib0_ : sib1_;
+    sib.imageSet(sib::IN_TEMPERATURE, actual);
+    sib.setPointStore(set_point);
+    if (state == VAT_STATE_COOKING_BUSY || state == VAT_STATE_COOKING) {
+        const std::uint32_t kind = vat == VAT_ID_LEFT ? kBusyLeft : gLaneConf_IsSplitVat() != 0 ? kBusyRight : kBusyFull;
+        GUI_App_SetBusyFlag(kind, state == VAT_STATE_COOKING_BUSY ? 1 : 0);
+    }
     VAT_stateSet(VAT_getAO(vat), state);
 }
+
+void CookTest::valve_status(std::uint8_t valve, std::uint16_t status)
+{
+    vib_.imageSet(static_cast<std::uint16_t>(vib::REG_VALVE_STATUS + valve), status);
+}
+
+std::size_t CookTest::vat_posts(std::uint8_t vat) { return (vat == VAT_ID_LEFT ? vat0_ : vat1_).queueLength(); }
 
 std::vector<std::string> CookTest::texts_in(const GUI_RECT& r)
 {

@@ -15,6 +15,7 @@
 #include "screens/cook/lane_layout.h"
 #include "ui/gui_app.h"
 #include "ui/screen_router.h"
+#include "testkit/can_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST_F(GlueTest, TemperaturesInWholeDegreesAndEqualityInCelsius)
     EXPECT_EQ(GUI_App_GetActualTemp(1), 345);
     EXPECT_EQ(GUI_App_GetActualTemp(0), 345) << "a one-vat fryer reads vat 1 whatever the id";
     EXPECT_EQ(GUI_App_GetSetPointTemp(1), 350);
-    vat_reading(1, -5, 3500, 9);
+    vat_reading(1, 9, 3500, 9);
     EXPECT_EQ(GUI_App_GetActualTemp(1), 0) << "truncated toward zero";
     vat_reading(1, 3000, 3500, 0);
     EXPECT_EQ(GUI_App_GetSetPointTemp(1), 0) << "an off vat has no set point";
@@ -120,41 +121,50 @@ TEST_F(GlueTest, AProductsSetPointGoesToTheVatAndTheBoard)
     start();
     view_cook(1);
     vat_reading(1, 3000, 3500, 12);
+    audio_fw_->settle();
     trace_.clear();
+    // The board's writes queue on its object; the vat manager takes 750.
+    const std::size_t board_writes = sib1_.queueLength();
     GUI_App_ApplyProductSetPoint(1, 2);
     EXPECT_EQ(GUI_App_GetLastAppliedProduct(), 2);
     EXPECT_TRUE(trace_.contains("vat ui 1 signal 750"));
-    EXPECT_TRUE(trace_.contains("vat 1 signal 750"));
-    EXPECT_TRUE(trace_.contains("vat 1 set point 340"));
-    EXPECT_TRUE(trace_.contains("board 1 set point 3400"));
+    EXPECT_EQ(vat_posts(1), 1u) << "750 to the vat manager";
+    EXPECT_EQ(vat1_.setPoint(), 3400) << "the vat's set point is 340 F";
+    EXPECT_EQ(NVM_paramGetValue(SET_POINT_RIGHT), 340u);
+    EXPECT_EQ(sib1_.setPointRemembered(), 3400) << "the board's set point";
+    EXPECT_GT(sib1_.queueLength(), board_writes);
 
     // The same set point: written, nobody told.
     vat_reading(1, 3000, 3400, 12);
+    audio_fw_->settle();
     trace_.clear();
     GUI_App_ApplyProductSetPoint(1, 2);
     EXPECT_FALSE(trace_.contains("signal 750"));
-    EXPECT_TRUE(trace_.contains("board 1 set point 3400"));
+    EXPECT_EQ(vat_posts(1), 0u);
+    EXPECT_EQ(sib1_.setPointRemembered(), 3400);
+    EXPECT_GT(sib1_.queueLength(), 0u) << "written again";
 
     // 376 F and above: 363 F, written back into the product.
     NVM_productFieldSetValue(static_cast<std::uint8_t>(ProductFieldId::CookTemp), 4, 380);
-    trace_.clear();
+    audio_fw_->settle();
     GUI_App_ApplyProductSetPoint(1, 4);
     EXPECT_EQ(NVM_productFieldGetValue(static_cast<std::uint8_t>(ProductFieldId::CookTemp), 4), 363u);
-    EXPECT_TRUE(trace_.contains("vat 1 signal 750"));
-    EXPECT_TRUE(trace_.contains("board 1 set point 3630"));
+    EXPECT_EQ(vat_posts(1), 1u);
+    EXPECT_EQ(sib1_.setPointRemembered(), 3630);
 
     // Energy saving keeps the vat's set point.
     gCookVATSpecific_SetVATState(0, ngVAT_EnergySavingState);
-    trace_.clear();
+    audio_fw_->settle();
     GUI_App_ApplyProductSetPoint(1, 2);
-    EXPECT_FALSE(trace_.contains("set point"));
+    EXPECT_EQ(vat1_.setPoint(), 3630);
+    EXPECT_EQ(sib1_.setPointRemembered(), 3630);
+    EXPECT_EQ(sib1_.queueLength(), 0u) << "nothing written";
 
     // The demo mode heats nothing.
     setDemoMode(1);
-    trace_.clear();
     GUI_App_ApplyProductSetPoint(1, 2);
-    EXPECT_TRUE(trace_.contains("vat 1 set point 0"));
-    EXPECT_TRUE(trace_.contains("board 1 set point 0"));
+    EXPECT_EQ(vat1_.setPoint(), 0);
+    EXPECT_EQ(sib1_.setPointRemembered(), 0);
     setDemoMode(0);
 }
 
@@ -167,23 +177,23 @@ TEST_F(GlueTest, TheE41Record)
     EXPECT_EQ(r[E41_NODE], 5);
     EXPECT_EQ(r[E41_PAD_CHANGE], 0);
     EXPECT_EQ(r[E41_VAT], 1);
-    EXPECT_EQ(NVM_paramGetValue(E41_FLAG_CHANGED), 1u);
+    EXPECT_EQ(NVM_paramGetValue(SYSTEM_SETTINGS_SEND_PENDING), 1u);
 
-    set_param(E41_FLAG_CHANGED, 0);
+    set_param(SYSTEM_SETTINGS_SEND_PENDING, 0);
     GUI_APP_NVM_Update_E41_Error_Flag(1, 2, 0);
     r = e41_record();
     EXPECT_EQ(r[E41_ACTIVE], 0);
     EXPECT_EQ(r[E41_PAD_CHANGE], 1);
     EXPECT_EQ(r[E41_VAT], 0);
-    EXPECT_EQ(NVM_paramGetValue(E41_FLAG_CHANGED), 1u);
+    EXPECT_EQ(NVM_paramGetValue(SYSTEM_SETTINGS_SEND_PENDING), 1u);
 
     // Other combinations leave the record, still marked changed.
-    set_param(E41_FLAG_CHANGED, 0);
+    set_param(SYSTEM_SETTINGS_SEND_PENDING, 0);
     const auto before = e41_record();
     GUI_APP_NVM_Update_E41_Error_Flag(2, 2, 1);
     GUI_APP_NVM_Update_E41_Error_Flag(0, 7, 1);
     EXPECT_EQ(e41_record(), before);
-    EXPECT_EQ(NVM_paramGetValue(E41_FLAG_CHANGED), 1u);
+    EXPECT_EQ(NVM_paramGetValue(SYSTEM_SETTINGS_SEND_PENDING), 1u);
 
     // Cleared, and cleared again: the same cleared form.
     GUI_APP_NVM_Update_E41_Error_Flag(0, 3, 1);
@@ -193,10 +203,14 @@ TEST_F(GlueTest, TheE41Record)
     GUI_APP_NVM_Update_E41_Error_Flag(1, 3, 0);
     EXPECT_EQ(e41_record(), cleared);
 
-    // The reset sends the oil-in-pan sequence for the stored vat.
+    // The reset sends the oil-in-pan sequence for the stored vat (the left
+    // vat of a split fryer: bit 6 with this node's bit).
+    set_param(VAT_LIB_SIZE, 1);
     GUI_APP_NVM_Update_E41_Error_Flag(0, 2, 0);
+    CanCapture sent;
     GUI_APP_NVM_Reset_E41_Error_Flag();
-    EXPECT_TRUE(trace_.contains("oil-in-pan sequence vat 0"));
+    ASSERT_EQ(sent.frames(0x45).size(), 1u);
+    EXPECT_EQ(sent.frames(0x45)[0].data[0], 0x60);
     EXPECT_EQ(e41_record(), cleared);
 }
 
@@ -215,8 +229,9 @@ TEST_F(GlueTest, ErrorsShowOnlyOnTheHomeScreenAndByTheVatsState)
     EXPECT_EQ(GUI_App_IsErrorDisplayAllowed(0, 40), 0);
     vat_reading(0, 0, 0, 12);
     EXPECT_EQ(GUI_App_IsErrorDisplayAllowed(0, 40), 1);
-    vat_reading(0, 0, 0, 14);
+    vat_reading(0, 0, 0, 11);  // a state in none of the lists (the vat manager reports no code above 13)
     EXPECT_EQ(GUI_App_IsErrorDisplayAllowed(0, 8), 0);
+    EXPECT_EQ(GUI_App_IsErrorDisplayAllowed(0, 2), 0);
     vat_reading(0, 0, 0, 12);
     UI_SwitchScreen(SCREEN_MAIN_MENU);
     ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_MAIN_MENU);
@@ -318,8 +333,8 @@ TEST_F(GlueTest, ValveErrorsByTheReturnValvesFitted)
 
 TEST_F(GlueTest, OnlyFittedValvesCount)
 {
-    for (std::uint8_t v = 0; v < 4; ++v) VIB_valveStatusStore(v, 1);
-    VIB_valveStatusStore(2, 2);  // open
+    for (std::uint8_t v = 0; v < 4; ++v) valve_status(v, 1);
+    valve_status(2, 2);  // open
     set_param(RETURN_VALVES_NUMBER, 2);
     EXPECT_EQ(GUI_App_IsReturnValvePresent(2), 0);
     EXPECT_EQ(GUI_App_IsReturnValvePresent(3), 1);
@@ -328,22 +343,22 @@ TEST_F(GlueTest, OnlyFittedValvesCount)
     EXPECT_EQ(GUI_App_AreValvesIdle(), 0);
     set_param(RETURN_VALVES_NUMBER, 1);
     EXPECT_EQ(GUI_App_IsReturnValvePresent(3), 0);
-    VIB_valveStatusStore(2, 1);
-    VIB_valveStatusStore(1, 4);
+    valve_status(2, 1);
+    valve_status(1, 4);
     EXPECT_EQ(areValvesInMotion(), 1);
-    VIB_valveStatusStore(1, 1);
+    valve_status(1, 1);
     EXPECT_EQ(areValvesInMotion(), 0);
 
     // The recheck clears once the valves report closed.
-    set_param(VALVE_RECHECK, 1);
-    VIB_valveStatusStore(3, 2);
+    set_param(VALVE_RETRY_RIGHT, 1);
+    valve_status(3, 2);
     GUI_App_ClearValveRecheck(1);
-    EXPECT_EQ(NVM_paramGetValue(VALVE_RECHECK), 1u);
-    VIB_valveStatusStore(3, 1);
+    EXPECT_EQ(NVM_paramGetValue(VALVE_RETRY_RIGHT), 1u);
+    valve_status(3, 1);
     GUI_App_ClearValveRecheck(0);
-    EXPECT_EQ(NVM_paramGetValue(VALVE_RECHECK), 1u) << "only for v = 1";
+    EXPECT_EQ(NVM_paramGetValue(VALVE_RETRY_RIGHT), 1u) << "only for v = 1";
     GUI_App_ClearValveRecheck(1);
-    EXPECT_EQ(NVM_paramGetValue(VALVE_RECHECK), 0u);
+    EXPECT_EQ(NVM_paramGetValue(VALVE_RETRY_RIGHT), 0u);
 }
 
 }  // namespace

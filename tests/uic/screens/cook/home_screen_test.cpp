@@ -351,14 +351,14 @@ TEST_F(LaneCookTest, TheCancelButtonSendsTheCancelKeyAndReturnsTheLaneSmall)
 {
     lane(0, LANE_COOKING_CANCELLABLE, 170, 180);
     settle();
-    const WM_HWIN cancel = gCook_FindLaneTimerWidget(LANE_CANCEL_FIRST_ID);
+    const WM_HWIN cancel = gCook_FindLaneTimerWidget(COOK_LANE_TIMER_ID_BASE);
     ASSERT_NE(cancel, -1);
     tap_widget(cancel);
     settle();
     EXPECT_EQ(published_keys(), (std::vector<std::uint32_t>{8}));
     EXPECT_EQ(NVM_paramGetValue(LANE_STATE_BASE + 0), LANE_COOKING);
     EXPECT_EQ(gCook_IsLaneSmall(0), 1);
-    EXPECT_EQ(gCook_FindLaneTimerWidget(LANE_CANCEL_FIRST_ID), -1);
+    EXPECT_EQ(gCook_FindLaneTimerWidget(COOK_LANE_TIMER_ID_BASE), -1);
     EXPECT_EQ(gLaneProducts_GetSelectedLane(0), 0u);
 }
 
@@ -387,7 +387,7 @@ TEST_F(HomeScreenTest, TheTemperaturesAndTheHeatIndicatorFollowTheVat)
 {
     configure(false, BASKET_CONFIG_ALL, 0);
     fill_library();
-    set_param(MELT_EXIT_TEMPERATURE, 180);
+    set_param(MELT_BAND_TOP, 180);
     vat_reading(1, 1205, 3500, 1);
     start();
     // Melting: the view shows the vat's temperature and set point.

@@ -10,6 +10,7 @@
 #include "ui/element_kinds.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
+#include "testkit/can_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -193,13 +194,15 @@ TEST_F(LaneScreensTest, TheCookCancelSettingShowsTheStoredChoiceFromTheStart)
     EXPECT_TRUE(drawn("ENABLE"));
     EXPECT_TRUE(drawn("DISABLE"));
     write_png("cook_cancel_setting");
+    CanCapture sent;
     tap_widget(item(UI_BUTTON_OFF));
     settle();
     EXPECT_EQ(NVM_paramGetValue(COOK_CANCEL), 0u);
     EXPECT_EQ(face(item(UI_BUTTON_ON), UI_COLOR_PRESSED), 0);
     EXPECT_GT(face(item(UI_BUTTON_OFF), UI_COLOR_PRESSED), 0);
     EXPECT_EQ(popups(), (std::vector<std::uintptr_t>{74}));
-    EXPECT_TRUE(trace_.contains("menu book command"));
+    ASSERT_EQ(sent.frames(0x93).size(), 1u) << "the menu book command";
+    EXPECT_EQ(sent.frames(0x93)[0].data[1], 0) << "with cook cancel off";
 }
 
 }  // namespace

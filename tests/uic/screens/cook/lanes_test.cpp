@@ -353,8 +353,8 @@ TEST_F(LanesTest, WithOneLanePerBasketNoLaneHidesAnotherAndLanesKeepTheirHalf)
     EXPECT_NE(lane_button(0), 0);
     EXPECT_EQ(gCook_IsLaneSmall(1), 0);
     // Cancelled: the lane returns small where it was, in the right half.
-    ASSERT_NE(gCook_FindLaneTimerWidget(LANE_CANCEL_FIRST_ID + 1), -1);
-    tap_widget(gCook_FindLaneTimerWidget(LANE_CANCEL_FIRST_ID + 1));
+    ASSERT_NE(gCook_FindLaneTimerWidget(COOK_LANE_TIMER_ID_BASE + 1), -1);
+    tap_widget(gCook_FindLaneTimerWidget(COOK_LANE_TIMER_ID_BASE + 1));
     settle();
     ASSERT_TRUE(gCook_GetLanePlace(1, &x, nullptr));
     EXPECT_EQ(x, 550);

@@ -99,7 +99,7 @@ TEST_F(VatViewsTest, ThePoweredOffViewByTheSensorAndTheMenuUpgrade)
     gCookVATSpecific_SetVATState(0, ngVAT_PoweredOff);
     EXPECT_EQ(shown(0), (std::vector<std::uint32_t>{0, 2, 21}));
     set_param(OQS_SENSOR_DAYS, 0);
-    set_param(MENU_UPGRADE_STATE, 1);
+    set_param(MENU_UPGRADE_PENDING, 1);
     set_param(UI_NODE_ID, 0);
     gCookVATSpecific_SetVATState(0, ngVAT_PoweredOff);
     EXPECT_TRUE(shown(0).empty());
@@ -133,7 +133,7 @@ TEST_F(VatViewsTest, PoweringOffFromTheProductSelectionReturnsHome)
 TEST_F(VatViewsTest, OneMeltTimerAndTheMeltProgress)
 {
     start_one_vat();
-    set_param(MELT_EXIT_TEMPERATURE, 180);
+    set_param(MELT_BAND_TOP, 180);
     vat_reading(1, 800, 3500, 1);
     gCookVATSpecific_CacheSetPoints(1);
     gCookVATSpecific_SetMeltState(1);
@@ -149,7 +149,7 @@ TEST_F(VatViewsTest, OneMeltTimerAndTheMeltProgress)
     view_cook(1);
     EXPECT_EQ(gCookVATSpecific_GetMeltTimer(0), 0);
     // No divisor: 0.
-    set_param(MELT_EXIT_TEMPERATURE, 80);
+    set_param(MELT_BAND_TOP, 80);
     gCookVATSpecific_UpdateMeltPercent(1);
     EXPECT_EQ(gCookVATSpecific_GetMeltPercent(0), 0);
 }
@@ -162,10 +162,12 @@ TEST_F(VatViewsTest, TheMeltBypassLeavesTheMeltCycle)
     settle();
     const WM_HWIN bypass = WM_GetDialogItem(main_window(), 2179);
     ASSERT_NE(bypass, 0);
+    audio_fw_->settle();
     tap_widget(bypass);
     settle();
     EXPECT_EQ(gCookVATSpecific_GetVATState(0), ngVAT_CookState);
-    EXPECT_TRUE(trace_.contains("vat 1 signal 493")) << "the one-vat fryer's vat manager is vat 1";
+    EXPECT_EQ(vat_posts(1), 1u) << "493 to vat 1, the one-vat fryer's vat manager";
+    EXPECT_EQ(vat_posts(0), 0u);
 }
 
 TEST_F(VatViewsTest, TheTemperaturePanelFollowsTheViewState)

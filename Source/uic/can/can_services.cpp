@@ -1,0 +1,107 @@
+#include "can/can_services.h"
+
+#include "can/can_signals.h"
+#include "control/clock_timers.h"
+#include "control/main_supervisor.h"
+#include "control/sib_board.h"
+#include "control/vat_manager.h"
+#include "control/vib_board.h"
+#include "filtration/deep_clean.h"
+#include "filtration/filter_board.h"
+#include "filtration/valve_control.h"
+#include "screens/cook/cook_vat_views.h"
+#include "screens/settings/oqs_oil_type.h"
+#include "screens/settings/passcode_setup.h"
+#include "screens/settings/screen_saver.h"
+#include "ui/app_flags.h"
+#include "ui/gui_app.h"
+#include "ui/status_bar.h"
+
+#include <array>
+#include <atomic>
+
+namespace {
+
+constexpr std::array<std::uint8_t (*)(), 3> VIB_STATUS_BYTES = {VIB_statusByte0Get, VIB_statusByte1Get,
+                                                                 VIB_statusByte2Get};
+
+constexpr QEvt kFibMissing{FIB_BOARD_MISSING_SIG, 0, 0};
+// One static event per valve command, 335..342.
+constexpr QSignal FIRST_VALVE_COMMAND = VALVE_RV4_CLOSED_SIG;
+constexpr std::array<QEvt, 8> kValveCommands{{
+    {VALVE_RV4_CLOSED_SIG, 0, 0},
+    {VALVE_DRAIN_CLOSED_SIG, 0, 0},
+    {VALVE_RV4_OPEN_SIG, 0, 0},
+    {VALVE_DRAIN_OPEN_SIG, 0, 0},
+    {VALVE_RV3_CLOSED_SIG, 0, 0},
+    {VALVE_RV1_CLOSED_SIG, 0, 0},
+    {VALVE_RV3_OPEN_SIG, 0, 0},
+    {VALVE_RV1_OPEN_SIG, 0, 0},
+}};
+
+void post_valve_command(std::uint16_t sig)
+{
+    const std::size_t i = static_cast<std::size_t>(sig - FIRST_VALVE_COMMAND);
+    QActive* valves = VALVE_CONTROL_getAO();
+    if (valves != nullptr && sig >= FIRST_VALVE_COMMAND && i < kValveCommands.size())
+        QACTIVE_POST(valves, &kValveCommands[i]);
+}
+
+const CanServices kProgram{
+    [](std::uint8_t vat) { return VAT_stateGet(VAT_getAO(vat)); },
+    [](std::uint8_t vat) { return VAT_modeGet(VAT_getAO(vat)); },
+    [](std::uint8_t view) { return static_cast<std::uint8_t>(gCookVATSpecific_GetVATState(view)); },
+
+    [](std::uint8_t vat) { return SIB_actualTempGet(SIB_getAO(vat)); },
+    [](std::uint8_t vat) { return SIB_probeTempGet(SIB_getAO(vat)); },
+    [](std::uint8_t vat) { return SIB_alarmValueGet(SIB_getAO(vat)); },
+    [](std::uint8_t vat) { return SIB_heatRelayGet(SIB_getAO(vat)); },
+
+    [](std::uint8_t vat) { return VIB_aifTempGet(VIB_getAO(), vat); },
+    [](std::uint8_t n) -> std::uint8_t { return n < VIB_STATUS_BYTES.size() ? VIB_STATUS_BYTES[n]() : 0; },
+    [](std::uint8_t vat) { return VIB_oibSensorStateGet(VIB_getAO(), vat); },
+    [](std::uint8_t vat) { return VIB_vatFlagGet(VIB_getAO(), vat); },
+    VIB_boardMissingGet,
+    VIB_reg142Get,
+    [](std::uint8_t valve) { return VIB_valveStatusGet(VIB_getAO(), valve); },
+
+    GUI_App_GetActualTemp,
+    GUI_App_GetAtoRtdTemp,
+    GUI_App_GetAifRtdTemp,
+    GUI_App_GetSetPointTemp,
+    GUI_App_GetVatFilterStatus,
+    GUI_App_GetVibVatFlag,
+    GUI_App_IsOnHomeScreen,
+    GUI_App_IsAnyVatViewBusy,
+    getFilterstatus,
+    GUI_App_IsFilterOffTime,
+    GUI_App_IsFiltrationBlocked,
+    gOqsOilType_GetLowerType,
+    gPasscodeSetup_GetLevel,
+    gScreenSaver_IsActive,
+    [](bool show) { show ? UI_DemoModeIconShow() : UI_DemoModeIconHide(); },
+    [](bool show) { show ? UI_StatusIconShow() : UI_StatusIconHide(); },
+
+    [] { return FIB_activeVatGet(FIB_GetAO()); },
+    FIB_isDuplicateUnit,
+    [](std::uint8_t vat) -> std::uint8_t { return vat < DeepClean_running.size() ? DeepClean_running[vat].load() : 0; },
+    FIB_start,
+    [] {
+        if (QActive* fib = FIB_GetAO())
+            QACTIVE_POST(fib, &kFibMissing);
+    },
+    post_valve_command,
+
+    RTC_quickFilterPromptDue,
+    [] { return MAIN_errorShownGet(MAIN_getAO()); },
+};
+
+std::atomic<const CanServices*> g_services{&kProgram};
+
+}  // namespace
+
+const CanServices& CAN_services() { return *g_services.load(); }
+
+void CAN_setServices(const CanServices* services) { g_services.store(services != nullptr ? services : &kProgram); }
+
+const CanServices& CAN_programServices() { return kProgram; }

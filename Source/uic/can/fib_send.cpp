@@ -1,0 +1,107 @@
+// Messages to the filter board that the CAN manager sends.
+
+#include "can/can_encode.h"
+#include "can/can_send.h"
+#include "can/can_services.h"
+#include "control/vib_registers.h"
+#include "filtration/valve_control.h"
+#include "platform/trace.h"
+
+#include <array>
+
+using namespace can_encode;
+
+namespace {
+
+constexpr std::uint32_t FIB_OUTPUT_ID = 0x21;
+constexpr std::uint32_t VALVE_STATUS_ID = 0x24;
+constexpr std::uint32_t OIB_SENSOR_ID = 0x31;
+constexpr std::uint32_t FILTER_PAD_ID = 0x43;
+constexpr std::uint32_t FIB_RESET_ID = 0x109;
+
+// Valve positions as the report carries them.
+constexpr std::uint8_t POSITION_CLOSED = 0;
+constexpr std::uint8_t POSITION_OPEN = 1;
+constexpr std::uint8_t POSITION_NONE = 2;  // status 0
+constexpr std::uint8_t POSITION_OTHER = 3;
+// A valve the valve-interface board reports nothing for.
+constexpr std::uint16_t STATUS_NONE = 0;
+
+// The report's valves in byte order, with their valve-board index and the
+// commands that tell the valve-control object their position.
+struct ReportedValve {
+    std::uint8_t index;
+    std::uint16_t closed_sig;
+    std::uint16_t open_sig;
+};
+constexpr std::array<ReportedValve, 4> REPORTED_VALVES{{
+    {vib::VALVE_RV3, VALVE_RV3_CLOSED_SIG, VALVE_RV3_OPEN_SIG},
+    {vib::VALVE_RV1, VALVE_RV1_CLOSED_SIG, VALVE_RV1_OPEN_SIG},
+    {vib::VALVE_RV4, VALVE_RV4_CLOSED_SIG, VALVE_RV4_OPEN_SIG},
+    {vib::VALVE_DV2, VALVE_DRAIN_CLOSED_SIG, VALVE_DRAIN_OPEN_SIG},
+}};
+
+constexpr std::uint8_t OIB_AIR_CONFIRMED = 1;
+constexpr std::uint8_t OIB_AIR_UNCONFIRMED = 2;
+
+}  // namespace
+
+int CAN_Send_FIB_Reset_Req(std::uint8_t value)
+{
+    debug_printf("FIB RESET REQUEST SENT = %d", value);
+    return send(frame(FIB_RESET_ID, 2, {node_bit(), value}));
+}
+
+// Until the filter-board messages exist the request only reports itself.
+int CAN_Send_Version_Request()
+{
+    UIC_TRACE("version request");
+    return 1;
+}
+
+int CAN_Send_Filter_Pad_Time_Cmd()
+{
+    const std::uint8_t pad = byte_of(CHANGE_FILTER_PAD);
+    debug_printf("Filter_Pad_Time = %d", pad);
+    return send(frame(FILTER_PAD_ID, 1, {pad}));
+}
+
+int CAN_Send_FIB_Output_Cmd(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d)
+{
+    return send(frame(FIB_OUTPUT_ID, 5, {node_bit(), a, b, c, d}));
+}
+
+int CAN_Send_Valve_Status(std::uint8_t mask_bits)
+{
+    const CanServices& s = CAN_services();
+    const std::uint8_t n = node();
+    CanMsg m = frame(VALVE_STATUS_ID, 5, {static_cast<std::uint8_t>(n < NODE_MASK_BITS ? mask_bits << n : 0)});
+    const bool no_data = s.vib_reg142() == 0;
+    for (std::size_t i = 0; i < REPORTED_VALVES.size(); ++i) {
+        const ReportedValve& v = REPORTED_VALVES[i];
+        std::uint8_t position = POSITION_OTHER;
+        if (!no_data) {
+            const std::uint16_t status = s.vib_valve_status(v.index);
+            if (status == vib::VALVE_CLOSED) {
+                position = POSITION_CLOSED;
+                s.valve_command(v.closed_sig);
+            } else if (status == vib::VALVE_OPEN) {
+                position = POSITION_OPEN;
+                s.valve_command(v.open_sig);
+            } else if (status == STATUS_NONE) {
+                position = POSITION_NONE;
+            }
+        }
+        m.data[1 + i] = position;
+    }
+    return send(m);
+}
+
+int CAN_Send_OIB_Sensor_Status(std::uint8_t vat)
+{
+    const CanServices& s = CAN_services();
+    std::uint8_t state = s.vib_oib_state(vat);
+    if (state == vib::OIB_AIR)
+        state = s.vib_vat_flag(vat) != 0 ? OIB_AIR_CONFIRMED : OIB_AIR_UNCONFIRMED;
+    return send(frame(OIB_SENSOR_ID, 2, {vat_mask(vat), state}));
+}

@@ -1,0 +1,3 @@
+#include "can/tech_mode.h"
+
+std::uint8_t CAN_techModeGet() { return 0; }

@@ -1,0 +1,4 @@
+#include "screens/settings/oqs_oil_type.h"
+
+// No oil-type screen exists yet.
+std::uint8_t gOqsOilType_GetLowerType() { return 0; }

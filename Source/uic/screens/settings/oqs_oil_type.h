@@ -1,0 +1,8 @@
+#pragma once
+// The oil-quality sensor's oil-type screen. Only what the CAN oil-quality
+// request needs so far; completed with the oil-quality screens.
+
+#include <cstdint>
+
+// 1 while the screen's selection with the sensor is active.
+std::uint8_t gOqsOilType_GetLowerType();
