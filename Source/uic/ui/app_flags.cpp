@@ -37,9 +37,6 @@ constexpr std::uint32_t kE41KindPump = 2;
 constexpr std::uint32_t kE41KindClear = 3;
 constexpr std::uint8_t kVatLeft = 0;
 constexpr std::uint8_t kVatRight = 1;
-constexpr std::uint8_t kStateLockA = 6;
-constexpr std::uint8_t kStateLockB = 8;
-constexpr std::uint8_t kStateLimit = 13;
 constexpr std::uint32_t kJibErrorType = 37;
 constexpr std::uint32_t kProductCounts = 40;
 constexpr std::uint8_t kPanNoCheck = 2;
@@ -129,7 +126,7 @@ std::uint8_t GUI_App_IsErrorDisplayAllowed(std::uint8_t vat, std::uint32_t error
 {
     if (UI_GetCurrentScreen() != SCREEN_HOME) return 0;
     const std::uint8_t s = state_of(vat);
-    if (s > kStateLimit) return 0;
+    if (s > VAT_STATE_VALVE_CHECK) return 0;
     switch (error_id) {
     case 8:
     case 15:
@@ -181,7 +178,7 @@ std::uint8_t GUI_App_VatLockFlag(std::uint8_t op, std::uint8_t value)
     }
     if (op != kVatLeft) return 0;
     for (std::uint8_t vat : {kVatLeft, kVatRight}) {
-        if (state_of(vat) == kStateLockA || state_of(vat) == kStateLockB) return 1;
+        if (state_of(vat) == VAT_STATE_FILTER || state_of(vat) == VAT_STATE_BOIL_OUT) return 1;
     }
     return static_cast<std::uint8_t>(NVM_paramGetValue(VAT_LOCK_FLAG));
 }

@@ -5,6 +5,7 @@
 #include "ui/desktop.h"
 
 #include "control/clock_ao.h"
+#include "control/vat_manager.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"
@@ -36,7 +37,6 @@ namespace {
 
 constexpr std::uint16_t kTextAllRecipes = 15;
 constexpr std::uint16_t kTextCrewMode = 81;
-constexpr std::uint8_t kVatStateCrew = 6;
 constexpr GUI_COLOR kBlueGrey = 0x734218;
 constexpr GUI_COLOR kCooksGreen = 0x00FF00;
 constexpr GUI_COLOR kCooksYellow = 0x00FFFF;
@@ -301,7 +301,7 @@ const char* UI_GetMenuNameText(std::uint32_t group)
 
 const char* UI_DesktopTitleText()
 {
-    if (Get_Current_Vat_Status(1) == kVatStateCrew) return UI_GetText(kTextCrewMode);
+    if (Get_Current_Vat_Status(1) == VAT_STATE_FILTER) return UI_GetText(kTextCrewMode);
     const std::uint32_t group = gRG_GetActiveGroup();
     if (group < gRG_GetNumGroups()) return UI_GetMenuNameText(group);
     return UI_GetText(kTextAllRecipes);
@@ -413,6 +413,8 @@ void UI_HeatIndicatorRemove(std::uint8_t vat)
 
 std::uint8_t UI_HeatIndicatorIsShown(std::uint8_t vat)
 {
+    // The vat managers ask from their own threads.
+    GUI_ScopedLock lock;
     if (split()) {
         if (vat == 0) return g_active_hidden[A_HEAT_LEFT] == 0 ? 1 : 0;
         if (vat == 1) return g_active_hidden[A_HEAT_RIGHT] == 0 ? 1 : 0;

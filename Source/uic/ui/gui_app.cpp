@@ -624,7 +624,7 @@ void GUI_App_ManualFilter_DriveValve(std::uint32_t button, std::uint32_t value)
     constexpr std::array<Toggle, 4> kToggles = {{{1, 5, 0}, {2, 6, 1}, {5, 8, 3}, {6, 7, 2}}};
     for (const Toggle& t : kToggles) {
         if (t.button != button) continue;
-        const bool open = GUI_App_GetValveState(t.valve) == 2;
+        const bool open = GUI_App_GetValveState(t.valve) == vib::VALVE_OPEN;
         VIB_OutputDrive(VIB_getAO(), t.output, open ? 0 : 1, nullptr);
         return;
     }

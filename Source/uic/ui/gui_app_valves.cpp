@@ -14,9 +14,6 @@
 namespace {
 
 constexpr std::uint8_t kNoError = 0xFF;
-constexpr std::uint32_t kValves = 4;
-constexpr std::uint16_t kStatusClosed = 1;
-constexpr std::uint16_t kStatusOpen = 2;
 
 // Error ids by valve error code and the number of return valves fitted
 // (1, 3, any other).
@@ -25,7 +22,7 @@ struct ValveErrorRow {
     std::uint8_t three;
     std::uint8_t other;
 };
-constexpr std::array<ValveErrorRow, VALVE_ERROR_CODES> kValveErrors = {{
+constexpr std::array<ValveErrorRow, VIB_VALVE_ERROR_CODES> kValveErrors = {{
     {VAT_ERROR_E35, VAT_ERROR_E88, VAT_ERROR_E90},
     {VAT_ERROR_E34, VAT_ERROR_E87, VAT_ERROR_E89},
     {VAT_ERROR_E33, VAT_ERROR_E33, VAT_ERROR_E33},
@@ -38,7 +35,7 @@ constexpr std::array<ValveErrorRow, VALVE_ERROR_CODES> kValveErrors = {{
 
 constexpr QEvt kFibError{FIB_ERROR_SIG};
 
-using Flags = std::array<std::uint8_t, VALVE_ERROR_CODES>;
+using Flags = std::array<std::uint8_t, VIB_VALVE_ERROR_CODES>;
 
 Flags read_flags()
 {
@@ -69,7 +66,7 @@ std::uint8_t pair_state(ParamId a, ParamId b)
 
 std::uint8_t GUI_App_ValveErrorId(std::uint32_t code)
 {
-    if (code >= VALVE_ERROR_CODES) return kNoError;
+    if (code >= VIB_VALVE_ERROR_CODES) return kNoError;
     const ValveErrorRow& row = kValveErrors[code];
     switch (NVM_paramGetValue(RETURN_VALVES_NUMBER)) {
     case 1:
@@ -84,7 +81,7 @@ std::uint8_t GUI_App_ValveErrorId(std::uint32_t code)
 // A code above 7 has no flag byte: it raises, clears and writes nothing.
 void GUI_App_SetValveError(std::uint8_t code, std::uint8_t publish)
 {
-    if (code >= VALVE_ERROR_CODES) {
+    if (code >= VIB_VALVE_ERROR_CODES) {
         UIC_TRACE("valve error code %u ignored", code);
         return;
     }
@@ -95,7 +92,7 @@ void GUI_App_SetValveError(std::uint8_t code, std::uint8_t publish)
 
 void GUI_App_ResetValveError(std::uint8_t code)
 {
-    if (code >= VALVE_ERROR_CODES) {
+    if (code >= VIB_VALVE_ERROR_CODES) {
         UIC_TRACE("valve error code %u ignored", code);
         return;
     }
@@ -115,7 +112,7 @@ std::uint8_t GUI_App_IsAnyValveErrorSetVIB() { return GUI_App_IsAnyValveErrorSet
 
 std::uint8_t areValvesInMotion()
 {
-    for (std::uint8_t valve = 0; valve < kValves; ++valve) {
+    for (std::uint8_t valve = 0; valve < vib::VALVE_COUNT; ++valve) {
         if (GUI_App_IsReturnValvePresent(valve) == 0) continue;
         const std::uint16_t s = valve_status(valve);
         UIC_TRACE("areValvesInMotion %u %u", valve, s);
@@ -126,10 +123,10 @@ std::uint8_t areValvesInMotion()
 
 std::uint8_t GUI_App_AreValvesIdle()
 {
-    for (std::uint8_t valve = 0; valve < kValves; ++valve) {
+    for (std::uint8_t valve = 0; valve < vib::VALVE_COUNT; ++valve) {
         if (GUI_App_IsReturnValvePresent(valve) == 0) continue;
         const std::uint16_t s = valve_status(valve);
-        if (s == kStatusOpen || s == 5 || s == 6) return 0;
+        if (s == vib::VALVE_OPEN || s == 5 || s == 6) return 0;
     }
     return 1;
 }
@@ -154,7 +151,7 @@ void GUI_App_ClearValveRecheck(std::uint8_t v)
 {
     if (v != 1 || NVM_paramGetValue(VALVE_RETRY_RIGHT) != 1) return;
     for (std::uint8_t valve : {1, 0, 3, 2}) {
-        if (valve_status(valve) != kStatusClosed) return;
+        if (valve_status(valve) != vib::VALVE_CLOSED) return;
     }
     NVM_paramSetValue(VALVE_RETRY_RIGHT, 0);
 }

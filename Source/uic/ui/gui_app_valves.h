@@ -8,8 +8,6 @@
 
 #include <cstdint>
 
-inline constexpr std::uint32_t VALVE_ERROR_CODES = 8;
-
 // The error id of a valve error code 0..7 for the number of return valves
 // fitted; ERROR_NONE-like 0xFF for a code above 7.
 std::uint8_t GUI_App_ValveErrorId(std::uint32_t code);

@@ -361,7 +361,13 @@ void gCookVATSpecific_SetVATState(std::uint32_t vat, std::uint32_t state)
     gCook_ApplyVatStateToLanes(vat, state);
 }
 
-std::uint32_t gCookVATSpecific_GetVATState(std::uint32_t vat) { return vat < VAT_VIEW_COUNT ? g_views[vat].state : 0; }
+// The CAN side asks from its own thread.
+std::uint32_t gCookVATSpecific_GetVATState(std::uint32_t vat)
+{
+    if (vat >= VAT_VIEW_COUNT) return 0;
+    GUI_ScopedLock lock;
+    return g_views[vat].state;
+}
 
 void gCookVATSpecific_SetPoweredOff(std::uint32_t vat)
 {

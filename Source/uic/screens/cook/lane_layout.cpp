@@ -2,6 +2,7 @@
 
 #include "screens/cook/lane_layout.h"
 
+#include "control/vat_manager.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
 #include "screens/cook/lane_config.h"
@@ -39,7 +40,6 @@ constexpr std::size_t kAllIndex = 4;
 constexpr std::uint16_t kTextSplit = 521;
 constexpr std::uint16_t kTextFull = 249;
 
-constexpr std::uint8_t kVatCooking = 9;
 constexpr std::uint8_t kFieldCookTemp = 3;
 constexpr std::uint32_t kProducts = 40;
 constexpr std::uint16_t kPositionsPerGroup = 24;
@@ -113,7 +113,7 @@ constexpr SplitHalf kRightHalf{kRightVat, {1, 2}, {3, BASKET_CONFIG_ALL}, {2, 3}
 int assign_split(const SplitHalf& half, std::uint32_t k, const Assignment& a)
 {
     const bool equal = equal_set_points(half.vat, a);
-    if (Get_Current_Vat_Status(half.vat) == kVatCooking) {
+    if (Get_Current_Vat_Status(half.vat) == VAT_STATE_COOKING_BUSY) {
         if (!equal) return -1;
         set_basket(k, a.product);
         return 0;
@@ -152,7 +152,7 @@ bool others_share_set_point(std::uint32_t k, const Assignment& a)
 
 int assign_full(std::uint32_t k, const Assignment& a)
 {
-    if (Get_Current_Vat_Status(kRightVat) == kVatCooking) {
+    if (Get_Current_Vat_Status(kRightVat) == VAT_STATE_COOKING_BUSY) {
         if (!equal_set_points(kRightVat, a)) return -1;
         set_basket(k, a.product);
         return 0;

@@ -306,6 +306,8 @@ std::uint8_t gLaneProducts_IsLaneHidden(std::uint32_t lane) { return lane < kLan
 
 WM_HWIN gLaneProducts_FindButtonById(int id)
 {
+    // The heating-control boards ask from their own threads.
+    GUI_ScopedLock lock;
     for (std::uint32_t lane = 0; lane < kLanes; ++lane) {
         const UiLaneButtonState* rec = UI_GetLaneButton(lane);
         if (rec != nullptr && static_cast<int>(rec->id) == id) return rec->widget;
