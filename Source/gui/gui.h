@@ -121,6 +121,14 @@ void GUI_UC_SetEncodeNone();
 // make several calls one step).
 void GUI_Lock();
 void GUI_Unlock();
+// Holds the kit's lock for a scope.
+class GUI_ScopedLock {
+public:
+    GUI_ScopedLock() { GUI_Lock(); }
+    ~GUI_ScopedLock() { GUI_Unlock(); }
+    GUI_ScopedLock(const GUI_ScopedLock&) = delete;
+    GUI_ScopedLock& operator=(const GUI_ScopedLock&) = delete;
+};
 
 // ---- memory and display configuration (called by the hooks) --------------
 // The block the kit takes its windows' data from.

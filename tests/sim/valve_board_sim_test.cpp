@@ -81,8 +81,9 @@ TEST_F(ValveBoardOnTheLine, EveryValveDrivenOpenAndClosedIsReportedInItsEndState
         VIB_OutputDrive(&vib_, valve, 0, nullptr);
     for (std::uint8_t valve = 0; valve < vib::VALVE_COUNT; ++valve)
         EXPECT_TRUE(valve_reads(valve, vib::VALVE_CLOSED)) << static_cast<int>(valve);
-    EXPECT_GE(recorder_.count(VIB_VALVE_STATUS_SIG), 2) << "the drain valve moved";
-    EXPECT_GE(recorder_.count(VIB_INPUT_STATUS_SIG), 2) << "the return valves moved";
+    // The board's thread publishes right after the reading the test saw.
+    EXPECT_TRUE(eventually([&] { return recorder_.count(VIB_VALVE_STATUS_SIG) >= 2; })) << "the drain valve moved";
+    EXPECT_TRUE(eventually([&] { return recorder_.count(VIB_INPUT_STATUS_SIG) >= 2; })) << "the return valves moved";
 
     // The other outputs open them too, and close-all shuts every one.
     for (std::uint8_t valve = 0; valve < vib::VALVE_COUNT; ++valve)

@@ -172,10 +172,13 @@ int CAN_Send_AIF_Temperatures();     // 0x15 + node
 int CAN_Send_VatLib_Status();        // 0x33 + node
 
 // ---------------------------------------------------------------------------
-// Filter board. Only what the CAN manager sends so far; completed with the
-// filter-board messages.
+// Filter board. Only what the CAN manager and the home screen's glue send so
+// far (the version request only traces); completed with the filter-board
+// messages.
 
 int CAN_Send_FIB_Reset_Req(std::uint8_t value);  // 0x109
+// The filter board's version request (0x2A); the board answers with 0xE.
+int CAN_Send_Version_Request();
 int CAN_Send_Filter_Pad_Time_Cmd();              // 0x43
 int CAN_Send_FIB_Output_Cmd(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);  // 0x21
 // The valve positions (0x24); also tells the valve-control object each valve

@@ -50,7 +50,7 @@ void post_valve_command(std::uint16_t sig)
 const CanServices kProgram{
     [](std::uint8_t vat) { return VAT_stateGet(VAT_getAO(vat)); },
     [](std::uint8_t vat) { return VAT_modeGet(VAT_getAO(vat)); },
-    gCookVATSpecific_GetVATState,
+    [](std::uint8_t view) { return static_cast<std::uint8_t>(gCookVATSpecific_GetVATState(view)); },
 
     [](std::uint8_t vat) { return SIB_actualTempGet(SIB_getAO(vat)); },
     [](std::uint8_t vat) { return SIB_probeTempGet(SIB_getAO(vat)); },

@@ -52,6 +52,13 @@ int CAN_Send_FIB_Reset_Req(std::uint8_t value)
     return send(frame(FIB_RESET_ID, 2, {node_bit(), value}));
 }
 
+// Until the filter-board messages exist the request only reports itself.
+int CAN_Send_Version_Request()
+{
+    UIC_TRACE("version request");
+    return 1;
+}
+
 int CAN_Send_Filter_Pad_Time_Cmd()
 {
     const std::uint8_t pad = byte_of(CHANGE_FILTER_PAD);

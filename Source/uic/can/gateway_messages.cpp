@@ -1,5 +1,7 @@
 #include "can/gateway_messages.h"
 
+#include "platform/trace.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -33,3 +35,13 @@ std::uint8_t CAN_CBRUpgradeAnySlaveEnabled()
                ? 1
                : 0;
 }
+
+int CAN_Send_Gateway_Version_Request()
+{
+    UIC_TRACE("gateway version request");
+    return 1;
+}
+
+// No gateway offer until its messages are received.
+std::uint8_t CAN_SUINotifyMenuFlagGet() { return 0; }
+std::uint8_t CAN_SUINotifySwFlagGet() { return 0; }

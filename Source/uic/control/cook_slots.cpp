@@ -9,6 +9,7 @@
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
 #include "screens/cook/cook_lanes.h"
+#include "screens/cook/lane_layout.h"
 #include "screens/cook/hold_timers.h"
 #include "screens/cook/lane_products.h"
 

@@ -14,6 +14,7 @@
 #include "platform/tasks.h"
 #include "platform/trace.h"
 #include "screens/cook/cook_lanes.h"
+#include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
 #include "ui/gui_app.h"
 

@@ -19,6 +19,8 @@
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
 #include "screens/cook/cook_lanes.h"
+#include "screens/cook/lane_layout.h"
+#include "screens/cook/cook_screen.h"
 #include "screens/cook/cook_vat_views.h"
 #include "ui/gui_app.h"
 #include "ui/ui_common.h"

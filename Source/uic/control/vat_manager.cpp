@@ -18,6 +18,7 @@
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
 #include "screens/cook/cook_lanes.h"
+#include "screens/cook/lane_layout.h"
 #include "screens/cook/cook_screen.h"
 #include "screens/cook/hold_timers.h"
 #include "screens/cook/lane_products.h"
@@ -948,7 +949,8 @@ void VAT_stateSet(Vat* me, std::uint8_t state)
 {
     if (me == nullptr)
         return;
-    const std::uint8_t code = state == VAT_STATE_COOKING_BUSY ? CODE_BY_BUSY_FLAG : state;
+    const bool cooking = state == VAT_STATE_COOKING_BUSY || state == VAT_STATE_COOKING;
+    const std::uint8_t code = cooking ? CODE_BY_BUSY_FLAG : state;
     const auto* row = std::find_if(kStatusTable.begin(), kStatusTable.end(),
                                    [code](const StatusRow& r) { return r.code == code; });
     me->lastStatusSet(row != kStatusTable.end() && state != VAT_STATE_OFF ? row->status : VAT_STATUS_OFF);
@@ -972,3 +974,5 @@ void VAT_errorRaise(Vat* me, std::uint32_t error_id)
     }
     me->errorRaise(error_id);
 }
+
+void VAT_postStatic(std::uint8_t vat, QEvt const* e) { post_to_vat(vat, e, "VAT_postStatic"); }

@@ -268,3 +268,7 @@ void VAT_setPointSet(Vat* me, std::uint16_t degrees);
 // and heats no more (set point 0, blower off), then restores both.
 void VAT_heatingSuspend(Vat* me);
 void VAT_heatingResume(Vat* me);
+
+// Posts a static event to the manager of a vat id (the post must succeed),
+// for the screens' requests that have no function of their own.
+void VAT_postStatic(std::uint8_t vat, QEvt const* e);

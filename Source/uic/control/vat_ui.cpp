@@ -2,6 +2,7 @@
 
 #include "control/cook_slots.h"
 #include "control/vat_signals.h"
+#include "platform/trace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -99,3 +100,20 @@ void VAT_UI_lifoPost(VatUi* me)
 
 // No recovery fault is shown until the machine exists.
 std::uint8_t VAT_UI_recoveryFaultShownGet(VatUi* /*me*/) { return 0; }
+
+// The stand-in keeps none of the flags the screens read.
+std::uint8_t VAT_UI_fullVatGet(const VatUi* /*me*/) { return 0; }
+
+std::uint8_t VAT_UI_lowTempAlarmArmedGet(const VatUi* /*me*/) { return 0; }
+
+std::uint8_t VAT_UI_hiLimitViewGet(const VatUi* /*me*/) { return 0; }
+
+void VAT_UI_postStatic(std::uint8_t vat, QEvt const* e)
+{
+    if (e == nullptr)
+        return;
+    UIC_TRACE("vat ui %u signal %u", vat, e->sig);
+    VatUi* ui = VAT_UI_getAO(vat);
+    if (ui != nullptr && ui->prio() != 0)  // started
+        QACTIVE_POST(ui, e);
+}

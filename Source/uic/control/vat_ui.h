@@ -1,7 +1,7 @@
 #pragma once
-// The per-vat UI machines, one per vat. Only what the vat managers and the
-// CAN manager's service mode need so far; completed with the per-vat UI
-// machine.
+// The per-vat UI machines, one per vat. Only what the vat managers, the
+// CAN manager's service mode, the screens and the UI glue need so far (the
+// flags the screens read all read 0); completed with the per-vat UI machine.
 //
 // Until that machine lands, VatUi stands in for it: an object that takes the
 // status and cook events a vat manager sends to its status target and records
@@ -54,3 +54,14 @@ VatUi* VAT_UI_getAO(std::uint8_t vat);
 void VAT_UI_lifoPost(VatUi* me);
 // 1 while the machine shows the vat's recovery fault.
 std::uint8_t VAT_UI_recoveryFaultShownGet(VatUi* me);
+
+// The full-vat flag.
+std::uint8_t VAT_UI_fullVatGet(const VatUi* me);
+// The low-temperature alarm armed at its idle-heat entry.
+std::uint8_t VAT_UI_lowTempAlarmArmedGet(const VatUi* me);
+// The press-and-hold view mode 0..3.
+std::uint8_t VAT_UI_hiLimitViewGet(const VatUi* me);
+// Posts a static event to the machine of a vat id (the post must succeed):
+// to the stand-in while one is started. Each post is traced as
+// "vat ui <id> signal <signal>".
+void VAT_UI_postStatic(std::uint8_t vat, QEvt const* e);

@@ -1,10 +1,32 @@
 #include "filtration/filter_main.h"
 
+#include "platform/trace.h"
+
 // No filtration runs until the machine exists.
 FilterMain* FILTER_MAIN_getAO() { return nullptr; }
 
 std::uint32_t FILTER_MAIN_stateGet(const FilterMain*) { return FILTER_MAIN_IDLE; }
 
+void FILTER_MAIN_request(std::uint32_t which, std::uint32_t vat, std::uint32_t option)
+{
+    UIC_TRACE("filter request %u vat %u option %u", which, vat, option);
+}
+
+void FILTER_MAIN_request2(std::uint32_t which, std::uint32_t vat, std::uint32_t option)
+{
+    UIC_TRACE("filter request2 %u vat %u option %u", which, vat, option);
+}
+
+std::uint8_t FILTER_MAIN_blockedGet() { return 0; }
+
+void FILTER_MAIN_postStatic(QEvt const* e)
+{
+    if (e != nullptr) UIC_TRACE("filter main signal %u", e->sig);
+}
+
+std::uint8_t FILTER_deepCleanExitAllowedGet() { return 0; }
+
+void FILTER_vatByteSet(std::uint8_t which, std::uint8_t value) { UIC_TRACE("filter vat byte %u = %u", which, value); }
 std::uint8_t FILTER_setPointRestoredGet(std::uint8_t) { return 0; }
 
 std::uint8_t FILTER_MAIN_vatGet(const FilterMain*) { return 0; }

@@ -1,7 +1,9 @@
 #pragma once
-// The filtration main machine. Only what the screen framework, the
-// oil-in-basin monitors and the vat managers need so far; completed with the
-// filtration machines.
+// The filtration main machine. Only what the screen framework, the UI glue,
+// the oil-in-basin monitors and the vat managers need so far; completed with
+// the filtration machines.
+
+#include "qf/qf_event.h"
 
 #include <cstdint>
 
@@ -12,6 +14,20 @@ inline constexpr std::uint32_t FILTER_MAIN_IDLE = 1;
 FilterMain* FILTER_MAIN_getAO();
 // Its current step code; 1 while it is not working on a vat.
 std::uint32_t FILTER_MAIN_stateGet(const FilterMain* me);
+// A filtration request (kind, vat, option): posted as FILTER_REQUEST_SIG, or
+// with request2 as FILTER_REQUEST_BLOCKED_SIG. Until the machine exists the
+// request is traced as "filter request <kind> vat <vat> option <option>".
+void FILTER_MAIN_request(std::uint32_t which, std::uint32_t vat, std::uint32_t option);
+void FILTER_MAIN_request2(std::uint32_t which, std::uint32_t vat, std::uint32_t option);
+// 1 while the machine takes requests only through request2.
+std::uint8_t FILTER_MAIN_blockedGet();
+// Posts a static event to the machine (the post must succeed); traced as
+// "filter main signal <signal>" until the machine exists.
+void FILTER_MAIN_postStatic(QEvt const* e);
+// The deep-clean exit-allowed flag.
+std::uint8_t FILTER_deepCleanExitAllowedGet();
+// One of the filtration module's per-vat bytes (2: the pan expectation).
+void FILTER_vatByteSet(std::uint8_t which, std::uint8_t value);
 
 // Vat 1 when vat is 1, else vat 0: non-zero when the filling step restored
 // the vat's set point after a filtration.

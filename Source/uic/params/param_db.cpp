@@ -305,10 +305,7 @@ int NVM_paramSetNotify16(ParamId id, const std::uint16_t* in, std::uint8_t setti
 // ---------------------------------------------------------------------------
 // Per-vat view state
 
-namespace {
-
-// The parameter that holds a vat's view state, or PARAM_COUNT for none.
-ParamId view_state_param(std::uint8_t vat)
+ParamId NVM_vatViewStateParam(std::uint8_t vat)
 {
     if (gLaneConf_IsSplitVat() == 0)
         return VAT_VIEW_STATE_RIGHT;
@@ -319,11 +316,9 @@ ParamId view_state_param(std::uint8_t vat)
     return PARAM_COUNT;
 }
 
-}  // namespace
+void NVM_vatViewStateGet(std::uint8_t vat, std::uint8_t* out) { NVM_paramGet(NVM_vatViewStateParam(vat), out); }
 
-void NVM_vatViewStateGet(std::uint8_t vat, std::uint8_t* out) { NVM_paramGet(view_state_param(vat), out); }
-
-void NVM_vatViewStateSet(std::uint8_t vat, const std::uint8_t* in) { NVM_paramSet(view_state_param(vat), in); }
+void NVM_vatViewStateSet(std::uint8_t vat, const std::uint8_t* in) { NVM_paramSet(NVM_vatViewStateParam(vat), in); }
 
 // ---------------------------------------------------------------------------
 // Configuration map

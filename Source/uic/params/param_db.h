@@ -52,7 +52,11 @@ std::uint32_t NVM_paramExchangeValue(ParamId id, std::uint32_t value);
 void NVM_paramMarkDirty(ParamId id);
 bool NVM_paramIsDirty(ParamId id);
 
-// The per-vat UI view state (parameters 690 and 691).
+// The per-vat UI view state (parameters 690 and 691). A one-vat fryer keeps
+// its only view's state in 691 whatever the view index; on a split fryer
+// view 0 is 690 and view 1 is 691. The parameter of a view (PARAM_COUNT for
+// a view above 1 on a split fryer, which get and set ignore).
+ParamId NVM_vatViewStateParam(std::uint8_t vat);
 void NVM_vatViewStateGet(std::uint8_t vat, std::uint8_t* out);
 void NVM_vatViewStateSet(std::uint8_t vat, const std::uint8_t* in);
 

@@ -112,6 +112,9 @@ inline constexpr ParamId LAST_RECOVERY_TIME_LEFT = 366;  // the vat's recovery c
 inline constexpr ParamId LAST_RECOVERY_TIME_RIGHT = 367;
 inline constexpr ParamId OQS_LAST_TPM = 382;  // last oil-quality reading
 
+// Product library working copy
+inline constexpr ParamId PLIB_LANE_PRODUCTS = 428;
+
 // Commissioning record
 inline constexpr ParamId Commission_Date = 431;
 
@@ -134,9 +137,11 @@ inline constexpr ParamId OQS_DISCARD_SOON = 483;
 inline constexpr ParamId AUTO_FILTER_PROMPT_TIME = 480;  // date and time, 7 bytes
 inline constexpr ParamId AUTO_FILTER_PROMPTED = 481;
 inline constexpr ParamId SYS_KT2600_SMART_FILTER_STATE = 484;
+inline constexpr ParamId OQS_SENSOR_DAYS = 510;  // 33: the sensor's readings are disabled
 inline constexpr ParamId AIF_ATO_TEMPERATURE_DISPLAY = 511;
 inline constexpr ParamId SEDIMENT_TRAY = 512;
 inline constexpr ParamId MENU_BOOK = 513;
+inline constexpr ParamId OQS_READING_TIME = 514;  // date and time, 7 bytes
 inline constexpr ParamId INITIAL_DELAY_TIMER = 515;
 inline constexpr ParamId SKIPPED_DELAY_TIME = 516;
 inline constexpr ParamId AUTOMENU_CHANGE_RECIPE1_HRS = 517;
@@ -164,6 +169,7 @@ inline constexpr ParamId AUTOMENU_CHANGE_RECIPE6_ON_OFF = 538;
 inline constexpr ParamId AUTOMENU_CHANGE_RECIPE7_ON_OFF = 539;
 inline constexpr ParamId AUTOMENU_CHANGE_RECIPE8_ON_OFF = 540;
 inline constexpr ParamId VAT_TUNING_FLAG = 541;
+inline constexpr ParamId PRODUCT_COOK_COUNT_BASE = 546;  // + product 0..39
 inline constexpr ParamId SKIPPED_FILTER_TYPE = 587;
 inline constexpr ParamId FILTER_PROMPT_TYPE = 588;
 inline constexpr ParamId FILTER_LOCKOUT = 589;
@@ -206,6 +212,10 @@ inline constexpr ParamId UI_SW_VERSION_BUILD = 630;
 inline constexpr ParamId UI_NODE_ID = 631;
 inline constexpr ParamId CONFIG_ID_SENT = 640;  // node + 1 of the last system configuration sent
 inline constexpr ParamId FILTER_PAN_SWITCH = 647;  // 0 pan in place, 1 pan out
+inline constexpr ParamId VALVE_SWITCH_A1 = 648;
+inline constexpr ParamId VALVE_SWITCH_A2 = 649;
+inline constexpr ParamId DISPOSE_VALVE_SWITCH_A = 650;
+inline constexpr ParamId DISPOSE_VALVE_SWITCH_B = 651;
 inline constexpr ParamId FILTER_TIME_DUE_RIGHT = 660;  // time-based filtration due
 inline constexpr ParamId FILTER_TIME_DUE_LEFT = 661;
 // Request flags: set to 1 to have the CAN manager send at its next tick.
@@ -228,6 +238,7 @@ inline constexpr ParamId ATO_ALLOWED_RIGHT = 682;
 inline constexpr ParamId VALVE_ERROR_FLAGS = 683;  // 8 bytes: one per valve-error code 0..7
 inline constexpr ParamId FIB_OUTPUT_3 = 684;
 inline constexpr ParamId FIB_OUTPUT_4 = 685;
+inline constexpr ParamId LAST_LOADED_LANE = 686;  // one u32 per vat, vat 0 first
 inline constexpr ParamId VALVE_OWNER_NODE = 687;  // the board that holds the valves, 7 = none
 inline constexpr ParamId AIR_SWITCH_ERROR_POSTED = 688;  // 1 once the missing-air error went to the vat managers
 inline constexpr ParamId VAT_LOCK_FLAG = 689;

@@ -5,6 +5,7 @@
 #include "control/audio_ao.h"
 #include "control/clock_ao.h"
 #include "control/error_manager.h"
+#include "control/key_events.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/audio_output.h"
@@ -132,7 +133,7 @@ constexpr std::array<AoFinishStep, 6> kFinishSteps{{
     {"CAN_StartRx", can_start_rx},
     {"release the waiting tasks", release_waiting_tasks},
     {"ERROR_enable", error_enable},
-    {"KEY_eventsInit", nullptr},
+    {"KEY_eventsInit", KEY_eventsInit},
     {"RTC_start", clock_start},
     {"FIB_start", nullptr},
 }};

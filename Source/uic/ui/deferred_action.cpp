@@ -6,6 +6,7 @@
 
 #include "screens/cook/cook_vat_views.h"
 #include "ui/gui_app_upgrade.h"
+#include "ui/header_bar.h"
 
 #include <mutex>
 
@@ -67,6 +68,8 @@ void UI_RequestSwUpgradeState(std::uint32_t state)
 
 void UI_RunDeferredAction()
 {
+    // A header rebuild asked for from another thread is carried out here too.
+    UI_HeaderBarRunPending();
     UiDeferredAction a;
     std::uint32_t upgrade_state = 0;
     {

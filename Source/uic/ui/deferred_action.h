@@ -38,8 +38,8 @@ void UI_RequestVatViewReset(std::uint32_t vat);
 void UI_RequestRestoreVatState(std::uint32_t vat, std::uint32_t mode);
 void UI_RequestSwUpgradeState(std::uint32_t state);
 
-// The GUI task, once per pass before the kit's work: carries out the pending
-// action, if any, and empties the slot.
+// The GUI task, once per pass before the kit's work: carries out a pending
+// header bar rebuild and the pending action, if any, and empties the slot.
 void UI_RunDeferredAction();
 
 // A copy of the slot (tests and diagnostics).

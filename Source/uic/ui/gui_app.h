@@ -1,118 +1,198 @@
 #pragma once
-// The GUI application interface: the glue between the screens and the
-// active objects. Only what the error manager, the screen framework, the
-// heating-control board object, the vat managers, the valve-interface board
-// and the CAN messages need so far; completed with the GUI application
-// interface and the home screen.
+// The GUI application interface: the narrow glue between the screens and the
+// active objects. Screens call it to post events to the vat, filtration and
+// main machines or to drive outputs; the active objects call it to change
+// what the cook views show or to read small pieces of UI state. Every
+// function runs in its caller's thread (the GUI task for button handlers, an
+// active object's thread for requests from the machines). Events are static
+// events posted with the must-succeed margin.
+//
+// Vat index rule: a query or request for vat v uses v on a split fryer and
+// vat 1 (the only one) on a one-vat fryer; vat ids above 1 on a split fryer
+// name no vat.
+//
+// The application flags and the E41 record are in app_flags.h, the valve
+// errors in gui_app_valves.h, the upgrade glue in gui_app_upgrade.h.
+
+#include "ui/app_flags.h"
+#include "ui/gui_app_upgrade.h"
+#include "ui/gui_app_valves.h"
 
 #include <cstdint>
 
-// 1 when an error of that id may be shown for the vat now: only while the
-// home screen shows, then by the vat's state; else 0.
-std::uint8_t GUI_App_IsErrorDisplayAllowed(std::uint8_t vat, std::uint32_t error_id);
+// ---- temperatures and set points (whole degrees F) --------------------------
+// The vat's temperature: the heating board's reading / 10, truncated.
+std::int32_t GUI_App_GetActualTemp(std::uint8_t vat);
+// The same; the copy the active objects call. A one-vat fryer reads vat 1's
+// boards whatever the argument, in this and every reading below.
+std::int32_t GUI_App_GetActualTempAO(std::uint8_t vat);
+// 0 while the vat manager's state is 0 (off), else the board's set point.
+std::int32_t GUI_App_GetSetPointTemp(std::uint8_t vat);
+// The heating board's second (top-off) probe; 360 in demo mode.
+std::int32_t GUI_App_GetAtoRtdTemp(std::uint8_t vat);
+// The valve board's AIF probe temperature of the vat; 360 in demo mode.
+std::int32_t GUI_App_GetAifRtdTemp(std::uint8_t vat);
+// 1 when the temperature is below the set point minus 44 F while the vat
+// cooks (state 9), minus 14 F otherwise.
+std::uint8_t GUI_App_IsFarBelowSetPoint(std::uint8_t vat);
+// 1 when the temperature is at or above the set point minus 45 F while the
+// vat cooks, minus 15 F otherwise.
+std::uint8_t GUI_App_IsNearSetPoint(std::uint8_t vat);
+// Far below the set point: 2 with LOW_TEMP_ALARM 1, else 3; otherwise 3.
+std::uint8_t GUI_App_GetVatTempStatus(std::uint8_t vat);
+// 1 when equal in F or in whole degrees C (0 C at or below 32 F).
+std::uint8_t GUI_App_TempEqualInCelsius(std::int32_t a, std::int32_t b);
+// The vat manager's state code of the vat.
+std::uint8_t Get_Current_Vat_Status(std::uint8_t vat);
+// 1 when the vat may take part in a filtration.
+std::uint8_t GUI_App_IsVatOnForFilter(std::uint8_t vat);
+// Unchanged with TEMPERATURE_MODE non-zero, else in whole degrees C.
+std::int32_t GUI_App_ToDisplayTemp(std::int32_t fahrenheit);
+// The vat's temperature from its heating board (vat 1 on a one-vat fryer).
+std::int32_t GUI_App_GetActualTempView(std::uint8_t vat);
 
-// (0, 0): 1 while either vat's state code is 6 or 8, else the stored lock
-// byte (parameter 689). (1, value): stores value as the lock byte; returns it.
-std::uint8_t GUI_App_VatLockFlag(std::uint8_t op, std::uint8_t value);
+// ---- switching and keys ---------------------------------------------------
+// Publishes the vat's on/off key when it is off and the other vat is not
+// filtering (state 8).
+void GUI_App_SwitchVatOn(std::uint8_t vat);
+// Deletes the vat's power key; publishes its on/off key and shows the
+// powered-off view unless the vat is off or filtering from off.
+void GUI_App_SwitchVatOff(std::uint8_t vat);
+// The cancel key (8, 6, 11, 23, 32, 34, ... 46) and the tap key (9, 15, 10,
+// 16, 31, 33, ... 45) of a basket 0..11; other baskets do nothing.
+void GUI_App_PressLaneKey(std::uint32_t basket);
+void GUI_App_PressLaneAltKey(std::uint32_t basket);
+// The total seconds of the basket's cook, shown by its lane.
+void GUI_App_SetBasketLaneValue(std::uint32_t basket, std::int32_t seconds);
+// 1 when the vat manager's state is 1, 2 when it is 10, else 3.
+std::uint8_t GUI_App_GetVatPowerState(std::uint8_t vat);
 
+// ---- vat-view errors and their buttons -------------------------------------
+void GUI_App_VatError_Show(std::uint32_t code, std::uint8_t vat, std::uint32_t detail);
+void GUI_App_VatError_Clear(std::uint32_t code, std::uint8_t vat);
+// Maps a main-supervisor error kind to its vat-view code and shows / clears it.
+void GUI_App_SystemError_Show(std::uint32_t kind, std::uint8_t vat, std::uint32_t detail);
+void GUI_App_SystemError_Clear(std::uint32_t kind, std::uint8_t vat);
+void GUI_App_ErrorConfirmPressed(std::uint8_t vat);
+void GUI_App_E65ConfirmPressed();
+void GUI_App_E65CancelPressed();
+// The melt bypass: signal 493 to the vat manager.
+void GUI_App_VatPostSig493(std::uint8_t vat);
+
+// ---- system error popup and the main supervisor ---------------------------
+void GUI_App_SystemErrorPopup_Show(std::uint32_t kind);
+void GUI_App_SystemErrorPopup_Clear(std::uint32_t kind);
+void GUI_App_SystemErrorPopup_Refresh();
+void GUI_App_MainConfirmPressed();
+void GUI_App_SystemErrorPopup_OkPressed();
+void GUI_App_MainCancelPressed();
+void GUI_App_RaiseError8();
+void GUI_App_RaiseVatError15(std::uint8_t vat);
+// The error-screen flag of the main supervisor.
+std::uint8_t GUI_App_GetMainState();
+
+// ---- products ----------------------------------------------------------------
+// Applies a product's set point to a vat (see the source for the steps).
+void GUI_App_ApplyProductSetPoint(std::uint8_t vat, std::uint8_t product);
+// The product whose set point was applied last (255 before the first).
+std::uint8_t GUI_App_GetLastAppliedProduct();
+// Publishes GUI_COOK_REQUEST_SIG (317) with the value.
+void GUI_App_PublishProductUpdate(std::uint16_t value);
+void GUI_App_SetProductUpdateFlag();
+std::uint8_t GUI_App_GetProductUpdateFlag();
+void GUI_App_ReadBoardUsageCounters();
+void GUI_App_ResetUsageCounters();
+// Opens a menu screen from the home screen unless a cook holds it there.
+void GUI_App_GoToMenuScreen(std::uint32_t screen);
+
+// ---- heat indicator, areas and vat views ------------------------------------
+void GUI_App_HeatIndicator_Show(std::uint8_t vat);
+void GUI_App_HeatIndicator_Remove(std::uint8_t vat);
+std::uint8_t GUI_App_HeatIndicator_IsShown(std::uint8_t vat);
+// Marks the vat's heat-indicator area / error-icon area for redraw.
+void GUI_App_InvalidateVatArea(std::uint8_t vat);
+void GUI_App_InvalidateVatErrorArea(std::uint8_t vat);
+// Lays out the press-and-hold view for a new value and redraws the vat's half.
+void GUI_App_UpdateVatHoldView(std::uint8_t vat, std::uint32_t value);
+void GUI_App_VatView_ShowValveCheck(std::uint8_t vat);
+void GUI_App_CloseReturnValves(std::uint8_t vat);
+// Enables the product icon button of the lane that shows the basket.
+void GUI_App_ClearBasketLaneFlag(std::uint32_t basket);
+
+// ---- press-and-hold fill, high-limit test ------------------------------------
+void GUI_App_ManualFill_HoldPressed(std::uint8_t vat);
+void GUI_App_ManualFill_HoldReleased(std::uint8_t vat);
+void GUI_App_VatUi_Request490All();
+void GUI_App_VatUi_PostSig490(std::uint8_t vat);
+std::uint8_t GUI_App_VatUi_Poll(std::uint8_t vat);
+
+// ---- energy saving ---------------------------------------------------------------
+void GUI_App_EnergySaver_Enter(std::uint8_t vat);
+void GUI_App_EnergySaver_Exit(std::uint8_t vat);
+void GUI_App_EnergySaver_ShowAndTime(std::uint8_t vat);
+void GUI_App_EnergySaver_Show(std::uint8_t vat, std::uint32_t mode);
+void GUI_App_EnergySaver_Activate(std::uint8_t vat);
+void GUI_App_EnergySaver_Timer_Cb_Right();
+void GUI_App_EnergySaver_Timer_Cb_Left();
+
+// ---- manual filtration -------------------------------------------------------------
+std::uint16_t GUI_App_GetValveState(std::uint8_t valve);
+void GUI_App_ManualFilter_StartPressed();
+void GUI_App_ManualFilter_Refresh();
+std::uint32_t GUI_App_ManualFilter_GetReturnMode();
+std::uint8_t GUI_App_ManualFilter_GetTimerSlot();
+void GUI_App_ManualFilter_Enter(std::uint32_t mode);
+void GUI_App_ManualFilter_DriveValve(std::uint32_t button, std::uint32_t value);
+void GUI_App_ManualFilter_Timeout_Cb();
+
+// ---- filtration entries ------------------------------------------------------------
+void GUI_App_FilterMenu_AutoFilter(std::uint8_t vat);
+void GUI_App_FilterMenu_Request16();
+void GUI_App_FiltrationError_ShowKind2();
+void GUI_App_ComponentCheck_CloseAllValves();
+void GUI_App_ComponentCheck_Refresh();
+void GUI_App_SelectHomeLayout();
+
+// ---- shared flags and small state -----------------------------------------------
+// Which machine gets the filtration panel buttons: 0 the filtration main
+// machine, 1 the filter-service machine.
+void GUI_App_SetTriggerMode(std::uint32_t mode);
+std::uint32_t GUI_App_GetTriggerMode();
+void GUI_App_SetVatStatusFlag(std::uint8_t vat, std::uint8_t value);
+std::uint8_t GUI_App_GetVatFilterStatus(std::uint8_t vat);
 // The filter-busy flag, non-zero while a filtration runs on this board.
 void setFilterstatus(std::uint32_t value);
 std::uint32_t getFilterstatus();
+int GUI_App_IsOnHomeScreen();
+std::uint8_t GUI_App_IsOtherVatFiltering(std::uint8_t vat);
+// The view a vat returns to (index 0 on a one-vat fryer).
+void Set_Previous_VATState(std::uint8_t vat, std::uint8_t state);
+std::uint8_t Get_Previous_VATState(std::uint8_t vat);
+// 1 while the valve-interface board is missing.
+std::uint8_t GUI_App_GetVibBusyFlag();
 // The next filtration panel button closes the full-screen filtration error
 // instead of being posted.
 void GUI_App_SetPendingAction();
 std::uint8_t GUI_App_IsPendingAction();
-
-// The demo-mode flag (1 = demo): the board objects then fake temperatures and
-// skip the fault watches; the probe temperatures shown and sent read 360.
-std::uint8_t getDemoMode();
-void setDemoMode(std::uint8_t on);
-
-// The state code of the vat's manager, as VAT_stateGet gives it.
-std::uint8_t Get_Current_Vat_Status(std::uint8_t vat);
-
-// Temperatures in whole degrees F; a one-vat fryer reads vat 1's boards
-// whatever the argument. The vat's oil temperature (its heating-control
-// board's reading / 10, in both forms), its top-off probe, its AIF probe from
-// the valve-interface board, and its set point (0 while the vat's state code
-// is 0).
-int GUI_App_GetActualTempAO(std::uint8_t vat);
-int GUI_App_GetActualTemp(std::uint8_t vat);
-int GUI_App_GetAtoRtdTemp(std::uint8_t vat);
-int GUI_App_GetAifRtdTemp(std::uint8_t vat);
-int GUI_App_GetSetPointTemp(std::uint8_t vat);
-
-// Vat 0 or 1: 1 after the vat was last found ready and idle (state code 12),
-// 0 after it was last found cooking (9); remembered per vat.
-std::uint8_t GUI_App_GetVatFilterStatus(std::uint8_t vat);
-// The valve-interface board's AIF probe fault flag of the vat.
-std::uint8_t GUI_App_GetVibVatFlag(std::uint8_t vat);
-
-// The vat's heating indicator on the screen.
-void GUI_App_HeatIndicator_Show(std::uint8_t vat);
-void GUI_App_HeatIndicator_Remove(std::uint8_t vat);
-
-// 1 while the home screen is shown.
-int GUI_App_IsOnHomeScreen();
-// 1 while the system error pop-up is open or either vat view shows an error.
+void GUI_App_ClearPendingAction();
+void gDiagnostics_setTarget();
+void GUI_App_SetParam670();
+// Kinds 1 and 2: a flag each; kind 0: the flag ORed with the four saved
+// lane-selection slots; other kinds read 0.
+std::uint32_t GUI_App_GetBusyFlag(std::uint32_t kind);
+void GUI_App_SetBusyFlag(std::uint32_t kind, std::uint32_t value);
+// The vat's instant-on flag (vat 0 or 1); nothing reads it.
+void GUI_App_SetInstantOnFlag(std::uint8_t vat, std::uint8_t value);
+std::uint8_t GUI_App_GetAuxFlag();
+void GUI_App_SetChangeFilterPadMode(std::uint8_t mode);
+std::uint8_t GUI_App_GetChangeFilterPadMode();
+// 1 while the system error popup is open or either vat's error view shows.
 int GUI_App_IsAnyVatViewBusy();
-// 1 while the filter-off time is set and the clock lies in one of today's
-// filter-off windows.
 int GUI_App_IsFilterOffTime();
-// 1 when filtration is not available on this board.
-int GUI_App_IsFiltrationBlocked();
-// Switches the vat off through its on/off key.
-void GUI_App_SwitchVatOff(std::uint8_t vat);
+std::uint8_t GUI_App_GetSibCfgFlag(std::uint8_t vat);
+void GUI_App_ClearStartupParams();
+// Loads the menu file: 0 on success, 1 on failure.
+int GUI_App_LoadMenuFile();
 
-// Valve errors of the filtration valves (codes 0 to 7), one byte each in
-// VALVE_ERROR_FLAGS. Only the flags so far; completed with the valve errors
-// (their error ids and publishing).
-void GUI_App_SetValveError(std::uint8_t code, std::uint8_t publish);
-void GUI_App_ResetValveError(std::uint8_t code);
-// 1 when any of the eight valve-error bytes is 1.
-std::uint8_t GUI_App_IsAnyValveErrorSetVIB();
-std::uint8_t GUI_App_IsAnyValveErrorSet();
-// The status of valve 0..3 from the valve-interface board (1 closed).
-std::uint16_t GUI_App_GetValveState(std::uint8_t valve);
-// Valves 0 and 1 always; 3 unless RETURN_VALVES_NUMBER is 1; 2 only when it
-// is 3.
-std::uint8_t GUI_App_IsReturnValvePresent(std::uint8_t valve);
-// 1 when a present valve reports moving (status 3 or 4).
-std::uint8_t areValvesInMotion();
-// 1 while the valve-interface board is missing.
-std::uint8_t GUI_App_GetVibBusyFlag();
-// The board that holds the valves (parameter 687, 7 = none); 1 when it is
-// this board.
-std::uint8_t GUI_App_GetValveOwnerNode();
-std::uint8_t GUI_App_IsValveOwnerNode();
-// The vat view shows its valve check.
-void GUI_App_VatView_ShowValveCheck(std::uint8_t vat);
-
-// The glue's busy values: kind 0 (one-vat fryer), 1 (right vat), 2 (left
-// vat); any other kind reads 0 and is not stored.
-void GUI_App_SetBusyFlag(std::uint8_t kind, std::uint8_t value);
-std::uint8_t GUI_App_GetBusyFlag(std::uint8_t kind);
-// The vat's status byte and instant-on flag for the screens (vat 0 or 1).
-void GUI_App_SetVatStatusFlag(std::uint8_t vat, std::uint8_t flag);
-void GUI_App_SetInstantOnFlag(std::uint8_t vat, std::uint8_t flag);
-// Clears bit 1 of the lane state of the lane that holds that basket.
-void GUI_App_ClearBasketLaneFlag(std::uint8_t lane);
-// Clears the fresh-oil reservoir error of the vat's view.
-void GUI_App_JibError_Clear(std::uint8_t vat);
-// 1 while the vat's heat indicator is shown.
-int GUI_App_HeatIndicator_IsShown(std::uint8_t vat);
-// Starts the software upgrade waiting for the vat to be switched off.
-void GUI_App_SwUpgrade_StartAfterVatOff();
-// The oil-quality-sensor flag.
-void setOQSSensorFlag(std::uint8_t value);
-std::uint8_t getOQSSensorFlag();
-// The product-update flag: which lanes' cooks a product update reaches.
-std::uint8_t GUI_App_GetProductUpdateFlag();
-
-// A locale about to be stored: when it differs from LOCALE_TYPE, BLOWER_TYPE
-// becomes 2.
-void GUI_App_CheckLocaleBlower(std::uint8_t locale);
-// Applies the 12/24-hour format to the clock display.
-void GUI_App_ApplyTimeFormat(std::uint8_t format);
-// Tells the main supervisor that the error it shows was resolved elsewhere.
-void GUI_App_MainPostSig802();
+// Every flag and slot of the glue back to its start (start-up and tests).
+void GUI_App_Reset();

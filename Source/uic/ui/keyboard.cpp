@@ -30,6 +30,9 @@ int gEvKeypadEventHandler(std::size_t, const UiEvent* event)
 
 void UI_KeyboardClose() { UIC_TRACE("keyboard closed"); }
 
+// No keypad window exists until the keyboard windows do.
+WM_HWIN UI_KeypadGetEditField() { return 0; }
+
 std::uint32_t UI_KeyboardOwnerScreen() { return g_owner; }
 
 std::uint32_t UI_KeyboardContext(std::uint8_t set, std::uint32_t context)

@@ -1,8 +1,10 @@
 #pragma once
 // The on-screen keyboard windows and SCREEN_KEYBOARD (8), through which the
 // router opens the keypad and the keyboard and shows popups. Only what the
-// popups need so far; completed with the keyboard windows.
+// popups and the header bar need so far; completed with the keyboard
+// windows.
 
+#include "gui/wm.h"
 #include "ui/ui_event.h"
 
 #include <cstddef>
@@ -16,5 +18,7 @@ int gEvKeypadEventHandler(std::size_t size, const UiEvent* event);
 void UI_KeyboardClose();
 // The screen that asked for the keyboard or the popup.
 std::uint32_t UI_KeyboardOwnerScreen();
+// The numeric keypad's entry field while it exists, else 0.
+WM_HWIN UI_KeypadGetEditField();
 // The purpose of the QWERTY keyboard: stored with set == 1, else returned.
 std::uint32_t UI_KeyboardContext(std::uint8_t set, std::uint32_t context);

@@ -2,6 +2,10 @@
 
 #include "ui/screen_table.h"
 
+#include "screens/cook/cook_lanes.h"
+#include "screens/cook/cook_screen.h"
+#include "screens/cook/lane_config.h"
+#include "screens/cook/lane_layout.h"
 #include "ui/keyboard.h"
 #include "ui/screen_convention.h"
 
@@ -15,15 +19,15 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_STARTUP, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MAIN_MENU, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_UNUSED_2, UI_EmptyScreenHandler},
-    UiScreenRow{SCREEN_HOME, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_HOME, gEvCookScreenHandler},
     UiScreenRow{SCREEN_DIAGNOSTICS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MANAGER_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RECIPE_EDIT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MENU_GROUPS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_KEYBOARD, gEvKeypadEventHandler},
-    UiScreenRow{SCREEN_VAT_TYPE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_LANE_ASSIGNMENT, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_LANE_CONFIGURATION, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_VAT_TYPE, gEvLaneConfEventHandler},
+    UiScreenRow{SCREEN_LANE_ASSIGNMENT, gEvLaneAssignEventHandler},
+    UiScreenRow{SCREEN_LANE_CONFIGURATION, gEvLaneConfigurationScreenHandler},
     UiScreenRow{SCREEN_SET_DATE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SET_TIME, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_BRIGHTNESS, UI_ScreenNotBuiltHandler},
@@ -44,7 +48,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_ENERGY_STATISTICS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RECOVERY_STATISTICS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SERVICE_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_LANE_CONFIGURATION_SERVICE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_LANE_CONFIGURATION_SERVICE, gEvLaneConfigurationScreenHandler},
     UiScreenRow{SCREEN_ATO_VAT_SELECT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ATO_VAT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SOFTWARE_VERSION, UI_ScreenNotBuiltHandler},
@@ -150,7 +154,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_VAT_ID_SETUP, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RETURN_VALVES, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SCRAPE_PAD, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_COOK_CANCEL_EXTENDED, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_COOK_CANCEL_EXTENDED, gEvCookCancelExtendedHandler},
     UiScreenRow{SCREEN_DISPLAY_COOKS_REMAINING, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_CONNECTIVITY, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_CONNECTIVITY_OPTION, UI_ScreenNotBuiltHandler},

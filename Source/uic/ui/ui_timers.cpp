@@ -8,7 +8,7 @@
 #include "control/vat_manager.h"
 #include "filtration/filter_main.h"
 #include "platform/soft_timer.h"
-#include "screens/cook/cook_screen.h"
+#include "screens/cook/cook_lanes.h"
 #include "screens/cook/lane_products.h"
 #include "screens/cook/hold_timers.h"
 #include "ui/keyboard.h"
@@ -314,6 +314,8 @@ void gCommon_LongPressTimerCb()
 {
     delete_slot(g_slot.long_press);
     g_long_press = 1;
+    // The lane held shows its long-press mark at once.
+    UI_LaneButtonInvalidate(gLaneProducts_GetLongPressLane());
 }
 
 std::uint8_t gCommon_IsLongPress() { return g_long_press; }

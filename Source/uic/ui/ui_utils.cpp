@@ -3,6 +3,7 @@
 
 #include "ui/ui_utils.h"
 
+#include "gui/fonts.h"
 #include "gui/gui.h"
 #include "params/param_ids.h"
 #include "platform/os_layer.h"
@@ -68,6 +69,21 @@ std::uint8_t UI_IsFullVat()
     const std::uint32_t size = NVM_paramGetValue(VAT_LIB_SIZE);
     if (size > 1) UIC_TRACE("Vat config failed, unknown value in VAT_LIB_SIZE");
     return size == 0 ? 1 : 0;
+}
+
+const GUI_FONT* UI_FontToFit(const char* text, int width, const GUI_FONT* largest)
+{
+    if (text == nullptr || largest == nullptr) return largest;
+    const GUI_FONT* old = GUI_GetFont();
+    const GUI_FONT* chosen = GUI_TEXT_FONTS[0];
+    const int limit = GUI_GetYSizeOfFont(largest);
+    for (const GUI_FONT* f : GUI_TEXT_FONTS) {
+        if (GUI_GetYSizeOfFont(f) > limit) break;
+        GUI_SetFont(f);
+        if (GUI_GetStringDistX(text) <= width) chosen = f;
+    }
+    GUI_SetFont(old);
+    return chosen;
 }
 
 void UI_SpinnerReset()

@@ -3,6 +3,8 @@
 // conversion, the vat-configuration test, the start-up screen's progress
 // ring and the two locks that serialise widget creation.
 
+#include "gui/gui.h"
+
 #include <cstdint>
 
 // Whole degrees, halves rounded up: 212 -> 100, 33 -> 1, 32 and below -> 0.
@@ -11,6 +13,10 @@ std::int16_t UI_FahrenheitToCelsius(std::int16_t fahrenheit);
 std::int16_t UI_CelsiusToFahrenheit(std::int16_t celsius);
 // 1 when VAT_LIB_SIZE is 0 (one full vat), else 0 (above 1 is reported).
 std::uint8_t UI_IsFullVat();
+
+// The largest font, `largest` or smaller, in which the text (its widest
+// line) fits the width; the smallest text font when none does.
+const GUI_FONT* UI_FontToFit(const char* text, int width, const GUI_FONT* largest);
 
 // The progress ring: 28 segments round (x, y), turning from yellow to white
 // as the progress (percent) grows.

@@ -8,6 +8,8 @@
 #include "control/cook_stats.h"
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
+#include "screens/cook/cook_lanes.h"
+#include "screens/cook/lane_layout.h"
 
 #include <algorithm>
 #include <thread>
@@ -254,11 +256,13 @@ TEST_F(CookTest, TwelveCooksAtOnceInOneVat)
 
 TEST_F(CookTest, RefusedRequestsGetTheirResults)
 {
-    NVM_paramSetValue(static_cast<ParamId>(LANE_STATE_BASE + 4), 0x3);
+    // The product button of the lane that shows basket 4 is disabled.
+    const std::uint32_t place = gCook_BasketToLanePosition(4);
+    gCook_SetLaneFlagBit1(place);
     // Off: not ready.
     enable(1);
     EXPECT_EQ(start(4, request(60)), COOK_RESULT_NOT_READY);
-    EXPECT_EQ(NVM_paramGetValue(static_cast<ParamId>(LANE_STATE_BASE + 4)), 0x1u) << "the lane's basket flag is cleared";
+    EXPECT_EQ(gCook_GetLaneFlagBit1(place), 0) << "the lane's basket flag is cleared";
 
     ready();
     EXPECT_EQ(start(4, request(0)), COOK_RESULT_COOK_TIME);

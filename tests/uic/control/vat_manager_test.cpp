@@ -243,6 +243,24 @@ TEST_F(VatTest, StateCodesFollowTheLastStatus)
     EXPECT_EQ(VAT_stateGet(nullptr), 0);
 }
 
+TEST_F(VatTest, AStateCodeSetReadsBack)
+{
+    // Both cooking codes set the cooking status; the busy flag tells them apart.
+    for (std::uint8_t code : {1, 2, 3, 6, 7, 8, 10, 11, 13}) {
+        VAT_stateSet(&vat1, code);
+        EXPECT_EQ(VAT_stateGet(&vat1), code);
+    }
+    GUI_App_SetBusyFlag(0, 0);
+    VAT_stateSet(&vat1, VAT_STATE_COOKING);
+    EXPECT_EQ(vat1.lastStatus(), VAT_STATUS_COOKING);
+    EXPECT_EQ(VAT_stateGet(&vat1), VAT_STATE_COOKING);
+    GUI_App_SetBusyFlag(0, 1);
+    VAT_stateSet(&vat1, VAT_STATE_COOKING_BUSY);
+    EXPECT_EQ(VAT_stateGet(&vat1), VAT_STATE_COOKING_BUSY);
+    VAT_stateSet(&vat1, 14);
+    EXPECT_EQ(VAT_stateGet(&vat1), VAT_STATE_OFF) << "an unknown code";
+}
+
 TEST_F(VatTest, PostingRulesBetweenTheVats)
 {
     enable(0);

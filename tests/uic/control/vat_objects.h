@@ -10,6 +10,7 @@
 #include "params/product_library.h"
 #include "params/record_access.h"
 #include "qf/qf_test.h"
+#include "screens/cook/lane_layout.h"
 
 #include <cstdint>
 
@@ -19,9 +20,11 @@ inline constexpr std::uint8_t VAT_TEST_PRODUCT = 0;
 
 // After the parameters were reset to zero: melt exit 180 F, set points
 // 350 F, no valve owner, one return valve, product 0 (every lane's) cooking
-// at 350 F, and a tuning record with a 12 s in 36 s melt cycle (duty 33).
+// at 350 F, a tuning record with a 12 s in 36 s melt cycle (duty 33), and
+// the screen's lane maps of twelve lanes, each showing its own basket.
 inline void vat_test_settings()
 {
+    gCook_SelectBasketMaps(BASKET_CONFIG_ALL);
     NVM_paramSetValue(MELT_BAND_TOP, VAT_TEST_MELT_EXIT);
     NVM_paramSetValue(SET_POINT_LEFT, VAT_TEST_SET_POINT);
     NVM_paramSetValue(SET_POINT_RIGHT, VAT_TEST_SET_POINT);

@@ -6,14 +6,20 @@
 
 #include "gui/fonts.h"
 #include "ui/element_kinds.h"
+#include "ui/header_bar.h"
 #include "ui/keypad_entry.h"
 #include "ui/screen_router.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
+
+// The home screen's header with every setting at 0: menu, language,
+// filtration, energy saving.
+const std::vector<std::uint8_t> kHomeHeader{0, 2, 3, 11};
 
 int g_callback_calls = 0;
 std::uint32_t g_callback_target = 0;
@@ -86,7 +92,7 @@ TEST_F(RouterTest, NothingHappensBeforeTheHomeScreenStarts)
     EXPECT_EQ(UI_DispatchScreenEvent(UI_EVENT_SIZE, nullptr), -1);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
     ASSERT_EQ(received(SCREEN_HOME, UI_EVT_ENTER).size(), 1u);
-    EXPECT_TRUE(trace_.contains("header for screen 3"));
+    EXPECT_EQ(header_items(), kHomeHeader);
     EXPECT_TRUE(trace_.contains("menu-group lists rebuilt"));
 }
 
@@ -110,7 +116,7 @@ TEST_F(RouterTest, SwitchExitsTheOldScreenEntersTheNewOneAndRedrawsTheWholeScree
     EXPECT_EQ(enter.window, main_window());
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_VAT_SELECT);
     EXPECT_EQ(UI_GetPreviousScreen(), SCREEN_HOME);
-    EXPECT_TRUE(trace_.contains("header for screen 60"));
+    EXPECT_EQ(header_items(), (std::vector<std::uint8_t>{0, 6, 2, 10}));
 
     // The whole screen is painted again from the new screen's layout.
     GUI_TestView_Clear();
@@ -169,7 +175,7 @@ TEST_F(RouterTest, TouchesReachTheElementThatOwnsTheWidget)
     EXPECT_EQ(opens[0].event.screen, SCREEN_SET_DATE);
     EXPECT_EQ(UI_IsKeypadActive(), 1);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_SERVICE_SETTINGS);
-    EXPECT_TRUE(trace_.contains("header for screen 8"));
+    EXPECT_EQ(header_items(), (std::vector<std::uint8_t>{6, 2}));
 }
 
 TEST_F(RouterTest, TheOverlayRefusesSwitchesButTheCloseRequest)
@@ -270,15 +276,16 @@ TEST_F(RouterTest, AHeldKeypadEntryDropsSwitches)
 TEST_F(RouterTest, ValuesAndTextsReachTheNamedScreenWhetherCurrentOrNot)
 {
     start();
+    const UiEvent keypad{UI_EVT_ENTER, 0, SCREEN_KEYBOARD, 0, main_window()};
+    UI_HeaderBarSetForScreen(UI_EVENT_SIZE, &keypad);
     UI_SetKeypadActive();
-    trace_.clear();
     UI_SendValueToScreen(SCREEN_SERVICE_SETTINGS, -7);
     const auto values = received(SCREEN_SERVICE_SETTINGS, UI_EVT_VALUE);
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].event.source, SCREEN_KEYBOARD);
     EXPECT_EQ(static_cast<std::int32_t>(static_cast<std::uint32_t>(values[0].event.argument)), -7);
     EXPECT_EQ(UI_IsKeypadActive(), 0);
-    EXPECT_FALSE(trace_.contains("header for screen")) << "a value leaves the header bar alone";
+    EXPECT_EQ(header_items(), (std::vector<std::uint8_t>{6, 2})) << "a value leaves the header bar alone";
 
     static const char kText[] = "NEW NAME";
     UI_SetKeypadActive();
@@ -286,7 +293,7 @@ TEST_F(RouterTest, ValuesAndTextsReachTheNamedScreenWhetherCurrentOrNot)
     const auto texts = received(SCREEN_VAT_SELECT, UI_EVT_TEXT);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_STREQ(UI_EventArgAs<const char>(texts[0].event), kText);
-    EXPECT_TRUE(trace_.contains("header for screen 3"));
+    EXPECT_EQ(header_items(), kHomeHeader);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
 }
 

@@ -6,17 +6,24 @@
 #include "platform/audio_output.h"
 #include "params/param_db.h"
 #include "params/param_store.h"
-#include "screens/cook/lane_products.h"
 #include "platform/soft_timer.h"
+#include "screens/cook/cook_lanes.h"
+#include "screens/cook/cook_screen.h"
+#include "screens/cook/lane_config.h"
+#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/lane_layout.h"
+#include "screens/cook/lane_products.h"
 #include "screens/settings/screen_saver.h"
 #include "ui/deferred_action.h"
+#include "ui/desktop.h"
+#include "ui/gui_app.h"
+#include "ui/header_bar.h"
 #include "ui/element_kinds.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
-#include "ui/gui_app.h"
 #include "ui/ui_text.h"
 
 #include <array>
@@ -46,9 +53,17 @@ void UiTest::SetUp()
     UI_LoadLanguage();
     VAT_stateSet(VAT_getAO(0), 0);
     VAT_stateSet(VAT_getAO(1), 0);
-    for (std::uint8_t kind = 0; kind < 3; ++kind) GUI_App_SetBusyFlag(kind, 0);
-    for (std::uint32_t lane : {0, 1, 6, 7}) gLaneProducts_DeselectOtherLanes(lane);  // one lane per slot
-    for (std::uint32_t slot = 0; slot < 4; ++slot) gLaneProducts_SaveSelectedLane(slot);
+    GUI_App_Reset();
+    gLaneProducts_Reset();
+    gCook_LaneLayoutReset();
+    gCookVATSpecific_Reset();
+    gCook_Reset();
+    gLaneConf_Reset();
+    gLaneConfiguration_Reset();
+    gCookCancel_Reset();
+    UI_DesktopReset();
+    UI_HeaderBarReset();
+    UI_HeaderBarCreate();
     received_events().clear();
     g_layouts.fill(nullptr);
     gScreenSaver_Init();
@@ -87,6 +102,13 @@ UiButtonDesc text_button_desc(std::uint32_t text_id)
 int UiTest::tune_requests(std::uint32_t tune) { return AUDIO_requestCount(tune); }
 
 int UiTest::key_clicks() { return AUDIO_requestCount(TUNE_KEY_CLICK); }
+
+std::vector<std::uint8_t> UiTest::header_items()
+{
+    std::vector<std::uint8_t> items;
+    for (std::uint32_t i = 0; i < UI_HeaderBarItemCount(); ++i) items.push_back(UI_HeaderBarItem(i));
+    return items;
+}
 
 void UiTest::exec()
 {

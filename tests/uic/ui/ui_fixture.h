@@ -38,6 +38,8 @@ protected:
     // the key click.
     static int tune_requests(std::uint32_t tune);
     static int key_clicks();
+    // The items of the header bar built last.
+    static std::vector<std::uint8_t> header_items();
 
     TraceCapture trace_;
     std::unique_ptr<qf_test::Framework> audio_fw_;

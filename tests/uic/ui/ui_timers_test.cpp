@@ -8,6 +8,7 @@
 #include "control/vat_manager.h"
 #include "params/param_ids.h"
 #include "platform/soft_timer.h"
+#include "screens/cook/cook_lanes.h"
 #include "screens/cook/lane_products.h"
 #include "ui/gui_app.h"
 #include "ui/popup_window.h"
@@ -181,6 +182,9 @@ TEST_F(UiTimersTest, TheLowTemperatureAdviceShowsInTheWideWindowAndOkReturnsHome
 {
     ScopedScreenHandler home{SCREEN_HOME, recording_handler<SCREEN_HOME>};
     Play_Tune(UI_TUNE_LOW_TEMP);  // as the home screen does with the advice
+    set_param(LOW_TEMP_ALARM, 1);
+    gCook_ApplyLaneState(0, LANE_COOKING_LOW);  // a lane cooking at low temperature asks for the advice
+    ASSERT_EQ(gCook_IsLowTempAlarmPending(), 1);
     GUI_App_SetBusyFlag(0, 1);  // cooking with a lane busy
     VAT_stateSet(VAT_getAO(1), 9);
     gCommon_StartLowTempPromptTimer();
@@ -190,7 +194,7 @@ TEST_F(UiTimersTest, TheLowTemperatureAdviceShowsInTheWideWindowAndOkReturnsHome
     EXPECT_EQ(gCommon_IsLowTempPopupActive(), 1);
     EXPECT_EQ(gCommon_GetLowTempPromptVatState(), 9);
     EXPECT_EQ(WM_GetWindowSizeX(UI_GetPopupWindow()), 600);
-    EXPECT_TRUE(trace_.contains("low-temperature alarm cleared"));
+    EXPECT_EQ(gCook_IsLowTempAlarmPending(), 0);
     exec();
 
     received_events().clear();

@@ -1,7 +1,40 @@
 #include "screens/cook/recipe_groups.h"
 
+#include "params/product_library.h"
+#include "params/record_access.h"
 #include "platform/trace.h"
+
+#include <array>
+#include <atomic>
+
+namespace {
+constexpr std::uint8_t kKindCount = 1;
+constexpr std::uint8_t kKindOnOff = 2;
+std::atomic<std::uint32_t> g_active{0};
+}  // namespace
 
 void gRG_RefreshLists() { UIC_TRACE("menu-group lists rebuilt"); }
 
 void gRG_DeleteSelectedGroup() { UIC_TRACE("selected recipe group deleted"); }
+
+std::uint32_t gRG_GetNumGroups()
+{
+    std::uint8_t n = 0;
+    NVM_groupFieldGet(kKindCount, 0, &n, 0);
+    return n;
+}
+
+std::uint32_t gRG_GetActiveGroup()
+{
+    std::array<std::uint8_t, PLIB_GROUP_COUNT> on{};
+    NVM_groupFieldGet(kKindOnOff, 0, on.data(), 0);
+    for (std::uint32_t g = 0; g < on.size(); ++g) {
+        if (on[g] == 1) {
+            g_active.store(g);
+            return g;
+        }
+    }
+    return g_active.load();
+}
+
+void gRG_ChangeRecipeGroup() { UIC_TRACE("change recipe groups"); }

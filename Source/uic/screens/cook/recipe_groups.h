@@ -1,8 +1,18 @@
 #pragma once
 // The recipe groups (menus) of the menu-group screens. Only what the screen
-// framework needs so far; completed with the menu-group screens.
+// framework and the home screen need so far; completed with the menu-group
+// screens.
+
+#include <cstdint>
 
 // Rebuilds the menu-group lists.
 void gRG_RefreshLists();
 // Deletes the recipe group selected in the list (the answer to "DISCARD MENU?").
 void gRG_DeleteSelectedGroup();
+// The number of recipe groups (noOfGroups).
+std::uint32_t gRG_GetNumGroups();
+// The first group whose on/off byte is 1; the value returned last (0 at
+// start) when none is.
+std::uint32_t gRG_GetActiveGroup();
+// Makes the next group active.
+void gRG_ChangeRecipeGroup();

@@ -3,3 +3,5 @@
 #include "platform/trace.h"
 
 void gCleanScreen_ShowCleanNowPrompt() { UIC_TRACE("clean now prompt"); }
+
+std::uint8_t gCleanScreen_GetMode() { return 0; }

@@ -1,6 +1,17 @@
 #pragma once
-// The oil-life notices. Only what the CAN date-and-time messages need so far;
-// completed with the oil-quality and information screens.
+// The oil-life notices, the oil-quality badge and the TPM statistics entry.
+// Only what the home screen, the status windows and the CAN date-and-time
+// messages need so far; completed with the oil-life notices, the oil-quality
+// and information screens and the statistics screens.
 
+#include <cstdint>
+
+// 1 while a discard-soon notice waits to be shown.
+std::uint8_t gDiscardSoon_IsNoticePending();
+// The oil-life state of the cloud oil-life logic: 0 good, 1 discard soon,
+// 2 discard now, 3 and 4 judged by the sensor reading.
+std::uint8_t gCheckUpdateForOilLife_State();
 // Updates the oil-life notice from the oil-life days received from the cloud.
 void gCheckUpdateForOilLife();
+// Prepares the TPM statistics screen (96).
+void gTpmStats_Prepare();

@@ -19,6 +19,8 @@ int gScreenSaver_IsActive() { return 0; }
 
 void gScreenSaver_Init()
 {
+    // The desktop's start-up and the tests may both ask for it: one window.
+    if (WM_IsWindow(UI_GetScreenWindow()) != 0) return;
     const WM_HWIN w = WM_CreateWindow(0, 0, kMainWindowWidth, kMainWindowHeight, WM_CF_SHOW, UI_MainWindowCb, 0);
     UI_SetScreenWindow(w);
 }

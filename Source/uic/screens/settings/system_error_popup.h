@@ -1,11 +1,17 @@
 #pragma once
-// The full-screen system error popup. Only what the screen framework and
-// the vat managers need so far; completed with the system error popup.
+// The full-screen system error popup. Only what the screen framework, the UI
+// glue and the vat managers need so far; completed with the system error
+// popup.
 
 #include <cstdint>
 
 // Opens the popup for an error kind (closing an open one first); closes it.
 void gSystemErrorPopup_Show(std::uint8_t kind);
 void gSystemErrorPopup_Close();
+// The popup of a kind at step 0 (shown) / step 2 (cleared).
+void gSystemErrorPopup_SetStep0(std::uint8_t kind);
+void gSystemErrorPopup_SetStep2(std::uint8_t kind);
+// 1 while the popup is open.
+std::uint8_t gSystemErrorPopup_IsOpen();
 // Shows the popup for a vat error kind (35: misconfigured energy type).
 void gSystemErrorPopup_ShowVatError(std::uint8_t kind);

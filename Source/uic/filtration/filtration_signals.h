@@ -1,0 +1,12 @@
+#pragma once
+// Signals of the filtration and cleaning subsystem that other subsystems
+// post or take. Numbers are one program-wide numbering; the filter-board
+// error (403) is with the CAN signals.
+
+#include "qf/qf_event.h"
+
+inline constexpr QSignal COMPONENT_CHECK_CLOSE_VALVES_SIG = 248;
+inline constexpr QSignal MANUAL_FILTER_START_SIG = 704;
+inline constexpr QSignal FILTER_ERROR_CHOICE1_SIG = 835;
+inline constexpr QSignal FILTER_ERROR_CHOICE2_SIG = 836;
+inline constexpr QSignal FILTER_ERROR_CHOICE3_SIG = 837;

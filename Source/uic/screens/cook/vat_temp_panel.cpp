@@ -1,0 +1,191 @@
+// The temperature panel of a vat view: four rows (ACTUAL, SET POINT, AIF,
+// ATO) of label, frame and value, in the vat's container (elements 27..38)
+// and drawn on their own over the home screen by the temperature toggle.
+
+#include "gui/fonts.h"
+#include "params/param_ids.h"
+#include "screens/cook/cook_vat_record.h"
+#include "screens/cook/lane_layout.h"
+#include "ui/gui_app.h"
+#include "ui/ui_common.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::uint16_t kTextActual = 4;
+constexpr std::uint16_t kTextSetPoint = 1044;
+constexpr std::uint16_t kTextAif = 9;
+constexpr std::uint16_t kTextAto = 19;
+constexpr std::array<std::uint16_t, VAT_TEMP_ROWS> kLabels = {kTextActual, kTextSetPoint, kTextAif, kTextAto};
+
+constexpr int kLabelWidth = 90;
+constexpr int kValueWidth = 55;
+constexpr int kRowHeight = 25;
+constexpr int kLabelOverhang = (kLabelWidth - kValueWidth) / 2;
+
+enum Row : std::uint32_t { ROW_ACTUAL = 0, ROW_SET_POINT = 1, ROW_AIF = 2, ROW_ATO = 3 };
+
+// Elements of each row: label, frame, value.
+struct RowElements {
+    std::uint32_t label;
+    std::uint32_t frame;
+    std::uint32_t value;
+};
+constexpr std::array<RowElements, VAT_TEMP_ROWS> kRows = {{{27, 29, 31}, {28, 30, 32}, {33, 34, 35}, {36, 37, 38}}};
+
+// Where each row's frame stands (relative to the vat's origin); its label
+// stands above it or, with `label_left`, to its left.
+struct Arrangement {
+    std::array<std::array<int, 2>, VAT_TEMP_ROWS> frame;
+    bool label_left;
+    Row corner;  // the rectangle's corner
+    int rect_width;
+    int rect_height;
+};
+// Split fryer: two columns under the melt view's power key.
+constexpr Arrangement kSplit{{{{-80, 250}, {75, 250}, {-80, 305}, {75, 305}}}, false, ROW_ACTUAL, 210, 25};
+// One vat melting: a column beside the power key, AIF and ATO beside it.
+constexpr Arrangement kFullMelt{{{{250, 85}, {250, 170}, {350, 85}, {350, 170}}}, false, ROW_ACTUAL, 55, 110};
+// One vat cooking with one basket: beside the lane.
+constexpr Arrangement kFullOneBasket{{{{250, 130}, {250, 160}, {390, 130}, {390, 160}}}, true, ROW_ACTUAL, 55, 55};
+// Any other one-vat case: a line under the lanes, ATO first.
+constexpr Arrangement kFullLine{{{{88, 334}, {218, 334}, {-42, 334}, {-172, 334}}}, false, ROW_ATO, 450, 25};
+
+std::int32_t row_temperature(std::uint32_t view, std::uint32_t row)
+{
+    const auto vat = static_cast<std::uint8_t>(vat_view_split() ? view : 1);
+    switch (row) {
+    case ROW_ACTUAL:
+        return GUI_App_GetActualTemp(vat);
+    case ROW_SET_POINT:
+        return GUI_App_GetSetPointTemp(vat);
+    case ROW_AIF:
+        return GUI_App_GetAifRtdTemp(vat);
+    default:
+        return GUI_App_GetAtoRtdTemp(vat);
+    }
+}
+
+const char* value_text(std::uintptr_t view, std::uintptr_t row)
+{
+    if (view >= VAT_VIEW_COUNT || row >= VAT_TEMP_ROWS) return "";
+    auto& text = vat_view(static_cast<std::uint32_t>(view)).temp_text[row];
+    const std::int32_t t = GUI_App_ToDisplayTemp(row_temperature(static_cast<std::uint32_t>(view), static_cast<std::uint32_t>(row)));
+    std::snprintf(text.data(), text.size(), "%d%s", static_cast<int>(t), gCommon_GetTempUnitText());
+    return text.data();
+}
+
+const Arrangement& arrangement(std::uint32_t view)
+{
+    if (vat_view_split()) return kSplit;
+    const std::uint32_t state = vat_view(view).state;
+    if (state == ngVAT_MeltState) return kFullMelt;
+    if (state == ngVAT_CookState && NVM_paramGetValue(BASKET_CONFIG) == 0) return kFullOneBasket;
+    return kFullLine;
+}
+
+// The rows are white on the powered-off screen's black, black otherwise.
+GUI_COLOR text_colour()
+{
+    const std::uint32_t views = vat_view_split() ? VAT_VIEW_COUNT : 1;
+    for (std::uint32_t v = 0; v < views; ++v) {
+        if (vat_view(v).state != ngVAT_PoweredOff) return GUI_BLACK;
+    }
+    return GUI_WHITE;
+}
+
+void lay_out(std::uint32_t view)
+{
+    VatView& v = vat_view(view);
+    const Arrangement& a = arrangement(view);
+    const GUI_COLOR colour = text_colour();
+    for (std::uint32_t r = 0; r < VAT_TEMP_ROWS; ++r) {
+        const int fx = a.frame[r][0];
+        const int fy = a.frame[r][1];
+        const int lx = a.label_left ? fx - kLabelWidth : fx - kLabelOverhang;
+        const int ly = a.label_left ? fy : fy - kRowHeight;
+        v.elements[kRows[r].label].x = lx;
+        v.elements[kRows[r].label].y = ly;
+        v.elements[kRows[r].frame].x = fx;
+        v.elements[kRows[r].frame].y = fy;
+        v.elements[kRows[r].value].x = fx;
+        v.elements[kRows[r].value].y = fy;
+        v.temp_labels[r].colour = colour;
+        v.temp_values[r].colour = colour;
+    }
+    const int cx = v.x + a.frame[a.corner][0];
+    const int cy = v.y + a.frame[a.corner][1];
+    v.temp_rect = GUI_RECT{cx, cy, cx + a.rect_width, cy + a.rect_height};
+}
+
+}  // namespace
+
+void vat_temp_panel_init(void** runtime, UiElement* elements, std::uint32_t vat)
+{
+    VatView& v = vat_view(vat);
+    for (std::uint32_t r = 0; r < VAT_TEMP_ROWS; ++r) {
+        v.temp_labels[r] = UiTextDesc{kLabelWidth, kRowHeight, &GUI_Font16, nullptr, nullptr, kLabels[r], GUI_BLACK,
+                                      GUI_TA_CENTER};
+        v.temp_frames[r] = UiFrameDesc{0, 0, kValueWidth, kRowHeight};
+        v.temp_values[r] = UiTextDesc{kValueWidth, kRowHeight, &GUI_Font20, nullptr, value_text, 0, GUI_BLACK,
+                                      GUI_TA_CENTER};
+        v.temp_args[r] = UiTextArgs{vat, r};
+        elements[kRows[r].label] = UiElement{UI_ELEM_STATIC_TEXT, 0, 0, &v.temp_labels[r]};
+        elements[kRows[r].frame] = UiElement{UI_ELEM_FRAME, 0, 0, &v.temp_frames[r]};
+        elements[kRows[r].value] = UiElement{UI_ELEM_CALLBACK_TEXT, 0, 0, &v.temp_values[r]};
+        runtime[kRows[r].value] = &v.temp_args[r];
+    }
+}
+
+void gCookVATSpecific_DrawTempPanel(WM_HWIN window, std::uint32_t vat)
+{
+    if (vat >= VAT_VIEW_COUNT || !vat_view(vat).built) return;
+    VatView& v = vat_view(vat);
+    UI_DrawLayoutAt(window, &v.temp_container, v.temp_container.runtime, v.x, v.y);
+}
+
+void gCookVATSpecific_DeleteTempPanel(WM_HWIN window, std::uint32_t vat)
+{
+    if (vat >= VAT_VIEW_COUNT || !vat_view(vat).built) return;
+    VatView& v = vat_view(vat);
+    UI_DeleteLayout(window, &v.temp_container, v.temp_container.runtime);
+}
+
+void gCookVATSpecific_SetTempPanelVisibility(std::uint32_t value, std::uint32_t vat)
+{
+    if (vat >= VAT_VIEW_COUNT) return;
+    GUI_ScopedLock lock;
+    auto& hidden = vat_view(vat).temp_hidden;
+    const std::uint32_t aif_ato = NVM_paramGetValue(AIF_ATO_TEMPERATURE_DISPLAY) != 0 ? 0 : 1;
+    const std::uint32_t set_point = value == 1 ? 1 : 0;
+    // Panel order: ACTUAL label, SET POINT label, ACTUAL frame, SET POINT
+    // frame, ACTUAL value, SET POINT value, the AIF and ATO elements.
+    hidden = {0, set_point, 0, set_point, 0, set_point, aif_ato, aif_ato, aif_ato, aif_ato, aif_ato, aif_ato};
+}
+
+void gCookVATSpecific_HideTempPanel(std::uint32_t vat)
+{
+    if (vat >= VAT_VIEW_COUNT) return;
+    GUI_ScopedLock lock;
+    vat_view(vat).temp_hidden.fill(1);
+}
+
+void gCookVATSpecific_LayoutTempPanel()
+{
+    GUI_ScopedLock lock;
+    for (std::uint32_t view = 0; view < VAT_VIEW_COUNT; ++view) {
+        if (vat_view(view).built) lay_out(view);
+    }
+}
+
+void gCookVATSpecific_GetTempRect(GUI_RECT* out, std::uint32_t vat)
+{
+    if (out == nullptr) return;
+    *out = vat_view(vat_view_split() ? vat : 0).temp_rect;
+}
+
+const std::uint32_t* gCookVATSpecific_GetTempPanelHidden(std::uint32_t vat)
+{
+    return vat < VAT_VIEW_COUNT ? vat_view(vat).temp_hidden.data() : nullptr;
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The menubook and menu-group choice screens. Only what the header bar needs
+// so far; completed with the menubook screens.
+
+// The header's menu-book, list and delete items; non-zero asks the header to
+// switch to the item's target.
+int gChooseMenu_HeaderButtonPressed();
+int gChooseMenu_DeleteButtonPressed();

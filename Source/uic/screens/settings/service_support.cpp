@@ -1,0 +1,51 @@
+#include "screens/settings/service_support.h"
+
+#include "params/param_ids.h"
+#include "ui/ui_text.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+constexpr std::uint32_t kTwentyFourHours = 0;  // TIME_FORMAT
+constexpr unsigned kNoon = 12;
+constexpr std::uint16_t kTextAm = 17;
+constexpr std::uint16_t kTextPm = 427;
+char g_time[32] = "";
+std::atomic<std::uint8_t> g_full_access{0};
+std::atomic<std::uint32_t> g_vat{0};
+std::atomic<std::uint8_t> g_am_pm{0};
+}  // namespace
+
+void gComponentCheck_SetFullAccess(std::uint8_t value) { g_full_access.store(value); }
+std::uint8_t gComponentCheck_GetFullAccess() { return g_full_access.load(); }
+void gComponentCheck_SetVat(std::uint32_t vat) { g_vat.store(vat); }
+std::uint32_t gComponentCheck_GetVat() { return g_vat.load(); }
+
+std::uint8_t gFilterOffSettings_IsFilterOffNow() { return 0; }
+
+const char* gInfo_FormatTimeOfDay(std::uint32_t packed, std::uint8_t with_seconds)
+{
+    const unsigned second = packed & 0xFFU;
+    const unsigned minute = (packed >> 8) & 0xFFU;
+    unsigned hour = (packed >> 16) & 0xFFU;
+    const char* suffix = "";
+    if (NVM_paramGetValue(TIME_FORMAT) != kTwentyFourHours) {
+        suffix = UI_GetText(hour >= kNoon ? kTextPm : kTextAm);
+        hour = hour % kNoon == 0 ? kNoon : hour % kNoon;
+    }
+    if (with_seconds != 0) {
+        std::snprintf(g_time, sizeof g_time, "%02u:%02u:%02u %s", hour, minute, second, suffix);
+    } else {
+        std::snprintf(g_time, sizeof g_time, "%02u:%02u %s", hour, minute, suffix);
+    }
+    return g_time;
+}
+
+void gTime_SetAmPm(std::uint8_t format) { g_am_pm.store(format); }
+
+void gTime_ConvertHourForFormat(std::uint8_t) {}
+
+// Until the manual filtration screens exist, their buttons may be anywhere
+// on the screen.
+GUI_RECT gManualFiltration_GetButtonRect() { return GUI_RECT{0, 0, 800, 480}; }

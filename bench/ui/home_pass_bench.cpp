@@ -1,0 +1,195 @@
+// One GUI task pass of the home screen while twelve lanes count down: each
+// "second" the lanes get their new times as the vat stack sends them (time,
+// the same lane code again, lane redraw), then the pass runs the deferred
+// action, the kit's painting of the changed lanes and the copy of the
+// changed rows to the panel. Reported as a fraction of the 5 ms tick (target
+// under 0.2) and as a ratio to a whole-frame display_copy_full measured in
+// the same run; the pass with nothing changed for comparison.
+
+#include "bench_icons.h"
+#include "control/clock_ao.h"
+#include "control/sib_board.h"
+#include "control/vat_manager.h"
+#include "gui/gui.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "params/param_store.h"
+#include "params/product_library.h"
+#include "params/record_access.h"
+#include "platform/display.h"
+#include "platform/soft_timer.h"
+#include "screens/cook/cook_lanes.h"
+#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/lane_config.h"
+#include "screens/cook/lane_layout.h"
+#include "screens/cook/lane_products.h"
+#include "testkit/temp_root.h"
+#include "ui/deferred_action.h"
+#include "ui/desktop.h"
+#include "ui/gui_app.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kTickNs = 5e6;
+constexpr std::int32_t kCookSeconds = 600;
+constexpr std::array<const char*, LANE_PLACES> kNames = {"FRIES",  "NUGGETS", "FISH",    "CHICKEN", "ONION RINGS", "SHRIMP",
+                                                         "HASH BROWNS", "WEDGES", "POPCORN", "STRIPS", "PIE", "CHEESE"};
+
+double median_ns(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A one-vat fryer with twelve lanes, every lane cooking, the home screen up.
+struct Home {
+    TempRoot root;
+    std::int32_t remaining = kCookSeconds;
+    // The board and vat manager the screen reads (not started).
+    SibBoard sib1{VAT_ID_RIGHT, nullptr};
+    Vat vat1{VAT_ID_RIGHT, &sib1};
+
+    Home()
+    {
+        root.write_bytes("/dev/fb0", std::vector<std::uint8_t>(DISPLAY_PANEL_XSIZE * DISPLAY_PANEL_YSIZE * 2));
+        display_init_scaling();
+        GUI_Init();
+        GUI_UC_SetEncodeUTF8();
+        params_reset_memory();
+        TIMER_Init();
+        RTC_init();
+        RTC_getAO()->setClock(ClockRecord{0, 25, 14, 10, 3, 26, 3});
+        NVM_paramSetValue(TEMPERATURE_MODE, 1);
+        NVM_paramSetValue(VAT_LIB_SIZE, 0);
+        NVM_paramSetValue(BASKET_CONFIG, BASKET_CONFIG_ALL);
+        NVM_paramSetValue(LANE_ASSIGNMENT, 0);
+        NVM_paramSetValue(ENERGY_SAVING_ENABLE, 1);
+        gLaneConf_LoadVatType();
+        gCook_LoadBasketConfig();
+        gLaneProducts_Reset();
+        gPLIBCBR_WkCpy.chunk1[PLIB_CONFIG_OFFSET + PLIB_CFG_NUM_ICONS] = static_cast<std::uint8_t>(kBenchIconsCount);
+        for (std::size_t i = 0; i < kBenchIconsCount; ++i) {
+            GUI_BITMAP_ToStream(kBenchIcons[i].bitmap, plib_icon(gPLIBCBR_WkCpy, i).subspan(PLIB_ICON_DATA));
+        }
+        for (std::uint8_t p = 0; p < kNames.size(); ++p) {
+            NVM_productFieldSet(0, p, kNames[p], std::char_traits<char>::length(kNames[p]));
+            NVM_productFieldSetValue(static_cast<std::uint8_t>(ProductFieldId::CookTemp), p, 350);
+            NVM_productFieldSetValue(static_cast<std::uint8_t>(ProductFieldId::CookTime), p, kCookSeconds);
+            NVM_productFieldSetValue(static_cast<std::uint8_t>(ProductFieldId::ImageIndex), p,
+                                     static_cast<std::uint16_t>(p % kBenchIconsCount));
+            NVM_paramSetValue(static_cast<ParamId>(LANE_PRODUCT_BASE + p), p);
+            NVM_paramSetValue(static_cast<ParamId>(LANE_STATE_BASE + p), LANE_COOKING);
+        }
+        sib1.imageSet(sib::IN_TEMPERATURE, 3500);
+        sib1.setPointStore(3500);
+        GUI_App_SetBusyFlag(0, 1);  // cooking with the lanes busy
+        VAT_stateSet(&vat1, VAT_STATE_COOKING_BUSY);
+        UI_StartDesktop();
+        gCookVATSpecific_SetCookState(1);
+        for (std::uint32_t b = 0; b < LANE_PLACES; ++b) {
+            GUI_App_SetBasketLaneValue(b, kCookSeconds);
+            gCook_SetLaneRemainingTime(b, kCookSeconds);
+            gCook_SetLaneState(b, LANE_COOKING);
+            gCook_InvalidateLaneButton(b);
+        }
+        for (int i = 0; i < 16 && GUI_Exec() != 0; ++i) {
+        }
+        for (int i = 0; i < 12; ++i) TIMER_Tick();
+        for (int i = 0; i < 16 && GUI_Exec() != 0; ++i) {
+        }
+        display_copy_full();
+    }
+
+    // One second of the twelve lanes, as the per-vat UI machine sends it.
+    void second()
+    {
+        remaining = remaining > 1 ? remaining - 1 : kCookSeconds;
+        for (std::uint32_t b = 0; b < LANE_PLACES; ++b) {
+            gCook_SetLaneRemainingTime(b, remaining - static_cast<std::int32_t>(b) * 7);
+            gCook_SetLaneState(b, LANE_COOKING);
+            gCook_InvalidateLaneButton(b);
+        }
+    }
+
+    // The GUI task's pass.
+    static void pass()
+    {
+        UI_RunDeferredAction();
+        GUI_Exec();
+        display_copy_changed();
+    }
+};
+
+Home& home()
+{
+    static Home h;
+    return h;
+}
+
+double g_full_ns = 0;
+
+void BM_display_copy_full(benchmark::State& state)
+{
+    home();
+    std::vector<double> t;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        display_copy_full();
+        t.push_back(std::chrono::duration<double, std::nano>(Clock::now() - a).count());
+    }
+    g_full_ns = median_ns(t);
+    state.counters["of_tick"] = g_full_ns / kTickNs;
+}
+
+void BM_home_pass_twelve_lanes_counting_down(benchmark::State& state)
+{
+    Home& h = home();
+    std::vector<double> t;
+    for (auto _ : state) {
+        state.PauseTiming();
+        h.second();
+        state.ResumeTiming();
+        const auto a = Clock::now();
+        Home::pass();
+        t.push_back(std::chrono::duration<double, std::nano>(Clock::now() - a).count());
+        state.PauseTiming();
+        // Nothing left for a second pass: the one pass did the work.
+        if (GUI_Exec() != 0) state.SkipWithError("a pass left painting behind");
+        state.ResumeTiming();
+    }
+    const double ns = median_ns(t);
+    state.counters["of_tick"] = ns / kTickNs;
+    if (g_full_ns > 0) state.counters["x_full_copy"] = ns / g_full_ns;
+}
+
+// The same pass with nothing changed: what the pass costs by itself.
+void BM_home_pass_nothing_changed(benchmark::State& state)
+{
+    home();
+    std::vector<double> t;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        Home::pass();
+        t.push_back(std::chrono::duration<double, std::nano>(Clock::now() - a).count());
+    }
+    const double ns = median_ns(t);
+    state.counters["of_tick"] = ns / kTickNs;
+    if (g_full_ns > 0) state.counters["x_full_copy"] = ns / g_full_ns;
+}
+
+}  // namespace
+
+BENCHMARK(BM_display_copy_full);
+BENCHMARK(BM_home_pass_nothing_changed);
+BENCHMARK(BM_home_pass_twelve_lanes_counting_down);
+BENCHMARK_MAIN();

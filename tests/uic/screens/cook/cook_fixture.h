@@ -1,0 +1,76 @@
+#pragma once
+// The home screen under test: the desktop started as at start-up, a product
+// library with names, set points and icons, the vat stack stood in by the
+// calls it makes (the glue functions and the parameters the screens read)
+// and by its objects, started but never switched on (both vat managers,
+// both heating-control boards and the valve-interface board, without a
+// Modbus line), and a recorder of the keys the screen publishes.
+
+#include "uic/ui/ui_fixture.h"
+
+#include "control/key_events.h"
+#include "control/sib_board.h"
+#include "control/vib_board.h"
+#include "gui/test_view.h"
+#include "qf/qf.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Records every key press published.
+class KeyRecorder : public QActive {
+public:
+    KeyRecorder() : QActive(&KeyRecorder::initial) {}
+    std::vector<std::uint32_t> keys;
+
+private:
+    QState initial(QEvt const*);
+    QState recording(QEvt const* e);
+};
+
+class CookTest : public UiTest {
+protected:
+    void SetUp() override;
+
+    // The fryer: one full vat or a split vat, the basket configuration and
+    // the lane layout code.
+    static void configure(bool split, std::uint32_t basket_config, std::uint32_t lane_layout);
+    // Products 0..11 with names, set points and icons; lane n holds product n.
+    static void fill_library(std::int32_t set_point = 350);
+    // Starts the desktop and the home screen, then paints.
+    void start();
+    // GUI passes and the home screen's short timers.
+    static void settle();
+
+    // ---- the vat stack's calls -------------------------------------------
+    // The view of a vat (the vat manager's and the UI machine's setters).
+    static void view_cook(std::uint32_t vat);
+    // A lane's code, times and redraw, as the lane sub-machine sends them.
+    static void lane(std::uint32_t basket, std::uint32_t code, std::int32_t remaining = 0, std::int32_t total = 0);
+    // The heating board's readings (tenths of a degree F) and the vat state;
+    // for the cooking codes 9 and 12 the vat's busy flag says which.
+    void vat_reading(std::uint8_t vat, std::uint16_t actual, std::uint16_t set_point, std::uint8_t state);
+    // The status word of valve 0..3 as the valve-interface board reports it.
+    void valve_status(std::uint8_t valve, std::uint16_t status);
+    // Events posted to a vat's manager and not yet taken.
+    std::size_t vat_posts(std::uint8_t vat);
+
+    // ---- what the screen shows -----------------------------------------------
+    // The texts drawn inside a rectangle (screen coordinates).
+    static std::vector<std::string> texts_in(const GUI_RECT& r);
+    static bool drawn(const std::string& text);
+    // The lane button of a place (0 when none).
+    static WM_HWIN lane_button(std::uint32_t place);
+    static GUI_RECT lane_area(std::uint32_t place);
+    // Writes the frame as a PNG in the test output directory.
+    static void write_png(const std::string& name);
+
+    // Keys published since the last call.
+    std::vector<std::uint32_t> published_keys();
+
+    KeyRecorder keys_;
+    SibBoard sib0_{0, nullptr};
+    SibBoard sib1_{1, nullptr};
+    VibBoard vib_{nullptr};
+};
