@@ -99,9 +99,13 @@ TEST_F(DeferredActionTest, TheRunnerNeverSeesAHalfWrittenRequest)
             std::this_thread::yield();
         }
     });
-    while (written.load() < 5000) {
+    // Run until the writer has gone round several times and the runner has
+    // caught a good number of overlays: how often it catches one depends only
+    // on how the two threads are scheduled.
+    for (unsigned pass = 1;; ++pass) {
         UI_RunDeferredAction();
         std::this_thread::yield();
+        if (pass % 64 == 0 && written.load() >= 5000 && trace_.count("filtration error vat") >= 50) break;
     }
     stop.store(true);
     writer.join();
