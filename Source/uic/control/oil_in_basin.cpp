@@ -447,6 +447,15 @@ std::uint8_t VIB_vatFlagGet(VibBoard* vib, std::uint8_t vat)
     return oib::g_monitors[vat].airFlag.load();
 }
 
+std::uint8_t VIB_airDetectedGet()
+{
+    for (const auto& m : oib::g_monitors) {
+        if (m.running.load() != 0 && m.airFlag.load() != 0)
+            return 1;
+    }
+    return 0;
+}
+
 std::int16_t VIB_oibTimeCountGet(std::uint8_t selector)
 {
     const std::uint8_t vat = oib::vat_of(selector);

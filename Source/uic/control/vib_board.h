@@ -231,6 +231,10 @@ std::uint8_t VIB_oibSensorRawGet(VibBoard* vib, std::uint8_t vat);
 std::uint8_t VIB_oibMajorityGet(std::uint8_t vat);
 // The vat's confirmed-air flag; 0 for other vats.
 std::uint8_t VIB_vatFlagGet(VibBoard* vib, std::uint8_t vat);
+// 1 while a vat's running monitor has confirmed air at its sensor. A stopped
+// monitor's flag does not count: its sensor is not trusted, and the flag of
+// vat 0 may outlive its monitor.
+std::uint8_t VIB_airDetectedGet();
 // Seconds left in the monitor's phase, of vat 1 when the selector is not 0,
 // else of vat 0.
 std::int16_t VIB_oibTimeCountGet(std::uint8_t selector);

@@ -41,7 +41,7 @@ int UI_DrawLaneButtonElement(WM_HWIN window, const void* desc, void* record, int
         rec->widget = BUTTON_CreateEx(x, y, d->width, d->height, window, WM_CF_SHOW, 0, static_cast<int>(rec->id));
         if (rec->widget == 0) return -1;
         if (const int lane = lane_of(rec->id); lane >= 0) g_lanes[static_cast<std::size_t>(lane)] = rec;
-        WM_SetCallback(rec->widget, gLaneProducts_LaneButtonCb);
+        WM_SetCallback(rec->widget, gLaneProducts_OnLaneButton);
     }
     return static_cast<int>(d->result);
 }

@@ -759,7 +759,7 @@ std::uint8_t Get_Previous_VATState(std::uint8_t vat)
     return g_previous_view[view].load();
 }
 
-std::uint8_t GUI_App_GetVibBusyFlag() { return VIB_boardMissingGet(); }
+std::uint8_t GUI_App_GetVibBusyFlag() { return VIB_airDetectedGet(); }
 
 void GUI_App_SetPendingAction() { g_pending_action.store(1); }
 std::uint8_t GUI_App_IsPendingAction() { return g_pending_action.load(); }

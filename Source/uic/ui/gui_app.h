@@ -168,7 +168,7 @@ std::uint8_t GUI_App_IsOtherVatFiltering(std::uint8_t vat);
 // The view a vat returns to (index 0 on a one-vat fryer).
 void Set_Previous_VATState(std::uint8_t vat, std::uint8_t state);
 std::uint8_t Get_Previous_VATState(std::uint8_t vat);
-// 1 while the valve-interface board is missing.
+// 1 while the valve-interface board reports air at an oil sensor.
 std::uint8_t GUI_App_GetVibBusyFlag();
 // The next filtration panel button closes the full-screen filtration error
 // instead of being posted.

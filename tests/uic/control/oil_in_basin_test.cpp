@@ -258,6 +258,42 @@ TEST_F(OilInBasin, ScriptedSamplesSetTheAirFlagOnThe21stAirReadingAndOilClearsIt
     EXPECT_EQ(VIB_oibSensorStateGet(&vib, 1), 0);
 }
 
+TEST_F(OilInBasin, AirConfirmedAtARunningMonitorsSensorHoldsTheValveBoardBusyUntilOilOrTheMonitorStops)
+{
+    start_and_poll();
+    start(0, 340);
+    seconds(41);
+    ASSERT_TRUE(running(0));
+    board.reg[vib::REG_OIB_LEFT] = vib::OIB_AIR;
+    board.reg[vib::REG_OIB_RIGHT] = vib::OIB_AIR;  // vat 1's monitor does not run: not counted
+    for (int i = 0; i < 20; ++i)
+        next_poll();
+    EXPECT_EQ(VIB_airDetectedGet(), 0);
+    next_poll();
+    EXPECT_EQ(VIB_airDetectedGet(), 1);
+    EXPECT_EQ(GUI_App_GetVibBusyFlag(), 1);
+    EXPECT_EQ(VIB_boardMissingGet(), 0) << "busy is the air, not the board";
+
+    board.reg[vib::REG_OIB_LEFT] = vib::OIB_OIL;
+    next_poll();
+    EXPECT_EQ(VIB_airDetectedGet(), 0);
+    EXPECT_EQ(GUI_App_GetVibBusyFlag(), 0);
+
+    // Air again, then the vat is switched off: its flag is left standing
+    // while vat 1's monitor is stopped too, but a stopped sensor reports
+    // nothing, so the other vat is not held back by it.
+    board.reg[vib::REG_OIB_LEFT] = vib::OIB_AIR;
+    for (int i = 0; i < 21; ++i)
+        next_poll();
+    ASSERT_EQ(VIB_airDetectedGet(), 1);
+    VIB_OutputDrive(&vib, VIB_OUTPUT_OIB_LEFT, 0, nullptr);
+    fw.settle();
+    next_poll();
+    EXPECT_EQ(VIB_vatFlagGet(&vib, 0), 1);
+    EXPECT_EQ(VIB_airDetectedGet(), 0);
+    EXPECT_EQ(GUI_App_GetVibBusyFlag(), 0);
+}
+
 TEST_F(OilInBasin, OilSeenAfterAPreheatDeclarationGivesTheBoardFullDuty)
 {
     start_and_poll();

@@ -7,6 +7,7 @@
 
 #include "can/can_signals.h"
 #include "control/error_codes.h"
+#include "control/oil_in_basin.h"
 #include "control/valve_check.h"
 #include "params/param_ids.h"
 
@@ -131,23 +132,40 @@ TEST_F(ValveCheckTest, TheFilterBoardsLastValveErrorMayAskForItsReset)
     }
 }
 
-TEST_F(ValveCheckTest, TheVatWaitsUntilTheValveBoardIsBackForGood)
+TEST_F(ValveCheckTest, TheVatWaitsWhileTheValveBoardReportsAirAtAnOilSensor)
+{
+    // Vat 0's oil-in-basin monitor has been declared and its sensor reads air.
+    NVM_paramSetValue(OIB_QUICK_LEFT, 1);
+    VIB_OutputDrive(&vib, VIB_OUTPUT_OIB_LEFT, 1, nullptr);
+    tick(VIB_POLL_TICKS * 2);  // the sensor's oil has been read
+    for (int s = 0; s < 1000 && VIB_oibSensorStateGet(&vib, VAT_ID_LEFT) == 0; ++s)
+        oib::secondUpdate(VAT_ID_LEFT);
+    ASSERT_NE(VIB_oibSensorStateGet(&vib, VAT_ID_LEFT), 0);
+    valves.reg[vib::REG_OIB_LEFT] = vib::OIB_AIR;
+    ASSERT_TRUE(run_until([&] { return VIB_airDetectedGet() != 0; }));
+
+    switch_on();
+    ASSERT_TRUE(run_until([&] { return VAT_modeGet(&vat1) == VAT_MODE_SWITCH_ON; }));
+    const int blocks = board(1).block_writes;
+    seconds(10);
+    EXPECT_EQ(board(1).block_writes, blocks) << "no heating while air is reported";
+    EXPECT_EQ(VAT_modeGet(&vat1), VAT_MODE_SWITCH_ON);
+
+    valves.reg[vib::REG_OIB_LEFT] = vib::OIB_OIL;
+    EXPECT_TRUE(run_until([&] { return heating(); }, 1000)) << "heating once the sensor reads oil";
+    oib_reset();
+}
+
+TEST_F(ValveCheckTest, AValveBoardStillCountedMissingDoesNotHoldTheVatOnceItAnswers)
 {
     enable(1);
     valves.silent = true;
     ASSERT_TRUE(run_until([&] { return VIB_boardMissingGet() != 0; }));
-    // The board answers again; the object counts it missing until it has
-    // been configured again and read six more times.
     valves.silent = false;
     VIB_start(&vib, nullptr);
     clear_writes();
     VAT_onRequest(&vat1);
-    ASSERT_TRUE(run_until([&] { return VAT_modeGet(&vat1) == VAT_MODE_SWITCH_ON; }));
-    ASSERT_NE(VIB_boardMissingGet(), 0);
-    const int blocks = board(1).block_writes;
-    ASSERT_TRUE(run_until([&] { return VIB_boardMissingGet() == 0 || board(1).block_writes != blocks; }));
-    EXPECT_EQ(board(1).block_writes, blocks) << "no heating while the valve board counts as missing";
-    EXPECT_TRUE(run_until([&] { return heating(); }, 1000)) << "heating once it is back";
+    EXPECT_TRUE(run_until([&] { return heating(); }, 1000));
 }
 
 TEST_F(ValveCheckTest, ASwitchOffEndsTheCheck)

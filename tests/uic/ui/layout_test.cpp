@@ -473,7 +473,7 @@ TEST_F(LayoutTest, LaneButtonsEnterTheLaneTable)
     draw(l);
     ASSERT_NE(lane.widget, 0);
     EXPECT_EQ(UI_GetLaneButton(6), &lane);
-    EXPECT_EQ(WM_GetCallback(lane.widget), gLaneProducts_LaneButtonCb);
+    EXPECT_EQ(WM_GetCallback(lane.widget), gLaneProducts_OnLaneButton);
     exec();
     GUI_TestView_Clear();
     UI_LaneButtonInvalidate(6);

@@ -13,6 +13,7 @@
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
+#include "screens/settings/basic_auto_filter.h"
 #include "screens/settings/screen_saver.h"
 #include "ui/deferred_action.h"
 #include "ui/desktop.h"
@@ -59,6 +60,7 @@ void UiTest::SetUp()
     gCookVATSpecific_Reset();
     gCook_Reset();
     gLaneConf_Reset();
+    gBackButton_LaneConfigFromService(0, 1);
     gLaneConfiguration_Reset();
     gCookCancel_Reset();
     UI_DesktopReset();

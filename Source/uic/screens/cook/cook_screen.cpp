@@ -665,7 +665,7 @@ void gCook_PaintViews(WM_HWIN window)
     }
     if (gCommon_GetHomeRefreshFlag() != 0) {
         draw_lane_separators();
-        gLaneProducts_DrawView(window);
+        gLaneProducts_DrawSetButtons(window);
     } else {
         gCommon_StartHomeRefreshTimer();
     }
@@ -710,7 +710,7 @@ int gEvCookScreenHandler(std::size_t, const UiEvent* event)
         for (std::uint32_t place = 0; place < LANE_PLACES; ++place) delete_lane_widgets(place);
         for (std::uint32_t view = 0; view < VAT_VIEW_COUNT; ++view) UI_VatPopupDelete(view);
         gPower_DeleteAllButtons();
-        gLaneProducts_DeleteView();
+        gLaneProducts_DeleteSetButtons();
         return 0;
     }
     default:

@@ -208,7 +208,7 @@ void apply_visibility(VatView& v, std::uint32_t state)
 void delete_unused_widgets(std::uint32_t view, std::uint32_t state)
 {
     VatView& v = g_views[view];
-    if (state != ngVAT_CookState) gLaneProducts_DeleteView();
+    if (state != ngVAT_CookState) gLaneProducts_DeleteSetButtons();
     if (state == ngVAT_KeepView) return;
     if (state != ngVAT_PoweredOff && state != ngVAT_MeltState) {
         UI_DeleteLayout(UI_GetScreenWindow(), &v.container, v.runtime.data());

@@ -11,6 +11,7 @@
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/menu_product.h"
 #include "screens/cook/recipe_edit.h"
+#include "screens/settings/basic_auto_filter.h"
 #include "ui/element_kinds.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
@@ -28,7 +29,6 @@
 namespace {
 
 std::atomic<std::uint32_t> g_vat_type{0};
-std::atomic<std::uint8_t> g_from_service{0};
 
 // ---- screen 9 ----------------------------------------------------------------------------
 
@@ -288,9 +288,6 @@ int gLaneConf_LoadVatType()
 
 std::uint32_t gLaneConf_IsSplitVat() { return g_vat_type.load(); }
 
-void gLaneConf_SetFromService(std::uint8_t value) { g_from_service.store(value); }
-std::uint8_t gLaneConf_IsFromService() { return g_from_service.load(); }
-
 int gEvLaneConfEventHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;
@@ -387,7 +384,7 @@ void gLaneConf_SaveConfiguration(std::uint32_t from_home_key)
     const std::uint32_t context_home = from_home_key == 1 ? kContextHome : 0;
     const std::uint32_t config = gCook_GetBasketConfig();
     const auto current = static_cast<std::uint32_t>(UI_GetCurrentScreen());
-    if (g_from_service.load() == 0) {
+    if (gBackButton_LaneConfigFromService(0, 0) == 0) {
         NVM_paramSetValue(BASKET_CONFIG, config);
         UI_PopupContext(context_home != 0 ? context_home : kContextManager, 1);
         UI_ShowPopup(current, kPopupManager);
@@ -428,7 +425,6 @@ void gLaneConf_LoadLaneIcons()
 void gLaneConf_Reset()
 {
     g_vat_type.store(0);
-    g_from_service.store(0);
     g_full_state.widget = 0;
     g_split_state.widget = 0;
     g_products.fill(0);

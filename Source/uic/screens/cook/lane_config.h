@@ -20,10 +20,6 @@ int gEvLaneAssignEventHandler(std::size_t size, const UiEvent* event);
 // 1. What it stores depends on whether the lane screens were entered from
 // the manager settings or from the service settings.
 void gLaneConf_SaveConfiguration(std::uint32_t from_home_key);
-// Where the lane screens were entered from: 1 the service settings (32), 0
-// the manager settings (11).
-void gLaneConf_SetFromService(std::uint8_t value);
-std::uint8_t gLaneConf_IsFromService();
 // Refreshes the lane product table and the lane icons of screen 10.
 void gLaneConf_LoadLaneIcons();
 // The product shown for a lane position of screen 10 (-1 none).

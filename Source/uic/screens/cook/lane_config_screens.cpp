@@ -6,6 +6,7 @@
 #include "platform/bounded_string.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
+#include "screens/settings/basic_auto_filter.h"
 #include "ui/element_kinds.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
@@ -166,7 +167,7 @@ int gEvLaneConfigurationScreenHandler(std::size_t, const UiEvent* event)
     switch (event->code) {
     case UI_EVT_ENTER:
         gCommon_StartInactivityTimer();
-        gLaneConf_SetFromService(event->screen == SCREEN_LANE_CONFIGURATION_SERVICE ? 1 : 0);
+        gBackButton_LaneConfigFromService(event->screen == SCREEN_LANE_CONFIGURATION_SERVICE ? 1 : 0, 1);
         build();
         select(selected_id(NVM_paramGetValue(LANE_ASSIGNMENT)));
         WM_SelectWindow(event->window);

@@ -200,7 +200,7 @@ void on_release(std::uint32_t lane, std::uint32_t state)
 
 }  // namespace
 
-void gLaneProducts_LaneButtonCb(WM_MESSAGE* msg)
+void gLaneProducts_OnLaneButton(WM_MESSAGE* msg)
 {
     if (msg == nullptr) return;
     const int found = lane_of_window(msg->hWin);

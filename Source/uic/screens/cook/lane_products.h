@@ -18,7 +18,7 @@ inline constexpr std::uint32_t LANE_SET_PAIRS = 4;
 inline constexpr int LANE_PRODUCT_BUTTON_ID_BASE = 2969;
 
 // Window callback of every lane button (widget ids 2969..2980).
-void gLaneProducts_LaneButtonCb(WM_MESSAGE* msg);
+void gLaneProducts_OnLaneButton(WM_MESSAGE* msg);
 // The cached LANE_ASSIGNMENT: read again while the cache holds 9 or more.
 std::uint32_t gLaneProducts_GetLaneLayout();
 // The selection slot of a lane: 2 for lanes 6..11, plus 1 for an odd lane.
@@ -52,10 +52,13 @@ std::uint8_t gLaneProducts_IsPressed(std::uint32_t lane);
 // ---- product-set buttons ---------------------------------------------------------
 // Visibility by lane layout (start-up).
 void gLaneProducts_InitLayout();
+// Window callback of the eight set buttons (widget ids 3048..3051 A,
+// 3115..3118 B).
+void gLaneProducts_OnSetButton(WM_MESSAGE* msg);
 // Draws the set buttons while vat view 0 is in the cook state.
-void gLaneProducts_DrawView(WM_HWIN window);
+void gLaneProducts_DrawSetButtons(WM_HWIN window);
 // Deletes the eight widgets.
-void gLaneProducts_DeleteView();
+void gLaneProducts_DeleteSetButtons();
 // Deletes the widgets, visibility by lane layout, active-set flags 0.
 void gLaneProducts_ResetSetButtons();
 void gLaneProducts_HideSetButtons(std::uint32_t pair);

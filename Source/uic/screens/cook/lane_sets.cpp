@@ -33,9 +33,7 @@ constexpr std::uint32_t kLayoutThreePairs = 8;
 constexpr std::uint32_t kPositionsPerGroup = 24;
 constexpr std::uint32_t kSetA = 12;  // set A starts 12 positions into the group
 
-void set_button_cb(WM_MESSAGE* msg);
-
-constexpr UiPlainButtonDesc kDesc{0, 0, &set_button_cb, 0, 0, kSize, kSize};
+constexpr UiPlainButtonDesc kDesc{0, 0, &gLaneProducts_OnSetButton, 0, 0, kSize, kSize};
 
 std::array<UiElement, kButtons> g_elements{};
 std::array<UiElementState, kButtons> g_states{};
@@ -95,48 +93,6 @@ void on_released(std::uint32_t i)
     g_hidden[a ? i + LANE_SET_PAIRS : i - LANE_SET_PAIRS] = 0;
     g_active_set[pair] = a ? 1 : 0;
     UI_DeleteWidget(&g_states[i].widget);
-}
-
-void set_button_cb(WM_MESSAGE* msg)
-{
-    if (msg == nullptr) return;
-    const int found = button_of(msg->hWin);
-    if (found < 0) {
-        if (msg->MsgId != WM_PAINT && msg->MsgId != WM_TOUCH) BUTTON_Callback(msg);
-        return;
-    }
-    const auto i = static_cast<std::uint32_t>(found);
-    switch (msg->MsgId) {
-    case WM_PAINT:
-        if (cook_view()) {
-            const bool a = i < LANE_SET_PAIRS;
-            const GUI_BITMAP& bm = a ? (g_pressed[i] != 0 ? bmSetAPressed : bmSetA) : (g_pressed[i] != 0 ? bmSetBPressed : bmSetB);
-            GUI_DrawBitmap(&bm, 0, 0);
-        } else {
-            GUI_SetColor(GUI_BLACK);
-            GUI_FillRect(0, 0, kSize - 1, kSize - 1);
-        }
-        return;
-    case WM_TOUCH: {
-        const auto* s = static_cast<const GUI_PID_STATE*>(msg->Data.p);
-        if (s == nullptr) {
-            g_pressed[i] = 0;
-            WM_InvalidateWindow(msg->hWin);
-            return;
-        }
-        g_pressed[i] = s->Pressed != 0 ? 1 : 0;
-        if (s->Pressed != 0) {
-            WM_InvalidateWindow(msg->hWin);
-        } else {
-            on_released(i);
-        }
-        UIC_TRACE("Scroll Get_Current_Vat_Status %d", Get_Current_Vat_Status(1));
-        return;
-    }
-    default:
-        BUTTON_Callback(msg);
-        return;
-    }
 }
 
 bool slots_free(std::initializer_list<std::uint32_t> slots)
@@ -200,23 +156,65 @@ void change_set(std::uint32_t action)
 
 }  // namespace
 
+void gLaneProducts_OnSetButton(WM_MESSAGE* msg)
+{
+    if (msg == nullptr) return;
+    const int found = button_of(msg->hWin);
+    if (found < 0) {
+        if (msg->MsgId != WM_PAINT && msg->MsgId != WM_TOUCH) BUTTON_Callback(msg);
+        return;
+    }
+    const auto i = static_cast<std::uint32_t>(found);
+    switch (msg->MsgId) {
+    case WM_PAINT:
+        if (cook_view()) {
+            const bool a = i < LANE_SET_PAIRS;
+            const GUI_BITMAP& bm = a ? (g_pressed[i] != 0 ? bmSetAPressed : bmSetA) : (g_pressed[i] != 0 ? bmSetBPressed : bmSetB);
+            GUI_DrawBitmap(&bm, 0, 0);
+        } else {
+            GUI_SetColor(GUI_BLACK);
+            GUI_FillRect(0, 0, kSize - 1, kSize - 1);
+        }
+        return;
+    case WM_TOUCH: {
+        const auto* s = static_cast<const GUI_PID_STATE*>(msg->Data.p);
+        if (s == nullptr) {
+            g_pressed[i] = 0;
+            WM_InvalidateWindow(msg->hWin);
+            return;
+        }
+        g_pressed[i] = s->Pressed != 0 ? 1 : 0;
+        if (s->Pressed != 0) {
+            WM_InvalidateWindow(msg->hWin);
+        } else {
+            on_released(i);
+        }
+        UIC_TRACE("Scroll Get_Current_Vat_Status %d", Get_Current_Vat_Status(1));
+        return;
+    }
+    default:
+        BUTTON_Callback(msg);
+        return;
+    }
+}
+
 void gLaneProducts_InitLayout() { visibility_by_layout(); }
 
-void gLaneProducts_DrawView(WM_HWIN window)
+void gLaneProducts_DrawSetButtons(WM_HWIN window)
 {
     if (!cook_view()) return;
     if (g_elements[0].descriptor == nullptr) visibility_by_layout();
     UI_DrawLayout(window, &g_layout, g_runtime.data());
 }
 
-void gLaneProducts_DeleteView()
+void gLaneProducts_DeleteSetButtons()
 {
     for (UiElementState& s : g_states) UI_DeleteWidget(&s.widget);
 }
 
 void gLaneProducts_ResetSetButtons()
 {
-    gLaneProducts_DeleteView();
+    gLaneProducts_DeleteSetButtons();
     visibility_by_layout();
     g_active_set.fill(0);
 }
@@ -224,7 +222,7 @@ void gLaneProducts_ResetSetButtons()
 void gLaneProducts_HideSetButtons(std::uint32_t pair)
 {
     if (pair >= LANE_SET_PAIRS) return;
-    gLaneProducts_DeleteView();
+    gLaneProducts_DeleteSetButtons();
     g_hidden[pair] = 1;
     g_hidden[pair + LANE_SET_PAIRS] = 1;
     UI_InvalidateScreen();
@@ -233,7 +231,7 @@ void gLaneProducts_HideSetButtons(std::uint32_t pair)
 void gLaneProducts_RestoreSetButtons(std::uint32_t pair)
 {
     if (pair >= LANE_SET_PAIRS) return;
-    gLaneProducts_DeleteView();
+    gLaneProducts_DeleteSetButtons();
     if (g_active_set[pair] == 0) {
         g_hidden[pair] = 0;
         g_hidden[pair + LANE_SET_PAIRS] = 1;

@@ -7,6 +7,7 @@
 #include "params/param_ids.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
+#include "screens/settings/basic_auto_filter.h"
 #include "ui/element_kinds.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
@@ -86,7 +87,7 @@ TEST_F(LaneScreensTest, TheVatTypeChangesOnlyByItsButtons)
     settle();
     EXPECT_EQ(gLaneConf_IsSplitVat(), 0u);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_LANE_CONFIGURATION_SERVICE);
-    EXPECT_EQ(gLaneConf_IsFromService(), 1);
+    EXPECT_EQ(gBackButton_LaneConfigFromService(0, 0), 1);
     EXPECT_TRUE(drawn("SELECT BASKET\nCONFIGURATION FOR FULL VAT")) << "the prompt on two lines";
     EXPECT_EQ(NVM_paramGetValue(VAT_LIB_SIZE), 1u) << "stored only by the save";
 }
@@ -96,7 +97,7 @@ TEST_F(LaneScreensTest, TheLaneConfigurationStoresTheLayoutForTwelveBaskets)
     configure(false, 1, 0);
     start();
     go(SCREEN_LANE_CONFIGURATION);
-    EXPECT_EQ(gLaneConf_IsFromService(), 0);
+    EXPECT_EQ(gBackButton_LaneConfigFromService(0, 0), 0);
     write_png("lane_configuration");
     ASSERT_NE(item(2134), 0);
     tap_widget(item(2134));
@@ -145,7 +146,7 @@ TEST_F(LaneScreensTest, TheSaveActsOnTheReleaseAndStoresForTheManager)
     fill_library();
     configure(false, 1, 0);
     start();
-    gLaneConf_SetFromService(0);
+    gBackButton_LaneConfigFromService(0, 1);
     go(SCREEN_LANE_ASSIGNMENT);
     set_param(BASKET_CONFIG, 0);
     const GUI_POINT save = centre_of(item(kSaveId));
@@ -167,7 +168,7 @@ TEST_F(LaneScreensTest, TheServiceSaveStoresANewVatTypeAndItsCooksToFilter)
     set_param(VAT_LIB_SIZE, 1);
     go(SCREEN_VAT_TYPE);  // the cache now says split
     set_param(VAT_LIB_SIZE, 0);
-    gLaneConf_SetFromService(1);
+    gBackButton_LaneConfigFromService(1, 1);
     go(SCREEN_LANE_ASSIGNMENT);
     tap_widget(item(kSaveId));
     settle();
@@ -203,6 +204,14 @@ TEST_F(LaneScreensTest, TheCookCancelSettingShowsTheStoredChoiceFromTheStart)
     EXPECT_EQ(popups(), (std::vector<std::uintptr_t>{74}));
     ASSERT_EQ(sent.frames(0x93).size(), 1u) << "the menu book command";
     EXPECT_EQ(sent.frames(0x93)[0].data[1], 0) << "with cook cancel off";
+}
+
+TEST(LaneConfigFromService, IsStoredOnlyWhenSetIsOne)
+{
+    EXPECT_EQ(gBackButton_LaneConfigFromService(1, 1), 1);
+    EXPECT_EQ(gBackButton_LaneConfigFromService(0, 0), 1);
+    EXPECT_EQ(gBackButton_LaneConfigFromService(0, 2), 1);
+    EXPECT_EQ(gBackButton_LaneConfigFromService(0, 1), 0);
 }
 
 }  // namespace
