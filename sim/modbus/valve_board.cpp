@@ -27,8 +27,9 @@ ValveBoard::ValveBoard(ValveModel model) : RtuSlave(vib::SLAVE, boot::VIB_MAILBO
     std::uint16_t* r = map_->tab_registers;
     r[vib::REG_AIF_TEMP_RIGHT] = ROOM_AIF;
     r[vib::REG_AIF_TEMP_LEFT] = ROOM_AIF;
-    r[vib::REG_OIB_RIGHT] = vib::OIB_AIR;
-    r[vib::REG_OIB_LEFT] = vib::OIB_AIR;
+    // A filled fryer: both oil sensors are in oil.
+    r[vib::REG_OIB_RIGHT] = vib::OIB_OIL;
+    r[vib::REG_OIB_LEFT] = vib::OIB_OIL;
     r[vib::REG_AIR_SWITCH_LEFT] = 1;
     r[vib::REG_AIR_SWITCH_RIGHT] = 1;
     refresh_locked();
