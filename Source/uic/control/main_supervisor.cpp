@@ -387,6 +387,7 @@ QState MainSupervisor::MAIN_offVatError(QEvt const* e)
 void MainSupervisor::take(const ErrorEvent* e)
 {
     waiting_.remove(e->kind, e->id);
+    dropped_.remove(e->kind, e->id);
     shownId_.store(e->id, std::memory_order_release);
     shownGroup_.store(e->kind, std::memory_order_release);
 }
@@ -406,6 +407,7 @@ void MainSupervisor::deferError(const ErrorEvent* e)
         return;
     }
     waiting_.add(e->kind, e->id);
+    dropped_.remove(e->kind, e->id);
 }
 
 void MainSupervisor::recallDropped()

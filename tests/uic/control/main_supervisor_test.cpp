@@ -493,17 +493,20 @@ TEST_F(MainSupervisorTest, AFullDeferralQueueDropsTheRestAndAsksForThemAgainWhen
     EXPECT_EQ(trace.count("QP ASSERT !: MAIN_main 129"), 3);
     take_log();
 
-    // Each waiting error is taken in turn, in its order, one per return to idle.
+    // Each waiting error is taken in turn, in its order, one per return to
+    // idle. A dropped error that finds room later waits like any other.
     post(kResolved);
-    for (std::size_t i = 0; i < MAIN_DEFER_DEPTH; ++i) {
+    publish(ERROR_KIND_LEFT, 6, 1);
+    waiting[MAIN_DEFER_DEPTH] = {ERROR_KIND_LEFT, 6};
+    for (std::size_t i = 0; i <= MAIN_DEFER_DEPTH; ++i) {
         ASSERT_EQ(main.shownGroup(), waiting[i].first) << i;
         ASSERT_EQ(main.shownId(), waiting[i].second) << i;
         post(kResolved);
     }
     std::vector<std::string> log = take_log();
-    const std::vector<std::string> asked_again{"announce 2:6", "announce 2:7", "announce 2:8", "refresh"};
+    const std::vector<std::string> asked_again{"announce 2:7", "announce 2:8", "refresh"};
     ASSERT_GE(log.size(), asked_again.size());
-    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()), asked_again);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()), asked_again);
     EXPECT_EQ(main.shownGroup(), MAIN_GROUP_NONE);
     EXPECT_EQ(fw.settle(), 0U);
 }
