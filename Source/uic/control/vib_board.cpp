@@ -467,11 +467,13 @@ QState VibBoard::commFailure(QEvt const* e)
         // The port is opened again once per failure after a good period.
         if (boardMissing_.load() == 0)
             sv.port_reopen();
-        for (std::uint32_t vat = 0; vat < VAT_COUNT; ++vat)
-            QF_publish_(qf::new_event<VibCommFailEvent>(VIB_STATUS_COMM_FAIL, vat));
         recovery_ = 0;
         configRetry_ = 0;
+        // Set before the vats hear of the failure, so that whoever reacts to
+        // it already reads the board as missing.
         boardMissing_.store(1);
+        for (std::uint32_t vat = 0; vat < VAT_COUNT; ++vat)
+            QF_publish_(qf::new_event<VibCommFailEvent>(VIB_STATUS_COMM_FAIL, vat));
         return handled();
     }
     case VIB_START_SIG: {

@@ -27,6 +27,7 @@ constexpr int KILLS = 200;
 constexpr int MAX_DELAY_US = 12000;
 
 struct Progress {
+    std::atomic<bool> writing;             // the child has loaded and is writing
     std::atomic<std::uint32_t> started;    // the value being written
     std::atomic<std::uint32_t> completed;  // the last value whose flush returned
 };
@@ -46,6 +47,7 @@ void set_all(std::uint32_t v)
         EEPROM_Init();
         nvm_reset_memory();
         NVM_loadAll();
+        progress->writing.store(true);
         for (std::uint32_t v = progress->completed.load() + 1;; ++v) {
             progress->started.store(v);
             set_all(v);
@@ -76,10 +78,23 @@ TEST_F(CrashSafety, AKilledWriterLeavesEveryGroupWholeOldOrNew)
     std::uniform_int_distribution<int> delay(0, MAX_DELAY_US);
     int interrupted_writes = 0;
     for (int round = 0; round < KILLS; ++round) {
+        progress->writing.store(false);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0)
             change_settings_forever(progress);
+        // The delay counts from the first write, however long the child took
+        // to start on a busy machine.
+        for (int waited = 0; !progress->writing.load(); ++waited) {
+            int early = 0;
+            ASSERT_EQ(::waitpid(pid, &early, WNOHANG), 0) << "the writer ended before writing, round " << round;
+            if (waited >= 600000) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &early, 0);
+                FAIL() << "the writer never started, round " << round;
+            }
+            ::usleep(100);
+        }
         ::usleep(static_cast<useconds_t>(delay(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
