@@ -93,7 +93,7 @@ const CanServices kProgram{
     post_valve_command,
 
     RTC_quickFilterPromptDue,
-    [] { return MAIN_errorShownGet(MAIN_getAO()); },
+    []() -> std::uint8_t { return static_cast<std::uint8_t>(MAIN_errorShownGet(MAIN_getAO())); },
 };
 
 std::atomic<const CanServices*> g_services{&kProgram};

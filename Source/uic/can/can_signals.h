@@ -14,6 +14,10 @@ inline constexpr QSignal FIB_MISSING_TIMEOUT_SIG = 733;
 // The filter board's periodic status arrived (posted to the manager).
 inline constexpr QSignal FIB_PERIODIC_MESSAGE_SIG = 734;
 
+// Published (bare) when the filter board asks for every valve in use to be
+// closed.
+inline constexpr QSignal CLOSE_ALL_VALVE_SIG = 280;
+
 // Published by the handler of another board's system configuration that
 // carries this board's id.
 inline constexpr QSignal SYSTEM_CONFIG_SIG = 385;

@@ -22,5 +22,7 @@ inline constexpr QSignal ENERGY_SAVER_REQ_SIG = 59;
 inline constexpr QSignal ENERGY_SAVER_EXIT_SIG = 60;
 inline constexpr QSignal RECOVERY_CONFIRM_SIG = 75;
 
-// Main supervisor.
+// Main supervisor: its own time event, and the error on display was resolved
+// elsewhere (posted by the UI glue).
+inline constexpr QSignal MAIN_TIMEOUT_SIG = 537;
 inline constexpr QSignal MAIN_ERROR_RESOLVED_SIG = 802;

@@ -1,11 +1,13 @@
 #pragma once
 // Cook statistics kept as the cook slots start, finish and cancel cooks: the
-// count of cooks in progress on both vats and the minutes during which at
-// least one cook is in progress, credited to the vat whose cook ends. Both
-// vat managers call these from their own threads; one lock guards the
-// counters. Only what the cook slots need so far; the cook counts, the
-// commissioning date and the filter-prompt counting of a finished cook are
-// completed with the cook statistics.
+// count of cooks in progress on both vats, the minutes during which at least
+// one cook is in progress (credited to the vat whose cook ends), the cook
+// counts of a finished cook (lifetime, today, since the last disposal), the
+// commissioning date and the oil-quality sensor's installation date, and the
+// counting of a finished cook towards the next filtration prompt.
+//
+// Both vat managers call these from their own threads; one lock guards the
+// in-memory counters and every read-modify-write of the stored counters.
 
 #include <cstdint>
 
@@ -13,7 +15,7 @@
 void COOK_statsCookStarted();
 // A cook ended without being counted as finished (cancel, vat off, fault).
 void COOK_statsCookCancelled();
-// A cook of the vat's slot finished.
+// A cook of the vat's slot (its lane) finished; product is the slot's own.
 void COOK_statsCookDone(std::uint8_t vat, std::uint32_t slot, std::uint8_t product);
 
 // Cooks in progress on both vats.

@@ -13,6 +13,9 @@ void FIB_start() {}
 
 std::uint8_t FIB_activeVatGet(QActive* /*me*/) { return NO_VAT; }
 
+// Without the object no filter board has answered.
+std::uint8_t FIB_isPresent(QActive* /*me*/) { return 0; }
+
 std::uint8_t FIB_isDuplicateUnit() { return 0; }
 
 std::uint8_t FIB_disposeValveClosedGet(QActive* /*me*/) { return 0; }

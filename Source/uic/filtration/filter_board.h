@@ -1,6 +1,7 @@
 #pragma once
-// The filter-board active object. Only what the CAN side and the vat managers
-// need so far; completed with the filter-board object.
+// The filter-board active object. Only what the CAN side, the vat managers
+// and the main supervisor need so far; completed with the filter-board
+// object.
 
 #include "qf/qf.h"
 
@@ -12,6 +13,9 @@ QActive* FIB_GetAO();
 void FIB_start();
 // The vat the filter board serves now: 0 or 1, 2 for none.
 std::uint8_t FIB_activeVatGet(QActive* me);
+// 1 once the filter board answered the start-up poll, 0 after the object
+// returned to idle.
+std::uint8_t FIB_isPresent(QActive* me);
 // The "Duplicate unit found" flag.
 std::uint8_t FIB_isDuplicateUnit();
 // 1 after the filter board asked to close the dispose valve, 0 after it asked

@@ -6,6 +6,8 @@
 #include "qf/qf_event.h"
 
 inline constexpr QSignal COMPONENT_CHECK_CLOSE_VALVES_SIG = 248;
+// Published (bare) by the main supervisor: the filtration machines reset.
+inline constexpr QSignal FIB_RESET_REQ_SIG = 304;
 inline constexpr QSignal MANUAL_FILTER_START_SIG = 704;
 inline constexpr QSignal FILTER_ERROR_CHOICE1_SIG = 835;
 inline constexpr QSignal FILTER_ERROR_CHOICE2_SIG = 836;

@@ -6,6 +6,7 @@
 #include "control/clock_ao.h"
 #include "control/error_manager.h"
 #include "control/key_events.h"
+#include "control/main_supervisor.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/audio_output.h"
@@ -44,6 +45,7 @@ QActive* error_manager() { return ERROR_getAO(); }
 void error_enable() { ERROR_enable(ERROR_getAO(), 1); }
 void clock_start() { RTC_start(RTC_getAO()); }
 QActive* can_manager() { return CAN_getAO(); }
+QActive* main_supervisor() { return MAIN_getAO(); }
 // The Modbus client's frame buffers.
 std::array<std::uint8_t, MODBUS_BUFFER_SIZE> g_modbus_tx{};
 std::array<std::uint8_t, MODBUS_BUFFER_SIZE> g_modbus_rx{};
@@ -94,7 +96,7 @@ constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"error manager", 13, 13, 24, 14, ERROR_init, error_manager, nullptr},
     {"CAN manager", 14, 14, 60, 0, CAN_Init_Manager, can_manager, nullptr},
     {"filter board", 15, 15, 24, 0, nullptr, nullptr, vib_start},
-    {"main supervisor", 16, 16, 24, 0, nullptr, nullptr, nullptr},
+    {"main supervisor", 16, 16, 24, 0, MAIN_Init_Manager, main_supervisor, nullptr},
     {"filtration main machine", 17, 17, 16, 5, nullptr, nullptr, nullptr},
     {"filter service machine", 18, 18, 16, 5, nullptr, nullptr, nullptr},
     {"deep clean, vat 1", 19, 19, 16, 15, nullptr, nullptr, nullptr},

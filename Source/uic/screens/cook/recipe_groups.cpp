@@ -38,3 +38,17 @@ std::uint32_t gRG_GetActiveGroup()
 }
 
 void gRG_ChangeRecipeGroup() { UIC_TRACE("change recipe groups"); }
+
+void gRG_ChangeRecipeGroupAuto(std::uint32_t group)
+{
+    const std::uint32_t g = group < gRG_GetNumGroups() && group < PLIB_GROUP_COUNT ? group : 0;
+    std::array<std::uint8_t, PLIB_GROUP_COUNT> on{};
+    NVM_groupFieldGet(kKindOnOff, 0, on.data(), 0);
+    std::array<std::uint8_t, PLIB_GROUP_COUNT> wanted{};
+    wanted[g] = 1;
+    UIC_TRACE("recipe group %u by time", g);
+    // The change repeats during its start minute: the record is written once.
+    if (on != wanted)
+        NVM_groupFieldSet(kKindOnOff, 0, wanted.data(), 0);
+    g_active.store(g);
+}

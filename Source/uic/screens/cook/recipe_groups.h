@@ -1,7 +1,8 @@
 #pragma once
 // The recipe groups (menus) of the menu-group screens. Only what the screen
-// framework and the home screen need so far; completed with the menu-group
-// screens.
+// framework, the home screen and the timed menu-group change need so far;
+// completed with the menu-group screens (the timed change then also loads
+// the group's lane products and set point and redraws).
 
 #include <cstdint>
 
@@ -16,3 +17,6 @@ std::uint32_t gRG_GetNumGroups();
 std::uint32_t gRG_GetActiveGroup();
 // Makes the next group active.
 void gRG_ChangeRecipeGroup();
+// The timed change: group `group` becomes the only one switched on (group 0
+// when there is no such group).
+void gRG_ChangeRecipeGroupAuto(std::uint32_t group);

@@ -6,6 +6,8 @@
 
 void gSystemErrorPopup_Show(std::uint8_t kind) { UIC_TRACE("system error popup %u", kind); }
 
+void gSystemErrorPopup_ShowServiceRequired(std::uint8_t kind) { UIC_TRACE("system error popup %u step 1", kind); }
+
 void gSystemErrorPopup_Close() { UIC_TRACE("system error popup closed"); }
 
 void gSystemErrorPopup_SetStep0(std::uint8_t kind) { UIC_TRACE("system error popup %u step 0", kind); }

@@ -1,13 +1,15 @@
 #pragma once
 // The full-screen system error popup. Only what the screen framework, the UI
-// glue and the vat managers need so far; completed with the system error
-// popup.
+// glue, the vat managers and the main supervisor need so far; completed with
+// the system error popup.
 
 #include <cstdint>
 
 // Opens the popup for an error kind (closing an open one first); closes it.
 void gSystemErrorPopup_Show(std::uint8_t kind);
 void gSystemErrorPopup_Close();
+// Opens the popup in its service-required mode (step 1) for an error.
+void gSystemErrorPopup_ShowServiceRequired(std::uint8_t kind);
 // The popup of a kind at step 0 (shown) / step 2 (cleared).
 void gSystemErrorPopup_SetStep0(std::uint8_t kind);
 void gSystemErrorPopup_SetStep2(std::uint8_t kind);
