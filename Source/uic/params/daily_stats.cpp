@@ -176,6 +176,7 @@ struct WeekFigures {
 WeekFigures week_figures(std::uint8_t vat)
 {
     WeekFigures w;
+    const std::lock_guard lock(g_report_card_lock);  // seven days of one moment, not half a move
     for (ParamId id = WEEK_FIRST; id <= WEEK_LAST; ++id) {
         const DayFigures d = figures(day_record(id), vat);
         w.measured_every_day = w.measured_every_day && d.measured;

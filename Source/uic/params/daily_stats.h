@@ -10,7 +10,7 @@
 // holds the writer back; day moves made meanwhile are kept and written when
 // it is released. Read-modify-write of the report-card days (field writes
 // from the clock, filtration and oil-quality threads, day moves, the reset)
-// is serialised by one lock of this module.
+// and the week's reads are serialised by one lock of this module.
 
 #include <cstddef>
 #include <cstdint>
