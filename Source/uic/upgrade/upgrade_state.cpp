@@ -39,3 +39,6 @@ void SWUP_setUpgradeActive(std::uint8_t active) { g_upgrade_active.store(active)
 void SWUP_setBoardUpgradeActive(std::uint8_t active) { g_board_upgrade_active.store(active); }
 
 std::atomic<std::uint8_t> upgradeFlag{0};
+
+// No automatic upgrade starts until the upgrade screens exist.
+void SWUP_autoUpgradeMonitor() {}

@@ -1,9 +1,9 @@
 #pragma once
 // What the rest of the program asks of the software and firmware upgrade:
-// whether an upgrade runs and whether the gateway bridge is on.
-// Only what the CAN link needs so far; completed with the software and
-// firmware upgrade (the upgrade task, screens and board-upgrade sequencer set
-// the two running flags).
+// whether an upgrade runs, whether the gateway bridge is on, and the
+// automatic upgrade's check. Only what the CAN link and the clock object need
+// so far; completed with the software and firmware upgrade (the upgrade task,
+// screens and board-upgrade sequencer set the two running flags).
 
 #include <atomic>
 #include <cstdint>
@@ -23,6 +23,10 @@ int SWUP_isUpgradeActive();
 int SWUP_isBoardUpgradeActive();
 void SWUP_setUpgradeActive(std::uint8_t active);
 void SWUP_setBoardUpgradeActive(std::uint8_t active);
+
+// Every 2 s: starts the automatic upgrade at its set time, or marks the day
+// skipped while the fryer is busy.
+void SWUP_autoUpgradeMonitor();
 
 // 1 while an upgrade image is pending or being transferred.
 extern std::atomic<std::uint8_t> upgradeFlag;

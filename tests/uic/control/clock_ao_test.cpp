@@ -1,16 +1,8 @@
 // The clock object: the one-second advance across days, months and years,
 // weekdays of set dates, daylight saving both ways, the resynchronisation with
 // the hardware clock, bounded waits, refused dates and the statistics moves.
-#include "control/clock_ao.h"
-#include "params/param_db.h"
-#include "params/param_ids.h"
-#include "params/settings_files.h"
-#include "platform/platform_signals.h"
-#include "platform/rtc.h"
-#include "qf/qf_test.h"
-#include "testkit/temp_root.h"
+#include "clock_fixture.h"
 #include "testkit/trace_capture.h"
-#include "testkit/utc_time.h"
 
 #include <gtest/gtest.h>
 
@@ -32,60 +24,16 @@ ClockRecord at(int year, int month, int day, int hour, int minute, int second, i
                        static_cast<std::uint8_t>(weekday)};
 }
 
-class ClockTest : public ::testing::Test {
+class ClockTest : public ClockFixture {
 protected:
-    ClockTest()
-    {
-        nvm_reset_memory();
-        NVM_paramSetValue(YEAR_BASE, 2000);
-        rtc_reset_state();
-        chip(utc_seconds(2024, 3, 10, 14, 25, 36));
-        RTC_init();
-        clock = RTC_getAO();
-        fw = std::make_unique<qf_test::Deterministic>();
-        fw->start(*clock, 6, 24);
-        HAL_requestTimeDateRead();  // as the start-up does
-        framework_ticks(1);
-    }
-    ~ClockTest() override
-    {
-        fw.reset();
-        rtc_reset_state();
-        nvm_reset_memory();
-    }
+    ClockTest() { startClock(); }
 
-    void chip(long long t, const std::string& extra = "") const
-    {
-        root.write(RTC_DEVICE_PATH, "time=" + std::to_string(t) + "\n" + extra);
-    }
-    void framework_ticks(unsigned n)
-    {
-        for (unsigned i = 0; i < n; ++i) {
-            QF_onClockTick();
-            fw->settle();
-        }
-    }
-    // One-second ticks, each followed by the few framework ticks that carry
-    // out a hardware request.
-    void seconds(unsigned n)
-    {
-        for (unsigned i = 0; i < n; ++i) {
-            QF_publish_(&kTick);
-            fw->settle();
-            framework_ticks(3);
-        }
-    }
-    ClockRecord now() const { return clock->clock(); }
     std::array<std::uint8_t, 14> filter_day(ParamId id) const
     {
         std::array<std::uint8_t, 14> d{};
         NVM_paramGet(id, d.data());
         return d;
     }
-
-    TempRoot root;
-    std::unique_ptr<qf_test::Deterministic> fw;
-    ClockAo* clock = nullptr;
 };
 
 TEST_F(ClockTest, TakesTheHardwareReadingAndRecordsThePowerOnTime)

@@ -234,7 +234,7 @@ TEST_F(UiTimersTest, TheCleanScreenSwitchGoesThereAndBack)
     gCommon_SwitchCleanScreen();
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
     EXPECT_EQ(getFilterstatus(), 0u);
-    EXPECT_TRUE(trace_.contains("clean-screen counters reset"));
+    EXPECT_TRUE(trace_.contains("ResetCleanScreenParams"));
 
     gCommon_SwitchWaitForFilterScreen();
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_WAIT_FOR_FILTER);

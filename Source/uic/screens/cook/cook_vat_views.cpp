@@ -505,6 +505,8 @@ void gCookVATSpecific_Error_SetError(std::uint32_t code, std::uint32_t vat, std:
 
 std::uint32_t gCookVATSpecific_Error_GetErrorType(std::uint32_t) { return 0; }
 
+std::uint32_t gCookVATSpecific_AF_GetStep(std::uint32_t) { return 0; }
+
 void gCookVATSpecific_Hold_SetState(std::uint32_t vat, std::uint32_t mode) { UIC_TRACE("hold view vat %u mode %u", vat, mode); }
 
 void gCookVATSpecific_EnergySaving_SetState(std::uint32_t vat, std::uint32_t mode)

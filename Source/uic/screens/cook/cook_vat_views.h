@@ -159,6 +159,8 @@ void gCookVATSpecific_FiltrationError_Close();
 // type it shows (0 when none).
 void gCookVATSpecific_Error_SetError(std::uint32_t code, std::uint32_t vat, std::uint32_t argument);
 std::uint32_t gCookVATSpecific_Error_GetErrorType(std::uint32_t vat);
+// The auto-filtration panel's prompt step of a view.
+std::uint32_t gCookVATSpecific_AF_GetStep(std::uint32_t vat);
 // The press-and-hold panel's mode.
 void gCookVATSpecific_Hold_SetState(std::uint32_t vat, std::uint32_t mode);
 // The energy-saving panel: its mode, its entry and the header button.

@@ -17,3 +17,5 @@ void gHoldTimers_HandleEvent(const CookStatusRecord* record)
         UIC_TRACE("hold timer lane %u product %u time %u", record->lane, record->product,
                   static_cast<unsigned>(record->time));
 }
+
+void gHoldTimers_Tick() {}

@@ -1,6 +1,7 @@
 #pragma once
 // The product hold timers and the hold-alert screen. Only what the screen
-// framework and the cook slots need so far; completed with the hold timers.
+// framework, the cook slots and the clock object need so far; completed with
+// the hold timers.
 
 #include "can/can_send.h"
 
@@ -14,5 +15,7 @@ std::uint8_t gHoldTimers_IsAlertPending();
 std::uint32_t gHoldTimers_GetExpiredCount();
 // Removes the shown entries (all = 1: every entry).
 void gHoldTimers_ClearExpired(std::uint8_t all);
+// Once a second: counts the running hold timers down.
+void gHoldTimers_Tick();
 // Applies a lane's cook status to the hold timers (lane layouts 1 and 8).
 void gHoldTimers_HandleEvent(const CookStatusRecord* record);

@@ -26,4 +26,6 @@ std::uint32_t gVatSelect_GetPurpose() { return g_purpose.load(); }
 
 void gFiltrationMenu_Prepare() { UIC_TRACE("filtration menu prepared"); }
 
+void gFiltrationMenu_StartRequest3() { UIC_TRACE("filter request 3 vat %u", g_vat.load()); }
+
 void gFiltrationMenu_StartRequest20() { UIC_TRACE("filter request 20 vat %u", g_vat.load()); }

@@ -1,7 +1,7 @@
 #pragma once
 // The vat selection (60) and filtration menu (61) screens. Only what the
-// header bar and the UI glue need so far; completed with the vat selection
-// and filtration menu screens.
+// header bar, the UI glue and the clock object need so far; completed with
+// the vat selection and filtration menu screens.
 
 #include <cstdint>
 
@@ -20,3 +20,5 @@ std::uint32_t gVatSelect_GetPurpose();
 // Prepares the filtration menu page; starts filter request 20 for the vat chosen.
 void gFiltrationMenu_Prepare();
 void gFiltrationMenu_StartRequest20();
+// Asks for filter request 3 (automatic filtration) for the vat chosen.
+void gFiltrationMenu_StartRequest3();

@@ -1,8 +1,9 @@
 #pragma once
 // The oil-life notices, the oil-quality badge and the TPM statistics entry.
-// Only what the home screen, the status windows and the CAN date-and-time
-// messages need so far; completed with the oil-life notices, the oil-quality
-// and information screens and the statistics screens.
+// Only what the home screen, the status windows, the CAN date-and-time
+// messages and the oil-disposal record need so far; completed with the
+// oil-life notices, the oil-quality and information screens and the
+// statistics screens.
 
 #include <cstdint>
 
@@ -13,5 +14,8 @@ std::uint8_t gDiscardSoon_IsNoticePending();
 std::uint8_t gCheckUpdateForOilLife_State();
 // Updates the oil-life notice from the oil-life days received from the cloud.
 void gCheckUpdateForOilLife();
+// After an oil disposal: the oil-change time (OIL_CHANGE_DATE) := now and
+// the oil-life days := the advance notice days + 1.
+void gUpdateOilLifeAfterDispose();
 // Prepares the TPM statistics screen (96).
 void gTpmStats_Prepare();
