@@ -10,6 +10,7 @@
 #include "upgrade/upgrade_state.h"
 
 #include <array>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -67,8 +68,13 @@ void previous_day(ClockRecord& r)
 
 // The statistics belong to the date of parameter 300; a clock on another date
 // moves them by the days between and takes that date. True when it moved.
+// A date set from another thread and the clock's own day check can meet:
+// the compare and the move are one step, so the days move once.
+std::mutex g_statistics_move_lock;
+
 bool statistics_follow(std::uint8_t day, std::uint8_t month, std::uint8_t year)
 {
+    std::lock_guard lock(g_statistics_move_lock);
     std::array<std::uint8_t, DAILY_FILTER_STATS_SIZE> today{};
     NVM_paramGet(DAILY_FILTER_STATS_TODAY, today.data());
     const std::uint8_t* d = &today[STATS_DAY_OFFSET];
