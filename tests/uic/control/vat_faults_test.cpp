@@ -15,11 +15,9 @@
 #include "control/key_events.h"
 #include "filtration/deep_clean.h"
 #include "params/histories.h"
-#include "params/param_catalogue.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
 #include "screens/cook/lane_config.h"
-#include "platform/byte_order.h"
 #include "testkit/can_capture.h"
 #include "ui/deferred_action.h"
 
@@ -47,17 +45,6 @@ std::uint8_t view_state(std::uint8_t vat)
     std::uint8_t v = 0;
     NVM_vatViewStateGet(vat, &v);
     return v;
-}
-
-// A field of the vat-tuning record in use, written into the record itself
-// (fields 9 and 10 cannot be set one by one).
-void tuning_set(std::uint8_t field, std::uint16_t value)
-{
-    const auto record = static_cast<ParamId>(VATLIB_RECORD_BASE + gAR_Base_GetVATTuningId());
-    std::array<std::uint8_t, catalogue::VATLIB_RECORD_SIZE> r{};
-    NVM_paramGet(record, r.data());
-    put_le16(&r[catalogue::VATLIB_FIELDS[field].offset], value);
-    NVM_paramSet(record, r.data());
 }
 
 RtcTimeDate at(std::uint8_t hour, std::uint8_t minute, std::uint8_t second)
@@ -555,8 +542,8 @@ TEST_F(VatFaultTest, EachVatRemembersItsOwnRateOfRiseReport)
 
 TEST_F(VatFaultTest, ARateOfRiseReportEndsARunningRecoveryMeasurement)
 {
-    tuning_set(8, 200);
-    tuning_set(10, 90);
+    vat_test_tuning_set(8, 200);
+    vat_test_tuning_set(10, 90);
     oil(1, 1500);
     enable(1);
     VAT_onRequest(&vat1);
@@ -589,9 +576,9 @@ class RecoveryTest : public VatFaultTest {
 protected:
     void SetUp() override
     {
-        tuning_set(8, 200);
-        tuning_set(9, 150);
-        tuning_set(10, 90);
+        vat_test_tuning_set(8, 200);
+        vat_test_tuning_set(9, 150);
+        vat_test_tuning_set(10, 90);
         enable(1);
     }
     // One cold start: the vat sees the oil pass 250 F, and `climb` seconds later 300 F.
@@ -649,7 +636,7 @@ TEST_F(RecoveryTest, WithTheTopOffDelaySetTheOtherLimitHolds)
 
 TEST_F(RecoveryTest, OilThatNeverReaches300FInTimeRaisesTheFaultAndAtTheThirdTheAlarm)
 {
-    tuning_set(8, 50);
+    vat_test_tuning_set(8, 50);
     for (std::uint32_t n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
         can.clear();
