@@ -447,12 +447,12 @@ QState Vat::VAT_faulted(QEvt const* e)
     return super(&Vat::VAT_enabled);
 }
 
-QState Vat::VAT_e65DrainToPan(QEvt const* e)
+QState Vat::e65Prompt(QEvt const* e, std::uint32_t common, const char* entry_trace)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        UI_RequestVatCommonState(COMMON_E65_DRAIN_TO_PAN, id_);
-        UIC_TRACE("ngCommon_E65_DrainToPan_Clean_OIBSensor me->ID = %d", id_);
+        UI_RequestVatCommonState(common, id_);
+        UIC_TRACE("%s%d", entry_trace, id_);
         view_state_set(id_, VIEW_PROMPT);
         return handled();
     case UI_BUTTON_CONFIRM:
@@ -463,20 +463,14 @@ QState Vat::VAT_e65DrainToPan(QEvt const* e)
     return super(&Vat::VAT_faulted);
 }
 
+QState Vat::VAT_e65DrainToPan(QEvt const* e)
+{
+    return e65Prompt(e, COMMON_E65_DRAIN_TO_PAN, "ngCommon_E65_DrainToPan_Clean_OIBSensor me->ID = ");
+}
+
 QState Vat::VAT_e65FilterPanEmpty(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        UI_RequestVatCommonState(COMMON_E65_FILTER_PAN_EMPTY, id_);
-        UIC_TRACE("ngCommon_E65_FilterPanEmpty me->ID %d", id_);
-        view_state_set(id_, VIEW_PROMPT);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        UIC_TRACE("conform pressed");
-        GUI_App_SwitchVatOff(id_);
-        return handled();
-    }
-    return super(&Vat::VAT_faulted);
+    return e65Prompt(e, COMMON_E65_FILTER_PAN_EMPTY, "ngCommon_E65_FilterPanEmpty me->ID ");
 }
 
 QState Vat::VAT_sibFault(QEvt const* e)

@@ -158,7 +158,11 @@ QState Vat::VAT_heating(QEvt const* e)
         }
         return handled();
     case QSIG_EXIT:
+        // Leaving ends the measurement; an armed one left behind would keep
+        // the instant-on control off for the rest of the on period.
         recoveryTick_.disarm();
+        recoveryRunning_ = 0;
+        recoveryArmed_ = 0;
         unsubscribe(SIB_STATUS_TEMPERATURE);
         GUI_App_VatLockFlag(1, 0);
         return handled();

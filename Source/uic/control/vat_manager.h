@@ -176,6 +176,9 @@ private:
     QState enabledFault(QEvt const* e);
     QState boardFault(QEvt const* e);
     QState rateOfRise();
+    // The two prompts of an oil-level fault: a common state of the vat view,
+    // confirmed by switching the vat off; the trace is followed by the vat.
+    QState e65Prompt(QEvt const* e, std::uint32_t common, const char* entry_trace);
     void recoveryTick();
     void recoveryFault(bool alarm);
     void recoveryStore();

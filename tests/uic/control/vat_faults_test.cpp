@@ -570,6 +570,28 @@ TEST_F(VatFaultTest, ARateOfRiseReportEndsARunningRecoveryMeasurement)
     EXPECT_EQ(NVM_paramGetValue(RECOVERY_FAULT_COUNT_RIGHT), 0u);
 }
 
+TEST_F(VatFaultTest, ACookDuringTheMeasurementEndsItAndTheInstantOnControlResumes)
+{
+    oil(1, 1500);
+    enable(1);
+    VAT_onRequest(&vat1);
+    ASSERT_TRUE(run_until([&] { return VAT_stateGet(&vat1) == VAT_STATE_MELT; }));
+    oil(1, 2600);
+    ASSERT_TRUE(run_until([&] { return trace.contains("instantOnTimeSet"); }, 1000));
+    ASSERT_TRUE(run_until([&] { return VAT_stateGet(&vat1) == VAT_STATE_LOW_TEMP; }));
+    const CookRequest cook = request(20);
+    ASSERT_EQ(VAT_cook_RequestValidate(&vat1, 0, &cook), COOK_RESULT_ACCEPTED);
+    tick(5);
+    VAT_cookCancel(&vat1, 0);
+    ASSERT_TRUE(run_until([&] { return VAT_stateGet(&vat1) == VAT_STATE_LOW_TEMP; }));
+    trace.clear();
+    seconds(3);
+    EXPECT_TRUE(trace.contains("temp not reached")) << "the oil is far below the set point";
+    oil(1, 3100);
+    seconds(3);
+    EXPECT_FALSE(trace.contains("recoveryFaultCount"));
+}
+
 // ---- recovery ------------------------------------------------------------------------------
 
 class RecoveryTest : public VatFaultTest {
