@@ -44,6 +44,14 @@ protected:
         setDemoMode(0);
         COOK_statsReset();
         RTC_init();
+        // The clock stands still: reports come at one time.
+        RtcTimeDate t{};
+        t.hour = 10;
+        t.day = 1;
+        t.month = 3;
+        t.year = 24;
+        t.weekday = 6;
+        RTC_getAO()->setClock(t);
         vat_test_settings();
         board(1).set_temperature(700);
         valve_board().set_oil_in_basin(1, vib::OIB_OIL);
@@ -163,6 +171,10 @@ TEST_F(VatOnTheLine, TwoRateOfRiseReportsWithinAMinuteStopTheVatForLowOil)
         ASSERT_TRUE(eventually([&] { return recorder_.count(SIB_STATUS_RATE_OF_RISE, 1) == report; }));
         board(1).set_status_bits(0);
         ASSERT_TRUE(eventually([&] { return (sib1_.lastStatusGet() & sib::ST_RATE_OF_RISE) == 0; }));
+        if (report == 1) {
+            std::this_thread::sleep_for(300ms);
+            EXPECT_EQ(VAT_rorLowOilGet(), 0) << "one report is no low oil";
+        }
     }
     ASSERT_TRUE(eventually([&] { return VAT_rorLowOilGet() == 1; }));
     EXPECT_TRUE(eventually([&] { return board(1).holding(sib::REG_SET_POINT) == 0; })) << "the vat stops heating";
