@@ -116,7 +116,8 @@ void HeatingBoard::advance(std::chrono::duration<double> elapsed)
     relay_ = configured_ && latched_ && duty > 0 && temperature_ < set_point;
     if (relay_) {
         const double factor = temperature_ < model_.melt_below ? model_.melt_factor : 1.0;
-        temperature_ = std::min(HOTTEST, temperature_ + model_.heat_per_s * duty / PERCENT * factor * dt);
+        temperature_ = std::min(HOTTEST,
+                                temperature_ + model_.heat_per_s * burner_power_ * duty / PERCENT * factor * dt);
     } else {
         temperature_ -= (temperature_ - model_.room) * std::min(1.0, model_.cool_per_s * dt);
     }
@@ -162,6 +163,12 @@ void HeatingBoard::set_temperature(double tenths)
     std::lock_guard lock(lock_);
     temperature_ = tenths;
     refresh_inputs_locked();
+}
+
+void HeatingBoard::set_burner_power(double share)
+{
+    std::lock_guard lock(lock_);
+    burner_power_ = std::clamp(share, 0.0, 1.0);
 }
 
 double HeatingBoard::temperature() const

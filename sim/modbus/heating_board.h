@@ -9,7 +9,8 @@
 // the instant-on time, 21 the mode key, 23 restarts the board into its
 // bootloader (mailbox at register 64 unless set otherwise). The relay
 // heats while the board is configured, latched and below its set point, at
-// the duty cycle of register 13; the oil cools towards the room otherwise.
+// the duty cycle of register 13 (scaled by the burner's power); the oil cools
+// towards the room otherwise.
 
 #include "modbus/rtu_slave.h"
 
@@ -46,6 +47,9 @@ public:
     // Loses the configuration and the latch, as after a power cut.
     void restart();
     void set_temperature(double tenths);
+    // The share of the burner's heat that reaches the oil: 1 healthy, less
+    // for a weak burner whose oil recovers slowly.
+    void set_burner_power(double share);
 
     // What the board holds (any thread).
     double temperature() const;
@@ -75,6 +79,7 @@ private:
     std::uint16_t top_off_ = 0;
     std::uint32_t inputs_ = 0;
     int configurations_ = 0;
+    double burner_power_ = 1.0;
 };
 
 }  // namespace simbus

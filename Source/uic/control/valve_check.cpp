@@ -317,9 +317,16 @@ QState Vat::VAT_initState(QEvt const* e)
             id_ == VAT_ID_LEFT ? SIB_commFailLeftGet(board_) : SIB_commFailRightGet(board_);
         if (sib_missing != 0 || GUI_App_GetVibBusyFlag() != 0)
             return handled();
-        if (pendingAction_ == VAT_PENDING_HEATING)
+        switch (pendingAction_) {
+        case VAT_PENDING_HEATING:
             return tran(&Vat::VAT_heating);
-        return handled();
+        case VAT_PENDING_BOIL_OUT:
+            return tran(&Vat::VAT_boilOutConfig);
+        case VAT_PENDING_HILIMIT_TEST:
+            return tran(&Vat::VAT_hiLimitConfig);
+        default:
+            return handled();
+        }
     }
     }
     return super(&Vat::VAT_on);

@@ -158,12 +158,28 @@ QState Vat::VAT_heating(QEvt const* e)
         }
         return handled();
     case QSIG_EXIT:
+        // Leaving ends the measurement; an armed one left behind would keep
+        // the instant-on control off for the rest of the on period.
         recoveryTick_.disarm();
+        recoveryRunning_ = 0;
+        recoveryArmed_ = 0;
         unsubscribe(SIB_STATUS_TEMPERATURE);
         GUI_App_VatLockFlag(1, 0);
         return handled();
     case QSIG_INIT:
         return tran(&Vat::VAT_sibConfig);
+    case VAT_BOIL_OUT_REQ_SIG:
+        // Boil-out straight from heating: the UI machine is told as on the way from off.
+        statusPost(VAT_STATUS_BOIL_OUT);
+        return tran(&Vat::VAT_boilOutHeat);
+    case VAT_ENERGY_SAVE_ENTER_SIG:
+        return tran(&Vat::VAT_energySaving);
+    case FIB_VAT_REQ_SIG:
+    case VAT_FILTER_MODE_ENTER_SIG:
+        return tran(&Vat::VAT_filterMode);
+    case VAT_RECOVERY_TICK_SIG:
+        recoveryTick();
+        return handled();
     case VAT_OIB_SENSOR_FAIL_SIG:
         VAT_errorRaise(this, VAT_ERROR_E65);
         UIC_TRACE("oib sensor fail");
@@ -220,6 +236,10 @@ QState Vat::VAT_settle(QEvt const* e)
         poll_.disarm();
         return handled();
     case VAT_POLL_SIG:
+        if (basic_auto_filter() == 1)
+            return tran(&Vat::VAT_vatFullPrompt);
+        if (NVM_paramGetValue(MENU_UPGRADE_PENDING) == 1 && NVM_paramGetValue(UI_NODE_ID) != 0)
+            return tran(&Vat::VAT_upgradePrompt);
         return tran(&Vat::VAT_heat);
     }
     return super(&Vat::VAT_heating);

@@ -127,8 +127,6 @@ std::array<std::atomic<Vat*>, VAT_ID_COUNT> g_objects{};
 std::array<std::optional<Vat>, VAT_ID_COUNT> g_storage;
 
 // Module variables shared by both managers.
-std::atomic<std::uint8_t> g_ror_low_oil{0};
-std::atomic<std::uint64_t> g_last_ror_time{0};
 std::atomic<std::uint8_t> g_cooking_relay{0};
 
 constexpr std::array<QSignal, 21> kBoardStatusSignals{
@@ -162,6 +160,7 @@ namespace vat_internal {
 
 std::array<std::atomic<std::uint8_t>, VAT_ID_COUNT> g_oib_sensor_failed{};
 std::array<std::atomic<std::uint8_t>, VAT_ID_COUNT> g_oil_level_fault{};
+std::atomic<std::uint8_t> g_boil_out_e65{0};
 
 bool vat_check(const Vat* me, const char* where)
 {
@@ -353,6 +352,11 @@ QState Vat::VAT_enabled(QEvt const* e)
         offState_.store(1);
         filterFromOff_.store(0);
         return tran(&Vat::VAT_startup);
+    case SIB_STATUS_HOT_HI_3:
+    case SIB_STATUS_COMM_FAIL:
+    case VIB_STATUS_COMM_FAIL:
+    case VAT_VIB_FAIL_SIG:
+        return enabledFault(e);
     case SIB_STATUS_INPUT_12:
         return handled();
     case SYSTEM_CONFIG_SIG:
@@ -408,6 +412,7 @@ QState Vat::VAT_off(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY: {
         atoAllowedVatOn_ = 1;
+        g_boil_out_e65.store(0);
         gCook_ClearLowTempAlarmPending();
         gHoldTimers_ClearExpired(1);
         SIB_vRelayOffWrite(board_, nullptr);
@@ -462,6 +467,16 @@ QState Vat::VAT_off(QEvt const* e)
         SIB_blowerSet(board_, nullptr, sib::COIL_BLOWER, 0);
         UIC_TRACE("Vat on request");
         return tran(&Vat::VAT_valveRetry);
+    case VAT_BOIL_OUT_REQ_SIG:
+        SIB_blowerSet(board_, nullptr, sib::COIL_BLOWER, 0);
+        pendingAction_ = VAT_PENDING_BOIL_OUT;
+        return tran(&Vat::VAT_initState);
+    case VAT_HILIMIT_TEST_REQ_SIG:
+        pendingAction_ = VAT_PENDING_HILIMIT_TEST;
+        return tran(&Vat::VAT_valveRetry);
+    case FIB_VAT_REQ_SIG:
+    case VAT_FILTER_MODE_ENTER_SIG:
+        return tran(&Vat::filteration_on_off_state);
     case VAT_OFF_REQ_SIG:
         return handled();
     case UI_BUTTON_CONFIRM:
@@ -482,35 +497,6 @@ QState Vat::VAT_off(QEvt const* e)
             GUI_App_HeatIndicator_Remove(id_);
         }
         return handled();
-    }
-    return super(&Vat::VAT_enabled);
-}
-
-QState Vat::VAT_faulted(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY: {
-        SIB_vRelayOffWrite(board_, nullptr);
-        UIC_TRACE("Vat Manager: Faulted enter");
-        lowTempPopupClear();
-        GUI_App_JibError_Clear(id_);
-        statusPost(VAT_STATUS_FAULTED);
-        cooksStop();
-        view_state_set(id_, VIEW_ERROR);
-        return handled();
-    }
-    case QSIG_EXIT:
-        UIC_TRACE("Vat Manager: Faulted exit");
-        ERROR_clearAll(ERROR_getAO(), errorKind_);
-        ERROR_clear(ERROR_getAO(), ERR_E33, errorKind_);
-        heatingFailureLatch_ = 0;
-        return handled();
-    case COOK_CANCEL_SIG:
-        slotDispatch(e);
-        return handled();
-    case VAT_OFF_REQ_SIG:
-        slotsDispatch(e);
-        return tran(&Vat::VAT_off);
     }
     return super(&Vat::VAT_enabled);
 }
@@ -546,7 +532,7 @@ QState Vat::VAT_on(QEvt const* e)
         oibMonitorDrive(id_, 0, nullptr);
         energySavingBeforeFilter_ = 0;
         lowTempPopupClear();
-        g_last_ror_time.store(0);
+        lastRorTime_ = 0;
         return handled();
     }
     case QSIG_INIT:
@@ -558,6 +544,20 @@ QState Vat::VAT_on(QEvt const* e)
         ++onMinutes_;
         GUI_App_VatLockFlag(1, 1);
         return handled();
+    case SIB_STATUS_HOT_HI_2:
+    case SIB_STATUS_HOT_HI_1:
+    case SIB_STATUS_HEATING_FAIL:
+    case SIB_STATUS_IGNITION_LOCKOUT:
+    case SIB_STATUS_BLOWER_FAIL:
+    case SIB_STATUS_PROBE_FAIL:
+    case SIB_STATUS_NOT_HEATING:
+    case SIB_STATUS_BLOWER_SWITCH_FAIL:
+    case SIB_STATUS_ATO_PROBE:
+    case SIB_STATUS_HEAT_RELAY:
+    case SIB_STATUS_DRAIN:
+    case SIB_STATUS_RATE_OF_RISE:
+    case SIB_STATE_UNCONFIGURED:
+        return boardFault(e);
     case VAT_ATO_START_SIG:
         NVM_paramSetValue(per_vat(ATO_ALLOWED_LEFT, id_), 1);
         UIC_TRACE("ATO start timer expired");
@@ -926,7 +926,18 @@ std::uint8_t VAT_meltSkippedGet(const Vat* me) { return me != nullptr ? me->melt
 
 std::uint8_t VAT_anyCookActive(const Vat* me) { return me != nullptr && me->anyCookActive() ? 1 : 0; }
 
-std::uint8_t VAT_rorLowOilGet() { return g_ror_low_oil.load(); }
+std::uint8_t VAT_rorLowOilGet()
+{
+    return std::any_of(g_objects.begin(), g_objects.end(),
+                       [](const std::atomic<Vat*>& v) {
+                           const Vat* me = v.load();
+                           return me != nullptr && me->rorLowOil() != 0;
+                       })
+               ? 1
+               : 0;
+}
+
+std::uint8_t VAT_boilOutE65FlagGet() { return g_boil_out_e65.load(); }
 
 void VAT_oilLevelFaultSet(std::uint8_t vat, std::uint8_t value)
 {

@@ -76,6 +76,7 @@ public:
     std::uint8_t alert() const { return alert_.load(); }
     void alertSet() { alert_.store(1); }
     std::uint8_t offState() const { return offState_.load(); }
+    std::uint8_t rorLowOil() const { return rorLowOil_.load(); }
     std::uint8_t filterFromOffState() const { return filterFromOff_.load(); }
     std::uint8_t meltSkipped() const { return meltSkipped_.load(); }
     CookSlot& slot(std::uint32_t i) { return slots_[i]; }
@@ -102,9 +103,16 @@ private:
     QState VAT_enabled(QEvt const* e);
     QState VAT_startup(QEvt const* e);
     QState VAT_off(QEvt const* e);
-    QState VAT_faulted(QEvt const* e);
     QState VAT_on(QEvt const* e);
     QState VAT_cooking(QEvt const* e);
+    // ---- faults, recovery and rate of rise (vat_faults.cpp) ----
+    QState VAT_faulted(QEvt const* e);
+    QState VAT_e65DrainToPan(QEvt const* e);
+    QState VAT_e65FilterPanEmpty(QEvt const* e);
+    QState VAT_sibFault(QEvt const* e);
+    QState VAT_vibFault(QEvt const* e);
+    QState VAT_highLimit1(QEvt const* e);
+    QState VAT_rorLowOil(QEvt const* e);
     // ---- switch-on valve check (valve_check.cpp) ----
     QState VAT_valveRetry(QEvt const* e);
     QState VAT_valveCheck(QEvt const* e);
@@ -122,6 +130,25 @@ private:
     QState VAT_deciding(QEvt const* e);
     QState VAT_lowTemp(QEvt const* e);
     QState VAT_ready(QEvt const* e);
+    // ---- the vat lent out and the prompts before heating (vat_modes.cpp) ----
+    QState VAT_filterMode(QEvt const* e);
+    QState filteration_on_off_state(QEvt const* e);
+    QState Valve_Error_Clear_Wait(QEvt const* e);
+    QState VAT_energySaving(QEvt const* e);
+    QState VAT_boilOut(QEvt const* e);
+    QState VAT_boilOutConfig(QEvt const* e);
+    QState VAT_boilOutHeat(QEvt const* e);
+    QState VAT_hiLimitTest(QEvt const* e);
+    QState VAT_hiLimitConfig(QEvt const* e);
+    QState VAT_hiLimitRelay(QEvt const* e);
+    QState VAT_hiLimitIdle(QEvt const* e);
+    QState VAT_hiLimitHeat(QEvt const* e);
+    QState VAT_vatFullPrompt(QEvt const* e);
+    QState VAT_oqsFlowScreen1(QEvt const* e);
+    QState VAT_oqsFlowScreen2(QEvt const* e);
+    QState VAT_oqsFlowScreen3(QEvt const* e);
+    QState VAT_oqsFlowScreen4(QEvt const* e);
+    QState VAT_upgradePrompt(QEvt const* e);
 
     // Helpers.
     bool ownVat(QEvt const* e) const;
@@ -143,6 +170,31 @@ private:
     // The check goes on with the next present valve, or ends.
     void valveNext();
     bool valveClosed() const;
+    // Faults (vat_faults.cpp): the board and valve-board failures every
+    // enabled state takes, the board's fault reports while on, a rate-of-rise
+    // report, one second of the recovery measurement.
+    QState enabledFault(QEvt const* e);
+    QState boardFault(QEvt const* e);
+    QState rateOfRise();
+    // The two prompts of an oil-level fault: a common state of the vat view,
+    // confirmed by switching the vat off; the trace is followed by the vat.
+    QState e65Prompt(QEvt const* e, std::uint32_t common, const char* entry_trace);
+    void recoveryTick();
+    void recoveryFault(bool alarm);
+    void recoveryStore();
+    // What every faulted state does first: heat off, cooks cancelled, the
+    // error view, the vat's filtration or boil-out stopped.
+    void faultStop();
+    void filtrationStop();
+    void deepCleanStop();
+    void lonAlarm(std::uint8_t code, std::uint8_t on);
+    std::uint8_t faultSuppressionRead();
+    // Modes (vat_modes.cpp): a common state of the vat view, and heating
+    // resumed after a prompt.
+    void commonStateShow(std::uint32_t state);
+    // What the oil-quality sensor's screen 1..4 shows for the flow status.
+    void oqsScreenShow(std::uint8_t screen);
+    void heatingResume();
 
     const std::uint8_t id_;
     SibBoard* const board_;
@@ -157,6 +209,17 @@ private:
     std::uint16_t recoverySeconds_ = 0;
     std::uint8_t recoveryRunning_ = 0;
     std::uint8_t recoveryArmed_ = 0;
+    std::uint16_t lastRecoverySeconds_ = 0;
+    std::uint8_t instantOnTimeFlag_ = 0;
+    // The vat's last rate-of-rise report, seconds since 2000 (0: none).
+    std::uint64_t lastRorTime_ = 0;
+    std::atomic<std::uint8_t> rorLowOil_{0};
+    std::uint8_t faultSuppression_ = 0;
+    std::uint8_t sibRestart_ = 0;
+    std::uint8_t e16Active_ = 0;
+    std::uint32_t energySavingSeconds_ = 0;
+    std::uint8_t hiLimitSeconds_ = 0;
+    std::uint8_t hiLimitHeatStarted_ = 0;
     std::uint32_t heatRelayCycles_ = 0;
     std::uint32_t onMinutes_ = 0;
     std::uint32_t meltCountdown_ = 0;
@@ -244,6 +307,9 @@ std::uint8_t VAT_meltSkippedGet(const Vat* me);
 std::uint8_t VAT_anyCookActive(const Vat* me);
 // 1 while a vat is in the low-oil state.
 std::uint8_t VAT_rorLowOilGet();
+// 1 once the oil-in-basin sensor failed during a boil-out, until a vat is
+// switched off.
+std::uint8_t VAT_boilOutE65FlagGet();
 // The vat's oil-level-fault flag (an E65 was declared), 0 or 1; cleared when
 // the vat is switched off.
 void VAT_oilLevelFaultSet(std::uint8_t vat, std::uint8_t value);

@@ -44,9 +44,11 @@ constexpr std::uint8_t TUNING_MELT_CYCLE = 18;  // seconds
 constexpr std::uint8_t TUNING_COOK_INSTANT_ON = 26;
 
 // Vat view states.
+constexpr std::uint8_t VIEW_POWERED_OFF = 0;
 constexpr std::uint8_t VIEW_MELT = 1;
 constexpr std::uint8_t VIEW_ERROR = 2;
 constexpr std::uint8_t VIEW_COOK = 3;
+constexpr std::uint8_t VIEW_PROMPT = 18;  // a common state of the vat view
 
 // Kinds of the glue's busy flag.
 constexpr std::uint8_t BUSY_KIND_FULL = 0;
@@ -63,6 +65,8 @@ constexpr std::uint32_t LANE_LAYOUT_HOLD_TIMERS_B = 8;
 // from configuring the board again), and an E65 was declared.
 extern std::array<std::atomic<std::uint8_t>, 2> g_oib_sensor_failed;
 extern std::array<std::atomic<std::uint8_t>, 2> g_oil_level_fault;
+// The oil-in-basin sensor failed in a boil-out.
+extern std::atomic<std::uint8_t> g_boil_out_e65;
 
 // False (reported as an assertion naming `where`) for a null manager.
 bool vat_check(const Vat* me, const char* where);

@@ -1,3 +1,8 @@
 #include "filtration/deep_clean.h"
 
 std::array<std::atomic<std::uint8_t>, 2> DeepClean_running{};
+std::atomic<std::uint8_t> inBoilOut_l{0};
+std::atomic<std::uint8_t> inBoilOut_r{0};
+
+// No deep-clean machine exists yet.
+QActive* DeepClean_getAO(std::uint8_t /*vat*/) { return nullptr; }

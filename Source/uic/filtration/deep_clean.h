@@ -1,6 +1,8 @@
 #pragma once
-// The deep-clean machines. Only what the CAN messages read so far; completed
-// with the deep-clean machines.
+// The deep-clean machines. Only what the CAN messages and the vat managers
+// need so far; completed with the deep-clean machines.
+
+#include "qf/qf.h"
 
 #include <array>
 #include <atomic>
@@ -8,3 +10,9 @@
 
 // Per vat: 1 from the start of that vat's deep clean.
 extern std::array<std::atomic<std::uint8_t>, 2> DeepClean_running;
+// 1 while the left (right) vat boils out in a deep clean.
+extern std::atomic<std::uint8_t> inBoilOut_l;
+extern std::atomic<std::uint8_t> inBoilOut_r;
+// The deep-clean machine of a vat (on a one-vat fryer the single one);
+// nullptr while none exists.
+QActive* DeepClean_getAO(std::uint8_t vat);

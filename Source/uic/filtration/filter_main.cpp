@@ -38,3 +38,9 @@ void FILTER_setPointRestoredClear() {}
 std::uint8_t FILTER_oibCheckPendingGet(std::uint8_t) { return 0; }
 
 void FILTER_oibCheckPendingClear(std::uint8_t) {}
+
+std::uint8_t FILTER_heaterOnRequestGet() { return 0; }
+
+std::atomic<std::uint8_t> cpfNackVatIdleFlag{0};
+std::atomic<std::uint8_t> FILTER_switchOffRequest{0};
+std::atomic<std::uint8_t> FILTER_secondFillingFlag{0};

@@ -5,6 +5,7 @@
 
 #include "qf/qf_event.h"
 
+#include <atomic>
 #include <cstdint>
 
 class FilterMain;
@@ -42,3 +43,13 @@ void FILTER_setPointRestoredClear();
 // The vat's pending oil-in-basin check (1 pending); clears it.
 std::uint8_t FILTER_oibCheckPendingGet(std::uint8_t vat);
 void FILTER_oibCheckPendingClear(std::uint8_t vat);
+
+// 1 after the filling step asked for the vat's heater, 0 again once the
+// machine is idle.
+std::uint8_t FILTER_heaterOnRequestGet();
+// Flags of the filtration side the vat managers read and clear: a filtration
+// of an off vat is to end with the vat heating; a filtration step asks for
+// the vat's switch-off; heat was asked for during a second filling.
+extern std::atomic<std::uint8_t> cpfNackVatIdleFlag;
+extern std::atomic<std::uint8_t> FILTER_switchOffRequest;
+extern std::atomic<std::uint8_t> FILTER_secondFillingFlag;

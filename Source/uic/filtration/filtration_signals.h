@@ -12,3 +12,10 @@ inline constexpr QSignal MANUAL_FILTER_START_SIG = 704;
 inline constexpr QSignal FILTER_ERROR_CHOICE1_SIG = 835;
 inline constexpr QSignal FILTER_ERROR_CHOICE2_SIG = 836;
 inline constexpr QSignal FILTER_ERROR_CHOICE3_SIG = 837;
+// From a vat manager whose vat faulted: its boil-out stops (to the vat's
+// deep-clean machine) or its filtration stops (to the filtration main
+// machine). Bare.
+inline constexpr QSignal VAT_DEEP_CLEAN_STOP_LEFT_SIG = 741;
+inline constexpr QSignal VAT_DEEP_CLEAN_STOP_RIGHT_SIG = 742;
+inline constexpr QSignal VAT_FILTRATION_STOP_LEFT_SIG = 782;
+inline constexpr QSignal VAT_FILTRATION_STOP_RIGHT_SIG = 783;

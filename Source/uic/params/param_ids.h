@@ -90,6 +90,8 @@ inline constexpr ParamId ENERGY_SAVING_IDLE_TIME_MIN = 272;
 inline constexpr ParamId VAT_TUNING_ID = 273;
 inline constexpr ParamId FILTER_OFF_TIME_TABLE = 274;
 inline constexpr ParamId FILTER_OFF_TIME = 275;
+inline constexpr ParamId ENERGY_SAVING_MINUTES_LEFT = 276;  // minutes spent saving energy
+inline constexpr ParamId ENERGY_SAVING_MINUTES_RIGHT = 277;
 inline constexpr ParamId COOK_MINUTES_LEFT = 278;  // minutes with cooks in progress
 inline constexpr ParamId COOK_MINUTES_RIGHT = 279;
 inline constexpr ParamId LANE_ASSIGNMENT = 280;
@@ -110,6 +112,8 @@ inline constexpr ParamId ERROR_HISTORY_BASE = 333;  // ten entries, 333..342
 inline constexpr ParamId ERROR_HISTORY_INDEX = 343;  // the entry written next
 inline constexpr ParamId LAST_RECOVERY_TIME_LEFT = 366;  // the vat's recovery count sent on CAN
 inline constexpr ParamId LAST_RECOVERY_TIME_RIGHT = 367;
+inline constexpr ParamId RECOVERY_FAULT_COUNT_LEFT = 368;  // recoveries in a row that were too slow
+inline constexpr ParamId RECOVERY_FAULT_COUNT_RIGHT = 369;
 inline constexpr ParamId OQS_LAST_TPM = 382;  // last oil-quality reading
 
 // Product library working copy
@@ -232,6 +236,7 @@ inline constexpr ParamId FIB_OUTPUT_SEND = 673;
 inline constexpr ParamId FIB_OUTPUT_1 = 674;  // the filter board's component-check outputs
 inline constexpr ParamId FIB_OUTPUT_2 = 675;
 inline constexpr ParamId ATO_IN_PROGRESS = 676;
+inline constexpr ParamId FILTRATION_IN_PROGRESS = 678;  // non-zero: high limit 3 and board loss are not faults
 inline constexpr ParamId FIB_MISSING = 679;  // 1 while the filter board is missing
 inline constexpr ParamId ATO_ALLOWED_LEFT = 681;  // 1: the vat has been hot long enough for the top-off
 inline constexpr ParamId ATO_ALLOWED_RIGHT = 682;

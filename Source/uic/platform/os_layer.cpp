@@ -126,11 +126,11 @@ struct CancelledStackClear {
         std::size_t size = 0;
         pthread_attr_getstack(&attr, &low, &size);
         pthread_attr_destroy(&attr);
-        constexpr std::size_t kOwnFrame = 256;
+        // Up to this frame: the sanitizer's own calls while the unwinding
+        // goes on run just below it and would land on stale marks.
         const char here = 0;
         const auto used = static_cast<std::size_t>(&here - static_cast<const char*>(low));
-        if (used > kOwnFrame)
-            __asan_unpoison_memory_region(low, used - kOwnFrame);
+        __asan_unpoison_memory_region(low, used);
     }
 };
 #endif

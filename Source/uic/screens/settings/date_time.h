@@ -1,6 +1,7 @@
 #pragma once
-// The date and time screens. Only what the oil-life reset needs so far;
-// completed with the date and time screens.
+// The date, time and daylight-saving screens. Only the current date and time
+// that the oil-life reset and the vat managers read so far; completed with
+// those screens.
 
 #include "platform/rtc.h"
 
