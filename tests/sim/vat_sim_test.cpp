@@ -10,8 +10,8 @@
 #include "control/cook_stats.h"
 #include "control/error_manager.h"
 #include "control/vat_manager.h"
-#include "control/vat_ui.h"
 #include "ui/gui_app.h"
+#include "uic/control/status_recorder.h"
 #include "uic/control/vat_objects.h"
 
 namespace {
@@ -43,7 +43,7 @@ protected:
 
     Vat vat0_{VAT_ID_LEFT, &sib0_};
     Vat vat1_{VAT_ID_RIGHT, &sib1_};
-    VatUi ui1_{VAT_ID_RIGHT};
+    StatusRecorder ui1_;
 };
 
 TEST_F(VatOnTheLine, TheOilMeltsAndHeatsTheVatIsReadyAndACookRunsToDone)
