@@ -2,7 +2,7 @@
 // remote mode, and the key monitor's machines, from a screen's press to the
 // key signal the per-vat UI machines take.
 
-#include "key_recorder.h"
+#include "key_signal_recorder.h"
 
 #include "control/key_events.h"
 #include "control/key_monitor.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using Seen = KeyRecorder::Seen;
+using Seen = KeySignalRecorder::Seen;
 
 constexpr QEvt kRemoteOn{REMOTE_ON_SIG, 0, 0};
 constexpr QEvt kRemoteOff{REMOTE_OFF_SIG, 0, 0};
@@ -46,10 +46,10 @@ protected:
     RemoteControlAO remote;
     KeyMonitor monitor;
     // What the per-vat UI machines would take, and what passes on the way.
-    KeyRecorder signals{VAT_KEY_RIGHT_SIG, VAT_KEY_LEFT_SIG, ENERGY_SAVER_REQ_SIG, LANE_KEY_LEFT_SIG,
+    KeySignalRecorder signals{VAT_KEY_RIGHT_SIG, VAT_KEY_LEFT_SIG, ENERGY_SAVER_REQ_SIG, LANE_KEY_LEFT_SIG,
                         LANE_KEY_RIGHT_SIG, KEY_SPARE_53_SIG, KEY_SPARE_55_SIG, KEY_SPARE_57_SIG,
                         KEY_SPARE_63_SIG, KEY_SPARE_65_SIG, KEY_SPARE_73_SIG};
-    KeyRecorder path{KEY_PRESS_SIG, KEY_RELEASE_SIG, KEY_DOWN_SIG, KEY_UP_SIG, REMOTE_OFF_SIG};
+    KeySignalRecorder path{KEY_PRESS_SIG, KEY_RELEASE_SIG, KEY_DOWN_SIG, KEY_UP_SIG, REMOTE_OFF_SIG};
 };
 
 TEST_F(KeyPath, OneTapOnALaneButtonIsOneLaneKeyAfterTwoPassesThroughTheRemoteControl)

@@ -29,7 +29,11 @@ std::vector<std::uint16_t> writes_to(const FakeValveBoard& board, std::uint16_t 
 
 class VatTest : public ::testing::Test {
 protected:
-    VatTest();
+    // Who takes the vat managers' status events: the recorders, or objects a
+    // derived fixture starts and links itself (priorities 9 and 10 left free).
+    enum class StatusTargets { recorders, none };
+    VatTest() : VatTest(StatusTargets::recorders) {}
+    explicit VatTest(StatusTargets targets);
     ~VatTest() override;
 
     static constexpr std::uint16_t ECHO = sib::ECHO_OTHER;

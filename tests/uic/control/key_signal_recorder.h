@@ -11,7 +11,7 @@
 #include <ostream>
 #include <vector>
 
-class KeyRecorder : public QActive {
+class KeySignalRecorder : public QActive {
 public:
     struct Seen {
         QSignal sig;
@@ -19,7 +19,7 @@ public:
         bool operator==(const Seen&) const = default;
     };
 
-    explicit KeyRecorder(std::initializer_list<QSignal> signals) : QActive(&KeyRecorder::initial), signals_(signals) {}
+    explicit KeySignalRecorder(std::initializer_list<QSignal> signals) : QActive(&KeySignalRecorder::initial), signals_(signals) {}
 
     std::vector<Seen> seen() const
     {
@@ -39,12 +39,12 @@ private:
     {
         for (QSignal s : signals_)
             subscribe(s);
-        return tran(&KeyRecorder::recording);
+        return tran(&KeySignalRecorder::recording);
     }
     QState recording(QEvt const* e)
     {
         if (e->sig < QSIG_USER)
-            return super(&KeyRecorder::top);
+            return super(&KeySignalRecorder::top);
         const bool keyed = e->sig != REMOTE_ON_SIG && e->sig != REMOTE_OFF_SIG;
         std::lock_guard lock(lock_);
         seen_.push_back({e->sig, keyed ? static_cast<const KeyEvent*>(e)->key : 0});
@@ -56,7 +56,7 @@ private:
     std::vector<Seen> seen_;  // guarded by lock_
 };
 
-inline std::ostream& operator<<(std::ostream& os, const KeyRecorder::Seen& s)
+inline std::ostream& operator<<(std::ostream& os, const KeySignalRecorder::Seen& s)
 {
     return os << "{" << s.sig << ", " << s.key << "}";
 }
