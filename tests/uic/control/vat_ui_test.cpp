@@ -337,6 +337,7 @@ TEST_F(SplitVatUiTest, OneVatsLowTemperatureExitLeavesTheOtherVatsAlarmSounding)
     oil(1, 3500);  // vat 1 recovers before its own alarm
     ASSERT_TRUE(run_until([&] { return ui_in(1, "VAT_UI_ready"); }, 1000));
     EXPECT_EQ(AUDIO_requestCount(8), 1) << "vat 0's alarm still sounds";
+    EXPECT_EQ(lane_state(0), LANE_PREHEAT_LOW_ALARM) << "vat 0's lanes wait for the oil, the alarm armed";
     EXPECT_NE(vui0->tunesHeld() & (1u << 8), 0u);
 
     oil(0, 3200);  // above set point - 40
@@ -525,6 +526,29 @@ TEST_F(VatUiTest, TheHighLimitHoldButtonPausesAndResumesTheTripAlarm)
     tick(2);
     EXPECT_EQ(tunes(), (Tunes{"-7"}));
 }
+
+struct IdleCase {
+    std::uint32_t enable;
+    int entries_after_ten_minutes;
+};
+class VatUiIdle : public VatUiTest, public ::testing::WithParamInterface<IdleCase> {};
+
+TEST_P(VatUiIdle, AReadyVatAsksForEnergySavingAfterItsIdleMinutes)
+{
+    NVM_paramSetValue(ENERGY_SAVING_IDLE_TIME_MIN, 10);
+    NVM_paramSetValue(ENERGY_SAVING_ENABLE, GetParam().enable);
+    switch_on_ready(1);
+    seconds(598);  // the first of the 600 seconds went by in switch_on_ready
+    EXPECT_EQ(trace.count("energy saving enter vat 1"), 0);
+    seconds(1);
+    EXPECT_EQ(trace.count("energy saving enter vat 1"), GetParam().entries_after_ten_minutes);
+    seconds(1);
+    EXPECT_EQ(trace.count("energy saving enter vat 1"), 2 * GetParam().entries_after_ten_minutes)
+        << "asked again every second while the vat stays ready";
+}
+
+INSTANTIATE_TEST_SUITE_P(EnergySavingEnable, VatUiIdle, ::testing::Values(IdleCase{0, 1}, IdleCase{1, 0}),
+                         [](const auto& info) { return "Enable" + std::to_string(info.param.enable); });
 
 // ---- start and stop -----------------------------------------------------------------------
 
