@@ -346,6 +346,36 @@ TEST_F(SplitVatUiTest, OneVatsLowTemperatureExitLeavesTheOtherVatsAlarmSounding)
     EXPECT_TRUE(ui_in(0, "VAT_UI_lowTemp"));
 }
 
+TEST_F(VatUiTest, CookingFarBelowTheSetPointSoundsTheLowTemperatureAlarmForFiveSecondsAndAgainAfterTheCountWraps)
+{
+    NVM_paramSetValue(LOW_TEMP_ALARM, 1);
+    product(0, {.cook_time = 900});
+    switch_on_ready(1);
+    press(LANE_START_KEYS[0]);
+    ASSERT_TRUE(ui_in(1, "VAT_UI_sendToCookUI"));
+    seconds(2);
+    oil(1, 2800);  // 70 F below: far below while cooking
+    unsigned waited = 0;
+    while (AUDIO_requestCount(8) == 0 && waited < 20) {
+        seconds(1);
+        ++waited;
+    }
+    ASSERT_EQ(AUDIO_requestCount(8), 1);
+    EXPECT_GE(waited, 5u) << "not before the fifth second of the low reading";
+    unsigned sounding = 0;
+    while (AUDIO_requestCount(8) == 1 && sounding < 20) {
+        seconds(1);
+        ++sounding;
+    }
+    EXPECT_EQ(AUDIO_requestCount(8), 0) << "stops by itself";
+    EXPECT_LE(sounding, 6u);
+    EXPECT_EQ(lane_state(0), LANE_COOKING_LOW_CANCELLABLE) << "the lanes learn the vat is low";
+    seconds(200);
+    EXPECT_EQ(AUDIO_requestCount(8), 0);
+    EXPECT_TRUE(run_until([] { return AUDIO_requestCount(8) == 1; }, 8000)) << "the 8-bit count wraps, the window comes again";
+    press(LANE_CANCEL_KEYS[0]);
+}
+
 // ---- statuses, errors and views ----------------------------------------------------------
 
 TEST_F(VatUiTest, TheMachineFollowsItsVatManagerAndWritesTheViewState)
