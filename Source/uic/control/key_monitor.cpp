@@ -1,6 +1,5 @@
 #include "control/key_monitor.h"
 
-#include "platform/trace.h"
 
 #include <optional>
 

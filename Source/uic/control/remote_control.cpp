@@ -1,7 +1,6 @@
 #include "control/remote_control.h"
 
 #include "platform/serial.h"
-#include "platform/trace.h"
 
 #include <optional>
 
