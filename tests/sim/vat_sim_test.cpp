@@ -14,10 +14,10 @@
 #include "control/error_manager.h"
 #include "control/error_slot.h"
 #include "control/vat_manager.h"
-#include "control/vat_ui.h"
 #include "params/param_ids.h"
 #include "testkit/can_capture.h"
 #include "ui/gui_app.h"
+#include "uic/control/status_recorder.h"
 #include "uic/control/vat_objects.h"
 
 #include <thread>
@@ -92,7 +92,7 @@ protected:
     CanCapture can_;
     Vat vat0_{VAT_ID_LEFT, &sib0_};
     Vat vat1_{VAT_ID_RIGHT, &sib1_};
-    VatUi ui1_{VAT_ID_RIGHT};
+    StatusRecorder ui1_;
 };
 
 TEST_F(VatOnTheLine, TheOilMeltsAndHeatsTheVatIsReadyAndACookRunsToDone)

@@ -68,6 +68,7 @@ public:
     bool active() const { return active_.load() != 0; }
     std::int32_t holdCountdown() const { return holdCountdown_.load(); }
     // The vat manager's thread.
+    const CookRequest& request() const { return params_; }
     std::uint8_t productId() const { return params_.productId; }
     std::int32_t timeRemaining() const { return timeRemainingSec100_; }
 

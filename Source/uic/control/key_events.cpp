@@ -1,29 +1,19 @@
 #include "control/key_events.h"
 
-#include "platform/trace.h"
-
-#include <array>
 #include <atomic>
 
 namespace {
 
+constexpr int LOC_BAD_KEY = 10;
+
 constexpr std::uint32_t kPressed = 0;
 constexpr std::uint32_t kReleased = 1;
 
-// Static events, one press and one release per key: publishing never takes
-// from the pool.
-constexpr std::array<KeyEvent, KEY_COUNT> make_events(QSignal sig)
-{
-    std::array<KeyEvent, KEY_COUNT> events{};
-    for (std::uint32_t k = 0; k < KEY_COUNT; ++k) {
-        events[k].sig = sig;
-        events[k].key = k;
-    }
-    return events;
-}
-constexpr std::array<KeyEvent, KEY_COUNT> kPressEvents = make_events(KEY_PRESS_SIG);
-constexpr std::array<KeyEvent, KEY_COUNT> kReleaseEvents = make_events(KEY_RELEASE_SIG);
+// Publishing never takes from the pool.
+constexpr std::array<KeyEvent, KEY_COUNT> kPressEvents = KEY_staticEvents(KEY_PRESS_SIG);
+constexpr std::array<KeyEvent, KEY_COUNT> kReleaseEvents = KEY_staticEvents(KEY_RELEASE_SIG);
 
+// Written by the GUI task and the key monitor's thread.
 std::array<std::atomic<std::uint32_t>, KEY_COUNT> g_state{};
 std::atomic<std::uint32_t> g_current{0};
 
@@ -31,13 +21,14 @@ std::atomic<std::uint32_t> g_current{0};
 
 void KEY_eventsInit()
 {
-    for (auto& s : g_state) s.store(kPressed);
+    for (auto& s : g_state)
+        s.store(kPressed);
 }
 
 void KEY_pressPublish(std::uint32_t key)
 {
     if (key >= KEY_COUNT) {
-        UIC_TRACE("key %u out of range", key);
+        qf::assert_report_id("KEY_pressPublish", LOC_BAD_KEY, static_cast<int>(key));
         return;
     }
     g_current.store(key);
@@ -53,3 +44,5 @@ void KEY_releasePublish()
 }
 
 std::uint32_t KEY_currentKey() { return g_current.load(); }
+
+std::uint32_t KEY_stateGet(std::uint32_t key) { return key < KEY_COUNT ? g_state[key].load() : kPressed; }

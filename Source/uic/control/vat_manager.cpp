@@ -224,11 +224,8 @@ void Vat::statusPost(QSignal status)
     if (target == nullptr)
         qf::assert_report("VAT_statusPost", LOC_NO_TARGET);
     const StatusRow* row = status_row(status);
-    if (status == VAT_STATUS_BOIL_OUT) {
-        QACTIVE_POST(VAT_UI_getAO(id_), &row->event);
-    } else if (row != nullptr && target != nullptr) {
+    if (row != nullptr && target != nullptr)
         QACTIVE_POST(target, &row->event);
-    }
     lastStatus_.store(status);
     GUI_App_SetVatStatusFlag(id_, row != nullptr ? row->flag : 0);
 }

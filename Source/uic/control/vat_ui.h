@@ -1,67 +1,153 @@
 #pragma once
-// The per-vat UI machines, one per vat. Only what the vat managers, the
-// CAN manager's service mode, the screens and the UI glue need so far (the
-// flags the screens read all read 0); completed with the per-vat UI machine.
+// The per-vat UI machines, one active object per vat (0 left, 1 right; a
+// one-vat fryer runs only vat 1's). A machine follows the status events of
+// its vat manager and keeps the vat view's state (the view-state parameter),
+// routes the cook, key and temperature events to its lanes (vat_ui_lane.h),
+// shows the vat errors of level 2 and the recovery and rate-of-rise faults,
+// plays the vat's alarm tunes, takes the vat's on/off key, counts the idle
+// time into energy saving, sounds the low-temperature alarm, runs the
+// high-limit test's view and tells the UI glue which lanes are cooking.
 //
-// Until that machine lands, VatUi stands in for it: an object that takes the
-// status and cook events a vat manager sends to its status target and records
-// them, so that what the per-vat UI machine would be told can be read back.
+// Lanes: a one-vat fryer's machine owns all twelve; on a split fryer vat 0
+// owns lanes 0 and 1 and vat 1 lanes 2 and 3.
+//
+// The screens read the flags below from the GUI task; each is written only
+// by the machine's thread.
 
+#include "control/control_signals.h"
+#include "control/tune_holds.h"
+#include "control/vat_ui_lane.h"
 #include "qf/qf.h"
 
 #include <array>
-#include <cstddef>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <vector>
+
+class Vat;
+struct ErrorEvent;
 
 class VatUi : public QActive {
 public:
-    // One event as received: its signal and, for cook events, the slot with
-    // the result (455), the seconds (460, 467) or 0.
-    struct Record {
-        QSignal sig;
-        std::uint32_t slot;
-        std::uint32_t value;
-        bool operator==(const Record&) const = default;
-    };
-    static constexpr std::size_t CAPACITY = 1024;
-
-    // Registers itself as the machine of its vat (VAT_UI_getAO) while it lives.
-    explicit VatUi(std::uint8_t vat);
+    // Registers itself as the machine of its vat (VAT_UI_getAO) while it
+    // lives and builds the lanes it owns (by the fryer's vat configuration,
+    // UI_IsFullVat). It waits for its start (VAT_UI_startPost).
+    VatUi(std::uint8_t vat, Vat* manager);
     ~VatUi();
+    // The machine of a vat, without a report (nullptr when none).
+    static VatUi* find(std::uint8_t vat);
 
-    // Any thread.
-    std::vector<Record> records() const;
-    std::vector<QSignal> signals() const;
-    int count(QSignal sig) const;
-    void clear();
+    std::uint8_t id() const { return vat_; }
+    Vat* manager() const { return manager_; }
+    std::uint8_t fullVat() const { return fullVat_.load(); }
+    void fullVatSet(std::uint8_t flag) { fullVat_.store(flag); }
+    std::uint8_t lowTempAlarmArmed() const { return lowTempAlarmArmed_.load(); }
+    std::uint32_t hiLimitView() const { return hiLimitViewMode_.load(); }
+    std::uint8_t recoveryFaultShown() const { return recoveryFaultShown_.load(); }
+    // Bit n while lane n has an active cook.
+    std::uint32_t cookingLanes() const { return cookingLanes_.load(); }
+    bool owns(std::uint32_t lane) const { return lane >= firstLane_ && lane < firstLane_ + laneCount_; }
+    // The machine's thread (and tests that drive it by hand).
+    const VatUiLane& lane(std::uint32_t i) const { return lanes_[i < LANE_COUNT ? i : 0]; }
+    // The name of the current state ("VAT_UI_ready", ...).
+    const char* stateName() const;
+    // The tunes the machine and its lanes hold (bit n: tune n).
+    std::uint32_t tunesHeld() const;
 
 private:
     QState initial(QEvt const* e);
-    QState VAT_UI_recording(QEvt const* e);
+    QState VAT_UI_waitStart(QEvt const* e);
+    QState VAT_UI_operating(QEvt const* e);
+    QState VAT_UI_resync(QEvt const* e);
+    QState VAT_UI_switching(QEvt const* e);
+    QState VAT_UI_off(QEvt const* e);
+    QState VAT_UI_boilOut(QEvt const* e);
+    QState VAT_UI_on(QEvt const* e);
+    QState VAT_UI_ready(QEvt const* e);
+    QState VAT_UI_melt(QEvt const* e);
+    QState VAT_UI_lowTemp(QEvt const* e);
+    QState VAT_UI_sendToCookUI(QEvt const* e);
+    QState VAT_UI_energySaving(QEvt const* e);
+    QState VAT_UI_filter(QEvt const* e);
+    QState VAT_UI_hiLimitTest(QEvt const* e);
+    QState VAT_UI_hiLimitTrip1(QEvt const* e);
+    QState VAT_UI_hiLimitTrip2(QEvt const* e);
+    QState VAT_UI_hiLimitTrip3(QEvt const* e);
+    QState VAT_UI_valveCheck(QEvt const* e);
+    QState VAT_UI_fault(QEvt const* e);
+    QState VAT_UI_alarm(QEvt const* e);
+    QState VAT_UI_riseOfTemp(QEvt const* e);
+    QState VAT_UI_recoveryFault(QEvt const* e);
+    QState VAT_UI_recoveryE44(QEvt const* e);
+    QState VAT_UI_recoveryE45(QEvt const* e);
+    QState VAT_UI_faulted(QEvt const* e);
+    QState VAT_UI_errorUnknown(QEvt const* e);
+    QState VAT_UI_vatError(QEvt const* e);
+    // The error states of the vat errors shown, one per row of the error
+    // table (errorRow_).
+    QState VAT_UI_errorShown(QEvt const* e);
 
-    std::uint8_t vat_;
-    mutable std::mutex lock_;
-    std::array<Record, CAPACITY> records_{};  // guarded by lock_
-    std::size_t count_ = 0;                   // guarded by lock_
+    // A vat status taken by VAT_UI_operating: view state, lanes, next state.
+    QState statusTaken(QEvt const* e);
+    QState offTaken(QEvt const* e);
+    QState errorTaken(const ErrorEvent* e);
+    QState energySaverRequested();
+    QState onOffKeyAsOff(QEvt const* e);
+    void onOffKeysSubscribe(bool on);
+    void lanesDispatch(QEvt const* e);
+    void laneDispatch(QEvt const* e);
+    void cookingLanesReport();
+    void viewStateSet(std::uint8_t view);
+    void hiLimitViewShow(std::uint32_t mode);
+    std::uint32_t errorKind() const;
+    bool leftOrFull() const { return vat_ == 0 || fullVat_.load() != 0; }
+
+    const std::uint8_t vat_;
+    Vat* const manager_;
+    QTimeEvt timeout_{this, VAT_UI_TIMEOUT_SIG};
+    std::array<VatUiLane, LANE_COUNT> lanes_;
+    std::uint32_t firstLane_ = 0;
+    std::uint32_t laneCount_ = 0;
+    std::atomic<std::uint8_t> fullVat_{0};
+    std::atomic<std::uint8_t> lowTempAlarmArmed_{0};
+    std::uint32_t idleSeconds_ = 0;
+    std::atomic<std::uint32_t> cookingLanes_{0};
+    std::uint8_t filterBlocked_ = 0;
+    std::uint8_t lowTempTuneOn_ = 0;
+    std::uint8_t hiLimitLatched_ = 0;
+    std::atomic<std::uint32_t> hiLimitViewMode_{0};
+    std::uint8_t hiLimitTuneState_ = 2;
+    std::atomic<std::uint8_t> recoveryFaultShown_{0};
+    std::uint8_t lowTempSeconds_ = 0;
+    std::uint8_t lowTempStatus_ = 0;
+    // The row of the error table the error state shows, and the one it is
+    // about to show.
+    std::uint32_t errorRow_ = 0;
+    std::uint32_t nextErrorRow_ = 0;
+    TuneHolds tunes_;
 };
 
-// The machine of vat 0 or 1; nullptr while none exists.
+// ---- construction and access ------------------------------------------------------
+// Builds the program's machine of a vat on its vat manager (a vat already
+// built, or a vat above 1, is reported and nothing more is done).
+void VAT_UI_init(std::uint8_t vat, Vat* manager);
+// The machine of vat 0 or 1; one not built (or another vat) is reported and
+// gives nullptr.
 VatUi* VAT_UI_getAO(std::uint8_t vat);
-// Stops the machine: its stop event (474) goes to the front of its queue.
-// Nothing for a machine that does not exist.
+// The full-vat flag; only vat 1's machine should get it (another is reported,
+// and the flag set all the same).
+void VAT_UI_setFullVat(VatUi* me, std::uint8_t flag);
+// Starts the machine (473) / stops it (474 at the front of its queue).
+// Nothing for a null machine.
+void VAT_UI_startPost(VatUi* me);
 void VAT_UI_lifoPost(VatUi* me);
-// 1 while the machine shows the vat's recovery fault.
-std::uint8_t VAT_UI_recoveryFaultShownGet(VatUi* me);
+// Posts a static event to the machine of a vat id (the post must succeed)
+// while it is started. Each post is traced as "vat ui <id> signal <signal>".
+void VAT_UI_postStatic(std::uint8_t vat, QEvt const* e);
 
-// The full-vat flag.
+// ---- queries (any thread; 0 for a null machine) ------------------------------------
 std::uint8_t VAT_UI_fullVatGet(const VatUi* me);
-// The low-temperature alarm armed at its idle-heat entry.
 std::uint8_t VAT_UI_lowTempAlarmArmedGet(const VatUi* me);
 // The press-and-hold view mode 0..3.
 std::uint8_t VAT_UI_hiLimitViewGet(const VatUi* me);
-// Posts a static event to the machine of a vat id (the post must succeed):
-// to the stand-in while one is started. Each post is traced as
-// "vat ui <id> signal <signal>".
-void VAT_UI_postStatic(std::uint8_t vat, QEvt const* e);
+// 1 while the machine shows the vat's recovery fault.
+std::uint8_t VAT_UI_recoveryFaultShownGet(const VatUi* me);

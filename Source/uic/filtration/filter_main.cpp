@@ -31,6 +31,11 @@ std::uint8_t FILTER_setPointRestoredGet(std::uint8_t) { return 0; }
 
 std::uint8_t FILTER_MAIN_vatGet(const FilterMain*) { return 0; }
 
+std::uint8_t FILTER_MAIN_vatFlagGet(const FilterMain*, std::uint8_t vat, std::uint8_t fallback)
+{
+    return vat <= 1 ? 0 : fallback;
+}
+
 std::uint8_t FILTER_MAIN_flagGet() { return 0; }
 
 void FILTER_setPointRestoredClear() {}

@@ -1,7 +1,7 @@
 #pragma once
 // The filtration main machine. Only what the screen framework, the UI glue,
-// the oil-in-basin monitors and the vat managers need so far; completed with
-// the filtration machines.
+// the oil-in-basin monitors, the vat managers and the per-vat UI machines
+// need so far; completed with the filtration machines.
 
 #include "qf/qf_event.h"
 
@@ -35,6 +35,9 @@ void FILTER_vatByteSet(std::uint8_t which, std::uint8_t value);
 std::uint8_t FILTER_setPointRestoredGet(std::uint8_t vat);
 // The vat (0 or 1) the machine works on.
 std::uint8_t FILTER_MAIN_vatGet(const FilterMain* me);
+// Non-zero while the machine holds the vat for its oil-in-pan sequence (the
+// vat's on/off key is then ignored); `fallback` for a vat other than 0 and 1.
+std::uint8_t FILTER_MAIN_vatFlagGet(const FilterMain* me, std::uint8_t vat, std::uint8_t fallback);
 // 1 lets the vat manager's off state mark the vat off although a filtration
 // on it is busy.
 std::uint8_t FILTER_MAIN_flagGet();

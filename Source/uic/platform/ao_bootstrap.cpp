@@ -6,7 +6,9 @@
 #include "control/clock_ao.h"
 #include "control/error_manager.h"
 #include "control/key_events.h"
+#include "control/key_monitor.h"
 #include "control/main_supervisor.h"
+#include "control/remote_control.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/audio_output.h"
@@ -14,6 +16,7 @@
 #include "control/modbus_client.h"
 #include "control/sib_board.h"
 #include "control/vat_manager.h"
+#include "control/vat_ui.h"
 #include "control/vib_board.h"
 #include "platform/serial.h"
 #include "platform/tasks.h"
@@ -71,16 +74,38 @@ void vat1_build() { VAT_init(VAT_ID_RIGHT, SIB_getAO(VAT_ID_RIGHT)); }
 void vat0_build() { VAT_init(VAT_ID_LEFT, SIB_getAO(VAT_ID_LEFT)); }
 QActive* vat1_get() { return VAT_getAO(VAT_ID_RIGHT); }
 QActive* vat0_get() { return VAT_getAO(VAT_ID_LEFT); }
-// Vat 1 always; vat 0 only on a split fryer.
+void vat_ui1_build() { VAT_UI_init(VAT_ID_RIGHT, VAT_getAO(VAT_ID_RIGHT)); }
+// Then each vat manager is told its UI machine.
+void vat_ui0_build()
+{
+    VAT_UI_init(VAT_ID_LEFT, VAT_getAO(VAT_ID_LEFT));
+    VAT_uiAOSet(VAT_getAO(VAT_ID_RIGHT), VAT_UI_getAO(VAT_ID_RIGHT));
+    VAT_uiAOSet(VAT_getAO(VAT_ID_LEFT), VAT_UI_getAO(VAT_ID_LEFT));
+}
+QActive* vat_ui1_get() { return VAT_UI_getAO(VAT_ID_RIGHT); }
+QActive* vat_ui0_get() { return VAT_UI_getAO(VAT_ID_LEFT); }
+// Vat 1 always; vat 0 only on a split fryer, whose UI machine of vat 0 is
+// stopped before it takes anything.
 void vats_enable()
 {
+    const bool full = UI_IsFullVat() != 0;
+    VatUi* ui1 = VAT_UI_getAO(VAT_ID_RIGHT);
+    VatUi* ui0 = VAT_UI_getAO(VAT_ID_LEFT);
     VAT_enable(VAT_getAO(VAT_ID_RIGHT), 1);
-    VAT_enable(VAT_getAO(VAT_ID_LEFT), UI_IsFullVat() != 0 ? 0 : 1);
+    VAT_enable(VAT_getAO(VAT_ID_LEFT), full ? 0 : 1);
+    VAT_UI_setFullVat(ui1, full ? 1 : 0);
+    VAT_UI_startPost(ui1);
+    if (full)
+        VAT_UI_lifoPost(ui0);
+    else
+        VAT_UI_startPost(ui0);
 }
+QActive* key_monitor_get() { return KEY_MON_getAO(); }
+QActive* remote_control_get() { return RemoteControlAO_getAO(); }
 
 // The start table. Objects not yet in the program have no functions.
 constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
-    {"remote control", 1, 1, 24, 4, nullptr, nullptr, nullptr},
+    {"remote control", 1, 1, 24, 4, RemoteControlAO_init, remote_control_get, nullptr},
     {"Modbus client", 2, 2, 60, 7, modbus_client_build, modbus_client_get, nullptr},
     {"heating-control board, vat 0", 3, 3, 60, 9, sib0_build, sib0_get, nullptr},
     {"heating-control board, vat 1", 4, 4, 60, 8, sib1_build, sib1_get, nullptr},
@@ -88,11 +113,10 @@ constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"clock", 6, 6, 24, 1, RTC_init, clock_ao, clock_first_read},
     {"vat manager, vat 1", 7, 7, 60, 10, vat1_build, vat1_get, nullptr},
     {"vat manager, vat 0", 8, 8, 60, 11, vat0_build, vat0_get, nullptr},
-    {"vat UI, vat 1", 9, 9, 60, 12, nullptr, nullptr, nullptr},
-    // build also links each vat manager to its UI machine
-    {"vat UI, vat 0", 10, 10, 60, 13, nullptr, nullptr, vats_enable},
+    {"vat UI, vat 1", 9, 9, 60, 12, vat_ui1_build, vat_ui1_get, nullptr},
+    {"vat UI, vat 0", 10, 10, 60, 13, vat_ui0_build, vat_ui0_get, vats_enable},
     {"audio", 11, 11, 60, 2, AUDIO_init, audio_ao, nullptr},
-    {"key monitor", 12, 12, 24, 3, nullptr, nullptr, nullptr},
+    {"key monitor", 12, 12, 24, 3, KEY_MON_init, key_monitor_get, nullptr},
     {"error manager", 13, 13, 24, 14, ERROR_init, error_manager, nullptr},
     {"CAN manager", 14, 14, 60, 0, CAN_Init_Manager, can_manager, nullptr},
     {"filter board", 15, 15, 24, 0, nullptr, nullptr, vib_start},

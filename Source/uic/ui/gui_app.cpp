@@ -55,11 +55,7 @@ constexpr std::uint8_t kVatLeft = 0;
 constexpr std::uint8_t kVatRight = 1;
 constexpr std::uint8_t kVats = 2;
 
-constexpr std::uint32_t kKeyRightOnOff = 0;
-constexpr std::uint32_t kKeyLeftOnOff = 13;
-// Lane keys by basket: the cancel key and the tap key.
-constexpr std::array<std::uint32_t, LANE_PLACES> kCancelKeys = {8, 6, 11, 23, 32, 34, 36, 38, 40, 42, 44, 46};
-constexpr std::array<std::uint32_t, LANE_PLACES> kTapKeys = {9, 15, 10, 16, 31, 33, 35, 37, 39, 41, 43, 45};
+static_assert(LANE_PLACES == KEY_LANES);
 
 constexpr std::int32_t kTenths = 10;
 // The probe temperatures shown and sent in demo mode.
@@ -260,10 +256,10 @@ std::int32_t GUI_App_GetActualTempView(std::uint8_t vat) { return GUI_App_GetAct
 void GUI_App_SwitchVatOn(std::uint8_t vat)
 {
     if (split() && vat == kVatLeft) {
-        if (state_of(kVatLeft) == VAT_STATE_OFF && state_of(kVatRight) != VAT_STATE_BOIL_OUT) KEY_pressPublish(kKeyLeftOnOff);
+        if (state_of(kVatLeft) == VAT_STATE_OFF && state_of(kVatRight) != VAT_STATE_BOIL_OUT) KEY_pressPublish(KEY_VAT_LEFT);
         return;
     }
-    if (state_of(kVatRight) == VAT_STATE_OFF && state_of(kVatLeft) != VAT_STATE_BOIL_OUT) KEY_pressPublish(kKeyRightOnOff);
+    if (state_of(kVatRight) == VAT_STATE_OFF && state_of(kVatLeft) != VAT_STATE_BOIL_OUT) KEY_pressPublish(KEY_VAT_RIGHT);
 }
 
 void GUI_App_SwitchVatOff(std::uint8_t vat)
@@ -273,18 +269,18 @@ void GUI_App_SwitchVatOff(std::uint8_t vat)
     const std::uint8_t s = state_of(v);
     if (s == VAT_STATE_OFF) return;
     if (s == VAT_STATE_FILTER && VAT_filterFromOffStateGet(VAT_getAO(v)) != 0) return;
-    KEY_pressPublish(split() && vat == kVatLeft ? kKeyLeftOnOff : kKeyRightOnOff);
+    KEY_pressPublish(split() && vat == kVatLeft ? KEY_VAT_LEFT : KEY_VAT_RIGHT);
     gCookVATSpecific_SetPoweredOff(vat);
 }
 
 void GUI_App_PressLaneKey(std::uint32_t basket)
 {
-    if (basket < LANE_PLACES) KEY_pressPublish(kCancelKeys[basket]);
+    if (basket < LANE_PLACES) KEY_pressPublish(LANE_CANCEL_KEYS[basket]);
 }
 
 void GUI_App_PressLaneAltKey(std::uint32_t basket)
 {
-    if (basket < LANE_PLACES) KEY_pressPublish(kTapKeys[basket]);
+    if (basket < LANE_PLACES) KEY_pressPublish(LANE_START_KEYS[basket]);
 }
 
 void GUI_App_SetBasketLaneValue(std::uint32_t basket, std::int32_t seconds) { gCook_SetLaneTotalTime(basket, seconds); }

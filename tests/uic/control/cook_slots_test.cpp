@@ -69,20 +69,20 @@ TEST(CookStats, CooksInProgressAreCountedFromBothVatThreads)
 class CookTest : public VatTest {
 protected:
     // The records the vat's stand-in received since the last call.
-    std::vector<VatUi::Record> fresh(std::uint8_t id = 1)
+    std::vector<StatusRecorder::Record> fresh(std::uint8_t id = 1)
     {
         const auto all = ui(id).records();
-        std::vector<VatUi::Record> out(all.begin() + static_cast<std::ptrdiff_t>(seen_), all.end());
+        std::vector<StatusRecorder::Record> out(all.begin() + static_cast<std::ptrdiff_t>(seen_), all.end());
         seen_ = all.size();
         return out;
     }
-    static std::vector<VatUi::Record> only(const std::vector<VatUi::Record>& r, QSignal sig)
+    static std::vector<StatusRecorder::Record> only(const std::vector<StatusRecorder::Record>& r, QSignal sig)
     {
-        std::vector<VatUi::Record> out;
-        std::copy_if(r.begin(), r.end(), std::back_inserter(out), [sig](const VatUi::Record& x) { return x.sig == sig; });
+        std::vector<StatusRecorder::Record> out;
+        std::copy_if(r.begin(), r.end(), std::back_inserter(out), [sig](const StatusRecorder::Record& x) { return x.sig == sig; });
         return out;
     }
-    static int count(const std::vector<VatUi::Record>& r, QSignal sig) { return static_cast<int>(only(r, sig).size()); }
+    static int count(const std::vector<StatusRecorder::Record>& r, QSignal sig) { return static_cast<int>(only(r, sig).size()); }
     CookResult start(std::uint8_t slot, const CookRequest& r)
     {
         const CookResult result = VAT_cook_RequestValidate(&vat1, slot, &r);
@@ -108,9 +108,9 @@ TEST_F(CookTest, ACookCountsDownShakesFinishesHoldsAndEnds)
     r.holdTime = 5;
     ASSERT_EQ(start(3, r), COOK_RESULT_ACCEPTED);
     auto got = fresh();
-    EXPECT_EQ(only(got, COOK_REQUEST_RESULT_SIG), (std::vector<VatUi::Record>{{COOK_REQUEST_RESULT_SIG, 3, 0}}));
+    EXPECT_EQ(only(got, COOK_REQUEST_RESULT_SIG), (std::vector<StatusRecorder::Record>{{COOK_REQUEST_RESULT_SIG, 3, 0}}));
     EXPECT_EQ(count(got, VAT_STATUS_COOKING), 1);
-    EXPECT_EQ(only(got, COOK_ACTIVE_SIG), (std::vector<VatUi::Record>{{COOK_ACTIVE_SIG, 3, 0}}));
+    EXPECT_EQ(only(got, COOK_ACTIVE_SIG), (std::vector<StatusRecorder::Record>{{COOK_ACTIVE_SIG, 3, 0}}));
     EXPECT_EQ(VAT_stateGet(&vat1), VAT_STATE_COOKING);
     EXPECT_EQ(VAT_modeGet(&vat1), VAT_MODE_COOKING);
     EXPECT_EQ(VAT_anyCookActive(&vat1), 1);
@@ -349,7 +349,7 @@ TEST_F(CookTest, ANewCookOfTheSameProductStopsOtherHolds)
     const auto got = fresh();
     EXPECT_TRUE(vat1.slot(0).idle()) << "the hold of lane 0 stopped";
     EXPECT_EQ(count(got, COOK_HOLD_STOPPED_SIG), 0) << "not passed on";
-    EXPECT_EQ(only(got, COOK_INACTIVE_SIG), (std::vector<VatUi::Record>{{COOK_INACTIVE_SIG, 0, 0}}));
+    EXPECT_EQ(only(got, COOK_INACTIVE_SIG), (std::vector<StatusRecorder::Record>{{COOK_INACTIVE_SIG, 0, 0}}));
 
     // Slot 1 finishes while slot 2 cooks the same product: no hold for slot 1.
     ASSERT_EQ(start(2, request(60)), COOK_RESULT_ACCEPTED);

@@ -30,7 +30,7 @@ std::vector<std::uint16_t> writes_to(const FakeValveBoard& board, std::uint16_t 
     return out;
 }
 
-VatTest::VatTest()
+VatTest::VatTest(StatusTargets targets)
 {
     nvm_reset_memory();
     setDemoMode(0);
@@ -42,7 +42,8 @@ VatTest::VatTest()
 
     start_client_and_boards(fw, client, sib0, sib1, tx, rx);
     fw.start(vib, 5, 60);
-    vat_objects_start(fw, vat1, vat0, &ui1, &ui0);
+    const bool record = targets == StatusTargets::recorders;
+    vat_objects_start(fw, vat1, vat0, record ? &ui1 : nullptr, record ? &ui0 : nullptr);
     for (auto& b : boards) {
         b.configured(ECHO);
         b.input[sib::IN_TEMPERATURE] = 700;

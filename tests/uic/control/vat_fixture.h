@@ -1,8 +1,8 @@
 #pragma once
 // Both vat managers on the real heating-control and valve-interface board
 // objects, the real Modbus client and a scripted line that answers as the
-// three boards would; the per-vat UI machines' stand-ins record what the
-// managers report, the error manager records their errors. Ticks are driven
+// three boards would; recorders in place of the per-vat UI machines record
+// what the managers report, the error manager records their errors. Ticks are driven
 // by hand; the one-second tick is published every 100 ticks.
 
 #include "control/cook_slots.h"
@@ -10,10 +10,10 @@
 #include "control/modbus_client.h"
 #include "control/sib_board.h"
 #include "control/vat_manager.h"
-#include "control/vat_ui.h"
 #include "control/vib_board.h"
 #include "qf/qf_test.h"
 #include "scripted_line.h"
+#include "status_recorder.h"
 #include "sib_fixture.h"
 #include "vib_fixture.h"
 #include "testkit/trace_capture.h"
@@ -29,7 +29,11 @@ std::vector<std::uint16_t> writes_to(const FakeValveBoard& board, std::uint16_t 
 
 class VatTest : public ::testing::Test {
 protected:
-    VatTest();
+    // Who takes the vat managers' status events: the recorders, or objects a
+    // derived fixture starts and links itself (priorities 9 and 10 left free).
+    enum class StatusTargets { recorders, none };
+    VatTest() : VatTest(StatusTargets::recorders) {}
+    explicit VatTest(StatusTargets targets);
     ~VatTest() override;
 
     static constexpr std::uint16_t ECHO = sib::ECHO_OTHER;
@@ -44,8 +48,8 @@ protected:
     bool run_until(const std::function<bool()>& done, unsigned limit = 20000);
 
     Vat& vat(std::uint8_t id) { return id == 0 ? vat0 : vat1; }
-    VatUi& ui(std::uint8_t id) { return id == 0 ? ui0 : ui1; }
-    const VatUi& ui(std::uint8_t id) const { return id == 0 ? ui0 : ui1; }
+    StatusRecorder& ui(std::uint8_t id) { return id == 0 ? ui0 : ui1; }
+    const StatusRecorder& ui(std::uint8_t id) const { return id == 0 ? ui0 : ui1; }
     FakeBoard& board(std::uint8_t id) { return boards[id]; }
     // Oil temperature of a vat's board, tenths of a degree F.
     void oil(std::uint8_t id, std::uint16_t tenths) { boards[id].input[sib::IN_TEMPERATURE] = tenths; }
@@ -71,8 +75,8 @@ protected:
     VibBoard vib{&client};
     Vat vat0{VAT_ID_LEFT, &sib0};
     Vat vat1{VAT_ID_RIGHT, &sib1};
-    VatUi ui0{VAT_ID_LEFT};
-    VatUi ui1{VAT_ID_RIGHT};
+    StatusRecorder ui0;
+    StatusRecorder ui1;
     TraceCapture trace;
     qf_test::Deterministic fw;
     ScriptedLine line{&client};

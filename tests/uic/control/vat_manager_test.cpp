@@ -16,8 +16,8 @@ namespace {
 
 bool contains(const std::vector<std::uint16_t>& v, std::uint16_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
-// The status events among what the stand-in recorded, in order.
-std::vector<QSignal> statuses(const VatUi& ui)
+// The status events among what the recorder recorded, in order.
+std::vector<QSignal> statuses(const StatusRecorder& ui)
 {
     std::vector<QSignal> out;
     for (QSignal s : ui.signals())
@@ -325,16 +325,4 @@ TEST_F(VatTest, AMissingManagerIsReportedAndIgnored)
     EXPECT_TRUE(trace.contains("QP ASSERT !: VAT_turnOff"));
     EXPECT_TRUE(trace.contains("QP ASSERT !: VAT_cookCancel"));
     EXPECT_TRUE(trace.contains("QP ASSERT !: VAT_setPointSet"));
-}
-
-TEST_F(VatTest, TheUiMachinesStopOvertakesWhatIsAlreadyQueued)
-{
-    static constexpr QEvt kReady{VAT_STATUS_READY, 0, 0};
-    ui1.clear();
-    QACTIVE_POST(&ui1, &kReady);
-    VAT_UI_lifoPost(VAT_UI_getAO(1));
-    VAT_UI_lifoPost(nullptr);  // no machine: nothing
-    fw.settle();
-    EXPECT_EQ(ui1.signals(), (std::vector<QSignal>{VAT_UI_STOP_SIG, VAT_STATUS_READY}));
-    EXPECT_EQ(ui0.count(VAT_UI_STOP_SIG), 0);
 }

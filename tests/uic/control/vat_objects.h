@@ -4,7 +4,6 @@
 
 #include "control/error_manager.h"
 #include "control/vat_manager.h"
-#include "control/vat_ui.h"
 #include "params/param_catalogue.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -58,10 +57,10 @@ inline void vat_test_settings()
     vat_test_tuning_set(10, 145);
 }
 
-// Both vat managers (priorities 7 and 8), the stand-ins of their UI machines
-// given (9 and 10), each manager linked to its own, and the error manager
-// (13), enabled.
-inline void vat_objects_start(qf_test::Framework& fw, Vat& vat1, Vat& vat0, VatUi* ui1, VatUi* ui0)
+// Both vat managers (priorities 7 and 8), the status targets given (their
+// per-vat UI machines or recorders in their place, 9 and 10), each manager
+// linked to its own, and the error manager (13), enabled.
+inline void vat_objects_start(qf_test::Framework& fw, Vat& vat1, Vat& vat0, QActive* ui1, QActive* ui0)
 {
     fw.start(vat1, 7, 60);
     fw.start(vat0, 8, 60);
