@@ -393,6 +393,8 @@ QState VatUi::VAT_UI_operating(QEvt const* e)
     case QSIG_INIT:
         return tran(&VatUi::VAT_UI_resync);
     case VAT_UI_STOP_SIG:
+        for (VatUiLane& lane : lanes_)
+            lane.tunesRelease();
         return tran(&VatUi::VAT_UI_waitStart);
     case VAT_STATUS_MELT:
     case VAT_STATUS_OFF:

@@ -39,6 +39,9 @@ public:
     const char* stateName() const;
     // The tunes the lane has requested and not released (bit n: tune n).
     std::uint32_t tunesHeld() const { return tunes_.held(); }
+    // Releases every tune the lane holds: its machine stops and will not
+    // take the keys that would have silenced them.
+    void tunesRelease() { tunes_.stopAll(); }
 
 private:
     QState initial(QEvt const* e);

@@ -603,6 +603,26 @@ TEST_F(VatUiTest, AStopPostedToTheFrontIsTakenBeforeEventsAlreadyQueued)
     EXPECT_TRUE(ui_in(1, "VAT_UI_ready")) << "the vat manager says its status again";
 }
 
+TEST_F(VatUiTest, AStoppedMachineReleasesTheTunesItsLanesHeld)
+{
+    NVM_paramSetValue(TONE, 1);
+    NVM_paramSetValue(SHAKE_ALARM_MODE, 1);  // the shake alarm sounds until its key
+    product(0, {.cook_time = 40, .hold_time = 20, .first_shake = 10});
+    switch_on_ready(1);
+    press(LANE_START_KEYS[0]);
+    ASSERT_TRUE(run_until([&] { return std::string(vui1->lane(0).stateName()) == "LANE_shake"; }, 1300));
+    seconds(1);
+    ASSERT_NE(vui1->lane(0).tunesHeld(), 0u);
+    tunes();
+
+    VAT_UI_lifoPost(&*vui1);
+    fw.settle();
+    ASSERT_TRUE(ui_in(1, "VAT_UI_waitStart"));
+    EXPECT_EQ(vui1->lane(0).tunesHeld(), 0u);
+    EXPECT_EQ(tunes(), (Tunes{"-5"}));
+    EXPECT_EQ(AUDIO_requestCount(5), 0);
+}
+
 TEST_F(VatUiTest, AccessToMachinesThatDoNotExistIsReported)
 {
     EXPECT_EQ(VAT_UI_getAO(2), nullptr);
