@@ -1,0 +1,122 @@
+// A board's start: from an empty root to the home screen, the settings kept
+// over a restart, the end on a termination signal, and the start-up faults
+// that stop the board on the start-up error screen.
+#include "params/param_ids.h"
+#include "system_fixture.h"
+
+#include <csignal>
+
+namespace system_test {
+namespace {
+
+constexpr std::uint8_t kBoard = 0;
+
+// Every stored copy the controller keeps, besides the product library.
+const char* const kSettingsFiles[] = {
+    "NVMSETT",    "NVMSETTB",    "NVMSETTC",   "NVMHDR",     "NVMHDRB",        "NVMHDRC",
+    "NVMSYSSETT", "NVMSYSSETTB", "NVMSYSSETTC", "NVMCLN",    "NVMCLNB",        "NVMCLNC",
+    "NVMSYSPA",   "NVMSYSPB",    "NVMSYSPC",   "NVMOILA",    "NVMOILB",        "NVMOILC",
+    "NVMKT2600A", "NVMKT2600B",  "NVMKT2600C", "VATLIBEEPROMC", "VATLIBCUSTOMEEPROMC", "eeprom_for_r7",
+};
+
+class StartupTest : public SystemTest {
+protected:
+    // The board stopped on the error screen: alive (its heartbeat goes on),
+    // but no home screen and not one frame on the bus.
+    void expect_stopped_on(std::uint8_t board, const BusRecorder& bus, const std::string& text)
+    {
+        const long first = heartbeat(board);
+        // Ten seconds of the board's life: two more heartbeats.
+        ASSERT_TRUE(wait_until([&] { return heartbeat(board) >= first + 10; }, WAIT_MS)) << heartbeat(board);
+        EXPECT_TRUE(shows(board, text));
+        EXPECT_FALSE(shows(board, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON)));
+        EXPECT_TRUE(fryer().controller_running(board));
+        EXPECT_TRUE(bus.frames().empty()) << bus.frames().size() << " frames";
+    }
+};
+
+TEST_F(StartupTest, AColdStartShowsTheStartupScreenThenTheHomeScreenWithEverySettingsFileAndTheHeartbeat)
+{
+    make_fryer();
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    // The start-up screen came first, with the fryer's identity.
+    EXPECT_TRUE(seen(kBoard).count("INITIATING STARTUP") == 1);
+    EXPECT_TRUE(seen(kBoard).count("BRANTELVORE") == 1);
+    EXPECT_TRUE(seen(kBoard).count(" v10.00.146") == 1);
+    EXPECT_TRUE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
+    for (const char* name : kSettingsFiles)
+        EXPECT_TRUE(exists(kBoard, std::string("/opt/KT2600/") + name)) << name;
+    EXPECT_EQ(read(kBoard, "/opt/KT2600/vat_id.cfg"), "vat_id = 0\n");
+    EXPECT_TRUE(wait_until([&] { return heartbeat(kBoard) >= 0; }, WAIT_MS)) << read(kBoard, "/tmp/wdt/KT2600");
+    EXPECT_TRUE(fryer().controller_running(kBoard));
+}
+
+TEST_F(StartupTest, ASecondStartKeepsASettingChangedOnTheScreen)
+{
+    make_fryer();
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    // The header's language toggle shows the second language (Japanese).
+    tap(kBoard, HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
+    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_POWER_OFF)));
+    ASSERT_EQ(terminate(kBoard), SIGTERM);
+
+    restart(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_PUSH_TO_TURN_ON), START_MS));
+    EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
+}
+
+TEST_F(StartupTest, SigtermEndsTheProcessWithStatus15AndEverySettingWritten)
+{
+    make_fryer();
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    tap(kBoard, HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
+    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_POWER_OFF)));
+    // At once: whatever the settings writer had not written yet is written
+    // on the way out.
+    EXPECT_EQ(terminate(kBoard), SIGTERM);
+
+    // Both copies of the group hold the change.
+    EXPECT_EQ(read(kBoard, "/opt/KT2600/NVMSYSPA"), read(kBoard, "/opt/KT2600/NVMSYSPB"));
+    load_settings(kBoard);
+    EXPECT_EQ(NVM_paramGetValue(CURRENT_LANGUAGE), LANGUAGE_JAPANESE);
+    EXPECT_EQ(NVM_paramGetValue(UI_NODE_ID), kBoard);
+    EXPECT_GE(heartbeat(kBoard), 0);
+}
+
+TEST_F(StartupTest, BoardNumberSixShowsTheConnectorMessageAndGoesNoFurther)
+{
+    make_fryer();
+    // Every device is there (start-up error code 0): only the board number is wrong.
+    write(kBoard, "/opt/KT2600/vat_id.cfg", "vat_id = 6\n");
+    start_peers();
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    start_controllers();
+    const std::string message = text_in(LANGUAGE_ENGLISH, 1104);
+    ASSERT_EQ(message, "VAT ID CONNECTOR MISSING\\nPLEASE RESTART THE FRYER AGAIN\\nIF ERROR REPEATS, CALL SERVICE.");
+    ASSERT_TRUE(wait_screen(kBoard, message, START_MS));
+    ASSERT_TRUE(wait_until([&] { return heartbeat(kBoard) >= 0; }, WAIT_MS));
+    expect_stopped_on(kBoard, bus, message);
+    EXPECT_FALSE(shows(kBoard, "SWE002 RTC FAILURE"));
+}
+
+TEST_F(StartupTest, AMissingClockShowsTheRtcFailureAndGoesNoFurther)
+{
+    make_fryer();
+    remove(kBoard, "/dev/rtc0");
+    start_peers();
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    start_controllers();
+    ASSERT_TRUE(wait_screen(kBoard, "SWE002 RTC FAILURE", START_MS));
+    ASSERT_TRUE(wait_until([&] { return heartbeat(kBoard) >= 0; }, WAIT_MS));
+    expect_stopped_on(kBoard, bus, "SWE002 RTC FAILURE");
+    // The board stopped, but a termination signal still ends it.
+    EXPECT_EQ(terminate(kBoard), SIGTERM);
+}
+
+}  // namespace
+}  // namespace system_test
