@@ -18,6 +18,9 @@
 #include "ui/screen_router.h"
 #include "upgrade/upgrade_state.h"
 
+#include <cerrno>
+#include <ctime>
+
 std::atomic<std::uint8_t> g_gui_running{0};
 
 namespace {
@@ -27,6 +30,45 @@ constexpr std::uint32_t kSecondTickStack = 1024;
 constexpr WM_HWIN kNoScreenWindow = -1;
 
 constexpr QEvt kTick1s{TICK_1S_SIG, 0, 0};
+constexpr long kNsPerMs = 1000000L;
+constexpr long kNsPerSecond = 1000000000L;
+// A tick more than this many periods late starts the count afresh (the
+// machine was suspended) instead of catching up in a burst.
+constexpr long kMaxLatePeriods = 100;
+
+// A period kept on absolute deadlines of the monotonic clock, so that the
+// time a pass takes and the wake-up latency never add up to a drift.
+class Period {
+public:
+    explicit Period(int ms) : period_ns_(ms * kNsPerMs) { clock_gettime(CLOCK_MONOTONIC, &next_); }
+    // Sleeps until the next deadline (a cancellation point).
+    void sleep()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        advance();
+        if (ns(now) - ns(next_) > kMaxLatePeriods * period_ns_) {
+            next_ = now;
+            advance();
+        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next_, nullptr) == EINTR) {
+        }
+    }
+
+private:
+    static long long ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * kNsPerSecond + t.tv_nsec; }
+    void advance()
+    {
+        next_.tv_nsec += period_ns_;
+        while (next_.tv_nsec >= kNsPerSecond) {
+            next_.tv_nsec -= kNsPerSecond;
+            ++next_.tv_sec;
+        }
+    }
+
+    long period_ns_;
+    timespec next_{};
+};
 
 }  // namespace
 
@@ -87,8 +129,9 @@ void gui_task()
 
 void gui_tick_task()
 {
+    Period period(GUI_TICK_MS);
     for (;;) {
-        os_dly_wait(GUI_TICK_MS);
+        period.sleep();
         os_evt_set(GUI_TASK_TICK_FLAG, tasks().gui.load());
     }
 }
@@ -96,8 +139,9 @@ void gui_tick_task()
 void second_tick_task()
 {
     os_evt_wait(TICK_TASK_RELEASE_FLAG, OS_WAIT_FOREVER, 0);
+    Period period(SECOND_TICK_MS);
     for (;;) {
-        os_dly_wait(SECOND_TICK_MS);
+        period.sleep();
         if (SWUP_isUpgradeActive() == 0)
             QF_publish_(&kTick1s);
     }

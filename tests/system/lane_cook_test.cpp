@@ -5,7 +5,6 @@
 #include "system_fixture.h"
 
 #include <csignal>
-#include <filesystem>
 
 namespace system_test {
 namespace {
@@ -19,13 +18,8 @@ constexpr double kTimeScale = 20.0;
 
 class LaneCookTest : public SystemTest {
 protected:
-    // What the board has played so far: the bytes its sound device took.
-    std::uintmax_t sound_bytes() const
-    {
-        std::error_code ec;
-        const std::uintmax_t n = std::filesystem::file_size(host(kBoard, "/tmp/sound.raw"), ec);
-        return ec ? 0 : n;
-    }
+    // What the board has played so far.
+    std::size_t sound_frames() const { return sound_left(kBoard).size(); }
 };
 
 TEST_F(LaneCookTest, ATapOnALaneCooksTheProductToDoneWithItsTunesAndCountsIt)
@@ -34,9 +28,7 @@ TEST_F(LaneCookTest, ATapOnALaneCooksTheProductToDoneWithItsTunesAndCountsIt)
                     "remote-control object, the main supervisor, the cook statistics and the vat power key";
     make_fryer({kBoard}, kTimeScale);
     // Sound goes to a file, so the tunes can be heard by the test.
-    write(kBoard, "/opt/KT2600/asound.conf",
-          "pcm.default { type file slave { pcm { type null } } file \"" + host(kBoard, "/tmp/sound.raw") +
-              "\" format raw }\n");
+    sound_to_file(kBoard);
     program_lane_product(kBoard, "FRIES", kCookSeconds, kSetPoint);
     start();
     ASSERT_TRUE(wait_home(kBoard));
@@ -49,12 +41,12 @@ TEST_F(LaneCookTest, ATapOnALaneCooksTheProductToDoneWithItsTunesAndCountsIt)
     int lane_y = 0;
     ASSERT_TRUE(centre_of(kBoard, "FRIES", lane_x, lane_y));
 
-    const std::uintmax_t before = sound_bytes();
+    const std::size_t before = sound_frames();
     tap(kBoard, lane_x, lane_y);
     ASSERT_TRUE(wait_until([&] { return shows_countdown(kBoard); }, WAIT_MS));
     // Done: the count-down is gone and the end of the cook was sounded.
     ASSERT_TRUE(wait_until([&] { return !shows_countdown(kBoard); }, WAIT_MS));
-    EXPECT_TRUE(wait_until([&] { return sound_bytes() > before; }, WAIT_MS));
+    EXPECT_TRUE(wait_until([&] { return sound_frames() > before; }, WAIT_MS));
 
     ASSERT_EQ(terminate(kBoard), SIGTERM);
     load_settings(kBoard);

@@ -35,9 +35,20 @@ protected:
     }
 };
 
+// Crossings of zero per second of a stretch of samples (twice its pitch).
+double crossings_per_second(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to)
+{
+    constexpr double kRate = 48000.0;
+    int n = 0;
+    for (std::size_t i = from + 1; i < to; ++i)
+        n += (s[i - 1] < 0) != (s[i] < 0) ? 1 : 0;
+    return n * kRate / static_cast<double>(to - from);
+}
+
 TEST_F(StartupTest, AColdStartShowsTheStartupScreenThenTheHomeScreenWithEverySettingsFileAndTheHeartbeat)
 {
     make_fryer();
+    sound_to_file(kBoard);
     start();
     ASSERT_TRUE(wait_home(kBoard));
     // The start-up screen came first, with the fryer's identity.
@@ -50,6 +61,18 @@ TEST_F(StartupTest, AColdStartShowsTheStartupScreenThenTheHomeScreenWithEverySet
     EXPECT_EQ(read(kBoard, "/opt/KT2600/vat_id.cfg"), "vat_id = 0\n");
     EXPECT_TRUE(wait_until([&] { return heartbeat(kBoard) >= 0; }, WAIT_MS)) << read(kBoard, "/tmp/wdt/KT2600");
     EXPECT_TRUE(fryer().controller_running(kBoard));
+
+    // The start-up screen's three beeps, each a third of a second, rising.
+    const std::vector<std::int16_t> sound = sound_left(kBoard);
+    constexpr std::size_t kBeepFrames = 48000 * 300 / 1000;
+    ASSERT_GE(sound.size(), 3 * kBeepFrames);
+    const std::size_t third = sound.size() / 3;
+    const double first = crossings_per_second(sound, 0, third);
+    const double second = crossings_per_second(sound, third, 2 * third);
+    const double last = crossings_per_second(sound, 2 * third, sound.size());
+    EXPECT_GT(first, 1000.0);
+    EXPECT_GT(second, first * 1.2);
+    EXPECT_GT(last, second * 1.1);
 }
 
 TEST_F(StartupTest, ASecondStartKeepsASettingChangedOnTheScreen)

@@ -1,15 +1,12 @@
 #include "system_fixture.h"
 
-#include "params/param_ids.h"
-#include "params/product_library.h"
-#include "params/record_access.h"
+#include "fryer/fryer_products.h"
 #include "params/settings_files.h"
 #include "platform/install_root.h"
 #include "ui/ui_text.h"
 
 #include <csignal>
 #include <filesystem>
-#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -253,17 +250,8 @@ void SystemTest::load_settings(std::uint8_t board)
 void SystemTest::program_lane_product(std::uint8_t board, const char* name, std::uint16_t cook_seconds,
                                       std::uint16_t set_point)
 {
-    constexpr std::uint8_t kProduct = 0;
-    uic_set_root(fryer_->board_root(board));
-    nvm_reset_memory();
-    NVM_loadAll();
-    NVM_productFieldSet(static_cast<std::uint8_t>(ProductFieldId::Name), kProduct, name, std::strlen(name));
-    NVM_productFieldSetValue(static_cast<std::uint8_t>(ProductFieldId::CookTime), kProduct, cook_seconds);
-    NVM_productFieldSetValue(static_cast<std::uint8_t>(ProductFieldId::CookTemp), kProduct, set_point);
-    NVM_productFieldSetValue(static_cast<std::uint8_t>(ProductFieldId::Valid), kProduct, 1);
-    NVM_paramSetValue(LANE_PRODUCT_BASE, kProduct);
-    ASSERT_EQ(PLIB_save(PLIB_SAVE_PRODUCTS), 1);
-    NVM_flushDirtyGroups();
+    const simfryer::LaneProduct product{name, cook_seconds, set_point};
+    ASSERT_TRUE(simfryer::program_lane_products(fryer_->board_root(board), {&product, 1}));
 }
 
 bool SystemTest::shows_countdown(std::uint8_t board) const
@@ -286,6 +274,24 @@ bool SystemTest::centre_of(std::uint8_t board, const std::string& text, int& x, 
         }
     }
     return false;
+}
+
+void SystemTest::sound_to_file(std::uint8_t board)
+{
+    write(board, "/opt/KT2600/asound.conf",
+          "pcm.default { type file slave { pcm { type null } } file \"" + host(board, "/tmp/sound.raw") +
+              "\" format raw }\n");
+}
+
+std::vector<std::int16_t> SystemTest::sound_left(std::uint8_t board) const
+{
+    constexpr std::size_t kFrameBytes = 4;  // two 16-bit channels
+    const std::string raw = read(board, "/tmp/sound.raw");
+    std::vector<std::int16_t> left;
+    for (std::size_t i = 0; i + kFrameBytes <= raw.size(); i += kFrameBytes)
+        left.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[i]) |
+                                                 (static_cast<std::uint8_t>(raw[i + 1]) << 8)));
+    return left;
 }
 
 long SystemTest::heartbeat(std::uint8_t board) const

@@ -115,6 +115,12 @@ protected:
     // The centre of a text on the screen; false when it is not shown.
     bool centre_of(std::uint8_t board, const std::string& text, int& x, int& y) const;
 
+    // Before the start: the board's sound goes to a file instead of the null
+    // device; what it played so far, as signed 16-bit samples of the left
+    // channel (48 000 frames a second).
+    void sound_to_file(std::uint8_t board);
+    std::vector<std::int16_t> sound_left(std::uint8_t board) const;
+
     // The heartbeat's seconds, -1 while there is none.
     long heartbeat(std::uint8_t board) const;
 
