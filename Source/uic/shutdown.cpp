@@ -1,7 +1,7 @@
 #include "shutdown.h"
 
 #include "params/settings_files.h"
-#include "platform/can_socket.h"
+#include "can/can_link.h"
 #include "platform/os_layer.h"
 #include "platform/serial.h"
 #include "platform/tasks.h"
@@ -43,7 +43,8 @@ bool wait_until(Condition done, int timeout_ms)
     return true;
 }
 
-// The tasks after CAN and the serial ports, in the order they end.
+// The tasks after CAN and the serial ports, in the order they end (the
+// gateway queue's receive thread has ended with CAN already).
 std::atomic<OsTaskId> TaskHandles::* const kTaskOrder[] = {
     &TaskHandles::gateway_rx, &TaskHandles::second_tick, &TaskHandles::nvm_writer, &TaskHandles::gui_tick,
     &TaskHandles::uart_rxpoll, &TaskHandles::uart_txdone, &TaskHandles::touch, &TaskHandles::audio,
@@ -93,8 +94,9 @@ int process_shutdown(int sig)
         if (!wait_until([] { return framework_ended(); }, SHUTDOWN_FRAMEWORK_WAIT_MS))
             debug_printf("%s %d the framework did not stop", __func__, __LINE__);
     }
-    end_task(t.can_rx);
-    CAN_deinit(CAN_PORT);
+    // The receive threads run every handler to its end: they are stopped,
+    // not cancelled, and the port is closed under them.
+    CAN_StopRx();
     UART_ClosePort(UART_PORT_CONSOLE);
     UART_ClosePort(UART_PORT_PBUS);
     for (auto member : kTaskOrder)

@@ -16,8 +16,8 @@ inline constexpr std::array<int, 5> TERMINATION_SIGNALS{SIGINT, SIGTERM, SIGQUIT
 // first in main, before any other thread exists.
 void signal_thread_start();
 
-// The shutdown: the framework and its objects stop, the CAN receive task
-// ends, CAN and the serial ports are closed, the tasks end in a fixed order,
+// The shutdown: the framework and its objects stop, the CAN receive threads
+// end and CAN is closed, the serial ports are closed, the tasks end in a fixed order,
 // the settings still to be written are written and the trace is flushed.
 // Returns the exit status: the signal number.
 int process_shutdown(int sig);

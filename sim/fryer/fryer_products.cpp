@@ -4,6 +4,7 @@
 #include "params/product_library.h"
 #include "params/record_access.h"
 #include "params/settings_files.h"
+#include "platform/eeprom_file.h"
 #include "platform/install_root.h"
 #include "screens/cook/cook_images.h"
 
@@ -17,13 +18,20 @@ constexpr std::size_t kLanes = 12;
 std::uint8_t field(ProductFieldId id) { return static_cast<std::uint8_t>(id); }
 }  // namespace
 
+void open_board_settings(const std::string& board_root)
+{
+    uic_set_root(board_root);
+    EEPROM_Close();
+    EEPROM_Init();
+    nvm_reset_memory();
+    NVM_loadAll();
+}
+
 bool program_lane_products(const std::string& board_root, std::span<const LaneProduct> products)
 {
     if (products.size() > kLanes)
         return false;
-    uic_set_root(board_root);
-    nvm_reset_memory();
-    NVM_loadAll();
+    open_board_settings(board_root);
     // Every product shows the one icon of the library: the lane's placeholder.
     gPLIBCBR_WkCpy.chunk1[PLIB_CONFIG_OFFSET + PLIB_CFG_NUM_ICONS] = 1;
     GUI_BITMAP_ToStream(&bmLanePlaceholder, plib_icon(gPLIBCBR_WkCpy, 0).subspan(PLIB_ICON_DATA));

@@ -14,6 +14,11 @@ struct LaneProduct {
     std::uint16_t set_point;  // whole degrees F
 };
 
+// Makes a board's root this process's install root and loads its settings
+// (made on the first call) into this process's parameter store, with the
+// board's EEPROM image open. Only while the board's controller is not running.
+void open_board_settings(const std::string& board_root);
+
 // Product n on lane n, for each product given (at most 12). Loads the
 // board's settings (made on the first call), stores the products and writes
 // the files. Only while the board's controller is not running; it makes the

@@ -2,6 +2,7 @@
 // over a restart, the end on a termination signal, and the start-up faults
 // that stop the board on the start-up error screen.
 #include "params/param_ids.h"
+#include "params/settings_files.h"
 #include "system_fixture.h"
 
 #include <csignal>
@@ -20,6 +21,16 @@ const char* const kSettingsFiles[] = {
 };
 
 class StartupTest : public SystemTest {
+public:
+    // How many times a text is on the board's screen.
+    std::size_t count_on_screen(std::uint8_t board, const std::string& text) const
+    {
+        std::size_t n = 0;
+        for (const ScreenText& t : screen(board))
+            n += t.text == text ? 1 : 0;
+        return n;
+    }
+
 protected:
     // The board stopped on the error screen: alive (its heartbeat goes on),
     // but no home screen and not one frame on the bus.
@@ -88,6 +99,21 @@ TEST_F(StartupTest, ASecondStartKeepsASettingChangedOnTheScreen)
     restart(kBoard);
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_PUSH_TO_TURN_ON), START_MS));
     EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
+}
+
+TEST_F(StartupTest, AFryerStoredAsSplitStartsAsOneFullVat)
+{
+    make_fryer();
+    load_settings(kBoard);
+    NVM_paramSetValue(VAT_LIB_SIZE, 1);
+    NVM_flushDirtyGroups();
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    // Every start makes the fryer one full vat: one vat view, powered off.
+    EXPECT_EQ(count_on_screen(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)), 1U);
+    ASSERT_EQ(terminate(kBoard), SIGTERM);
+    load_settings(kBoard);
+    EXPECT_EQ(NVM_paramGetValue(VAT_LIB_SIZE), 0U);
 }
 
 TEST_F(StartupTest, SigtermEndsTheProcessWithStatus15AndEverySettingWritten)

@@ -242,9 +242,7 @@ void SystemTest::hold(std::uint8_t board, int x, int y, int ms)
 void SystemTest::load_settings(std::uint8_t board)
 {
     ASSERT_FALSE(fryer_->controller_running(board));
-    uic_set_root(fryer_->board_root(board));
-    nvm_reset_memory();
-    NVM_loadAll();
+    simfryer::open_board_settings(fryer_->board_root(board));
 }
 
 void SystemTest::program_lane_product(std::uint8_t board, const char* name, std::uint16_t cook_seconds,

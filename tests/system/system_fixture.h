@@ -104,7 +104,8 @@ protected:
     void hold(std::uint8_t board, int x, int y, int ms);
 
     // Loads a board's settings files into this process's parameter store
-    // (only while its controller is not running).
+    // (only while its controller is not running); changes made there are
+    // written with NVM_flushDirtyGroups.
     void load_settings(std::uint8_t board);
 
     // Before the start: one product on lane 0 of a board's product library.

@@ -4,7 +4,6 @@
 // the master reaches the slave through the master's start-up broadcast.
 #include "params/param_ids.h"
 #include "params/settings_files.h"
-#include "platform/install_root.h"
 #include "system_fixture.h"
 
 #include <csignal>
@@ -43,9 +42,7 @@ protected:
     // and the broadcast to the other boards not yet confirmed.
     void import_on_master()
     {
-        uic_set_root(fryer().board_root(kMaster));
-        nvm_reset_memory();
-        NVM_loadAll();
+        load_settings(kMaster);
         NVM_paramSetValue(PRIMARY_LANGUAGE, LANGUAGE_SPANISH);
         NVM_paramSetValue(CURRENT_LANGUAGE, LANGUAGE_SPANISH);
         NVM_paramSetValue(SETTINGS_BROADCAST_PENDING, 1);
