@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -97,28 +98,33 @@ TEST_F(Shutdown, WaitsForAWriteInProgressBeforeItWrites)
     EXPECT_EQ(NVM_paramGetValue(CURRENT_LANGUAGE), 5U);
 }
 
-std::atomic<int> g_ended{0};
+// The threads of this process.
+std::size_t thread_count()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
 
-// A task that sleeps until it is cancelled and then counts its end.
+// A task that sleeps until it is cancelled.
 void sleeper()
 {
-    struct CountEnd {
-        ~CountEnd() { g_ended.fetch_add(1); }
-    } count;
     for (;;)
         os_dly_wait(1000);
 }
 
 TEST_F(Shutdown, EndsEveryTaskThatExists)
 {
-    g_ended.store(0);
+    const std::size_t before = thread_count();
     TaskHandles& t = tasks();
     for (std::atomic<OsTaskId>* h : {&t.gui, &t.watchdog, &t.touch, &t.nvm_writer})
         h->store(os_tsk_create(sleeper, 1, nullptr, 0, 0));
+    ASSERT_EQ(thread_count(), before + 4);
     process_shutdown(SIGQUIT);
     for (std::atomic<OsTaskId>* h : {&t.gui, &t.watchdog, &t.touch, &t.nvm_writer, &t.audio, &t.can_rx})
         EXPECT_EQ(h->load(), OsTaskId::none);
-    EXPECT_TRUE(wait_until([] { return g_ended.load() == 4; })) << g_ended.load();
+    EXPECT_TRUE(wait_until([&] { return thread_count() == before; })) << thread_count() << " threads";
 }
 
 }  // namespace
