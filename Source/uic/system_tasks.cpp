@@ -30,11 +30,11 @@ constexpr std::uint32_t kSecondTickStack = 1024;
 constexpr WM_HWIN kNoScreenWindow = -1;
 
 constexpr QEvt kTick1s{TICK_1S_SIG, 0, 0};
-constexpr long kNsPerMs = 1000000L;
-constexpr long kNsPerSecond = 1000000000L;
+constexpr std::int64_t kNsPerMs = 1000000;
+constexpr std::int64_t kNsPerSecond = 1000000000;
 // A tick more than this many periods late starts the count afresh (the
 // machine was suspended) instead of catching up in a burst.
-constexpr long kMaxLatePeriods = 100;
+constexpr std::int64_t kMaxLatePeriods = 100;
 
 // A period kept on absolute deadlines of the monotonic clock, so that the
 // time a pass takes and the wake-up latency never add up to a drift.
@@ -56,17 +56,15 @@ public:
     }
 
 private:
-    static long long ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * kNsPerSecond + t.tv_nsec; }
+    static std::int64_t ns(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * kNsPerSecond + t.tv_nsec; }
     void advance()
     {
-        next_.tv_nsec += period_ns_;
-        while (next_.tv_nsec >= kNsPerSecond) {
-            next_.tv_nsec -= kNsPerSecond;
-            ++next_.tv_sec;
-        }
+        const std::int64_t next = ns(next_) + period_ns_;
+        next_.tv_sec = static_cast<time_t>(next / kNsPerSecond);
+        next_.tv_nsec = static_cast<long>(next % kNsPerSecond);
     }
 
-    long period_ns_;
+    std::int64_t period_ns_;
     timespec next_{};
 };
 

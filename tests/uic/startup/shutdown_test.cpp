@@ -116,15 +116,17 @@ void sleeper()
 
 TEST_F(Shutdown, EndsEveryTaskThatExists)
 {
-    const std::size_t before = thread_count();
     TaskHandles& t = tasks();
+    constexpr std::size_t kTasks = 4;
     for (std::atomic<OsTaskId>* h : {&t.gui, &t.watchdog, &t.touch, &t.nvm_writer})
         h->store(os_tsk_create(sleeper, 1, nullptr, 0, 0));
-    ASSERT_EQ(thread_count(), before + 4);
+    // Counted once the tasks run (a sanitizer may add a thread of its own
+    // with the first one).
+    const std::size_t with_tasks = thread_count();
     process_shutdown(SIGQUIT);
     for (std::atomic<OsTaskId>* h : {&t.gui, &t.watchdog, &t.touch, &t.nvm_writer, &t.audio, &t.can_rx})
         EXPECT_EQ(h->load(), OsTaskId::none);
-    EXPECT_TRUE(wait_until([&] { return thread_count() == before; })) << thread_count() << " threads";
+    EXPECT_TRUE(wait_until([&] { return thread_count() == with_tasks - kTasks; })) << thread_count() << " threads";
 }
 
 }  // namespace
