@@ -80,6 +80,17 @@ TEST_F(CrashSafety, AKilledWriterLeavesEveryGroupWholeOldOrNew)
         ASSERT_GE(pid, 0);
         if (pid == 0)
             change_settings_forever(progress);
+        // The delay counts from the child's first write, however long a
+        // loaded machine takes to get it there.
+        const std::uint32_t first = progress->completed.load() + 1;
+        for (int waited_ms = 0; progress->started.load() < first; ++waited_ms) {
+            if (waited_ms >= 60000) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                FAIL() << "round " << round << ": the child never began to write";
+            }
+            ::usleep(1000);
+        }
         ::usleep(static_cast<useconds_t>(delay(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
