@@ -231,7 +231,10 @@ bool SimulatedFryer::start_controller(std::uint8_t board)
     if (pid < 0)
         return false;
     if (pid == 0) {
-        // Only async-signal-safe calls until exec.
+        // Only async-signal-safe calls until exec. A group of its own: a
+        // Ctrl-C in the terminal reaches the simulator, which ends the
+        // controllers itself.
+        ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             _exit(127);
