@@ -167,5 +167,32 @@ TEST_F(StartupTest, AMissingClockShowsTheRtcFailureAndGoesNoFurther)
     EXPECT_EQ(terminate(kBoard), SIGTERM);
 }
 
+TEST_F(StartupTest, ATouchPanelThatNeverAnswersShowsTheTouchFailureAndGoesNoFurther)
+{
+    make_fryer();
+    remove(kBoard, "/dev/input/event0");
+    start_peers();
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    start_controllers();
+    ASSERT_TRUE(wait_screen(kBoard, "SWE003 TOUCH SCREEN FAILURE", START_MS));
+    ASSERT_TRUE(wait_until([&] { return heartbeat(kBoard) >= 0; }, WAIT_MS));
+    expect_stopped_on(kBoard, bus, "SWE003 TOUCH SCREEN FAILURE");
+}
+
+TEST_F(StartupTest, WithoutTouchAndSoundTheAudioFailureOnlyDelaysTheStart)
+{
+    make_fryer();
+    // Both checks fail; the audio check comes last and names the fault.
+    remove(kBoard, "/dev/input/event0");
+    write(kBoard, "/opt/KT2600/asound.conf", "pcm.default { type hw card 99 }\n");
+    start();
+    // Three tries of 10 s each, then the failure for 5 s, then the home screen.
+    ASSERT_TRUE(wait_screen(kBoard, "SWE004 AUDIO FAILURE", START_MS));
+    EXPECT_FALSE(shows(kBoard, "SWE003 TOUCH SCREEN FAILURE"));
+    ASSERT_TRUE(wait_home(kBoard));
+    EXPECT_TRUE(seen(kBoard).count("INITIATING STARTUP") == 1);
+}
+
 }  // namespace
 }  // namespace system_test
