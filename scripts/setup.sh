@@ -14,6 +14,7 @@ HOST_PACKAGES=(
   libfreetype-dev libpng-dev libmodbus-dev
   fonts-dejavu-core fonts-ipafont-gothic librsvg2-bin tzdata
   g++-arm-linux-gnueabihf
+  chromium nlohmann-json3-dev
 )
 # The board's libraries for the 32-bit ARM cross build.
 ARM_PACKAGES=(

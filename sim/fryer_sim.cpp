@@ -1,121 +1,142 @@
-// The simulated fryer: builds an install root, serves the front panel and
-// runs one controller on the root until Ctrl-C. The peer boards and the bus
-// hub join it as they are built.
+// The simulated fryer: builds the fryer's folder (one install root per panel
+// board), starts the CAN bus hub, each board's serial ports with its
+// heating-control boards and valve board, the gateway's queue end and one
+// controller process per board, serves a front panel per board on 127.0.0.1,
+// and stops everything cleanly on Ctrl-C (or SIGTERM).
 //
-//   fryer_sim [--port N] <controller> [root]
-//   fryer_sim snapshot <root> <out.png>
+//   fryer_sim [--boards 0,1] [--port N] [--scale S] [--trace] [--screen-texts] <controller> [folder]
+//   fryer_sim snapshot <board root> <out.png>
 #include "front_panel.h"
-#include "modbus/serial_ports.h"
+#include "fryer/simulated_fryer.h"
 #include "panel_frame.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
+#include <vector>
 
 namespace {
 
 constexpr std::uint16_t DEFAULT_PANEL_PORT = 8600;
 
-void write_if_missing(const fs::path& path, const std::string& content)
-{
-    if (!fs::exists(path))
-        std::ofstream(path) << content;
-}
-
-// The board's folders and the host stand-ins for its devices.
-void prepare_root(const std::string& root)
-{
-    for (const char* dir : {"/opt/KT2600/bin", "/opt/tobrix/can_app/config", "/tmp/wdt", "/media/usbstorage", "/dev/input",
-                            "/sys/class/backlight/backlight", "/sys/class/graphics/fb0"})
-        fs::create_directories(root + dir);
-    // Sound goes to ALSA's null device; the clock runs at the host's time.
-    write_if_missing(root + "/opt/KT2600/asound.conf", "pcm.default { type null }\n");
-    write_if_missing(root + "/dev/rtc0", "offset=0\n");
-}
-
 int usage(const char* self)
 {
-    std::fprintf(stderr, "usage: %s [--port N] <controller> [root]\n       %s snapshot <root> <out.png>\n", self, self);
+    std::fprintf(stderr,
+                 "usage: %s [--boards 0,1] [--port N] [--scale S] [--trace] [--screen-texts] <controller> [folder]\n"
+                 "       %s snapshot <board root> <out.png>\n"
+                 "  --boards   the panel boards, one controller each (default 0)\n"
+                 "  --port     the first front panel's port (default %u; the next boards use the next ports)\n"
+                 "  --scale    model seconds per real second of the oil and valves (default 1)\n"
+                 "  --trace    each controller writes its trace to <folder>/board<N>/trace.txt\n"
+                 "  --screen-texts  each controller writes the texts on its screen to\n"
+                 "             <folder>/board<N>/tmp/uic-screen.txt\n",
+                 self, self, DEFAULT_PANEL_PORT);
     return 2;
+}
+
+int snapshot(int argc, char** argv)
+{
+    if (argc != 4)
+        return usage(argv[0]);
+    if (!panel_snapshot(std::string(argv[2]) + "/dev/fb0", argv[3])) {
+        std::fprintf(stderr, "no screen in %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "snapshot") == 0) {
-        if (argc != 4)
-            return usage(argv[0]);
-        if (!panel_snapshot(std::string(argv[2]) + "/dev/fb0", argv[3])) {
-            std::fprintf(stderr, "no screen in %s\n", argv[2]);
-            return 1;
-        }
-        return 0;
-    }
-    int arg = 1;
-    std::uint16_t port = DEFAULT_PANEL_PORT;
-    if (arg + 1 < argc && std::strcmp(argv[arg], "--port") == 0) {
-        port = static_cast<std::uint16_t>(std::atoi(argv[arg + 1]));
-        arg += 2;
-    }
-    if (arg >= argc)
-        return usage(argv[0]);
-    const char* controller = argv[arg++];
-    std::string root;
-    if (arg < argc) {
-        root = argv[arg];
-    } else {
-        std::string tmpl = (fs::temp_directory_path() / "fryer-sim-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr)
-            return 1;
-        root = tmpl;
-    }
-    prepare_root(root);
+    if (argc >= 2 && std::strcmp(argv[1], "snapshot") == 0)
+        return snapshot(argc, argv);
 
+    simfryer::FryerOptions options;
+    std::uint16_t port = DEFAULT_PANEL_PORT;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--boards" && has_value) {
+            if (!simfryer::parse_boards(argv[++i], options.boards))
+                return usage(argv[0]);
+        } else if (arg == "--port" && has_value) {
+            port = static_cast<std::uint16_t>(std::atoi(argv[++i]));
+        } else if (arg == "--scale" && has_value) {
+            options.time_scale = std::atof(argv[++i]);
+            if (options.time_scale <= 0)
+                return usage(argv[0]);
+        } else if (arg == "--trace") {
+            options.trace = true;
+        } else if (arg == "--screen-texts") {
+            options.screen_texts = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            return usage(argv[0]);
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.empty() || positional.size() > 2)
+        return usage(argv[0]);
+    options.controller = positional[0];
+    if (positional.size() == 2)
+        options.root = positional[1];
+
+    // Ctrl-C and SIGTERM are taken here, never by a handler; the controllers
+    // start with nothing blocked.
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGTERM);
     sigprocmask(SIG_BLOCK, &stop, nullptr);
 
-    const simbus::SerialPorts serial_ports(root);
-
-    FrontPanel panel(root, port);
-    if (!panel.start()) {
-        FrontPanel* any = new FrontPanel(root, 0);  // the port is taken: any free one
-        if (!any->start()) {
-            std::fprintf(stderr, "front panel: no port\n");
-            return 1;
-        }
-        std::printf("front panel: %s\n", any->url().c_str());
-    } else {
-        std::printf("front panel: %s\n", panel.url().c_str());
+    simfryer::SimulatedFryer fryer(options);
+    if (!fryer.prepare()) {
+        std::fprintf(stderr, "cannot make the fryer's folder\n");
+        return 1;
     }
-    std::printf("simulated fryer root: %s\n", root.c_str());
+    std::vector<std::unique_ptr<FrontPanel>> panels;
+    for (std::size_t i = 0; i < options.boards.size(); ++i) {
+        const std::uint8_t board = options.boards[i];
+        auto panel = std::make_unique<FrontPanel>(fryer.board_root(board), static_cast<std::uint16_t>(port + i));
+        if (!panel->start()) {
+            panel = std::make_unique<FrontPanel>(fryer.board_root(board), 0);  // the port is taken: any free one
+            if (!panel->start()) {
+                std::fprintf(stderr, "front panel: no port\n");
+                return 1;
+            }
+        }
+        std::printf("board %u front panel: %s\n", board, panel->url().c_str());
+        panels.push_back(std::move(panel));
+    }
+    if (!fryer.start()) {
+        std::fprintf(stderr, "the simulated fryer did not start\n");
+        return 1;
+    }
+    std::printf("simulated fryer folder: %s\n", fryer.root().c_str());
+    for (std::uint8_t board : options.boards)
+        std::printf("board %u: controller %d, root %s\n", board, static_cast<int>(fryer.controller_pid(board)),
+                    fryer.board_root(board).c_str());
+    std::printf("Ctrl-C stops everything.\n");
     std::fflush(stdout);
 
-    const pid_t child = ::fork();
-    if (child == 0) {
-        sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-        ::setenv("UIC_ROOT", root.c_str(), 1);
-        ::setenv("UIC_COMMANDS", "record", 1);
-        ::execl(controller, controller, static_cast<char*>(nullptr));
-        std::perror("exec");
-        _exit(127);
-    }
     int sig = 0;
     sigwait(&stop, &sig);
-    ::kill(child, SIGTERM);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    std::printf("controller ended with status %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::vector<std::uint8_t> running;
+    for (std::uint8_t board : options.boards)
+        if (fryer.controller_running(board))
+            running.push_back(board);
+    for (std::uint8_t board : running)
+        fryer.signal_controller(board, SIGTERM);
+    for (std::uint8_t board : running)
+        std::printf("board %u: controller ended with status %d\n", board,
+                    fryer.wait_controller(board, simfryer::SimulatedFryer::STOP_GRACE_MS));
+    fryer.stop();
+    for (auto& panel : panels)
+        panel->stop();
     return 0;
 }

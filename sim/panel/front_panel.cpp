@@ -39,14 +39,32 @@ function at(e) {
   const y = Math.round((e.clientY - r.top - 12) * 600 / (r.height - 24));
   return 'x=' + Math.max(0, Math.min(1023, x)) + '&y=' + Math.max(0, Math.min(599, y));
 }
-img.addEventListener('mousedown', e => { down = true; fetch('/press?' + at(e), {method: 'POST'}); e.preventDefault(); });
-img.addEventListener('mousemove', e => { if (down) fetch('/move?' + at(e), {method: 'POST'}); });
-window.addEventListener('mouseup', () => { if (down) { down = false; fetch('/release', {method: 'POST'}); } });
-function refresh() {
-  const next = new Image();
-  next.onload = () => { img.src = next.src; setTimeout(refresh, 250); };
-  next.onerror = () => setTimeout(refresh, 1000);
-  next.src = '/screen.png?t=' + Date.now();
+// Touches reach the panel one after the other, in the order they were made.
+let touches = Promise.resolve();
+function touch(path) { touches = touches.then(() => fetch(path, {method: 'POST'})).catch(() => {}); }
+img.addEventListener('mousedown', e => { down = true; touch('/press?' + at(e)); e.preventDefault(); });
+img.addEventListener('mousemove', e => { if (down) touch('/move?' + at(e)); });
+window.addEventListener('mouseup', () => { if (down) { down = false; touch('/release'); } });
+// The next picture is fetched as soon as the last one is shown (and a
+// little later when the controller gave none), so the page follows the
+// panel within a fraction of a second.
+let shown = null;
+async function refresh() {
+  let wait = 100;
+  try {
+    const r = await fetch('/screen.png?t=' + Date.now(), {cache: 'no-store'});
+    if (r.ok) {
+      const url = URL.createObjectURL(await r.blob());
+      await new Promise((done, failed) => { img.onload = done; img.onerror = failed; img.src = url; });
+      if (shown) URL.revokeObjectURL(shown);
+      shown = url;
+    } else {
+      wait = 1000;
+    }
+  } catch (e) {
+    wait = 1000;
+  }
+  setTimeout(refresh, wait);
 }
 refresh();
 </script></body></html>

@@ -1,5 +1,6 @@
 #include "panel_frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <png.h>
@@ -49,11 +50,8 @@ bool panel_encode_png(const std::vector<std::uint8_t>& rgb565, std::vector<std::
     for (int y = 0; y < PANEL_HEIGHT; ++y) {
         const std::uint8_t* src = rgb565.data() + std::size_t{static_cast<unsigned>(y)} * PANEL_WIDTH * 2;
         for (int x = 0; x < PANEL_WIDTH; ++x) {
-            const unsigned v = src[2 * x] | (src[2 * x + 1] << 8);  // little-endian RGB565, red high
-            const unsigned r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
-            row[3 * x] = static_cast<std::uint8_t>((r << 3) | (r >> 2));
-            row[3 * x + 1] = static_cast<std::uint8_t>((g << 2) | (g >> 4));
-            row[3 * x + 2] = static_cast<std::uint8_t>((b << 3) | (b >> 2));
+            const auto rgb = panel_rgb(src[2 * x], src[2 * x + 1]);
+            std::copy(rgb.begin(), rgb.end(), row.begin() + 3 * x);
         }
         png_write_row(png, row.data());
     }

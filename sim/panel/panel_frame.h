@@ -2,6 +2,7 @@
 // The panel's picture as the controller leaves it in its frame file
 // (<root>/dev/fb0: 1024x600 pixels, RGB565, rows top to bottom).
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +10,15 @@
 inline constexpr int PANEL_WIDTH = 1024;
 inline constexpr int PANEL_HEIGHT = 600;
 inline constexpr std::size_t PANEL_FRAME_BYTES = std::size_t{PANEL_WIDTH} * PANEL_HEIGHT * 2;
+
+// One pixel of the frame (little-endian RGB565, red high) as 8-bit R, G, B.
+constexpr std::array<std::uint8_t, 3> panel_rgb(std::uint8_t low, std::uint8_t high)
+{
+    const unsigned v = low | (high << 8);
+    const unsigned r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
+    return {static_cast<std::uint8_t>((r << 3) | (r >> 2)), static_cast<std::uint8_t>((g << 2) | (g >> 4)),
+            static_cast<std::uint8_t>((b << 3) | (b >> 2))};
+}
 
 // Reads the frame file; false when it is missing or shorter than a frame.
 bool panel_read_frame(const std::string& path, std::vector<std::uint8_t>& rgb565);

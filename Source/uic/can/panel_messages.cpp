@@ -99,6 +99,12 @@ std::uint8_t CAN_FryerActiveFrypotGet(std::uint8_t frypot)
     return present;
 }
 
+void CAN_FryerActiveFrypotSet(std::uint8_t frypot, std::uint8_t present)
+{
+    if (frypot < CAN_FRYPOTS)
+        g_present[frypot].store(present);
+}
+
 std::array<std::uint8_t, CAN_FRYPOT_STATUS_BYTES> CAN_FrypotStatusGet(std::uint8_t node)
 {
     std::array<std::uint8_t, CAN_FRYPOT_STATUS_BYTES> out{};

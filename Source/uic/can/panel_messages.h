@@ -29,6 +29,8 @@ int CAN_anyFrypotBlocking();
 void CAN_FrypotStatusClear();
 // The presence byte of frypot 0..5: 1 once its system configuration arrived.
 std::uint8_t CAN_FryerActiveFrypotGet(std::uint8_t frypot);
+// Marks a frypot present (1) or not; a frypot above 5 is ignored.
+void CAN_FryerActiveFrypotSet(std::uint8_t frypot, std::uint8_t present);
 // The last frypot status bytes 0..3 of node 0..5 (zeros for another node).
 std::array<std::uint8_t, CAN_FRYPOT_STATUS_BYTES> CAN_FrypotStatusGet(std::uint8_t node);
 // The last frypot response addressed to this board.

@@ -278,6 +278,8 @@ void AUDIO_noteTimerTick()
         g_audio->noteTimerTick();
 }
 
+std::uint8_t AUDIO_isPlaying() { return g_audio && g_audio->playing() ? 1 : 0; }
+
 std::uint8_t AUDIO_requestCount(std::uint32_t tune)
 {
     if (tune >= TUNE_COUNT)

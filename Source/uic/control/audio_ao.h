@@ -54,6 +54,9 @@ void Stop_Tune(std::uint32_t tune);
 void AUDIO_keyBeep(AudioAo* me, std::uint8_t unused = 1);
 void AUDIO_volumeSet(AudioAo* me, std::uint8_t level);
 void AUDIO_noteTimerTick();
+// 1 while a tune plays (its notes need the note timer), 0 otherwise, also
+// before the object exists.
+std::uint8_t AUDIO_isPlaying();
 
 // The request count of a tune (0 for an unknown tune).
 std::uint8_t AUDIO_requestCount(std::uint32_t tune);

@@ -19,10 +19,15 @@ void NvmWriter::on_flags(OsEventFlags flags)
 void nvm_writer_task()
 {
     NvmWriter writer;
-    writer.start();
+    {
+        const OsNoCancel whole_files;
+        writer.start();
+    }
     for (;;) {
         if (os_evt_wait(NVM_WRITER_FLUSH | NVM_WRITER_HOLD | NVM_WRITER_RESUME, OS_WAIT_FOREVER, 0) != OS_R_OK)
             continue;
+        // A shutdown never ends the writer in the middle of a file.
+        const OsNoCancel whole_files;
         writer.on_flags(os_evt_get());
     }
 }
@@ -30,7 +35,9 @@ void nvm_writer_task()
 void nvm_saveall_task()
 {
     for (;;) {
-        if (os_evt_wait(NVM_SAVEALL_START, OS_WAIT_FOREVER, 0) == OS_R_OK)
+        if (os_evt_wait(NVM_SAVEALL_START, OS_WAIT_FOREVER, 0) == OS_R_OK) {
+            const OsNoCancel whole_files;
             NVM_saveAllAndBackup();
+        }
     }
 }

@@ -13,8 +13,10 @@ inline constexpr ParamId BLOB_MENU_UPDATED_LO = 6;
 inline constexpr ParamId BLOB_MENU_UPDATED_HI = 7;
 
 // NVMHDR
+inline constexpr ParamId FIB_VERSION_BASE = 13;  // + word 0..2: the filter board's version after its first value
 inline constexpr ParamId VIB_VERSION_BASE = 17;  // + word 0..2: the valve-interface board's firmware version
 inline constexpr ParamId SIB_VERSION_BASE = 21;  // + word 0..2: the heating-control board's firmware version
+inline constexpr ParamId IOB_VERSION_BASE = 33;  // + word 0..2: the gateway's version after its first value
 
 // NVMSYSSETT
 inline constexpr ParamId LOCALE_TYPE = 38;
@@ -27,6 +29,7 @@ inline constexpr ParamId MELT_BAND_TOP = 44;  // whole degrees F shared by both 
 inline constexpr ParamId SET_POINT_RIGHT = 46;  // the vat's set point, whole degrees F
 inline constexpr ParamId SET_POINT_LEFT = 47;
 inline constexpr ParamId SIB_CONFIG_OPTION = 50;  // 0: bit 4 of the heating-control board's configuration register 1
+inline constexpr ParamId SETTINGS_LOADED = 48;  // 1 after every successful start-up load
 inline constexpr ParamId BASKET_LIFT = 51;
 inline constexpr ParamId DST_APPLIED = 52;  // daylight saving applied, 0 or 1
 inline constexpr ParamId BRIGHTNESS = 53;

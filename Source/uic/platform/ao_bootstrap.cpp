@@ -18,6 +18,7 @@
 #include "control/vat_manager.h"
 #include "control/vat_ui.h"
 #include "control/vib_board.h"
+#include "filtration/filter_board.h"
 #include "platform/serial.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
@@ -161,7 +162,7 @@ constexpr std::array<AoFinishStep, 6> kFinishSteps{{
     {"ERROR_enable", error_enable},
     {"KEY_eventsInit", KEY_eventsInit},
     {"RTC_start", clock_start},
-    {"FIB_start", nullptr},
+    {"FIB_start", FIB_start},
 }};
 
 struct SecondSlot {
@@ -246,7 +247,9 @@ void QF_onCleanup() {}
 void QF_onClockTick()
 {
     const bool upgrading = SWUP_isUpgradeActive();
-    if (!upgrading && !is_audio_muted())
+    // The note timer has work only while a tune plays; an idle audio task is
+    // left asleep.
+    if (!upgrading && !is_audio_muted() && AUDIO_isPlaying() != 0)
         os_evt_set(AUDIO_TASK_TICK_FLAG, tasks().audio.load());
     // No time event advances while a USB upgrade runs.
     if (upgrading)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
+#include <csignal>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,8 +60,17 @@ int command_run(std::span<const char* const> argv)
         args.push_back(const_cast<char*>(a));
     args.push_back(nullptr);
 
+    // The program keeps the termination signals blocked in all its threads
+    // (one thread waits for them); a tool starts with none blocked.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    const int rc = ::posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         UIC_TRACE("cannot start %s: %s\n", args[0], std::strerror(rc));
         return -1;

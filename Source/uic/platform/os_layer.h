@@ -58,5 +58,19 @@ bool os_realtime_enabled();
 // refused (the thread keeps ordinary scheduling).
 bool os_set_self_fifo_priority(int priority);
 
+// Holds off the calling task's cancellation for a scope (a file written
+// whole, say): a cancel requested meanwhile ends the task at its first
+// cancellation point after the scope.
+class OsNoCancel {
+public:
+    OsNoCancel() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous_); }
+    ~OsNoCancel() { pthread_setcancelstate(previous_, nullptr); }
+    OsNoCancel(const OsNoCancel&) = delete;
+    OsNoCancel& operator=(const OsNoCancel&) = delete;
+
+private:
+    int previous_ = PTHREAD_CANCEL_ENABLE;
+};
+
 // The stack size os_tsk_create gives a task asking for `asked` bytes.
 std::uint32_t os_stack_size_for(std::uint32_t asked);

@@ -14,6 +14,7 @@
 #include <linux/serial.h>
 #include <mutex>
 #include <sys/ioctl.h>
+#include <semaphore.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -85,7 +86,35 @@ std::array<SerialClient, UART_PORT_COUNT> g_clients;
 constinit std::atomic<int> g_sigio{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-void sigio_handler(int) { g_sigio.store(1, std::memory_order_relaxed); }
+// The receive-poll task sleeps on this while the line is quiet instead of
+// waking every millisecond to look at the flag; the handler posts it (a post
+// is safe in a signal handler).
+class SigioWakeup {
+public:
+    // Never destroyed: a task may still wait on it when the process ends.
+    SigioWakeup() { sem_init(&sem_, 0, 0); }
+    SigioWakeup(const SigioWakeup&) = delete;
+    SigioWakeup& operator=(const SigioWakeup&) = delete;
+    void post() { sem_post(&sem_); }
+    // Waits for the next post, then takes every post made meanwhile.
+    void wait()
+    {
+        while (sem_wait(&sem_) != 0) {
+        }
+        while (sem_trywait(&sem_) == 0) {
+        }
+    }
+
+private:
+    sem_t sem_;
+};
+SigioWakeup& g_sigio_wakeup = *new SigioWakeup;
+
+void sigio_handler(int)
+{
+    g_sigio.store(1, std::memory_order_relaxed);
+    g_sigio_wakeup.post();
+}
 
 bool valid(std::uint8_t port) { return port < UART_PORT_COUNT; }
 
@@ -267,7 +296,10 @@ void USART_Send_Tx_Event()
 
 void uart_rxpoll_task()
 {
+    // A pass per SIGIO, at most one per millisecond: the events come as when
+    // the flag is looked at every millisecond, but a quiet line costs nothing.
     for (;;) {
+        g_sigio_wakeup.wait();
         if (g_sigio.exchange(0, std::memory_order_relaxed) != 0)
             USART_Send_Rx_Event();
         os_dly_wait(RX_POLL_MS);

@@ -29,5 +29,9 @@ struct TaskHandles {
 
 TaskHandles& tasks();
 
+// Event flag 1 of the start-up thread: the start-up screen has ended, and
+// later, the active objects are started.
+inline constexpr OsEventFlags STARTUP_CONTINUE_FLAG = 1;
+
 // 0 while the active objects are being started, 1 once all are running.
 extern std::atomic<std::uint8_t> g_framework_started;

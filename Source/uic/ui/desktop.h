@@ -69,6 +69,8 @@ void UI_CheckOqsReadingDue();
 void UI_SetOqsBadgeVisible(std::uint8_t value);
 std::uint8_t UI_IsOqsBadgeVisible();
 void UI_SetOqsShownToday(std::uint8_t value);
+// The cloud blink flag (set with the oil-life notice from the cloud).
+std::uint8_t UI_IsOqsCloudBlink();
 // The TPM statistics were opened from the OQS button (the back key clears it).
 std::uint8_t UI_GetOpenedFromOqs();
 void UI_ClearOpenedFromOqs();

@@ -310,6 +310,7 @@ void UI_CheckOqsReadingDue()
 void UI_SetOqsBadgeVisible(std::uint8_t value) { g_status.badge_visible = value; }
 std::uint8_t UI_IsOqsBadgeVisible() { return g_status.badge_visible; }
 void UI_SetOqsShownToday(std::uint8_t value) { g_status.shown_today = value; }
+std::uint8_t UI_IsOqsCloudBlink() { return g_status.cloud_blink; }
 std::uint8_t UI_GetOpenedFromOqs() { return g_status.opened_from_oqs; }
 void UI_ClearOpenedFromOqs() { g_status.opened_from_oqs = 0; }
 

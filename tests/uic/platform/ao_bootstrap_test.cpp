@@ -1,6 +1,7 @@
 // The start of the active objects and the framework's clock tick.
 #include "platform/command_runner.h"
 #include "platform/ao_bootstrap.h"
+#include "control/audio_ao.h"
 #include "platform/audio_output.h"
 #include "platform/tasks.h"
 #include "qf/qf_test.h"
@@ -87,8 +88,18 @@ protected:
     }
 };
 
-TEST_F(ClockTick, TheAudioTaskGetsEveryTickUnlessMutedOrUpgrading)
+TEST_F(ClockTick, TheAudioTaskGetsEveryTickWhileATunePlaysUnlessMutedOrUpgrading)
 {
+    audio_set_tone_player([](std::uint16_t, std::uint16_t) {});
+    AUDIO_init();
+    fw.start(*AUDIO_getAO(), 11, 60);
+    fw.settle();
+    // Silent: the note timer has nothing to count, the task sleeps on.
+    QF_onClockTick();
+    EXPECT_FALSE(OwnTaskHandles::flag_set(AUDIO_TASK_TICK_FLAG));
+    Play_Tune(TUNE_CHANGE_FILTER);
+    fw.settle();
+    ASSERT_EQ(AUDIO_isPlaying(), 1);
     QF_onClockTick();
     EXPECT_TRUE(OwnTaskHandles::flag_set(AUDIO_TASK_TICK_FLAG));
     mute_audio();
@@ -98,6 +109,12 @@ TEST_F(ClockTick, TheAudioTaskGetsEveryTickUnlessMutedOrUpgrading)
     SWUP_setUpgradeActive(1);
     QF_onClockTick();
     EXPECT_FALSE(OwnTaskHandles::flag_set(AUDIO_TASK_TICK_FLAG));
+    SWUP_setUpgradeActive(0);
+    QF_onClockTick();
+    EXPECT_TRUE(OwnTaskHandles::flag_set(AUDIO_TASK_TICK_FLAG));
+    Stop_Tune(TUNE_CHANGE_FILTER);
+    fw.settle();
+    audio_set_tone_player(nullptr);
 }
 
 TEST_F(ClockTick, TimeEventsStandStillDuringAnUpgradeAndResumeWhereTheyStopped)

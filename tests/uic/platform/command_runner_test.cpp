@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <pthread.h>
+
 namespace {
 
 TEST(CommandRunner, RunsProgramsWithoutAShell)
@@ -16,6 +19,20 @@ TEST(CommandRunner, RunsProgramsWithoutAShell)
     EXPECT_EQ(command_run({"touch", odd.c_str()}), 0);
     EXPECT_TRUE(root.exists("/tmp/a; touch pwned"));
     EXPECT_FALSE(root.exists("/tmp/pwned"));
+}
+
+TEST(CommandRunner, AToolStartsWithNoSignalBlockedWhateverTheProgramBlocks)
+{
+    // The program keeps its termination signals blocked in every thread.
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &term, &previous);
+    // A tool that ends itself with SIGTERM is ended by it.
+    const int status = command_run({"sh", "-c", "kill -TERM $$; exit 3"});
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    EXPECT_EQ(status, 128 + SIGTERM);
 }
 
 TEST(CommandRunner, RecorderTakesTheCommandsInstead)

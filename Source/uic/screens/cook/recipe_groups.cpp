@@ -37,6 +37,23 @@ std::uint32_t gRG_GetActiveGroup()
     return g_active.load();
 }
 
+void gRG_EnsureActiveGroup()
+{
+    std::array<std::uint8_t, PLIB_GROUP_COUNT> on{};
+    NVM_groupFieldGet(kKindOnOff, 0, on.data(), 0);
+    bool any = false;
+    for (std::uint32_t g = 0; g < on.size(); ++g) {
+        if (on[g] == 1) {
+            debug_printf("Menu group = %d", static_cast<int>(g));
+            any = true;
+        }
+    }
+    if (!any) {
+        on[0] = 1;
+        NVM_groupFieldSet(kKindOnOff, 0, on.data(), 0);
+    }
+}
+
 void gRG_ChangeRecipeGroup() { UIC_TRACE("change recipe groups"); }
 
 void gRG_ChangeRecipeGroupAuto(std::uint32_t group)

@@ -15,6 +15,9 @@ std::uint32_t gRG_GetNumGroups();
 // The first group whose on/off byte is 1; the value returned last (0 at
 // start) when none is.
 std::uint32_t gRG_GetActiveGroup();
+// At start-up: reports each group switched on; when none is, switches
+// group 0 on.
+void gRG_EnsureActiveGroup();
 // Makes the next group active.
 void gRG_ChangeRecipeGroup();
 // The timed change: group `group` becomes the only one switched on (group 0

@@ -16,4 +16,6 @@ void gSystemErrorPopup_SetStep2(std::uint8_t kind) { UIC_TRACE("system error pop
 
 std::uint8_t gSystemErrorPopup_IsOpen() { return 0; }
 
+std::uint8_t gSystemErrorPopup_GetKind() { return 0; }
+
 void gSystemErrorPopup_ShowVatError(std::uint8_t kind) { UIC_TRACE("system error popup, vat kind %u", kind); }

@@ -15,5 +15,7 @@ void gSystemErrorPopup_SetStep0(std::uint8_t kind);
 void gSystemErrorPopup_SetStep2(std::uint8_t kind);
 // 1 while the popup is open.
 std::uint8_t gSystemErrorPopup_IsOpen();
+// The error kind the popup shows (0 while it is closed).
+std::uint8_t gSystemErrorPopup_GetKind();
 // Shows the popup for a vat error kind (35: misconfigured energy type).
 void gSystemErrorPopup_ShowVatError(std::uint8_t kind);

@@ -1,0 +1,4 @@
+#include "screens/settings/software_version.h"
+
+// The pages do not exist yet, so no page is ever shown blinking.
+void gSoftwareVersion_RefreshPage() {}

@@ -1,0 +1,53 @@
+#include "fryer/fryer_products.h"
+
+#include "params/param_ids.h"
+#include "params/product_library.h"
+#include "params/record_access.h"
+#include "params/settings_files.h"
+#include "platform/eeprom_file.h"
+#include "platform/install_root.h"
+#include "screens/cook/cook_images.h"
+
+#include <cstring>
+
+namespace simfryer {
+
+namespace {
+constexpr std::size_t kLanes = 12;
+
+std::uint8_t field(ProductFieldId id) { return static_cast<std::uint8_t>(id); }
+}  // namespace
+
+void open_board_settings(const std::string& board_root)
+{
+    uic_set_root(board_root);
+    EEPROM_Close();
+    EEPROM_Init();
+    nvm_reset_memory();
+    NVM_loadAll();
+}
+
+bool program_lane_products(const std::string& board_root, std::span<const LaneProduct> products)
+{
+    if (products.size() > kLanes)
+        return false;
+    open_board_settings(board_root);
+    // Every product shows the one icon of the library: the lane's placeholder.
+    gPLIBCBR_WkCpy.chunk1[PLIB_CONFIG_OFFSET + PLIB_CFG_NUM_ICONS] = 1;
+    GUI_BITMAP_ToStream(&bmLanePlaceholder, plib_icon(gPLIBCBR_WkCpy, 0).subspan(PLIB_ICON_DATA));
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        const auto p = static_cast<std::uint8_t>(i);
+        const LaneProduct& lp = products[i];
+        NVM_productFieldSet(field(ProductFieldId::Name), p, lp.name, std::strlen(lp.name));
+        NVM_productFieldSetValue(field(ProductFieldId::CookTime), p, lp.cook_seconds);
+        NVM_productFieldSetValue(field(ProductFieldId::CookTemp), p, lp.set_point);
+        NVM_productFieldSetValue(field(ProductFieldId::ImageIndex), p, 0);
+        NVM_productFieldSetValue(field(ProductFieldId::Valid), p, 1);
+        NVM_paramSetValue(static_cast<ParamId>(LANE_PRODUCT_BASE + i), p);
+    }
+    const bool saved = PLIB_save(PLIB_SAVE_ICONS) == 1 && PLIB_save(PLIB_SAVE_PRODUCTS) == 1;
+    NVM_flushDirtyGroups();
+    return saved;
+}
+
+}  // namespace simfryer

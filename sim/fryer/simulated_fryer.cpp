@@ -1,0 +1,336 @@
+#include "fryer/simulated_fryer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace simfryer {
+
+namespace {
+
+constexpr std::uintmax_t kFrameBytes = 1024 * 600 * 2;
+constexpr int kPollMs = 20;
+constexpr int kGatewayWaitMs = 200;
+constexpr std::uint8_t kMaxBoard = 5;
+
+void write_if_missing(const fs::path& path, const std::string& content)
+{
+    if (fs::exists(path))
+        return;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << content;
+}
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// A name no other fryer on this machine uses at the same time.
+std::string unique_prefix()
+{
+    static std::atomic<unsigned> counter{0};
+    return "fs" + std::to_string(::getpid()) + "x" + std::to_string(counter.fetch_add(1)) + "_";
+}
+
+}  // namespace
+
+std::string board_folder(const std::string& fryer_root, std::uint8_t board)
+{
+    return fryer_root + "/board" + std::to_string(board);
+}
+
+bool parse_boards(const std::string& text, std::vector<std::uint8_t>& boards)
+{
+    std::vector<std::uint8_t> out;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (item.size() != 1 || item[0] < '0' || item[0] > '0' + kMaxBoard)
+            return false;
+        const auto n = static_cast<std::uint8_t>(item[0] - '0');
+        for (std::uint8_t b : out)
+            if (b == n)
+                return false;
+        out.push_back(n);
+    }
+    if (out.empty())
+        return false;
+    boards = out;
+    return true;
+}
+
+SimulatedFryer::SimulatedFryer(FryerOptions options) : options_(std::move(options)), mq_prefix_(unique_prefix()) {}
+
+SimulatedFryer::~SimulatedFryer() { stop(); }
+
+std::string SimulatedFryer::board_root(std::uint8_t board) const { return board_folder(root_, board); }
+
+std::string SimulatedFryer::bus_path() const { return root_ + "/tmp/canbus/can0"; }
+
+bool SimulatedFryer::prepare()
+{
+    if (root_.empty()) {
+        root_ = options_.root;
+        if (root_.empty()) {
+            std::string tmpl = (fs::temp_directory_path() / "fryer-sim-XXXXXX").string();
+            if (::mkdtemp(tmpl.data()) == nullptr)
+                return false;
+            root_ = tmpl;
+        }
+    }
+    std::error_code ec;
+    fs::create_directories(root_ + "/tmp/canbus", ec);
+    if (ec)
+        return false;
+    for (std::uint8_t board : options_.boards)
+        if (!prepare_board(board))
+            return false;
+    prepared_ = true;
+    return true;
+}
+
+bool SimulatedFryer::prepare_board(std::uint8_t board)
+{
+    const fs::path r = board_root(board);
+    std::error_code ec;
+    for (const char* dir : {"opt/KT2600/bin", "opt/tobrix/can_app/config", "tmp/wdt", "media/usbstorage", "dev/input",
+                            "sys/class/backlight/backlight", "sys/class/graphics/fb0"})
+        fs::create_directories(r / dir, ec);
+    if (ec)
+        return false;
+    write_if_missing(r / "opt/KT2600/vat_id.cfg", "vat_id = " + std::to_string(board) + "\n");
+    // Sound goes to ALSA's null device; the clock runs at the host's time.
+    write_if_missing(r / "opt/KT2600/asound.conf", "pcm.default { type null }\n");
+    write_if_missing(r / "dev/rtc0", "offset=0\n");
+    write_if_missing(r / "sys/class/backlight/backlight/bl_power", "0\n");
+    write_if_missing(r / "sys/class/backlight/backlight/brightness", "7\n");
+    write_if_missing(r / "sys/class/graphics/fb0/blank", "0\n");
+    const fs::path touch = r / "dev/input/event0";
+    if (!fs::exists(touch) && ::mkfifo(touch.c_str(), 0666) != 0)
+        return false;
+    const fs::path frame = r / "dev/fb0";
+    if (!fs::exists(frame) || fs::file_size(frame) != kFrameBytes) {
+        std::ofstream(frame, std::ios::binary | std::ios::trunc);
+        fs::resize_file(frame, kFrameBytes, ec);
+        if (ec)
+            return false;
+    }
+    // Board 0 serves the gateway: its network is configured and the
+    // gateway's file-exchange folder exists, so the bridge queues are used.
+    if (board == 0) {
+        write_if_missing(r / "opt/tobrix/can_app/config/fryer.conf", "NETWORK_MODE=ETHERNET\n");
+        fs::create_directories(r / "opt/tobrix/can_app/fileUploadDownload", ec);
+    }
+    return true;
+}
+
+bool SimulatedFryer::start() { return start_peers() && start_controllers(); }
+
+bool SimulatedFryer::start_controllers()
+{
+    for (std::uint8_t board : options_.boards)
+        if (!start_controller(board))
+            return false;
+    return true;
+}
+
+bool SimulatedFryer::start_peers()
+{
+    if (!prepared_ && !prepare())
+        return false;
+    if (!hub_) {
+        hub_ = std::make_unique<CanHub>(bus_path());
+        if (!hub_->start())
+            return false;
+    }
+    simbus::OilModel model;
+    model.time_scale = options_.time_scale;
+    simbus::ValveModel valves;
+    valves.time_scale = options_.time_scale;
+    for (std::uint8_t board : options_.boards)
+        if (ports_.find(board) == ports_.end())
+            ports_[board] = std::make_unique<simbus::SerialPorts>(board_root(board), model, valves);
+    if (!gateway_ && std::find(options_.boards.begin(), options_.boards.end(), 0) != options_.boards.end()) {
+        // The queue names follow this process's setting, as the controller's do.
+        ::setenv("UIC_MQ_PREFIX", mq_prefix_.c_str(), 1);
+        gateway_ = std::make_unique<GatewayQueueEnd>();
+        if (!gateway_->open())
+            return false;
+        gateway_stop_.store(false);
+        gateway_thread_ = std::thread([this] { gateway_loop(); });
+    }
+    return true;
+}
+
+void SimulatedFryer::gateway_loop()
+{
+    // The gateway takes what the controller sends and answers nothing yet.
+    while (!gateway_stop_.load()) {
+        LocalQueueMsg msg;
+        if (gateway_->receive(msg, kGatewayWaitMs))
+            gateway_frames_.fetch_add(1);
+    }
+}
+
+std::vector<std::string> SimulatedFryer::controller_environment(std::uint8_t board) const
+{
+    std::vector<std::string> env;
+    const std::vector<std::string> ours{"UIC_ROOT=", "UIC_CANBUS=", "UIC_MQ_PREFIX=", "UIC_COMMANDS=",
+                                        "UIC_SCREEN_TEXTS=", "UIC_TRACE="};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& key : ours)
+            replaced = replaced || entry.rfind(key, 0) == 0;
+        if (!replaced)
+            env.push_back(entry);
+    }
+    env.push_back("UIC_ROOT=" + board_root(board));
+    env.push_back("UIC_CANBUS=" + bus_path());
+    env.push_back("UIC_MQ_PREFIX=" + mq_prefix_);
+    env.push_back("UIC_COMMANDS=record");
+    if (options_.screen_texts)
+        env.push_back("UIC_SCREEN_TEXTS=1");
+    if (options_.trace)
+        env.push_back("UIC_TRACE=" + board_root(board) + "/trace.txt");
+    return env;
+}
+
+bool SimulatedFryer::start_controller(std::uint8_t board)
+{
+    if (controller_running(board))
+        return true;
+    std::vector<std::string> env = controller_environment(board);
+    std::vector<char*> envp;
+    for (std::string& s : env)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string program = options_.controller;
+    char* argv[] = {program.data(), nullptr};
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        // Only async-signal-safe calls until exec. A group of its own: a
+        // Ctrl-C in the terminal reaches the simulator, which ends the
+        // controllers itself.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            _exit(127);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(program.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    pids_[board] = pid;
+    return true;
+}
+
+bool SimulatedFryer::signal_controller(std::uint8_t board, int sig)
+{
+    const pid_t pid = controller_pid(board);
+    return pid > 0 && ::kill(pid, sig) == 0;
+}
+
+pid_t SimulatedFryer::controller_pid(std::uint8_t board) const
+{
+    const auto it = pids_.find(board);
+    return it != pids_.end() ? it->second : -1;
+}
+
+bool SimulatedFryer::controller_running(std::uint8_t board)
+{
+    const pid_t pid = controller_pid(board);
+    if (pid <= 0)
+        return false;
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == 0)
+        return true;
+    pids_.erase(board);
+    return false;
+}
+
+int SimulatedFryer::wait_controller(std::uint8_t board, int timeout_ms)
+{
+    const pid_t pid = controller_pid(board);
+    if (pid <= 0)
+        return -1;
+    for (int waited = 0;; waited += kPollMs) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            pids_.erase(board);
+            if (WIFEXITED(status))
+                return WEXITSTATUS(status);
+            if (WIFSIGNALED(status))
+                return 128 + WTERMSIG(status);
+            return -1;
+        }
+        if (r < 0 && errno != EINTR) {
+            pids_.erase(board);
+            return -1;
+        }
+        if (waited >= timeout_ms)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+}
+
+void SimulatedFryer::stop()
+{
+    std::vector<std::uint8_t> running;
+    for (const auto& [board, pid] : pids_)
+        running.push_back(board);
+    for (std::uint8_t board : running)
+        signal_controller(board, SIGTERM);
+    for (std::uint8_t board : running) {
+        if (wait_controller(board, STOP_GRACE_MS) < 0 && controller_pid(board) > 0) {
+            signal_controller(board, SIGKILL);
+            wait_controller(board, STOP_GRACE_MS);
+        }
+    }
+    if (gateway_thread_.joinable()) {
+        gateway_stop_.store(true);
+        gateway_thread_.join();
+    }
+    if (gateway_) {
+        gateway_->close();
+        gateway_->unlink();
+        gateway_.reset();
+    }
+    ports_.clear();
+    if (hub_) {
+        hub_->stop();
+        hub_.reset();
+    }
+}
+
+std::string SimulatedFryer::screen_texts(std::uint8_t board) const
+{
+    return read_file(fs::path(board_root(board)) / "tmp/uic-screen.txt");
+}
+
+}  // namespace simfryer

@@ -1,0 +1,118 @@
+#pragma once
+// The simulated fryer: an install root per panel board, the CAN bus hub they
+// share, each board's serial ports with its heating-control boards and valve
+// board on the RS-485 line, the gateway's end of the bridge queues for board
+// 0, and the controller processes. Used by the fryer_sim command, the system
+// tests and the measuring tool.
+//
+// Layout of the fryer's folder:
+//   <root>/tmp/canbus/can0        the bus hub's socket
+//   <root>/board<N>/              board N's install root (UIC_ROOT)
+//
+// A controller runs with UIC_ROOT, UIC_CANBUS, UIC_MQ_PREFIX (unique per
+// fryer), UIC_COMMANDS=record and, when asked, UIC_SCREEN_TEXTS=1; the rest
+// of the environment is passed on. Controllers are killed when the process
+// that started them dies.
+
+#include "canbus/can_hub.h"
+#include "gateway/gateway_queues.h"
+#include "modbus/serial_ports.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+namespace simfryer {
+
+struct FryerOptions {
+    // The controller program.
+    std::string controller;
+    // The fryer's folder; empty: a new temporary one (kept after the run).
+    std::string root;
+    // The panel boards' numbers, each a controller process.
+    std::vector<std::uint8_t> boards{0};
+    // Model seconds per real second of the oil and valve models.
+    double time_scale = 1.0;
+    // Controllers write the texts on their screen (UIC_SCREEN_TEXTS=1).
+    bool screen_texts = false;
+    // Controllers write their trace to <board root>/trace.txt.
+    bool trace = false;
+};
+
+class SimulatedFryer {
+public:
+    explicit SimulatedFryer(FryerOptions options);
+    ~SimulatedFryer();
+    SimulatedFryer(const SimulatedFryer&) = delete;
+    SimulatedFryer& operator=(const SimulatedFryer&) = delete;
+
+    // Builds the folders and the device stand-ins a board needs, keeping
+    // whatever exists already (a test may change or remove a file between
+    // prepare and start). False when the folder cannot be made.
+    bool prepare();
+    // prepare() unless done, then the hub, the serial ports, the gateway end and every
+    // controller. False when any of them could not be started.
+    bool start();
+    // The two halves of start(): everything but the controllers (a test may
+    // join the bus in between), then the controllers.
+    bool start_peers();
+    bool start_controllers();
+    // Ends the controllers (SIGTERM; SIGKILL after the grace time), then the
+    // peers and the hub. Safe to call more than once.
+    void stop();
+
+    // One controller: start (again), signal, wait for its end.
+    bool start_controller(std::uint8_t board);
+    bool signal_controller(std::uint8_t board, int sig);
+    // The controller's exit status (0..255, 128 + signal when killed), or -1
+    // when it did not end within timeout_ms.
+    int wait_controller(std::uint8_t board, int timeout_ms);
+    pid_t controller_pid(std::uint8_t board) const;
+    bool controller_running(std::uint8_t board);
+
+    const std::string& root() const { return root_; }
+    std::string board_root(std::uint8_t board) const;
+    std::string bus_path() const;
+    const std::string& mq_prefix() const { return mq_prefix_; }
+    simbus::SerialPorts& serial_ports(std::uint8_t board) { return *ports_.at(board); }
+    const FryerOptions& options() const { return options_; }
+    // Frames the gateway end took from board 0.
+    std::uint64_t gateway_frames() const { return gateway_frames_.load(); }
+
+    // The texts on a board's screen as its controller last reported them
+    // ("" before the first report).
+    std::string screen_texts(std::uint8_t board) const;
+
+    // How long stop() waits for a controller after SIGTERM.
+    static constexpr int STOP_GRACE_MS = 30000;
+
+private:
+    bool prepare_board(std::uint8_t board);
+    std::vector<std::string> controller_environment(std::uint8_t board) const;
+    void gateway_loop();
+
+    FryerOptions options_;
+    std::string root_;
+    bool prepared_ = false;
+    std::string mq_prefix_;
+    std::unique_ptr<CanHub> hub_;
+    std::map<std::uint8_t, std::unique_ptr<simbus::SerialPorts>> ports_;
+    std::map<std::uint8_t, pid_t> pids_;
+    std::unique_ptr<GatewayQueueEnd> gateway_;
+    std::thread gateway_thread_;
+    std::atomic<bool> gateway_stop_{false};
+    std::atomic<std::uint64_t> gateway_frames_{0};
+};
+
+// The program path of board N's root inside a fryer folder.
+std::string board_folder(const std::string& fryer_root, std::uint8_t board);
+
+// Parses "0,1" into board numbers 0..5; false on anything else.
+bool parse_boards(const std::string& text, std::vector<std::uint8_t>& boards);
+
+}  // namespace simfryer

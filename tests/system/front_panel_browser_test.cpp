@@ -1,0 +1,147 @@
+// The front panel in a real browser (headless Chromium): the page shows the
+// controller's screen as it is, and a click on the picture is a touch on the
+// panel, whose result the page shows.
+#include "front_panel.h"
+#include "headless_browser.h"
+#include "panel_frame.h"
+#include "system_fixture.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+namespace system_test {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::uint8_t kBoard = 0;
+constexpr int kBorder = 12;  // the page's frame round the picture
+constexpr int kHoldMs = 150;
+
+// FNV-1a over the picture's R, G and B bytes: the same sum in the page and here.
+constexpr std::uint32_t kFnvBasis = 2166136261U;
+constexpr std::uint32_t kFnvPrime = 16777619U;
+
+constexpr const char* kPageHash = R"JS((() => {
+  const img = document.getElementById('screen');
+  if (!img || !img.complete || img.naturalWidth !== 1024 || img.naturalHeight !== 600) return -1;
+  const c = document.createElement('canvas');
+  c.width = 1024; c.height = 600;
+  const g = c.getContext('2d');
+  g.drawImage(img, 0, 0);
+  const d = g.getImageData(0, 0, 1024, 600).data;
+  let h = 2166136261 >>> 0;
+  for (let i = 0; i < d.length; i += 4) {
+    h = Math.imul(h ^ d[i], 16777619) >>> 0;
+    h = Math.imul(h ^ d[i + 1], 16777619) >>> 0;
+    h = Math.imul(h ^ d[i + 2], 16777619) >>> 0;
+  }
+  return h;
+})())JS";
+
+constexpr const char* kPictureRect = R"JS((() => {
+  const r = document.getElementById('screen').getBoundingClientRect();
+  return {left: r.left, top: r.top, width: r.width, height: r.height};
+})())JS";
+
+class FrontPanelBrowserTest : public SystemTest {
+protected:
+    void SetUp() override
+    {
+        if (HeadlessBrowser::program().empty())
+            GTEST_SKIP() << "no Chromium on this machine (scripts/setup.sh installs it)";
+    }
+    // The fryer started and its front page open in the browser.
+    void open_page()
+    {
+        start();
+        ASSERT_TRUE(wait_home(kBoard));
+        panel_ = std::make_unique<FrontPanel>(fryer().board_root(kBoard), 0);
+        ASSERT_TRUE(panel_->start());
+        browser_ = std::make_unique<HeadlessBrowser>(fryer().root() + "/browser");
+        ASSERT_TRUE(browser_->start()) << browser_->log();
+        ASSERT_TRUE(browser_->open(panel_->url())) << browser_->log();
+    }
+    void TearDown() override
+    {
+        browser_.reset();
+        if (panel_)
+            panel_->stop();
+    }
+
+    // The picture the page shows, -1 while it has none.
+    std::int64_t page_hash()
+    {
+        const std::optional<Json> v = browser_->evaluate(kPageHash);
+        return v && v->is_number() ? v->get<std::int64_t>() : -1;
+    }
+    // The picture on the panel now.
+    std::int64_t frame_hash()
+    {
+        std::vector<std::uint8_t> frame;
+        if (!panel_read_frame(fryer().board_root(kBoard) + "/dev/fb0", frame))
+            return -2;
+        std::uint32_t h = kFnvBasis;
+        for (std::size_t i = 0; i + 1 < frame.size(); i += 2)
+            for (std::uint8_t c : panel_rgb(frame[i], frame[i + 1]))
+                h = (h ^ c) * kFnvPrime;
+        return h;
+    }
+    bool page_shows_panel() { return wait_until([&] { return page_hash() == frame_hash(); }, WAIT_MS); }
+
+    // A click on the page where the panel shows a screen point (800 x 480).
+    void click_screen(int x, int y, int hold_ms = kHoldMs)
+    {
+        const std::optional<Json> r = browser_->evaluate(kPictureRect);
+        ASSERT_TRUE(r && r->is_object());
+        const double inner_w = (*r)["width"].get<double>() - 2 * kBorder;
+        const double inner_h = (*r)["height"].get<double>() - 2 * kBorder;
+        // Page pixels per screen point: the panel's 1024 x 600 shown in the
+        // picture, the screen's 800 x 480 scaled onto the panel.
+        const double px = (*r)["left"].get<double>() + kBorder + (x + 0.5) * inner_w / 800.0;
+        const double py = (*r)["top"].get<double>() + kBorder + (y + 0.5) * inner_h / 480.0;
+        ASSERT_TRUE(browser_->click(px, py, hold_ms));
+    }
+
+    std::unique_ptr<FrontPanel> panel_;
+    std::unique_ptr<HeadlessBrowser> browser_;
+};
+
+TEST_F(FrontPanelBrowserTest, ThePageShowsTheScreenAndAClickReachesTheControllerAndComesBackOnThePage)
+{
+    make_fryer();
+    open_page();
+    ASSERT_TRUE(page_shows_panel()) << page_hash() << " / " << frame_hash() << "\n" << browser_->log();
+
+    // The header's language toggle, clicked on the page.
+    click_screen(HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
+    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_POWER_OFF)));
+    const auto changed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(page_shows_panel());
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - changed).count();
+    // How long the page took to show the new screen: reported, not judged.
+    RecordProperty("page_update_ms", static_cast<int>(ms));
+    std::printf("the page showed the new screen %lld ms after the controller drew it\n", static_cast<long long>(ms));
+}
+
+TEST_F(FrontPanelBrowserTest, AClickOnALaneStartsACookThatThePageShows)
+{
+    GTEST_SKIP() << "waits for the per-vat UI machines and their lane sub-machines, the key monitor, the "
+                    "remote-control object and the vat power key: until then a lane tap starts no cook";
+    make_fryer({kBoard}, 20.0);
+    program_lane_product(kBoard, "FRIES", 60, 350);
+    open_page();
+    click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS);
+    ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(centre_of(kBoard, "FRIES", x, y));
+    click_screen(x, y);
+    ASSERT_TRUE(wait_until([&] { return shows_countdown(kBoard); }, WAIT_MS));
+    ASSERT_TRUE(page_shows_panel());
+}
+
+}  // namespace
+}  // namespace system_test

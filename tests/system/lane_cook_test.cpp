@@ -1,0 +1,57 @@
+// A cook from the crew's side: the vat switched on, melted and heated on the
+// simulated heating-control board, a lane tapped, the count-down to done
+// with its tunes, and the cook counted in the statistics.
+#include "params/param_ids.h"
+#include "system_fixture.h"
+
+#include <csignal>
+
+namespace system_test {
+namespace {
+
+constexpr std::uint8_t kBoard = 0;
+constexpr std::uint8_t kProduct = 0;
+constexpr std::uint16_t kCookSeconds = 20;
+constexpr std::uint16_t kSetPoint = 350;
+// The oil heats 20 times faster than on a fryer.
+constexpr double kTimeScale = 20.0;
+
+class LaneCookTest : public SystemTest {
+protected:
+    // What the board has played so far.
+    std::size_t sound_frames() const { return sound_left(kBoard).size(); }
+};
+
+TEST_F(LaneCookTest, ATapOnALaneCooksTheProductToDoneWithItsTunesAndCountsIt)
+{
+    GTEST_SKIP() << "waits for the per-vat UI machines and their lane sub-machines, the key monitor and the "
+                    "remote-control object, the main supervisor, the cook statistics and the vat power key";
+    make_fryer({kBoard}, kTimeScale);
+    // Sound goes to a file, so the tunes can be heard by the test.
+    sound_to_file(kBoard);
+    program_lane_product(kBoard, "FRIES", kCookSeconds, kSetPoint);
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+
+    // Switch the vat on with its power key and wait until it is ready: the
+    // lane shows its product.
+    hold(kBoard, POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS);
+    ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
+    int lane_x = 0;
+    int lane_y = 0;
+    ASSERT_TRUE(centre_of(kBoard, "FRIES", lane_x, lane_y));
+
+    const std::size_t before = sound_frames();
+    tap(kBoard, lane_x, lane_y);
+    ASSERT_TRUE(wait_until([&] { return shows_countdown(kBoard); }, WAIT_MS));
+    // Done: the count-down is gone and the end of the cook was sounded.
+    ASSERT_TRUE(wait_until([&] { return !shows_countdown(kBoard); }, WAIT_MS));
+    EXPECT_TRUE(wait_until([&] { return sound_frames() > before; }, WAIT_MS));
+
+    ASSERT_EQ(terminate(kBoard), SIGTERM);
+    load_settings(kBoard);
+    EXPECT_EQ(NVM_paramGetValue(static_cast<ParamId>(PRODUCT_COOK_COUNT_BASE + kProduct)), 1U);
+}
+
+}  // namespace
+}  // namespace system_test

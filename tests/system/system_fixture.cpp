@@ -1,0 +1,307 @@
+#include "system_fixture.h"
+
+#include "fryer/fryer_products.h"
+#include "params/settings_files.h"
+#include "platform/install_root.h"
+#include "ui/ui_text.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace system_test {
+
+namespace {
+
+constexpr int kPollMs = 50;
+constexpr int kReceiveMs = 100;
+// Panel and screen sizes of the touch mapping.
+constexpr int kPanelWidth = 1024;
+constexpr int kPanelHeight = 600;
+constexpr int kScreenWidth = 800;
+constexpr int kScreenHeight = 480;
+
+// The panel position that the touch driver maps back onto the screen point.
+int panel_coordinate(int screen, int panel_size, int screen_size)
+{
+    return (screen * panel_size + screen_size - 1) / screen_size;
+}
+
+}  // namespace
+
+bool wait_until(const std::function<bool()>& cond, int timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (cond())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+}
+
+std::vector<ScreenText> parse_screen(const std::string& report)
+{
+    std::vector<ScreenText> out;
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        ScreenText t{};
+        if (!(fields >> t.x0 >> t.y0 >> t.x1 >> t.y1))
+            continue;
+        fields.get();  // the space before the text
+        std::getline(fields, t.text);
+        out.push_back(t);
+    }
+    return out;
+}
+
+std::string text_in(std::uint8_t language, std::uint16_t id)
+{
+    std::string out;
+    for (const char* p = UI_GetTextIn(language, id); *p != '\0'; ++p)
+        out += *p == '\n' ? std::string("\\n") : std::string(1, *p);
+    return out;
+}
+
+// ---- bus -----------------------------------------------------------------
+
+BusRecorder::BusRecorder(const std::string& socket_path)
+{
+    if (!member_.connect(socket_path))
+        return;
+    thread_ = std::thread([this] {
+        while (!stop_.load()) {
+            can_frame f{};
+            if (member_.receive(f, kReceiveMs)) {
+                std::lock_guard lock(lock_);
+                frames_.push_back(f);
+            }
+        }
+    });
+}
+
+BusRecorder::~BusRecorder()
+{
+    stop_.store(true);
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool BusRecorder::send(std::uint32_t id, std::initializer_list<std::uint8_t> data)
+{
+    return member_.send(can_frame_make(id, data));
+}
+
+std::vector<can_frame> BusRecorder::frames() const
+{
+    std::lock_guard lock(lock_);
+    return frames_;
+}
+
+std::size_t BusRecorder::count(std::uint32_t id) const
+{
+    std::lock_guard lock(lock_);
+    std::size_t n = 0;
+    for (const can_frame& f : frames_)
+        n += (f.can_id & CAN_SFF_MASK) == id ? 1 : 0;
+    return n;
+}
+
+bool BusRecorder::wait_for(std::uint32_t id, int timeout_ms) const
+{
+    return wait_until([&] { return count(id) > 0; }, timeout_ms);
+}
+
+// ---- fixture ---------------------------------------------------------------
+
+SystemTest::~SystemTest()
+{
+    touch_.clear();
+    if (fryer_)
+        fryer_->stop();
+}
+
+simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> boards, double time_scale)
+{
+    simfryer::FryerOptions options;
+    options.controller = FRYER_UIC_PATH;
+    options.root = folder_.path();
+    options.boards = std::move(boards);
+    options.time_scale = time_scale;
+    options.screen_texts = true;
+    options.trace = true;
+    fryer_ = std::make_unique<simfryer::SimulatedFryer>(options);
+    EXPECT_TRUE(fryer_->prepare()) << folder_.path();
+    return *fryer_;
+}
+
+void SystemTest::start() { ASSERT_TRUE(fryer_->start()); }
+
+void SystemTest::start_peers() { ASSERT_TRUE(fryer_->start_peers()); }
+
+void SystemTest::start_controllers() { ASSERT_TRUE(fryer_->start_controllers()); }
+
+int SystemTest::terminate(std::uint8_t board)
+{
+    EXPECT_TRUE(fryer_->signal_controller(board, SIGTERM));
+    return fryer_->wait_controller(board, EXIT_MS);
+}
+
+void SystemTest::restart(std::uint8_t board)
+{
+    remove(board, "/tmp/uic-screen.txt");
+    ASSERT_TRUE(fryer_->start_controller(board));
+}
+
+std::string SystemTest::host(std::uint8_t board, const std::string& program_path) const
+{
+    return fryer_->board_root(board) + program_path;
+}
+
+bool SystemTest::exists(std::uint8_t board, const std::string& program_path) const
+{
+    return fs::exists(host(board, program_path));
+}
+
+std::string SystemTest::read(std::uint8_t board, const std::string& program_path) const
+{
+    std::ifstream in(host(board, program_path), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void SystemTest::write(std::uint8_t board, const std::string& program_path, const std::string& content) const
+{
+    std::ofstream(host(board, program_path), std::ios::binary | std::ios::trunc) << content;
+}
+
+void SystemTest::remove(std::uint8_t board, const std::string& program_path) const
+{
+    std::error_code ec;
+    fs::remove(host(board, program_path), ec);
+}
+
+std::vector<ScreenText> SystemTest::screen(std::uint8_t board) const
+{
+    return parse_screen(fryer_->screen_texts(board));
+}
+
+bool SystemTest::shows(std::uint8_t board, const std::string& text) const
+{
+    for (const ScreenText& t : screen(board))
+        if (t.text == text)
+            return true;
+    return false;
+}
+
+bool SystemTest::wait_screen(std::uint8_t board, const std::string& text, int timeout_ms)
+{
+    return wait_until(
+        [&] {
+            bool found = false;
+            for (const ScreenText& t : screen(board)) {
+                seen_[board].insert(t.text);
+                found = found || t.text == text;
+            }
+            return found;
+        },
+        timeout_ms);
+}
+
+bool SystemTest::wait_home(std::uint8_t board, int timeout_ms)
+{
+    return wait_screen(board, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON), timeout_ms);
+}
+
+void SystemTest::tap(std::uint8_t board, int x, int y)
+{
+    // A finger rests a moment before it lifts.
+    hold(board, x, y, 150);
+}
+
+void SystemTest::hold(std::uint8_t board, int x, int y, int ms)
+{
+    auto& injector = touch_[board];
+    if (!injector)
+        injector = std::make_unique<TouchInjector>(host(board, "/dev/input/event0"));
+    const int px = panel_coordinate(x, kPanelWidth, kScreenWidth);
+    const int py = panel_coordinate(y, kPanelHeight, kScreenHeight);
+    ASSERT_TRUE(injector->press(px, py));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    ASSERT_TRUE(injector->release());
+}
+
+void SystemTest::load_settings(std::uint8_t board)
+{
+    ASSERT_FALSE(fryer_->controller_running(board));
+    simfryer::open_board_settings(fryer_->board_root(board));
+}
+
+void SystemTest::program_lane_product(std::uint8_t board, const char* name, std::uint16_t cook_seconds,
+                                      std::uint16_t set_point)
+{
+    const simfryer::LaneProduct product{name, cook_seconds, set_point};
+    ASSERT_TRUE(simfryer::program_lane_products(fryer_->board_root(board), {&product, 1}));
+}
+
+bool SystemTest::shows_countdown(std::uint8_t board) const
+{
+    static const std::regex kCountdown("[0-9]?[0-9]:[0-5][0-9]");
+    constexpr int kBelowStatusStrip = 60;
+    for (const ScreenText& t : screen(board))
+        if (t.y0 > kBelowStatusStrip && std::regex_match(t.text, kCountdown))
+            return true;
+    return false;
+}
+
+bool SystemTest::centre_of(std::uint8_t board, const std::string& text, int& x, int& y) const
+{
+    for (const ScreenText& t : screen(board)) {
+        if (t.text == text) {
+            x = (t.x0 + t.x1) / 2;
+            y = (t.y0 + t.y1) / 2;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SystemTest::sound_to_file(std::uint8_t board)
+{
+    write(board, "/opt/KT2600/asound.conf",
+          "pcm.default { type file slave { pcm { type null } } file \"" + host(board, "/tmp/sound.raw") +
+              "\" format raw }\n");
+}
+
+std::vector<std::int16_t> SystemTest::sound_left(std::uint8_t board) const
+{
+    constexpr std::size_t kFrameBytes = 4;  // two 16-bit channels
+    const std::string raw = read(board, "/tmp/sound.raw");
+    std::vector<std::int16_t> left;
+    for (std::size_t i = 0; i + kFrameBytes <= raw.size(); i += kFrameBytes)
+        left.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[i]) |
+                                                 (static_cast<std::uint8_t>(raw[i + 1]) << 8)));
+    return left;
+}
+
+long SystemTest::heartbeat(std::uint8_t board) const
+{
+    const std::string text = read(board, "/tmp/wdt/KT2600");
+    if (text.empty() || text.back() != '\n')
+        return -1;
+    try {
+        return std::stol(text);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+}  // namespace system_test

@@ -1,0 +1,151 @@
+#pragma once
+// Whole-process tests: the controller program against the simulated fryer,
+// each test in a folder of its own (its own bus socket and gateway queue
+// names), observed through the texts on the screen, the files in the board's
+// root and the frames on the bus, driven by touches and peer messages.
+//
+// Nothing is timed: every wait polls for its condition with a deadline
+// generous enough for a sanitizer build on a loaded two-core machine, and
+// fails only then.
+
+#include "canbus/can_hub.h"
+#include "fryer/simulated_fryer.h"
+#include "testkit/temp_root.h"
+#include "touch_injector.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace system_test {
+
+// Deadlines.
+inline constexpr int START_MS = 180000;   // a start-up to the home screen
+inline constexpr int WAIT_MS = 90000;     // anything else
+inline constexpr int EXIT_MS = 60000;     // a controller's end after a signal
+
+// Polls every 50 ms until cond() holds; false after timeout_ms.
+bool wait_until(const std::function<bool()>& cond, int timeout_ms);
+
+// One text on the screen as the controller reported it.
+struct ScreenText {
+    int x0, y0, x1, y1;
+    std::string text;  // line breaks as "\n"
+};
+std::vector<ScreenText> parse_screen(const std::string& report);
+
+// Every frame on the bus, as a member of it sees them.
+class BusRecorder {
+public:
+    explicit BusRecorder(const std::string& socket_path);
+    ~BusRecorder();
+    BusRecorder(const BusRecorder&) = delete;
+    BusRecorder& operator=(const BusRecorder&) = delete;
+
+    bool connected() const { return member_.connected(); }
+    bool send(std::uint32_t id, std::initializer_list<std::uint8_t> data);
+    std::vector<can_frame> frames() const;
+    std::size_t count(std::uint32_t id) const;
+    bool wait_for(std::uint32_t id, int timeout_ms) const;
+
+private:
+    CanBusMember member_;
+    mutable std::mutex lock_;
+    std::vector<can_frame> frames_;  // guarded by lock_
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class SystemTest : public ::testing::Test {
+protected:
+    ~SystemTest() override;
+
+    // A fryer in this test's folder; prepared (folders and stand-ins made)
+    // but not started, so the test may change a board's files first.
+    simfryer::SimulatedFryer& make_fryer(std::vector<std::uint8_t> boards = {0}, double time_scale = 1.0);
+    simfryer::SimulatedFryer& fryer() { return *fryer_; }
+    void start();
+    // start() in two halves: the peers and the bus, then the controllers.
+    void start_peers();
+    void start_controllers();
+    // Ends board's controller with SIGTERM and returns its exit status.
+    int terminate(std::uint8_t board);
+    // Starts board's controller again, forgetting its last screen report.
+    void restart(std::uint8_t board);
+
+    // A board's root and the host path of a program path in it.
+    std::string host(std::uint8_t board, const std::string& program_path) const;
+    bool exists(std::uint8_t board, const std::string& program_path) const;
+    std::string read(std::uint8_t board, const std::string& program_path) const;
+    void write(std::uint8_t board, const std::string& program_path, const std::string& content) const;
+    void remove(std::uint8_t board, const std::string& program_path) const;
+
+    // The screen: the texts reported last, and waits for a text.
+    std::vector<ScreenText> screen(std::uint8_t board) const;
+    bool shows(std::uint8_t board, const std::string& text) const;
+    bool wait_screen(std::uint8_t board, const std::string& text, int timeout_ms = WAIT_MS);
+    // Every text a board showed so far (kept by wait_screen's polls).
+    const std::set<std::string>& seen(std::uint8_t board) { return seen_[board]; }
+    // The home screen with its powered-off vat: the start-up has ended.
+    bool wait_home(std::uint8_t board, int timeout_ms = START_MS);
+
+    // A finger on the panel at screen coordinates (800 x 480): a tap, or
+    // held for a while.
+    void tap(std::uint8_t board, int x, int y);
+    void hold(std::uint8_t board, int x, int y, int ms);
+
+    // Loads a board's settings files into this process's parameter store
+    // (only while its controller is not running); changes made there are
+    // written with NVM_flushDirtyGroups.
+    void load_settings(std::uint8_t board);
+
+    // Before the start: one product on lane 0 of a board's product library.
+    void program_lane_product(std::uint8_t board, const char* name, std::uint16_t cook_seconds,
+                              std::uint16_t set_point);
+    // A lane count-down ("m:ss") on the screen below the status strip.
+    bool shows_countdown(std::uint8_t board) const;
+    // The centre of a text on the screen; false when it is not shown.
+    bool centre_of(std::uint8_t board, const std::string& text, int& x, int& y) const;
+
+    // Before the start: the board's sound goes to a file instead of the null
+    // device; what it played so far, as signed 16-bit samples of the left
+    // channel (48 000 frames a second).
+    void sound_to_file(std::uint8_t board);
+    std::vector<std::int16_t> sound_left(std::uint8_t board) const;
+
+    // The heartbeat's seconds, -1 while there is none.
+    long heartbeat(std::uint8_t board) const;
+
+private:
+    TempRoot folder_;
+    std::unique_ptr<simfryer::SimulatedFryer> fryer_;
+    std::map<std::uint8_t, std::unique_ptr<TouchInjector>> touch_;
+    std::map<std::uint8_t, std::set<std::string>> seen_;
+};
+
+// Screen positions of the home screen.
+inline constexpr int HEADER_LANGUAGE_X = 127;  // the header bar's language toggle
+inline constexpr int HEADER_LANGUAGE_Y = 440;
+// The one vat's power key, held 3 s to switch the vat on.
+inline constexpr int POWER_KEY_X = 400;
+inline constexpr int POWER_KEY_Y = 200;
+inline constexpr int POWER_KEY_HOLD_MS = 4000;
+
+// Text ids the tests look for, in the languages of the text table.
+std::string text_in(std::uint8_t language, std::uint16_t id);
+inline constexpr std::uint16_t TEXT_POWER_OFF = 660;
+inline constexpr std::uint16_t TEXT_PUSH_TO_TURN_ON = 659;
+inline constexpr std::uint8_t LANGUAGE_ENGLISH = 0;
+inline constexpr std::uint8_t LANGUAGE_SPANISH = 3;
+inline constexpr std::uint8_t LANGUAGE_JAPANESE = 9;
+
+}  // namespace system_test
