@@ -37,9 +37,7 @@ constexpr int LOC_BAD_VAT = 11;
 constexpr int LOC_NOT_BUILT = 12;
 constexpr int LOC_NOT_VAT_1 = 13;
 
-// Flags this machine reads: the settings were loaded at start-up (energy
-// saving may be asked for), and the recovery faults have a view.
-constexpr ParamId SETTINGS_LOADED = 48;
+// Flag this machine reads: the recovery faults have a view.
 constexpr ParamId RECOVERY_FAULT_VIEW = 49;
 // When E45 was shown last (7 bytes: time, date, spare), vat 0 / vat 1.
 constexpr ParamId E45_TIME_LEFT = 370;
