@@ -6,4 +6,4 @@ scripts/setup.sh
 export CCACHE_DIR="${CCACHE_DIR:-$(pwd)/.ccache}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target fryer_uic fryer_sim
-exec build/sim/fryer_sim build/Source/uic/fryer_uic "$@"
+exec build/sim/fryer_sim --products build/Source/uic/fryer_uic "$@"

@@ -205,6 +205,7 @@ void measure_cooking(const Options& o)
         std::printf("cooking: the products could not be written\n");
         return;
     }
+    simfryer::set_basic_auto_filter(fryer.board_root(0), false);
     if (!fryer.start_peers() || start_to_home(fryer) < 0) {
         std::printf("cooking: no home screen\n");
         return;
@@ -212,15 +213,20 @@ void measure_cooking(const Options& o)
     TouchInjector touch(fryer.board_root(0) + "/dev/input/event0");
     const auto panel_x = [](int x) { return (x * 1024 + 799) / 800; };
     const auto panel_y = [](int y) { return (y * 600 + 479) / 480; };
-    touch.press(panel_x(kPowerX), panel_y(kPowerY));
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPowerHoldMs));
-    touch.release();
+    // The key is held again when a press was lost to a view rebuilt under it
+    // as the start settles.
+    for (int attempt = 0; attempt < 3 && fryer.screen_texts(0).find("POWER OFF") != std::string::npos; ++attempt) {
+        touch.press(panel_x(kPowerX), panel_y(kPowerY));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPowerHoldMs));
+        touch.release();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+    }
     const pid_t pid = fryer.controller_pid(0);
     const auto end = Clock::now() + std::chrono::minutes(o.cook_minutes);
     int taps = 0;
     std::size_t lane = 0;
     while (Clock::now() < end) {
-        // The lane's product name, where the screen shows it.
+        // The lane's tile, above the product's name on the screen.
         const std::string name = kProducts[lane].name;
         const std::string texts = fryer.screen_texts(0);
         std::istringstream lines(texts);
@@ -229,7 +235,8 @@ void measure_cooking(const Options& o)
             int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
             char text[128] = {};
             if (std::sscanf(line.c_str(), "%d %d %d %d %127[^\n]", &x0, &y0, &x1, &y1, text) == 5 && name == text) {
-                touch.press(panel_x((x0 + x1) / 2), panel_y((y0 + y1) / 2));
+                constexpr int kTileAboveName = 45;
+                touch.press(panel_x((x0 + x1) / 2), panel_y(y0 - kTileAboveName));
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
                 touch.release();
                 ++taps;

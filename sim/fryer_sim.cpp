@@ -7,6 +7,7 @@
 //   fryer_sim [--boards 0,1] [--port N] [--scale S] [--trace] [--screen-texts] <controller> [folder]
 //   fryer_sim snapshot <board root> <out.png>
 #include "front_panel.h"
+#include "fryer/fryer_products.h"
 #include "fryer/simulated_fryer.h"
 #include "panel_frame.h"
 
@@ -25,12 +26,14 @@ constexpr std::uint16_t DEFAULT_PANEL_PORT = 8600;
 int usage(const char* self)
 {
     std::fprintf(stderr,
-                 "usage: %s [--boards 0,1] [--port N] [--scale S] [--trace] [--screen-texts] <controller> [folder]\n"
+                 "usage: %s [--boards 0,1] [--port N] [--scale S] [--products] [--trace] [--screen-texts] <controller> [folder]\n"
                  "       %s snapshot <board root> <out.png>\n"
                  "  --boards   the panel boards, one controller each (default 0)\n"
                  "  --port     the first front panel's port (default %u; the next boards use the next ports)\n"
                  "  --scale    model seconds per real second of the oil and valves (default 1)\n"
                  "  --trace    each controller writes its trace to <folder>/board<N>/trace.txt\n"
+                 "  --products each board gets three products on its first lanes and the basic auto\n"
+                 "             filter off, so that a vat switches on and cooks at once\n"
                  "  --screen-texts  each controller writes the texts on its screen to\n"
                  "             <folder>/board<N>/tmp/uic-screen.txt\n",
                  self, self, DEFAULT_PANEL_PORT);
@@ -57,6 +60,7 @@ int main(int argc, char** argv)
 
     simfryer::FryerOptions options;
     std::uint16_t port = DEFAULT_PANEL_PORT;
+    bool products = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -72,6 +76,8 @@ int main(int argc, char** argv)
                 return usage(argv[0]);
         } else if (arg == "--trace") {
             options.trace = true;
+        } else if (arg == "--products") {
+            products = true;
         } else if (arg == "--screen-texts") {
             options.screen_texts = true;
         } else if (arg.rfind("--", 0) == 0) {
@@ -98,6 +104,17 @@ int main(int argc, char** argv)
     if (!fryer.prepare()) {
         std::fprintf(stderr, "cannot make the fryer's folder\n");
         return 1;
+    }
+    if (products) {
+        static constexpr simfryer::LaneProduct kProducts[] = {
+            {"FRIES", 180, 350}, {"NUGGETS", 150, 350}, {"FILLETS", 210, 340}};
+        for (const std::uint8_t board : options.boards) {
+            if (!simfryer::program_lane_products(fryer.board_root(board), kProducts)) {
+                std::fprintf(stderr, "board %u: the products could not be written\n", board);
+                return 1;
+            }
+            simfryer::set_basic_auto_filter(fryer.board_root(board), false);
+        }
     }
     std::vector<std::unique_ptr<FrontPanel>> panels;
     for (std::size_t i = 0; i < options.boards.size(); ++i) {

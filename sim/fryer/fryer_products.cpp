@@ -44,10 +44,29 @@ bool program_lane_products(const std::string& board_root, std::span<const LanePr
         NVM_productFieldSetValue(field(ProductFieldId::ImageIndex), p, 0);
         NVM_productFieldSetValue(field(ProductFieldId::Valid), p, 1);
         NVM_paramSetValue(static_cast<ParamId>(LANE_PRODUCT_BASE + i), p);
+        // Menu group 0's set B, which a vat switched on puts on the lanes.
+        NVM_laneProductSet(static_cast<std::uint16_t>(i), p);
     }
+    // One menu group, switched on, and every chunk's CRC right, so that the
+    // controller loads the library as a stored menu.
+    PlibWorkingCopy& c = gPLIBCBR_WkCpy;
+    c.groups[PLIB_GROUPS_COUNT_OFFSET] = 1;
+    c.groups[PLIB_GROUPS_ON_OFF_OFFSET] = 1;
+    plib_chunk_seal({c.chunk1, PLIB_HEADER_SIZE});
+    plib_chunk_seal({c.chunk1 + PLIB_CONFIG_OFFSET, PLIB_CONFIG_SIZE});
+    plib_chunk_seal(plib_icon(c, 0));
+    plib_chunk_seal(c.groups);
+    plib_chunk_seal(c.lanes);
     const bool saved = PLIB_save(PLIB_SAVE_ICONS) == 1 && PLIB_save(PLIB_SAVE_PRODUCTS) == 1;
     NVM_flushDirtyGroups();
     return saved;
+}
+
+void set_basic_auto_filter(const std::string& board_root, bool on)
+{
+    open_board_settings(board_root);
+    NVM_paramSetValue(BASIC_AUTO_FILTER, on ? 1 : 0);
+    NVM_flushDirtyGroups();
 }
 
 }  // namespace simfryer

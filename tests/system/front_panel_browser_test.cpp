@@ -128,18 +128,15 @@ TEST_F(FrontPanelBrowserTest, ThePageShowsTheScreenAndAClickReachesTheController
 
 TEST_F(FrontPanelBrowserTest, AClickOnALaneStartsACookThatThePageShows)
 {
-    GTEST_SKIP() << "waits for the per-vat UI machines and their lane sub-machines, the key monitor, the "
-                    "remote-control object and the vat power key: until then a lane tap starts no cook";
     make_fryer({kBoard}, 20.0);
     program_lane_product(kBoard, "FRIES", 60, 350);
     open_page();
-    click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS);
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }));
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
     int x = 0;
     int y = 0;
-    ASSERT_TRUE(centre_of(kBoard, "FRIES", x, y));
-    click_screen(x, y);
-    ASSERT_TRUE(wait_until([&] { return shows_countdown(kBoard); }, WAIT_MS));
+    ASSERT_TRUE(lane_tile_of(kBoard, "FRIES", x, y));
+    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows_countdown(kBoard); }, START_MS, [&] { click_screen(x, y); }));
     ASSERT_TRUE(page_shows_panel());
 }
 

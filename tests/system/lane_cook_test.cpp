@@ -5,12 +5,15 @@
 #include "system_fixture.h"
 
 #include <csignal>
+#include <chrono>
+#include <thread>
 
 namespace system_test {
 namespace {
 
 constexpr std::uint8_t kBoard = 0;
-constexpr std::uint8_t kProduct = 0;
+// The two vats' lifetime cook counters in the statistics.
+constexpr ParamId kLifetimeCooks[] = {307, 308};
 constexpr std::uint16_t kCookSeconds = 20;
 constexpr std::uint16_t kSetPoint = 350;
 // The oil heats 20 times faster than on a fryer.
@@ -24,8 +27,6 @@ protected:
 
 TEST_F(LaneCookTest, ATapOnALaneCooksTheProductToDoneWithItsTunesAndCountsIt)
 {
-    GTEST_SKIP() << "waits for the per-vat UI machines and their lane sub-machines, the key monitor and the "
-                    "remote-control object, the main supervisor, the cook statistics and the vat power key";
     make_fryer({kBoard}, kTimeScale);
     // Sound goes to a file, so the tunes can be heard by the test.
     sound_to_file(kBoard);
@@ -33,24 +34,25 @@ TEST_F(LaneCookTest, ATapOnALaneCooksTheProductToDoneWithItsTunesAndCountsIt)
     start();
     ASSERT_TRUE(wait_home(kBoard));
 
-    // Switch the vat on with its power key and wait until it is ready: the
-    // lane shows its product.
-    hold(kBoard, POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS);
+    // Switch the vat on with its power key: the lanes show their product
+    // while the oil melts and heats, and take a tap once the vat is ready.
+    ASSERT_TRUE(switch_on(kBoard));
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
     int lane_x = 0;
     int lane_y = 0;
-    ASSERT_TRUE(centre_of(kBoard, "FRIES", lane_x, lane_y));
+    ASSERT_TRUE(lane_tile_of(kBoard, "FRIES", lane_x, lane_y));
+    ASSERT_TRUE(tap_until(kBoard, lane_x, lane_y, [&] { return shows_countdown(kBoard); }, START_MS));
 
+    // What was played up to now, the tap's beep included.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::size_t before = sound_frames();
-    tap(kBoard, lane_x, lane_y);
-    ASSERT_TRUE(wait_until([&] { return shows_countdown(kBoard); }, WAIT_MS));
     // Done: the count-down is gone and the end of the cook was sounded.
     ASSERT_TRUE(wait_until([&] { return !shows_countdown(kBoard); }, WAIT_MS));
     EXPECT_TRUE(wait_until([&] { return sound_frames() > before; }, WAIT_MS));
 
     ASSERT_EQ(terminate(kBoard), SIGTERM);
     load_settings(kBoard);
-    EXPECT_EQ(NVM_paramGetValue(static_cast<ParamId>(PRODUCT_COOK_COUNT_BASE + kProduct)), 1U);
+    EXPECT_EQ(NVM_paramGetValue(kLifetimeCooks[0]) + NVM_paramGetValue(kLifetimeCooks[1]), 1U);
 }
 
 }  // namespace

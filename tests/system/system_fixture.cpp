@@ -6,6 +6,8 @@
 #include "ui/ui_text.h"
 
 #include <csignal>
+#include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -123,6 +125,27 @@ bool BusRecorder::wait_for(std::uint32_t id, int timeout_ms) const
 
 SystemTest::~SystemTest()
 {
+    // A failed test shows the end of each board's trace, which usually says
+    // what the controller was doing instead.
+    if (HasFailure() && fryer_) {
+        constexpr std::size_t kTailLines = 80;
+        for (std::uint8_t board : boards_) {
+            // Without the state queries, which fill most of it.
+            std::istringstream lines(read(board, "/trace.txt"));
+            std::deque<std::string> tail;
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind("VAT_stateGet ", 0) == 0)
+                    continue;
+                tail.push_back(line);
+                if (tail.size() > kTailLines)
+                    tail.pop_front();
+            }
+            std::string trace;
+            for (const std::string& line : tail)
+                trace += line + '\n';
+            std::printf("---- board %u trace (end) ----\n%s\n", static_cast<unsigned>(board), trace.c_str());
+        }
+    }
     touch_.clear();
     if (fryer_)
         fryer_->stop();
@@ -133,6 +156,7 @@ simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> board
     simfryer::FryerOptions options;
     options.controller = FRYER_UIC_PATH;
     options.root = folder_.path();
+    boards_ = boards;
     options.boards = std::move(boards);
     options.time_scale = time_scale;
     options.screen_texts = true;
@@ -239,6 +263,37 @@ void SystemTest::hold(std::uint8_t board, int x, int y, int ms)
     ASSERT_TRUE(injector->release());
 }
 
+bool SystemTest::tap_until(std::uint8_t board, int x, int y, const std::function<bool()>& cond, int timeout_ms,
+                           const std::function<void()>& press)
+{
+    constexpr int kAgainMs = 2000;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (press)
+            press();
+        else
+            tap(board, x, y);
+        if (wait_until(cond, kAgainMs))
+            return true;
+    }
+    return false;
+}
+
+bool SystemTest::switch_on(std::uint8_t board, const std::function<void()>& press_key)
+{
+    constexpr int kAttempts = 3;
+    constexpr int kLeaveMs = 10000;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (press_key)
+            press_key();
+        else
+            hold(board, POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS);
+        if (wait_until([&] { return !shows(board, "POWER OFF"); }, kLeaveMs))
+            return true;
+    }
+    return false;
+}
+
 void SystemTest::load_settings(std::uint8_t board)
 {
     ASSERT_FALSE(fryer_->controller_running(board));
@@ -250,6 +305,7 @@ void SystemTest::program_lane_product(std::uint8_t board, const char* name, std:
 {
     const simfryer::LaneProduct product{name, cook_seconds, set_point};
     ASSERT_TRUE(simfryer::program_lane_products(fryer_->board_root(board), {&product, 1}));
+    simfryer::set_basic_auto_filter(fryer_->board_root(board), false);
 }
 
 bool SystemTest::shows_countdown(std::uint8_t board) const
@@ -268,6 +324,20 @@ bool SystemTest::centre_of(std::uint8_t board, const std::string& text, int& x, 
         if (t.text == text) {
             x = (t.x0 + t.x1) / 2;
             y = (t.y0 + t.y1) / 2;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SystemTest::lane_tile_of(std::uint8_t board, const std::string& name, int& x, int& y) const
+{
+    // The small tile is 70 points high and ends 10 points above the name.
+    constexpr int kTileMiddleAboveName = 45;
+    for (const ScreenText& t : screen(board)) {
+        if (t.text == name) {
+            x = (t.x0 + t.x1) / 2;
+            y = t.y0 - kTileMiddleAboveName;
             return true;
         }
     }

@@ -102,19 +102,35 @@ protected:
     // held for a while.
     void tap(std::uint8_t board, int x, int y);
     void hold(std::uint8_t board, int x, int y, int ms);
+    // Taps (or presses with press, another way) every two seconds until
+    // cond() holds, as a person taps again a key that does not answer yet
+    // (a lane still heating takes no touch); false after timeout_ms.
+    bool tap_until(std::uint8_t board, int x, int y, const std::function<bool()>& cond, int timeout_ms,
+                   const std::function<void()>& press = {});
+    // Holds the powered-off vat's power key until the vat leaves its
+    // powered-off view. A press the screen rebuilds its view under (the
+    // vat's state set again as the start-up settles) is lost, as it would
+    // be for a person: then the key is held again, up to three times.
+    // press_key holds the key another way (a click on the front panel's
+    // page); without it the key is held on the touch panel.
+    bool switch_on(std::uint8_t board, const std::function<void()>& press_key = {});
 
     // Loads a board's settings files into this process's parameter store
     // (only while its controller is not running); changes made there are
     // written with NVM_flushDirtyGroups.
     void load_settings(std::uint8_t board);
 
-    // Before the start: one product on lane 0 of a board's product library.
+    // Before the start: one product on lane 0 of a board's product library,
+    // and the basic auto filter off, so that switching on asks nothing.
     void program_lane_product(std::uint8_t board, const char* name, std::uint16_t cook_seconds,
                               std::uint16_t set_point);
     // A lane count-down ("m:ss") on the screen below the status strip.
     bool shows_countdown(std::uint8_t board) const;
     // The centre of a text on the screen; false when it is not shown.
     bool centre_of(std::uint8_t board, const std::string& text, int& x, int& y) const;
+    // The middle of the small lane tile that stands above a product's name
+    // (the name itself lies outside the tile and takes no touch).
+    bool lane_tile_of(std::uint8_t board, const std::string& name, int& x, int& y) const;
 
     // Before the start: the board's sound goes to a file instead of the null
     // device; what it played so far, as signed 16-bit samples of the left
@@ -130,6 +146,7 @@ private:
     std::unique_ptr<simfryer::SimulatedFryer> fryer_;
     std::map<std::uint8_t, std::unique_ptr<TouchInjector>> touch_;
     std::map<std::uint8_t, std::set<std::string>> seen_;
+    std::vector<std::uint8_t> boards_;
 };
 
 // Screen positions of the home screen.

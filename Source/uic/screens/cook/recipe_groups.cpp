@@ -1,5 +1,7 @@
 #include "screens/cook/recipe_groups.h"
 
+#include "params/param_db.h"
+#include "params/param_ids.h"
 #include "params/product_library.h"
 #include "params/record_access.h"
 #include "platform/trace.h"
@@ -10,6 +12,8 @@
 namespace {
 constexpr std::uint8_t kKindCount = 1;
 constexpr std::uint8_t kKindOnOff = 2;
+constexpr std::uint32_t kLanes = 12;
+constexpr std::uint32_t kPositionsPerGroup = 24;  // set B first, then set A
 std::atomic<std::uint32_t> g_active{0};
 }  // namespace
 
@@ -51,6 +55,16 @@ void gRG_EnsureActiveGroup()
     if (!any) {
         on[0] = 1;
         NVM_groupFieldSet(kKindOnOff, 0, on.data(), 0);
+    }
+}
+
+void gRG_ApplyActiveGroupOnce()
+{
+    const std::uint32_t first = gRG_GetActiveGroup() * kPositionsPerGroup;
+    for (std::uint32_t lane = 0; lane < kLanes; ++lane) {
+        const std::uint8_t product = NVM_laneProductGet(static_cast<std::uint16_t>(first + lane));
+        NVM_paramSetValue(static_cast<ParamId>(LANE_PRODUCT_BASE + lane), product);
+        UIC_TRACE("Products[%u] = %u", lane, product);
     }
 }
 

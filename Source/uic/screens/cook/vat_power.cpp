@@ -1,15 +1,28 @@
-// Until the powered-off view and the power keys exist, a vat's powered-off
-// view shows its texts and a power symbol, and there are no widgets to
-// delete.
+// The powered-off view of a vat: its power-on button (held for a second to
+// switch the vat on; during the melt it shows the preheat ring) and texts.
+// The vat power keys of the home screen are not built yet.
 
 #include "screens/cook/vat_power.h"
 
+#include "control/audio_ao.h"
+#include "gui/button.h"
 #include "gui/fonts.h"
-#include "screens/cook/cook_vat_views.h"
-#include "ui/element_kinds.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "platform/soft_timer.h"
 #include "screens/cook/cook_images.h"
+#include "screens/cook/cook_lanes.h"
+#include "screens/cook/cook_screen.h"
+#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/lane_config.h"
+#include "screens/cook/recipe_groups.h"
+#include "ui/app_flags.h"
+#include "ui/element_kinds.h"
+#include "ui/screen_ids.h"
+#include "ui/ui_text.h"
 
 #include <array>
+#include <atomic>
 
 namespace {
 
@@ -18,26 +31,186 @@ constexpr std::uint16_t kTextPush = 659;
 constexpr std::uint16_t kTextOqsNotice = 932;
 constexpr std::uint16_t kTextUpdate = 959;
 constexpr std::uint16_t kTextUpdateTime = 960;
+constexpr std::uint16_t kTextPreheat = 428;
 
-constexpr UiBitmapDesc kPowerSymbol{0, &bmPowerSymbol};
+constexpr std::uint32_t kVats = 2;
+constexpr std::uint32_t kPowerButtonFirstId = 2190;
+constexpr std::uint32_t kPowerButtonArgument = 16;
+constexpr std::int16_t kButtonSize = 212;
+constexpr int kSymbolAt = 16;  // the symbol's offset inside its face
+constexpr int kFaceRadius = 8;
+constexpr GUI_COLOR kFaceColour = UI_COLOR_FACE_3D;
+constexpr GUI_COLOR kFacePressed = 0x008000;
+constexpr std::uint32_t kHoldTickPeriod = 50;  // 500 ms
+constexpr std::uint32_t kHoldTicksToSwitch = 2;
+constexpr std::int32_t kRingPolygons = 0;     // the large lanes' ring fits the button
+
+void power_button_left(WM_MESSAGE* msg) { gCookVATSpecific_PowerOff_OnButton(msg, 0); }
+void power_button_right(WM_MESSAGE* msg) { gCookVATSpecific_PowerOff_OnButton(msg, 1); }
+
+constexpr std::array<UiPlainButtonDesc, kVats> kPowerButton = {{
+    {0, 0, &power_button_left, 0, 0, kButtonSize, kButtonSize},
+    {0, 0, &power_button_right, 0, 0, kButtonSize, kButtonSize},
+}};
+
 constexpr UiTextDesc kPowerOff{300, 40, &GUI_Font30, nullptr, nullptr, kTextPowerOff, GUI_WHITE, GUI_TA_CENTER};
 constexpr UiTextDesc kPush{380, 30, &GUI_Font22, nullptr, nullptr, kTextPush, GUI_WHITE, GUI_TA_CENTER};
 constexpr UiTextDesc kOqsNotice{380, 60, &GUI_Font16, nullptr, nullptr, kTextOqsNotice, GUI_WHITE, GUI_TA_CENTER};
 constexpr UiTextDesc kUpdate{300, 50, &GUI_Font20, nullptr, nullptr, kTextUpdate, GUI_WHITE, GUI_TA_CENTER};
 constexpr UiTextDesc kUpdateTime{300, 25, &GUI_Font16, nullptr, nullptr, kTextUpdateTime, GUI_WHITE, GUI_TA_CENTER};
 
+// Per vat: the button's record and whether a finger is on it. The long press
+// is one for both buttons: only one press is followed at a time. All of it is
+// touched by the GUI task only.
+std::array<UiElementState, kVats> g_power{};
+std::array<std::uint8_t, kVats> g_pressed{};
+int g_hold_timer = 0;
+std::uint32_t g_hold_ticks = 0;
+std::atomic<bool> g_group_applied{false};
+
+void hold_stop()
+{
+    if (g_hold_timer > 0) TIMER_Delete(g_hold_timer);
+    g_hold_timer = 0;
+    g_hold_ticks = 0;
+}
+
+bool deep_clean_shown()
+{
+    return gCookVATSpecific_GetVATState(0) == ngVAT_DCState || gCookVATSpecific_GetVATState(1) == ngVAT_DCState;
+}
+
+void paint(std::uint32_t vat)
+{
+    const std::uint32_t state = gCookVATSpecific_GetVATState(vat);
+    if (state == ngVAT_PoweredOff) {
+        const GUI_BITMAP& symbol = NVM_paramGetValue(ENERGY_TYPE) == 0 ? bmPowerSymbol : bmPowerSymbolGas;
+        const int w = symbol.XSize + 2 * kSymbolAt;
+        const int h = symbol.YSize + 2 * kSymbolAt;
+        GUI_SetBkColor(GUI_BLACK);
+        GUI_Clear();
+        GUI_SetColor(g_pressed[vat] != 0 ? kFacePressed : kFaceColour);
+        GUI_FillRoundedRect(0, 0, w - 1, h - 1, kFaceRadius);
+        GUI_SetColor(GUI_BLACK);
+        GUI_DrawRoundedRect(0, 0, w - 1, h - 1, kFaceRadius);
+        GUI_DrawBitmap(&symbol, kSymbolAt, kSymbolAt);
+        GUI_DrawRect(kSymbolAt - 1, kSymbolAt - 1, kSymbolAt + symbol.XSize, kSymbolAt + symbol.YSize);
+        return;
+    }
+    GUI_SetBkColor(GUI_WHITE);
+    GUI_Clear();
+    if (state != ngVAT_MeltState) return;
+    const LaneRing ring{kButtonSize / 2, kButtonSize / 2, kRingPolygons};
+    gCook_DrawProgressSegments(ring, LaneRingColour{GUI_RED, gCookVATSpecific_GetMeltPercent(vat), 0});
+    GUI_SetColor(GUI_BLACK);
+    GUI_SetTextMode(GUI_TM_TRANS);
+    GUI_SetFont(&GUI_Font22);
+    GUI_RECT r{0, 0, kButtonSize - 1, kButtonSize - 1};
+    GUI_DispStringInRect(UI_GetText(kTextPreheat), &r, GUI_TA_HCENTER | GUI_TA_VCENTER);
+}
+
+// The switch-on of a vat from its power-on button.
+void power_on_action(std::uint32_t vat)
+{
+    if (GUI_App_IsMenuLoaded() == 1) {
+        GUI_App_VatPostSig803(static_cast<std::uint8_t>(vat));
+    } else if (vat == 0) {
+        gCook_PowerOnLeft();
+    } else {
+        gCook_PowerOnRight();
+    }
+}
+
+void released(std::uint32_t vat, WM_HWIN window)
+{
+    if (g_hold_ticks < kHoldTicksToSwitch) {
+        hold_stop();
+        WM_InvalidateWindow(window);
+        return;
+    }
+    hold_stop();
+    gRG_EnsureActiveGroup();
+    if (!g_group_applied.exchange(true)) gRG_ApplyActiveGroupOnce();
+    power_on_action(vat);
+}
+
 }  // namespace
 
-void gCookVATSpecific_PowerOff_Init(void**, UiElement* elements, std::uint32_t)
+void gCookVATSpecific_PowerOff_Init(void** runtime, UiElement* elements, std::uint32_t vat)
 {
-    if (elements == nullptr) return;
-    elements[VAT_EL_POWER_KEY] = UiElement{UI_ELEM_BITMAP, -44, 20, &kPowerSymbol};
+    if (elements == nullptr || vat >= kVats) return;
+    g_power[vat] = UiElementState{0, nullptr, SCREEN_HOME, kPowerButtonArgument, 0, kPowerButtonFirstId + vat};
+    g_pressed[vat] = 0;
+    elements[VAT_EL_POWER_KEY] = UiElement{UI_ELEM_PLAIN_BUTTON, -44 - kSymbolAt, 20 - kSymbolAt, &kPowerButton[vat]};
+    if (runtime != nullptr) runtime[VAT_EL_POWER_KEY] = &g_power[vat];
     elements[VAT_EL_POWER_OFF_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -105, 210, &kPowerOff};
     elements[VAT_EL_PUSH_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -145, 252, &kPush};
     elements[VAT_EL_OQS_NOTICE] = UiElement{UI_ELEM_STATIC_TEXT, -145, 210, &kOqsNotice};
 }
 
-void gCookVATSpecific_PowerOff_DeleteButton(std::uint32_t) {}
+void gCookVATSpecific_PowerOff_OnButton(WM_MESSAGE* msg, std::uint32_t vat)
+{
+    if (msg == nullptr || vat >= kVats) return;
+    switch (msg->MsgId) {
+    case WM_DELETE:
+        hold_stop();
+        g_pressed[vat] = 0;
+        BUTTON_Callback(msg);
+        return;
+    case WM_PAINT:
+        paint(vat);
+        return;
+    case WM_TOUCH: {
+        const auto* s = static_cast<const GUI_PID_STATE*>(msg->Data.p);
+        if (s == nullptr) {  // the finger left the button
+            hold_stop();
+            g_pressed[vat] = 0;
+            WM_InvalidateWindow(msg->hWin);
+            return;
+        }
+        if (gCookVATSpecific_GetVATState(vat) != ngVAT_PoweredOff) return;
+        if (gLaneConf_IsSplitVat() != 0 && deep_clean_shown()) return;
+        if (s->Pressed != 0) {
+            g_pressed[vat] = 1;
+            if (g_hold_timer <= 0) {
+                g_hold_ticks = 0;
+                g_hold_timer = TIMER_Create(TIMER_TYPE_PERIODIC, kHoldTickPeriod, gCookVATSpecific_PowerOff_HoldTick);
+                if (g_hold_timer > 0) TIMER_Start(g_hold_timer, TIMER_MODE_RELOAD, kHoldTickPeriod);
+            }
+            WM_InvalidateWindow(msg->hWin);
+        } else {
+            g_pressed[vat] = 0;
+            released(vat, msg->hWin);
+        }
+        return;
+    }
+    default:
+        BUTTON_Callback(msg);
+        return;
+    }
+}
+
+void gCookVATSpecific_PowerOff_HoldTick()
+{
+    if (++g_hold_ticks == kHoldTicksToSwitch) AUDIO_keyBeep(AUDIO_getAO(), 1);
+}
+
+void gCookVATSpecific_PowerOff_DeleteButton(std::uint32_t vat)
+{
+    if (vat < kVats) UI_DeleteWidget(&g_power[vat].widget);
+}
+
+void gCookVATSpecific_PowerOff_GetButton(std::uint32_t vat, WM_HWIN* widget)
+{
+    if (widget != nullptr) *widget = vat < kVats ? g_power[vat].widget : 0;
+}
+
+void gCookVATSpecific_PowerOff_Reset()
+{
+    hold_stop();
+    g_pressed.fill(0);
+    g_group_applied.store(false);
+}
 
 void gCookVATSpecific_Upgrade_Init(void**, UiElement* elements, std::uint32_t)
 {
@@ -49,7 +222,12 @@ void gCookVATSpecific_Upgrade_Init(void**, UiElement* elements, std::uint32_t)
 
 void gVATSpecific_upgradeButtonDelete(std::uint32_t) {}
 
-WM_HWIN gCookVATSpecific_PowerKey_GetWidget(std::uint32_t) { return 0; }
+WM_HWIN gCookVATSpecific_PowerKey_GetWidget(std::uint32_t vat)
+{
+    WM_HWIN w = 0;
+    gCookVATSpecific_PowerOff_GetButton(vat, &w);
+    return w;
+}
 
 void gCookVATSpecific_PressHold_Delete(std::uint32_t) {}
 

@@ -12,6 +12,7 @@
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
+#include "screens/cook/recipe_groups.h"
 #include "ui/screen_router.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,18 @@ TEST_F(LaneSetsTest, TheLastGroupReadsPositions168To191)
     for (std::uint32_t lane = 0; lane < LANE_PLACES; ++lane) EXPECT_EQ(lane_product(lane), 39 - 12 - static_cast<std::int32_t>(lane)) << lane;
     changeLaneProductsSet5();
     for (std::uint32_t lane = 0; lane < LANE_PLACES; ++lane) EXPECT_EQ(lane_product(lane), 39 - static_cast<std::int32_t>(lane)) << lane;
+}
+
+// Switching a vat on the first time loads the lanes with the active group's
+// set B.
+TEST_F(LaneSetsTest, SwitchingOnLoadsTheActiveGroupsSetB)
+{
+    activate_group(3);
+    gRG_EnsureActiveGroup();
+    mark_lanes();
+    gRG_ApplyActiveGroupOnce();
+    for (std::uint32_t lane = 0; lane < LANE_PLACES; ++lane)
+        EXPECT_EQ(lane_product(lane), product_at(3 * kPositionsPerGroup + lane)) << lane;
 }
 
 // ---- the buttons -------------------------------------------------------------------------

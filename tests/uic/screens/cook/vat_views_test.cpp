@@ -9,6 +9,8 @@
 #include "screens/cook/cook_screen.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
+#include "screens/cook/vat_power.h"
+#include "ui/app_flags.h"
 #include "ui/gui_app.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
@@ -224,6 +226,63 @@ TEST_F(VatViewsTest, PoweredOffPicture)
     EXPECT_TRUE(drawn("POWER OFF"));
     EXPECT_TRUE(drawn("PUSH 3 SECONDS TO TURN ON"));
     write_png("home_one_vat_off");
+}
+
+// The power-on button of the powered-off view switches the vat on only
+// when held for a second (two long-press ticks, the key click at the
+// second); a shorter press does nothing.
+TEST_F(VatViewsTest, ThePowerOnButtonSwitchesOnAfterASecondsHold)
+{
+    start_one_vat();
+    GUI_App_SetMenuLoaded(1);
+    gCookVATSpecific_SetVATState(0, ngVAT_PoweredOff);
+    UI_InvalidateScreen();
+    settle();
+    const WM_HWIN button = gCookVATSpecific_PowerKey_GetWidget(0);
+    ASSERT_NE(button, 0);
+    const GUI_POINT c = centre_of(button);
+    struct Case {
+        int held_ticks;  // 10 ms soft-timer ticks with the finger down
+        bool clicks;
+        bool switches_on;
+    };
+    for (const Case k : {Case{60, false, false}, Case{110, true, true}, Case{300, true, true}}) {
+        SCOPED_TRACE(k.held_ticks);
+        const std::size_t posts = vat_posts(VAT_ID_LEFT) + vat_posts(VAT_ID_RIGHT);
+        const int clicks = key_clicks();
+        press(c.x, c.y);
+        exec();
+        tick(k.held_ticks);
+        release(c.x, c.y);
+        exec();
+        EXPECT_EQ(key_clicks() > clicks, k.clicks);
+        EXPECT_EQ(vat_posts(VAT_ID_LEFT) + vat_posts(VAT_ID_RIGHT) > posts, k.switches_on);
+    }
+    GUI_App_SetMenuLoaded(0);
+}
+
+// A finger that slides off the button before lifting switches nothing on.
+TEST_F(VatViewsTest, APressThatLeavesThePowerOnButtonSwitchesNothingOn)
+{
+    start_one_vat();
+    GUI_App_SetMenuLoaded(1);
+    gCookVATSpecific_SetVATState(0, ngVAT_PoweredOff);
+    UI_InvalidateScreen();
+    settle();
+    const WM_HWIN button = gCookVATSpecific_PowerKey_GetWidget(0);
+    ASSERT_NE(button, 0);
+    GUI_RECT r{};
+    WM_GetWindowRect(button, &r);
+    const std::size_t posts = vat_posts(VAT_ID_LEFT) + vat_posts(VAT_ID_RIGHT);
+    press((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    exec();
+    tick(150);
+    press(r.x1 + 20, r.y1 + 20);
+    exec();
+    release(r.x1 + 20, r.y1 + 20);
+    exec();
+    EXPECT_EQ(vat_posts(VAT_ID_LEFT) + vat_posts(VAT_ID_RIGHT), posts);
+    GUI_App_SetMenuLoaded(0);
 }
 
 }  // namespace
