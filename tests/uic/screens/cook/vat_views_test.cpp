@@ -28,6 +28,21 @@ protected:
         for (std::uint32_t b = 0; b < LANE_PLACES; ++b) set_param(static_cast<ParamId>(LANE_STATE_BASE + b), LANE_READY);
         start();
     }
+    // Vat 0 powered off with a menu loaded: its power-on button.
+    WM_HWIN powered_off_button()
+    {
+        start_one_vat();
+        GUI_App_SetMenuLoaded(1);
+        gCookVATSpecific_SetVATState(0, ngVAT_PoweredOff);
+        UI_InvalidateScreen();
+        settle();
+        return gCookVATSpecific_PowerKey_GetWidget(0);
+    }
+    void TearDown() override
+    {
+        GUI_App_SetMenuLoaded(0);
+        CookTest::TearDown();
+    }
     static std::vector<std::uint32_t> shown(std::uint32_t view)
     {
         std::vector<std::uint32_t> out;
@@ -233,12 +248,7 @@ TEST_F(VatViewsTest, PoweredOffPicture)
 // second); a shorter press does nothing.
 TEST_F(VatViewsTest, ThePowerOnButtonSwitchesOnAfterASecondsHold)
 {
-    start_one_vat();
-    GUI_App_SetMenuLoaded(1);
-    gCookVATSpecific_SetVATState(0, ngVAT_PoweredOff);
-    UI_InvalidateScreen();
-    settle();
-    const WM_HWIN button = gCookVATSpecific_PowerKey_GetWidget(0);
+    const WM_HWIN button = powered_off_button();
     ASSERT_NE(button, 0);
     const GUI_POINT c = centre_of(button);
     struct Case {
@@ -258,18 +268,12 @@ TEST_F(VatViewsTest, ThePowerOnButtonSwitchesOnAfterASecondsHold)
         EXPECT_EQ(key_clicks() > clicks, k.clicks);
         EXPECT_EQ(vat_posts(VAT_ID_LEFT) + vat_posts(VAT_ID_RIGHT) > posts, k.switches_on);
     }
-    GUI_App_SetMenuLoaded(0);
 }
 
 // A finger that slides off the button before lifting switches nothing on.
 TEST_F(VatViewsTest, APressThatLeavesThePowerOnButtonSwitchesNothingOn)
 {
-    start_one_vat();
-    GUI_App_SetMenuLoaded(1);
-    gCookVATSpecific_SetVATState(0, ngVAT_PoweredOff);
-    UI_InvalidateScreen();
-    settle();
-    const WM_HWIN button = gCookVATSpecific_PowerKey_GetWidget(0);
+    const WM_HWIN button = powered_off_button();
     ASSERT_NE(button, 0);
     GUI_RECT r{};
     WM_GetWindowRect(button, &r);
@@ -282,7 +286,6 @@ TEST_F(VatViewsTest, APressThatLeavesThePowerOnButtonSwitchesNothingOn)
     release(r.x1 + 20, r.y1 + 20);
     exec();
     EXPECT_EQ(vat_posts(VAT_ID_LEFT) + vat_posts(VAT_ID_RIGHT), posts);
-    GUI_App_SetMenuLoaded(0);
 }
 
 }  // namespace
