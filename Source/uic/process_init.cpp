@@ -48,21 +48,21 @@
 namespace {
 
 // Task priorities and stack sizes.
-struct TaskSpec {
+struct TaskShape {
     std::uint8_t prio;
     std::uint32_t stack;
 };
-constexpr TaskSpec kWatchdogTask{90, 0};
-constexpr TaskSpec kGuiTickTask{20, 2 * 1024};
-constexpr TaskSpec kUpgradeTask{11, 2 * 1024};
-constexpr TaskSpec kUartTxDoneTask{8, 2 * 1024};
-constexpr TaskSpec kAudioTask{8, 4 * 1024};
-constexpr TaskSpec kUartRxPollTask{7, 2 * 1024};
-constexpr TaskSpec kGuiTask{6, 64 * 1024};
-constexpr TaskSpec kTouchTask{5, 2 * 1024};
-constexpr TaskSpec kNvmWriterTask{3, 4 * 1024};
-constexpr TaskSpec kNvmSaveAllTask{3, 4 * 1024};
-constexpr TaskSpec kBootstrapTask{9, 32 * 1024};
+constexpr TaskShape kWatchdogTask{90, 0};
+constexpr TaskShape kGuiTickTask{20, 2 * 1024};
+constexpr TaskShape kUpgradeTask{11, 2 * 1024};
+constexpr TaskShape kUartTxDoneTask{8, 2 * 1024};
+constexpr TaskShape kAudioTask{8, 4 * 1024};
+constexpr TaskShape kUartRxPollTask{7, 2 * 1024};
+constexpr TaskShape kGuiTask{6, 64 * 1024};
+constexpr TaskShape kTouchTask{5, 2 * 1024};
+constexpr TaskShape kNvmWriterTask{3, 4 * 1024};
+constexpr TaskShape kNvmSaveAllTask{3, 4 * 1024};
+constexpr TaskShape kBootstrapTask{9, 32 * 1024};
 
 // Event flag 1 of the touch task: set when it is created (nobody waits on it).
 constexpr OsEventFlags kTouchStartFlag = 1;
@@ -95,9 +95,9 @@ struct StartupState {
 };
 StartupState g_state;
 
-OsTaskId create(OsTaskEntry entry, const TaskSpec& spec)
+OsTaskId create(OsTaskEntry entry, const TaskShape& task)
 {
-    return os_tsk_create(entry, spec.prio, nullptr, spec.stack, 0);
+    return os_tsk_create(entry, task.prio, nullptr, task.stack, 0);
 }
 
 // Old log files go; the pattern is expanded here, not by a shell.

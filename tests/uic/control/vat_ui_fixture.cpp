@@ -86,17 +86,17 @@ void VatUiTest::press(std::uint32_t key)
     fw.settle();
 }
 
-void VatUiTest::product(std::uint8_t p, const ProductSpec& spec)
+void VatUiTest::product(std::uint8_t p, const ProductSetup& setup)
 {
     const auto set = [p](ProductFieldId f, std::uint16_t v) {
         NVM_productFieldSetValue(static_cast<std::uint8_t>(f), p, v);
     };
-    set(ProductFieldId::CookTime, spec.cook_time);
-    set(ProductFieldId::CookTemp, spec.set_point);
-    set(ProductFieldId::HldTime, spec.hold_time);
-    set(ProductFieldId::AlertTime, spec.first_shake);
-    set(ProductFieldId::AlertTime2, spec.second_shake);
-    set(ProductFieldId::CookFlex, spec.flex);
+    set(ProductFieldId::CookTime, setup.cook_time);
+    set(ProductFieldId::CookTemp, setup.set_point);
+    set(ProductFieldId::HldTime, setup.hold_time);
+    set(ProductFieldId::AlertTime, setup.first_shake);
+    set(ProductFieldId::AlertTime2, setup.second_shake);
+    set(ProductFieldId::CookFlex, setup.flex);
 }
 
 void VatUiTest::lane_product(std::uint32_t lane, std::int8_t p)

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-struct ProductSpec {
+struct ProductSetup {
     std::uint16_t cook_time = 60;  // seconds
     std::uint16_t set_point = VAT_TEST_SET_POINT;
     std::uint16_t hold_time = 0;
@@ -40,7 +40,7 @@ protected:
     VatUi& ui_of(std::uint8_t id) { return id == 0 ? *vui0 : *vui1; }
     // Presses a key as a screen button does and lets the objects run.
     void press(std::uint32_t key);
-    void product(std::uint8_t p, const ProductSpec& spec);
+    void product(std::uint8_t p, const ProductSetup& setup);
     static void lane_product(std::uint32_t lane, std::int8_t p);
     static std::uint32_t lane_state(std::uint32_t lane);
     // The vat switched on by its on/off key, run until its machine is ready
