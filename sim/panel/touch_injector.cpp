@@ -1,5 +1,7 @@
 #include "touch_injector.h"
 
+#include "platform/fd_io.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -46,18 +48,7 @@ bool TouchInjector::write_events(const int (*events)[3], int count)
         ev.code = static_cast<__u16>(events[i][1]);
         ev.value = events[i][2];
     }
-    const auto* p = reinterpret_cast<const char*>(batch.data());
-    std::size_t left = batch.size() * sizeof(input_event);
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return write_all(fd_, batch.data(), batch.size() * sizeof(input_event));
 }
 
 bool TouchInjector::press(int x, int y)

@@ -1,5 +1,7 @@
 #include "headless_browser.h"
 
+#include "platform/fd_io.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -127,18 +129,7 @@ bool HeadlessBrowser::send(const Json& message)
 {
     std::string text = message.dump();
     text.push_back('\0');
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(to_browser_, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return write_all(to_browser_, text.data(), text.size());
 }
 
 std::optional<Json> HeadlessBrowser::receive(int timeout_ms)

@@ -1,6 +1,7 @@
 #include "platform/usb_files.h"
 
 #include "platform/bounded_string.h"
+#include "platform/fd_io.h"
 #include "platform/install_root.h"
 #include "platform/trace.h"
 #include "platform/unique_fd.h"
@@ -36,18 +37,6 @@ bool is_mounted_stick(const std::string& entry, const struct stat& parent)
     if (st.st_dev != parent.st_dev)
         return true;
     return host_root() && ::access((entry + "/" + USB_STICK_MARKER).c_str(), F_OK) == 0;
-}
-
-bool write_all(int fd, const char* p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
 }
 
 }  // namespace
