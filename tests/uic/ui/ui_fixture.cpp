@@ -13,6 +13,8 @@
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
+#include "screens/cook/recipe_groups.h"
+#include "screens/cook/vat_power.h"
 #include "screens/settings/basic_auto_filter.h"
 #include "screens/settings/screen_saver.h"
 #include "ui/deferred_action.h"
@@ -59,6 +61,8 @@ void UiTest::SetUp()
     gCook_LaneLayoutReset();
     gCookVATSpecific_Reset();
     gCook_Reset();
+    gCookVATSpecific_PowerOff_Reset();
+    gRG_Reset();
     gLaneConf_Reset();
     gBackButton_LaneConfigFromService(0, 1);
     gLaneConfiguration_Reset();

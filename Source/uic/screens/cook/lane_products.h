@@ -75,6 +75,9 @@ void changeLaneProductsSet5();
 void changeLaneProductsSet6();
 void changeLaneProductsSet7();
 void changeLaneProductsSet8();
+// Writes the lane products of lanes first, first + step, ... (count lanes)
+// from the active menu group's set A or B.
+void gLaneProducts_WriteLanesFromSet(std::uint32_t first_lane, std::uint32_t step, std::uint32_t count, bool set_a);
 
 // Every slot, flag and cache back to its start (start-up and tests).
 void gLaneProducts_Reset();

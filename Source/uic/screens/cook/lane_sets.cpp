@@ -103,18 +103,6 @@ bool slots_free(std::initializer_list<std::uint32_t> slots)
     return true;
 }
 
-// Writes the lane products of lanes first, first + step, ... (count lanes)
-// from the group's positions of the set.
-void write_lanes(std::uint32_t first_lane, std::uint32_t step, std::uint32_t count, bool set_a)
-{
-    const std::uint32_t g = gRG_GetActiveGroup() * kPositionsPerGroup;
-    for (std::uint32_t n = 0; n < count; ++n) {
-        const std::uint32_t lane = first_lane + n * step;
-        const auto position = static_cast<std::uint16_t>(g + (set_a ? kSetA : 0) + lane);
-        NVM_paramSetValue(static_cast<ParamId>(LANE_PRODUCT_BASE + lane), NVM_laneProductGet(position));
-    }
-}
-
 // The actions by number 1..8 (A 1..4, B 5..8): which lanes, when free.
 void change_set(std::uint32_t action)
 {
@@ -126,29 +114,29 @@ void change_set(std::uint32_t action)
     switch (which) {
     case 0:
         if (family == LaneFamily::one_basket) {
-            if (slots_free({0, 1, 2, 3})) write_lanes(0, 1, 12, set_a);
+            if (slots_free({0, 1, 2, 3})) gLaneProducts_WriteLanesFromSet(0, 1, 12, set_a);
         } else if (family == LaneFamily::two_baskets) {
-            if (slots_free({0, 1})) write_lanes(0, 1, 6, set_a);
+            if (slots_free({0, 1})) gLaneProducts_WriteLanesFromSet(0, 1, 6, set_a);
         } else if (slots_free({0})) {
-            write_lanes(0, 2, 3, set_a);
+            gLaneProducts_WriteLanesFromSet(0, 2, 3, set_a);
         }
         break;
     case 1:
         if ((family == LaneFamily::three_baskets || family == LaneFamily::four_baskets) && slots_free({1})) {
-            write_lanes(1, 2, 3, set_a);
+            gLaneProducts_WriteLanesFromSet(1, 2, 3, set_a);
         }
         break;
     case 2:
         if (family == LaneFamily::two_baskets) {
-            if (slots_free({2, 3})) write_lanes(6, 1, 6, set_a);
+            if (slots_free({2, 3})) gLaneProducts_WriteLanesFromSet(6, 1, 6, set_a);
         } else if (family == LaneFamily::three_baskets) {
-            if (slots_free({2})) write_lanes(6, 2, 3, set_a);
+            if (slots_free({2})) gLaneProducts_WriteLanesFromSet(6, 2, 3, set_a);
         } else if (family == LaneFamily::four_baskets && slots_free({3})) {
-            write_lanes(7, 2, 3, set_a);
+            gLaneProducts_WriteLanesFromSet(7, 2, 3, set_a);
         }
         break;
     default:
-        if (family == LaneFamily::four_baskets && slots_free({2})) write_lanes(6, 2, 3, set_a);
+        if (family == LaneFamily::four_baskets && slots_free({2})) gLaneProducts_WriteLanesFromSet(6, 2, 3, set_a);
         break;
     }
     UI_InvalidateScreen();
@@ -254,3 +242,14 @@ void changeLaneProductsSet5() { change_set(5); }
 void changeLaneProductsSet6() { change_set(6); }
 void changeLaneProductsSet7() { change_set(7); }
 void changeLaneProductsSet8() { change_set(8); }
+
+void gLaneProducts_WriteLanesFromSet(std::uint32_t first_lane, std::uint32_t step, std::uint32_t count, bool set_a)
+{
+    const std::uint32_t g = gRG_GetActiveGroup() * kPositionsPerGroup;
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const std::uint32_t lane = first_lane + n * step;
+        if (lane >= LANE_PLACES) return;
+        const auto position = static_cast<std::uint16_t>(g + (set_a ? kSetA : 0) + lane);
+        NVM_paramSetValue(static_cast<ParamId>(LANE_PRODUCT_BASE + lane), NVM_laneProductGet(position));
+    }
+}

@@ -5,6 +5,7 @@
 #include "params/product_library.h"
 #include "params/record_access.h"
 #include "platform/trace.h"
+#include "screens/cook/lane_products.h"
 
 #include <array>
 #include <atomic>
@@ -13,8 +14,8 @@ namespace {
 constexpr std::uint8_t kKindCount = 1;
 constexpr std::uint8_t kKindOnOff = 2;
 constexpr std::uint32_t kLanes = 12;
-constexpr std::uint32_t kPositionsPerGroup = 24;  // set B first, then set A
 std::atomic<std::uint32_t> g_active{0};
+std::atomic<bool> g_lanes_loaded{false};
 }  // namespace
 
 void gRG_RefreshLists() { UIC_TRACE("menu-group lists rebuilt"); }
@@ -60,12 +61,16 @@ void gRG_EnsureActiveGroup()
 
 void gRG_ApplyActiveGroupOnce()
 {
-    const std::uint32_t first = gRG_GetActiveGroup() * kPositionsPerGroup;
-    for (std::uint32_t lane = 0; lane < kLanes; ++lane) {
-        const std::uint8_t product = NVM_laneProductGet(static_cast<std::uint16_t>(first + lane));
-        NVM_paramSetValue(static_cast<ParamId>(LANE_PRODUCT_BASE + lane), product);
-        UIC_TRACE("Products[%u] = %u", lane, product);
-    }
+    if (g_lanes_loaded.exchange(true)) return;
+    gLaneProducts_WriteLanesFromSet(0, 1, kLanes, false);
+    for (std::uint32_t lane = 0; lane < kLanes; ++lane)
+        UIC_TRACE("Products[%u] = %u", lane, NVM_paramGetValue(static_cast<ParamId>(LANE_PRODUCT_BASE + lane)));
+}
+
+void gRG_Reset()
+{
+    g_active.store(0);
+    g_lanes_loaded.store(false);
 }
 
 void gRG_ChangeRecipeGroup() { UIC_TRACE("change recipe groups"); }

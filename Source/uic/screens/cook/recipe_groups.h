@@ -18,8 +18,11 @@ std::uint32_t gRG_GetActiveGroup();
 // At start-up: reports each group switched on; when none is, switches
 // group 0 on.
 void gRG_EnsureActiveGroup();
-// Once per run: lane products 56..67 := the active group's set B.
+// Once per run (the first switch-on): lane products 56..67 := the active
+// group's set B.
 void gRG_ApplyActiveGroupOnce();
+// Tests: group 0 active, the lanes not yet loaded.
+void gRG_Reset();
 // Makes the next group active.
 void gRG_ChangeRecipeGroup();
 // The timed change: group `group` becomes the only one switched on (group 0

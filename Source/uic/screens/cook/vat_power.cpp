@@ -22,7 +22,6 @@
 #include "ui/ui_text.h"
 
 #include <array>
-#include <atomic>
 
 namespace {
 
@@ -66,7 +65,6 @@ std::array<UiElementState, kVats> g_power{};
 std::array<std::uint8_t, kVats> g_pressed{};
 int g_hold_timer = 0;
 std::uint32_t g_hold_ticks = 0;
-std::atomic<bool> g_group_applied{false};
 
 void hold_stop()
 {
@@ -130,7 +128,7 @@ void released(std::uint32_t vat, WM_HWIN window)
     }
     hold_stop();
     gRG_EnsureActiveGroup();
-    if (!g_group_applied.exchange(true)) gRG_ApplyActiveGroupOnce();
+    gRG_ApplyActiveGroupOnce();
     power_on_action(vat);
 }
 
@@ -209,7 +207,6 @@ void gCookVATSpecific_PowerOff_Reset()
 {
     hold_stop();
     g_pressed.fill(0);
-    g_group_applied.store(false);
 }
 
 void gCookVATSpecific_Upgrade_Init(void**, UiElement* elements, std::uint32_t)

@@ -22,7 +22,7 @@ void gCookVATSpecific_PowerOff_HoldTick();
 void gCookVATSpecific_PowerOff_DeleteButton(std::uint32_t vat);
 // The vat's power-on button widget (0 when none) into *widget.
 void gCookVATSpecific_PowerOff_GetButton(std::uint32_t vat, WM_HWIN* widget);
-// Tests: no press followed, no timer, the menu group not yet applied.
+// Tests: no press followed, no timer.
 void gCookVATSpecific_PowerOff_Reset();
 // Fills elements 24 (update button), 25 and 26 of a vat's view.
 void gCookVATSpecific_Upgrade_Init(void** runtime, UiElement* elements, std::uint32_t vat);
