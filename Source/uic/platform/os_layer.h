@@ -24,8 +24,11 @@ inline constexpr std::uint16_t OS_WAIT_FOREVER = 0xFFFF;
 inline constexpr std::uint8_t OS_R_OK = 0;
 inline constexpr std::uint8_t OS_R_TIMEOUT = 1;
 inline constexpr std::uint8_t OS_R_ERROR = 255;
-// Every task gets at least this much stack.
-inline constexpr std::uint32_t OS_MIN_STACK = 16 * 1024;
+// Every task gets at least this much stack. A task cancelled at shutdown
+// unwinds on its own stack, and the first unwinding of the process also
+// loads and binds the unwinder there: 16 KiB (less the thread-local storage)
+// overflowed now and then.
+inline constexpr std::uint32_t OS_MIN_STACK = 64 * 1024;
 // Real-time priority of a task: nominal + this.
 inline constexpr int OS_PRIO_OFFSET = 5;
 

@@ -139,11 +139,12 @@ TEST(OsTasks, DefaultAttributeTaskIsJoinable)
     EXPECT_EQ(ran.load(), 1);
 }
 
-TEST(OsTasks, StackSizesHaveAFloorOf16KiB)
+TEST(OsTasks, StackSizesHaveAFloorOf64KiB)
 {
-    EXPECT_EQ(os_stack_size_for(1024), 16u * 1024);
-    EXPECT_EQ(os_stack_size_for(0), 16u * 1024);
+    EXPECT_EQ(os_stack_size_for(1024), 64u * 1024);
+    EXPECT_EQ(os_stack_size_for(0), 64u * 1024);
     EXPECT_EQ(os_stack_size_for(0x10000), 64u * 1024);
+    EXPECT_EQ(os_stack_size_for(0x20000), 128u * 1024);
 }
 
 TEST(OsDelay, NegativeDelayFailsAtOnce)
