@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::size_t REQUEST_MAX = 8192;
 constexpr int CLIENT_TIMEOUT_MS = 2000;
+constexpr int MAX_CLIENTS = 32;
 
 constexpr std::string_view PAGE = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Fryer front panel</title>
@@ -153,6 +154,9 @@ void FrontPanel::stop()
         const char c = 0;
         [[maybe_unused]] const ssize_t n = ::write(wake_[1], &c, 1);
         thread_.join();
+        // A client thread waits at most CLIENT_TIMEOUT_MS for its request.
+        std::unique_lock lock(clients_lock_);
+        clients_done_.wait(lock, [this] { return clients_ == 0; });
     }
     for (int* fd : {&listen_fd_, &wake_[0], &wake_[1]}) {
         if (*fd >= 0)
@@ -176,8 +180,24 @@ void FrontPanel::serve()
         const int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
-        handle(client);
-        ::close(client);
+        {
+            std::lock_guard lock(clients_lock_);
+            if (clients_ >= MAX_CLIENTS) {
+                ::close(client);
+                continue;
+            }
+            ++clients_;
+        }
+        // A client that stops reading cannot hold its thread (and stop()).
+        const timeval send_timeout{CLIENT_TIMEOUT_MS / 1000, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
+        std::thread([this, client] {
+            handle(client);
+            ::close(client);
+            std::lock_guard lock(clients_lock_);
+            --clients_;
+            clients_done_.notify_all();
+        }).detach();
     }
 }
 
@@ -225,9 +245,11 @@ void FrontPanel::handle(int client)
             respond(client, "400 Bad Request", "text/plain", "x and y wanted\n");
             return;
         }
+        std::lock_guard lock(touch_lock_);
         const bool ok = path == "/press" ? touch_->press(x, y) : touch_->move(x, y);
         respond(client, ok ? "200 OK" : "503 Service Unavailable", "text/plain", ok ? "ok\n" : "no touch panel\n");
     } else if (method == "POST" && path == "/release") {
+        std::lock_guard lock(touch_lock_);
         const bool ok = touch_->release();
         respond(client, ok ? "200 OK" : "503 Service Unavailable", "text/plain", ok ? "ok\n" : "no touch panel\n");
     } else {

@@ -8,7 +8,9 @@
 //   POST /press?x=X&y=Y, /move?x=X&y=Y, /release   touches in panel pixels
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -38,4 +40,10 @@ private:
     int wake_[2] = {-1, -1};
     std::thread thread_;
     TouchInjector* touch_ = nullptr;
+    std::mutex touch_lock_;  // the touches of concurrent requests, one at a time
+    // Each connection is served by a thread of its own, so that a browser's
+    // idle spare connection never holds up a touch or a picture.
+    std::mutex clients_lock_;
+    std::condition_variable clients_done_;
+    int clients_ = 0;  // guarded by clients_lock_
 };

@@ -94,7 +94,7 @@ protected:
     void click_screen(int x, int y, int hold_ms = kHoldMs)
     {
         const std::optional<Json> r = browser_->evaluate(kPictureRect);
-        ASSERT_TRUE(r && r->is_object());
+        ASSERT_TRUE(r && r->is_object()) << browser_->log();
         const double inner_w = (*r)["width"].get<double>() - 2 * kBorder;
         const double inner_h = (*r)["height"].get<double>() - 2 * kBorder;
         // Page pixels per screen point: the panel's 1024 x 600 shown in the

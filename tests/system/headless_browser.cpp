@@ -27,6 +27,8 @@ constexpr int kBrowserIn = 3;   // the browser reads commands here
 constexpr int kBrowserOut = 4;  // and writes answers and events here
 constexpr int kCloseWaitMs = 10000;
 constexpr int kPollMs = 20;
+constexpr int kLoadTimeoutMs = 30000;
+constexpr int kLoadPollMs = 100;
 
 int ms_left(Clock::time_point deadline)
 {
@@ -192,8 +194,18 @@ bool HeadlessBrowser::open(const std::string& url)
     if (!attached || !attached->contains("sessionId"))
         return false;
     session_ = (*attached)["sessionId"].get<std::string>();
-    return call("Page.enable").has_value() && call("Runtime.enable").has_value() &&
-           call("Page.navigate", {{"url", url}}).has_value();
+    if (!call("Page.enable").has_value() || !call("Runtime.enable").has_value() ||
+        !call("Page.navigate", {{"url", url}}).has_value())
+        return false;
+    // The navigation is answered before the page has loaded.
+    const std::string loaded = Json(url).dump() + " === location.href && document.readyState === 'complete'";
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kLoadTimeoutMs);
+    while (Clock::now() < deadline) {
+        if (evaluate(loaded) == Json(true))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLoadPollMs));
+    }
+    return false;
 }
 
 std::optional<Json> HeadlessBrowser::evaluate(const std::string& expression)
