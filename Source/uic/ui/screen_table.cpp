@@ -6,6 +6,7 @@
 #include "screens/cook/cook_screen.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
+#include "screens/settings/system_testing.h"
 #include "ui/keyboard.h"
 #include "ui/screen_convention.h"
 
@@ -90,7 +91,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_FILTER_STATISTICS_DAY, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SOFTWARE_VERSION_INIT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_COMPONENT_CHECK, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_SYSTEM_TESTING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SYSTEM_TESTING, gEvSystemTestingHandler},
     UiScreenRow{SCREEN_DST_SETUP, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_DST_ENABLE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SCREEN_SAVER, UI_ScreenNotBuiltHandler},
