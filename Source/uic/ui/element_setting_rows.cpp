@@ -96,8 +96,9 @@ void draw_setting_row(const UiSettingRowDesc& d, const char* text, int x, int y)
     const int right_x = x + d.width + kRightValueDx;
     const int left_x = d.width - kLeftValueFromWidth;
     const int pitch = right_x - left_x - kColumnGap;
-    int values_left = draw_value(d.right_value, red, right_x, mid, split ? pitch : 2 * (line_end - right_x));
-    if (split && d.left_value != nullptr) values_left = draw_value(d.left_value, red, left_x, mid, pitch);
+    const bool both = split && d.left_value != nullptr;
+    int values_left = draw_value(d.right_value, red, right_x, mid, both ? pitch : 2 * (line_end - right_x));
+    if (both) values_left = draw_value(d.left_value, red, left_x, mid, pitch);
     if (d.right_value == nullptr && (!split || d.left_value == nullptr)) values_left = line_end;
     GUI_SetColor(GUI_BLACK);
     if (text != nullptr) {

@@ -216,7 +216,7 @@ private:
         d.bitmap_normal = picture;
         d.bitmap_pressed = picture;
         d.bitmap_disabled = picture;
-        d.flags = UI_BTN_BITMAP_ONLY;
+        d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
         return d;
     }
 

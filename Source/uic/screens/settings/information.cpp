@@ -108,7 +108,7 @@ UiButtonDesc picture_button(const GUI_BITMAP* picture, bool padlock)
     d.bitmap_normal = picture;
     d.bitmap_pressed = picture;
     d.bitmap_disabled = picture;
-    d.flags = UI_BTN_BITMAP_ONLY;
+    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
     d.options = padlock ? UI_OPT_KEYPAD : 0;
     return d;
 }

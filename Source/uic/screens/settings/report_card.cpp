@@ -50,7 +50,8 @@ struct Rect {
     int x0, y0, x1, y1;
 };
 constexpr Rect kBandRect{5, 80, 790, 130};
-constexpr Rect kDateRect{660, 85, 785, 125};
+// Wider than the band's last 125 pixels: "WEEKEND:" and a date do not fit them.
+constexpr Rect kDateRect{540, 85, 785, 125};
 constexpr std::array<Rect, 4> kBoxes = {{{5, 150, 395, 250}, {400, 150, 790, 250}, {5, 255, 395, 355}, {400, 255, 790, 355}}};
 
 ReportCardBox utilization_box(std::size_t box, const char* prefix, GUI_COLOR colour)
