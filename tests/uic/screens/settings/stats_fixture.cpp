@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 void StatsTest::SetUp()
 {
     UiHomeTest::SetUp();
@@ -96,6 +98,7 @@ std::vector<std::string> StatsTest::texts()
 void StatsTest::write_png(const std::string& name)
 {
     exec();
+    std::filesystem::create_directories(UIC_TEST_OUTPUT_DIR);
     const std::string path = std::string(UIC_TEST_OUTPUT_DIR) + "/" + name + ".png";
     ASSERT_EQ(GUI_WritePNG(path.c_str()), 1) << path;
 }
