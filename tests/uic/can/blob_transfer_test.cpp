@@ -376,6 +376,10 @@ TEST_F(BlobSendTest, RequestsThatDoNotFitAreRefusedAndNothingIsSent)
     EXPECT_EQ(BLOB_sendRequest(61, big.data(), BLOB_TYPE_PRODUCT), 0);
     EXPECT_EQ(BLOB_sendRequest(0, big.data(), BLOB_TYPE_PRODUCT), 0);
     EXPECT_EQ(BLOB_sendRequest(5, nullptr, BLOB_TYPE_PRODUCT), 0);
+    // The data frame takes 1..8 bytes.
+    EXPECT_EQ(CAN_Send_Blob_Data(DATA_OUT, nullptr, 1), CAN_RESULT_NO_FRAME);
+    EXPECT_EQ(CAN_Send_Blob_Data(DATA_OUT, big.data(), 0), CAN_RESULT_NO_FRAME);
+    EXPECT_EQ(CAN_Send_Blob_Data(DATA_OUT, big.data(), 9), CAN_RESULT_NO_FRAME);
     fw.settle();
     EXPECT_TRUE(frames().empty());
     EXPECT_EQ(BLOB_sendRequest(60, big.data(), BLOB_TYPE_VATLIB), 1);
