@@ -295,7 +295,9 @@ StickContents write_stick(const std::string& folder, const StickOptions& options
             if (faulty && fault == Fault::Corrupt)
                 file[UI_IMAGE_HEADER_SIZE + (file.size() - UI_IMAGE_HEADER_SIZE) / 2] ^= 0x5A;
         } else if (i.image == StickImage::Menu) {
-            image = options.menu_board_root.empty() ? sample_menu() : menu_from_board(options.menu_board_root);
+            image = !options.menu.empty()                  ? options.menu
+                    : options.menu_board_root.empty() ? sample_menu()
+                                                      : menu_from_board(options.menu_board_root);
             file = image;
             if (faulty && fault == Fault::Corrupt)
                 file[plib_product_offset(0) + PROD_NAME] ^= 0x20;

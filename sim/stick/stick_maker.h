@@ -50,8 +50,10 @@ struct StickOptions {
     std::uint32_t board_image_size = 3000;
     std::map<StickImage, std::uint32_t> sizes;
     std::uint32_t seed = 1;
-    // The menu package: the product library of this board root, or, when
-    // empty, one of four products made in a temporary board root.
+    // The menu package: these bytes as they are; when empty, the product
+    // library of this board root; when that is empty too, a library of four
+    // products made in a temporary board root.
+    Bytes menu;
     std::string menu_board_root;
     std::string menu_name = "FRYMENU.cbr";
     // Images left off the stick.

@@ -172,7 +172,8 @@ void image_read(const BoardImage& b, std::uint8_t* destination, std::uint32_t of
     const std::lock_guard lock(g_image_lock);
     const std::uint32_t loaded = b.size.load();
     const std::uint32_t present = offset < loaded ? std::min(count, loaded - offset) : 0;
-    std::copy_n(b.buffer.begin() + offset, present, destination);
+    if (present > 0)
+        std::copy_n(b.buffer.begin() + offset, present, destination);
     std::fill_n(destination + present, count - present, std::uint8_t{0});
 }
 

@@ -245,7 +245,8 @@ int read_cbr_image(const char* path)
     }
     const std::lock_guard lock(swup_image_lock());
     const long size = swup_file_size(fd.get());
-    if (size < 0 || static_cast<unsigned long>(size) > g_cbr_buffer.size()) {
+    // An empty file holds no package to load.
+    if (size <= 0 || static_cast<unsigned long>(size) > g_cbr_buffer.size()) {
         g_cbr_size.store(0);
         debug_printf("CBR File read error.\n\r");
         return CBR_READ_ERROR;

@@ -29,7 +29,7 @@ inline constexpr std::uint32_t MENU_NAME_LINE_MAX = 512;
 enum CbrReadResult : int {
     CBR_READ_OK = 0,
     CBR_READ_NOT_FOUND = 1,
-    CBR_READ_ERROR = 3,  // short, unreadable, or larger than the buffer
+    CBR_READ_ERROR = 3,  // empty, short, unreadable, or larger than the buffer
 };
 
 // Checks a package file chunk by chunk (header, lane products, configuration,

@@ -306,6 +306,7 @@ int UI_CopyUSBToSDRAM(const char* folder, std::uint8_t ui_type)
     const UniqueFd fd(fd_number);
     if (fd.get() < 0) {
         debug_printf("File not found.\n\r");
+        g_ui_size[ui_type].store(0);
         mark_bad(ui_type);
         return SWUP_COPY_NOT_FOUND;
     }
