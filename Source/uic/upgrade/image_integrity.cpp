@@ -85,16 +85,21 @@ struct HexParser {
 
 HexParser g_hex;
 
-int hex_value(char c)
+// The value of each hex digit; NOT_HEX for every other character.
+constexpr std::uint8_t NOT_HEX = 0xFF;
+constexpr std::array<std::uint8_t, 256> hex_digits()
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    std::array<std::uint8_t, 256> t{};
+    t.fill(NOT_HEX);
+    for (int i = 0; i < 10; ++i)
+        t['0' + i] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+        t['A' + i] = static_cast<std::uint8_t>(10 + i);
+        t['a' + i] = static_cast<std::uint8_t>(10 + i);
+    }
+    return t;
 }
+constexpr auto kHexDigits = hex_digits();
 
 // A complete record whose checksum byte is `checksum`; emits into out at
 // `used`.
@@ -232,8 +237,8 @@ std::uint16_t SWUP_hexParse(const char* text, std::uint32_t length, std::span<st
             p.sum = 0;
             continue;
         }
-        const int v = hex_value(c);
-        if (v < 0 || !p.in_record)
+        const std::uint8_t v = kHexDigits[static_cast<unsigned char>(c)];
+        if (v == NOT_HEX || !p.in_record)
             continue;
         if ((p.digits++ & 1u) == 0) {
             p.high = static_cast<std::uint8_t>(v);

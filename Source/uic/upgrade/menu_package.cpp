@@ -18,7 +18,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -89,6 +88,23 @@ std::uint8_t set_status(std::uint8_t status)
     return status;
 }
 
+// One chunk at its location: read whole and its CRC right. A failure is
+// traced with the chunk's text (`bad_crc` may take the chunk's index).
+template <class Source>
+bool chunk_passes(const Source& source, std::int64_t at, std::span<std::uint8_t> chunk, const char* unreadable,
+                  const char* bad_crc, std::size_t index = 0)
+{
+    if (!source.read(at, chunk)) {
+        debug_printf("%s", unreadable);
+        return false;
+    }
+    if (!chunk_sound(chunk)) {
+        debug_printf(bad_crc, static_cast<int>(index));
+        return false;
+    }
+    return true;
+}
+
 template <class Source>
 std::uint8_t check_package(const Source& source, const CheckTexts& t)
 {
@@ -101,15 +117,9 @@ std::uint8_t check_package(const Source& source, const CheckTexts& t)
         if (location(PLIB_HDR_LANES_LOCATION) != 0) {
             if (t.steps)
                 debug_printf("CBR Lane Products CRC check.. \n");
-            const std::span<std::uint8_t> lanes(g_chunk.data(), PLIB_LANES_SIZE);
-            if (!source.read(location(PLIB_HDR_LANES_LOCATION), lanes)) {
-                debug_printf("Reading of Lane Products failed.\n");
+            if (!chunk_passes(source, location(PLIB_HDR_LANES_LOCATION), {g_chunk.data(), PLIB_LANES_SIZE},
+                              "Reading of Lane Products failed.\n", t.lanes_crc))
                 return set_status(SWUP_STATUS_BAD);
-            }
-            if (!chunk_sound(lanes)) {
-                debug_printf("%s", t.lanes_crc);
-                return set_status(SWUP_STATUS_BAD);
-            }
         }
     } else if (header_crc == crc16_compute(&g_header[2], CBR_OLD_HEADER_END - 2)) {
         debug_printf("Old CBR");
@@ -123,37 +133,25 @@ std::uint8_t check_package(const Source& source, const CheckTexts& t)
     if (location(PLIB_HDR_CONFIG_LOCATION) != 0) {
         if (t.steps)
             debug_printf("CBR Config CRC check.\n");
-        const std::span<std::uint8_t> config(g_chunk.data(), PLIB_CONFIG_SIZE);
-        if (!source.read(location(PLIB_HDR_CONFIG_LOCATION), config)) {
-            debug_printf("Reading of Config Header failed.\n");
+        if (!chunk_passes(source, location(PLIB_HDR_CONFIG_LOCATION), {g_chunk.data(), PLIB_CONFIG_SIZE},
+                          "Reading of Config Header failed.\n", "Config header CRC error \n"))
             return set_status(SWUP_STATUS_BAD);
-        }
-        if (!chunk_sound(config)) {
-            debug_printf("Config header CRC error \n");
-            return set_status(SWUP_STATUS_BAD);
-        }
-        icons = config[PLIB_CFG_NUM_ICONS];
+        icons = g_chunk[PLIB_CFG_NUM_ICONS];
         if (icons > PLIB_ICON_COUNT) {
             debug_printf("CBR icon count %d above %d\n", static_cast<int>(icons), static_cast<int>(PLIB_ICON_COUNT));
             return set_status(SWUP_STATUS_BAD);
         }
     }
 
-    const std::span<std::uint8_t> product(g_chunk.data(), PLIB_PRODUCT_SIZE);
     for (std::size_t i = 0; i < PLIB_PRODUCT_COUNT; ++i) {
         const std::int64_t at = location(PLIB_HDR_PRODUCT_LOCATIONS + 4 * i);
         if (at == 0)
             continue;
         if (t.steps)
             debug_printf("CBR Product CRC check.. index =%d\n", static_cast<int>(i));
-        if (!source.read(at, product)) {
-            debug_printf("Reading of Product failed.\n");
+        if (!chunk_passes(source, at, {g_chunk.data(), PLIB_PRODUCT_SIZE}, "Reading of Product failed.\n",
+                          t.product_crc, i))
             return set_status(SWUP_STATUS_BAD);
-        }
-        if (!chunk_sound(product)) {
-            debug_printf(t.product_crc, static_cast<int>(i));
-            return set_status(SWUP_STATUS_BAD);
-        }
     }
 
     for (std::size_t k = 0; k < icons; ++k) {
@@ -162,14 +160,8 @@ std::uint8_t check_package(const Source& source, const CheckTexts& t)
             continue;
         if (t.steps)
             debug_printf("CBR Icon CRC check.. index =%d\n", static_cast<int>(k));
-        if (!source.read(at, g_chunk)) {
-            debug_printf("Reading of Icon failed.\n");
+        if (!chunk_passes(source, at, g_chunk, "Reading of Icon failed.\n", "Icon CRC failed.\n"))
             return set_status(SWUP_STATUS_BAD);
-        }
-        if (!chunk_sound(g_chunk)) {
-            debug_printf("Icon CRC failed.\n");
-            return set_status(SWUP_STATUS_BAD);
-        }
     }
     debug_printf("%s", t.ok);
     return set_status(SWUP_STATUS_VALID);
@@ -197,15 +189,6 @@ int write_menu_file(std::span<const std::uint8_t> package)
     });
     swup_sync(fd.get(), PLIB_MENU_PATH);
     return written ? SWUP_INSTALL_DONE : SWUP_INSTALL_FAILED;
-}
-
-bool folder_exists(const char* path)
-{
-    DIR* dir = ::opendir(RootPath(path).c_str());
-    if (dir == nullptr)
-        return false;
-    ::closedir(dir);
-    return true;
 }
 
 // The next line of the old names file without its newline, cut to the line
@@ -304,7 +287,7 @@ void write_cbr_name(const char* name, std::uint8_t node_mask)
     std::snprintf(new_name.data(), new_name.size(), "%s", name != nullptr ? name : "");
     new_name[std::strcspn(new_name.data(), "\r\n")] = '\0';
     debug_printf("%s %d file_name \"%s\" menus %d", __func__, __LINE__, new_name.data(), node_mask);
-    if (!folder_exists(MENU_NAMES_DIR))
+    if (!swup_folder_exists(MENU_NAMES_DIR))
         return;
     const StoredFile old = stored_open(MENU_NAMES_PATH, "r");
     const UniqueFd temp(::open(RootPath(MENU_NAMES_TEMP_PATH).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,

@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,22 +213,13 @@ private:
 
 ScriptText g_script;
 
-bool folder_exists(const char* path)
-{
-    DIR* dir = ::opendir(RootPath(path).c_str());
-    if (dir == nullptr)
-        return false;
-    ::closedir(dir);
-    return true;
-}
-
 // The installed gateway agent, or null.
 const char* installed_agent()
 {
     for (const char* agent : kAgents) {
         SwupPath folder{};
         std::snprintf(folder.data(), folder.size(), "/opt/tobrix/iotagent_%s/", agent);
-        if (folder_exists(folder.data()))
+        if (swup_folder_exists(folder.data()))
             return agent;
     }
     debug_printf("Failed to derive KT2600 unpacked Tobrix path from used IoT agent\n\r");
@@ -241,7 +231,7 @@ void build_update_script(ScriptText& s, const char* agent)
     s.clear();
     for (const char* line : kUpdateHead)
         s.line("%s", line);
-    if (agent != nullptr && folder_exists(SWUP_GATEWAY_WORK_DIR)) {
+    if (agent != nullptr && swup_folder_exists(SWUP_GATEWAY_WORK_DIR)) {
         debug_printf("Tobrix IoT agent is \"%s\"\n\r", agent);
         s.line("if [ -d \"/opt/KT2600/bin/tobrix_%s/\" ]; then", agent);
         s.line("  sh /opt/tobrix/can_app/script/create_tobrix_backup.sh firmware_config");

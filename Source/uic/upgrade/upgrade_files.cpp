@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,15 @@ bool swup_join(SwupPath& path, const char* folder, const char* name)
         path[0] = '\0';
         return false;
     }
+    return true;
+}
+
+bool swup_folder_exists(const char* path)
+{
+    DIR* dir = ::opendir(RootPath(path).c_str());
+    if (dir == nullptr)
+        return false;
+    ::closedir(dir);
     return true;
 }
 

@@ -19,6 +19,9 @@ using SwupPath = std::array<char, PATH_MAX>;
 // folder + name into `path`; false (and "") when it does not fit.
 bool swup_join(SwupPath& path, const char* folder, const char* name);
 
+// True when the program path opens as a folder.
+bool swup_folder_exists(const char* path);
+
 // Opens a program path for reading: the descriptor, or -1.
 int swup_open_read(const char* path);
 // The size of an open file, or -1.

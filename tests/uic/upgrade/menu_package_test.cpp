@@ -37,30 +37,7 @@ Bytes package(Library l, bool old_format = false)
 
 void reseal_header(Bytes& b) { put_le16(&b[0], crc16_compute(&b[2], 334)); }
 
-class MenuPackageTest : public UpgradeTest {
-protected:
-    MenuPackageTest()
-    {
-        damage_left = 0;
-        damaged_root = &root;
-    }
-    ~MenuPackageTest() override { damaged_root = nullptr; }
-
-    static void damage_menu(const char* path)
-    {
-        ++written;
-        if (damage_left == 0 || std::string(path) != PLIB_MENU_PATH)
-            return;
-        --damage_left;
-        Bytes b = damaged_root->read_bytes(path);
-        b[400] ^= 0x01;  // inside product 0
-        damaged_root->write_bytes(path, b);
-    }
-
-    static inline int damage_left = 0;
-    static inline int written = 0;
-    static inline const TempRoot* damaged_root = nullptr;
-};
+class MenuPackageTest : public UpgradeTest {};
 
 struct ChunkCase {
     const char* name;
@@ -201,19 +178,7 @@ TEST_F(MenuPackageTest, ADamagedReadBackIsWrittenOnceMore)
     const Bytes b = package(Library::sample());
     root.write_bytes(PACKAGE, b);
     ASSERT_EQ(read_cbr_image(PACKAGE), CBR_READ_OK);
-    swup_set_write_observer(damage_menu);
-    struct Case {
-        int damaged;
-        int result;
-        int writes;
-    };
-    for (const Case& c : std::vector<Case>{{0, 1, 1}, {1, 1, 2}, {2, 9, 2}}) {
-        SCOPED_TRACE(c.damaged);
-        written = 0;
-        damage_left = c.damaged;
-        EXPECT_EQ(write_cbr_image(), c.result);
-        EXPECT_EQ(written, c.writes);
-    }
+    expect_one_rewrite_after_a_damaged_read_back(root, PLIB_MENU_PATH, write_cbr_image);
 }
 
 TEST_F(MenuPackageTest, WhatAnInstallRefuses)

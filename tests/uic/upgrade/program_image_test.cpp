@@ -16,29 +16,6 @@ namespace {
 
 class ProgramImageTest : public UpgradeTest {
 protected:
-    ProgramImageTest() { damage_left = 0; }
-    ~ProgramImageTest() override { damaged_root = nullptr; }
-
-    // The next `n` read-backs of ProgramA.bin find it damaged.
-    void damage_read_backs(int n)
-    {
-        damage_left = n;
-        damaged_root = &root;
-        swup_set_write_observer(damage_program);
-    }
-    static void damage_program(const char* path)
-    {
-        ++written;
-        if (damage_left == 0 || std::string(path) != SWUP_PROGRAM_PATH)
-            return;
-        --damage_left;
-        Bytes b = damaged_root->read_bytes(path);
-        if (b.empty())
-            b.push_back(0);
-        b[b.size() / 2] ^= 0x40;
-        damaged_root->write_bytes(path, b);
-    }
-
     // A UI image of the type copied into RAM from the stick.
     Bytes loaded(std::uint8_t ui_type, const Bytes& payload)
     {
@@ -57,9 +34,6 @@ protected:
         return m;
     }
 
-    static inline int damage_left = 0;
-    static inline int written = 0;
-    static inline const TempRoot* damaged_root = nullptr;
 };
 
 TEST_F(ProgramImageTest, CopiesFromTheStickByFile)
@@ -197,22 +171,14 @@ TEST_F(ProgramImageTest, ADamagedReadBackIsWrittenOnceMore)
 {
     const Bytes payload = pattern(3000, 1);
     loaded(2, payload);
-    struct Case {
-        int damaged;
-        int result;
-        int writes;
-    };
-    for (const Case& c : std::vector<Case>{{0, 1, 1}, {1, 1, 2}, {2, 9, 2}}) {
-        SCOPED_TRACE(c.damaged);
-        written = 0;
-        damage_read_backs(c.damaged);
-        EXPECT_EQ(SWUP_programImageWrite(2), c.result);
-        EXPECT_EQ(written, c.writes);
-        EXPECT_EQ(SWUP_uiImageStatusGet(2), c.result == 1 ? SWUP_STATUS_VALID : SWUP_STATUS_BAD);
-        if (c.result == 1) {
+    expect_one_rewrite_after_a_damaged_read_back(root, SWUP_PROGRAM_PATH, [&] {
+        const int result = SWUP_programImageWrite(2);
+        EXPECT_EQ(SWUP_uiImageStatusGet(2), result == 1 ? SWUP_STATUS_VALID : SWUP_STATUS_BAD);
+        if (result == 1) {
             EXPECT_EQ(root.read_bytes(SWUP_PROGRAM_PATH), payload);
         }
-    }
+        return result;
+    });
 }
 
 TEST_F(ProgramImageTest, InstallSizesAndImagesThatAreRefused)

@@ -13,6 +13,7 @@
 #include "upgrade/upgrade_files.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // Every upgrade wait, in order (none is slept).
@@ -22,6 +23,50 @@ inline std::vector<int>& upgrade_waits()
     return waits;
 }
 inline void record_upgrade_wait(int ms) { upgrade_waits().push_back(ms); }
+
+// Counts the program and menu files written and damages the next read-backs
+// of one of them (a byte in its middle changed).
+struct ReadBacks {
+    static inline const TempRoot* root = nullptr;
+    static inline std::string path;
+    static inline int damage_left = 0;
+    static inline int written = 0;
+    static void observe(const char* p)
+    {
+        ++written;
+        if (damage_left == 0 || path != p)
+            return;
+        --damage_left;
+        Bytes b = root->read_bytes(p);
+        if (b.empty())
+            b.push_back(0);
+        b[b.size() / 2] ^= 0x40;
+        root->write_bytes(p, b);
+    }
+};
+
+// A file read back sound is written once; damaged once, it is written again
+// and the write succeeds; damaged twice, the write fails with 9.
+inline void expect_one_rewrite_after_a_damaged_read_back(const TempRoot& root, const char* path,
+                                                        const std::function<int()>& write)
+{
+    ReadBacks::root = &root;
+    ReadBacks::path = path;
+    swup_set_write_observer(ReadBacks::observe);
+    struct Case {
+        int damaged;
+        int result;
+        int writes;
+    };
+    for (const Case& c : std::vector<Case>{{0, 1, 1}, {1, 1, 2}, {2, 9, 2}}) {
+        SCOPED_TRACE(c.damaged);
+        ReadBacks::written = 0;
+        ReadBacks::damage_left = c.damaged;
+        EXPECT_EQ(write(), c.result);
+        EXPECT_EQ(ReadBacks::written, c.writes);
+    }
+    swup_set_write_observer(nullptr);
+}
 
 class UpgradeTest : public ParamsTest {
 protected:
