@@ -118,7 +118,7 @@ int load_hex(BoardImage& b, const char* folder)
     const UniqueFd fd(open_image_file(b, folder));
     if (fd.get() < 0)
         return SWUP_LOAD_NOT_FOUND;
-    const long file_size = swup_file_size(fd.get());
+    const std::int64_t file_size = swup_file_size(fd.get());
     if (file_size < 0)
         return fail(b, SWUP_LOAD_READ_ERROR);
     if (file_size == 0) {
@@ -129,9 +129,9 @@ int load_hex(BoardImage& b, const char* folder)
     SWUP_hexParseReset();
     std::uint32_t data_count = 0;
     std::uint32_t stored = 0;
-    for (long read = 0; read < file_size;) {
+    for (std::int64_t read = 0; read < file_size;) {
         const long n = swup_read_full(fd.get(), reinterpret_cast<std::uint8_t*>(g_hex_text.data()),
-                                      static_cast<std::size_t>(std::min<long>(HEX_CHUNK, file_size - read)));
+                                      static_cast<std::size_t>(std::min<std::int64_t>(HEX_CHUNK, file_size - read)));
         if (n <= 0)
             return fail(b, SWUP_LOAD_READ_ERROR);
         read += n;

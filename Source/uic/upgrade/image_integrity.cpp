@@ -178,7 +178,7 @@ std::uint8_t check_program_ui_image(const char* folder, std::uint8_t ui_type)
         const UniqueFd other(swup_open_read(second.data()));
         return set_ui_status(ui_type, other.get() >= 0 ? SWUP_STATUS_VALID : SWUP_STATUS_BAD);
     }
-    const long size = swup_file_size(fd.get());
+    const std::int64_t size = swup_file_size(fd.get());
     if (size == 0) {
         UIC_TRACE("UI file size is zero");
         return set_ui_status(ui_type, SWUP_STATUS_BAD);

@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 static_assert(plib_cbr_size(PLIB_ICON_COUNT) <= CBR_BUFFER_SIZE);
-static_assert(CBR_OLD_HEADER_END == PLIB_HDR_LANES_LOCATION);
 
 namespace {
 
@@ -121,7 +120,8 @@ std::uint8_t check_package(const Source& source, const CheckTexts& t)
                               "Reading of Lane Products failed.\n", t.lanes_crc))
                 return set_status(SWUP_STATUS_BAD);
         }
-    } else if (header_crc == crc16_compute(&g_header[2], CBR_OLD_HEADER_END - 2)) {
+    } else if (header_crc == crc16_compute(&g_header[2], PLIB_HDR_LANES_LOCATION - 2)) {
+        // An old-format header ends before the lane-products location.
         debug_printf("Old CBR");
     } else {
         debug_printf("CBR header CRC error \n");
@@ -227,19 +227,19 @@ int read_cbr_image(const char* path)
         return CBR_READ_NOT_FOUND;
     }
     const std::lock_guard lock(swup_image_lock());
-    const long size = swup_file_size(fd.get());
+    const std::int64_t size = swup_file_size(fd.get());
     // An empty file holds no package to load.
-    if (size <= 0 || static_cast<unsigned long>(size) > g_cbr_buffer.size()) {
+    if (size <= 0 || static_cast<std::uint64_t>(size) > g_cbr_buffer.size()) {
         g_cbr_size.store(0);
         debug_printf("CBR File read error.\n\r");
         return CBR_READ_ERROR;
     }
     g_cbr_size.store(static_cast<std::uint32_t>(size));
     debug_printf("Copying File.\n\r");
-    long copied = 0;
+    std::int64_t copied = 0;
     for (long n = 0; copied < size; copied += n) {
         n = swup_read_full(fd.get(), g_cbr_buffer.data() + copied,
-                           static_cast<std::size_t>(std::min<long>(SWUP_FILE_BLOCK, size - copied)));
+                           static_cast<std::size_t>(std::min<std::int64_t>(SWUP_FILE_BLOCK, size - copied)));
         if (n <= 0)
             break;
     }

@@ -14,10 +14,6 @@
 
 inline constexpr std::uint32_t CBR_BUFFER_SIZE = 512 * 1024;
 
-// The header's CRC covers bytes 2..335; in an old-format file, which has no
-// lane-products location, bytes 2..331.
-inline constexpr std::uint32_t CBR_OLD_HEADER_END = 332;
-
 inline constexpr const char* MENU_NAMES_DIR = "/opt/tobrix/can_app/config/dynamic/";
 inline constexpr const char* MENU_NAMES_PATH = "/opt/tobrix/can_app/config/dynamic/menu_names.dat";
 // Beside the names file, so that the rename that replaces it is one step.

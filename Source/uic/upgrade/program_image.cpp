@@ -300,9 +300,10 @@ int UI_CopyUSBToSDRAM(const char* folder, std::uint8_t ui_type)
         mark_bad(ui_type);
         return SWUP_COPY_NOT_FOUND;
     }
-    const long size = swup_file_size(fd.get());
-    if (size < 0 || static_cast<unsigned long>(size) > UI_IMAGE_CAPACITY[ui_type]) {
-        debug_printf("%s %d UI image of %ld bytes does not fit its buffer", __func__, __LINE__, size);
+    const std::int64_t size = swup_file_size(fd.get());
+    if (size < 0 || static_cast<std::uint64_t>(size) > UI_IMAGE_CAPACITY[ui_type]) {
+        debug_printf("%s %d UI image of %lld bytes does not fit its buffer", __func__, __LINE__,
+                     static_cast<long long>(size));
         g_ui_size[ui_type].store(0);
         mark_bad(ui_type);
         return SWUP_COPY_SHORT;
@@ -315,9 +316,10 @@ int UI_CopyUSBToSDRAM(const char* folder, std::uint8_t ui_type)
     }
     debug_printf("Copying File.UIB uplaod.c.ui_type = %d \n\r", ui_type);
     std::uint8_t* const buffer = kUiBuffers[ui_type].data();
-    long copied = 0;
+    std::int64_t copied = 0;
     for (long n = 0; copied < size; copied += n) {
-        n = swup_read_full(fd.get(), buffer + copied, static_cast<std::size_t>(std::min<long>(SWUP_FILE_BLOCK, size - copied)));
+        n = swup_read_full(fd.get(), buffer + copied,
+                           static_cast<std::size_t>(std::min<std::int64_t>(SWUP_FILE_BLOCK, size - copied)));
         if (n <= 0)
             break;
     }

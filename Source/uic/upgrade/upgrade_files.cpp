@@ -44,12 +44,12 @@ int swup_open_read(const char* path)
     return resolved.ok() ? ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC) : -1;
 }
 
-long swup_file_size(int fd)
+std::int64_t swup_file_size(int fd)
 {
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
-    return static_cast<long>(st.st_size);
+    return static_cast<std::int64_t>(st.st_size);
 }
 
 long swup_read_full(int fd, std::uint8_t* buffer, std::size_t count)

@@ -24,8 +24,8 @@ bool swup_folder_exists(const char* path);
 
 // Opens a program path for reading: the descriptor, or -1.
 int swup_open_read(const char* path);
-// The size of an open file, or -1.
-long swup_file_size(int fd);
+// The size of an open regular file, or -1.
+std::int64_t swup_file_size(int fd);
 // Reads until `count` bytes or the end of the file: the bytes read, -1 on an
 // error.
 long swup_read_full(int fd, std::uint8_t* buffer, std::size_t count);
