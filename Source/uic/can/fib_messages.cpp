@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <optional>
 
 using namespace can_encode;
 
@@ -138,9 +137,6 @@ constexpr std::uint8_t STATUS_OIL_IN_PAN = 30;
 constexpr std::uint8_t STATUS_39 = 39;
 constexpr std::uint8_t STATUS_CHANGE_PAD = 47;
 constexpr std::uint8_t STATUS_BOIL_OUT = 49;
-constexpr std::uint8_t FIRST_NUMBERED = 81;  // 81..85 publish 409..413
-constexpr std::uint8_t LAST_NUMBERED = 85;
-constexpr QSignal FIRST_NUMBERED_SIG = 409;
 
 constexpr auto STATUS_TABLE = std::to_array<StatusRow>({
     pub(2, 258),
@@ -207,18 +203,20 @@ constexpr auto STATUS_TABLE = std::to_array<StatusRow>({
     pub(78, 407),
     pub(79, 408),
     pub(80, 406),
+    pub(81, 409),
+    pub(82, 410),
+    pub(83, 411),
+    pub(84, 412),
+    pub(85, 413),
 });
 
-// 81..85 follow one rule; every other code publishes nothing.
-std::optional<StatusRow> status_row(std::uint8_t code)
+// The row of a status; nullptr for a code that publishes nothing. Rows are
+// static: their events are posted as they are.
+const StatusRow* status_row(std::uint8_t code)
 {
-    if (code >= FIRST_NUMBERED && code <= LAST_NUMBERED)
-        return pub(code, static_cast<QSignal>(FIRST_NUMBERED_SIG + code - FIRST_NUMBERED));
     const auto it = std::find_if(STATUS_TABLE.begin(), STATUS_TABLE.end(),
                                  [code](const StatusRow& r) { return r.code == code; });
-    if (it == STATUS_TABLE.end())
-        return std::nullopt;
-    return *it;
+    return it != STATUS_TABLE.end() ? &*it : nullptr;
 }
 
 // Statuses whose time-out is not the board's step time.
@@ -336,14 +334,14 @@ void filter_status(std::uint8_t status, std::uint16_t timeout)
     const CanServices& s = CAN_services();
     debug_printf("Filter_Status = %d\nFilter_Confirmation = %d\n", status, g_confirmation.load());
     debug_printf("TIMEOUT IS  STORED Filter_Timeout = %d....", timeout);
-    const std::optional<StatusRow> row = status_row(status);
+    const StatusRow* row = status_row(status);
     if (status == STATUS_39) {
         run_status_row(*row);
         return;
     }
     if (std::find(KEEP_TIMEOUT_STATUSES.begin(), KEEP_TIMEOUT_STATUSES.end(), status) == KEEP_TIMEOUT_STATUSES.end())
         NVM_paramSetValue(FIB_STEP_TIMEOUT, timeout);
-    if (!row)
+    if (row == nullptr)
         return;
     switch (row->rule) {
     case StatusRule::None:
@@ -540,7 +538,8 @@ void CAN_Receive_FIB_Inputs(const CanRxFrame* f)
         NVM_paramSetValue(field.param, read_field(f, field));
     publish(FIB_INPUT_STATUS_SIG);
     reservoir(read_field(f, RESERVOIR));
-    CAN_ManagerPost(FIB_PERIODIC_MESSAGE_SIG);
+    if (CAN_RxEventsAccepted())
+        CAN_ManagerPost(FIB_PERIODIC_MESSAGE_SIG);
 }
 
 void CAN_Receive_FIB_Valve_Request(const CanRxFrame* f)
