@@ -162,6 +162,11 @@ bool SimulatedFryer::start_peers()
         if (!hub_->start())
             return false;
     }
+    if (options_.filter_board && !filter_board_) {
+        filter_board_ = std::make_unique<simfib::FilterBoard>(bus_path());
+        if (!filter_board_->start())
+            return false;
+    }
     simbus::OilModel model;
     model.time_scale = options_.time_scale;
     simbus::ValveModel valves;
@@ -322,6 +327,10 @@ void SimulatedFryer::stop()
         gateway_.reset();
     }
     ports_.clear();
+    if (filter_board_) {
+        filter_board_->stop();
+        filter_board_.reset();
+    }
     if (hub_) {
         hub_->stop();
         hub_.reset();
