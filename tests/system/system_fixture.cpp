@@ -151,7 +151,8 @@ SystemTest::~SystemTest()
         fryer_->stop();
 }
 
-simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> boards, double time_scale)
+simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> boards, double time_scale,
+                                                 bool filter_board)
 {
     simfryer::FryerOptions options;
     options.controller = FRYER_UIC_PATH;
@@ -159,6 +160,7 @@ simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> board
     boards_ = boards;
     options.boards = std::move(boards);
     options.time_scale = time_scale;
+    options.filter_board = filter_board;
     options.screen_texts = true;
     options.trace = true;
     fryer_ = std::make_unique<simfryer::SimulatedFryer>(options);

@@ -70,8 +70,10 @@ protected:
     ~SystemTest() override;
 
     // A fryer in this test's folder; prepared (folders and stand-ins made)
-    // but not started, so the test may change a board's files first.
-    simfryer::SimulatedFryer& make_fryer(std::vector<std::uint8_t> boards = {0}, double time_scale = 1.0);
+    // but not started, so the test may change a board's files first. Its
+    // filter board joins the bus with the other peers unless left out.
+    simfryer::SimulatedFryer& make_fryer(std::vector<std::uint8_t> boards = {0}, double time_scale = 1.0,
+                                         bool filter_board = true);
     simfryer::SimulatedFryer& fryer() { return *fryer_; }
     void start();
     // start() in two halves: the peers and the bus, then the controllers.
