@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace system_test {
@@ -45,6 +47,23 @@ protected:
         return n;
     }
     bool traced(const std::string& text) const { return read(kBoard, "/trace.txt").find(text) != std::string::npos; }
+    // The fryer with its filter board, the bus recorded from before the
+    // controller's start; `before` runs between the peers and the controller.
+    void start_recorded(const std::function<void()>& before = {})
+    {
+        make_fryer({kBoard});
+        start_peers();
+        bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
+        ASSERT_TRUE(bus_->connected());
+        if (before)
+            before();
+        start_controllers();
+        ASSERT_TRUE(wait_home(kBoard));
+    }
+    BusRecorder& bus() { return *bus_; }
+
+private:
+    std::unique_ptr<BusRecorder> bus_;
 };
 
 // Twenty seconds of filter-board traffic every 20 ms, each reliable frame a
@@ -74,14 +93,11 @@ simfib::Sequence flood()
 
 TEST_F(FilterBoardTest, AControllerStartedWhileTheBoardFloodsTheBusComesUpAndKeepsTheBoardsVersion)
 {
-    make_fryer({kBoard});
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    board().set_version(kVersion);
-    board().run(flood());
-    start_controllers();
-    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_NO_FATAL_FAILURE(start_recorded([&] {
+        board().set_version(kVersion);
+        board().run(flood());
+    }));
+    BusRecorder& bus = this->bus();
     // The flood reached the board from its start on, and it answers.
     ASSERT_TRUE(wait_until([&] { return acks(bus, kValveRequestId) > 0; }, WAIT_MS));
     EXPECT_TRUE(fryer().controller_running(kBoard));
@@ -102,25 +118,13 @@ TEST_F(FilterBoardTest, AControllerStartedWhileTheBoardFloodsTheBusComesUpAndKee
 
 TEST_F(FilterBoardTest, AReliableFrameRepeatedByTheBoardIsAcknowledgedEachTimeAndActedOnOnce)
 {
-    make_fryer({kBoard});
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    start_controllers();
-    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    BusRecorder& bus = this->bus();
     // A valve request that closes every valve: the controller has the valve
     // board close them all, one command on the RS-485 line.
     simbus::ValveBoard& valves = fryer().serial_ports(kBoard).valve_board();
-    int writes = valves.output_writes();
-    ASSERT_TRUE(wait_until(
-        [&] {
-            const int now = valves.output_writes();
-            std::this_thread::sleep_for(2s);
-            const bool quiet = valves.output_writes() == now;
-            writes = valves.output_writes();
-            return quiet;
-        },
-        WAIT_MS));
+    const int writes = static_cast<int>(
+        wait_settled([&] { return static_cast<std::size_t>(valves.output_writes()); }, WAIT_MS));
     const auto copy = [&](std::uint8_t sequence) {
         board().send_raw(kValveRequestId, {kNodeBit, 0, 0, 0, 0, sequence});
         std::this_thread::sleep_for(100ms);
@@ -145,12 +149,8 @@ TEST_F(FilterBoardTest, AReliableFrameRepeatedByTheBoardIsAcknowledgedEachTimeAn
 
 TEST_F(FilterBoardTest, ASilentBoardRaisesE64AndItsReturnClearsIt)
 {
-    make_fryer({kBoard});
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    start_controllers();
-    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    BusRecorder& bus = this->bus();
     // Well past the minute the controller waits for the board's status.
     std::this_thread::sleep_for(75s);
     EXPECT_EQ(announced(bus, kE64), 0u);

@@ -47,6 +47,22 @@ bool wait_until(const std::function<bool()>& cond, int timeout_ms)
     }
 }
 
+std::size_t wait_settled(const std::function<std::size_t()>& count, int timeout_ms)
+{
+    constexpr auto kQuiet = std::chrono::seconds(2);
+    std::size_t n = count();
+    wait_until(
+        [&] {
+            std::this_thread::sleep_for(kQuiet);
+            const std::size_t later = count();
+            const bool quiet = later == n;
+            n = later;
+            return quiet;
+        },
+        timeout_ms);
+    return n;
+}
+
 std::vector<ScreenText> parse_screen(const std::string& report)
 {
     std::vector<ScreenText> out;

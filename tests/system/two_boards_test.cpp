@@ -116,19 +116,7 @@ TEST_F(TwoBoardsTest, BoardsAnswerTheFilterBoardsConfigurationRequest)
     ASSERT_TRUE(wait_home(kMaster));
     ASSERT_TRUE(wait_home(kSlave));
     // What each board sent of its configuration by itself, once settled.
-    const auto settled = [&](std::uint32_t id) {
-        std::size_t n = bus.count(id);
-        wait_until(
-            [&] {
-                std::this_thread::sleep_for(std::chrono::seconds(2));
-                const std::size_t later = bus.count(id);
-                const bool quiet = later == n;
-                n = later;
-                return quiet;
-            },
-            WAIT_MS);
-        return n;
-    };
+    const auto settled = [&](std::uint32_t id) { return wait_settled([&] { return bus.count(id); }, WAIT_MS); };
     const std::size_t master_before = settled(kSystemConfigBase + kMaster);
     const std::size_t slave_before = settled(kSystemConfigBase + kSlave);
     // The filter board asks both boards for their configuration.

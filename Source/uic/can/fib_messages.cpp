@@ -54,8 +54,8 @@ constexpr ParamId FIB_HALTED = 753;
 // Vat states and views the handlers look for.
 constexpr std::uint8_t VAT_FILTERING = VAT_STATE_FILTER;
 constexpr std::uint32_t VIEW_INIT = ngVAT_InitState;
-constexpr std::uint8_t RIGHT_VAT = 1;
-constexpr std::uint8_t LEFT_VAT = 0;
+constexpr std::uint8_t RIGHT_VAT = VAT_ID_RIGHT;
+constexpr std::uint8_t LEFT_VAT = VAT_ID_LEFT;
 constexpr std::uint8_t VATS = 2;
 
 // ---------------------------------------------------------------------------
