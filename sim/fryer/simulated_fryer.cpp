@@ -167,6 +167,11 @@ bool SimulatedFryer::start_peers()
         if (!bus_gateway_->start(bus_path()))
             return false;
     }
+    if (options_.filter_board && !filter_board_) {
+        filter_board_ = std::make_unique<simfib::FilterBoard>(bus_path());
+        if (!filter_board_->start())
+            return false;
+    }
     simbus::OilModel model;
     model.time_scale = options_.time_scale;
     simbus::ValveModel valves;
@@ -330,6 +335,10 @@ void SimulatedFryer::stop()
     if (bus_gateway_) {
         bus_gateway_->stop();
         bus_gateway_.reset();
+    }
+    if (filter_board_) {
+        filter_board_->stop();
+        filter_board_.reset();
     }
     if (hub_) {
         hub_->stop();

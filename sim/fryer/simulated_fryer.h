@@ -9,12 +9,16 @@
 //   <root>/tmp/canbus/can0        the bus hub's socket
 //   <root>/board<N>/              board N's install root (UIC_ROOT)
 //
+// The fryer's filter board is a simulated peer on the bus
+// (filterboard/filter_board.h), started with the bus unless left out.
+//
 // A controller runs with UIC_ROOT, UIC_CANBUS, UIC_MQ_PREFIX (unique per
 // fryer), UIC_COMMANDS=record and, when asked, UIC_SCREEN_TEXTS=1; the rest
 // of the environment is passed on. Controllers are killed when the process
 // that started them dies.
 
 #include "canbus/can_hub.h"
+#include "filterboard/filter_board.h"
 #include "gateway/gateway_queues.h"
 #include "gateway/simulated_gateway.h"
 #include "modbus/serial_ports.h"
@@ -43,6 +47,8 @@ struct FryerOptions {
     bool screen_texts = false;
     // Controllers write their trace to <board root>/trace.txt.
     bool trace = false;
+    // The simulated filter board joins the bus with the other peers.
+    bool filter_board = true;
 };
 
 class SimulatedFryer {
@@ -82,6 +88,9 @@ public:
     const std::string& mq_prefix() const { return mq_prefix_; }
     simbus::SerialPorts& serial_ports(std::uint8_t board) { return *ports_.at(board); }
     const FryerOptions& options() const { return options_; }
+    // The simulated filter board; nullptr when left out or before the peers
+    // start.
+    simfib::FilterBoard* filter_board() { return filter_board_.get(); }
     // Frames the gateway end took from board 0.
     std::uint64_t gateway_frames() const { return gateway_frames_.load(); }
     // The gateway on the bus, started with the peers.
@@ -104,6 +113,7 @@ private:
     bool prepared_ = false;
     std::string mq_prefix_;
     std::unique_ptr<CanHub> hub_;
+    std::unique_ptr<simfib::FilterBoard> filter_board_;
     std::map<std::uint8_t, std::unique_ptr<simbus::SerialPorts>> ports_;
     std::map<std::uint8_t, pid_t> pids_;
     std::unique_ptr<GatewayQueueEnd> gateway_;

@@ -33,7 +33,7 @@ public:
 
 protected:
     // The board stopped on the error screen: alive (its heartbeat goes on),
-    // but no home screen and not one frame on the bus.
+    // but no home screen and not one frame of its own on the bus.
     void expect_stopped_on(std::uint8_t board, const BusRecorder& bus, const std::string& text)
     {
         const long first = heartbeat(board);
@@ -42,7 +42,11 @@ protected:
         EXPECT_TRUE(shows(board, text));
         EXPECT_FALSE(shows(board, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON)));
         EXPECT_TRUE(fryer().controller_running(board));
-        EXPECT_TRUE(bus.frames().empty()) << bus.frames().size() << " frames";
+        // Not one frame of its own; the filter board's status goes on.
+        std::size_t own = 0;
+        for (const can_frame& f : bus.frames())
+            own += (f.can_id & CAN_SFF_MASK) != simfib::STATUS_ID ? 1 : 0;
+        EXPECT_EQ(own, 0u);
     }
 };
 

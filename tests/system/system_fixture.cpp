@@ -47,6 +47,22 @@ bool wait_until(const std::function<bool()>& cond, int timeout_ms)
     }
 }
 
+std::size_t wait_settled(const std::function<std::size_t()>& count, int timeout_ms)
+{
+    constexpr auto kQuiet = std::chrono::seconds(2);
+    std::size_t n = count();
+    wait_until(
+        [&] {
+            std::this_thread::sleep_for(kQuiet);
+            const std::size_t later = count();
+            const bool quiet = later == n;
+            n = later;
+            return quiet;
+        },
+        timeout_ms);
+    return n;
+}
+
 std::vector<ScreenText> parse_screen(const std::string& report)
 {
     std::vector<ScreenText> out;
@@ -151,7 +167,8 @@ SystemTest::~SystemTest()
         fryer_->stop();
 }
 
-simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> boards, double time_scale)
+simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> boards, double time_scale,
+                                                 bool filter_board)
 {
     simfryer::FryerOptions options;
     options.controller = FRYER_UIC_PATH;
@@ -159,6 +176,7 @@ simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> board
     boards_ = boards;
     options.boards = std::move(boards);
     options.time_scale = time_scale;
+    options.filter_board = filter_board;
     options.screen_texts = true;
     options.trace = true;
     fryer_ = std::make_unique<simfryer::SimulatedFryer>(options);

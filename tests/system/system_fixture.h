@@ -35,6 +35,9 @@ inline constexpr int EXIT_MS = 60000;     // a controller's end after a signal
 
 // Polls every 50 ms until cond() holds; false after timeout_ms.
 bool wait_until(const std::function<bool()>& cond, int timeout_ms);
+// Waits until count() stays the same for two seconds and returns it (what it
+// is at timeout_ms when it never does).
+std::size_t wait_settled(const std::function<std::size_t()>& count, int timeout_ms);
 
 // One text on the screen as the controller reported it.
 struct ScreenText {
@@ -70,8 +73,10 @@ protected:
     ~SystemTest() override;
 
     // A fryer in this test's folder; prepared (folders and stand-ins made)
-    // but not started, so the test may change a board's files first.
-    simfryer::SimulatedFryer& make_fryer(std::vector<std::uint8_t> boards = {0}, double time_scale = 1.0);
+    // but not started, so the test may change a board's files first. Its
+    // filter board joins the bus with the other peers unless left out.
+    simfryer::SimulatedFryer& make_fryer(std::vector<std::uint8_t> boards = {0}, double time_scale = 1.0,
+                                         bool filter_board = true);
     simfryer::SimulatedFryer& fryer() { return *fryer_; }
     void start();
     // start() in two halves: the peers and the bus, then the controllers.

@@ -5,6 +5,8 @@
 // No filtration runs until the machine exists.
 FilterMain* FILTER_MAIN_getAO() { return nullptr; }
 
+QActive* FILTER_MAIN_active() { return nullptr; }
+
 std::uint32_t FILTER_MAIN_stateGet(const FilterMain*) { return FILTER_MAIN_IDLE; }
 
 void FILTER_MAIN_request(std::uint32_t which, std::uint32_t vat, std::uint32_t option)
@@ -49,3 +51,12 @@ std::uint8_t FILTER_heaterOnRequestGet() { return 0; }
 std::atomic<std::uint8_t> cpfNackVatIdleFlag{0};
 std::atomic<std::uint8_t> FILTER_switchOffRequest{0};
 std::atomic<std::uint8_t> FILTER_secondFillingFlag{0};
+
+std::atomic<std::uint8_t> FILTER_currentVat{0};
+std::atomic<std::uint8_t> FILTER_lowOilStepActive{0};
+std::atomic<std::uint8_t> FILTER_mainIdle{0};
+
+// Until the machine exists there is no prompt to time and no one to ask.
+void FILTER_aifPromptTimeStore() { UIC_TRACE("automatic filtration prompt time"); }
+
+void FILTER_oilInPanRequest() { UIC_TRACE("oil in pan request"); }

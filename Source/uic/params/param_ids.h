@@ -13,6 +13,7 @@ inline constexpr ParamId BLOB_MENU_UPDATED_LO = 6;
 inline constexpr ParamId BLOB_MENU_UPDATED_HI = 7;
 
 // NVMHDR
+inline constexpr ParamId FIB_VERSION_FIRST = 12;  // the low byte of the filter board's first version value
 inline constexpr ParamId FIB_VERSION_BASE = 13;  // + word 0..2: the filter board's version after its first value
 inline constexpr ParamId VIB_VERSION_BASE = 17;  // + word 0..2: the valve-interface board's firmware version
 inline constexpr ParamId SIB_VERSION_BASE = 21;  // + word 0..2: the heating-control board's firmware version
@@ -133,6 +134,7 @@ inline constexpr ParamId FRESH_OIL_COOKS_RIGHT = 439;
 inline constexpr ParamId FRESH_OIL_COOKS_LEFT = 440;
 inline constexpr ParamId FRESH_OIL_DISPOSES_RIGHT = 441;
 inline constexpr ParamId FRESH_OIL_DISPOSES_LEFT = 442;
+inline constexpr ParamId FRESH_OIL_RESET_FLAG = 443;  // the filter board's last non-zero reservoir state
 
 // NVMKT2600, the model group
 inline constexpr ParamId DEMO_MODE = 447;
@@ -218,16 +220,22 @@ inline constexpr ParamId UI_SW_VERSION_MINOR = 629;
 inline constexpr ParamId UI_SW_VERSION_BUILD = 630;
 inline constexpr ParamId UI_NODE_ID = 631;
 inline constexpr ParamId CONFIG_ID_SENT = 640;  // node + 1 of the last system configuration sent
+// 641..654: the filter board's inputs from its periodic status.
+inline constexpr ParamId ATO_PUMP_ON = 641;   // 1 while the top-off pump runs
+inline constexpr ParamId TOP_OFF_MODE = 645;  // the fresh-oil reservoir state, 0..3 (2: empty, no top-off)
 inline constexpr ParamId FILTER_PAN_SWITCH = 647;  // 0 pan in place, 1 pan out
 inline constexpr ParamId VALVE_SWITCH_A1 = 648;
 inline constexpr ParamId VALVE_SWITCH_A2 = 649;
 inline constexpr ParamId DISPOSE_VALVE_SWITCH_A = 650;
 inline constexpr ParamId DISPOSE_VALVE_SWITCH_B = 651;
+inline constexpr ParamId RTI_TANK_FULL_STATUS = 652;  // 1: the bulk tank is full
+inline constexpr ParamId FIB_STEP_TIMEOUT = 657;      // seconds of the filter board's current step
 inline constexpr ParamId FILTER_TIME_DUE_RIGHT = 660;  // time-based filtration due
 inline constexpr ParamId FILTER_TIME_DUE_LEFT = 661;
 // Request flags: set to 1 to have the CAN manager send at its next tick.
 inline constexpr ParamId SYSTEM_SETTINGS_SEND_PENDING = 662;
 inline constexpr ParamId LANGUAGE_SEND_PENDING = 663;
+inline constexpr ParamId ATO_REQUEST_STORED = 664;  // 1 while a top-off is being requested
 inline constexpr ParamId POWER_ON_FLAG = 665;
 inline constexpr ParamId POWER_ON_TIME = 667;  // date and time, 7 bytes
 inline constexpr ParamId DATE_MESSAGES_PENDING = 668;  // the CAN manager sends the date messages
@@ -264,5 +272,6 @@ inline constexpr ParamId FILTER_TIMES_SEND_PENDING = 714;
 inline constexpr ParamId SCREEN_SAVER_SEND_PENDING = 716;
 inline constexpr ParamId VALVE_RETRY_RIGHT = 717;  // 1: the filter board is reset once the vat's valves closed
 inline constexpr ParamId VALVE_RETRY_LEFT = 718;
+inline constexpr ParamId FIB_ERROR_DATA = 743;  // the node mask of the filter board's last error report
 inline constexpr ParamId FIB_LAST_VALVE_ERROR = 744;  // the filter board's last valve-error id
 inline constexpr ParamId SWUP_IMAGES_FROM_TRANSFER = 746;  // 1: the upgrade images came by transfer
