@@ -140,5 +140,17 @@ TEST_F(FrontPanelBrowserTest, AClickOnALaneStartsACookThatThePageShows)
     ASSERT_TRUE(page_shows_panel());
 }
 
+TEST_F(FrontPanelBrowserTest, ClicksThroughTheHeadersInformationKeyReachLastLoad)
+{
+    make_fryer();
+    open_page();
+    const Press click = [&](int x, int y) { click_screen(x, y); };
+    ASSERT_TRUE(open_information(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF), click));
+    ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "USAGE", click));
+    ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "LAST LOAD", click));
+    ASSERT_TRUE(tap_information(kBoard, "LAST LOAD", "LAST COOKED PRODUCT", click));
+    ASSERT_TRUE(page_shows_panel());
+}
+
 }  // namespace
 }  // namespace system_test

@@ -392,4 +392,26 @@ long SystemTest::heartbeat(std::uint8_t board) const
     }
 }
 
+bool SystemTest::tap_for(std::uint8_t board, int x, int y, const std::string& text, const Press& press)
+{
+    return tap_until(board, x, y, [&] { return shows(board, text); }, WAIT_MS,
+                     press ? std::function<void()>([&] { press(x, y); }) : std::function<void()>());
+}
+
+bool SystemTest::open_information(std::uint8_t board, const std::string& shown, const Press& press)
+{
+    const std::function<void()> menu =
+        press ? std::function<void()>([&] { press(HEADER_MENU_X, HEADER_LANGUAGE_Y); }) : std::function<void()>();
+    return tap_until(board, HEADER_MENU_X, HEADER_LANGUAGE_Y, [&] { return !shows(board, shown); }, WAIT_MS, menu) &&
+           tap_for(board, HEADER_INFORMATION_X, HEADER_LANGUAGE_Y, INFORMATION_TITLE, press);
+}
+
+bool SystemTest::tap_information(std::uint8_t board, const std::string& caption, const std::string& text,
+                                 const Press& press)
+{
+    int x = 0;
+    int y = 0;
+    return centre_of(board, caption, x, y) && tap_for(board, x, y - INFORMATION_PICTURE_ABOVE_CAPTION, text, press);
+}
+
 }  // namespace system_test

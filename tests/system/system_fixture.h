@@ -146,6 +146,19 @@ protected:
     // The heartbeat's seconds, -1 while there is none.
     long heartbeat(std::uint8_t board) const;
 
+    // A press at a screen point another way than a tap on the touch panel
+    // (a click on the front panel's page).
+    using Press = std::function<void(int x, int y)>;
+    // Taps a point (every two seconds) until the screen shows a text.
+    bool tap_for(std::uint8_t board, int x, int y, const std::string& text, const Press& press = {});
+    // The information hub's first page through the header's menu key and
+    // its ? key, from a screen that shows a text.
+    bool open_information(std::uint8_t board, const std::string& shown, const Press& press = {});
+    // A picture button of the information hub, by its caption, until the
+    // screen shows a text.
+    bool tap_information(std::uint8_t board, const std::string& caption, const std::string& text,
+                         const Press& press = {});
+
 private:
     TempRoot folder_;
     std::unique_ptr<simfryer::SimulatedFryer> fryer_;
@@ -161,6 +174,16 @@ inline constexpr int HEADER_LANGUAGE_Y = 440;
 inline constexpr int POWER_KEY_X = 400;
 inline constexpr int POWER_KEY_Y = 200;
 inline constexpr int POWER_KEY_HOLD_MS = 4000;
+// The header's menu key (first on every list) and ? key (third on the main
+// menu's list).
+inline constexpr int HEADER_MENU_X = 52;
+inline constexpr int HEADER_INFORMATION_X = 202;
+// The page-down button of the statistics screens and the hub.
+inline constexpr int NEXT_PAGE_X = 765;
+inline constexpr int NEXT_PAGE_Y = 365;
+inline constexpr const char* INFORMATION_TITLE = "INFORMATION: STATISTICS";
+// A hub picture's middle lies this far above its caption.
+inline constexpr int INFORMATION_PICTURE_ABOVE_CAPTION = 57;
 
 // Text ids the tests look for, in the languages of the text table.
 std::string text_in(std::uint8_t language, std::uint16_t id);
