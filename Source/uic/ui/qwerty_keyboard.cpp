@@ -125,6 +125,7 @@ struct QwertyState {
     std::uint8_t page = UI_QWERTY_LETTERS;
     std::uint8_t lower = 0;
     int pressed_key = 0;
+    int swallowed_key = 0;  // the key whose press took a message away
     std::uint8_t name_match = 0;
     std::uint32_t match_index = 0;
 };
@@ -262,15 +263,23 @@ void key_message(WM_HWIN window, int id, bool pressed)
         kb().entry_state = TYPING;
         break;
     case MESSAGE_SHOWN:
-        // The key takes the message away and is not typed.
+        // The key takes the message away and is not typed, on its release
+        // either.
         kb().entry_state = FIRST_KEY;
         copy_field_to_entry();
         UI_KeyboardClearField();
+        g.swallowed_key = pressed ? id : 0;
         WM_InvalidateWindow(window);
         return;
     default:
         break;
     }
+    if (!pressed && id == g.swallowed_key) {
+        g.swallowed_key = 0;
+        WM_InvalidateWindow(window);
+        return;
+    }
+    if (pressed) g.swallowed_key = 0;
     const std::uint32_t context = UI_KeyboardContext(0, 0);
     if (pressed) {
         if (id == UI_QWERTY_KEY_RETURN && context == UI_KEYBOARD_CONTEXT_GROUP_NAME) {
@@ -382,6 +391,7 @@ void UI_QwertyResetPage()
     g.page = UI_QWERTY_LETTERS;
     g.lower = 0;
     g.pressed_key = 0;
+    g.swallowed_key = 0;
 }
 
 std::uint8_t UI_QwertyPage() { return g.page; }

@@ -8,6 +8,8 @@
 #include "ui/layout.h"
 #include "ui/screen_convention.h"
 #include "ui/ui_common.h"
+#include "ui/ui_text.h"
+#include "ui/ui_utils.h"
 
 #include <array>
 
@@ -25,7 +27,7 @@ constexpr UiButtonDesc picture(const GUI_BITMAP& normal, const GUI_BITMAP& press
     d.bitmap_normal = &normal;
     d.bitmap_disabled = &normal;
     d.bitmap_pressed = &pressed;
-    d.flags = UI_BTN_BITMAP_ONLY;
+    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
     return d;
 }
 
@@ -35,15 +37,14 @@ const UiButtonDesc kRecipes = picture(bmMenuRecipes, bmMenuRecipesPressed, UI_OP
 const UiButtonDesc kSettings = picture(bmMenuSettings, bmMenuSettingsPressed);
 const UiButtonDesc kService = picture(bmMenuService, bmMenuServicePressed);
 
+// The labels under the buttons, in the largest font up to 24 that fits.
 constexpr UiTextDesc label(std::uint32_t text_id, std::int32_t width)
 {
     return UiTextDesc{width, 30, &GUI_Font24, nullptr, nullptr, text_id, GUI_BLACK, GUI_TA_HCENTER | GUI_TA_TOP};
 }
-constexpr UiTextDesc kCrewLabel = label(81, 230);
-constexpr UiTextDesc kMenusLabel = label(kTextMenus, 180);
-constexpr UiTextDesc kRecipesLabel = label(kTextRecipes, 180);
-constexpr UiTextDesc kSettingsLabel = label(540, 180);
-constexpr UiTextDesc kServiceLabel = label(491, 180);
+constexpr std::int32_t kLabelW = 196;
+std::array<UiTextDesc, 5> g_labels = {label(81, 230), label(kTextMenus, kLabelW), label(kTextRecipes, kLabelW),
+                                      label(540, kLabelW), label(491, kLabelW)};
 
 UiElementState g_crew{0, nullptr, SCREEN_MAIN_MENU, SCREEN_HOME, 0, MAIN_MENU_CREW_ID};
 UiElementState g_menus{0, nullptr, SCREEN_MAIN_MENU, SCREEN_MENU_GROUPS, 0, MAIN_MENU_MENUS_ID};
@@ -53,15 +54,15 @@ UiElementState g_service{0, nullptr, SCREEN_MAIN_MENU, SCREEN_DIAGNOSTICS, 0, MA
 
 const std::array<UiElement, 10> kElements = {{
     {UI_ELEM_BUTTON, 70, 90, &kCrew},
-    {UI_ELEM_STATIC_TEXT, 70, 330, &kCrewLabel},
+    {UI_ELEM_STATIC_TEXT, 70, 330, &g_labels[0]},
     {UI_ELEM_BUTTON, 380, 80, &kMenus},
-    {UI_ELEM_STATIC_TEXT, 350, 205, &kMenusLabel},
+    {UI_ELEM_STATIC_TEXT, 342, 205, &g_labels[1]},
     {UI_ELEM_BUTTON, 580, 80, &kRecipes},
-    {UI_ELEM_STATIC_TEXT, 550, 205, &kRecipesLabel},
+    {UI_ELEM_STATIC_TEXT, 542, 205, &g_labels[2]},
     {UI_ELEM_BUTTON, 380, 245, &kSettings},
-    {UI_ELEM_STATIC_TEXT, 350, 370, &kSettingsLabel},
+    {UI_ELEM_STATIC_TEXT, 342, 370, &g_labels[3]},
     {UI_ELEM_BUTTON, 580, 245, &kService},
-    {UI_ELEM_STATIC_TEXT, 550, 370, &kServiceLabel},
+    {UI_ELEM_STATIC_TEXT, 542, 370, &g_labels[4]},
 }};
 std::array<void*, 10> g_runtime{&g_crew, nullptr, &g_menus, nullptr, &g_recipes, nullptr, &g_settings, nullptr,
                                 &g_service, nullptr};
@@ -73,6 +74,7 @@ std::uint32_t g_title = kTextEmptyTitle;
 
 void draw(WM_HWIN window)
 {
+    for (UiTextDesc& l : g_labels) l.font = UI_FontToFit(UI_GetText(static_cast<std::uint16_t>(l.text_id)), l.width, &GUI_Font24);
     GUI_SetBkColor(GUI_WHITE);
     GUI_Clear();
     gCommon_DrawTitledLayout(window, g_title, 0);

@@ -7,6 +7,8 @@
 #include "ui/layout.h"
 #include "ui/screen_convention.h"
 #include "ui/ui_common.h"
+#include "ui/ui_text.h"
+#include "ui/ui_utils.h"
 
 #include <array>
 
@@ -21,22 +23,24 @@ constexpr UiButtonDesc picture(const GUI_BITMAP& normal, const GUI_BITMAP& press
     d.bitmap_normal = &normal;
     d.bitmap_disabled = &normal;
     d.bitmap_pressed = &pressed;
-    d.flags = UI_BTN_BITMAP_ONLY;
+    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
     return d;
 }
 const UiButtonDesc kManager = picture(bmAccessManager, bmAccessManagerPressed);
 const UiButtonDesc kService = picture(bmAccessService, bmAccessServicePressed);
-constexpr UiTextDesc kManagerLabel{250, 34, &GUI_Font26, nullptr, nullptr, 345, GUI_BLACK, GUI_TA_HCENTER | GUI_TA_TOP};
-constexpr UiTextDesc kServiceLabel{250, 34, &GUI_Font26, nullptr, nullptr, 491, GUI_BLACK, GUI_TA_HCENTER | GUI_TA_TOP};
+// The labels, in the largest font up to 26 that fits.
+std::array<UiTextDesc, 2> g_labels = {
+    UiTextDesc{270, 34, &GUI_Font26, nullptr, nullptr, 345, GUI_BLACK, GUI_TA_HCENTER | GUI_TA_TOP},
+    UiTextDesc{270, 34, &GUI_Font26, nullptr, nullptr, 491, GUI_BLACK, GUI_TA_HCENTER | GUI_TA_TOP}};
 
 UiElementState g_manager{0, nullptr, SCREEN_SETTINGS_ACCESS, SCREEN_MANAGER_SETTINGS, 0, SETTINGS_ACCESS_MANAGER_ID};
 UiElementState g_service{0, nullptr, SCREEN_SETTINGS_ACCESS, SCREEN_SERVICE_SETTINGS, 0, SETTINGS_ACCESS_SERVICE_ID};
 
 const std::array<UiElement, 4> kElements = {{
     {UI_ELEM_BUTTON, 160, 110, &kManager},
-    {UI_ELEM_STATIC_TEXT, 130, 310, &kManagerLabel},
+    {UI_ELEM_STATIC_TEXT, 120, 310, &g_labels[0]},
     {UI_ELEM_BUTTON, 450, 110, &kService},
-    {UI_ELEM_STATIC_TEXT, 420, 310, &kServiceLabel},
+    {UI_ELEM_STATIC_TEXT, 410, 310, &g_labels[1]},
 }};
 std::array<void*, 4> g_runtime{&g_manager, nullptr, &g_service, nullptr};
 UiScreenLayout g_layout{SCREEN_SETTINGS_ACCESS, static_cast<std::uint32_t>(kElements.size()), kElements.data(),
@@ -44,6 +48,7 @@ UiScreenLayout g_layout{SCREEN_SETTINGS_ACCESS, static_cast<std::uint32_t>(kElem
 
 void draw(WM_HWIN window)
 {
+    for (UiTextDesc& l : g_labels) l.font = UI_FontToFit(UI_GetText(static_cast<std::uint16_t>(l.text_id)), l.width, &GUI_Font26);
     GUI_SetBkColor(GUI_WHITE);
     GUI_Clear();
     gCommon_DrawTitledLayout(window, kTextSettings, 0);
