@@ -3,6 +3,7 @@
 // panel, whose result the page shows.
 #include "front_panel.h"
 #include "headless_browser.h"
+#include "keypad_walk.h"
 #include "panel_frame.h"
 #include "system_fixture.h"
 
@@ -138,6 +139,18 @@ TEST_F(FrontPanelBrowserTest, AClickOnALaneStartsACookThatThePageShows)
     ASSERT_TRUE(lane_tile_of(kBoard, "FRIES", x, y));
     ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows_countdown(kBoard); }, START_MS, [&] { click_screen(x, y); }));
     ASSERT_TRUE(page_shows_panel());
+}
+
+// The keypad's way through the main menu, by clicks on the page.
+class FrontPanelKeypadTest : public KeypadWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelKeypadTest, ClicksOnThePageOpenRecipesAndTheManagersSettingsBehindTheirCodes)
+{
+    make_fryer();
+    open_page();
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    walk(kBoard, [this](int x, int y) { click_screen(x, y); }, bus);
 }
 
 }  // namespace
