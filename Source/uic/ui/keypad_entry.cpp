@@ -24,7 +24,7 @@
 #include "screens/settings/energy_savings.h"
 #include "screens/settings/flush_times.h"
 #include "screens/settings/night_filter.h"
-#include "screens/settings/oil_dragout.h"
+#include "screens/settings/oil_stats.h"
 #include "screens/settings/oqs_setup.h"
 #include "screens/settings/passcode_setup.h"
 #include "screens/settings/service_settings.h"
@@ -86,6 +86,7 @@ constexpr std::uint32_t kVats = 2;
 constexpr std::uint64_t kByteMax = std::numeric_limits<std::uint8_t>::max();
 constexpr std::uint64_t k16BitMax = std::numeric_limits<std::uint16_t>::max();
 constexpr std::uint64_t k32BitMax = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
 // Screens on which a key restarts the inactivity timer.
 constexpr std::array<std::uint32_t, 25> kKeyRestartsTimer = {1,  4,  13, 18,  23,  39,  42,  47,  50,  51,  52,  65, 70,
@@ -318,8 +319,8 @@ bool check_alarm(const PurposeRow&, Entry& e)
 
 bool check_dragout(const PurposeRow&, Entry& e)
 {
-    if (!fits(e, k32BitMax)) return false;
-    const std::uint8_t r = gOilDragout_SetFromKeypad(static_cast<std::uint8_t>(e.purpose), static_cast<std::uint32_t>(e.value), e.text);
+    if (!fits(e, kInt32Max)) return false;
+    const int r = gOilDragout_SetFromKeypad(static_cast<std::int32_t>(e.purpose), static_cast<std::int32_t>(e.value), e.text);
     if (r != 0) set_pending(PENDING_DRAGOUT);
     return r == 1;
 }
@@ -885,9 +886,9 @@ void cancel_button_cb(WM_MESSAGE* msg)
 
 }  // namespace
 
-std::int32_t UI_PasscodeRequest(std::int32_t code, std::uint8_t set)
+std::int8_t UI_PasscodeRequest(std::int8_t code, std::uint8_t set)
 {
-    if (set == 1) g.purpose = static_cast<std::int8_t>(code);
+    if (set == 1) g.purpose = code;
     return g.purpose;
 }
 
@@ -1000,3 +1001,4 @@ void UI_KeypadReset()
     g_cancel.widget = 0;
     UI_QwertyResetPage();
 }
+

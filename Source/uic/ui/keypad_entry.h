@@ -20,20 +20,20 @@
 
 inline constexpr std::uint32_t UI_PURPOSE_COUNT = 86;
 // Keypad purposes named by their users.
-inline constexpr std::uint32_t UI_PURPOSE_MANAGER_SETTINGS = 0;
-inline constexpr std::uint32_t UI_PURPOSE_SERVICE_SETTINGS = 1;
-inline constexpr std::uint32_t UI_PURPOSE_MENUS = 2;
-inline constexpr std::uint32_t UI_PURPOSE_RECIPES = 3;
-inline constexpr std::uint32_t UI_PURPOSE_KEYBOARD_TEXT = 4;
-inline constexpr std::uint32_t UI_PURPOSE_VAT_PROMPT_RIGHT = 24;
-inline constexpr std::uint32_t UI_PURPOSE_VAT_PROMPT_LEFT = 25;
-inline constexpr std::uint32_t UI_PURPOSE_VAT_PROMPT_SPLIT = 26;
-inline constexpr std::uint32_t UI_PURPOSE_AFTER_VAT_PROMPT = 27;
-inline constexpr std::uint32_t UI_PURPOSE_NEW_CODE = 29;
-inline constexpr std::uint32_t UI_PURPOSE_RETYPE_CODE = 30;
-inline constexpr std::uint32_t UI_PURPOSE_MQTT_PORT = 85;
+inline constexpr std::int8_t UI_PURPOSE_MANAGER_SETTINGS = 0;
+inline constexpr std::int8_t UI_PURPOSE_SERVICE_SETTINGS = 1;
+inline constexpr std::int8_t UI_PURPOSE_MENUS = 2;
+inline constexpr std::int8_t UI_PURPOSE_RECIPES = 3;
+inline constexpr std::int8_t UI_PURPOSE_KEYBOARD_TEXT = 4;
+inline constexpr std::int8_t UI_PURPOSE_VAT_PROMPT_RIGHT = 24;
+inline constexpr std::int8_t UI_PURPOSE_VAT_PROMPT_LEFT = 25;
+inline constexpr std::int8_t UI_PURPOSE_VAT_PROMPT_SPLIT = 26;
+inline constexpr std::int8_t UI_PURPOSE_AFTER_VAT_PROMPT = 27;
+inline constexpr std::int8_t UI_PURPOSE_NEW_CODE = 29;
+inline constexpr std::int8_t UI_PURPOSE_RETYPE_CODE = 30;
+inline constexpr std::int8_t UI_PURPOSE_MQTT_PORT = 85;
 // The code callers pass with set 0 to read the purpose.
-inline constexpr std::int32_t UI_PURPOSE_READ = 86;
+inline constexpr std::int8_t UI_PURPOSE_READ = 86;
 
 // Where the override passcode is provisioned: its first line, at most 14
 // characters.
@@ -42,7 +42,8 @@ inline constexpr std::size_t KEYPAD_OVERRIDE_PASSCODE_CHARS = 14;
 
 // With set == 1 stores the code as the purpose and returns it; otherwise
 // returns the current purpose.
-std::int32_t UI_PasscodeRequest(std::int32_t code, std::uint8_t set);
+std::int8_t UI_PasscodeRequest(std::int8_t code, std::uint8_t set);
+// The purpose as an index of the purpose table (a negative one is beyond it).
 std::uint32_t UI_PasscodeGetPurpose();
 
 // 1 while the keypad window exists: the router refuses screen switches then.
