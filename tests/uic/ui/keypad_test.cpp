@@ -17,6 +17,7 @@
 #include "ui/gui_app.h"
 #include "ui/gui_app_filtration.h"
 #include "ui/header_bar.h"
+#include "ui/nav_keys.h"
 #include "ui/popup_window.h"
 #include "ui/text_utils.h"
 #include "ui/ui_text.h"
@@ -511,6 +512,20 @@ TEST_F(KeypadTest, TheKeypadWindowsSizesAndTheThirteenKeyKeypad)
     tap_key(UI_KEY_13_OK);
     EXPECT_FALSE(keypad_open());
     EXPECT_STREQ(UI_KeyboardShared().entry.data(), "9");
+}
+
+TEST_F(KeypadTest, TheHomeKeyLeavesAnOpenKeypadForTheMainMenu)
+{
+    UI_SwitchScreen(SCREEN_SETTINGS_ACCESS);
+    open_keypad(UI_PURPOSE_MANAGER_SETTINGS, SCREEN_MANAGER_SETTINGS);
+    type_digits("12");
+    ASSERT_EQ(UI_PasscodeIsEntryLocked(), 1);
+    gHomeButton_Pressed();
+    exec();
+    EXPECT_FALSE(keypad_open());
+    EXPECT_EQ(UI_PasscodeIsEntryLocked(), 0);
+    EXPECT_EQ(UI_IsKeypadActive(), 0);
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_MAIN_MENU);
 }
 
 TEST_F(KeypadTest, ClosingWithNothingOpenIsHarmless)
