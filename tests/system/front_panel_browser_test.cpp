@@ -3,6 +3,7 @@
 // panel, whose result the page shows.
 #include "front_panel.h"
 #include "headless_browser.h"
+#include "keypad_walk.h"
 #include "panel_frame.h"
 #include "system_fixture.h"
 
@@ -150,6 +151,18 @@ TEST_F(FrontPanelBrowserTest, ClicksThroughTheHeadersInformationKeyReachLastLoad
     ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "LAST LOAD", click));
     ASSERT_TRUE(tap_information(kBoard, "LAST LOAD", "LAST COOKED PRODUCT", click));
     ASSERT_TRUE(page_shows_panel());
+}
+
+// The keypad's way through the main menu, by clicks on the page.
+class FrontPanelKeypadTest : public KeypadWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelKeypadTest, ClicksOnThePageOpenRecipesAndTheManagersSettingsBehindTheirCodes)
+{
+    make_fryer();
+    open_page();
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    walk(kBoard, [this](int x, int y) { click_screen(x, y); }, bus);
 }
 
 }  // namespace

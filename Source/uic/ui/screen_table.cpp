@@ -9,9 +9,11 @@
 #include "screens/settings/energy_stats.h"
 #include "screens/settings/filter_stats.h"
 #include "screens/settings/information.h"
+#include "screens/settings/main_menu.h"
 #include "screens/settings/oil_stats.h"
 #include "screens/settings/report_card.h"
 #include "screens/settings/system_testing.h"
+#include "screens/settings/settings_access.h"
 #include "ui/keyboard.h"
 #include "ui/screen_convention.h"
 
@@ -23,7 +25,7 @@
 // the upgrade screens (56, 66, 67) and the settings screens (all others).
 constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_STARTUP, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_MAIN_MENU, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MAIN_MENU, gEvMainMenuHandler},
     UiScreenRow{SCREEN_UNUSED_2, UI_EmptyScreenHandler},
     UiScreenRow{SCREEN_HOME, gEvCookScreenHandler},
     UiScreenRow{SCREEN_DIAGNOSTICS, UI_ScreenNotBuiltHandler},
@@ -40,7 +42,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_SOUND, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_PRODUCT_SELECTION, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_UNUSED_17, UI_EmptyScreenHandler},
-    UiScreenRow{SCREEN_SETTINGS_ACCESS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SETTINGS_ACCESS, gEvSettingsAccessHandler},
     UiScreenRow{SCREEN_DATE_TIME, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_LANGUAGE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_LANGUAGE_LIST, UI_ScreenNotBuiltHandler},
