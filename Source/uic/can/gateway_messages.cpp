@@ -45,3 +45,4 @@ int CAN_Send_Gateway_Version_Request()
 // No gateway offer until its messages are received.
 std::uint8_t CAN_SUINotifyMenuFlagGet() { return 0; }
 std::uint8_t CAN_SUINotifySwFlagGet() { return 0; }
+std::uint32_t CAN_SUISwUpgradeFlagGet() { return 0; }

@@ -20,3 +20,6 @@ int CAN_Send_Gateway_Version_Request();
 // 1 while the gateway offers a new menu file / software image.
 std::uint8_t CAN_SUINotifyMenuFlagGet();
 std::uint8_t CAN_SUINotifySwFlagGet();
+// Stand-in until the gateway messages land: the upgrade the gateway offers
+// (1 software and menu, 2 software, 3 menu; 0 none).
+std::uint32_t CAN_SUISwUpgradeFlagGet();

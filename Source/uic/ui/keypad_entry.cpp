@@ -30,3 +30,5 @@ std::int8_t UI_PasscodeRequest(std::int8_t code, std::uint8_t set)
 }
 
 void UI_OpenPasscodeKeypad() { UIC_TRACE("passcode keypad opened for purpose %d", g_purpose.load()); }
+
+void UI_OpenPasscodeKeypadPopup() { UIC_TRACE("passcode keypad popup opened for purpose %d", g_purpose.load()); }

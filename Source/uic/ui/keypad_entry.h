@@ -18,3 +18,6 @@ std::int8_t UI_PasscodeRequest(std::int8_t code, std::uint8_t set);
 // Stand-in until the keypad windows are built: opens the 12-key keypad over
 // the screen window (the caller marks the overlay open first).
 void UI_OpenPasscodeKeypad();
+// Stand-in until the keypad windows are built: the keypad a vat prompt asks
+// for (over the screen, the system error popup or the desktop).
+void UI_OpenPasscodeKeypadPopup();
