@@ -6,6 +6,7 @@
 #include "ui/gui_app.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
+#include "gui/fonts.h"
 #include "ui/ui_text.h"
 
 #include <algorithm>
@@ -74,6 +75,35 @@ void VatSubView::restore_elements(std::uint32_t index)
     PerIndex& v = views_[index];
     if (v.table == nullptr) return;
     std::copy_n(v.table, spec_.count, v.elements.begin());
+    for (const VatTextSlot& t : spec_.texts) {
+        UiElement& e = v.elements[t.element];
+        if (t.element >= spec_.count || e.kind != UI_ELEM_CALLBACK_TEXT || e.descriptor == nullptr) continue;
+        v.text_desc[t.element] = *static_cast<const UiTextDesc*>(e.descriptor);
+        e.descriptor = &v.text_desc[t.element];
+    }
+}
+
+void VatSubView::fit(std::uint32_t index, std::uint32_t element, const char* text)
+{
+    PerIndex& v = views_[index];
+    const UiElement& table = v.table[element];
+    if (table.kind != UI_ELEM_CALLBACK_TEXT || table.descriptor == nullptr || text == nullptr) return;
+    UiTextDesc& d = v.text_desc[element];
+    const GUI_FONT* largest = static_cast<const UiTextDesc*>(table.descriptor)->font;
+    if (largest == nullptr) return;
+    int lines = 1;
+    for (const char* p = text; *p != '\0'; ++p) lines += *p == '\n' ? 1 : 0;
+    const GUI_FONT* previous = GUI_GetFont();
+    const GUI_FONT* chosen = nullptr;
+    // The kit's text fonts from the largest down, starting at the table's.
+    for (auto it = std::rbegin(GUI_TEXT_FONTS); it != std::rend(GUI_TEXT_FONTS); ++it) {
+        if (chosen == nullptr && *it != largest) continue;
+        chosen = *it;
+        GUI_SetFont(chosen);
+        if (GUI_GetStringDistX(text) <= d.width && lines * GUI_GetYSizeOfFont(chosen) <= d.height) break;
+    }
+    GUI_SetFont(previous);
+    d.font = chosen != nullptr ? chosen : largest;
 }
 
 void VatSubView::set_state(std::uint32_t vat, std::uint32_t step)
@@ -260,7 +290,9 @@ const char* VatSubView::text_of(std::uint32_t index, std::uint32_t element)
     }
     const VatText& t = v.text_last[element];
     if (t.kind == VatText::none) return nullptr;
-    return text_shown(index, element);
+    const char* text = text_shown(index, element);
+    fit(index, element, text);
+    return text;
 }
 
 const char* VatSubView::provide_text(std::uintptr_t view, std::uintptr_t slot)

@@ -41,7 +41,9 @@ constexpr std::uint32_t vat_shown(std::initializer_list<std::uint32_t> elements)
 // A step whose layout leaves the hidden flags as they are.
 inline constexpr std::uint32_t VAT_SHOWN_UNCHANGED = 0xFFFFFFFF;
 
-// What a text element shows at a step.
+// What a text element shows at a step. A text element's font is the largest
+// of the kit's text fonts, up to its table font, that fits the text into
+// the element's rectangle (long translations take a smaller font).
 struct VatText {
     enum Kind : std::uint8_t { none, keep, id, string };
     Kind kind = none;
@@ -213,11 +215,14 @@ private:
         std::array<UiElementState, VAT_SUB_VIEW_MAX_ELEMENTS> buttons{};
         std::array<UiTextArgs, VAT_SUB_VIEW_MAX_ELEMENTS> text_args{};
         std::array<VatText, VAT_SUB_VIEW_MAX_ELEMENTS> text_last{};
+        // The text elements' descriptors: their font shrinks to fit the text.
+        std::array<UiTextDesc, VAT_SUB_VIEW_MAX_ELEMENTS> text_desc{};
         std::array<char, VAT_SUB_VIEW_TIME_SIZE> time{};
         UiScreenLayout container{};
     };
 
     std::uint32_t shown_of(std::uint32_t index, std::uint32_t step) const;
+    void fit(std::uint32_t index, std::uint32_t element, const char* text);
     const char* text_of(std::uint32_t index, std::uint32_t element);
 
     const VatSubViewSpec& spec_;
