@@ -9,6 +9,7 @@
 #include "screens/cook/cook_images.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/vat_panel_parts.h"
+#include "platform/trace.h"
 #include "ui/gui_app.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
@@ -168,6 +169,7 @@ void gCookVATSpecific_EnergySaving_HeaderPressed(std::uint32_t mode)
 
 void gCookVATSpecific_EnergySaving_Enter(std::uint32_t vat)
 {
+    UIC_TRACE("energy saving enter vat %u", vat);
     std::uint32_t index = 0;
     if (!VatSubView::index_of(vat, index)) return;
     const std::uint8_t state = ngVAT_EnergySavingState;
