@@ -81,12 +81,12 @@ constexpr std::uint16_t kCleanSensorFull = 1113;
 
 constexpr int kTitleWidth = 380;
 constexpr int kFullTitleWidth = 600;
-constexpr UiTextDesc kTitle{kTitleWidth, 90, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kFullTitle{kFullTitleWidth, 90, &GUI_Font30, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
+constexpr UiTextDesc kTitle{kTitleWidth, 80, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kFullTitle{kFullTitleWidth, 80, &GUI_Font30, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                 GUI_TA_CENTER};
-constexpr UiTextDesc kInstruction{kTitleWidth, 50, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
+constexpr UiTextDesc kInstruction{kTitleWidth, 45, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                   GUI_TA_CENTER};
-constexpr UiTextDesc kFullInstruction{kFullTitleWidth, 50, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
+constexpr UiTextDesc kFullInstruction{kFullTitleWidth, 45, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                       GUI_TA_CENTER};
 constexpr UiTextDesc kTelephone{kTitleWidth, 30, &GUI_Font24, nullptr, nullptr, kTextTelephone, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kFullTelephone{kFullTitleWidth, 30, &GUI_Font26, nullptr, nullptr, kTextTelephone, GUI_BLACK,
@@ -97,34 +97,35 @@ constexpr UiBitmapDesc kFilterPan{0, &bmFilterPan};
 constexpr UiBitmapDesc kFloatSwitchPhoto{0, &bmPhotoFloatSwitch};
 constexpr UiBitmapDesc kOilSensorPhoto{0, &bmPhotoOilSensor};
 
-// A split vat's panel, panel coordinates (its left edge at the vat's half).
+// A split vat's panel, panel coordinates (its left edge at the vat's half,
+// its top 50 below the screen's): the title, a picture, the answers below.
 constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_CALLBACK_TEXT, 10, 10, &kTitle},
-    {UI_ELEM_CALLBACK_TEXT, 10, 100, &kInstruction},
-    {UI_ELEM_BITMAP, 125, 110, &kFilterPan},
-    {UI_ELEM_BITMAP, 150, 130, &kVatWarning},
-    {UI_ELEM_BUTTON, 60, 290, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 60, 375, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 260, 290, &kVatNoButton},
-    {UI_ELEM_STATIC_TEXT, 260, 375, &kVatNoLabel},
-    {UI_ELEM_BUTTON, 160, 240, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 160, 325, &kVatYesLabel},
-    {UI_ELEM_STATIC_TEXT, 130, 325, &kVatCompletedLabel},
+    {UI_ELEM_CALLBACK_TEXT, 10, 92, &kInstruction},
+    {UI_ELEM_BITMAP, 125, 92, &kFilterPan},
+    {UI_ELEM_BITMAP, 150, 100, &kVatWarning},
+    {UI_ELEM_BUTTON, 60, 245, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, 60, 328, &kVatYesLabel},
+    {UI_ELEM_BUTTON, 260, 245, &kVatNoButton},
+    {UI_ELEM_STATIC_TEXT, 260, 328, &kVatNoLabel},
+    {UI_ELEM_BUTTON, 160, 200, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, 160, 283, &kVatYesLabel},
+    {UI_ELEM_STATIC_TEXT, 130, 283, &kVatCompletedLabel},
     {UI_ELEM_STATIC_TEXT, 10, 110, &kTelephone},
 }};
 // A one-vat fryer's panel: the same elements over the whole width.
 constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_CALLBACK_TEXT, 105, 10, &kFullTitle},
-    {UI_ELEM_CALLBACK_TEXT, 105, 100, &kFullInstruction},
-    {UI_ELEM_BITMAP, 330, 110, &kFilterPan},
-    {UI_ELEM_BITMAP, 355, 130, &kVatWarning},
-    {UI_ELEM_BUTTON, 250, 290, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 250, 375, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 470, 290, &kVatNoButton},
-    {UI_ELEM_STATIC_TEXT, 470, 375, &kVatNoLabel},
-    {UI_ELEM_BUTTON, 600, 200, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 600, 285, &kVatYesLabel},
-    {UI_ELEM_STATIC_TEXT, 570, 285, &kVatCompletedLabel},
+    {UI_ELEM_CALLBACK_TEXT, 105, 92, &kFullInstruction},
+    {UI_ELEM_BITMAP, 330, 92, &kFilterPan},
+    {UI_ELEM_BITMAP, 355, 100, &kVatWarning},
+    {UI_ELEM_BUTTON, 250, 245, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, 250, 328, &kVatYesLabel},
+    {UI_ELEM_BUTTON, 470, 245, &kVatNoButton},
+    {UI_ELEM_STATIC_TEXT, 470, 328, &kVatNoLabel},
+    {UI_ELEM_BUTTON, 600, 180, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, 600, 263, &kVatYesLabel},
+    {UI_ELEM_STATIC_TEXT, 570, 263, &kVatCompletedLabel},
     {UI_ELEM_STATIC_TEXT, 105, 110, &kFullTelephone},
 }};
 
@@ -163,26 +164,26 @@ constexpr auto kShownAll = join_shown();
 // Per step, where the pictures and buttons stand (the others keep their
 // table places).
 constexpr std::array<VatMove, 16> kMoves = {{
-    // Gloves: the picture on the left, the button on the right.
-    {kStepGloves, kStepGloves, VAT_TABLE_SPLIT, PICTURE_A, 20, 150},
-    {kStepGloves, kStepGloves, VAT_TABLE_SPLIT, YES2, 270, 220},
-    {kStepGloves, kStepGloves, VAT_TABLE_SPLIT, YES2_LABEL, 270, 305},
-    {kStepGloves, kStepGloves, VAT_TABLE_FULL, PICTURE_A, 200, 150},
+    // Gloves: the picture on the left under the instruction, the button right.
+    {kStepGloves, kStepGloves, VAT_TABLE_SPLIT, PICTURE_A, 40, 140},
+    {kStepGloves, kStepGloves, VAT_TABLE_SPLIT, YES2, 270, 200},
+    {kStepGloves, kStepGloves, VAT_TABLE_SPLIT, YES2_LABEL, 270, 283},
+    {kStepGloves, kStepGloves, VAT_TABLE_FULL, PICTURE_A, 250, 140},
     // Completed: the pan and the warning sign side by side, the button right.
-    {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, PICTURE_A, 10, 120},
-    {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, PICTURE_B, 165, 145},
-    {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, YES2, 290, 200},
-    {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, DONE_LABEL, 260, 285},
-    {kStepCompleted, kStepCompleted, VAT_TABLE_FULL, PICTURE_A, 150, 120},
-    {kStepCompleted, kStepCompleted, VAT_TABLE_FULL, PICTURE_B, 360, 145},
+    {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, PICTURE_A, 10, 110},
+    {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, PICTURE_B, 165, 135},
+    {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, YES2, 290, 180},
+    {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, DONE_LABEL, 260, 263},
+    {kStepCompleted, kStepCompleted, VAT_TABLE_FULL, PICTURE_A, 150, 110},
+    {kStepCompleted, kStepCompleted, VAT_TABLE_FULL, PICTURE_B, 360, 135},
     // Low oil and the sensor cleaning: the picture left, the button right.
-    {kStepLowOil, kStepCleanSensor, VAT_TABLE_SPLIT, PICTURE_B, 40, 110},
-    {kStepLowOil, kStepCleanSensor, VAT_TABLE_SPLIT, YES2, 270, 200},
-    {kStepLowOil, kStepCleanSensor, VAT_TABLE_SPLIT, YES2_LABEL, 270, 285},
-    {kStepLowOil, kStepCleanSensor, VAT_TABLE_FULL, PICTURE_B, 250, 110},
+    {kStepLowOil, kStepCleanSensor, VAT_TABLE_SPLIT, PICTURE_B, 40, 100},
+    {kStepLowOil, kStepCleanSensor, VAT_TABLE_SPLIT, YES2, 270, 180},
+    {kStepLowOil, kStepCleanSensor, VAT_TABLE_SPLIT, YES2_LABEL, 270, 263},
+    {kStepLowOil, kStepCleanSensor, VAT_TABLE_FULL, PICTURE_B, 250, 100},
     // The menu upgrade: one button in the middle.
-    {kStepUpgrade, kStepUpgrade, VAT_TABLE_SPLIT, YES, 160, 250},
-    {kStepUpgrade, kStepUpgrade, VAT_TABLE_FULL, YES, 360, 250},
+    {kStepUpgrade, kStepUpgrade, VAT_TABLE_SPLIT, YES, 160, 200},
+    {kStepUpgrade, kStepUpgrade, VAT_TABLE_FULL, YES, 360, 200},
 }};
 
 // The pictures a step shows.

@@ -265,13 +265,14 @@ constexpr std::array<VatTextSlot, 3> kTexts = {{{TITLE, title}, {INFO, info}, {T
 // ---- element tables ------------------------------------------------------------------------
 
 constexpr GUI_COLOR kRed = 0x0000FF;
-constexpr UiTextDesc kTitle{380, 60, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kFullTitle{800, 60, &GUI_Font30, nullptr, VatSubView::provide_text, 0, kRed, GUI_TA_CENTER};
-constexpr UiTextDesc kInfo{352, 100, &GUI_Font16, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
+constexpr UiTextDesc kTitle{380, 55, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kFullTitle{790, 60, &GUI_Font30, nullptr, VatSubView::provide_text, 0, kRed, GUI_TA_CENTER};
+constexpr UiTextDesc kInfo{280, 100, &GUI_Font16, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                            GUI_TA_LEFT | GUI_TA_VCENTER};
-constexpr UiTextDesc kFullInfo{700, 100, &GUI_Font22, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
+constexpr UiTextDesc kFullInfo{560, 100, &GUI_Font22, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                GUI_TA_LEFT | GUI_TA_VCENTER};
-constexpr UiTextDesc kTempLabel{160, 25, &GUI_Font20, nullptr, nullptr, 5, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kTempLabel{185, 25, &GUI_Font16, nullptr, nullptr, 5, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kFullTempLabel{190, 25, &GUI_Font20, nullptr, nullptr, 5, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiFrameDesc kTempFrame{0, 0, 90, 34};
 constexpr UiTextDesc kTempValue{90, 34, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 
@@ -280,38 +281,39 @@ constexpr UiBitmapDesc kOilSensorPhoto{0, &bmPhotoOilSensorLarge};
 constexpr std::array<UiBitmapDesc, 3> kGasValvePhotos = {{{0, &bmPhotoGasValveWall}, {0, &bmPhotoGasValveLine},
                                                           {0, &bmPhotoGasValveDoor}}};
 
-// A split vat's panel: title, instructions beside the sign, buttons and
-// the temperature below.
+// A split vat's panel (its top 50 below the screen's): the title, the sign
+// with the instructions beside it, the temperature and the buttons below.
 constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_CALLBACK_TEXT, 10, 10, &kTitle},
-    {UI_ELEM_CALLBACK_TEXT, 30, 175, &kInfo},
-    {UI_ELEM_BITMAP_ALT, 150, 72, &kVatWarning},
-    {UI_ELEM_BUTTON, 160, 285, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 160, 368, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 60, 285, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 60, 368, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 260, 285, &kVatNoButton},
-    {UI_ELEM_STATIC_TEXT, 260, 368, &kVatNoLabel},
-    {UI_ELEM_STATIC_TEXT, 60, 300, &kTempLabel},
-    {UI_ELEM_FRAME, 240, 295, &kTempFrame},
-    {UI_ELEM_CALLBACK_TEXT, 240, 295, &kTempValue},
-    {UI_ELEM_BITMAP, 270, 70, nullptr},
+    {UI_ELEM_CALLBACK_TEXT, 115, 72, &kInfo},
+    {UI_ELEM_BITMAP_ALT, 10, 72, &kVatWarning},
+    {UI_ELEM_BUTTON, 160, 245, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, 160, 328, &kVatYesLabel},
+    {UI_ELEM_BUTTON, 60, 245, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, 60, 328, &kVatYesLabel},
+    {UI_ELEM_BUTTON, 260, 245, &kVatNoButton},
+    {UI_ELEM_STATIC_TEXT, 260, 328, &kVatNoLabel},
+    {UI_ELEM_STATIC_TEXT, 30, 195, &kTempLabel},
+    {UI_ELEM_FRAME, 230, 190, &kTempFrame},
+    {UI_ELEM_CALLBACK_TEXT, 230, 190, &kTempValue},
+    {UI_ELEM_BITMAP, 210, 72, nullptr},
 }};
-// A one-vat fryer: the title red over the whole width, larger sign and font.
+// A one-vat fryer (its top at the screen's): the title red over the whole
+// width, a larger sign and font.
 constexpr std::array<UiElement, ELEMENTS> kFull = {{
-    {UI_ELEM_CALLBACK_TEXT, 0, 60, &kFullTitle},
-    {UI_ELEM_CALLBACK_TEXT, 250, 130, &kFullInfo},
-    {UI_ELEM_BITMAP_ALT, 80, 120, &kVatWarningLarge},
-    {UI_ELEM_BUTTON, 360, 300, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 360, 383, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 250, 300, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 250, 383, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 470, 300, &kVatNoButton},
-    {UI_ELEM_STATIC_TEXT, 470, 383, &kVatNoLabel},
-    {UI_ELEM_STATIC_TEXT, 250, 320, &kTempLabel},
-    {UI_ELEM_FRAME, 430, 315, &kTempFrame},
-    {UI_ELEM_CALLBACK_TEXT, 430, 315, &kTempValue},
-    {UI_ELEM_BITMAP, 560, 100, nullptr},
+    {UI_ELEM_CALLBACK_TEXT, 5, 60, &kFullTitle},
+    {UI_ELEM_CALLBACK_TEXT, 200, 130, &kFullInfo},
+    {UI_ELEM_BITMAP_ALT, 40, 130, &kVatWarningLarge},
+    {UI_ELEM_BUTTON, 360, 295, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, 360, 378, &kVatYesLabel},
+    {UI_ELEM_BUTTON, 250, 295, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, 250, 378, &kVatYesLabel},
+    {UI_ELEM_BUTTON, 470, 295, &kVatNoButton},
+    {UI_ELEM_STATIC_TEXT, 470, 378, &kVatNoLabel},
+    {UI_ELEM_STATIC_TEXT, 200, 245, &kFullTempLabel},
+    {UI_ELEM_FRAME, 400, 240, &kTempFrame},
+    {UI_ELEM_CALLBACK_TEXT, 400, 240, &kTempValue},
+    {UI_ELEM_BITMAP, 560, 125, nullptr},
 }};
 
 // Pictures are plain bitmaps chosen per code; moves make room for them.
@@ -326,13 +328,14 @@ void pictures(VatSubView& view, std::uint32_t index, std::uint32_t code)
     if (picture == nullptr) return;
     // The sign and the instructions move left of the photograph.
     if (full) {
-        view.place(index, WARNING, 20, 130);
-        view.place(index, INFO, 180, 130);
-        view.place(index, PICTURE, 560, 105);
+        view.place(index, PICTURE, 790 - picture->bitmap->XSize, 125);
+        view.place(index, INFO, 200, 130);
     } else {
-        view.place(index, WARNING, 10, 72);
-        view.place(index, INFO, 10, 175);
         view.place(index, PICTURE, 390 - picture->bitmap->XSize, 72);
+        view.place(index, INFO, 10, 180);
+        view.place(index, TEMP_LABEL, 10, 295);
+        view.place(index, TEMP_FRAME, 200, 290);
+        view.place(index, TEMP_VALUE, 200, 290);
     }
 }
 

@@ -59,25 +59,25 @@ constexpr UiPlainButtonDesc kRightButton{0, 0, &on_right, 0, 0, kSplitSize, kSpl
 // ---- element tables ------------------------------------------------------------------------
 
 constexpr UiTextDesc kTitle{400, 40, &GUI_Font30, nullptr, nullptr, 266, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kHeldTitle{250, 25, &GUI_Font20, nullptr, nullptr, 266, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kHeldHint{250, 50, &GUI_Font16, nullptr, nullptr, 449, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kTempLabel{250, 25, &GUI_Font20, nullptr, nullptr, 5, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kHeldTitle{205, 25, &GUI_Font20, nullptr, nullptr, 266, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kHeldHint{205, 50, &GUI_Font16, nullptr, nullptr, 449, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kTempLabel{205, 25, &GUI_Font20, nullptr, nullptr, 5, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiBitmapDesc kBox{0, &bmValueBoxSmall};
 constexpr UiTextDesc kValue{70, 35, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiBitmapDesc kPicture{0, &bmHiLimitTest};
-constexpr UiTextDesc kHot1{220, 40, &GUI_Font26, nullptr, nullptr, 273, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kHelp2{220, 40, &GUI_Font26, nullptr, nullptr, 274, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kFailure{240, 30, &GUI_Font24, nullptr, nullptr, 269, UI_COLOR_RED, GUI_TA_CENTER};
-constexpr UiTextDesc kDisconnect{240, 30, &GUI_Font24, nullptr, nullptr, 120, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kHot1{160, 40, &GUI_Font26, nullptr, nullptr, 273, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kHelp2{160, 40, &GUI_Font26, nullptr, nullptr, 274, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kFailure{175, 30, &GUI_Font20, nullptr, nullptr, 269, UI_COLOR_RED, GUI_TA_CENTER};
+constexpr UiTextDesc kDisconnect{175, 30, &GUI_Font20, nullptr, nullptr, 120, GUI_BLACK, GUI_TA_CENTER};
 
 constexpr UiTextDesc kFullTitle{800, 40, &GUI_Font32, nullptr, nullptr, 266, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kFullHeldTitle{450, 30, &GUI_Font24, nullptr, nullptr, 266, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kFullHeldHint{450, 30, &GUI_Font22, nullptr, nullptr, 449, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kFullHeldHint{460, 30, &GUI_Font22, nullptr, nullptr, 449, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kFullTempLabel{300, 30, &GUI_Font26, nullptr, nullptr, 5, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiBitmapDesc kFullBox{0, &bmValueBox};
 constexpr UiTextDesc kFullValue{140, 60, &GUI_Font32, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kFullHot1{300, 40, &GUI_Font30, nullptr, nullptr, 273, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kFullHelp2{300, 40, &GUI_Font30, nullptr, nullptr, 274, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kFullHot1{290, 40, &GUI_Font30, nullptr, nullptr, 273, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kFullHelp2{290, 40, &GUI_Font30, nullptr, nullptr, 274, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kFullFailure{440, 40, &GUI_Font30, nullptr, nullptr, 269, UI_COLOR_RED, GUI_TA_CENTER};
 constexpr UiTextDesc kFullDisconnect{440, 40, &GUI_Font30, nullptr, nullptr, 120, GUI_BLACK, GUI_TA_CENTER};
 
@@ -85,33 +85,33 @@ constexpr UiTextDesc kFullDisconnect{440, 40, &GUI_Font30, nullptr, nullptr, 120
 constexpr std::array<UiElement, ELEMENTS> split_table(const UiPlainButtonDesc* button, int picture_x)
 {
     return {{
-        {UI_ELEM_PLAIN_BUTTON, 20, 140, button},
-        {UI_ELEM_STATIC_TEXT, 0, 75, &kTitle},
-        {UI_ELEM_STATIC_TEXT, 140, 135, &kHeldTitle},
-        {UI_ELEM_STATIC_TEXT, 140, 160, &kHeldHint},
-        {UI_ELEM_STATIC_TEXT, 140, 215, &kTempLabel},
-        {UI_ELEM_BITMAP, 230, 245, &kBox},
-        {UI_ELEM_CALLBACK_TEXT, 230, 245, &kValue},
-        {UI_ELEM_BITMAP, picture_x, 290, &kPicture},
-        {UI_ELEM_STATIC_TEXT, 170, 330, &kHot1},
-        {UI_ELEM_STATIC_TEXT, 0, 310, &kFailure},
-        {UI_ELEM_STATIC_TEXT, 0, 350, &kDisconnect},
+        {UI_ELEM_PLAIN_BUTTON, 70, 110, button},
+        {UI_ELEM_STATIC_TEXT, 0, 60, &kTitle},
+        {UI_ELEM_STATIC_TEXT, 185, 110, &kHeldTitle},
+        {UI_ELEM_STATIC_TEXT, 185, 135, &kHeldHint},
+        {UI_ELEM_STATIC_TEXT, 185, 190, &kTempLabel},
+        {UI_ELEM_BITMAP, 250, 218, &kBox},
+        {UI_ELEM_CALLBACK_TEXT, 250, 218, &kValue},
+        {UI_ELEM_BITMAP, picture_x, 250, &kPicture},
+        {UI_ELEM_STATIC_TEXT, 235, 300, &kHot1},
+        {UI_ELEM_STATIC_TEXT, 0, 270, &kFailure},
+        {UI_ELEM_STATIC_TEXT, 0, 310, &kDisconnect},
     }};
 }
-constexpr auto kLeft = split_table(&kLeftButton, 240);
-constexpr auto kRight = split_table(&kRightButton, 175);
+constexpr auto kLeft = split_table(&kLeftButton, 220);
+constexpr auto kRight = split_table(&kRightButton, 180);
 constexpr std::array<UiElement, ELEMENTS> kFull = {{
-    {UI_ELEM_PLAIN_BUTTON, 40, 120, &kFullButton},
-    {UI_ELEM_STATIC_TEXT, 0, 70, &kFullTitle},
-    {UI_ELEM_STATIC_TEXT, 300, 130, &kFullHeldTitle},
-    {UI_ELEM_STATIC_TEXT, 300, 165, &kFullHeldHint},
-    {UI_ELEM_STATIC_TEXT, 300, 220, &kFullTempLabel},
-    {UI_ELEM_BITMAP, 610, 205, &kFullBox},
-    {UI_ELEM_CALLBACK_TEXT, 610, 205, &kFullValue},
-    {UI_ELEM_BITMAP, 480, 285, &kPicture},
-    {UI_ELEM_STATIC_TEXT, 470, 330, &kFullHot1},
-    {UI_ELEM_STATIC_TEXT, 20, 300, &kFullFailure},
-    {UI_ELEM_STATIC_TEXT, 20, 350, &kFullDisconnect},
+    {UI_ELEM_PLAIN_BUTTON, 70, 110, &kFullButton},
+    {UI_ELEM_STATIC_TEXT, 0, 60, &kFullTitle},
+    {UI_ELEM_STATIC_TEXT, 330, 110, &kFullHeldTitle},
+    {UI_ELEM_STATIC_TEXT, 330, 145, &kFullHeldHint},
+    {UI_ELEM_STATIC_TEXT, 330, 205, &kFullTempLabel},
+    {UI_ELEM_BITMAP, 650, 190, &kFullBox},
+    {UI_ELEM_CALLBACK_TEXT, 650, 190, &kFullValue},
+    {UI_ELEM_BITMAP, 560, 255, &kPicture},
+    {UI_ELEM_STATIC_TEXT, 490, 300, &kFullHot1},
+    {UI_ELEM_STATIC_TEXT, 60, 270, &kFullFailure},
+    {UI_ELEM_STATIC_TEXT, 60, 320, &kFullDisconnect},
 }};
 
 constexpr std::uint32_t kRunning = vat_shown({BUTTON, TITLE, TEMP_LABEL, VALUE_BOX, VALUE});
@@ -122,8 +122,8 @@ constexpr std::array<VatStepShown, 3> kShown = {{
 }};
 // At the limits the picture stands left of the value.
 constexpr std::array<VatMove, 2> kMoves = {{
-    {kModeHi1, kModeHi2, VAT_TABLE_SPLIT, PICTURE, 60, 290},
-    {kModeHi1, kModeHi2, VAT_TABLE_FULL, PICTURE, 300, 285},
+    {kModeHi1, kModeHi2, VAT_TABLE_SPLIT, PICTURE, 80, 250},
+    {kModeHi1, kModeHi2, VAT_TABLE_FULL, PICTURE, 330, 255},
 }};
 
 // ---- held buttons ----------------------------------------------------------------------------

@@ -347,8 +347,10 @@ TEST_F(VatPanelPicturesTest, HomeScreensWithEachPanel)
     picture("full_error_e16");
     gCookVATSpecific_Error_SetError(7, 1, 4);
     gCookVATSpecific_Error_SetCode(7, 1, 4);
-    tap_widget(gCookVATSpecific_Error_View().widget(0, 3));
-    tap_widget(gCookVATSpecific_Error_View().widget(0, 3));
+    for (int hint = 0; hint < 2; ++hint) {
+        paint();
+        tap_widget(gCookVATSpecific_Error_View().widget(0, 3));
+    }
     picture("full_error_e28_hint2");
     gCookVATSpecific_Error_SetError(8, 1, 2);
     picture("full_error_question");
