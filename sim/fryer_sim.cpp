@@ -118,7 +118,6 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "board %u: the products could not be written\n", board);
                 return 1;
             }
-            simfryer::set_basic_auto_filter(fryer.board_root(board), false);
         }
     }
     std::vector<std::unique_ptr<FrontPanel>> panels;

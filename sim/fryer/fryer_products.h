@@ -27,9 +27,8 @@ void open_board_settings(const std::string& board_root);
 bool program_lane_products(const std::string& board_root, std::span<const LaneProduct> products);
 
 // Switches the basic auto filter of a board off or on. With it on (the
-// factory setting) a vat switched on first asks whether it is full, a prompt
-// of the vat views that this program does not draw yet. Same conditions as
-// above.
+// factory setting) a vat switched on first asks "IS FRY POT FULL OF OIL?".
+// Same conditions as above.
 void set_basic_auto_filter(const std::string& board_root, bool on);
 
 }  // namespace simfryer

@@ -132,7 +132,9 @@ TEST_F(FrontPanelBrowserTest, AClickOnALaneStartsACookThatThePageShows)
     make_fryer({kBoard}, 20.0);
     program_lane_product(kBoard, "FRIES", 60, 350);
     open_page();
-    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }));
+    // Switched on and the question "IS FRY POT FULL OF OIL?" answered, both by clicks on the page.
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); },
+                          [&](int x, int y) { click_screen(x, y); }));
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
     int x = 0;
     int y = 0;

@@ -297,19 +297,47 @@ bool SystemTest::tap_until(std::uint8_t board, int x, int y, const std::function
     return false;
 }
 
-bool SystemTest::switch_on(std::uint8_t board, const std::function<void()>& press_key)
+bool SystemTest::switch_on(std::uint8_t board, const std::function<void()>& press_key,
+                           const std::function<void(int, int)>& tap_at)
 {
     constexpr int kAttempts = 3;
     constexpr int kLeaveMs = 10000;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    bool left = false;
+    for (int attempt = 0; attempt < kAttempts && !left; ++attempt) {
         if (press_key)
             press_key();
         else
             hold(board, POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS);
-        if (wait_until([&] { return !shows(board, "POWER OFF"); }, kLeaveMs))
-            return true;
+        left = wait_until([&] { return !shows(board, "POWER OFF"); }, kLeaveMs);
     }
-    return false;
+    if (!left)
+        return false;
+    // The valve check comes first; then, with the basic auto filter on, the
+    // question. A board stored without it goes straight to the melt.
+    bool basic_filter = false;
+    wait_until([&] {
+        basic_filter = shows(board, FRY_POT_FULL);
+        return basic_filter || shows(board, "PREHEAT") || shows(board, "MELT CYCLE IN PROGRESS");
+    }, WAIT_MS);
+    return !basic_filter || answer_yes(board, FRY_POT_FULL, tap_at);
+}
+
+bool SystemTest::answer_yes(std::uint8_t board, const std::string& question, const std::function<void(int, int)>& tap_at)
+{
+    constexpr int kButtonAboveLabel = 45;  // the YES label stands under its button
+    if (!wait_screen(board, question))
+        return false;
+    const auto press_yes = [&] {
+        int x = 0;
+        int y = 0;
+        if (!centre_of(board, "YES", x, y))
+            return;
+        if (tap_at)
+            tap_at(x, y - kButtonAboveLabel);
+        else
+            tap(board, x, y - kButtonAboveLabel);
+    };
+    return tap_until(board, 0, 0, [&] { return !shows(board, question); }, WAIT_MS, press_yes);
 }
 
 void SystemTest::load_settings(std::uint8_t board)
@@ -323,7 +351,6 @@ void SystemTest::program_lane_product(std::uint8_t board, const char* name, std:
 {
     const simfryer::LaneProduct product{name, cook_seconds, set_point};
     ASSERT_TRUE(simfryer::program_lane_products(fryer_->board_root(board), {&product, 1}));
-    simfryer::set_basic_auto_filter(fryer_->board_root(board), false);
 }
 
 bool SystemTest::shows_countdown(std::uint8_t board) const

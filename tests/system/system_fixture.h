@@ -117,16 +117,21 @@ protected:
     // vat's state set again as the start-up settles) is lost, as it would
     // be for a person: then the key is held again, up to three times.
     // press_key holds the key another way (a click on the front panel's
-    // page); without it the key is held on the touch panel.
-    bool switch_on(std::uint8_t board, const std::function<void()>& press_key = {});
+    // page); without it the key is held on the touch panel. With the basic
+    // auto filter on (the factory setting) the vat then asks "IS FRY POT
+    // FULL OF OIL?": its YES is tapped (or clicked with tap_at).
+    bool switch_on(std::uint8_t board, const std::function<void()>& press_key = {},
+                   const std::function<void(int, int)>& tap_at = {});
+    // Taps the YES of the vat's question on the screen (or with tap_at);
+    // false when the question does not come.
+    bool answer_yes(std::uint8_t board, const std::string& question, const std::function<void(int, int)>& tap_at = {});
 
     // Loads a board's settings files into this process's parameter store
     // (only while its controller is not running); changes made there are
     // written with NVM_flushDirtyGroups.
     void load_settings(std::uint8_t board);
 
-    // Before the start: one product on lane 0 of a board's product library,
-    // and the basic auto filter off, so that switching on asks nothing.
+    // Before the start: one product on lane 0 of a board's product library.
     void program_lane_product(std::uint8_t board, const char* name, std::uint16_t cook_seconds,
                               std::uint16_t set_point);
     // A lane count-down ("m:ss") on the screen below the status strip.
@@ -189,6 +194,7 @@ inline constexpr int INFORMATION_PICTURE_ABOVE_CAPTION = 57;
 std::string text_in(std::uint8_t language, std::uint16_t id);
 inline constexpr std::uint16_t TEXT_POWER_OFF = 660;
 inline constexpr std::uint16_t TEXT_PUSH_TO_TURN_ON = 659;
+inline constexpr const char* FRY_POT_FULL = "IS FRY POT FULL OF OIL?";
 inline constexpr std::uint8_t LANGUAGE_ENGLISH = 0;
 inline constexpr std::uint8_t LANGUAGE_SPANISH = 3;
 inline constexpr std::uint8_t LANGUAGE_JAPANESE = 9;

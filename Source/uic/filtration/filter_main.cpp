@@ -1,5 +1,6 @@
 #include "filtration/filter_main.h"
 
+#include "filtration/deep_clean.h"
 #include "platform/trace.h"
 
 // No filtration runs until the machine exists.
@@ -27,6 +28,8 @@ void FILTER_MAIN_postStatic(QEvt const* e)
 }
 
 std::uint8_t FILTER_deepCleanExitAllowedGet() { return 0; }
+
+std::uint8_t FILTER_boilOutActiveGet() { return inBoilOut_l.load() != 0 || inBoilOut_r.load() != 0 ? 1 : 0; }
 
 void FILTER_vatByteSet(std::uint8_t which, std::uint8_t value) { UIC_TRACE("filter vat byte %u = %u", which, value); }
 std::uint8_t FILTER_setPointRestoredGet(std::uint8_t) { return 0; }

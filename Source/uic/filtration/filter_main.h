@@ -32,6 +32,9 @@ std::uint8_t FILTER_MAIN_blockedGet();
 void FILTER_MAIN_postStatic(QEvt const* e);
 // The deep-clean exit-allowed flag.
 std::uint8_t FILTER_deepCleanExitAllowedGet();
+// 1 while a boil-out runs. Stand-in until the deep-clean machines set it:
+// reads their per-vat boil-out flags.
+std::uint8_t FILTER_boilOutActiveGet();
 // One of the filtration module's per-vat bytes (2: the pan expectation).
 void FILTER_vatByteSet(std::uint8_t which, std::uint8_t value);
 

@@ -18,6 +18,7 @@
 #include "control/vat_ui.h"
 #include "control/vib_board.h"
 #include "filtration/filter_main.h"
+#include "platform/trace.h"
 #include "filtration/filtration_signals.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"
@@ -569,6 +570,18 @@ void GUI_App_EnergySaver_Activate(std::uint8_t vat) { gCookVATSpecific_EnergySav
 
 void GUI_App_EnergySaver_Timer_Cb_Right() { energy_timeout(kVatRight); }
 void GUI_App_EnergySaver_Timer_Cb_Left() { energy_timeout(kVatLeft); }
+
+// ---- the power key's filtration answers (stand-ins) -------------------------------------------
+
+void GUI_App_PostFilterVatSig(std::uint8_t vat)
+{
+    static constexpr QEvt kLeft{399};
+    static constexpr QEvt kRight{400};
+    UIC_TRACE("filter vat signal vat %u", vat);
+    FILTER_MAIN_postStatic(vat == kVatLeft ? &kLeft : &kRight);
+}
+
+void GUI_App_DeepCleanExit_Request(std::uint8_t vat) { UIC_TRACE("deep clean exit request vat %u", vat); }
 
 // ---- manual filtration ----------------------------------------------------------------------
 
