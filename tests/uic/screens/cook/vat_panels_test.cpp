@@ -20,6 +20,7 @@
 #include "screens/settings/usb_menu_operation.h"
 #include "ui/deferred_action.h"
 #include "ui/gui_app.h"
+#include "ui/keyboard.h"
 #include "ui/keypad_entry.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
@@ -347,7 +348,7 @@ TEST_F(VatPanelsTest, CommonYesOpensThePasscodeKeypadWhileVatZeroAsksForIt)
     audio_fw_->settle();
     tap_button(gCookVATSpecific_Common_View(), 1, 4);  // the right vat's YES
     EXPECT_EQ(UI_PasscodeRequest(0, 0), 54);
-    EXPECT_TRUE(trace_.contains("passcode keypad popup opened for purpose 54"));
+    EXPECT_NE(UI_KeyboardShared().window, 0) << "the passcode keypad is open";
     EXPECT_EQ(vat_posts(0) + vat_posts(1), 0u) << "no confirm while the passcode is asked for";
 }
 
