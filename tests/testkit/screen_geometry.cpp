@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 
 namespace {
 
@@ -26,9 +27,11 @@ std::string describe(const char* kind, const std::string& name, const GUI_RECT& 
     return std::string(kind) + " \"" + name + "\"" + buf;
 }
 
-bool exempted(const std::vector<GeometryExemption>& exempt, const std::string& name)
+bool exempted(const std::vector<GeometryExemption>& exempt, const std::string& name, const std::string& fault)
 {
-    return std::any_of(exempt.begin(), exempt.end(), [&](const GeometryExemption& e) { return name == e.name; });
+    return std::any_of(exempt.begin(), exempt.end(), [&](const GeometryExemption& e) {
+        return fault.find(e.fault) != std::string::npos && std::regex_match(name, std::regex(e.name));
+    });
 }
 
 }  // namespace
@@ -36,25 +39,25 @@ bool exempted(const std::vector<GeometryExemption>& exempt, const std::string& n
 std::vector<std::string> screen_geometry_faults(const std::vector<GeometryExemption>& exempt)
 {
     std::vector<std::string> out;
+    auto fault = [&](const char* kind, const std::string& name, const GUI_RECT& r, const GUI_RECT& box,
+                     const std::string& what) {
+        if (!exempted(exempt, name, what)) out.push_back(describe(kind, name, r, box, what.c_str()));
+    };
     const std::vector<GUI_DrawnFrame> frames = GUI_TestView_Frames();
     for (const GUI_DrawnText& t : GUI_TestView_Texts()) {
-        if (exempted(exempt, t.text)) continue;
         for (const GUI_DrawnFrame& f : frames) {
             const GUI_RECT on = intersect(f.rect, t.ink);
             if (on.x0 <= on.x1 && on.y0 <= on.y1 && !inside(f.inner, t.ink)) {
-                out.push_back(describe("text", t.text, t.ink, f.inner, "touches the frame around it"));
+                fault("text", t.text, t.ink, f.inner, "touches the frame around it");
                 break;
             }
         }
-        if (!inside(t.box, t.ink)) {
-            const std::string font = "does not fit at the " + std::to_string(t.font_height) + "-pixel font";
-            out.push_back(describe("text", t.text, t.ink, t.box, font.c_str()));
-        }
-        if (t.overlapped) out.push_back(describe("text", t.text, t.ink, t.box, "partly under a window above it"));
+        if (!inside(t.box, t.ink))
+            fault("text", t.text, t.ink, t.box, "does not fit at the " + std::to_string(t.font_height) + "-pixel font");
+        if (t.overlapped) fault("text", t.text, t.ink, t.box, "partly under a window above it");
     }
     for (const GUI_DrawnBitmap& b : GUI_TestView_Bitmaps()) {
-        if (exempted(exempt, b.name)) continue;
-        if (!inside(b.box, b.rect)) out.push_back(describe("bitmap", b.name, b.rect, b.box, "larger than its window"));
+        if (!inside(b.box, b.rect)) fault("bitmap", b.name, b.rect, b.box, "larger than its window");
     }
     return out;
 }

@@ -12,8 +12,9 @@
 #include <vector>
 
 struct GeometryExemption {
-    const char* name;    // a text as drawn, or a bitmap's name ("" for streamed ones)
-    const char* reason;  // why it may exceed its box
+    const char* name;    // a pattern (ECMAScript) of the texts or bitmap names it covers, whole
+    const char* fault;   // the part of the fault's description it forgives
+    const char* reason;  // why
 };
 
 // One line per fault, naming the text or bitmap, its size and its box.
