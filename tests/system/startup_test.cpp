@@ -113,6 +113,7 @@ TEST_F(StartupTest, AFryerStoredAsSplitStartsAsOneFullVat)
     ASSERT_TRUE(wait_home(kBoard));
     // Every start makes the fryer one full vat: one vat view, powered off.
     EXPECT_EQ(count_on_screen(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)), 1U);
+    EXPECT_FALSE(shows(kBoard, "INITIATING STARTUP"));
     ASSERT_EQ(terminate(kBoard), SIGTERM);
     load_settings(kBoard);
     EXPECT_EQ(NVM_paramGetValue(VAT_LIB_SIZE), 0U);
