@@ -11,6 +11,7 @@
 #include "screens/settings/information.h"
 #include "screens/settings/oil_stats.h"
 #include "screens/settings/report_card.h"
+#include "screens/settings/system_testing.h"
 #include "ui/keyboard.h"
 #include "ui/screen_convention.h"
 
@@ -95,7 +96,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_FILTER_STATISTICS_DAY, gEvFilterStatsDayHandler},
     UiScreenRow{SCREEN_SOFTWARE_VERSION_INIT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_COMPONENT_CHECK, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_SYSTEM_TESTING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SYSTEM_TESTING, gEvSystemTestingHandler},
     UiScreenRow{SCREEN_DST_SETUP, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_DST_ENABLE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SCREEN_SAVER, UI_ScreenNotBuiltHandler},
