@@ -35,8 +35,9 @@ int usage(const char* self)
                  "  --no-filter-board  no simulated filter board on the bus (the controllers raise E64\n"
                  "             after a minute)\n"
                  "  --trace    each controller writes its trace to <folder>/board<N>/trace.txt\n"
-                 "  --products each board gets three products on its first lanes and the basic auto\n"
-                 "             filter off, so that a vat switches on and cooks at once\n"
+                 "  --products each board gets six typical products with pictures (fries, nuggets, fillets,\n"
+                 "             hash browns, chicken, fish) on its lanes and the basic auto filter off,\n"
+                 "             so that a vat switches on and cooks at once\n"
                  "  --screen-texts  each controller writes the texts on its screen to\n"
                  "             <folder>/board<N>/tmp/uic-screen.txt\n",
                  self, self, DEFAULT_PANEL_PORT);
@@ -111,10 +112,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (products) {
-        static constexpr simfryer::LaneProduct kProducts[] = {
-            {"FRIES", 180, 350}, {"NUGGETS", 150, 350}, {"FILLETS", 210, 340}};
         for (const std::uint8_t board : options.boards) {
-            if (!simfryer::program_lane_products(fryer.board_root(board), kProducts)) {
+            if (!simfryer::program_lane_products(fryer.board_root(board), simfryer::typical_products())) {
                 std::fprintf(stderr, "board %u: the products could not be written\n", board);
                 return 1;
             }
