@@ -93,6 +93,12 @@ bool PrivateBus::start()
         if (::getppid() != parent)
             _exit(127);
         ::dup2(pipe_fds[1], kAddressFd);
+        // The daemon's notes (an fd limit it may not raise, say) are of no use here.
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -422,7 +422,8 @@ bool unzip_config(const char* archive)
 {
     SwupPath path{};
     swup_join(path, WORK_DIR, archive);
-    if (swup_run({"unzip", "-o", path.data(), "-d", WORK_DIR}) == 0)
+    // Quiet: the list of what it unpacked goes nowhere useful.
+    if (swup_run({"unzip", "-o", "-q", path.data(), "-d", WORK_DIR}) == 0)
         return true;
     UIC_TRACE("unzip of %s failed", archive);
     return false;
