@@ -118,18 +118,21 @@ TEST_F(HostMode, WhatWouldChangeThisMachineIsRecorded)
     std::filesystem::create_symlink(outside.path(), root.host("/opt/link"));
     std::filesystem::create_symlink(outside.path() + "/nowhere", root.host("/opt/dangling"));
     root.write("/opt/script.sh", "#!/bin/sh\necho ran > \"$1\"\n");
+    const std::string climbing_keep = climbing + "/keep";
+    const std::string through_link = root.host("/opt/link/copied");
+    const std::string dangling = root.host("/opt/dangling");
     const std::vector<std::vector<const char*>> refused = {
         {"reboot"},
         {"systemctl", "restart", "fryer"},
         {"ip", "link", "set", "can0", "up"},
         {"sync"},
         {"rm", "-f", keep.c_str()},
-        {"rm", "-rf", (climbing + "/keep").c_str()},
-        {"cp", in_root.c_str(), root.host("/opt/link/copied").c_str()},
-        {"cp", in_root.c_str(), root.host("/opt/dangling").c_str()},
+        {"rm", "-rf", climbing_keep.c_str()},
+        {"cp", in_root.c_str(), through_link.c_str()},
+        {"cp", in_root.c_str(), dangling.c_str()},
         {"cp", in_root.c_str(), "relative-name"},
         {"sh", "-c", "touch pwned"},
-        {"sh", (outside.path() + "/keep").c_str()},
+        {"sh", keep.c_str()},
     };
     root.write("/opt/x", "x");
     for (const auto& argv : refused)
@@ -144,7 +147,9 @@ TEST_F(HostMode, WhatWouldChangeThisMachineIsRecorded)
     EXPECT_NE(log.find("rm -f " + keep + "\n"), std::string::npos);
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(refused.size()));
     // A script of the root runs, its arguments inside the root.
-    EXPECT_EQ(command_run({"sh", root.host("/opt/script.sh").c_str(), root.host("/opt/out").c_str()}), 0);
+    const std::string script = root.host("/opt/script.sh");
+    const std::string out = root.host("/opt/out");
+    EXPECT_EQ(command_run({"sh", script.c_str(), out.c_str()}), 0);
     EXPECT_EQ(root.read("/opt/out"), "ran\n");
 }
 
