@@ -68,7 +68,6 @@ TEST_F(FirmwarePackageTest, APackageTravelsInChunksAndIsRebuiltByteForByte)
     ASSERT_GT(packed.size(), 2 * FUM_BUFFER_SIZE);
     ASSERT_LT(packed.size(), 3 * FUM_BUFFER_SIZE);
 
-    Bytes first;
     std::vector<std::size_t> appended;
     for (int n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);
@@ -78,8 +77,6 @@ TEST_F(FirmwarePackageTest, APackageTravelsInChunksAndIsRebuiltByteForByte)
             ASSERT_EQ(Upload_FUM_Package(nullptr), 0);
         }
         const Bytes sent = chunk(static_cast<std::uint32_t>(n));
-        if (n == 0)
-            first = sent;
         EXPECT_TRUE(std::equal(sent.begin(), sent.end(), packed.begin() + n * FUM_BUFFER_SIZE));
         // The receiving board: the transfer recorded the packed size.
         uic_set_root(board1.path());
@@ -95,20 +92,34 @@ TEST_F(FirmwarePackageTest, APackageTravelsInChunksAndIsRebuiltByteForByte)
     EXPECT_EQ(board1.read_bytes(FUM_PACKED_PATH), packed);
     uic_set_root(master);
     NVM_paramSetValue(UI_NODE_ID, 0);
-    // Nothing is left to read...
+    // Nothing is left to read.
     EXPECT_EQ(Upload_FUM_Package(nullptr), 11);
-    // ...and a second load from the stick starts over and packs anew.
-    ASSERT_EQ(Upload_FUM_Package(STICK), 0);
-    EXPECT_EQ(chunk(), first);
 
     // The receiving board takes a second package from its first chunk, not
     // onto the end of the last one.
     uic_set_root(board1.path());
     NVM_paramSetValue(UI_NODE_ID, 1);
     FT_imageSizeSet(SWUP_IMAGE_PACKAGE, 1000);
+    const Bytes second = pattern(1000, 9);
+    std::copy(second.begin(), second.end(), SWUP_fumBuffer().begin());
     ASSERT_EQ(copyFUMPackage_SDRAMToFlash(), 1);
-    EXPECT_EQ(board1.read_bytes(FUM_PACKED_PATH), Bytes(first.begin(), first.begin() + 1000));
+    EXPECT_EQ(board1.read_bytes(FUM_PACKED_PATH), second);
     uic_set_root(master);
+}
+
+TEST_F(FirmwarePackageTest, ASecondLoadInOneRunStartsOverAndPacksAnew)
+{
+    PackageOptions o;
+    put_package(o);
+    ASSERT_EQ(Upload_FUM_Package(STICK), 0);
+    const Bytes first = chunk();
+    // Another package under the same name on the next stick.
+    o.version = "2.0.0\n";
+    o.seed = 7;
+    put_package(o);
+    ASSERT_EQ(Upload_FUM_Package(STICK), 0);
+    EXPECT_EQ(chunk(), root.read_bytes(FUM_PACKED_PATH));
+    EXPECT_NE(chunk(), first);
 }
 
 TEST_F(FirmwarePackageTest, LoadFailures)

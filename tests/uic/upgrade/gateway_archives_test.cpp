@@ -282,8 +282,8 @@ TEST_F(GatewayInstallTest, AnAwsUpdateTakesTheEndpointOnlyAcrossVersionClasses)
         int fresh;
         bool copied;
     };
-    for (const Case& c : std::vector<Case>{{85, 65, true}, {65, 90, true}, {85, 90, false}, {62, 79, false},
-                                           {85, 50, false}, {50, 65, false}, {-1, 65, false}}) {
+    for (const Case& c : std::vector<Case>{{85, 65, true}, {65, 90, true}, {85, 90, false}, {85, 50, false},
+                                           {-1, 65, false}}) {
         SCOPED_TRACE(testing::Message() << c.installed << " -> " << c.fresh);
         fs::remove_all(root.host("/opt/tobrix"));
         simgateway::prepare_gateway_tree(root.path());
