@@ -38,6 +38,10 @@ constexpr std::array<const char*, 5> kSignals{FUM_SIGNAL_CHECK_RESULTS, FUM_SIGN
                                               FUM_SIGNAL_FORCED_CHECKED};
 
 DBusConnection* g_connection = nullptr;
+// The match rule is in place on the connection (made with it, so that no
+// signal answering a request can come before it).
+bool g_subscribed = false;
+std::array<char, 256> g_match_error{};
 // The unique name of the manager's connection, as last asked of the bus.
 std::array<char, 256> g_owner{};
 std::array<char, FUM_PAYLOAD_MAX> g_payload{};
@@ -190,6 +194,10 @@ bool fum_connect()
     dbus_connection_set_exit_on_disconnect(c, FALSE);
     debug_printf("System bus is connected \n");
     g_connection = c;
+    Error match;
+    dbus_bus_add_match(c, MATCH_RULE, &match.e);
+    g_subscribed = !dbus_error_is_set(&match.e);
+    std::snprintf(g_match_error.data(), g_match_error.size(), "%s", match.text());
     return true;
 }
 
@@ -200,6 +208,7 @@ void fum_disconnect()
     dbus_connection_close(g_connection);
     dbus_connection_unref(g_connection);
     g_connection = nullptr;
+    g_subscribed = false;
     g_owner[0] = '\0';
 }
 
@@ -229,6 +238,13 @@ int fum_force_update(const char* path)
         return NOT_SENT;
     }
     dbus_message_set_no_reply(msg, TRUE);
+    // Signals from before this request answer nothing of it.
+    while (dbus_connection_read_write(g_connection, 0)) {
+        DBusMessage* old = dbus_connection_pop_message(g_connection);
+        if (old == nullptr)
+            break;
+        dbus_message_unref(old);
+    }
     if (!dbus_connection_send(g_connection, msg, nullptr)) {
         debug_printf("Could'nt send event message over the dbus\n");
         dbus_message_unref(msg);
@@ -245,10 +261,8 @@ int dbusReadFUMSignal()
     debug_printf("Listening dbusReadUiSignal\n");
     if (!fum_connect())
         return RESULT_FAILED;
-    Error err;
-    dbus_bus_add_match(g_connection, MATCH_RULE, &err.e);
-    if (dbus_error_is_set(&err.e)) {
-        debug_printf("Error : Match Error (%s)\n", err.text());
+    if (!g_subscribed) {
+        debug_printf("Error : Match Error (%s)\n", g_match_error.data());
         return RESULT_FAILED;
     }
     refresh_owner();
@@ -281,8 +295,6 @@ int dbusReadFUMSignal()
         }
         dbus_message_unref(msg);
     }
-    Error remove;
-    dbus_bus_remove_match(g_connection, MATCH_RULE, &remove.e);
     return result;
 }
 

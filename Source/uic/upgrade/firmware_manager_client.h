@@ -5,7 +5,9 @@
 //
 // Only signals sent by the connection that owns the manager's bus name are
 // believed (any other client could send "installed"); this program never
-// asks for that name itself. The system bus is the one named by
+// asks for that name itself. The connection listens for the manager's
+// signals from the moment it is made, and drops what came before each
+// request. The system bus is the one named by
 // DBUS_SYSTEM_BUS_ADDRESS, else the socket of the install root's
 // "/var/run/dbus/system_bus_socket". The connection stays open once made
 // and is made again after it was lost.

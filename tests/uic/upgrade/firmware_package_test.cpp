@@ -294,6 +294,18 @@ TEST_F(FirmwareManagerTest, ASignalFromAnotherConnectionIsIgnored)
     EXPECT_TRUE(upgrade_states().empty());
 }
 
+TEST_F(FirmwareManagerTest, ASignalFromBeforeTheRequestAnswersNothing)
+{
+    // The connection listens from the start; an install ended long ago is
+    // no answer to the next request.
+    ASSERT_TRUE(fum_connect());
+    EXPECT_TRUE(manager->emit({"newPackageInstalled", {true, std::string("Package installed")}}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    manager->set_script(simfum::install_script(false));
+    load_package();
+    EXPECT_EQ(installFUMPackage(), 12);
+}
+
 TEST_F(FirmwareManagerTest, ALostBusEndsTheWaitWith12)
 {
     load_package();
