@@ -1,8 +1,10 @@
 // The simulated fryer: builds the fryer's folder (one install root per panel
 // board), starts the CAN bus hub, each board's serial ports with its
 // heating-control boards and valve board, the filter board, the gateway (on
-// the bus, and its queue end) and one controller process per board, serves a front panel per board on 127.0.0.1,
-// and stops everything cleanly on Ctrl-C (or SIGTERM).
+// the bus, and its queue end), each board's system bus with the simulated
+// firmware manager, and one controller process per board, serves a front
+// panel per board on 127.0.0.1, and stops everything cleanly on Ctrl-C (or
+// SIGTERM).
 //
 //   fryer_sim [--boards 0,1] [--port N] [--scale S] [--no-filter-board] [--trace] [--screen-texts] <controller> [folder]
 //   fryer_sim snapshot <board root> <out.png>
@@ -139,8 +141,9 @@ int main(int argc, char** argv)
     }
     std::printf("simulated fryer folder: %s\n", fryer.root().c_str());
     for (std::uint8_t board : options.boards)
-        std::printf("board %u: controller %d, root %s\n", board, static_cast<int>(fryer.controller_pid(board)),
-                    fryer.board_root(board).c_str());
+        std::printf("board %u: controller %d, root %s, system bus %s\n", board,
+                    static_cast<int>(fryer.controller_pid(board)), fryer.board_root(board).c_str(),
+                    fryer.system_bus(board).address().c_str());
     std::printf("Ctrl-C stops everything.\n");
     std::fflush(stdout);
 
