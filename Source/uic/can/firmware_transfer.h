@@ -25,3 +25,7 @@ std::uint8_t FT_imageReadyGet(QActive* transfer, std::uint8_t image_type);
 // Asks for the images of the pattern (bit n: ImageType n) to be sent to the
 // other boards.
 void FT_startRequest(std::uint16_t pattern);
+// 1 when the transfer to the filter board (FIB) or the IO board finished in
+// this run; 0 until the transfer exists.
+std::uint8_t FT_fibTransferDoneGet();
+std::uint8_t FT_iobTransferDoneGet();

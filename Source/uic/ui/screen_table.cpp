@@ -12,6 +12,7 @@
 #include "screens/settings/main_menu.h"
 #include "screens/settings/oil_stats.h"
 #include "screens/settings/report_card.h"
+#include "screens/settings/sw_upgrade.h"
 #include "screens/settings/system_testing.h"
 #include "screens/settings/settings_access.h"
 #include "ui/keyboard.h"
@@ -90,8 +91,8 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_ELOG, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTRATION_ERROR, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_VAT_TUNING, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_SOFTWARE_UPGRADE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_UPGRADE_INITIATING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SOFTWARE_UPGRADE, gEvSwUpgradeHandler},
+    UiScreenRow{SCREEN_UPGRADE_INITIATING, gEvUpgradeInitiatingHandler},
     UiScreenRow{SCREEN_OQS_COMMISSIONED, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MENU_GROUP_SELECT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ATO_DELAY_TIME, UI_ScreenNotBuiltHandler},
