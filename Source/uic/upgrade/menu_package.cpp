@@ -321,6 +321,8 @@ void write_cbr_name(const char* name, std::uint8_t node_mask)
 
 std::uint8_t get_cbr_status() { return g_cbr_status.load(); }
 
+void SWUP_cbrStatusInvalidate() { g_cbr_status.store(SWUP_STATUS_BAD); }
+
 std::uint32_t get_cbr_size()
 {
     const std::uint32_t size = g_cbr_size.load();

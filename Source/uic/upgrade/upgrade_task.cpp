@@ -366,6 +366,7 @@ void received_install()
 
 void check_menu(std::uint8_t source)
 {
+    SWUP_cbrStatusInvalidate();
     GUI_App_SetMenuUpgradeSource(source);
     if (source == MENU_SOURCE_USB) {
         screen(SWUP_STATE_READING_USB);
