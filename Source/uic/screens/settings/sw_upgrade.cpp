@@ -29,6 +29,7 @@
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
 #include "ui/ui_text.h"
+#include "ui/ui_utils.h"
 #include "upgrade/board_images.h"
 #include "upgrade/firmware_package.h"
 #include "upgrade/swup_hmi.h"
@@ -679,8 +680,24 @@ void build_layout()
     place(E_BOARD_CONFIRM, 640, 220);
 }
 
+// The largest font up to `largest` in which every line of the text fits the box.
+const GUI_FONT* fitting(const char* s, int width, int height, const GUI_FONT* largest)
+{
+    if (s == nullptr) return largest;
+    int lines = 1;
+    for (const char* c = s; *c != '\0'; ++c) lines += *c == '\n' ? 1 : 0;
+    for (const GUI_FONT* f : {largest, &GUI_Font24, &GUI_Font20, &GUI_Font16}) {
+        if (GUI_GetYSizeOfFont(f) > GUI_GetYSizeOfFont(largest)) continue;
+        const GUI_FONT* w = UI_FontToFit(s, width, f);
+        if (w == f && lines * GUI_GetYSizeOfFont(f) <= height) return f;
+    }
+    return &GUI_Font16;
+}
+
 void draw(WM_HWIN window)
 {
+    g_sub.font = fitting(g_screen.sub_text, g_sub.width - 20, g_sub.height, &GUI_Font30);
+    g_retry.font = fitting(text(g_screen.retry), g_retry.width - 10, g_retry.height, &GUI_Font24);
     GUI_SetBkColor(GUI_WHITE);
     GUI_Clear();
     gCommon_DrawTitledLayout(window, g_screen.title, 0);
@@ -746,7 +763,11 @@ int gEvSwUpgradeHandler(std::size_t, const UiEvent* event)
         for (UiElementState& s : g_states) s.flags &= static_cast<std::uint8_t>(~UI_FLAG_HIGHLIGHT);
         UI_DeleteLayout(event->window, &g_layout, g_runtime.data());
         // Leaving for good: the next upgrade starts afresh.
-        if (GUI_App_SwUpgrade_GetState() == 0) g_screen.configured = kNoState;
+        if (GUI_App_SwUpgrade_GetState() == 0) {
+            g_screen.configured = kNoState;
+            g_screen.bar_wanted = false;
+            g_screen.set = SwupSet::text;
+        }
         return 0;
     default:
         return 0;
