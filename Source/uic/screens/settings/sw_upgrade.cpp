@@ -334,6 +334,10 @@ void bar_create(WM_HWIN window)
 
 // ---- element sets ---------------------------------------------------------------------------
 
+// The lowest row of buttons, and where help text must end above it.
+constexpr std::int32_t kLowButtonY = 322;
+constexpr std::int32_t kHelpBottom = 318;
+
 void place(Element e, std::int32_t x, std::int32_t y) { g_elements[e].x = x, g_elements[e].y = y; }
 void show(Element e, bool on = true) { g_hidden[e] = on ? 0 : 1; }
 
@@ -362,11 +366,13 @@ void apply_set(SwupSet set, std::int16_t buttons_y, std::int16_t help_y)
     case SwupSet::retry_usb:
     case SwupSet::help:
     case SwupSet::help_exit:
-        place(E_RETRY, 50, help_top), g_retry.width = 700, g_retry.height = 300;
+        // The five help lines stay clear of the button below them (the
+        // screen's window ends at y 410).
+        place(E_RETRY, 50, help_top), g_retry.width = 700, g_retry.height = kHelpBottom - help_top;
         g_retry.align = GUI_TA_LEFT | GUI_TA_TOP;
         show(E_RETRY);
-        if (set == SwupSet::retry_usb) place(E_USB_ERROR_YES, 560, 370), show(E_USB_ERROR_YES);
-        if (set == SwupSet::help_exit) place(E_EXIT_OK, 300, 380), show(E_EXIT_OK);
+        if (set == SwupSet::retry_usb) place(E_USB_ERROR_YES, 560, kLowButtonY), show(E_USB_ERROR_YES);
+        if (set == SwupSet::help_exit) place(E_EXIT_OK, 560, kLowButtonY), show(E_EXIT_OK);
         break;
     case SwupSet::file_error:
         place(E_FILE_YES, 300, 280), show(E_FILE_YES);

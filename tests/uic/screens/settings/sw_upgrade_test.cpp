@@ -427,6 +427,7 @@ TEST_F(SwUpgradeScreenTest, Pictures)
     write_png("progress");
     show(20);
     write_png("failure_ui");
+    show(0);
     show(46);
     write_png("failure_gateway");
     show(54);
@@ -447,8 +448,19 @@ TEST_F(SwUpgradeScreenTest, Pictures)
     write_png("failure_write");
     show(8);
     write_png("menu_completed");
-    // Nothing drawn outside the screen or over another text.
-    for (const GUI_DrawnText& t : GUI_TestView_Texts()) EXPECT_FALSE(t.overlapped) << t.text;
+    show(0);
+    show(50);
+    write_png("help_exit");
+    // Nothing drawn over another text or cut by the window.
+    for (std::uint32_t s : {26u, 50u, 1u, 4u, 27u, 41u, 54u}) {
+        gUsbMenuOperation_SetUpgradeOrigin(s == 26 || s == 50 ? 1 : 0);
+        show(0);
+        show(s);
+        for (const GUI_DrawnText& t : GUI_TestView_Texts()) {
+            EXPECT_FALSE(t.overlapped) << s << " " << t.text;
+            EXPECT_LE(t.ink.y1, 409) << s << " " << t.text;
+        }
+    }
 }
 
 }  // namespace
