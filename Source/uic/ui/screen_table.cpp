@@ -13,6 +13,9 @@
 #include "screens/settings/oil_stats.h"
 #include "screens/settings/report_card.h"
 #include "screens/settings/sw_upgrade.h"
+#include "screens/settings/usb_menu_operation.h"
+#include "screens/settings/tech_modes.h"
+#include "screens/settings/diagnostics.h"
 #include "screens/settings/system_testing.h"
 #include "screens/settings/settings_access.h"
 #include "ui/keyboard.h"
@@ -62,13 +65,13 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_ATO_VAT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SOFTWARE_VERSION, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_DIAG_MANAGER_MENU, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_DIAG_SERVICE_MENU, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DIAG_SERVICE_MENU, gEvDiagServiceMenuHandler},
     UiScreenRow{SCREEN_UNUSED_38, UI_EmptyScreenHandler},
     UiScreenRow{SCREEN_PASSCODE_SETUP, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_USB_MENU_OPERATION, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_USB_MENU_OPERATION, gEvUsbMenuOperationHandler},
     UiScreenRow{SCREEN_DIAG_CONFIRM, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_DIAG_DONE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_TECH_MODES, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_TECH_MODES, gEvTechModesHandler},
     UiScreenRow{SCREEN_RESET_VAT_SELECT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_USAGE_RESET_DONE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_TEMP_MODE_CONFIRM, UI_ScreenNotBuiltHandler},

@@ -1,6 +1,7 @@
 #include "screens/settings/diagnostics.h"
 
 #include "can/can_send.h"
+#include "screens/settings/sw_upgrade.h"
 
 #include <cstdint>
 
@@ -13,3 +14,9 @@ constexpr std::uint8_t kServiceDiagnosticsLevel = 4;
 void gDiagManagerMenuSc_EnterProgramMode() { CAN_Send_ProgramMode(kProgramEnter, kManagerDiagnosticsLevel); }
 
 void gDiagServiceMenuSc_EnterProgramMode() { CAN_Send_ProgramMode(kProgramEnter, kServiceDiagnosticsLevel); }
+
+int gEvDiagServiceMenuHandler(std::size_t size, const UiEvent* event)
+{
+    constexpr std::uint16_t kExportLogs = 1272;  // USB - EXPORT LOGS
+    return gSwUpgrade_EntryScreen(size, event, kExportLogs, kExportLogs, 2);
+}

@@ -989,3 +989,39 @@ void gSwUpgrade_Reset()
     g_states = {};
     g_ok.text_id = kTextYes;
 }
+
+// ---- entry buttons --------------------------------------------------------------------------
+
+namespace {
+
+UiButtonDesc g_entry = text_button(0, kGrey, 400, 100);
+UiElementState g_entry_state{};
+std::uint8_t g_entry_origin = 0;
+const std::array<UiElement, 1> kEntryElements{{{UI_ELEM_BUTTON, 200, 180, &g_entry}}};
+std::array<void*, 1> g_entry_runtime{&g_entry_state};
+const UiScreenLayout kEntryLayout{0, 1, kEntryElements.data(), g_entry_runtime.data(), nullptr};
+
+void entry_pressed(std::uint32_t, std::uintptr_t, std::uint32_t)
+{
+    gUsbMenuOperation_SetUpgradeOrigin(g_entry_origin);
+    GUI_App_SwUpgrade_Start();
+}
+
+}  // namespace
+
+int gSwUpgrade_EntryScreen(std::size_t size, const UiEvent* event, std::uint16_t title, std::uint16_t button_text,
+                           std::uint8_t origin)
+{
+    if (event == nullptr) return -1;
+    if (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA) {
+        g_entry.text_id = button_text;
+        g_entry_origin = origin;
+        g_entry_state = UiElementState{g_entry_state.widget, entry_pressed, 0, 0, 0, SWUP_ID_ENTRY};
+    }
+    if (event->code == UI_EVT_PAINT || event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA) {
+        const int rc = UI_LayoutScreenEvent(UiLayoutScreen{&kEntryLayout, title}, size, event);
+        gCommon_DrawTitledLayout(event->window, title, 0);
+        return rc;
+    }
+    return UI_LayoutScreenEvent(UiLayoutScreen{&kEntryLayout, title}, size, event);
+}

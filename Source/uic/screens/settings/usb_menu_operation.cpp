@@ -2,6 +2,8 @@
 
 #include "screens/settings/usb_menu_operation.h"
 
+#include "screens/settings/sw_upgrade.h"
+
 #include <atomic>
 
 namespace {
@@ -11,3 +13,10 @@ std::atomic<std::uint8_t> g_origin{0};
 void gUsbMenuOperation_SetUpgradeOrigin(std::uint8_t origin) { g_origin.store(origin); }
 
 std::uint8_t gUsbMenuOperation_GetUpgradeOrigin() { return g_origin.load(); }
+
+int gEvUsbMenuOperationHandler(std::size_t size, const UiEvent* event)
+{
+    constexpr std::uint16_t kTitle = 360;       // USB - MENU OPERATION
+    constexpr std::uint16_t kMenuUpgrade = 956;  // MENU UPGRADE
+    return gSwUpgrade_EntryScreen(size, event, kTitle, kMenuUpgrade, 1);
+}
