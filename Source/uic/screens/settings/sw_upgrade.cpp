@@ -931,7 +931,8 @@ int gSwUpgrade_LoadCbrFileList()
     FileSearch it{};
     while (g_file_count < SWUP_MENU_FILES_MAX && FILE_FindNext(pattern.data(), &it) == 0) {
         if (!listable(it.name)) continue;
-        std::snprintf(g_files[g_file_count].data(), SWUP_MENU_NAME_SIZE, "%s", it.name);
+        // listable() keeps names within the entry.
+        std::memcpy(g_files[g_file_count].data(), it.name, std::strlen(it.name) + 1);
         ++g_file_count;
     }
     return g_file_count == 0 ? 1 : 0;
@@ -947,7 +948,7 @@ void gSwUpgrade_FillFilePage(std::uint32_t page)
     const std::size_t first = static_cast<std::size_t>(page) * SWUP_FILES_PER_PAGE;
     for (std::size_t k = 0; k < SWUP_FILES_PER_PAGE; ++k) {
         const std::size_t i = first + k;
-        std::snprintf(g_row_names[k].data(), SWUP_MENU_NAME_SIZE, "%s", i < g_file_count ? g_files[i].data() : "");
+        g_row_names[k] = i < g_file_count ? g_files[i] : std::array<char, SWUP_MENU_NAME_SIZE>{};
         show(static_cast<Element>(E_FILE0 + k), i < g_file_count);
     }
     show(E_PAGE_DOWN, g_file_count > first + SWUP_FILES_PER_PAGE);
