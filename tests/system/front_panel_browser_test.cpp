@@ -6,6 +6,7 @@
 #include "keypad_walk.h"
 #include "panel_frame.h"
 #include "system_fixture.h"
+#include "upgrade_walk.h"
 
 #include <chrono>
 #include <cstdint>
@@ -167,6 +168,23 @@ TEST_F(FrontPanelKeypadTest, ClicksOnThePageOpenRecipesAndTheManagersSettingsBeh
     BusRecorder bus(fryer().bus_path());
     ASSERT_TRUE(bus.connected());
     walk(kBoard, [this](int x, int y) { click_screen(x, y); }, bus);
+}
+
+}  // namespace
+}  // namespace system_test
+
+namespace system_test {
+namespace {
+
+// The gateway's menu offer taken up by clicks on the page.
+class FrontPanelUpgradeTest : public UpgradeWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelUpgradeTest, ClicksOnThePageTakeUpAMenuTheGatewayOffers)
+{
+    make_fryer();
+    open_page();
+    take_gateway_menu(kBoard, [&](int x, int y) { click_screen(x, y); });
+    ASSERT_TRUE(page_shows_panel());
 }
 
 }  // namespace
