@@ -133,8 +133,7 @@ void match_b(const SettingsFile& g, std::span<const std::uint8_t> a)
 // interrupted or short write never leaves the backup missing or cut.
 bool write_c_copy(const char* path, std::span<const std::uint8_t> data)
 {
-    std::array<char, PATH_MAX> tmp{};
-    std::snprintf(tmp.data(), tmp.size(), "%s.tmp", path);
+    const StoredTempPath tmp = stored_temp_path(path);
     for (int attempt = 0; attempt < C_COPY_ATTEMPTS; ++attempt) {
         StoredFile f = stored_open(tmp.data(), "we");
         if (!f)
@@ -150,12 +149,7 @@ bool write_c_copy(const char* path, std::span<const std::uint8_t> data)
             stored_remove(tmp.data(), REMOVE_TRIES);
             continue;
         }
-        if (std::rename(RootPath(tmp.data()).c_str(), RootPath(path).c_str()) != 0) {
-            FILE_Remove(tmp.data());
-            return false;
-        }
-        stored_sync_directory(path);
-        return true;
+        return stored_commit(tmp.data(), path);
     }
     return false;
 }
