@@ -4,6 +4,7 @@
 #include "testkit/trace_capture.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <random>
 #include <sys/mman.h>
@@ -32,6 +33,7 @@ struct Progress {
     std::atomic<std::uint32_t> started;    // the value being written
     std::atomic<std::uint32_t> completed;  // the last value whose flush returned
     std::atomic<bool> library;             // the child is writing the product library
+    std::atomic<std::uint32_t> library_us;  // how long its last library writes took
 };
 
 Progress* shared_progress()
@@ -44,13 +46,14 @@ Progress* shared_progress()
 }
 
 // Starts the writer in a child once it has loaded, lets it write for a random
-// while and kills it. False (with a failure recorded) when the child did not
-// get to its writes.
+// while and kills it. With in_library the while starts when the child begins
+// a library save and is as long as its last one took. False (with a failure
+// recorded) when the child did not get to its writes.
 template <class Writer>
-bool kill_while_writing(Progress* progress, Writer writer, std::mt19937& random, int round)
+bool kill_while_writing(Progress* progress, Writer writer, std::mt19937& random, int round, bool in_library = false)
 {
-    std::uniform_int_distribution<int> delay(0, MAX_DELAY_US);
     progress->writing.store(false);
+    progress->library.store(false);
     const pid_t pid = ::fork();
     if (pid < 0) {
         ADD_FAILURE() << "fork failed, round " << round;
@@ -74,6 +77,13 @@ bool kill_while_writing(Progress* progress, Writer writer, std::mt19937& random,
         }
         ::usleep(100);
     }
+    int max_delay = MAX_DELAY_US;
+    if (in_library) {
+        for (int waited = 0; !progress->library.load() && waited < 60000000; waited += 20)
+            ::usleep(20);
+        max_delay = static_cast<int>(std::max<std::uint32_t>(progress->library_us.load(), 1000));
+    }
+    std::uniform_int_distribution<int> delay(0, max_delay);
     ::usleep(static_cast<useconds_t>(delay(random)));
     ::kill(pid, SIGKILL);
     int status = 0;
@@ -188,7 +198,12 @@ void set_library(std::uint32_t v)
 }
 
 Progress* g_library_progress = nullptr;
-void mark_library_write(int) { g_library_progress->library.store(true); }
+std::chrono::steady_clock::time_point g_library_start;
+void mark_library_write(int)
+{
+    if (!g_library_progress->library.exchange(true))
+        g_library_start = std::chrono::steady_clock::now();
+}
 
 // Saves the library (PAR and PAR_B through the flush, then IMG and IMG_B)
 // with a settings group, round after round, until killed.
@@ -209,6 +224,9 @@ void mark_library_write(int) { g_library_progress->library.store(true); }
             NVM_flushDirtyGroups();
             PLIB_save(PLIB_SAVE_ICONS);
             progress->completed.store(v);
+            const auto took = std::chrono::steady_clock::now() - g_library_start;
+            progress->library_us.store(static_cast<std::uint32_t>(
+                std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
         }
     } catch (...) {
     }
@@ -231,7 +249,7 @@ TEST_F(LibraryCrashSafety, AKilledLibrarySaveLeavesTheWholeLibraryOldOrNewAndThe
     std::mt19937 random(20240311);
     int library_kills = 0;
     for (int round = 0; round < KILLS; ++round) {
-        ASSERT_TRUE(kill_while_writing(progress, save_library_forever, random, round));
+        ASSERT_TRUE(kill_while_writing(progress, save_library_forever, random, round, true));
         const std::uint32_t old_value = progress->completed.load();
         const std::uint32_t new_value = progress->started.load();
         if (progress->library.load() && new_value != old_value)
