@@ -39,7 +39,8 @@ public:
     void requestTaken()
     {
         std::uint16_t n = pending_.load(std::memory_order_acquire);
-        while (n != 0 && !pending_.compare_exchange_weak(n, static_cast<std::uint16_t>(n - 1), std::memory_order_acq_rel)) {
+        while (n != 0 &&
+               !pending_.compare_exchange_weak(n, static_cast<std::uint16_t>(n - 1), std::memory_order_acq_rel)) {
         }
     }
 
