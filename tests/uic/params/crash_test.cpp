@@ -171,6 +171,7 @@ TEST_F(CrashSafety, AKilledWriterLeavesEveryGroupWholeOldOrNew)
     }
     // The kills did land in the middle of writes.
     EXPECT_GT(interrupted_writes, KILLS / 4);
+    std::printf("%d kills, %d during settings writes; every group whole, old or new\n", KILLS, interrupted_writes);
     ::munmap(progress, sizeof(Progress));
 }
 
