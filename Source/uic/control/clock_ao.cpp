@@ -30,8 +30,6 @@ constexpr std::uint8_t DST_FORWARD = 1;
 constexpr std::uint8_t DST_BACK = 0;
 // Daylight saving moves at 02:00: hours up to this one are still before it.
 constexpr std::uint8_t DST_LAST_HOUR_BEFORE = 1;
-// Where the date of today's daily filter statistics sits in its record.
-constexpr std::size_t STATS_DAY_OFFSET = 8;
 
 std::optional<ClockAo> g_clock;
 
@@ -67,27 +65,19 @@ void previous_day(ClockRecord& r)
 }
 
 // The statistics belong to the date of parameter 300; a clock on another date
-// moves them by the days between and takes that date. True when it moved.
+// moves them by the days between and takes that date, and the report-card
+// days and the per-day counters move with them. True when the date differed.
 // A date set from another thread and the clock's own day check can meet:
-// the compare and the move are one step, so the days move once.
+// the compare and the moves are one step, so the days move once.
 std::mutex g_statistics_move_lock;
 
 bool statistics_follow(std::uint8_t day, std::uint8_t month, std::uint8_t year)
 {
     std::lock_guard lock(g_statistics_move_lock);
-    std::array<std::uint8_t, DAILY_FILTER_STATS_SIZE> today{};
-    NVM_paramGet(DAILY_FILTER_STATS_TODAY, today.data());
-    const std::uint8_t* d = &today[STATS_DAY_OFFSET];
-    if (d[0] == day && d[1] == month && d[2] == year)
+    std::int32_t days = 0;
+    if (!gFilterStats_RollOver(pack_date(day, month, year), days))
         return false;
-    const std::int32_t days = gFilterStats_DaysBetween(pack_date(d[0], d[1], d[2]), pack_date(day, month, year));
-    gFilterStats_ShiftDays(days);
     NVM_dailyStatsDayChange(days);
-    NVM_paramGet(DAILY_FILTER_STATS_TODAY, today.data());
-    today[STATS_DAY_OFFSET] = day;
-    today[STATS_DAY_OFFSET + 1] = month;
-    today[STATS_DAY_OFFSET + 2] = year;
-    NVM_paramSet(DAILY_FILTER_STATS_TODAY, today.data());
     return true;
 }
 

@@ -2,11 +2,11 @@
 
 #include "can/can_send.h"
 #include "control/clock_ao.h"
+#include "params/daily_stats.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"
 #include "params/record_access.h"
-#include "platform/byte_order.h"
 #include "platform/trace.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/settings/oqs_setup.h"
@@ -29,9 +29,6 @@ constexpr unsigned YEAR_SHIFT = 16;
 constexpr std::array<ParamId, 2> COOKS_SINCE_DISPOSAL{292, 293};
 constexpr std::array<ParamId, 2> LIFETIME_COOKS{307, 308};
 constexpr std::array<ParamId, 2> COOK_MINUTES{COOK_MINUTES_LEFT, COOK_MINUTES_RIGHT};
-// Today's cooks in the daily filter statistics record, 16 bits per vat.
-constexpr std::array<std::size_t, 2> TODAY_COOKS_OFFSET{4, 6};
-constexpr std::size_t DAILY_FILTER_STATS_BYTES = 14;
 constexpr ParamId OIL_LIFE_RESET_LEFT = 432;
 constexpr ParamId OIL_LIFE_RESET_RIGHT = 433;
 constexpr ParamId OQS_SENSOR_INSTALLED = 509;
@@ -79,14 +76,6 @@ std::int64_t seconds_since_2000(const ClockRecord& r)
 
 void add_one(ParamId id) { NVM_paramSetValue(id, NVM_paramGetValue(id) + 1); }
 
-void today_cook_add(std::uint8_t v)
-{
-    std::array<std::uint8_t, DAILY_FILTER_STATS_BYTES> today{};
-    NVM_paramGet(DAILY_FILTER_STATS_TODAY, today.data());
-    std::uint8_t* field = today.data() + TODAY_COOKS_OFFSET[v];
-    put_le16(field, static_cast<std::uint16_t>(get_le16(field) + 1));
-    NVM_paramSet(DAILY_FILTER_STATS_TODAY, today.data());
-}
 
 // Commission_Date: day, month, year since 2000; day 0 = not commissioned.
 std::array<std::uint8_t, 3> commission_date()
@@ -320,7 +309,7 @@ void COOK_statsCookDone(std::uint8_t vat, std::uint32_t slot, std::uint8_t produ
     const std::uint8_t v = vat != 0 ? 1 : 0;
     std::lock_guard lock(g_lock);
     add_one(LIFETIME_COOKS[v]);
-    today_cook_add(v);
+    NVM_dailyFilterStatsCount(DailyFilterCount::Cook, v);
     add_one(COOKS_SINCE_DISPOSAL[v]);
     oqs_installation_check();
     commissioning_check();

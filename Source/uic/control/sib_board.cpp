@@ -636,8 +636,9 @@ QState SibBoard::commFailure(QEvt const* e)
         SIB_services().heat_indicator_remove(vat_);
         for (auto& word : image_)
             word.store(0);
-        publish(SIB_STATUS_COMM_FAIL);
+        // The flag before the status: whoever the status wakes reads the flag set.
         commFail_[vat_].store(1);
+        publish(SIB_STATUS_COMM_FAIL);
         return handled();
     case SIB_START_SIG: {
         QActive* r = requester_of(e);

@@ -90,6 +90,11 @@ constexpr std::uint8_t NO_VAT_OIL_STATUS_YESTERDAY = OIL_STATUS_NO_READING;
 
 // Read-modify-write of the report-card days.
 std::mutex g_report_card_lock;
+// Read-modify-write of the seven daily filter statistics records.
+std::mutex g_filter_days_lock;
+
+constexpr std::int32_t FILTER_DAYS = static_cast<std::int32_t>(DAILY_FILTER_DAYS);
+static_assert(DAILY_FILTER_STATS_LAST - DAILY_FILTER_STATS_TODAY + 1 == DAILY_FILTER_DAYS);
 
 // The statistics record as read by the last check, for the restore.
 std::array<std::uint8_t, store_size(Store::Statistics)> g_old_statistics{};
@@ -254,16 +259,70 @@ void NVM_commissionTimesStamp()
     nvm_record_save(RECORD_COMMISSION);
 }
 
+DailyFilterDays NVM_dailyFilterStatsRead()
+{
+    DailyFilterDays days{};
+    for (std::size_t i = 0; i < days.size(); ++i)
+        NVM_paramGet(static_cast<ParamId>(DAILY_FILTER_STATS_TODAY + i), days[i].data());
+    return days;
+}
+
+void NVM_dailyFilterStatsUpdate(DailyFilterChange change, void* context)
+{
+    if (change == nullptr)
+        return;
+    const std::lock_guard lock(g_filter_days_lock);
+    DailyFilterDays days = NVM_dailyFilterStatsRead();
+    change(days, context);
+    // The setter writes (and marks dirty) only the records whose bytes changed.
+    for (std::size_t i = 0; i < days.size(); ++i)
+        NVM_paramSet(static_cast<ParamId>(DAILY_FILTER_STATS_TODAY + i), days[i].data());
+}
+
+void NVM_dailyFilterStatsCount(DailyFilterCount what, std::uint8_t vat)
+{
+    if (!known_vat(vat))
+        return;
+    NVM_dailyFilterStatsModify([what, vat](DailyFilterDays& days) {
+        std::uint8_t* today = days[0].data();
+        switch (what) {
+        case DailyFilterCount::FiltrationDone: ++today[DAILY_FILTER_DONE_OFFSET + vat]; break;
+        case DailyFilterCount::FiltrationSkipped: ++today[DAILY_FILTER_SKIPPED_OFFSET + vat]; break;
+        case DailyFilterCount::Cook: {
+            std::uint8_t* cooks = today + DAILY_FILTER_COOKS_OFFSET + 2 * vat;
+            put_le16(cooks, static_cast<std::uint16_t>(get_le16(cooks) + 1));
+            break;
+        }
+        }
+    });
+}
+
+void NVM_dailyFilterDaysShift(DailyFilterDays& days, std::int32_t n)
+{
+    if (n == 0)
+        return;
+    if (n >= FILTER_DAYS || n <= -FILTER_DAYS) {
+        days = DailyFilterDays{};
+        return;
+    }
+    const auto steps = static_cast<std::size_t>(n > 0 ? n : -n);
+    if (n > 0) {
+        std::shift_right(days.begin(), days.end(), static_cast<std::ptrdiff_t>(steps));
+        std::fill_n(days.begin(), steps, DailyFilterRecord{});
+    } else {
+        std::shift_left(days.begin(), days.end(), static_cast<std::ptrdiff_t>(steps));
+        std::fill_n(days.end() - static_cast<std::ptrdiff_t>(steps), steps, DailyFilterRecord{});
+    }
+}
+
 void NVM_dailyFilterStatsShiftForward()
 {
-    shift_records(DAILY_FILTER_STATS_TODAY, DAILY_FILTER_STATS_LAST, true,
-                  std::array<std::uint8_t, DAILY_FILTER_STATS_SIZE>{});
+    NVM_dailyFilterStatsModify([](DailyFilterDays& days) { NVM_dailyFilterDaysShift(days, 1); });
 }
 
 void NVM_dailyFilterStatsShiftBack()
 {
-    shift_records(DAILY_FILTER_STATS_TODAY, DAILY_FILTER_STATS_LAST, false,
-                  std::array<std::uint8_t, DAILY_FILTER_STATS_SIZE>{});
+    NVM_dailyFilterStatsModify([](DailyFilterDays& days) { NVM_dailyFilterDaysShift(days, -1); });
 }
 
 void NVM_dailyStatsDayChange(std::int32_t days)

@@ -12,12 +12,54 @@
 // from the clock, filtration and oil-quality threads, day moves, the reset)
 // and the week's reads are serialised by one lock of this module.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // Bytes of one daily filter statistics record and of one report-card day.
 inline constexpr std::size_t DAILY_FILTER_STATS_SIZE = 14;
 inline constexpr std::size_t DAILY_STATS_SIZE = 36;
+
+// The daily filter statistics: seven records, [0] today .. [6] six days ago.
+// Bytes of a record: filtrations done left, right; filtrations skipped left,
+// right; cooks left, right (16 bits each); the record's date (day, month,
+// year since 2000; day 0 = empty record); 3 reserved bytes.
+inline constexpr std::size_t DAILY_FILTER_DAYS = 7;
+using DailyFilterRecord = std::array<std::uint8_t, DAILY_FILTER_STATS_SIZE>;
+using DailyFilterDays = std::array<DailyFilterRecord, DAILY_FILTER_DAYS>;
+inline constexpr std::size_t DAILY_FILTER_DONE_OFFSET = 0;     // + vat
+inline constexpr std::size_t DAILY_FILTER_SKIPPED_OFFSET = 2;  // + vat
+inline constexpr std::size_t DAILY_FILTER_COOKS_OFFSET = 4;    // + 2 x vat, 16 bits
+inline constexpr std::size_t DAILY_FILTER_DATE_OFFSET = 8;
+
+// Every read-modify-write of the seven records (the day roll-over of the
+// clock object, the cook counts of the cook statistics, the filtration counts
+// of the filtration machines, the resets) runs through this one function:
+// `change` gets the seven records under the module's lock and may change
+// them; the records it changed are written when it returns. Not to be called
+// from inside `change`.
+using DailyFilterChange = void (*)(DailyFilterDays& days, void* context);
+void NVM_dailyFilterStatsUpdate(DailyFilterChange change, void* context);
+template <typename F>
+void NVM_dailyFilterStatsModify(F&& change)
+{
+    using Fn = std::remove_reference_t<F>;
+    NVM_dailyFilterStatsUpdate([](DailyFilterDays& days, void* c) { (*static_cast<Fn*>(c))(days); },
+                               const_cast<void*>(static_cast<const void*>(&change)));
+}
+// A copy of the seven records as they stand.
+DailyFilterDays NVM_dailyFilterStatsRead();
+
+// What a count adds to: a completed filtration, a skipped (cancelled) one, a
+// finished cook. Today's record of vat 0 or 1 gets one more (vat above 1:
+// nothing).
+enum class DailyFilterCount : std::uint8_t { FiltrationDone, FiltrationSkipped, Cook };
+void NVM_dailyFilterStatsCount(DailyFilterCount what, std::uint8_t vat);
+// Moves the records in memory by `days`: 1..6 forward steps (today becomes
+// yesterday and starts empty), -1..-6 backward steps (the oldest starts
+// empty), anything beyond a week either way empties all seven; 0 nothing.
+void NVM_dailyFilterDaysShift(DailyFilterDays& days, std::int32_t n);
 
 // Today's date into the last-disposal dates of both vats, then the
 // statistics record is written.

@@ -167,9 +167,7 @@ void NVM_clearRecoveryFault()
 
 void NVM_clearDailyFilterStats()
 {
-    const std::array<std::uint8_t, DAILY_FILTER_STATS_SIZE> zero{};
-    for (ParamId id = DAILY_FILTER_STATS_TODAY; id <= DAILY_FILTER_STATS_LAST; ++id)
-        NVM_paramSet(id, zero.data());
+    NVM_dailyFilterStatsModify([](DailyFilterDays& days) { days = DailyFilterDays{}; });
 }
 
 void NVM_clearErrorHistory()

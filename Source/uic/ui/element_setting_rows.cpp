@@ -3,9 +3,13 @@
 
 #include "ui/element_kinds.h"
 
+#include "gui/fonts.h"
 #include "screens/cook/lane_config.h"
 #include "ui/ui_images.h"
 #include "ui/ui_text.h"
+#include "ui/ui_utils.h"
+
+#include <cstring>
 
 namespace {
 
@@ -20,6 +24,10 @@ constexpr int kValueX = 220;
 constexpr int kTextRowLineX = 60;
 constexpr int kTextRowTextX = 120;
 
+constexpr int kColumnGap = 8;     // between two values, and a value and the label
+constexpr int kLabelLines = 2;    // a label too long for one line is broken once
+const GUI_FONT* const kSmallestOneLine = &GUI_Font20;
+
 // Labels are drawn left-aligned whatever a previous value left in force.
 void draw_label(const char* s, int x, int y)
 {
@@ -28,15 +36,48 @@ void draw_label(const char* s, int x, int y)
     GUI_DispStringAt(s, x, y);
 }
 
-void draw_value(UiValueCallback cb, bool red, int x, int y)
+// A value centred at x in the value font, or a smaller one when it would
+// leave its column (max_width wide); returns its left edge (x when none).
+int draw_value(UiValueCallback cb, bool red, int x, int y, int max_width)
 {
-    if (cb == nullptr) return;
+    if (cb == nullptr) return x;
     const char* v = cb();
-    if (v == nullptr) return;
-    GUI_SetFont(UI_ValueFont());
+    if (v == nullptr) return x;
+    GUI_SetFont(UI_FontToFit(v, max_width, UI_ValueFont()));
     GUI_SetTextAlign(GUI_TA_HCENTER | GUI_TA_VCENTER);
     GUI_SetColor(red ? UI_COLOR_RED : GUI_BLACK);
     GUI_DispStringAt(v, x, y);
+    return x - GUI_GetStringDistX(v) / 2;
+}
+
+// The row text in the row font when it fits before the values; else the
+// largest font down to 20 in which it fits on one line; else broken at the
+// blank nearest its middle into two lines in the largest font that fits.
+void draw_row_text(const char* text, int x, int y_mid, int width)
+{
+    char broken[160];
+    const char* shown = text;
+    const GUI_FONT* font = UI_FontToFit(text, width, UI_RowFont());
+    GUI_SetFont(font);
+    if (GUI_GetYSizeOfFont(font) < GUI_GetYSizeOfFont(kSmallestOneLine) || GUI_GetStringDistX(text) > width) {
+        const std::size_t length = std::strlen(text);
+        if (length < sizeof broken && std::strchr(text, '\n') == nullptr) {
+            std::memcpy(broken, text, length + 1);
+            std::size_t best = length;
+            const auto distance = [length](std::size_t at) { return at > length / 2 ? at - length / 2 : length / 2 - at; };
+            for (std::size_t i = 0; i < length; ++i) {
+                if (broken[i] == ' ' && (best == length || distance(i) < distance(best))) best = i;
+            }
+            if (best < length) {
+                broken[best] = '\n';
+                shown = broken;
+                GUI_SetFont(UI_FontToFit(shown, width, UI_RowFont()));
+            }
+        }
+    }
+    const int height = GUI_GetFontDistY() * kLabelLines;
+    const GUI_RECT r{x, y_mid - height / 2, x + width, y_mid + height / 2};
+    GUI_DispStringInRect(shown, &r, GUI_TA_LEFT | GUI_TA_VCENTER);
 }
 
 void draw_setting_row(const UiSettingRowDesc& d, const char* text, int x, int y)
@@ -45,16 +86,26 @@ void draw_setting_row(const UiSettingRowDesc& d, const char* text, int x, int y)
     GUI_SetColor(GUI_BLACK);
     GUI_SetTextMode(GUI_TM_TRANS);
     const int line_y = y + d.height + kSeparatorDy;
-    GUI_DrawHLine(line_y, x + kLabelX, x + d.width + kSeparatorExtra);
+    const int line_end = x + d.width + kSeparatorExtra;
+    GUI_DrawHLine(line_y, x + kLabelX, line_end);
     const int mid = y + d.height / 2;
+    const bool red = d.red != 0;
+    // Each value stays in its column: on a split fryer the two columns share
+    // the distance between their centres, the only one reaches the line's end.
+    const bool split = gLaneConf_IsSplitVat() != 0;
+    const int right_x = x + d.width + kRightValueDx;
+    const int left_x = d.width - kLeftValueFromWidth;
+    const int pitch = right_x - left_x - kColumnGap;
+    const bool both = split && d.left_value != nullptr;
+    int values_left = draw_value(d.right_value, red, right_x, mid, both ? pitch : 2 * (line_end - right_x));
+    if (both) values_left = draw_value(d.left_value, red, left_x, mid, pitch);
+    if (d.right_value == nullptr && (!split || d.left_value == nullptr)) values_left = line_end;
+    GUI_SetColor(GUI_BLACK);
     if (text != nullptr) {
         GUI_SetFont(UI_RowFont());
         draw_label(d.label, x + kLabelX, mid);
-        draw_label(text, x + kTextX, mid);
+        draw_row_text(text, x + kTextX, mid, values_left - kColumnGap - (x + kTextX));
     }
-    const bool red = d.red != 0;
-    draw_value(d.right_value, red, x + d.width + kRightValueDx, mid);
-    if (gLaneConf_IsSplitVat() != 0) draw_value(d.left_value, red, d.width - kLeftValueFromWidth, mid);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "screens/settings/choose_menu.h"
 #include "screens/settings/clean_screen.h"
 #include "screens/settings/filtration_menu.h"
+#include "screens/settings/information.h"
 #include "ui/gui_app.h"
 #include "ui/gui_app_upgrade.h"
 #include "ui/keyboard.h"
@@ -69,6 +70,7 @@ int back_item()
 
 int information_item()
 {
+    gInfo_ResetPage();
     GUI_App_GoToMenuScreen(SCREEN_INFORMATION);
     return 0;
 }

@@ -11,3 +11,10 @@ std::uint8_t UI_PasscodeIsEntryLocked();
 void UI_PasscodeSetEntryLock();
 // Clears the entry lock and closes the keypad window and its side buttons.
 void UI_PasscodeKeypadClose();
+
+// Stand-in until the keypad entry is built: the keypad purpose. With set = 1
+// stores the code and returns it; otherwise returns the stored code.
+std::int8_t UI_PasscodeRequest(std::int8_t code, std::uint8_t set);
+// Stand-in until the keypad windows are built: opens the 12-key keypad over
+// the screen window (the caller marks the overlay open first).
+void UI_OpenPasscodeKeypad();

@@ -6,6 +6,12 @@
 #include "screens/cook/cook_screen.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
+#include "screens/settings/energy_stats.h"
+#include "screens/settings/filter_stats.h"
+#include "screens/settings/information.h"
+#include "screens/settings/oil_stats.h"
+#include "screens/settings/report_card.h"
+#include "screens/settings/system_testing.h"
 #include "ui/keyboard.h"
 #include "ui/screen_convention.h"
 
@@ -39,13 +45,13 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_LANGUAGE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_LANGUAGE_LIST, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RECIPE_ICON, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_INFORMATION, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_USAGE_COUNTER, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_FILTER_STATISTICS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_LAST_LOAD, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_LIFE_STATISTICS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_OIL_STATISTICS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_ENERGY_STATISTICS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_INFORMATION, gEvInformationHandler},
+    UiScreenRow{SCREEN_USAGE_COUNTER, gEvUsageCounterHandler},
+    UiScreenRow{SCREEN_FILTER_STATISTICS, gEvFilterStatsHandler},
+    UiScreenRow{SCREEN_LAST_LOAD, gEvLastLoadHandler},
+    UiScreenRow{SCREEN_LIFE_STATISTICS, gEvLifeStatsHandler},
+    UiScreenRow{SCREEN_OIL_STATISTICS, gEvOilStatsHandler},
+    UiScreenRow{SCREEN_ENERGY_STATISTICS, gEvEnergyStatsHandler},
     UiScreenRow{SCREEN_RECOVERY_STATISTICS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SERVICE_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_LANE_CONFIGURATION_SERVICE, gEvLaneConfigurationScreenHandler},
@@ -87,10 +93,10 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_OQS_COMMISSIONED, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MENU_GROUP_SELECT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ATO_DELAY_TIME, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_FILTER_STATISTICS_DAY, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTER_STATISTICS_DAY, gEvFilterStatsDayHandler},
     UiScreenRow{SCREEN_SOFTWARE_VERSION_INIT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_COMPONENT_CHECK, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_SYSTEM_TESTING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SYSTEM_TESTING, gEvSystemTestingHandler},
     UiScreenRow{SCREEN_DST_SETUP, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_DST_ENABLE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SCREEN_SAVER, UI_ScreenNotBuiltHandler},
@@ -110,15 +116,15 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_CLEAN, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_CLEANING_DISPOSAL_TYPE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ATO_TYPE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_REPORT_CARD, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_REPORT_CARD_REPORTS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_REPORT_CARD, gEvReportCardHandler},
+    UiScreenRow{SCREEN_REPORT_CARD_REPORTS, gEvReportCardReportsHandler},
     UiScreenRow{SCREEN_TPM_STATISTICS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ALARM_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SHAKE_ALARM_MODE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_HOLD_ALARM_MODE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ALARM_TIME_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_TEMPERATURE_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_OIL_DRAGOUT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_OIL_DRAGOUT, gEvOilDragoutHandler},
     UiScreenRow{SCREEN_BASKET_LIFT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_DEMO_MODE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_LOW_TEMP_ALARM, UI_ScreenNotBuiltHandler},
@@ -137,9 +143,9 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_DISCARD_SOON_NOTICE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ADVANCE_OIL_NOTICE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_CLEAN_SCREEN, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_RESET_CONFIRM, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_DAILY_STATISTICS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_DAILY_FILTER_STATS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_RESET_CONFIRM, gEvResetConfirmHandler},
+    UiScreenRow{SCREEN_DAILY_STATISTICS, gEvFilterStatsDailyListHandler},
+    UiScreenRow{SCREEN_DAILY_FILTER_STATS, gEvDailyFilterStatsHandler},
     UiScreenRow{SCREEN_NIGHT_FILTER_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_NIGHT_FILTER, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_NIGHT_FILTER_TIME, UI_ScreenNotBuiltHandler},
@@ -149,7 +155,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_AUTO_SW_UPGRADE_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_COPY_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_COPY_SETTINGS_FROM_USB, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_ROTATE_SHORTENING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ROTATE_SHORTENING, gEvRotateShorteningHandler},
     UiScreenRow{SCREEN_BYPASS_BUTTON_DISPLAY, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_VAT_ID_SETUP, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RETURN_VALVES, UI_ScreenNotBuiltHandler},

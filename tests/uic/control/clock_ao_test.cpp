@@ -2,6 +2,7 @@
 // weekdays of set dates, daylight saving both ways, the resynchronisation with
 // the hardware clock, bounded waits, refused dates and the statistics moves.
 #include "clock_fixture.h"
+#include "params/daily_stats.h"
 #include "testkit/trace_capture.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,21 @@ TEST_F(ClockTest, MidnightIsAChangeOfDay)
     EXPECT_EQ(filter_day(DAILY_FILTER_STATS_TODAY)[8], 11);
     seconds(1);
     EXPECT_EQ(trace.count("autoUpgradeState Day Reset"), 1);
+}
+
+TEST_F(ClockTest, AnEmptyTodaysRecordTakesTheDateAndLeavesTheReportCardAndDailyCounters)
+{
+    // A new board: no date in record 300; the report-card days hold data.
+    std::array<std::uint8_t, DAILY_STATS_SIZE> card{};
+    card[32] = 0x5A;
+    for (ParamId id = DAILY_STATS_TODAY; id <= DAILY_STATS_LAST; ++id) NVM_paramSet(id, card.data());
+    seconds(1);
+    EXPECT_EQ(filter_day(DAILY_FILTER_STATS_TODAY)[8], 10);
+    for (ParamId id = DAILY_STATS_TODAY; id <= DAILY_STATS_LAST; ++id) {
+        std::array<std::uint8_t, DAILY_STATS_SIZE> now{};
+        NVM_paramGet(id, now.data());
+        EXPECT_EQ(now, card) << id;
+    }
 }
 
 TEST_F(ClockTest, ARestartWithoutAReadingGoesOnAfterTheBoundedWait)

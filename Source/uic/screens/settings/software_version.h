@@ -5,3 +5,6 @@
 // Once a second from the GUI task: redraws the blinking status of the page
 // shown (nothing while the screen does not exist).
 void gSoftwareVersion_RefreshPage();
+// Stand-in until the software-version pages are built: back to the first
+// page (the information screen calls it before opening them).
+void gSoftwareVersion_ResetPage();

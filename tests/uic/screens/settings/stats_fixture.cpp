@@ -1,0 +1,104 @@
+#include "stats_fixture.h"
+
+#include "params/param_ids.h"
+#include "screens/cook/lane_config.h"
+#include "screens/settings/energy_stats.h"
+#include "screens/settings/filter_stats.h"
+#include "screens/settings/information.h"
+#include "screens/settings/oil_stats.h"
+#include "screens/settings/report_card.h"
+#include "ui/screen_router.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+void StatsTest::SetUp()
+{
+    UiHomeTest::SetUp();
+    RTC_init();
+    set_clock(10, 3, 26);
+    gFilterStats_Reset();
+    gInformation_Reset();
+    gOilStats_Reset();
+    gEnergyStats_Reset();
+    gReportCard_Reset();
+    fryer(false);
+}
+
+void StatsTest::TearDown()
+{
+    UI_SwitchScreen(SCREEN_HOME);
+    exec();
+    UiHomeTest::TearDown();
+}
+
+void StatsTest::set_clock(std::uint8_t day, std::uint8_t month, std::uint8_t year, std::uint8_t hour, std::uint8_t minute)
+{
+    RTC_getAO()->setClock(ClockRecord{0, minute, hour, day, month, year, RTC_weekdayOf(day, month, year)});
+}
+
+void StatsTest::fryer(bool split)
+{
+    set_param(VAT_LIB_SIZE, split ? 1 : 0);
+    gLaneConf_LoadVatType();
+}
+
+void StatsTest::go(ScreenId screen)
+{
+    UI_SwitchScreen(screen);
+    exec();
+    ASSERT_EQ(UI_GetCurrentScreen(), screen);
+}
+
+WM_HWIN StatsTest::item(int id) { return WM_GetDialogItem(main_window(), id); }
+
+void StatsTest::tap_id(int id)
+{
+    const WM_HWIN w = item(id);
+    ASSERT_NE(w, 0) << "no widget " << id;
+    tap_widget(w);
+    exec();
+}
+
+void StatsTest::press_id(int id)
+{
+    const WM_HWIN w = item(id);
+    ASSERT_NE(w, 0) << "no widget " << id;
+    const GUI_POINT c = centre_of(w);
+    press(c.x, c.y);
+    exec();
+}
+
+void StatsTest::release_id(int id)
+{
+    const WM_HWIN w = item(id);
+    ASSERT_NE(w, 0) << "no widget " << id;
+    const GUI_POINT c = centre_of(w);
+    release(c.x, c.y);
+    exec();
+}
+
+bool StatsTest::drawn(const std::string& text) { return GUI_TestView_FindText(text.c_str(), nullptr); }
+
+std::vector<std::string> StatsTest::texts_at(int y)
+{
+    std::vector<std::string> out;
+    for (const GUI_DrawnText& t : GUI_TestView_TextsIn(GUI_RECT{0, y - 30, 799, y + 30})) out.push_back(t.text);
+    return out;
+}
+
+std::vector<std::string> StatsTest::texts()
+{
+    std::vector<std::string> out;
+    for (const GUI_DrawnText& t : GUI_TestView_Texts()) out.push_back(t.text);
+    return out;
+}
+
+void StatsTest::write_png(const std::string& name)
+{
+    exec();
+    std::filesystem::create_directories(UIC_TEST_OUTPUT_DIR);
+    const std::string path = std::string(UIC_TEST_OUTPUT_DIR) + "/" + name + ".png";
+    ASSERT_EQ(GUI_WritePNG(path.c_str()), 1) << path;
+}
