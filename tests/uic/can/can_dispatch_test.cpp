@@ -327,6 +327,10 @@ TEST(CanRxDispatch, AFloodOfFramesIsDroppedWhereQueuesOrThePoolRunLowAndNeverEnd
         EXPECT_NO_THROW(CAN_RxDispatch(rx_frame(0x2E, {i, 0, 0, 0, 0, 0, 0, 0})));
     EXPECT_EQ(sink.queueLength(), 12u);
     EXPECT_EQ(qf::outside_input_dropped() - dropped, 64u * 4 - 11);
+    // The drops are counted in the trace, every 1024th.
+    for (int i = 0; i < 300; ++i)
+        CAN_RxDispatch(rx_frame(0x2E, {0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(trace.contains("outside input dropped"));
     fw.settle();
     EXPECT_EQ(sink.taken, 12);
 
@@ -346,7 +350,6 @@ TEST(CanRxDispatch, AFloodOfFramesIsDroppedWhereQueuesOrThePoolRunLowAndNeverEnd
 
     EXPECT_FALSE(software_reset_requested());
     EXPECT_FALSE(trace.contains("QP ASSERT"));
-    EXPECT_TRUE(trace.contains("outside input dropped"));
     CAN_RxTablesUse(nullptr);
     g_sink = nullptr;
     software_reset_set_hook(nullptr);
