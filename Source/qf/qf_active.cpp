@@ -176,8 +176,10 @@ bool QActive::put(QEvt const* e, std::uint16_t margin, bool front)
         // taken once.
         if (e->poolId_ == 0 && ring_.contains(e))
             return true;
-        // Outside input takes no more than the first half of the queue.
-        if (space <= ring_.capacity() / 2) {
+        // Outside input leaves the last quarter of the queue (two places at
+        // least) to the object's own posts and time events.
+        const std::size_t reserve = std::max<std::size_t>(ring_.capacity() / 4, 2);
+        if (space <= reserve) {
             lock.unlock();
             qf::outside_input_drop("QActive_post", prio_);
             qf::gc(e);

@@ -189,9 +189,10 @@ void QF_publish_(QEvt const* e);
 namespace qf {
 // Outside input (a frame from the bus) must never end the process. While a
 // thread is inside this scope, every post it makes that must succeed
-// (direct, LIFO or by publishing) is made only while at least half of the
-// target's queue stays free, which keeps room for the object's own posts and
-// time events; an event that would take more is dropped and counted. A
+// (direct, LIFO or by publishing) is made only while more than a quarter of
+// the target's queue (two places at least) stays free, which keeps room for
+// the object's own posts and time events; an event that would take more is
+// dropped and counted. A
 // static event that still waits in the target's queue is not posted again:
 // repeated identical requests collapse into one. The scopes do not nest.
 class OutsideInput {

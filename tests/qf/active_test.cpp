@@ -111,7 +111,7 @@ TEST_P(ActiveObjects, AFullQueueIsReportedAndResetsTheBoard)
     EXPECT_EQ(p.seen.size(), 3U);  // nothing was lost before the reset
 }
 
-TEST_P(ActiveObjects, OutsideInputKeepsHalfOfEveryQueueAndCollapsesAStaticEventStillWaiting)
+TEST_P(ActiveObjects, OutsideInputKeepsAQuarterOfEveryQueueAndCollapsesAStaticEventStillWaiting)
 {
     Probe p({NEWS_SIG});
     qf_test::Framework fw(GetParam());
@@ -127,23 +127,24 @@ TEST_P(ActiveObjects, OutsideInputKeepsHalfOfEveryQueueAndCollapsesAStaticEventS
             QACTIVE_POST(&p, &b);
             QF_publish_(&news);
         }
-        // Dynamic events take the queue up to its half and no further.
+        // Dynamic events take the queue up to its last quarter and no
+        // further.
         for (std::uint32_t i = 0; i < 64; ++i)
             QACTIVE_POST(&p, qf::new_event<ValueEvt>(A_SIG, i));
         QACTIVE_POST_LIFO(&p, qf::new_event<ValueEvt>(A_SIG, 99U));
     }
-    EXPECT_EQ(p.queueMinFree(), 4U);
-    EXPECT_EQ(qf::outside_input_dropped() - dropped_before, 63U);
-    EXPECT_EQ(qf::pool_stats(0).free, total - 2);
+    EXPECT_EQ(p.queueMinFree(), 2U);
+    EXPECT_EQ(qf::outside_input_dropped() - dropped_before, 61U);
+    EXPECT_EQ(qf::pool_stats(0).free, total - 4);
     EXPECT_FALSE(trace.contains("QP ASSERT"));
     EXPECT_FALSE(software_reset_requested());
 
-    // The object's own work still finds its half.
-    for (int i = 0; i < 4; ++i)
+    // The object's own work still finds its quarter.
+    for (int i = 0; i < 2; ++i)
         QACTIVE_POST(&p, &b);
     fw.settle();
-    EXPECT_EQ(p.seen, (std::vector<QSignal>{B_SIG, NEWS_SIG, A_SIG, A_SIG, B_SIG, B_SIG, B_SIG, B_SIG}));
-    EXPECT_EQ(p.values, (std::vector<std::uint32_t>{7, 0, 1}));
+    EXPECT_EQ(p.seen, (std::vector<QSignal>{B_SIG, NEWS_SIG, A_SIG, A_SIG, A_SIG, A_SIG, B_SIG, B_SIG}));
+    EXPECT_EQ(p.values, (std::vector<std::uint32_t>{7, 0, 1, 2, 3}));
     EXPECT_EQ(qf::pool_stats(0).free, total);
 
     // Outside the scope a full queue is still the fatal fault it was (a

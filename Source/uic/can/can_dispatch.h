@@ -40,8 +40,8 @@ const CanRxTableRow* CAN_RxRowFind(const CanRxTables& tables, const CanRxFrame& 
 // Runs the handler of one frame to its end, one frame at a time whichever
 // receive thread calls (handlers share data such as the sequence slots), and
 // never cancelled halfway. A frame is outside input: its handler's posts
-// keep half of every queue free (qf::OutsideInput), and while half of the
-// event pool is taken the frame is dropped, so no flood of frames can end
+// keep a quarter of every queue free (qf::OutsideInput), and while half of
+// the event pool is taken the frame is dropped, so no flood of frames can end
 // the process. True when a handler ran.
 bool CAN_RxDispatch(const CanRxFrame& frame);
 

@@ -321,18 +321,18 @@ TEST(CanRxDispatch, AFloodOfFramesIsDroppedWhereQueuesOrThePoolRunLowAndNeverEnd
     for (int i = 0; i < 64; ++i)
         EXPECT_TRUE(CAN_RxDispatch(rx_frame(0x27, {1, 2, 3, 4, 5, 6, 7})));
     EXPECT_EQ(sink.queueLength(), 1u);
-    // A burst of frames that each post four events: half the queue, then
-    // nothing more.
+    // A burst of frames that each post four events: three quarters of the
+    // queue, then nothing more.
     for (std::uint8_t i = 0; i < 64; ++i)
         EXPECT_NO_THROW(CAN_RxDispatch(rx_frame(0x2E, {i, 0, 0, 0, 0, 0, 0, 0})));
-    EXPECT_EQ(sink.queueLength(), 12u);
-    EXPECT_EQ(qf::outside_input_dropped() - dropped, 64u * 4 - 11);
+    EXPECT_EQ(sink.queueLength(), 18u);
+    EXPECT_EQ(qf::outside_input_dropped() - dropped, 64u * 4 - 17);
     // The drops are counted in the trace, every 1024th.
     for (int i = 0; i < 300; ++i)
         CAN_RxDispatch(rx_frame(0x2E, {0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(trace.contains("outside input dropped"));
     fw.settle();
-    EXPECT_EQ(sink.taken, 12);
+    EXPECT_EQ(sink.taken, 18);
 
     // The pool half taken by events waiting elsewhere: frames are dropped
     // before their handler runs.
