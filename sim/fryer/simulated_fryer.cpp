@@ -29,6 +29,9 @@ constexpr std::uintmax_t kFrameBytes = 1024 * 600 * 2;
 constexpr int kPollMs = 20;
 constexpr int kGatewayWaitMs = 200;
 constexpr std::uint8_t kMaxBoard = 5;
+// This machine's zone files, and where the controller looks for them under
+// its root.
+constexpr const char* kHostZoneInfo = "/usr/share/zoneinfo";
 
 void write_if_missing(const fs::path& path, const std::string& content)
 {
@@ -51,6 +54,30 @@ std::string unique_prefix()
 {
     static std::atomic<unsigned> counter{0};
     return "fs" + std::to_string(::getpid()) + "x" + std::to_string(counter.fetch_add(1)) + "_";
+}
+
+// The zone the board's gateway configuration names, taken from this
+// machine's zone files, and the gateway's table of zones when the root has
+// none: the controller reads them under its root, as on a fryer.
+void install_time_zone(const fs::path& root)
+{
+    std::ifstream conf(root / "opt/tobrix/can_app/config/fryer.conf");
+    std::string line;
+    std::string zone;
+    constexpr std::string_view key = "TIMEZONE=";
+    while (std::getline(conf, line))
+        if (line.starts_with(key))
+            zone = line.substr(key.size());
+    if (zone.empty() || zone.find("..") != std::string::npos || zone.front() == '/')
+        return;
+    const fs::path host_zones = kHostZoneInfo;
+    const fs::path to = root / fs::path(kHostZoneInfo).relative_path() / zone;
+    std::error_code ec;
+    fs::create_directories(to.parent_path(), ec);
+    fs::copy_file(host_zones / zone, to, fs::copy_options::overwrite_existing, ec);
+    const fs::path table = root / "opt/tobrix/can_app/config/vendaltisZone.tab";
+    if (!fs::exists(table))
+        fs::copy_file(host_zones / "zone1970.tab", table, ec);
 }
 
 }  // namespace
@@ -248,6 +275,7 @@ bool SimulatedFryer::start_controller(std::uint8_t board)
 {
     if (controller_running(board))
         return true;
+    install_time_zone(board_root(board));
     std::vector<std::string> env = controller_environment(board);
     std::vector<char*> envp;
     for (std::string& s : env)

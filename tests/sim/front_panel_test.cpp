@@ -109,6 +109,33 @@ TEST_F(FrontPanelTest, BadRequestsAreRefusedAndChangeNothing)
     EXPECT_TRUE(drain(fifo).empty());
 }
 
+TEST_F(FrontPanelTest, BeyondItsConnectionCapABrowserIsToldToComeBackLater)
+{
+    // Connections that send nothing hold their places until they time out.
+    std::vector<int> idle;
+    for (int i = 0; i < 32; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(panel.port());
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        idle.push_back(fd);
+    }
+    // The server takes the connections in order: the last idle one has its
+    // place once the page of the first request below comes back busy.
+    const std::string busy = http(panel.port(), "GET / HTTP/1.1\r\n\r\n");
+    EXPECT_NE(busy.find("503 Service Unavailable"), std::string::npos) << busy;
+    for (int fd : idle)
+        ::close(fd);
+    std::string page;
+    for (int i = 0; i < 100 && page.find("200 OK") == std::string::npos; ++i) {
+        page = http(panel.port(), "GET / HTTP/1.1\r\n\r\n");
+        ::usleep(20000);
+    }
+    EXPECT_NE(page.find("200 OK"), std::string::npos);
+}
+
 TEST(PanelFrame, ShortFramesAreRefused)
 {
     TempRoot root;
