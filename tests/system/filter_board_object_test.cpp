@@ -40,11 +40,12 @@ constexpr std::uint8_t kValueStop = 2;
 constexpr ParamId kAtoHourSeconds = 237;
 constexpr ParamId kAtoDaySeconds = 238;
 constexpr ParamId kAtoDisposeSeconds = 239;
-// The right vat's return valve and where its top-off icon sits.
+// The right vat's return valve, and where the top-off icon (35 x 27 at 732, 0
+// on the 800 x 480 screen) lands on the 1024 x 600 panel.
 constexpr std::uint8_t kRv1 = 1;
-constexpr int kAtoIconX = 732;
-constexpr int kAtoIconW = 35;
-constexpr int kAtoIconH = 27;
+constexpr int kAtoIconX = 732 * PANEL_WIDTH / 800;
+constexpr int kAtoIconW = 45;
+constexpr int kAtoIconH = 34;
 
 class FilterBoardObjectTest : public SystemTest {
 protected:
@@ -135,20 +136,23 @@ TEST_F(FilterBoardObjectTest, ColdStartFindsTheBoardAndAHotVatWithItsProbeColdIs
     EXPECT_FALSE(traced("ERROR CODE:64"));
 
     // The vat heats; its top-off probe stays cold.
-    fryer().serial_ports(kBoard).heating_board(1).set_probe_temperature(2000.0);
-    const auto before = icon_area();
+    simbus::HeatingBoard& heating = fryer().serial_ports(kBoard).heating_board(1);
+    heating.set_probe_temperature(2000.0);
     ASSERT_TRUE(switch_on(kBoard));
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
 
     // Hot for three minutes, the vat may be topped off: reservation, start.
-    ASSERT_TRUE(wait_until([&] { return requests(kRequestReserve, kValueStart) == 1; }, 5 * 60 * 1000));
+    ASSERT_TRUE(wait_until([&] { return requests(kRequestReserve, kValueStart) == 1; }, 4 * 60 * 1000));
+    const auto before = icon_area();
     ASSERT_TRUE(wait_until([&] { return requests(kRequestTopOff, kValueStart) == 1; }, WAIT_MS));
     // The board asks the return valve open: RV1 opens on the valve board and
-    // the icon shows on the status bar.
+    // the icon shows on the status bar. The fresh oil reaches the probe.
     simbus::ValveBoard& valves = fryer().serial_ports(kBoard).valve_board();
     ASSERT_TRUE(wait_until([&] { return valves.valve_commanded_open(kRv1); }, WAIT_MS));
-    ASSERT_TRUE(wait_until([&] { return icon_area() != before; }, WAIT_MS)) << "the top-off icon";
+    heating.set_probe_temperature(std::nullopt);
+    const bool shown = wait_until([&] { return icon_area() != before; }, 10000);
     snapshot("top_off_icon.png");
+    EXPECT_TRUE(shown) << "the top-off icon";
     // The pump runs, the valve closes, the board ends the top-off.
     ASSERT_TRUE(wait_until([&] { return requests(kRequestTopOff, kValueStop) == 1; }, WAIT_MS));
     EXPECT_FALSE(valves.valve_commanded_open(kRv1));
