@@ -63,3 +63,5 @@ std::atomic<std::uint8_t> FILTER_mainIdle{0};
 void FILTER_aifPromptTimeStore() { UIC_TRACE("automatic filtration prompt time"); }
 
 void FILTER_oilInPanRequest() { UIC_TRACE("oil in pan request"); }
+
+void FILTER_MAIN_tpmDoneSet(FilterMain*, std::uint8_t value) { UIC_TRACE("filter main oil-quality step done %u", value); }

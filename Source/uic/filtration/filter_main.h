@@ -79,3 +79,7 @@ extern std::atomic<std::uint8_t> FILTER_mainIdle;
 void FILTER_aifPromptTimeStore();
 // The oil-in-pan request (request type 3, value 1) to the main machine.
 void FILTER_oilInPanRequest();
+// Marks the machine's oil-quality step done (1) before a disposal that an
+// oil-quality reading asked for. A stand-in until the machine is built,
+// traced as "filter main oil-quality step done <value>".
+void FILTER_MAIN_tpmDoneSet(FilterMain* me, std::uint8_t value);

@@ -452,3 +452,15 @@ std::int32_t gOilStats_SecondsSince2000(std::uint32_t packed_date, std::uint32_t
                                  static_cast<std::int64_t>(year) * SECONDS_PER_YEAR;
     return static_cast<std::int32_t>(seconds);
 }
+
+std::int32_t rtc_seconds_since_2000(const RtcTimeDate& t)
+{
+    const std::uint32_t date = t.day | std::uint32_t{t.month} << 8 | std::uint32_t{t.year} << 16;
+    const std::uint32_t time = t.second | std::uint32_t{t.minute} << 8 | std::uint32_t{t.hour} << 16;
+    return gOilStats_SecondsSince2000(date, time);
+}
+
+std::int32_t rtc_stamp_seconds(const std::uint8_t* stamp)
+{
+    return rtc_seconds_since_2000(RtcTimeDate{stamp[0], stamp[1], stamp[2], stamp[3], stamp[4], stamp[5], stamp[6]});
+}
