@@ -1,5 +1,8 @@
 #include "can/firmware_transfer.h"
 
+#include "can/can_dispatch.h"
+#include "platform/trace.h"
+
 #include <array>
 #include <atomic>
 
@@ -19,3 +22,5 @@ std::uint32_t FT_imageSizeGet(std::uint8_t image_type)
 {
     return image_type < IMAGE_KINDS ? g_image_sizes[image_type].load() : 0;
 }
+
+void FT_sensorReplyForward(const CanRxFrame& frame) { UIC_TRACE("sensor reply %u not forwarded", frame.data[0]); }

@@ -5,6 +5,8 @@
 
 #include "qf/qf_event.h"
 
+struct CanRxFrame;
+
 #include <cstdint>
 
 // Published (static, bare) by the upgrade code when it copied a block into
@@ -16,3 +18,8 @@ inline constexpr QSignal FT_IMAGE_BLOCK_STORED_SIG = 209;
 // 0..12 (others ignored), 0 for a kind above 12 or never transferred.
 void FT_imageSizeSet(std::uint8_t image_type, std::uint32_t size);
 std::uint32_t FT_imageSizeGet(std::uint8_t image_type);
+
+// The oil-quality sensor's ready message (0x500 with type 17) while the
+// transfer waits for it: published to the transfer as its initiation
+// response. A stand-in that only traces until the transfer object exists.
+void FT_sensorReplyForward(const CanRxFrame& frame);
