@@ -1,12 +1,13 @@
 // The simulated fryer: builds the fryer's folder (one install root per panel
 // board), starts the CAN bus hub, each board's serial ports with its
-// heating-control boards and valve board, the filter board, the gateway (on
-// the bus, and its queue end), each board's system bus with the simulated
-// firmware manager, and one controller process per board, serves a front
-// panel per board on 127.0.0.1, and stops everything cleanly on Ctrl-C (or
-// SIGTERM).
+// heating-control boards and valve board, the filter board, the oil-quality
+// sensor, the gateway (on the bus, and its queue end), each board's system
+// bus with the simulated firmware manager, and one controller process per
+// board, serves a front panel per board on 127.0.0.1, and stops everything
+// cleanly on Ctrl-C (or SIGTERM).
 //
-//   fryer_sim [--boards 0,1] [--port N] [--scale S] [--no-filter-board] [--trace] [--screen-texts] <controller> [folder]
+//   fryer_sim [--boards 0,1] [--port N] [--scale S] [--no-filter-board] [--no-oqs-sensor] [--trace]
+//             [--screen-texts] <controller> [folder]
 //   fryer_sim snapshot <board root> <out.png>
 #include "front_panel.h"
 #include "fryer/fryer_products.h"
@@ -28,14 +29,15 @@ constexpr std::uint16_t DEFAULT_PANEL_PORT = 8600;
 int usage(const char* self)
 {
     std::fprintf(stderr,
-                 "usage: %s [--boards 0,1] [--port N] [--scale S] [--products] [--no-filter-board] [--trace]\n"
-                 "          [--screen-texts] <controller> [folder]\n"
+                 "usage: %s [--boards 0,1] [--port N] [--scale S] [--products] [--no-filter-board]\n"
+                 "          [--no-oqs-sensor] [--trace] [--screen-texts] <controller> [folder]\n"
                  "       %s snapshot <board root> <out.png>\n"
                  "  --boards   the panel boards, one controller each (default 0)\n"
                  "  --port     the first front panel's port (default %u; the next boards use the next ports)\n"
                  "  --scale    model seconds per real second of the oil and valves (default 1)\n"
                  "  --no-filter-board  no simulated filter board on the bus (the controllers raise E64\n"
                  "             after a minute)\n"
+                 "  --no-oqs-sensor  no simulated oil-quality sensor on the bus\n"
                  "  --trace    each controller writes its trace to <folder>/board<N>/trace.txt\n"
                  "  --products each board gets six typical products with pictures (fries, nuggets, fillets,\n"
                  "             hash browns, chicken, fish) on its lanes and the basic auto filter off,\n"
@@ -82,6 +84,8 @@ int main(int argc, char** argv)
                 return usage(argv[0]);
         } else if (arg == "--no-filter-board") {
             options.filter_board = false;
+        } else if (arg == "--no-oqs-sensor") {
+            options.oqs_sensor = false;
         } else if (arg == "--trace") {
             options.trace = true;
         } else if (arg == "--products") {

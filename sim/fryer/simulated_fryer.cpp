@@ -202,6 +202,11 @@ bool SimulatedFryer::start_peers()
         if (!filter_board_->start())
             return false;
     }
+    if (options_.oqs_sensor && !oqs_sensor_) {
+        oqs_sensor_ = std::make_unique<simoqs::OqsSensor>();
+        if (!oqs_sensor_->start(bus_path()))
+            return false;
+    }
     simbus::OilModel model;
     model.time_scale = options_.time_scale;
     simbus::ValveModel valves;
@@ -388,6 +393,10 @@ void SimulatedFryer::stop()
     if (filter_board_) {
         filter_board_->stop();
         filter_board_.reset();
+    }
+    if (oqs_sensor_) {
+        oqs_sensor_->stop();
+        oqs_sensor_.reset();
     }
     if (hub_) {
         hub_->stop();

@@ -14,7 +14,8 @@
 //   <root>/board<N>/var/run/dbus/system_bus_socket   board N's system bus
 //
 // The fryer's filter board is a simulated peer on the bus
-// (filterboard/filter_board.h), started with the bus unless left out.
+// (filterboard/filter_board.h), started with the bus unless left out; so is
+// its oil-quality sensor (oqs/oqs_sensor.h).
 //
 // A controller runs with UIC_ROOT, UIC_CANBUS, UIC_MQ_PREFIX (unique per
 // fryer), UIC_COMMANDS=host (file tools run in its root, anything else is
@@ -30,6 +31,7 @@
 #include "gateway/gateway_queues.h"
 #include "gateway/simulated_gateway.h"
 #include "modbus/serial_ports.h"
+#include "oqs/oqs_sensor.h"
 
 #include <atomic>
 #include <cstdint>
@@ -57,6 +59,8 @@ struct FryerOptions {
     bool trace = false;
     // The simulated filter board joins the bus with the other peers.
     bool filter_board = true;
+    // The simulated oil-quality sensor joins the bus with the other peers.
+    bool oqs_sensor = true;
 };
 
 class SimulatedFryer {
@@ -99,6 +103,9 @@ public:
     // The simulated filter board; nullptr when left out or before the peers
     // start.
     simfib::FilterBoard* filter_board() { return filter_board_.get(); }
+    // The simulated oil-quality sensor; nullptr when left out or before the
+    // peers start.
+    simoqs::OqsSensor* oqs_sensor() { return oqs_sensor_.get(); }
     // Frames the gateway end took from board 0.
     std::uint64_t gateway_frames() const { return gateway_frames_.load(); }
     // The gateway on the bus, started with the peers.
@@ -126,6 +133,7 @@ private:
     std::string mq_prefix_;
     std::unique_ptr<CanHub> hub_;
     std::unique_ptr<simfib::FilterBoard> filter_board_;
+    std::unique_ptr<simoqs::OqsSensor> oqs_sensor_;
     std::map<std::uint8_t, std::unique_ptr<simbus::SerialPorts>> ports_;
     std::map<std::uint8_t, pid_t> pids_;
     std::unique_ptr<GatewayQueueEnd> gateway_;

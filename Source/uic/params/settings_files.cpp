@@ -204,6 +204,12 @@ public:
 
 std::recursive_mutex& nvm_storage_lock() { return g_storage_lock; }
 
+void NVM_flushLockRelease()
+{
+    NVM_flushLock.store(0);
+    wake_settings_writer();
+}
+
 void nvm_reset_memory()
 {
     StorageLock lock(g_storage_lock);

@@ -5,15 +5,21 @@
 
 #include "ui/screen_router.h"
 
+#include <atomic>
+
 namespace {
 constexpr int kMainWindowWidth = 800;
 constexpr int kMainWindowHeight = 410;
 // Widgets whose moved-out notification counts as a release.
 constexpr int kMovedOutFirst = 2182;
 constexpr int kMovedOutLast = 2185;
+// Stand-in: the minutes the saver's timer would count.
+std::atomic<std::uint8_t> g_timeout_minutes{0};
 }  // namespace
 
 void gScreenSaver_WakeAndRestart() {}
+
+void gScreenSaver_SetTimeout(std::uint8_t minutes) { g_timeout_minutes.store(minutes); }
 
 int gScreenSaver_IsActive() { return 0; }
 

@@ -5,10 +5,16 @@
 
 #include "gui/wm.h"
 
+#include <cstdint>
+
 // Wakes the darkened display and restarts the screen-saver count-down.
 void gScreenSaver_WakeAndRestart();
 // 1 while the screen saver has dimmed the display.
 int gScreenSaver_IsActive();
+// The screen-saver minutes (the CAN settings message). A stand-in that only
+// keeps the minutes, to be completed with the screen-saver screens, which
+// restart the saver's timer with them.
+void gScreenSaver_SetTimeout(std::uint8_t minutes);
 // Start-up: creates the main screen window (800x410 at the top left), on
 // which every screen draws, and hands it to the router.
 void gScreenSaver_Init();

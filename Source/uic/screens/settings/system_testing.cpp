@@ -17,6 +17,8 @@ namespace {
 constexpr std::uint16_t kTextConfiguration = 64;
 constexpr std::uint16_t kTextConfigurationRunning = 66;
 constexpr std::uint16_t kTextConfigurationDone = 996;
+constexpr std::uint16_t kTextSystemTesting = 541;
+constexpr std::uint16_t kTextSystemTestingRunning = 542;
 constexpr GUI_RECT kMessageArea{0, 180, 799, 330};
 
 std::atomic<std::uint16_t> g_title{kTextConfiguration};
@@ -47,6 +49,8 @@ void show(std::uint16_t title, std::uint16_t message)
 }  // namespace
 
 void gSystemTesting_ShowConfiguration() { show(kTextConfiguration, kTextConfigurationRunning); }
+
+void gSystemTesting_ShowTesting() { show(kTextSystemTesting, kTextSystemTestingRunning); }
 
 void gSystemTesting_ShowConfigurationDone()
 {
