@@ -17,3 +17,5 @@ void GUI_App_SwUpgrade_ShowState(std::uint32_t state)
 std::uint32_t GUI_App_SwUpgrade_GetState() { return g_state.load(); }
 
 void GUI_App_SwUpgrade_StartAfterVatOff() { UIC_TRACE("upgrade after vat off"); }
+
+void GUI_App_SwUpgrade_Start() { UIC_TRACE("software upgrade start"); }
