@@ -56,7 +56,7 @@ UiButtonDesc start_button()
     d.frame_height = 220;
     d.widget_width = 254;
     d.widget_height = 204;
-    d.flags = UI_BTN_3D | UI_BTN_TEXT | UI_BTN_COLOURED_FACE | UI_BTN_ALWAYS_CLICKABLE;
+    d.flags = UI_BTN_3D | UI_BTN_TEXT | UI_BTN_COLOURED_FACE;
     d.font = &GUI_Font32;
     d.text_id = kTextStart;
     d.text_colour = GUI_BLACK;
