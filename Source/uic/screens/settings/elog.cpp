@@ -119,7 +119,7 @@ UiElementState g_up{0, nullptr, SCREEN_ELOG, SCREEN_ELOG, 0, ELOG_UP_ID};
 constexpr int row_y(int slot) { return MENU_SUBTITLE_Y + slot * MENU_ROW_PITCH; }
 
 const std::array<UiElement, kElements> kLayoutElements = {{
-    {UI_ELEM_BITMAP, 740, 8, &kPictureDesc},
+    {UI_ELEM_BITMAP, 730, 80, &kPictureDesc},
     {UI_ELEM_TEXT_ROW, MENU_ROW_X, row_y(0), &kRows[0]},
     {UI_ELEM_BUTTON, MENU_ARROW_X, MENU_DOWN_Y, &kDownDesc},
     {UI_ELEM_TEXT_ROW, MENU_ROW_X, row_y(1), &kRows[1]},
