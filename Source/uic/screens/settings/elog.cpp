@@ -90,7 +90,7 @@ UiRowDesc entry_row(std::int8_t n)
 {
     UiRowDesc d{};
     d.text_id = UI_TEXT_FROM_CALLBACK;
-    d.width = MENU_ROW_WIDTH;
+    d.width = MENU_ROW_WIDTH - 30;
     d.height = MENU_ROW_HEIGHT;
     d.text_callback = entry_row_text;
     d.disabled = n;
@@ -117,22 +117,24 @@ UiElementState g_down{0, nullptr, SCREEN_ELOG, SCREEN_ELOG, 0, ELOG_DOWN_ID};
 UiElementState g_up{0, nullptr, SCREEN_ELOG, SCREEN_ELOG, 0, ELOG_UP_ID};
 
 constexpr int row_y(int slot) { return MENU_SUBTITLE_Y + slot * MENU_ROW_PITCH; }
+// Entry rows start right of the arrows, where the menu rows' bullets stand.
+constexpr int kRowX = MENU_ROW_X + 30;
 
 const std::array<UiElement, kElements> kLayoutElements = {{
-    {UI_ELEM_BITMAP, 730, 80, &kPictureDesc},
-    {UI_ELEM_TEXT_ROW, MENU_ROW_X, row_y(0), &kRows[0]},
+    {UI_ELEM_BITMAP, 752, 31, &kPictureDesc},
+    {UI_ELEM_TEXT_ROW, kRowX, row_y(0), &kRows[0]},
     {UI_ELEM_BUTTON, MENU_ARROW_X, MENU_DOWN_Y, &kDownDesc},
-    {UI_ELEM_TEXT_ROW, MENU_ROW_X, row_y(1), &kRows[1]},
-    {UI_ELEM_TEXT_ROW, MENU_ROW_X, row_y(2), &kRows[2]},
-    {UI_ELEM_TEXT_ROW, MENU_ROW_X, row_y(3), &kRows[3]},
+    {UI_ELEM_TEXT_ROW, kRowX, row_y(1), &kRows[1]},
+    {UI_ELEM_TEXT_ROW, kRowX, row_y(2), &kRows[2]},
+    {UI_ELEM_TEXT_ROW, kRowX, row_y(3), &kRows[3]},
     {UI_ELEM_BUTTON, MENU_ARROW_X, MENU_UP_Y, &kUpDesc},
-    {UI_ELEM_TEXT_ROW, MENU_ROW_X, row_y(1), &kRows[4]},
-    {UI_ELEM_TEXT_ROW, MENU_ROW_X, row_y(2), &kRows[5]},
-    {UI_ELEM_TEXT_ROW, MENU_ROW_X, row_y(3), &kRows[6]},
-    {UI_ELEM_TEXT_ROW, MENU_ROW_X, row_y(1), &kRows[7]},
-    {UI_ELEM_TEXT_ROW, MENU_ROW_X, row_y(2), &kRows[8]},
-    {UI_ELEM_TEXT_ROW, MENU_ROW_X, row_y(3), &kRows[9]},
-    {UI_ELEM_TEXT_ROW, MENU_ROW_X, row_y(1), &kRows[10]},
+    {UI_ELEM_TEXT_ROW, kRowX, row_y(1), &kRows[4]},
+    {UI_ELEM_TEXT_ROW, kRowX, row_y(2), &kRows[5]},
+    {UI_ELEM_TEXT_ROW, kRowX, row_y(3), &kRows[6]},
+    {UI_ELEM_TEXT_ROW, kRowX, row_y(1), &kRows[7]},
+    {UI_ELEM_TEXT_ROW, kRowX, row_y(2), &kRows[8]},
+    {UI_ELEM_TEXT_ROW, kRowX, row_y(3), &kRows[9]},
+    {UI_ELEM_TEXT_ROW, kRowX, row_y(1), &kRows[10]},
 }};
 
 // The page masks: 0 shown, 1 hidden, per element.
