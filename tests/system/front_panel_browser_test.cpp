@@ -3,6 +3,7 @@
 // panel, whose result the page shows.
 #include "front_panel.h"
 #include "headless_browser.h"
+#include "diagnostics_walk.h"
 #include "keypad_walk.h"
 #include "panel_frame.h"
 #include "system_fixture.h"
@@ -167,6 +168,16 @@ TEST_F(FrontPanelKeypadTest, ClicksOnThePageOpenRecipesAndTheManagersSettingsBeh
     BusRecorder bus(fryer().bus_path());
     ASSERT_TRUE(bus.connected());
     walk(kBoard, [this](int x, int y) { click_screen(x, y); }, bus);
+}
+
+// The technician's way to the tech modes, by clicks on the page.
+class FrontPanelDiagnosticsTest : public DiagnosticsWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelDiagnosticsTest, ClicksOnThePageReachTheTechModesBehindTheTechniciansCode)
+{
+    make_fryer();
+    open_page();
+    to_tech_modes(kBoard, [this](int x, int y) { click_screen(x, y); });
 }
 
 }  // namespace

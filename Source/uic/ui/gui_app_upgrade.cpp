@@ -34,3 +34,4 @@ void GUI_App_UpgradeTask_CbrNodeUpgrade() { raise(OS_EVT_MENUCONNECT_COPY_FLASH)
 void GUI_App_UpgradeTask_MenuUsbInit() { raise(OS_EVT_MENU_UPGRADE_USB_INIT); }
 void GUI_App_UpgradeTask_MenuFromGateway() { raise(OS_EVT_SWUL_GATEWAY_LOAD); }
 void GUI_App_UpgradeTask_MenuFromGatewayInit() { raise(OS_EVT_MENU_UPGRADE_GATEWAY_INIT); }
+void GUI_App_SwUpgrade_Start() { UIC_TRACE("software upgrade start"); }

@@ -10,6 +10,9 @@
 void GUI_App_SwUpgrade_ShowState(std::uint32_t state);
 // The software-upgrade screen state shown last.
 std::uint32_t GUI_App_SwUpgrade_GetState();
+// Starts the software upgrade (the upgrade HMI's start signal). A stand-in
+// until the upgrade glue exists: it is only traced.
+void GUI_App_SwUpgrade_Start();
 // Starts the software upgrade with the USB menu-upgrade origin, once the
 // vat was switched off.
 void GUI_App_SwUpgrade_StartAfterVatOff();

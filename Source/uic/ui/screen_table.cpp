@@ -6,14 +6,22 @@
 #include "screens/cook/cook_screen.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
+#include "screens/settings/clear_statistics.h"
+#include "screens/settings/diag_confirm.h"
+#include "screens/settings/diagnostics.h"
+#include "screens/settings/elog.h"
 #include "screens/settings/energy_stats.h"
 #include "screens/settings/filter_stats.h"
 #include "screens/settings/information.h"
 #include "screens/settings/main_menu.h"
 #include "screens/settings/oil_stats.h"
+#include "screens/settings/passcode_setup.h"
 #include "screens/settings/report_card.h"
+#include "screens/settings/resets.h"
 #include "screens/settings/system_testing.h"
 #include "screens/settings/settings_access.h"
+#include "screens/settings/tech_modes.h"
+#include "screens/settings/usb_menu_operation.h"
 #include "ui/keyboard.h"
 #include "ui/screen_convention.h"
 
@@ -28,7 +36,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_MAIN_MENU, gEvMainMenuHandler},
     UiScreenRow{SCREEN_UNUSED_2, UI_EmptyScreenHandler},
     UiScreenRow{SCREEN_HOME, gEvCookScreenHandler},
-    UiScreenRow{SCREEN_DIAGNOSTICS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DIAGNOSTICS, gEvDiagnosticsHandler},
     UiScreenRow{SCREEN_MANAGER_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RECIPE_EDIT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MENU_GROUPS, UI_ScreenNotBuiltHandler},
@@ -60,26 +68,26 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_ATO_VAT_SELECT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ATO_VAT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SOFTWARE_VERSION, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_DIAG_MANAGER_MENU, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_DIAG_SERVICE_MENU, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DIAG_MANAGER_MENU, gEvDiagManagerMenuHandler},
+    UiScreenRow{SCREEN_DIAG_SERVICE_MENU, gEvDiagServiceMenuHandler},
     UiScreenRow{SCREEN_UNUSED_38, UI_EmptyScreenHandler},
-    UiScreenRow{SCREEN_PASSCODE_SETUP, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_USB_MENU_OPERATION, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_DIAG_CONFIRM, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_DIAG_DONE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_TECH_MODES, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_PASSCODE_SETUP, gEvPasscodeSetupHandler},
+    UiScreenRow{SCREEN_USB_MENU_OPERATION, gEvUsbMenuOperationHandler},
+    UiScreenRow{SCREEN_DIAG_CONFIRM, gEvDiagConfirmHandler},
+    UiScreenRow{SCREEN_DIAG_DONE, gEvDiagDoneHandler},
+    UiScreenRow{SCREEN_TECH_MODES, gEvTechModesHandler},
     UiScreenRow{SCREEN_RESET_VAT_SELECT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_USAGE_RESET_DONE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_TEMP_MODE_CONFIRM, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ENERGY_SAVINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_USB_MENU_UPLOAD, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_USB_MENU_UPLOAD_PROGRESS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_USB_MENU_UPLOAD, gEvUsbMenuUploadHandler},
+    UiScreenRow{SCREEN_USB_MENU_UPLOAD_PROGRESS, gEvDiagProgressHandler},
     UiScreenRow{SCREEN_FILTRATION_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_ATTRIBUTES, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_OFF_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_RESETS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_RESETS, gEvResetsHandler},
     UiScreenRow{SCREEN_TEMP_MODE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_CLEAR_STATISTICS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_CLEAR_STATISTICS, gEvClearStatisticsHandler},
     UiScreenRow{SCREEN_SYSTEM_TYPE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MANUAL_FILTRATION_RETURN_VALVE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MANUAL_FILTRATION, UI_ScreenNotBuiltHandler},
@@ -87,7 +95,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_VAT_SELECT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTRATION_MENU, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_PAD_TIME_SETUP, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_ELOG, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ELOG, gEvElogHandler},
     UiScreenRow{SCREEN_FILTRATION_ERROR, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_VAT_TUNING, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SOFTWARE_UPGRADE, UI_ScreenNotBuiltHandler},

@@ -22,6 +22,8 @@ std::uint8_t gComponentCheck_GetFullAccess() { return g_full_access.load(); }
 void gComponentCheck_SetVat(std::uint32_t vat) { g_vat.store(vat); }
 std::uint32_t gComponentCheck_GetVat() { return g_vat.load(); }
 
+std::uint8_t gComponentCheck_IsRequestPending() { return 0; }
+
 std::uint8_t gFilterOffSettings_IsFilterOffNow() { return 0; }
 
 std::uint32_t gFilterOffSettings_GetField() { return 0; }

@@ -16,6 +16,9 @@ void gComponentCheck_SetFullAccess(std::uint8_t value);
 std::uint8_t gComponentCheck_GetFullAccess();
 void gComponentCheck_SetVat(std::uint32_t vat);
 std::uint32_t gComponentCheck_GetVat();
+// 1 while a component-check request waits for the filtration machine; until
+// the component check exists none does.
+std::uint8_t gComponentCheck_IsRequestPending();
 // 1 while the clock is inside one of today's filter-off windows.
 std::uint8_t gFilterOffSettings_IsFilterOffNow();
 // The filter-off time field being entered (0 none).

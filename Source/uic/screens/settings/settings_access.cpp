@@ -1,11 +1,13 @@
 #include "screens/settings/settings_access.h"
 
+#include "can/panel_messages.h"
 #include "gui/fonts.h"
 #include "screens/settings/settings_images.h"
 #include "ui/element_kinds.h"
 #include "ui/keypad_entry.h"
 #include "ui/layout.h"
 #include "ui/screen_convention.h"
+#include "ui/screen_router.h"
 #include "ui/ui_common.h"
 #include "ui/ui_text.h"
 #include "ui/ui_utils.h"
@@ -57,6 +59,21 @@ void draw(WM_HWIN window)
 
 const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM_MESSAGE>(*e); }
 
+// While a frypot of any panel board forbids setting changes, or a filtration
+// runs, neither list may be opened.
+void apply_blocking()
+{
+    const bool blocked = CAN_anyFrypotBlocking() == 1;
+    for (const UiElementState* s : {&g_manager, &g_service}) {
+        if (s->widget == 0) continue;
+        if (blocked) {
+            WM_DisableWindow(s->widget);
+        } else {
+            WM_EnableWindow(s->widget);
+        }
+    }
+}
+
 }  // namespace
 
 int gEvSettingsAccessHandler(std::size_t, const UiEvent* event)
@@ -68,6 +85,7 @@ int gEvSettingsAccessHandler(std::size_t, const UiEvent* event)
         gCommon_StopInactivityTimer();
         WM_SelectWindow(event->window);
         draw(event->window);
+        apply_blocking();
         return 0;
     case UI_EVT_PAINT:
         draw(event->window);
@@ -91,6 +109,13 @@ int gEvSettingsAccessHandler(std::size_t, const UiEvent* event)
     }
 }
 
-// The blocking rule comes with the rest of the screen; its buttons are
-// always usable until then.
-void gSettingsAccess_UpdateButtons() {}
+void gSettingsAccess_UpdateButtons()
+{
+    if (UI_GetCurrentScreen() == SCREEN_SETTINGS_ACCESS) apply_blocking();
+}
+
+std::uint8_t gSettingsAccess_IsButtonEnabled(int id)
+{
+    const UiElementState& s = id == SETTINGS_ACCESS_MANAGER_ID ? g_manager : g_service;
+    return s.widget != 0 && WM_IsEnabled(s.widget) != 0 ? 1 : 0;
+}
