@@ -170,6 +170,7 @@ TEST_F(ProductMenusTest, PagesScrollByRowsAndWrapBothWays)
         EXPECT_EQ(gMenuProduct_GetListCount(), c.count);
         EXPECT_EQ(cells(), c.first);
         EXPECT_EQ(drawn_part("ADD PRODUCT RECIPES TO MENUGROUP"), c.count == 0) << "the empty note";
+        if (c.count == 0) write_png("product_selection_empty");
         if (c.down.empty()) {
             EXPECT_EQ(item(kUp), 0);
             EXPECT_EQ(item(kDown), 0);
@@ -359,6 +360,7 @@ TEST_F(ProductMenusTest, MembersAreEditedOnTheProductSelectionAndTakenBack)
     go(SCREEN_MENU_GROUPS);
     tap_id(kSelect0 + 2);
     EXPECT_EQ(gRG_GetSelectedRow(), 2);
+    write_png("menu_groups_selected");
     gRG_EditSelectedGroup();
     settle();
     ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_PRODUCT_SELECTION);
