@@ -4,6 +4,7 @@
 #include "front_panel.h"
 #include "headless_browser.h"
 #include "keypad_walk.h"
+#include "menus_walk.h"
 #include "panel_frame.h"
 #include "system_fixture.h"
 
@@ -165,6 +166,20 @@ TEST_F(FrontPanelKeypadTest, ClicksOnThePageOpenRecipesAndTheManagersSettingsBeh
     BusRecorder bus(fryer().bus_path());
     ASSERT_TRUE(bus.connected());
     walk(kBoard, [this](int x, int y) { click_screen(x, y); }, bus);
+}
+
+// A menu made and used by clicks on the page.
+class FrontPanelMenusTest : public MenuWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelMenusTest, ClicksOnThePageMakeAMenuFillItAndSwitchItOn)
+{
+    make_fryer({kBoard}, 20.0);
+    ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
+    open_page();
+    const Press click = [&](int x, int y) { click_screen(x, y); };
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+    ASSERT_TRUE(wait_screen(kBoard, "NUGGETS", START_MS));
+    menu_walk(kBoard, click);
 }
 
 }  // namespace
