@@ -44,6 +44,7 @@ constexpr std::uint8_t kFieldValid = static_cast<std::uint8_t>(ProductFieldId::V
 constexpr std::uint8_t kFieldGroup = static_cast<std::uint8_t>(ProductFieldId::Group);
 constexpr std::uint8_t kFieldImage = static_cast<std::uint8_t>(ProductFieldId::ImageIndex);
 constexpr std::uint32_t kMenuNotLoaded = 1;  // GUI_App_IsMenuLoaded: the library did not load
+constexpr std::size_t kWrapMaxChars = 18;     // names longer than this were wrapped for their cell
 
 std::atomic<std::uint8_t> g_first_language{0};
 std::atomic<std::uint8_t> g_new_product{0};
@@ -598,7 +599,8 @@ void gMenuProduct_EditName()
     gMenuProduct_SetFirstLanguageName();
     char name[MENU_PRODUCT_NAME_SIZE];
     copy_cut_utf8(name, sizeof name, gMenuProduct_GetName(gMenuProduct_FirstSelected(g_screen.selection.data())));
-    gUtils_RemoveLastLineBreak(name);
+    // A long name was wrapped for its cell; a short one keeps its own break.
+    if (gUtils_CharCount(name) > kWrapMaxChars) gUtils_RemoveLastLineBreak(name);
     UI_OpenKeyboardWithText(SCREEN_PRODUCT_SELECTION, name);
 }
 

@@ -313,6 +313,35 @@ TEST_F(ProductMenusTest, ARenameToAValidProductsNameIsRefused)
     EXPECT_EQ(gRecipeEdit_IsNameChanged(), 1);
 }
 
+TEST_F(ProductMenusTest, TheMenuKeyEditsTheSelectedNameInTheFirstLanguage)
+{
+    valid_products(12);
+    const char* long_name = "CRISPY\nCHICKEN STRIPS";  // wrapped for its cell
+    NVM_productFieldSet(0, 7, long_name, std::strlen(long_name));
+    start();
+    open(SCREEN_RECIPE_EDIT);
+    gMenuProduct_EditName();
+    settle();
+    EXPECT_EQ(UI_KeyboardShared().window, 0) << "nothing selected: no keyboard";
+    EXPECT_EQ(gMenuProduct_IsFirstLanguageName(), 0);
+    struct Case {
+        std::uint32_t product;
+        const char* preset;
+    };
+    for (const Case c : {Case{4, "ONION RINGS"}, Case{7, "CRISPYCHICKEN STRIPS"}}) {
+        open(SCREEN_RECIPE_EDIT);
+        tap_id(cell_of(c.product));
+        gMenuProduct_EditName();
+        settle();
+        EXPECT_NE(UI_KeyboardShared().window, 0);
+        EXPECT_EQ(gMenuProduct_IsFirstLanguageName(), 1);
+        EXPECT_STREQ(UI_KeyboardShared().preset.data(), c.preset) << "a name over 18 characters loses its break";
+        UI_KeyboardClose();
+        UI_ClearKeypadActive();
+        go(SCREEN_HOME);
+    }
+}
+
 TEST_F(ProductMenusTest, DeletingTheSelectedProductRebuildsTheListsAndReturnsWithoutAMask)
 {
     valid_products(12);
