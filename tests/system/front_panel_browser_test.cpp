@@ -5,6 +5,7 @@
 #include "headless_browser.h"
 #include "diagnostics_walk.h"
 #include "keypad_walk.h"
+#include "menus_walk.h"
 #include "panel_frame.h"
 #include "system_fixture.h"
 
@@ -178,6 +179,20 @@ TEST_F(FrontPanelDiagnosticsTest, ClicksOnThePageReachTheTechModesBehindTheTechn
     make_fryer();
     open_page();
     to_tech_modes(kBoard, [this](int x, int y) { click_screen(x, y); });
+}
+
+// A menu made and used by clicks on the page.
+class FrontPanelMenusTest : public MenuWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelMenusTest, ClicksOnThePageMakeAMenuFillItAndSwitchItOn)
+{
+    make_fryer({kBoard}, 20.0);
+    ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
+    open_page();
+    const Press click = [&](int x, int y) { click_screen(x, y); };
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+    ASSERT_TRUE(wait_screen(kBoard, "NUGGETS", START_MS));
+    menu_walk(kBoard, click);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "screens/settings/diag_confirm.h"
 #include "screens/settings/diagnostics.h"
 #include "screens/settings/elog.h"
+#include "screens/cook/menu_product.h"
+#include "screens/cook/recipe_groups.h"
 #include "screens/settings/energy_stats.h"
 #include "screens/settings/filter_stats.h"
 #include "screens/settings/information.h"
@@ -39,7 +41,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_DIAGNOSTICS, gEvDiagnosticsHandler},
     UiScreenRow{SCREEN_MANAGER_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RECIPE_EDIT, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_MENU_GROUPS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MENU_GROUPS, gEvMenuGroupsEventHandler},
     UiScreenRow{SCREEN_KEYBOARD, gEvKeypadEventHandler},
     UiScreenRow{SCREEN_VAT_TYPE, gEvLaneConfEventHandler},
     UiScreenRow{SCREEN_LANE_ASSIGNMENT, gEvLaneAssignEventHandler},
@@ -48,7 +50,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_SET_TIME, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_BRIGHTNESS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SOUND, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_PRODUCT_SELECTION, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_PRODUCT_SELECTION, gEvProductSelectionHandler},
     UiScreenRow{SCREEN_UNUSED_17, UI_EmptyScreenHandler},
     UiScreenRow{SCREEN_SETTINGS_ACCESS, gEvSettingsAccessHandler},
     UiScreenRow{SCREEN_DATE_TIME, UI_ScreenNotBuiltHandler},
@@ -101,7 +103,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_SOFTWARE_UPGRADE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_UPGRADE_INITIATING, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_OQS_COMMISSIONED, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_MENU_GROUP_SELECT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MENU_GROUP_SELECT, gEvMenuGroupSelectEventHandler},
     UiScreenRow{SCREEN_ATO_DELAY_TIME, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_STATISTICS_DAY, gEvFilterStatsDayHandler},
     UiScreenRow{SCREEN_SOFTWARE_VERSION_INIT, UI_ScreenNotBuiltHandler},
@@ -113,7 +115,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_BLOWER_TYPE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RECIPES_NOT_AVAILABLE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FLUSH_TIMES, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_CHOOSE_MENU, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_CHOOSE_MENU, gEvChooseMenuEventHandler},
     UiScreenRow{SCREEN_FRESH_OIL, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_BASIC_AUTO_FILTER, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_OQS_SETUP, UI_ScreenNotBuiltHandler},
