@@ -9,6 +9,7 @@
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "screens/settings/blower_type.h"
+#include "screens/settings/language.h"
 #include "screens/settings/tech_modes.h"
 #include "screens/settings/vat_tuning.h"
 #include "ui/screen_router.h"
@@ -55,7 +56,6 @@ std::array<RowEntry, UI_ROW_TABLE_SIZE> g_rows{};
 std::size_t g_row_count = 0;
 WM_HWIN g_clicked_row = 0;
 WM_HWIN g_clicked_menu_row = 0;
-ParamId g_language_list_param = PRIMARY_LANGUAGE;
 
 bool is_menu(RowKind k) { return k == RowKind::menu || k == RowKind::menu2; }
 
@@ -139,15 +139,12 @@ const GUI_BITMAP* bullet(const UiElementState& rec)
     return &bmBulletNormal;
 }
 
-// The language list marks English on its first row and Japanese on its second.
+// The language list marks the row of the language being edited.
 void draw_language_bullet(const RowEntry& row)
 {
-    const std::uint32_t language = NVM_paramGetValue(g_language_list_param);
-    int selected = -1;
-    if (language == LANG_ENGLISH) selected = 0;
-    if (language == LANG_JAPANESE) selected = 1;
-    if (selected < 0) return;
-    const bool mine = registered_index(row.widget) == selected;
+    const int place = registered_index(row.widget);
+    if (place < 0) return;
+    const bool mine = gLanguage_IsPlaceMarked(static_cast<std::size_t>(place)) != 0;
     GUI_DrawBitmap(mine ? &bmBulletSelected : &bmBulletNormal, kBulletX, kListBulletY);
 }
 
@@ -314,15 +311,12 @@ WM_HWIN UI_GetClickedRow() { return g_clicked_row; }
 WM_HWIN UI_GetClickedMenuRow() { return g_clicked_menu_row; }
 std::size_t UI_RowCount() { return g_row_count; }
 
-void UI_SetLanguageListParameter(ParamId language_param) { g_language_list_param = language_param; }
-
 void UI_ElementKindsReset()
 {
     g_rows.fill(RowEntry{});
     g_row_count = 0;
     g_clicked_row = 0;
     g_clicked_menu_row = 0;
-    g_language_list_param = PRIMARY_LANGUAGE;
     UI_ResetLaneTable();
     UI_ResetDotPhase();
 }
