@@ -4,6 +4,7 @@
 
 #include "setting_fixture.h"
 
+#include "params/factory_defaults.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
 #include "screens/settings/date_time.h"
@@ -43,6 +44,7 @@ TEST_F(SettingPictures, DateTimeLanguageDisplaySoundAndTuning)
     set_param(TONE, 2);
     set_param(PRIMARY_LANGUAGE, 7);
     set_param(VAT_TUNING_ID, 2);
+    NVM_vatLibDefaultsInit();
     set_param(MELT_BAND_TOP, 180);
     set_param(TEMPERATURE_MODE, 1);
 
@@ -95,6 +97,7 @@ TEST_F(SettingPictures, DateTimeLanguageDisplaySoundAndTuning)
 TEST_F(SettingPictures, InEveryLanguage)
 {
     set_clock(25, 3, 24, 14, 25);
+    NVM_vatLibDefaultsInit();
     for (std::uint8_t language = 0; language < UI_LANGUAGE_COUNT; ++language) {
         set_param(CURRENT_LANGUAGE, language);
         UI_LoadLanguage();
