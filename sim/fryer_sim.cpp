@@ -1,7 +1,7 @@
 // The simulated fryer: builds the fryer's folder (one install root per panel
 // board), starts the CAN bus hub, each board's serial ports with its
-// heating-control boards and valve board, the gateway's queue end and one
-// controller process per board, serves a front panel per board on 127.0.0.1,
+// heating-control boards and valve board, the gateway (on the bus, and its
+// queue end) and one controller process per board, serves a front panel per board on 127.0.0.1,
 // and stops everything cleanly on Ctrl-C (or SIGTERM).
 //
 //   fryer_sim [--boards 0,1] [--port N] [--scale S] [--trace] [--screen-texts] <controller> [folder]

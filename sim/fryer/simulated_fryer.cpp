@@ -162,6 +162,11 @@ bool SimulatedFryer::start_peers()
         if (!hub_->start())
             return false;
     }
+    if (!bus_gateway_) {
+        bus_gateway_ = std::make_unique<simgateway::SimulatedGateway>();
+        if (!bus_gateway_->start(bus_path()))
+            return false;
+    }
     simbus::OilModel model;
     model.time_scale = options_.time_scale;
     simbus::ValveModel valves;
@@ -322,6 +327,10 @@ void SimulatedFryer::stop()
         gateway_.reset();
     }
     ports_.clear();
+    if (bus_gateway_) {
+        bus_gateway_->stop();
+        bus_gateway_.reset();
+    }
     if (hub_) {
         hub_->stop();
         hub_.reset();

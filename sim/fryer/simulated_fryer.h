@@ -1,8 +1,8 @@
 #pragma once
 // The simulated fryer: an install root per panel board, the CAN bus hub they
 // share, each board's serial ports with its heating-control boards and valve
-// board on the RS-485 line, the gateway's end of the bridge queues for board
-// 0, and the controller processes. Used by the fryer_sim command, the system
+// board on the RS-485 line, the gateway on the bus and its end of the bridge
+// queues for board 0, and the controller processes. Used by the fryer_sim command, the system
 // tests and the measuring tool.
 //
 // Layout of the fryer's folder:
@@ -16,6 +16,7 @@
 
 #include "canbus/can_hub.h"
 #include "gateway/gateway_queues.h"
+#include "gateway/simulated_gateway.h"
 #include "modbus/serial_ports.h"
 
 #include <atomic>
@@ -83,6 +84,8 @@ public:
     const FryerOptions& options() const { return options_; }
     // Frames the gateway end took from board 0.
     std::uint64_t gateway_frames() const { return gateway_frames_.load(); }
+    // The gateway on the bus, started with the peers.
+    simgateway::SimulatedGateway& gateway() { return *bus_gateway_; }
 
     // The texts on a board's screen as its controller last reported them
     // ("" before the first report).
@@ -104,6 +107,7 @@ private:
     std::map<std::uint8_t, std::unique_ptr<simbus::SerialPorts>> ports_;
     std::map<std::uint8_t, pid_t> pids_;
     std::unique_ptr<GatewayQueueEnd> gateway_;
+    std::unique_ptr<simgateway::SimulatedGateway> bus_gateway_;
     std::thread gateway_thread_;
     std::atomic<bool> gateway_stop_{false};
     std::atomic<std::uint64_t> gateway_frames_{0};

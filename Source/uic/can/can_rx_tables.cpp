@@ -1,5 +1,7 @@
 #include "can/can_rx_tables.h"
 
+#include "can/blob_transfer.h"
+#include "can/gateway_messages.h"
 #include "can/panel_messages.h"
 
 namespace {
@@ -11,7 +13,7 @@ constexpr auto MAIN_ROWS = std::to_array<CanRxTableRow>({
     // Filter board
     {0x00D, U, 2}, {0x00E, U, 8}, {0x022, U, 4}, {0x023, U, 6}, {0x026, U, 6}, {0x028, U, 2}, {0x032, U, 3},
     {0x040, U, 3}, {0x042, U, 1}, {0x043, U, 1}, {0x044, U, 2}, {0x045, U, 6}, {0x046, U, 3}, {0x10A, U, 2},
-    // Other panel boards (0x162 and 0x174 carry nothing this board reads)
+    // Other panel boards
     {0x001, CAN_Received_SYSTEM_CNFG1, 4}, {0x002, CAN_Received_SYSTEM_CNFG2, 4},
     {0x003, CAN_Received_SYSTEM_CNFG3, 4}, {0x004, CAN_Received_SYSTEM_CNFG4, 4},
     {0x005, CAN_Received_SYSTEM_CNFG5, 4}, {0x006, CAN_Received_SYSTEM_CNFG6, 4},
@@ -21,13 +23,20 @@ constexpr auto MAIN_ROWS = std::to_array<CanRxTableRow>({
     {0x027, CAN_Received_Date_Time_Status_Cmd, 7}, {0x02E, CAN_Receive_System_Settings_Cmd, 8},
     {0x039, CAN_Receive_UI_Startup_Cmd, 1}, {0x10B, CAN_Receive_Language_Cmd, 2},
     {0x10C, CAN_Receive_VIB_E36_ERROR, 2}, {0x160, CAN_Receive_Access_Code, 8},
-    {0x161, CAN_Receive_DST_Settings, 5}, {0x162, U, 5}, {0x171, CAN_Receive_E64_Error_Clear, 1},
-    {0x174, U, 1}, {0x19D, CAN_Receive_FrypotStatusRequest, 8}, {0x19E, CAN_Receive_FrypotResponseMessage, 8},
+    {0x161, CAN_Receive_DST_Settings, 5}, {0x162, CAN_Receive_Gateway_Params, 5},
+    {0x171, CAN_Receive_E64_Error_Clear, 1}, {0x174, CAN_Receive_Fresh_Oil_Confirm, 1}, {0x19D, CAN_Receive_FrypotStatusRequest, 8}, {0x19E, CAN_Receive_FrypotResponseMessage, 8},
     {0x19F, CAN_Receive_RotateOilValveRequest, 8}, {0x1A4, CAN_Receive_AF_CFP_Reset_Req, 1},
     // Gateway
-    {0x152, U, 1}, {0x154, U, 6}, {0x157, U, 1}, {0x163, U, 2}, {0x165, U, 2}, {0x168, U, 0}, {0x16A, U, 1},
-    {0x16C, U, 1}, {0x16E, U, 1}, {0x175, U, 7}, {0x177, U, 1}, {0x17E, U, 1}, {0x186, U, 3}, {0x188, U, 2},
-    {0x18A, U, 1}, {0x18C, U, 2}, {0x1A2, U, 2}, {0x600, U, 1}, {0x601, U, 8}, {0x654, U, 2},
+    {0x152, CAN_Receive_SUI_Upgrade_Notice, 1}, {0x154, CAN_Receive_CBRUpgrade_SlaveEnable_Cmd, 6},
+    {0x157, CAN_Receive_SUI_Upgrade_Done, 1}, {0x163, CAN_Receive_Remote_Config, 2},
+    {0x165, CAN_Receive_Config_Version, 2}, {0x168, CAN_Receive_Data_Request, 0},
+    {0x16A, CAN_Receive_VIB_Status_Request, 1}, {0x16C, CAN_Receive_VIB_Status_Request, 1},
+    {0x16E, CAN_Receive_VIB_Status_Request, 1}, {0x175, CAN_Receive_Gateway_Info, 7},
+    {0x177, CAN_Receive_OQS_Data_Request, 1}, {0x17E, CAN_Receive_OnTime_Request, 1},
+    {0x186, CAN_Receive_Energy_Saver_Cmd, 3}, {0x188, CAN_Receive_Vat_Off_Cmd, 2},
+    {0x18A, CAN_Receive_Query_18A, 1}, {0x18C, CAN_Receive_Product_Name_Request, 2},
+    {0x1A2, CAN_Receive_SUI_Upgrade_Files, 2}, {0x600, CAN_Receive_Gateway_Status, 1},
+    {0x601, CAN_Receive_Gateway_Version, 8}, {0x654, CAN_Receive_NTP_Status, 2},
     // Technician mode
     {0x123, U, 5}, {0x125, U, 2}, {0x127, U, 2}, {0x131, U, 2}, {0x135, U, 2}, {0x137, U, 2}, {0x139, U, 2},
     {0x13C, U, 3}, {0x13D, U, 3}, {0x141, U, 3}, {0x142, U, 2}, {0x143, U, 3}, {0x144, U, 3}, {0x145, U, 3},
@@ -58,8 +67,11 @@ static_assert(FT_ROWS.size() == CAN_FT_RX_TABLE_ROWS);
 // Matched on id alone. 0x256 and 0x279 share one handler, as do 0x264 and
 // 0x27A, and 0x26B and 0x27B.
 constexpr auto BLOB_ROWS = std::to_array<CanRxTableRow>({
-    {0x240, U, 0}, {0x253, U, 0}, {0x255, U, 1}, {0x256, U, 2}, {0x25D, U, 2}, {0x264, U, 8},
-    {0x26B, U, 2}, {0x272, U, 1}, {0x279, U, 2}, {0x27A, U, 8}, {0x27B, U, 2},
+    {0x240, CAN_Receive_Blob_StatusRequest, 0}, {0x253, CAN_Receive_Blob_Identify, 0},
+    {0x255, CAN_Receive_Blob_VatLibRequest, 1}, {0x256, CAN_Receive_Blob_Announce, 2},
+    {0x25D, CAN_Receive_Blob_Cts, 2}, {0x264, CAN_Receive_Blob_Data, 8}, {0x26B, CAN_Receive_Blob_Crc, 2},
+    {0x272, CAN_Receive_Blob_Ack, 1}, {0x279, CAN_Receive_Blob_Announce, 2}, {0x27A, CAN_Receive_Blob_Data, 8},
+    {0x27B, CAN_Receive_Blob_Crc, 2},
 });
 static_assert(BLOB_ROWS.size() == CAN_BLOB_RX_TABLE_ROWS);
 

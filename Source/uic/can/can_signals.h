@@ -26,3 +26,9 @@ inline constexpr QSignal SYSTEM_CONFIG_SIG = 385;
 inline constexpr QSignal FIB_ERROR_SIG = 403;
 // Posted to the filter-board object when the filter board goes missing.
 inline constexpr QSignal FIB_BOARD_MISSING_SIG = 784;
+
+// Gateway messages: the gateway's version arrived (published, bare), and a
+// service tool or the gateway took the board into service mode (published,
+// bare).
+inline constexpr QSignal CAN_GATEWAY_VERSION_SIG = 234;
+inline constexpr QSignal CAN_SERVICE_MODE_SIG = 357;

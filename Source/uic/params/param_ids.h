@@ -266,3 +266,4 @@ inline constexpr ParamId SCREEN_SAVER_SEND_PENDING = 716;
 inline constexpr ParamId VALVE_RETRY_RIGHT = 717;  // 1: the filter board is reset once the vat's valves closed
 inline constexpr ParamId VALVE_RETRY_LEFT = 718;
 inline constexpr ParamId FIB_LAST_VALVE_ERROR = 744;  // the filter board's last valve-error id
+inline constexpr ParamId SWUP_IMAGES_FROM_TRANSFER = 746;  // 1: the upgrade images came by transfer

@@ -1,5 +1,6 @@
 #include "platform/ao_bootstrap.h"
 
+#include "can/blob_transfer.h"
 #include "can/can_link.h"
 #include "can/can_manager.h"
 #include "control/audio_ao.h"
@@ -103,6 +104,7 @@ void vats_enable()
 }
 QActive* key_monitor_get() { return KEY_MON_getAO(); }
 QActive* remote_control_get() { return RemoteControlAO_getAO(); }
+QActive* blob_get() { return BLOB_getAO(); }
 
 // The start table. Objects not yet in the program have no functions.
 constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
@@ -132,7 +134,7 @@ constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"board-upgrade sequencer", 22, 24, 32, 20, nullptr, nullptr, nullptr},
     {"valve control", 23, 25, 16, 23, nullptr, nullptr, nullptr},
     {"firmware transfer", 24, 26, 60, 21, nullptr, nullptr, nullptr},
-    {"block transfer", 25, 27, 16, 22, nullptr, nullptr, nullptr},
+    {"block transfer", 25, 27, 16, 22, BLOB_init, blob_get, nullptr},
 }};
 
 constexpr std::size_t queue_total(std::span<const AoStartRow> table)

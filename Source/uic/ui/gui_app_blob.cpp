@@ -1,7 +1,93 @@
+// Stand-in for the product change transfer: see gui_app_blob.h.
+
 #include "ui/gui_app_blob.h"
 
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "params/record_access.h"
+#include "platform/byte_order.h"
 #include "platform/trace.h"
 
-void GUI_App_BlobMaskSet(std::uint32_t mask, std::uint8_t which) { UIC_TRACE("menu-updated mask %u = %u", which, mask); }
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+constexpr std::uint8_t PRODUCTS = 40;
+constexpr std::uint8_t LOW_WORD_PRODUCTS = 32;
+constexpr std::uint8_t NO_PRODUCT = 255;
+constexpr std::size_t BLOCK_MAX = 60;
+constexpr std::uint32_t TYPE_PRODUCT = 0;
+constexpr std::size_t PRODUCT_MESSAGE_SIZE = 26;
+constexpr std::size_t NAME_AT = 1;
+constexpr std::size_t NAME_BYTES = 9;
+
+// Product record fields and where the message carries them.
+struct ValueAt {
+    std::uint8_t field;
+    std::size_t at;
+};
+constexpr std::array<ValueAt, 5> kValues{{{2, 16}, {3, 18}, {5, 20}, {6, 22}, {1, 24}}};
+
+std::atomic<std::uint32_t> g_mask_low{0};
+std::atomic<std::uint32_t> g_mask_high{0};
+
+// The last block received and its type (the block transfer's thread only).
+std::mutex g_received_lock;
+std::array<std::uint8_t, BLOCK_MAX> g_received{};
+std::uint32_t g_received_type = 0;
+
+}  // namespace
+
+void GUI_App_BlobMaskSet(std::uint32_t mask, std::uint8_t which)
+{
+    if (which == 1)
+        g_mask_low.store(mask);
+    else if (which == 2)
+        g_mask_high.store(mask);
+}
 
 void GUI_App_BlobSendProduct(std::uint8_t product) { UIC_TRACE("send product %u", product); }
+
+void GUI_App_LoadBlobMenuUpdated()
+{
+    g_mask_low.store(NVM_paramGetValue(BLOB_MENU_UPDATED_LO));
+    g_mask_high.store(NVM_paramGetValue(BLOB_MENU_UPDATED_HI));
+}
+
+void GUI_App_ClearBlobMenuUpdated(std::uint8_t failed, std::uint8_t product)
+{
+    if (failed != 0 || product == NO_PRODUCT || product >= PRODUCTS)
+        return;
+    if (product < LOW_WORD_PRODUCTS) {
+        const std::uint32_t mask = g_mask_low.fetch_and(~(1u << product)) & ~(1u << product);
+        NVM_paramSetValue(BLOB_MENU_UPDATED_LO, mask);
+        debug_printf("blob_menu_updated_r1 = %ld", static_cast<long>(NVM_paramGetValue(BLOB_MENU_UPDATED_LO)));
+    } else {
+        const std::uint32_t bit = 1u << (product - LOW_WORD_PRODUCTS);
+        const std::uint32_t mask = g_mask_high.fetch_and(~bit) & ~bit;
+        NVM_paramSetValue(BLOB_MENU_UPDATED_HI, mask);
+        debug_printf("blob_menu_updated_r2 = %ld", static_cast<long>(NVM_paramGetValue(BLOB_MENU_UPDATED_HI)));
+    }
+}
+
+void GUI_App_BlobReceiveProduct(const std::uint8_t* data, std::uint32_t length, std::uint32_t type)
+{
+    // A longer block is not kept, and nothing of it is written.
+    if (data == nullptr || length > BLOCK_MAX)
+        return;
+    std::lock_guard lock(g_received_lock);
+    std::copy_n(data, length, g_received.begin());
+    g_received_type = type;
+    if (type != TYPE_PRODUCT || length < PRODUCT_MESSAGE_SIZE || data[0] >= PRODUCTS)
+        return;
+    const std::uint8_t product = data[0];
+    NVM_productFieldSet(0, product, data + NAME_AT, NAME_BYTES);
+    for (const ValueAt& v : kValues)
+        NVM_productFieldSetValue(v.field, product, get_be16(data + v.at));
+    debug_printf("Receive ");
+    for (std::size_t i = 0; i < PRODUCT_MESSAGE_SIZE; ++i)
+        debug_printf("%d ", data[i]);
+}

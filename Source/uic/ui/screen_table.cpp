@@ -15,6 +15,7 @@
 #include "screens/settings/report_card.h"
 #include "screens/settings/screen_saver.h"
 #include "screens/settings/sound.h"
+#include "screens/settings/system_testing.h"
 #include "screens/settings/vat_tuning.h"
 #include "ui/keyboard.h"
 #include "ui/screen_convention.h"
@@ -100,7 +101,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_FILTER_STATISTICS_DAY, gEvFilterStatsDayHandler},
     UiScreenRow{SCREEN_SOFTWARE_VERSION_INIT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_COMPONENT_CHECK, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_SYSTEM_TESTING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SYSTEM_TESTING, gEvSystemTestingHandler},
     UiScreenRow{SCREEN_DST_SETUP, gEvDstSetupHandler},
     UiScreenRow{SCREEN_DST_ENABLE, gEvDstEnableHandler},
     UiScreenRow{SCREEN_SCREEN_SAVER, UI_ScreenNotBuiltHandler},

@@ -2,10 +2,9 @@
 
 #include "can/can_link.h"
 #include "platform/fryer_config.h"
-#include "platform/install_root.h"
+#include "upgrade/upgrade_files.h"
 
 #include <atomic>
-#include <dirent.h>
 
 namespace {
 
@@ -14,14 +13,7 @@ std::atomic<std::uint8_t> g_board_upgrade_active{0};
 
 }  // namespace
 
-int gSwUpgrade_IsBridgeDirPresent()
-{
-    DIR* dir = ::opendir(RootPath(BRIDGE_DIR_PATH).c_str());
-    if (dir == nullptr)
-        return 0;
-    ::closedir(dir);
-    return 1;
-}
+int gSwUpgrade_IsBridgeDirPresent() { return swup_folder_exists(BRIDGE_DIR_PATH) ? 1 : 0; }
 
 int gSwUpgrade_IsCanBridgeOn()
 {

@@ -65,6 +65,10 @@ protected:
     }
     ~CanManagerTest() override
     {
+        // A manager that is not started takes no posts: the started one's
+        // queue goes with this test's framework, and later tests of the same
+        // process send frames.
+        CAN_Init_Manager();
         CAN_StopRx();
         CAN_txFailureCountReset();
         nvm_reset_memory();

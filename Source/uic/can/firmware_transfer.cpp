@@ -1,0 +1,21 @@
+#include "can/firmware_transfer.h"
+
+#include <array>
+#include <atomic>
+
+namespace {
+constexpr std::size_t IMAGE_KINDS = 13;
+// Written by the transfer's thread, read by the upgrade task.
+std::array<std::atomic<std::uint32_t>, IMAGE_KINDS> g_image_sizes{};
+}  // namespace
+
+void FT_imageSizeSet(std::uint8_t image_type, std::uint32_t size)
+{
+    if (image_type < IMAGE_KINDS)
+        g_image_sizes[image_type].store(size);
+}
+
+std::uint32_t FT_imageSizeGet(std::uint8_t image_type)
+{
+    return image_type < IMAGE_KINDS ? g_image_sizes[image_type].load() : 0;
+}

@@ -1,0 +1,549 @@
+// The block transfer on a hand-driven tick, its frames byte for byte:
+// configuration values and product records from the gateway, blocks sent to
+// it, the refusals, time-outs and retries, and the gateway's status,
+// vat-library and identify requests.
+#include "can/blob_transfer.h"
+#include "can/can_dispatch.h"
+#include "can/can_signals.h"
+#include "can/gateway_messages.h"
+#include "can_world.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "params/record_access.h"
+#include "params/settings_files.h"
+#include "platform/soft_timer.h"
+#include "qf/qf_test.h"
+#include "testkit/can_capture.h"
+#include "testkit/temp_root.h"
+#include "ui/gui_app_blob.h"
+#include "upgrade/image_integrity.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t NODE = 1;
+constexpr std::uint8_t BIT = 1 << NODE;
+// Frames of node 1.
+constexpr std::uint32_t CTS_OUT = 0x25F;
+constexpr std::uint32_t ACK_OUT = 0x274;
+constexpr std::uint32_t ANNOUNCE_OUT = 0x258;
+constexpr std::uint32_t DATA_OUT = 0x266;
+constexpr std::uint32_t CRC_OUT = 0x26D;
+// The 2-byte energy-saving set point.
+constexpr std::uint16_t CONFIG_INDEX = 224;
+
+CanRxFrame frame(std::uint32_t id, const Bytes& data)
+{
+    CanRxFrame f;
+    f.id = id;
+    f.dlc = static_cast<std::uint8_t>(std::min<std::size_t>(data.size(), 8));
+    std::copy_n(data.begin(), f.dlc, f.data.begin());
+    return f;
+}
+
+std::uint16_t crc_of(const Bytes& b) { return crc16_compute(b.data(), static_cast<std::uint32_t>(b.size())); }
+
+// A sent frame as (id, bytes).
+struct Sent {
+    std::uint32_t id;
+    Bytes bytes;
+    bool operator==(const Sent&) const = default;
+};
+void PrintTo(const Sent& s, std::ostream* os)
+{
+    *os << std::hex << s.id << ":";
+    for (std::uint8_t b : s.bytes)
+        *os << " " << int(b);
+}
+
+std::uint16_t config_value()
+{
+    std::uint8_t v[2] = {};
+    NVM_DB_configGet(CONFIG_INDEX, v, 2);
+    return static_cast<std::uint16_t>(v[0] | v[1] << 8);
+}
+
+class BlobTest : public ::testing::Test {
+protected:
+    BlobTest()
+    {
+        nvm_reset_memory();
+        CAN_gatewayMessagesReset();
+        TIMER_Init();
+        BLOB_blinkReset();
+        NVM_paramSetValue(UI_NODE_ID, NODE);
+        BLOB_init();
+        fw.start(*BLOB_getAO(), 25, 16);
+        fw.settle();
+    }
+    ~BlobTest() override
+    {
+        BLOB_blinkReset();
+        CAN_gatewayMessagesReset();
+        nvm_reset_memory();
+    }
+
+    void receive(std::uint32_t id, const Bytes& data)
+    {
+        EXPECT_TRUE(CAN_RxDispatch(frame(id, data))) << std::hex << id;
+        fw.settle();
+    }
+    // The gateway's side of a block: data in frames of 8, then the CRC.
+    void gateway_block(const Bytes& block, std::uint16_t crc, std::uint32_t data_id = BLOB_DATA_ID,
+                       std::uint32_t crc_id = BLOB_CRC_ID)
+    {
+        for (std::size_t at = 0; at < block.size(); at += 8)
+            receive(data_id, Bytes(block.begin() + static_cast<std::ptrdiff_t>(at),
+                                   block.begin() + static_cast<std::ptrdiff_t>(std::min(at + 8, block.size()))));
+        receive(crc_id, {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)});
+    }
+    std::vector<Sent> frames() const
+    {
+        std::vector<Sent> out;
+        for (const CanMsg& m : sent.frames())
+            out.push_back({m.id, CanCapture::bytes(m)});
+        return out;
+    }
+    std::size_t count(std::uint32_t id) const { return sent.frames(id).size(); }
+    void ticks(unsigned n) { fw.tick(n); }
+
+    TempRoot root;
+    CanWorld w;
+    qf_test::Deterministic fw;
+    CanCapture sent;
+};
+
+// ---------------------------------------------------------------------------
+// Receiving
+
+TEST_F(BlobTest, AConfigurationValueIsWrittenAndAcknowledged)
+{
+    const Bytes block{0x00, 0xE0, 2, 0x5E, 0x01};
+    receive(BLOB_ANNOUNCE_ID, {3, BIT});
+    gateway_block(block, crc_of(block));
+    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
+    EXPECT_EQ(config_value(), 350);
+
+    // The second id set behaves alike.
+    sent.clear();
+    const Bytes again{0x00, 0xE0, 1, 0x07};
+    receive(BLOB_ANNOUNCE_ID_2, {3, BIT});
+    gateway_block(again, crc_of(again), BLOB_DATA_ID_2, BLOB_CRC_ID_2);
+    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
+    EXPECT_EQ(config_value(), 7) << "a shorter value zero-fills its entry";
+
+    // Index 300 (a one-byte entry), big-endian in the block.
+    sent.clear();
+    const Bytes index_300{0x01, 0x2C, 1, 0xAB};
+    receive(BLOB_ANNOUNCE_ID, {3, BIT});
+    gateway_block(index_300, crc_of(index_300));
+    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
+    std::uint8_t stored = 0;
+    NVM_DB_configGet(300, &stored, 1);
+    EXPECT_EQ(stored, 0xAB);
+}
+
+TEST_F(BlobTest, ABlockThatCannotBeAppliedIsAcknowledgedZeroAndWritesNothing)
+{
+    Bytes overflow{0x00, 0xE0, 2, 0x11, 0x22};
+    overflow.resize(61, 0xAA);
+    const Bytes good{0x00, 0xE0, 2, 0x11, 0x22};
+    struct Case {
+        const char* what;
+        Bytes block;
+        std::uint16_t crc;
+        bool short_crc_frame;
+    };
+    const Case cases[] = {
+        {"bad CRC", good, static_cast<std::uint16_t>(crc_of(good) ^ 1), false},
+        {"invalid index", {0x00, 0x04, 1, 0x11}, crc_of({0x00, 0x04, 1, 0x11}), false},
+        {"index past the map", {0x05, 0xC5, 1, 0x11}, crc_of({0x05, 0xC5, 1, 0x11}), false},
+        {"value longer than its entry", {0x00, 0xE0, 3, 1, 2, 3}, crc_of({0x00, 0xE0, 3, 1, 2, 3}), false},
+        {"value past the bytes received", {0x00, 0xE0, 2, 0x11}, crc_of({0x00, 0xE0, 2, 0x11}), false},
+        {"short block", {0x00, 0xE0}, crc_of({0x00, 0xE0}), false},
+        {"more than 60 bytes", overflow, crc_of(overflow), false},
+        {"CRC frame of one byte", good, crc_of(good), true},
+    };
+    for (const Case& c : cases) {
+        NVM_paramSetValue(ENERGY_SAVING_SETPONT_TEMP, 0x1234);
+        sent.clear();
+        receive(BLOB_ANNOUNCE_ID, {3, BIT});
+        if (c.short_crc_frame) {
+            receive(BLOB_DATA_ID, c.block);
+            receive(BLOB_CRC_ID, {static_cast<std::uint8_t>(c.crc >> 8)});
+        } else {
+            gateway_block(c.block, c.crc);
+        }
+        EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {0}}})) << c.what;
+        EXPECT_EQ(config_value(), 0x1234) << c.what;
+        EXPECT_LE(BLOB_getAO()->receivedCount(), BLOB_BUFFER_SIZE) << c.what;
+    }
+}
+
+TEST_F(BlobTest, ClearToSendDependsOnTheBlockTypeAndTheVats)
+{
+    struct Case {
+        std::uint8_t type;
+        std::uint8_t size;
+        std::array<std::uint8_t, 2> states;
+        std::uint8_t cts;
+    };
+    const Case cases[] = {
+        {0, 0, {0, 0}, 1}, {0, 0, {0, 3}, 0}, {0, 0, {3, 0}, 1},  // a full vat looks at vat 1 only
+        {0, 1, {3, 0}, 0}, {0, 1, {0, 0}, 1}, {1, 0, {3, 3}, 1},  {3, 1, {3, 3}, 1},
+        {2, 0, {0, 0}, 0}, {9, 0, {0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        NVM_paramSetValue(VAT_LIB_SIZE, c.size);
+        w->vat_state = c.states;
+        sent.clear();
+        receive(BLOB_ANNOUNCE_ID, {c.type, BIT});
+        EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {c.cts}}})) << int(c.type) << " " << int(c.size);
+        // Nothing follows: back to idle after the data wait.
+        ticks(BLOB_WAIT_TICKS);
+    }
+}
+
+TEST_F(BlobTest, AnAnnouncementForAnotherBoardIsIgnoredAndOneForUsFollows)
+{
+    receive(BLOB_ANNOUNCE_ID, {3, 0x04});
+    receive(BLOB_ANNOUNCE_ID, {3, 0x40 | BIT});  // bits above 5 are not part of the target
+    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}}));
+}
+
+TEST_F(BlobTest, ReceivingGivesUpAfterTwoSecondsWithoutDataOrCrc)
+{
+    receive(BLOB_ANNOUNCE_ID, {3, BIT});
+    receive(BLOB_DATA_ID, {0x00, 0xE0, 2});
+    // Frames within two seconds of each other keep it waiting.
+    ticks(BLOB_WAIT_TICKS - 10);
+    receive(BLOB_DATA_ID, {0x05});
+    ticks(BLOB_WAIT_TICKS - 10);
+    // An announcement meanwhile is not heard.
+    receive(BLOB_ANNOUNCE_ID, {3, BIT});
+    EXPECT_EQ(count(CTS_OUT), 1u);
+    ticks(10);
+    // Given up: the CRC comes too late and is not acknowledged.
+    receive(BLOB_CRC_ID, {0, 0});
+    EXPECT_EQ(count(ACK_OUT), 0u);
+    receive(BLOB_ANNOUNCE_ID, {3, BIT});
+    EXPECT_EQ(count(CTS_OUT), 2u);
+}
+
+TEST_F(BlobTest, AProductRecordIsHandedToTheProductGlue)
+{
+    Bytes record(26, 0);
+    record[0] = 5;
+    std::memcpy(&record[1], "WINGS", 5);
+    record[16] = 0x01;  // cook time 300 s
+    record[17] = 0x2C;
+    record[18] = 0x01;  // 350 F
+    record[19] = 0x5E;
+    receive(BLOB_ANNOUNCE_ID, {0, BIT});
+    gateway_block(record, crc_of(record));
+    EXPECT_EQ(count(CTS_OUT), 1u);
+    EXPECT_EQ(sent.frames(ACK_OUT).at(0).data[0], 1);
+    EXPECT_EQ(NVM_productFieldGetValue(2, 5), 300);
+    EXPECT_EQ(NVM_productFieldGetValue(3, 5), 350);
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+
+class BlobSendTest : public BlobTest {
+protected:
+    BlobSendTest()
+    {
+        // Products 5 and 7 edited and not yet sent.
+        NVM_paramSetValue(BLOB_MENU_UPDATED_LO, (1u << 5) | (1u << 7));
+        GUI_App_LoadBlobMenuUpdated();
+        std::iota(record.begin(), record.end(), std::uint8_t{5});
+    }
+    void request() { ASSERT_EQ(BLOB_sendRequest(25, record.data(), BLOB_TYPE_PRODUCT), 1); fw.settle(); }
+    void cts(std::uint8_t value = 1, std::uint8_t bit = BIT) { receive(BLOB_CTS_FROM_GATEWAY_ID, {value, bit}); }
+    void ack(std::uint8_t value) { receive(BLOB_ACK_FROM_GATEWAY_ID, {value}); }
+    std::uint32_t marks() const { return NVM_paramGetValue(BLOB_MENU_UPDATED_LO); }
+
+    std::array<std::uint8_t, 25> record{};
+};
+
+TEST_F(BlobSendTest, ABlockGoesOutInFramesOfEightWithItsCrcAndItsAcknowledgementClearsItsProduct)
+{
+    request();
+    EXPECT_EQ(frames(), (std::vector<Sent>{{ANNOUNCE_OUT, {0}}}));
+    cts(1, 0x04);  // for another board
+    EXPECT_EQ(frames().size(), 1u);
+    cts();
+    const Bytes all(record.begin(), record.end());
+    const std::uint16_t crc = crc_of(all);
+    const std::vector<Sent> expected{
+        {ANNOUNCE_OUT, {0}},
+        {DATA_OUT, Bytes(all.begin(), all.begin() + 8)},
+        {DATA_OUT, Bytes(all.begin() + 8, all.begin() + 16)},
+        {DATA_OUT, Bytes(all.begin() + 16, all.begin() + 24)},
+        {DATA_OUT, Bytes(all.begin() + 24, all.end())},
+        {CRC_OUT, {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}},
+    };
+    EXPECT_EQ(frames(), expected);
+    ack(1);
+    // The product of the record's first byte (5) is sent; 7 still waits.
+    EXPECT_EQ(marks(), 1u << 7);
+    // Idle again: the next request is announced at once.
+    sent.clear();
+    request();
+    EXPECT_EQ(frames(), (std::vector<Sent>{{ANNOUNCE_OUT, {0}}}));
+}
+
+TEST_F(BlobSendTest, ARefusedClearToSendIsWaitedOutAndAnnouncedAgain)
+{
+    request();
+    cts(0);
+    EXPECT_EQ(count(DATA_OUT), 0u);
+    ticks(BLOB_CTS_WAIT_TICKS - 1);
+    EXPECT_EQ(count(ANNOUNCE_OUT), 1u);
+    ticks(1);
+    EXPECT_EQ(count(ANNOUNCE_OUT), 2u);
+}
+
+TEST_F(BlobSendTest, TenUnansweredAnnouncementsDropTheBlock)
+{
+    request();
+    for (int i = 0; i < 12; ++i)
+        ticks(BLOB_CTS_WAIT_TICKS);
+    EXPECT_EQ(count(ANNOUNCE_OUT), BLOB_RETRIES);
+    EXPECT_EQ(marks(), (1u << 5) | (1u << 7)) << "a failed transfer keeps its mark";
+    cts();
+    EXPECT_EQ(count(DATA_OUT), 0u) << "dropped";
+    sent.clear();
+    request();
+    EXPECT_EQ(count(ANNOUNCE_OUT), 1u);
+}
+
+TEST_F(BlobSendTest, RefusedBlocksAreSentAgainUntilTheRetriesRunOut)
+{
+    request();
+    // The first send and ten more after refusals; the eleventh refusal drops it.
+    for (std::uint8_t send = 0; send <= BLOB_RETRIES; ++send) {
+        EXPECT_EQ(count(ANNOUNCE_OUT), send + 1u);
+        cts();
+        EXPECT_EQ(count(CRC_OUT), send + 1u);
+        ack(0);
+    }
+    EXPECT_EQ(count(ANNOUNCE_OUT), BLOB_RETRIES + 1u);
+    EXPECT_EQ(marks(), (1u << 5) | (1u << 7));
+}
+
+TEST_F(BlobSendTest, MissingAcknowledgementsDropTheBlockAfterTenSends)
+{
+    request();
+    for (std::uint8_t send = 1; send <= BLOB_RETRIES; ++send) {
+        cts();
+        EXPECT_EQ(count(CRC_OUT), send);
+        ticks(BLOB_WAIT_TICKS);
+    }
+    EXPECT_EQ(count(ANNOUNCE_OUT), BLOB_RETRIES);
+    cts();
+    EXPECT_EQ(count(CRC_OUT), BLOB_RETRIES) << "dropped";
+    EXPECT_EQ(marks(), (1u << 5) | (1u << 7));
+}
+
+TEST_F(BlobSendTest, UnansweredAnnouncementsCountOverTheWholeBlock)
+{
+    request();
+    for (int i = 0; i < 9; ++i)
+        ticks(BLOB_CTS_WAIT_TICKS);
+    cts();
+    ack(0);
+    EXPECT_EQ(count(ANNOUNCE_OUT), 11u);
+    // The tenth unanswered announcement in all drops the block.
+    ticks(BLOB_CTS_WAIT_TICKS);
+    EXPECT_EQ(count(ANNOUNCE_OUT), 11u);
+    cts();
+    EXPECT_EQ(count(CRC_OUT), 1u);
+}
+
+TEST_F(BlobSendTest, RequestsThatDoNotFitAreRefusedAndNothingIsSent)
+{
+    std::array<std::uint8_t, 64> big{};
+    EXPECT_EQ(BLOB_sendRequest(61, big.data(), BLOB_TYPE_PRODUCT), 0);
+    EXPECT_EQ(BLOB_sendRequest(0, big.data(), BLOB_TYPE_PRODUCT), 0);
+    EXPECT_EQ(BLOB_sendRequest(5, nullptr, BLOB_TYPE_PRODUCT), 0);
+    // The data frame takes 1..8 bytes.
+    EXPECT_EQ(CAN_Send_Blob_Data(DATA_OUT, nullptr, 1), CAN_RESULT_NO_FRAME);
+    EXPECT_EQ(CAN_Send_Blob_Data(DATA_OUT, big.data(), 0), CAN_RESULT_NO_FRAME);
+    EXPECT_EQ(CAN_Send_Blob_Data(DATA_OUT, big.data(), 9), CAN_RESULT_NO_FRAME);
+    fw.settle();
+    EXPECT_TRUE(frames().empty());
+    EXPECT_EQ(BLOB_sendRequest(60, big.data(), BLOB_TYPE_VATLIB), 1);
+    fw.settle();
+    cts();
+    EXPECT_EQ(count(DATA_OUT), 8u);
+}
+
+TEST_F(BlobSendTest, AFirmwareTransferOrTheTechnicianModeParksTheObjectForGood)
+{
+    static constexpr QEvt kOff{CAN_PERIODIC_TX_OFF_SIG, 0, 0};
+    QF_publish_(&kOff);
+    fw.settle();
+    receive(BLOB_ANNOUNCE_ID, {3, BIT});
+    EXPECT_EQ(BLOB_sendRequest(25, record.data(), BLOB_TYPE_PRODUCT), 1);
+    fw.settle();
+    ticks(BLOB_CTS_WAIT_TICKS);
+    EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(BlobSendTest, ATransferMidBlockIsParkedToo)
+{
+    request();
+    static constexpr QEvt kOff{CAN_PERIODIC_TX_OFF_SIG, 0, 0};
+    QF_publish_(&kOff);
+    fw.settle();
+    cts();
+    ticks(BLOB_CTS_WAIT_TICKS * 2);
+    EXPECT_EQ(frames(), (std::vector<Sent>{{ANNOUNCE_OUT, {0}}}));
+}
+
+// ---------------------------------------------------------------------------
+// The gateway's requests
+
+TEST_F(BlobTest, TheStatusRequestSendsTheConfigurationStatisticsAndAlarmsOfTheVats)
+{
+    struct Case {
+        std::uint8_t size;
+        std::vector<std::uint32_t> ids;
+    };
+    const Case cases[] = {
+        {0, {0x002, 0x1D0, 0x24E, 0x242}},
+        {1, {0x002, 0x1D0, 0x24E, 0x24E, 0x242, 0x242}},
+        {2, {0x002, 0x1D0}},
+    };
+    for (const Case& c : cases) {
+        NVM_paramSetValue(VAT_LIB_SIZE, c.size);
+        sent.clear();
+        receive(BLOB_STATUS_REQUEST_ID, {});
+        std::vector<std::uint32_t> ids;
+        for (const Sent& s : frames())
+            ids.push_back(s.id);
+        EXPECT_EQ(ids, c.ids) << int(c.size);
+    }
+}
+
+TEST_F(BlobTest, TheVatLibraryRequestSendsTheRecordAsATypeOneBlock)
+{
+    char id_text[11] = "0123456789";
+    NVM_paramSet(10, id_text);
+    std::array<char, 17> lib_name{};
+    std::memcpy(lib_name.data(), "KT2600 SPLIT GAS", 16);
+    NVM_vatLibFieldSet(1, gAR_Base_GetVATTuningId(), lib_name.data());
+    const auto record = BLOB_vatLibRecord();
+    Bytes expected(10, 0);
+    std::memcpy(expected.data(), "0123456789", 10);
+    expected.push_back(0);
+    std::array<std::uint8_t, 17> name{};
+    std::uint8_t* name_at = nullptr;
+    ASSERT_EQ(NVM_vatLibFieldGet(1, gAR_Base_GetVATTuningId(), &name_at), 60);
+    std::memcpy(name.data(), name_at, name.size());
+    expected.insert(expected.end(), name.begin(), name.begin() + 15);
+    expected.push_back(0);
+    EXPECT_EQ(Bytes(record.begin(), record.end()), expected);
+    EXPECT_EQ(name[0], 'K');
+
+    receive(BLOB_VATLIB_REQUEST_ID, {0x04});
+    EXPECT_TRUE(frames().empty()) << "not asked";
+    receive(BLOB_VATLIB_REQUEST_ID, {0x04 | BIT});
+    EXPECT_EQ(frames(), (std::vector<Sent>{{ANNOUNCE_OUT, {1}}}));
+    receive(BLOB_CTS_FROM_GATEWAY_ID, {1, BIT});
+    Bytes data;
+    for (const CanMsg& m : sent.frames(DATA_OUT))
+        for (std::uint8_t b : CanCapture::bytes(m))
+            data.push_back(b);
+    EXPECT_EQ(data, expected);
+}
+
+TEST_F(BlobTest, NoVatLibraryRecordIsSentDuringAConfigurationDownload)
+{
+    static const GatewayServices kQuiet{
+        [](std::uint8_t) {}, [](std::uint8_t) {}, [](std::uint8_t) {}, [](std::uint8_t) {},
+        [] {},               [] {},               [] {},               [](std::uint8_t) {},
+    };
+    CAN_setGatewayServices(&kQuiet);
+    receive(0x163, {0, 1});
+    sent.clear();
+    receive(BLOB_VATLIB_REQUEST_ID, {BIT});
+    EXPECT_TRUE(frames().empty());
+    receive(0x163, {1, 1});
+    receive(BLOB_VATLIB_REQUEST_ID, {BIT});
+    EXPECT_EQ(count(ANNOUNCE_OUT), 1u);
+    CAN_setGatewayServices(nullptr);
+}
+
+class IdentifyTest : public BlobTest {
+protected:
+    IdentifyTest()
+    {
+        root.mkdir("/sys/class/backlight/backlight");
+        NVM_paramSetValue(BRIGHTNESS, 80);
+    }
+    std::string level() const { return root.read("/sys/class/backlight/backlight/brightness"); }
+    // Ticks the soft timers until the blink's next step; false when it has none.
+    bool next_second()
+    {
+        const std::uint32_t before = BLOB_blinkCount();
+        const int slot = BLOB_blinkTimerSlot();
+        for (int i = 0; i < 200 && slot != 0; ++i) {
+            TIMER_Tick();
+            if (BLOB_blinkCount() != before || BLOB_blinkTimerSlot() != slot)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(IdentifyTest, TheBacklightBlinksForAMinuteAndTheBrightnessComesBack)
+{
+    receive(BLOB_IDENTIFY_ID, {});
+    ASSERT_NE(BLOB_blinkTimerSlot(), 0);
+    EXPECT_EQ(TIMER_State(BLOB_blinkTimerSlot()).reload, 100u);
+    std::vector<std::string> levels;
+    for (int s = 0; s < 60; ++s) {
+        ASSERT_TRUE(next_second()) << s;
+        levels.push_back(level());
+    }
+    EXPECT_EQ(levels[0], "7");  // 100 %
+    EXPECT_EQ(levels[1], "5");  // 50 %
+    EXPECT_EQ(levels[58], "7");
+    // The sixtieth second ends the blink with the setting's brightness (80 %).
+    EXPECT_EQ(levels[59], "6");
+    EXPECT_EQ(BLOB_blinkTimerSlot(), 0);
+    EXPECT_EQ(BLOB_blinkCount(), 0u);
+}
+
+TEST_F(IdentifyTest, ASecondIdentifyRestartsTheBlink)
+{
+    receive(BLOB_IDENTIFY_ID, {});
+    for (int s = 0; s < 30; ++s)
+        ASSERT_TRUE(next_second());
+    EXPECT_EQ(BLOB_blinkCount(), 30u);
+    receive(BLOB_IDENTIFY_ID, {});
+    EXPECT_EQ(BLOB_blinkCount(), 0u);
+    int seconds = 0;
+    while (BLOB_blinkTimerSlot() != 0 && seconds < 100) {
+        ASSERT_TRUE(next_second());
+        ++seconds;
+    }
+    EXPECT_EQ(seconds, 60) << "a full minute from the second request";
+    EXPECT_EQ(level(), "6");
+    // Only one timer was left behind: none.
+    for (int slot = 1; slot < TIMER_SLOTS; ++slot)
+        EXPECT_EQ(TIMER_State(slot).type, TIMER_TYPE_FREE) << slot;
+}
+
+}  // namespace
