@@ -200,7 +200,7 @@ std::vector<std::string> SimulatedFryer::controller_environment(std::uint8_t boa
 {
     std::vector<std::string> env;
     const std::vector<std::string> ours{"UIC_ROOT=", "UIC_CANBUS=", "UIC_MQ_PREFIX=", "UIC_COMMANDS=",
-                                        "UIC_SCREEN_TEXTS=", "UIC_TRACE="};
+                                        "UIC_SCREEN_TEXTS=", "UIC_SCREEN_REQUESTS=", "UIC_TRACE="};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         bool replaced = false;
@@ -213,8 +213,10 @@ std::vector<std::string> SimulatedFryer::controller_environment(std::uint8_t boa
     env.push_back("UIC_CANBUS=" + bus_path());
     env.push_back("UIC_MQ_PREFIX=" + mq_prefix_);
     env.push_back("UIC_COMMANDS=record");
-    if (options_.screen_texts)
+    if (options_.screen_texts) {
         env.push_back("UIC_SCREEN_TEXTS=1");
+        env.push_back("UIC_SCREEN_REQUESTS=1");
+    }
     if (options_.trace)
         env.push_back("UIC_TRACE=" + board_root(board) + "/trace.txt");
     return env;
