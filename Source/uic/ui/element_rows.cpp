@@ -17,6 +17,7 @@
 #include "ui/ui_common.h"
 #include "ui/ui_images.h"
 #include "ui/ui_text.h"
+#include "ui/ui_utils.h"
 
 #include <array>
 #include <cstdio>
@@ -34,6 +35,7 @@ constexpr int kLanguageBulletX = 0;
 constexpr int kSeparatorX = 40;
 constexpr int kTextX = 50;
 constexpr int kSuffixX = 535;
+constexpr int kSuffixGap = 5;
 
 // Recommended filtration rows of the filtration menu (screen 61).
 constexpr std::uint16_t kTextDisposeOil = 1001;
@@ -197,7 +199,12 @@ void paint_row(const RowEntry& row)
     GUI_SetTextAlign(GUI_TA_LEFT | GUI_TA_TOP);
     GUI_SetColor(greyed || disabled ? UI_COLOR_GREYED : GUI_BLACK);
     if (menu) {
-        GUI_DispStringAt(text, kTextX, 0);
+        // A long label (some languages) shrinks rather than run into the value.
+        const int label_end = d.text_callback != nullptr ? kSuffixX - kSuffixGap : d.width + kMenuRowExtra;
+        const GUI_FONT* label_font = UI_FontToFit(text, label_end - kTextX, UI_RowFont());
+        GUI_SetFont(label_font);
+        GUI_DispStringAt(text, kTextX, (GUI_GetYSizeOfFont(UI_RowFont()) - GUI_GetYSizeOfFont(label_font)) / 2);
+        GUI_SetFont(UI_RowFont());
         if (d.text_callback != nullptr) {
             const char* suffix = d.text_callback(0, d.text_id, 0);
             char line[96];

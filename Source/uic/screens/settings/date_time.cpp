@@ -47,7 +47,7 @@ constexpr UiTextDesc caption(std::uint32_t text)
     return UiTextDesc{kCaptionWidth, kCaptionHeight, &GUI_Font24, nullptr, nullptr, text, GUI_BLACK,
                       GUI_TA_HCENTER | GUI_TA_TOP};
 }
-constexpr std::array<UiTextDesc, kEntries> kEntryCaptions = {caption(495), caption(494), caption(139)};
+std::array<UiTextDesc, kEntries> g_entry_captions = {caption(495), caption(494), caption(139)};
 std::array<UiElementState, kEntries> g_entries = {{
     {0, nullptr, SCREEN_DATE_TIME, SCREEN_SET_TIME, 0, DATE_SET_TIME_ID},
     {0, nullptr, SCREEN_DATE_TIME, SCREEN_SET_DATE, 0, DATE_SET_DATE_ID},
@@ -60,14 +60,22 @@ const std::array<UiElement, 2 * kEntries> kEntryElements = {{
     {UI_ELEM_BUTTON, kEntryX[0], kEntryY, &kEntryButtons[0]},
     {UI_ELEM_BUTTON, kEntryX[1], kEntryY, &kEntryButtons[1]},
     {UI_ELEM_BUTTON, kEntryX[2], kEntryY, &kEntryButtons[2]},
-    {UI_ELEM_STATIC_TEXT, caption_x(0), kCaptionY, &kEntryCaptions[0]},
-    {UI_ELEM_STATIC_TEXT, caption_x(1), kCaptionY, &kEntryCaptions[1]},
-    {UI_ELEM_STATIC_TEXT, caption_x(2), kCaptionY, &kEntryCaptions[2]},
+    {UI_ELEM_STATIC_TEXT, caption_x(0), kCaptionY, &g_entry_captions[0]},
+    {UI_ELEM_STATIC_TEXT, caption_x(1), kCaptionY, &g_entry_captions[1]},
+    {UI_ELEM_STATIC_TEXT, caption_x(2), kCaptionY, &g_entry_captions[2]},
 }};
 std::array<void*, 2 * kEntries> g_entry_runtime = {&g_entries[0], &g_entries[1], &g_entries[2],
                                                     nullptr,      nullptr,      nullptr};
 const UiScreenLayout kDateTimeLayout{SCREEN_DATE_TIME, kEntryElements.size(), kEntryElements.data(),
                                      g_entry_runtime.data(), nullptr};
+
+// Longer captions of some languages take a smaller font rather than be cut.
+void date_time_enter()
+{
+    for (UiTextDesc& c : g_entry_captions) {
+        c.font = UI_FontToFit(UI_GetText(static_cast<std::uint16_t>(c.text_id)), kCaptionWidth, &GUI_Font24);
+    }
+}
 
 // ---- DST SETUP (75) and DST (76) -----------------------------------------------------
 
@@ -313,7 +321,7 @@ void gDST_SetEnableMode(std::uint8_t mode) { g_enable_mode = mode == kModeSettin
 
 int gEvDateTimeHandler(std::size_t, const UiEvent* event)
 {
-    static const SettingScreen screen{kTextDateTime, &kDateTimeLayout};
+    static const SettingScreen screen{kTextDateTime, &kDateTimeLayout, date_time_enter};
     return gSetting_ScreenEvent(screen, event);
 }
 

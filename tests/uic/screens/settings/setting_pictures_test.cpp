@@ -102,12 +102,21 @@ TEST_F(SettingPictures, InEveryLanguage)
         set_param(CURRENT_LANGUAGE, language);
         UI_LoadLanguage();
         const std::string suffix = "_lang" + std::to_string(language);
+        go(SCREEN_DATE_TIME);
+        write_png("date_time" + suffix);
+        go(SCREEN_SET_TIME);
+        write_png("set_time" + suffix);
         go(SCREEN_SET_DATE);
         write_png("set_date" + suffix);
         gVatTuning_ResetView();
         go(SCREEN_VAT_TUNING);
-        tap_id(STATS_NEXT_PAGE_ID);
-        write_png("vat_tuning_p2" + suffix);
+        for (int page = 1; page <= VAT_TUNING_PAGES; ++page) {
+            write_png("vat_tuning_p" + std::to_string(page) + suffix);
+            if (page < VAT_TUNING_PAGES) tap_id(STATS_NEXT_PAGE_ID);
+        }
+        gDST_SetEnableMode(1);  // the four settings rows
+        go(SCREEN_DST_ENABLE);
+        write_png("dst_settings" + suffix);
         go(SCREEN_SOUND);
         write_png("sound" + suffix);
         go(SCREEN_LANGUAGE);
