@@ -45,6 +45,8 @@ TEST_F(SettingPictures, DateTimeLanguageDisplaySoundAndTuning)
     set_param(PRIMARY_LANGUAGE, 7);
     set_param(VAT_TUNING_ID, 2);
     NVM_vatLibDefaultsInit();
+    const char name[17] = "ELECTRIC FULL";  // the record's name, under the list's title
+    NVM_vatLibFieldSet(1, 2, name);
     set_param(MELT_BAND_TOP, 180);
     set_param(TEMPERATURE_MODE, 1);
 
