@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the controller and starts it on the simulated fryer. Ctrl-C stops all.
+# Builds the controller and starts it on the simulated fryer (its boards, the
+# filter board among them). Ctrl-C stops all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

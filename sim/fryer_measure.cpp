@@ -205,7 +205,6 @@ void measure_cooking(const Options& o)
         std::printf("cooking: the products could not be written\n");
         return;
     }
-    simfryer::set_basic_auto_filter(fryer.board_root(0), false);
     if (!fryer.start_peers() || start_to_home(fryer) < 0) {
         std::printf("cooking: no home screen\n");
         return;
@@ -220,6 +219,31 @@ void measure_cooking(const Options& o)
         std::this_thread::sleep_for(std::chrono::milliseconds(kPowerHoldMs));
         touch.release();
         std::this_thread::sleep_for(std::chrono::seconds(5));
+    }
+    // With the basic auto filter on the vat asks whether the fry pot is full:
+    // YES, above its label.
+    for (int wait = 0; wait < 60; ++wait) {
+        const std::string texts = fryer.screen_texts(0);
+        if (texts.find("IS FRY POT FULL OF OIL?") == std::string::npos) {
+            if (texts.find("MELT CYCLE IN PROGRESS") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            continue;
+        }
+        std::istringstream lines(texts);
+        std::string line;
+        while (std::getline(lines, line)) {
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            char text[128] = {};
+            if (std::sscanf(line.c_str(), "%d %d %d %d %127[^\n]", &x0, &y0, &x1, &y1, text) == 5 &&
+                std::string(text) == "YES") {
+                constexpr int kButtonAboveLabel = 45;
+                touch.press(panel_x((x0 + x1) / 2), panel_y((y0 + y1) / 2 - kButtonAboveLabel));
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                touch.release();
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     const pid_t pid = fryer.controller_pid(0);
     const auto end = Clock::now() + std::chrono::minutes(o.cook_minutes);

@@ -290,23 +290,27 @@ void QACTIVE_POST_LIFO(QActive* ao, QEvt const* e)
         ao->postLIFO(e);
 }
 
-void QF_publish_(QEvt const* e)
+void QF_publish_(QEvt const* e) { QF_publishX_(e, qf::kMustSucceed); }
+
+std::size_t QF_publishX_(QEvt const* e, std::uint16_t margin)
 {
     if (e->sig >= g_max_pub_signal.load()) {
         qf::assert_report_id("QF_publish_", qf::detail::LOC_PUBLISH_SIG, e->sig);
         qf::gc(e);
-        return;
+        return 0;
     }
     // Held while multicasting, so an early subscriber cannot recycle it.
     add_ref(e);
+    std::size_t dropped = 0;
     SubscriberSet set = g_subscribers[e->sig].load(std::memory_order_acquire);
     while (set != 0) {
         const auto prio = static_cast<std::uint8_t>(std::bit_width(set));
         set &= ~bit_of(prio);
         if (QActive* a = g_registry[prio].load())
-            a->post(e, qf::kMustSucceed);
+            dropped += a->post(e, margin) ? 0 : 1;
     }
     qf::gc(e);
+    return dropped;
 }
 
 namespace qf {

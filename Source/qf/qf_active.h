@@ -178,6 +178,10 @@ void QACTIVE_POST_LIFO(QActive* ao, QEvt const* e);
 // Posts the event to every subscriber of its signal, highest priority
 // first; a dynamic event nobody takes is recycled.
 void QF_publish_(QEvt const* e);
+// The same with a margin for every subscriber (see QActive::post): a
+// subscriber whose queue cannot keep the margin misses the event. Returns the
+// number of subscribers that missed it.
+std::size_t QF_publishX_(QEvt const* e, std::uint16_t margin);
 
 namespace qf {
 // Sizes the publish-subscribe table: signals 0..max_signal-1 can be

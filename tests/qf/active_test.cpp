@@ -94,6 +94,26 @@ TEST_P(ActiveObjects, PostWithMarginKeepsPlacesFreeAndRecyclesWhatItRefuses)
     EXPECT_FALSE(trace.contains("QP ASSERT"));
 }
 
+TEST_P(ActiveObjects, PublishWithMarginSkipsOnlyTheSubscribersThatCannotKeepIt)
+{
+    Probe roomy({NEWS_SIG});
+    Probe tight({NEWS_SIG});
+    qf_test::Framework fw(GetParam());
+    fw.start(roomy, 1, 8);
+    fw.start(tight, 2, 3);
+    const auto total = qf::pool_stats(0).total;
+    std::vector<std::size_t> missed;
+    for (std::uint32_t i = 0; i < 4; ++i)
+        missed.push_back(QF_publishX_(qf::new_event<ValueEvt>(NEWS_SIG, i), 1));
+    EXPECT_EQ(missed, (std::vector<std::size_t>{0, 0, 1, 1}));
+    fw.settle();
+    EXPECT_EQ(roomy.values, (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(tight.values, (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(qf::pool_stats(0).free, total);
+    EXPECT_FALSE(software_reset_requested());
+    EXPECT_FALSE(trace.contains("QP ASSERT"));
+}
+
 TEST_P(ActiveObjects, AFullQueueIsReportedAndResetsTheBoard)
 {
     Probe p;

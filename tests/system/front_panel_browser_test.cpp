@@ -3,6 +3,7 @@
 // panel, whose result the page shows.
 #include "front_panel.h"
 #include "headless_browser.h"
+#include "keypad_walk.h"
 #include "panel_frame.h"
 #include "system_fixture.h"
 #include "ui/screen_request.h"
@@ -119,6 +120,7 @@ TEST_F(FrontPanelBrowserTest, ThePageShowsTheScreenAndAClickReachesTheController
     // The header's language toggle, clicked on the page.
     click_screen(HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_POWER_OFF)));
+    EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
     const auto changed = std::chrono::steady_clock::now();
     ASSERT_TRUE(page_shows_panel());
     const auto ms =
@@ -133,13 +135,40 @@ TEST_F(FrontPanelBrowserTest, AClickOnALaneStartsACookThatThePageShows)
     make_fryer({kBoard}, 20.0);
     program_lane_product(kBoard, "FRIES", 60, 350);
     open_page();
-    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }));
+    // Switched on and the question "IS FRY POT FULL OF OIL?" answered, both by clicks on the page.
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); },
+                          [&](int x, int y) { click_screen(x, y); }));
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
     int x = 0;
     int y = 0;
     ASSERT_TRUE(lane_tile_of(kBoard, "FRIES", x, y));
     ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows_countdown(kBoard); }, START_MS, [&] { click_screen(x, y); }));
+    EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
     ASSERT_TRUE(page_shows_panel());
+}
+
+TEST_F(FrontPanelBrowserTest, ClicksThroughTheHeadersInformationKeyReachLastLoad)
+{
+    make_fryer();
+    open_page();
+    const Press click = [&](int x, int y) { click_screen(x, y); };
+    ASSERT_TRUE(open_information(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF), click));
+    ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "USAGE", click));
+    ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "LAST LOAD", click));
+    ASSERT_TRUE(tap_information(kBoard, "LAST LOAD", "LAST COOKED PRODUCT", click));
+    ASSERT_TRUE(page_shows_panel());
+}
+
+// The keypad's way through the main menu, by clicks on the page.
+class FrontPanelKeypadTest : public KeypadWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelKeypadTest, ClicksOnThePageOpenRecipesAndTheManagersSettingsBehindTheirCodes)
+{
+    make_fryer();
+    open_page();
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    walk(kBoard, [this](int x, int y) { click_screen(x, y); }, bus);
 }
 
 // The date screen, reached on the page, and a day picked and saved there:

@@ -47,6 +47,22 @@ bool wait_until(const std::function<bool()>& cond, int timeout_ms)
     }
 }
 
+std::size_t wait_settled(const std::function<std::size_t()>& count, int timeout_ms)
+{
+    constexpr auto kQuiet = std::chrono::seconds(2);
+    std::size_t n = count();
+    wait_until(
+        [&] {
+            std::this_thread::sleep_for(kQuiet);
+            const std::size_t later = count();
+            const bool quiet = later == n;
+            n = later;
+            return quiet;
+        },
+        timeout_ms);
+    return n;
+}
+
 std::vector<ScreenText> parse_screen(const std::string& report)
 {
     std::vector<ScreenText> out;
@@ -151,7 +167,8 @@ SystemTest::~SystemTest()
         fryer_->stop();
 }
 
-simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> boards, double time_scale)
+simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> boards, double time_scale,
+                                                 bool filter_board)
 {
     simfryer::FryerOptions options;
     options.controller = FRYER_UIC_PATH;
@@ -159,6 +176,7 @@ simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> board
     boards_ = boards;
     options.boards = std::move(boards);
     options.time_scale = time_scale;
+    options.filter_board = filter_board;
     options.screen_texts = true;
     options.trace = true;
     fryer_ = std::make_unique<simfryer::SimulatedFryer>(options);
@@ -226,6 +244,18 @@ bool SystemTest::shows(std::uint8_t board, const std::string& text) const
     return false;
 }
 
+std::vector<std::string> SystemTest::reported_twice(std::uint8_t board) const
+{
+    std::vector<std::string> twice;
+    std::set<std::string> once;
+    for (const ScreenText& t : screen(board)) {
+        const std::string line = std::to_string(t.x0) + " " + std::to_string(t.y0) + " " + t.text;
+        if (!once.insert(line).second)
+            twice.push_back(line);
+    }
+    return twice;
+}
+
 bool SystemTest::wait_screen(std::uint8_t board, const std::string& text, int timeout_ms)
 {
     return wait_until(
@@ -279,19 +309,47 @@ bool SystemTest::tap_until(std::uint8_t board, int x, int y, const std::function
     return false;
 }
 
-bool SystemTest::switch_on(std::uint8_t board, const std::function<void()>& press_key)
+bool SystemTest::switch_on(std::uint8_t board, const std::function<void()>& press_key,
+                           const std::function<void(int, int)>& tap_at)
 {
     constexpr int kAttempts = 3;
     constexpr int kLeaveMs = 10000;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    bool left = false;
+    for (int attempt = 0; attempt < kAttempts && !left; ++attempt) {
         if (press_key)
             press_key();
         else
             hold(board, POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS);
-        if (wait_until([&] { return !shows(board, "POWER OFF"); }, kLeaveMs))
-            return true;
+        left = wait_until([&] { return !shows(board, "POWER OFF"); }, kLeaveMs);
     }
-    return false;
+    if (!left)
+        return false;
+    // The valve check comes first; then, with the basic auto filter on, the
+    // question. A board stored without it goes straight to the melt.
+    bool basic_filter = false;
+    wait_until([&] {
+        basic_filter = shows(board, FRY_POT_FULL);
+        return basic_filter || shows(board, "PREHEAT") || shows(board, "MELT CYCLE IN PROGRESS");
+    }, WAIT_MS);
+    return !basic_filter || answer_yes(board, FRY_POT_FULL, tap_at);
+}
+
+bool SystemTest::answer_yes(std::uint8_t board, const std::string& question, const std::function<void(int, int)>& tap_at)
+{
+    constexpr int kButtonAboveLabel = 45;  // the YES label stands under its button
+    if (!wait_screen(board, question))
+        return false;
+    const auto press_yes = [&] {
+        int x = 0;
+        int y = 0;
+        if (!centre_of(board, "YES", x, y))
+            return;
+        if (tap_at)
+            tap_at(x, y - kButtonAboveLabel);
+        else
+            tap(board, x, y - kButtonAboveLabel);
+    };
+    return tap_until(board, 0, 0, [&] { return !shows(board, question); }, WAIT_MS, press_yes);
 }
 
 void SystemTest::load_settings(std::uint8_t board)
@@ -305,17 +363,19 @@ void SystemTest::program_lane_product(std::uint8_t board, const char* name, std:
 {
     const simfryer::LaneProduct product{name, cook_seconds, set_point};
     ASSERT_TRUE(simfryer::program_lane_products(fryer_->board_root(board), {&product, 1}));
-    simfryer::set_basic_auto_filter(fryer_->board_root(board), false);
 }
 
-bool SystemTest::shows_countdown(std::uint8_t board) const
+bool SystemTest::shows_countdown(std::uint8_t board) const { return countdowns(board) > 0; }
+
+std::size_t SystemTest::countdowns(std::uint8_t board) const
 {
     static const std::regex kCountdown("[0-9]?[0-9]:[0-5][0-9]");
     constexpr int kBelowStatusStrip = 60;
+    std::size_t n = 0;
     for (const ScreenText& t : screen(board))
         if (t.y0 > kBelowStatusStrip && std::regex_match(t.text, kCountdown))
-            return true;
-    return false;
+            ++n;
+    return n;
 }
 
 bool SystemTest::centre_of(std::uint8_t board, const std::string& text, int& x, int& y) const
@@ -372,6 +432,28 @@ long SystemTest::heartbeat(std::uint8_t board) const
     } catch (const std::exception&) {
         return -1;
     }
+}
+
+bool SystemTest::tap_for(std::uint8_t board, int x, int y, const std::string& text, const Press& press)
+{
+    return tap_until(board, x, y, [&] { return shows(board, text); }, WAIT_MS,
+                     press ? std::function<void()>([&] { press(x, y); }) : std::function<void()>());
+}
+
+bool SystemTest::open_information(std::uint8_t board, const std::string& shown, const Press& press)
+{
+    const std::function<void()> menu =
+        press ? std::function<void()>([&] { press(HEADER_MENU_X, HEADER_LANGUAGE_Y); }) : std::function<void()>();
+    return tap_until(board, HEADER_MENU_X, HEADER_LANGUAGE_Y, [&] { return !shows(board, shown); }, WAIT_MS, menu) &&
+           tap_for(board, HEADER_INFORMATION_X, HEADER_LANGUAGE_Y, INFORMATION_TITLE, press);
+}
+
+bool SystemTest::tap_information(std::uint8_t board, const std::string& caption, const std::string& text,
+                                 const Press& press)
+{
+    int x = 0;
+    int y = 0;
+    return centre_of(board, caption, x, y) && tap_for(board, x, y - INFORMATION_PICTURE_ABOVE_CAPTION, text, press);
 }
 
 }  // namespace system_test

@@ -35,6 +35,9 @@ inline constexpr int EXIT_MS = 60000;     // a controller's end after a signal
 
 // Polls every 50 ms until cond() holds; false after timeout_ms.
 bool wait_until(const std::function<bool()>& cond, int timeout_ms);
+// Waits until count() stays the same for two seconds and returns it (what it
+// is at timeout_ms when it never does).
+std::size_t wait_settled(const std::function<std::size_t()>& count, int timeout_ms);
 
 // One text on the screen as the controller reported it.
 struct ScreenText {
@@ -70,8 +73,10 @@ protected:
     ~SystemTest() override;
 
     // A fryer in this test's folder; prepared (folders and stand-ins made)
-    // but not started, so the test may change a board's files first.
-    simfryer::SimulatedFryer& make_fryer(std::vector<std::uint8_t> boards = {0}, double time_scale = 1.0);
+    // but not started, so the test may change a board's files first. Its
+    // filter board joins the bus with the other peers unless left out.
+    simfryer::SimulatedFryer& make_fryer(std::vector<std::uint8_t> boards = {0}, double time_scale = 1.0,
+                                         bool filter_board = true);
     simfryer::SimulatedFryer& fryer() { return *fryer_; }
     void start();
     // start() in two halves: the peers and the bus, then the controllers.
@@ -92,6 +97,9 @@ protected:
     // The screen: the texts reported last, and waits for a text.
     std::vector<ScreenText> screen(std::uint8_t board) const;
     bool shows(std::uint8_t board, const std::string& text) const;
+    // Texts reported more than once at the same place (a truthful report
+    // has none): each as "x0 y0 text".
+    std::vector<std::string> reported_twice(std::uint8_t board) const;
     bool wait_screen(std::uint8_t board, const std::string& text, int timeout_ms = WAIT_MS);
     // Every text a board showed so far (kept by wait_screen's polls).
     const std::set<std::string>& seen(std::uint8_t board) { return seen_[board]; }
@@ -112,20 +120,26 @@ protected:
     // vat's state set again as the start-up settles) is lost, as it would
     // be for a person: then the key is held again, up to three times.
     // press_key holds the key another way (a click on the front panel's
-    // page); without it the key is held on the touch panel.
-    bool switch_on(std::uint8_t board, const std::function<void()>& press_key = {});
+    // page); without it the key is held on the touch panel. With the basic
+    // auto filter on (the factory setting) the vat then asks "IS FRY POT
+    // FULL OF OIL?": its YES is tapped (or clicked with tap_at).
+    bool switch_on(std::uint8_t board, const std::function<void()>& press_key = {},
+                   const std::function<void(int, int)>& tap_at = {});
+    // Taps the YES of the vat's question on the screen (or with tap_at);
+    // false when the question does not come.
+    bool answer_yes(std::uint8_t board, const std::string& question, const std::function<void(int, int)>& tap_at = {});
 
     // Loads a board's settings files into this process's parameter store
     // (only while its controller is not running); changes made there are
     // written with NVM_flushDirtyGroups.
     void load_settings(std::uint8_t board);
 
-    // Before the start: one product on lane 0 of a board's product library,
-    // and the basic auto filter off, so that switching on asks nothing.
+    // Before the start: one product on lane 0 of a board's product library.
     void program_lane_product(std::uint8_t board, const char* name, std::uint16_t cook_seconds,
                               std::uint16_t set_point);
     // A lane count-down ("m:ss") on the screen below the status strip.
     bool shows_countdown(std::uint8_t board) const;
+    std::size_t countdowns(std::uint8_t board) const;
     // The centre of a text on the screen; false when it is not shown.
     bool centre_of(std::uint8_t board, const std::string& text, int& x, int& y) const;
     // The middle of the small lane tile that stands above a product's name
@@ -140,6 +154,19 @@ protected:
 
     // The heartbeat's seconds, -1 while there is none.
     long heartbeat(std::uint8_t board) const;
+
+    // A press at a screen point another way than a tap on the touch panel
+    // (a click on the front panel's page).
+    using Press = std::function<void(int x, int y)>;
+    // Taps a point (every two seconds) until the screen shows a text.
+    bool tap_for(std::uint8_t board, int x, int y, const std::string& text, const Press& press = {});
+    // The information hub's first page through the header's menu key and
+    // its ? key, from a screen that shows a text.
+    bool open_information(std::uint8_t board, const std::string& shown, const Press& press = {});
+    // A picture button of the information hub, by its caption, until the
+    // screen shows a text.
+    bool tap_information(std::uint8_t board, const std::string& caption, const std::string& text,
+                         const Press& press = {});
 
 private:
     TempRoot folder_;
@@ -156,11 +183,22 @@ inline constexpr int HEADER_LANGUAGE_Y = 440;
 inline constexpr int POWER_KEY_X = 400;
 inline constexpr int POWER_KEY_Y = 200;
 inline constexpr int POWER_KEY_HOLD_MS = 4000;
+// The header's menu key (first on every list) and ? key (third on the main
+// menu's list).
+inline constexpr int HEADER_MENU_X = 52;
+inline constexpr int HEADER_INFORMATION_X = 202;
+// The page-down button of the statistics screens and the hub.
+inline constexpr int NEXT_PAGE_X = 765;
+inline constexpr int NEXT_PAGE_Y = 365;
+inline constexpr const char* INFORMATION_TITLE = "INFORMATION: STATISTICS";
+// A hub picture's middle lies this far above its caption.
+inline constexpr int INFORMATION_PICTURE_ABOVE_CAPTION = 57;
 
 // Text ids the tests look for, in the languages of the text table.
 std::string text_in(std::uint8_t language, std::uint16_t id);
 inline constexpr std::uint16_t TEXT_POWER_OFF = 660;
 inline constexpr std::uint16_t TEXT_PUSH_TO_TURN_ON = 659;
+inline constexpr const char* FRY_POT_FULL = "IS FRY POT FULL OF OIL?";
 inline constexpr std::uint8_t LANGUAGE_ENGLISH = 0;
 inline constexpr std::uint8_t LANGUAGE_SPANISH = 3;
 inline constexpr std::uint8_t LANGUAGE_JAPANESE = 9;

@@ -1,14 +1,17 @@
 // Boards 0 and 1 of one fryer, two controller processes on the emulated bus:
 // the slave's start-up brings it the master's configuration and date and
-// time, both send their frypot status every second, and a setting changed on
-// the master reaches the slave through the master's start-up broadcast.
+// time, both send their frypot status every second, a setting changed on
+// the master reaches the slave through the master's start-up broadcast, and
+// the filter board's configuration request reaches the boards it addresses.
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "system_fixture.h"
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <string>
+#include <thread>
 
 namespace system_test {
 namespace {
@@ -23,6 +26,8 @@ constexpr std::uint32_t kDstId = 0x161;
 constexpr std::uint32_t kLanguageId = 0x10B;
 constexpr std::uint32_t kFrypotStatusBase = 0x01B;  // + node
 constexpr std::uint32_t kTransferCountId = 0x0A2;
+constexpr std::uint32_t kSystemConfigBase = 0x001;  // + node
+constexpr std::uint32_t kConfigRequestId = 0x042;  // the filter board's configuration request
 // 1 January 2020, 00:00:00 UTC: the slave's clock before the master sets it.
 constexpr long kSlaveClock = 1577836800;
 constexpr long kYear2024 = 1704067200;
@@ -86,6 +91,7 @@ TEST_F(TwoBoardsTest, BoardsZeroAndOneExchangeConfigurationStatusDateAndTimeAndA
     EXPECT_TRUE(bus.wait_for(kTransferCountId, WAIT_MS));
     EXPECT_TRUE(bus.wait_for(kLanguageId, WAIT_MS));
     EXPECT_TRUE(wait_screen(kSlave, text_in(LANGUAGE_SPANISH, TEXT_POWER_OFF)));
+    EXPECT_FALSE(shows(kSlave, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
     // Both boards show the same date.
     const auto date_of = [&](std::uint8_t board) {
         for (const ScreenText& t : screen(board))
@@ -104,18 +110,27 @@ TEST_F(TwoBoardsTest, BoardsZeroAndOneExchangeConfigurationStatusDateAndTimeAndA
 
 TEST_F(TwoBoardsTest, BoardsAnswerTheFilterBoardsConfigurationRequest)
 {
-    GTEST_SKIP() << "waits for the filter-board messages: the configuration request (0x42) that makes each "
-                    "board send its system configuration (0x1 + node) has no receiver yet";
     make_fryer({kMaster, kSlave});
     start_peers();
     BusRecorder bus(fryer().bus_path());
     start_controllers();
     ASSERT_TRUE(wait_home(kMaster));
     ASSERT_TRUE(wait_home(kSlave));
+    // What each board sent of its configuration by itself, once settled.
+    const auto settled = [&](std::uint32_t id) { return wait_settled([&] { return bus.count(id); }, WAIT_MS); };
+    const std::size_t master_before = settled(kSystemConfigBase + kMaster);
+    const std::size_t slave_before = settled(kSystemConfigBase + kSlave);
     // The filter board asks both boards for their configuration.
-    ASSERT_TRUE(bus.send(0x042, {0x03}));
-    EXPECT_TRUE(bus.wait_for(0x001 + kMaster, WAIT_MS));
-    EXPECT_TRUE(bus.wait_for(0x001 + kSlave, WAIT_MS));
+    fryer().filter_board()->send(kConfigRequestId, {0x03});
+    EXPECT_TRUE(wait_until([&] { return bus.count(kSystemConfigBase + kMaster) > master_before; }, WAIT_MS));
+    EXPECT_TRUE(wait_until([&] { return bus.count(kSystemConfigBase + kSlave) > slave_before; }, WAIT_MS));
+    // A request for the slave alone leaves the master quiet.
+    const std::size_t master_after = bus.count(kSystemConfigBase + kMaster);
+    const std::size_t slave_after = bus.count(kSystemConfigBase + kSlave);
+    fryer().filter_board()->send(kConfigRequestId, {0x02});
+    EXPECT_TRUE(wait_until([&] { return bus.count(kSystemConfigBase + kSlave) > slave_after; }, WAIT_MS));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(bus.count(kSystemConfigBase + kMaster), master_after);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "can/can_link.h"
 #include "can/can_rx_tables.h"
+#include "platform/tasks.h"
+#include "platform/trace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +39,14 @@ std::uint32_t row_length_for(std::uint32_t id, std::uint32_t dlc)
     }
     return dlc;
 }
+
+// One static bare event per signal that can be published.
+constexpr auto kBareEvents = [] {
+    std::array<QEvt, qf::kMaxPubSignal> events{};
+    for (std::size_t i = 0; i < events.size(); ++i)
+        events[i].sig = static_cast<QSignal>(i);
+    return events;
+}();
 
 // Restores the thread's cancel state when leaving scope.
 class NoCancel {
@@ -98,3 +108,25 @@ bool CAN_RxDispatch(const CanRxFrame& frame)
 }
 
 void CAN_RxTablesUse(const CanRxTables* tables) { g_tables.store(tables, std::memory_order_release); }
+
+bool CAN_RxEventsAccepted() { return g_framework_started.load() != 0; }
+
+bool CAN_RxPost(QActive* ao, QEvt const* e)
+{
+    if (ao == nullptr || !CAN_RxEventsAccepted())
+        return false;
+    if (QACTIVE_POST_X(ao, e, CAN_RX_POST_MARGIN))
+        return true;
+    UIC_TRACE("signal %u dropped: queue of %u full", e->sig, ao->prio());
+    return false;
+}
+
+bool CAN_RxPublish(QSignal sig)
+{
+    if (sig >= kBareEvents.size() || !CAN_RxEventsAccepted())
+        return false;
+    const std::size_t missed = QF_publishX_(&kBareEvents[sig], CAN_RX_POST_MARGIN);
+    if (missed != 0)
+        UIC_TRACE("signal %u dropped by %zu subscribers: queue full", sig, missed);
+    return missed == 0;
+}

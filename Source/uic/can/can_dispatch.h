@@ -5,6 +5,8 @@
 // (dropped while a firmware transfer runs), block-transfer ids by id alone.
 // Everything else is dropped without a log.
 
+#include "qf/qf_active.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -45,3 +47,17 @@ bool CAN_RxDispatch(const CanRxFrame& frame);
 // The tables the dispatch uses: the program's, unless a test installs its
 // own (nullptr restores the program's).
 void CAN_RxTablesUse(const CanRxTables* tables);
+
+// What the handlers hand the active objects. A frame can come in while the
+// objects are still being started (a peer talks as soon as the bus is up),
+// and a peer can send faster than an object takes its events: until every
+// object runs nothing is posted or published (the frame only changes
+// parameters), and afterwards each post keeps CAN_RX_POST_MARGIN places of
+// the queue free and is dropped, with a trace, when it cannot. A missing
+// object is skipped. True when the event was handed over (to every
+// subscriber).
+inline constexpr std::uint16_t CAN_RX_POST_MARGIN = 2;
+bool CAN_RxEventsAccepted();
+bool CAN_RxPost(QActive* ao, QEvt const* e);
+// Publishes the static bare event of a signal below qf::kMaxPubSignal.
+bool CAN_RxPublish(QSignal sig);

@@ -64,6 +64,13 @@ inline std::uint8_t node_bit()
 inline std::uint32_t vat_lib_size() { return NVM_paramGetValue(VAT_LIB_SIZE); }
 inline bool split_fryer() { return vat_lib_size() == SPLIT_VAT; }
 
+// Mask bits shifted to this board's node (0 for a node above 7).
+inline std::uint8_t node_shifted(std::uint8_t mask_bits)
+{
+    const std::uint8_t n = node();
+    return n < NODE_MASK_BITS ? static_cast<std::uint8_t>(mask_bits << n) : 0;
+}
+
 // The node bit, with the left-vat bit for vat 0 of a split fryer.
 inline std::uint8_t vat_mask(std::uint8_t vat)
 {
@@ -115,7 +122,9 @@ inline int first_failure(std::initializer_list<int> results)
 }
 
 // Packs values of 9 bits each, least significant bit first, from bit 0 of
-// out[0] on (the layout of the temperature messages).
+// out[0] on (the layout of the temperature messages); a value above the
+// field's top is sent as the top.
+inline constexpr std::uint16_t PACK9_MAX = 0x1FF;
 void pack9(std::initializer_list<std::uint16_t> values, std::uint8_t* out);
 
 }  // namespace can_encode

@@ -19,13 +19,15 @@ namespace {
 constexpr int LOC_GET_AO = 495;
 constexpr int LOC_INIT_AGAIN = 504;
 
-// Posts of the send path keep this many places free in the manager's queue:
-// a lost success or failure is repeated by the next send, a full queue would
-// restart the board.
+// Posts of the send path and of the filter board's status keep this many
+// places free in the manager's queue: a lost success or failure is repeated
+// by the next send, a lost status by the next one a second later, and a full
+// queue would restart the board.
 constexpr std::uint16_t SEND_PATH_POST_MARGIN = 4;
 
 constexpr QEvt kTxOk{CAN_TX_OK_SIG, 0, 0};
 constexpr QEvt kTxError{CAN_TX_ERROR_SIG, 0, 0};
+constexpr QEvt kFibPeriodic{FIB_PERIODIC_MESSAGE_SIG, 0, 0};
 constexpr QEvt kPeriodicTxOff{CAN_PERIODIC_TX_OFF_SIG, 0, 0};
 constexpr QEvt kFibError{FIB_ERROR_SIG, 0, 0};
 
@@ -310,4 +312,6 @@ void CAN_ManagerPost(std::uint16_t sig)
         QACTIVE_POST_X(m, &kTxOk, SEND_PATH_POST_MARGIN);
     else if (sig == CAN_TX_ERROR_SIG)
         QACTIVE_POST_X(m, &kTxError, SEND_PATH_POST_MARGIN);
+    else if (sig == FIB_PERIODIC_MESSAGE_SIG)
+        QACTIVE_POST_X(m, &kFibPeriodic, SEND_PATH_POST_MARGIN);
 }

@@ -1,6 +1,7 @@
 #include "can/can_rx_tables.h"
 
 #include "can/blob_transfer.h"
+#include "can/fib_messages.h"
 #include "can/gateway_messages.h"
 #include "can/panel_messages.h"
 
@@ -11,8 +12,13 @@ constexpr CanRxHandler U = CAN_Receive_Unassigned;
 
 constexpr auto MAIN_ROWS = std::to_array<CanRxTableRow>({
     // Filter board
-    {0x00D, U, 2}, {0x00E, U, 8}, {0x022, U, 4}, {0x023, U, 6}, {0x026, U, 6}, {0x028, U, 2}, {0x032, U, 3},
-    {0x040, U, 3}, {0x042, U, 1}, {0x043, U, 1}, {0x044, U, 2}, {0x045, U, 6}, {0x046, U, 3}, {0x10A, U, 2},
+    {0x00D, CAN_Receive_FIB_Config_Response, 2}, {0x00E, CAN_Receive_FIB_Version, 8},
+    {0x022, CAN_Receive_FIB_Inputs, 4}, {0x023, CAN_Receive_FIB_Valve_Request, 6},
+    {0x026, CAN_Receive_Filter_Response, 6}, {0x028, CAN_Receive_FIB_Prompt, 2},
+    {0x032, CAN_Receive_FIB_Two_Way_Prompt, 3}, {0x040, CAN_Receive_FIB_ERROR_STATUS_MESSAGE, 3},
+    {0x042, CAN_Receive_FIB_Config_Request, 1}, {0x043, CAN_Receive_Filter_Pad, 1},
+    {0x044, CAN_Receive_FIB_Reservoir_Reset, 2}, {0x045, CAN_Receive_OIP_Seq, 6},
+    {0x046, CAN_Receive_FIB_Error_Notice, 3}, {0x10A, CAN_Receive_FIB_Reset_Response, 2},
     // Other panel boards
     {0x001, CAN_Received_SYSTEM_CNFG1, 4}, {0x002, CAN_Received_SYSTEM_CNFG2, 4},
     {0x003, CAN_Received_SYSTEM_CNFG3, 4}, {0x004, CAN_Received_SYSTEM_CNFG4, 4},

@@ -172,10 +172,22 @@ int CAN_Send_AIF_Temperatures();     // 0x15 + node
 int CAN_Send_VatLib_Status();        // 0x33 + node
 
 // ---------------------------------------------------------------------------
-// Filter board. Only what the CAN manager and the home screen's glue send so
-// far (the version request only traces); completed with the filter-board
-// messages.
+// Filter board. Its answers are handled in fib_messages.h.
 
+// A filter request (0x25): the node mask (the left-vat bit for vat 0 of a
+// split fryer), the request type, its value and an extra byte.
+int CAN_Send_FILTER_REQ_Cmd(std::uint8_t request, std::uint8_t value, std::uint8_t extra, std::uint8_t vat);
+// The operator's answer to the board (0x29): the mask bits shifted to the
+// node, the response (1 confirm, 2 cancel) and an extra value, both
+// little-endian 16 bits.
+inline constexpr std::uint16_t FILTER_RESPONSE_CONFIRM = 1;
+inline constexpr std::uint16_t FILTER_RESPONSE_CANCEL = 2;
+int CAN_Send_FILTER_RESP_Cmd(std::uint8_t mask_bits, std::uint16_t response, std::uint16_t extra);
+// Manual filtration (0x105): the node mask (as the filter request), command 1
+// in bits 0..3 and command 2 in bits 4..7 of byte 1, commands 3 and 4 (0 off
+// or closed, 1 on or open, 4 unchanged).
+int CAN_Send_Manual_Filter_Cmd(std::uint8_t vat, std::uint8_t command1, std::uint8_t command2, std::uint8_t command3,
+                               std::uint8_t command4);
 int CAN_Send_FIB_Reset_Req(std::uint8_t value);  // 0x109
 // The filter board's version request (0x2A); the board answers with 0xE.
 int CAN_Send_Version_Request();

@@ -1,6 +1,7 @@
 #include "can/can_services.h"
 
 #include "can/can_signals.h"
+#include "can/settings_messages.h"
 #include "control/clock_timers.h"
 #include "control/main_supervisor.h"
 #include "control/sib_board.h"
@@ -8,13 +9,19 @@
 #include "control/vib_board.h"
 #include "filtration/deep_clean.h"
 #include "filtration/filter_board.h"
+#include "filtration/filter_main.h"
 #include "filtration/valve_control.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/settings/oqs_oil_type.h"
 #include "screens/settings/passcode_setup.h"
 #include "screens/settings/screen_saver.h"
 #include "ui/app_flags.h"
+#include "ui/desktop.h"
 #include "ui/gui_app.h"
+#include "ui/gui_app_valves.h"
+#include "ui/header_bar.h"
+#include "ui/popup_window.h"
+#include "ui/screen_router.h"
 #include "ui/status_bar.h"
 
 #include <array>
@@ -91,6 +98,31 @@ const CanServices kProgram{
             QACTIVE_POST(fib, &kFibMissing);
     },
     post_valve_command,
+    {
+        FIB_GetAO,
+        FILTER_MAIN_active,
+        DeepClean_getAO,
+        FIB_returnDoneGet,
+        FILTER_aifPromptTimeStore,
+        FILTER_oilInPanRequest,
+        VAT_drainValveOpenErrorPost,
+        CAN_CooksToFilterReset,
+        GUI_App_AreValvesIdle,
+        [] { return static_cast<int>(UI_GetCurrentScreen()); },
+        [](bool show) { show ? UI_TopOffOilEmptyAlertShow() : UI_TopOffOilEmptyAlertHide(); },
+        [](std::uint8_t vat, bool show) {
+            if (show) {
+                clearLowTempPopupMsg();
+                GUI_App_JibError_Show(vat);
+            } else {
+                GUI_App_JibError_Clear(vat);
+            }
+        },
+        GUI_App_ManualFilter_Timeout_Cb,
+        gDiagnostics_setTarget,
+        GUI_App_FiltrationError_ShowKind2,
+        UI_HeaderBarRefresh,
+    },
 
     RTC_quickFilterPromptDue,
     []() -> std::uint8_t { return static_cast<std::uint8_t>(MAIN_errorShownGet(MAIN_getAO())); },

@@ -10,6 +10,32 @@
 
 #include <cstdint>
 
+class QActive;
+
+// What the filter board's messages reach beyond the parameters: the
+// filtration objects they post to, the filtration side's requests, the vat
+// manager, and the screens and glue they ask for alerts and views.
+struct CanFibServices {
+    QActive* (*fib_ao)();                          // FIB_GetAO
+    QActive* (*filter_main_ao)();                  // FILTER_MAIN_active
+    QActive* (*deep_clean_ao)(std::uint8_t vat);   // DeepClean_getAO
+    std::uint8_t (*return_done)(std::uint8_t vat);  // FIB_returnDoneGet
+    void (*aif_prompt_time_store)();               // FILTER_aifPromptTimeStore
+    void (*oil_in_pan_request)();                  // FILTER_oilInPanRequest
+    void (*drain_valve_open_error)(std::uint8_t vat);  // VAT_drainValveOpenErrorPost
+    void (*cooks_to_filter_reset)();               // CAN_CooksToFilterReset
+    std::uint8_t (*valves_idle)();                 // GUI_App_AreValvesIdle
+    int (*current_screen)();                       // UI_GetCurrentScreen
+    void (*top_off_alert)(bool show);              // "TOP OFF OIL EMPTY"
+    // Shown: the low-temperature pop-up cleared and the vat's reservoir error
+    // shown; hidden: the vat's reservoir error cleared.
+    void (*reservoir_error)(std::uint8_t vat, bool show);
+    void (*manual_filter_timeout)();               // GUI_App_ManualFilter_Timeout_Cb
+    void (*diagnostics_target)();                  // gDiagnostics_setTarget
+    void (*filtration_error_view)();               // GUI_App_FiltrationError_ShowKind2
+    void (*header_bar_refresh)();                  // UI_HeaderBarRefresh
+};
+
 struct CanServices {
     // Vat managers and views.
     std::uint8_t (*vat_state)(std::uint8_t vat);        // VAT_stateGet
@@ -56,6 +82,7 @@ struct CanServices {
     void (*fib_start)();
     void (*fib_missing)();  // posts the board-missing event to the filter-board object
     void (*valve_command)(std::uint16_t sig);  // to the valve-control object
+    CanFibServices fib;
 
     // Clock's prompts and the main supervisor.
     std::uint8_t (*quick_filter_prompt_due)();

@@ -1,10 +1,11 @@
-// Messages to the filter board that the CAN manager sends.
+// Messages to the filter board.
 
 #include "can/can_encode.h"
 #include "can/can_send.h"
 #include "can/can_services.h"
 #include "control/vib_registers.h"
 #include "filtration/valve_control.h"
+#include "platform/byte_order.h"
 #include "platform/trace.h"
 
 #include <array>
@@ -15,6 +16,10 @@ namespace {
 
 constexpr std::uint32_t FIB_OUTPUT_ID = 0x21;
 constexpr std::uint32_t VALVE_STATUS_ID = 0x24;
+constexpr std::uint32_t FILTER_REQUEST_ID = 0x25;
+constexpr std::uint32_t FILTER_RESPONSE_ID = 0x29;
+constexpr std::uint32_t VERSION_REQUEST_ID = 0x2A;
+constexpr std::uint32_t MANUAL_FILTER_ID = 0x105;
 constexpr std::uint32_t OIB_SENSOR_ID = 0x31;
 constexpr std::uint32_t FILTER_PAD_ID = 0x43;
 constexpr std::uint32_t FIB_RESET_ID = 0x109;
@@ -41,6 +46,11 @@ constexpr std::array<ReportedValve, 4> REPORTED_VALVES{{
     {vib::VALVE_DV2, VALVE_DRAIN_CLOSED_SIG, VALVE_DRAIN_OPEN_SIG},
 }};
 
+// The version request's last byte.
+constexpr std::uint8_t VERSION_ASKED = 1;
+constexpr std::uint8_t NIBBLE = 0x0F;
+constexpr unsigned HIGH_NIBBLE_SHIFT = 4;
+
 constexpr std::uint8_t OIB_AIR_CONFIRMED = 1;
 constexpr std::uint8_t OIB_AIR_UNCONFIRMED = 2;
 
@@ -52,11 +62,29 @@ int CAN_Send_FIB_Reset_Req(std::uint8_t value)
     return send(frame(FIB_RESET_ID, 2, {node_bit(), value}));
 }
 
-// Until the filter-board messages exist the request only reports itself.
-int CAN_Send_Version_Request()
+int CAN_Send_Version_Request() { return send(frame(VERSION_REQUEST_ID, 4, {node_bit(), 0, 0, VERSION_ASKED})); }
+
+int CAN_Send_FILTER_REQ_Cmd(std::uint8_t request, std::uint8_t value, std::uint8_t extra, std::uint8_t vat)
 {
-    UIC_TRACE("version request");
-    return 1;
+    debug_printf("CAN_Send_FILTER_REQ_Cmd %d %d %d ", request, value, extra);
+    return send(frame(FILTER_REQUEST_ID, 4, {vat_mask(vat), request, value, extra}));
+}
+
+int CAN_Send_FILTER_RESP_Cmd(std::uint8_t mask_bits, std::uint16_t response, std::uint16_t extra)
+{
+    CanMsg m = frame(FILTER_RESPONSE_ID, 5, {node_shifted(mask_bits)});
+    put_le16(&m.data[1], response);
+    put_le16(&m.data[3], extra);
+    return send(m);
+}
+
+int CAN_Send_Manual_Filter_Cmd(std::uint8_t vat, std::uint8_t command1, std::uint8_t command2, std::uint8_t command3,
+                               std::uint8_t command4)
+{
+    const auto commands12 = static_cast<std::uint8_t>((command1 & NIBBLE) | ((command2 & NIBBLE) << HIGH_NIBBLE_SHIFT));
+    const int rc = send(frame(MANUAL_FILTER_ID, 4, {vat_mask(vat), commands12, command3, command4}));
+    debug_printf("message id  Manual filter is sent.................");
+    return rc;
 }
 
 int CAN_Send_Filter_Pad_Time_Cmd()
@@ -74,8 +102,7 @@ int CAN_Send_FIB_Output_Cmd(std::uint8_t a, std::uint8_t b, std::uint8_t c, std:
 int CAN_Send_Valve_Status(std::uint8_t mask_bits)
 {
     const CanServices& s = CAN_services();
-    const std::uint8_t n = node();
-    CanMsg m = frame(VALVE_STATUS_ID, 5, {static_cast<std::uint8_t>(n < NODE_MASK_BITS ? mask_bits << n : 0)});
+    CanMsg m = frame(VALVE_STATUS_ID, 5, {node_shifted(mask_bits)});
     const bool no_data = s.vib_reg142() == 0;
     for (std::size_t i = 0; i < REPORTED_VALVES.size(); ++i) {
         const ReportedValve& v = REPORTED_VALVES[i];

@@ -32,7 +32,6 @@ constexpr ParamId GATEWAY_VERSION_FIRST = 32;  // low byte only; 33..35 hold the
 constexpr std::array<ParamId, 2> GATEWAY_STATUS_BITS = {648, 649};
 constexpr std::array<ParamId, 4> GATEWAY_PARAMS_162 = {706, 707, 708, 713};
 constexpr ParamId LAST_OQS_READING = 382;
-constexpr ParamId FRESH_OIL_RESET_FLAG = 443;
 constexpr ParamId GATEWAY_IMEI = 754;        // 26 bytes: the IMEI text
 constexpr ParamId GATEWAY_SIM_NUMBER = 755;  // 28 bytes: the SIM number text
 

@@ -1,5 +1,7 @@
 #include "can/settings_messages.h"
 
+#include "platform/trace.h"
+
 #include <array>
 #include <atomic>
 
@@ -27,3 +29,5 @@ void CAN_SettingsEchoClear()
     for (auto& e : g_echo)
         e.store(0);
 }
+
+void CAN_CooksToFilterReset() { UIC_TRACE("cooks to filter reset"); }

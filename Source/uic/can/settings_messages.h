@@ -15,3 +15,8 @@ inline constexpr std::uint8_t CAN_SETTINGS_ECHO_NODES = 6;
 std::uint8_t CAN_SettingsEchoGet(std::uint8_t node);
 void CAN_SettingsEchoSet(std::uint8_t node, std::uint8_t count);
 void CAN_SettingsEchoClear();
+
+// Resets the cooks-to-filter counters to the filter-after cook count and sends
+// them (the service menu, the filter board's reset answer 2). A stand-in that
+// only traces until the settings messages are built.
+void CAN_CooksToFilterReset();

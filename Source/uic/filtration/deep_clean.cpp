@@ -1,6 +1,7 @@
 #include "filtration/deep_clean.h"
 
 std::array<std::atomic<std::uint8_t>, 2> DeepClean_running{};
+std::array<std::atomic<std::uint8_t>, 2> DeepClean_stopRequested{};
 std::atomic<std::uint8_t> inBoilOut_l{0};
 std::atomic<std::uint8_t> inBoilOut_r{0};
 

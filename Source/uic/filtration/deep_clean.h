@@ -10,6 +10,10 @@
 
 // Per vat: 1 from the start of that vat's deep clean.
 extern std::array<std::atomic<std::uint8_t>, 2> DeepClean_running;
+// Per vat: 1 while a stop of that vat's deep clean has been requested and the
+// machine watches the pan switch for it (its pan watch). A stand-in until the
+// deep-clean machines are built.
+extern std::array<std::atomic<std::uint8_t>, 2> DeepClean_stopRequested;
 // 1 while the left (right) vat boils out in a deep clean.
 extern std::atomic<std::uint8_t> inBoilOut_l;
 extern std::atomic<std::uint8_t> inBoilOut_r;

@@ -19,3 +19,5 @@ std::uint8_t FIB_isPresent(QActive* /*me*/) { return 0; }
 std::uint8_t FIB_isDuplicateUnit() { return 0; }
 
 std::uint8_t FIB_disposeValveClosedGet(QActive* /*me*/) { return 0; }
+
+std::uint8_t FIB_returnDoneGet(std::uint8_t /*vat*/) { return 0; }

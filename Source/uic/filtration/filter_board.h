@@ -21,3 +21,6 @@ std::uint8_t FIB_isDuplicateUnit();
 // 1 after the filter board asked to close the dispose valve, 0 after it asked
 // to open it.
 std::uint8_t FIB_disposeValveClosedGet(QActive* me);
+// Vat 0 or 1: 1 once the return-valve state change of that vat reached the
+// object; 0 for any other vat. A stand-in until the object is built.
+std::uint8_t FIB_returnDoneGet(std::uint8_t vat);

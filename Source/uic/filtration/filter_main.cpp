@@ -1,9 +1,12 @@
 #include "filtration/filter_main.h"
 
+#include "filtration/deep_clean.h"
 #include "platform/trace.h"
 
 // No filtration runs until the machine exists.
 FilterMain* FILTER_MAIN_getAO() { return nullptr; }
+
+QActive* FILTER_MAIN_active() { return nullptr; }
 
 std::uint32_t FILTER_MAIN_stateGet(const FilterMain*) { return FILTER_MAIN_IDLE; }
 
@@ -25,6 +28,8 @@ void FILTER_MAIN_postStatic(QEvt const* e)
 }
 
 std::uint8_t FILTER_deepCleanExitAllowedGet() { return 0; }
+
+std::uint8_t FILTER_boilOutActiveGet() { return inBoilOut_l.load() != 0 || inBoilOut_r.load() != 0 ? 1 : 0; }
 
 void FILTER_vatByteSet(std::uint8_t which, std::uint8_t value) { UIC_TRACE("filter vat byte %u = %u", which, value); }
 std::uint8_t FILTER_setPointRestoredGet(std::uint8_t) { return 0; }
@@ -49,3 +54,12 @@ std::uint8_t FILTER_heaterOnRequestGet() { return 0; }
 std::atomic<std::uint8_t> cpfNackVatIdleFlag{0};
 std::atomic<std::uint8_t> FILTER_switchOffRequest{0};
 std::atomic<std::uint8_t> FILTER_secondFillingFlag{0};
+
+std::atomic<std::uint8_t> FILTER_currentVat{0};
+std::atomic<std::uint8_t> FILTER_lowOilStepActive{0};
+std::atomic<std::uint8_t> FILTER_mainIdle{0};
+
+// Until the machine exists there is no prompt to time and no one to ask.
+void FILTER_aifPromptTimeStore() { UIC_TRACE("automatic filtration prompt time"); }
+
+void FILTER_oilInPanRequest() { UIC_TRACE("oil in pan request"); }

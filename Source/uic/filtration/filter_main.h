@@ -3,6 +3,7 @@
 // the oil-in-basin monitors, the vat managers and the per-vat UI machines
 // need so far; completed with the filtration machines.
 
+#include "qf/qf_active.h"
 #include "qf/qf_event.h"
 
 #include <atomic>
@@ -13,6 +14,10 @@ class FilterMain;
 inline constexpr std::uint32_t FILTER_MAIN_IDLE = 1;
 
 FilterMain* FILTER_MAIN_getAO();
+// The machine as an active object, for posts that may be dropped (the CAN
+// receive side); nullptr while it does not exist. A stand-in until the
+// machine is built.
+QActive* FILTER_MAIN_active();
 // Its current step code; 1 while it is not working on a vat.
 std::uint32_t FILTER_MAIN_stateGet(const FilterMain* me);
 // A filtration request (kind, vat, option): posted as FILTER_REQUEST_SIG, or
@@ -27,6 +32,9 @@ std::uint8_t FILTER_MAIN_blockedGet();
 void FILTER_MAIN_postStatic(QEvt const* e);
 // The deep-clean exit-allowed flag.
 std::uint8_t FILTER_deepCleanExitAllowedGet();
+// 1 while a boil-out runs. Stand-in until the deep-clean machines set it:
+// reads their per-vat boil-out flags.
+std::uint8_t FILTER_boilOutActiveGet();
 // One of the filtration module's per-vat bytes (2: the pan expectation).
 void FILTER_vatByteSet(std::uint8_t which, std::uint8_t value);
 
@@ -56,3 +64,18 @@ std::uint8_t FILTER_heaterOnRequestGet();
 extern std::atomic<std::uint8_t> cpfNackVatIdleFlag;
 extern std::atomic<std::uint8_t> FILTER_switchOffRequest;
 extern std::atomic<std::uint8_t> FILTER_secondFillingFlag;
+
+// What the filter board's messages read and write on the filtration side.
+// Stand-ins until the filtration machines are built, which set and read them.
+// The vat of the last filter response: 0 left, 1 right.
+extern std::atomic<std::uint8_t> FILTER_currentVat;
+// 1 while the low-oil-level filling step runs.
+extern std::atomic<std::uint8_t> FILTER_lowOilStepActive;
+// 1 while the main machine is idle and watches the pan switch (set on entering
+// idle, cleared once a pan change made it reset the board).
+extern std::atomic<std::uint8_t> FILTER_mainIdle;
+// For the automatic-filtration request types: the time of the last
+// automatic-filtration prompt := now, and the prompted flag cleared.
+void FILTER_aifPromptTimeStore();
+// The oil-in-pan request (request type 3, value 1) to the main machine.
+void FILTER_oilInPanRequest();

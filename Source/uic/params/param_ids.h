@@ -13,6 +13,7 @@ inline constexpr ParamId BLOB_MENU_UPDATED_LO = 6;
 inline constexpr ParamId BLOB_MENU_UPDATED_HI = 7;
 
 // NVMHDR
+inline constexpr ParamId FIB_VERSION_FIRST = 12;  // the low byte of the filter board's first version value
 inline constexpr ParamId FIB_VERSION_BASE = 13;  // + word 0..2: the filter board's version after its first value
 inline constexpr ParamId VIB_VERSION_BASE = 17;  // + word 0..2: the valve-interface board's firmware version
 inline constexpr ParamId SIB_VERSION_BASE = 21;  // + word 0..2: the heating-control board's firmware version
@@ -36,13 +37,26 @@ inline constexpr ParamId BRIGHTNESS = 53;
 inline constexpr ParamId YEAR_BASE = 54;  // earliest year the clock accepts
 inline constexpr ParamId YEAR_LIMIT = 55;  // latest year the date screen offers
 inline constexpr ParamId LANE_PRODUCT_BASE = 56;  // + lane 0..11
-inline constexpr ParamId PASSCODE_LEVEL2 = 68;  // access codes of the four levels, text of digits
-inline constexpr ParamId PASSCODE_LEVEL0 = 70;
-inline constexpr ParamId PASSCODE_LEVEL1 = 71;
+// The access codes: 15-byte texts, compared exactly with a keypad entry.
+inline constexpr ParamId PASSCODE_SETTINGS_MANAGER = 68;
+inline constexpr ParamId PASSCODE_SETTINGS_ALL = 69;
+inline constexpr ParamId PASSCODE_MENUS = 70;
+inline constexpr ParamId PASSCODE_RECIPES = 71;
+inline constexpr ParamId PASSCODE_RESET = 72;
+inline constexpr ParamId PASSCODE_DIAGNOSTICS_MANAGER = 78;
+inline constexpr ParamId PASSCODE_DIAGNOSTICS_ALL = 79;
+inline constexpr ParamId PASSCODE_TECHNICIAN = 84;
+inline constexpr ParamId PASSCODE_VAT_PROMPT = 92;
+inline constexpr ParamId PASSCODE_SERVICE = 98;
+inline constexpr ParamId PASSCODE_ACCESS_LOGIN = 99;
+// The codes of the four levels the passcode set-up changes.
+inline constexpr ParamId PASSCODE_LEVEL0 = PASSCODE_MENUS;
+inline constexpr ParamId PASSCODE_LEVEL1 = PASSCODE_RECIPES;
+inline constexpr ParamId PASSCODE_LEVEL2 = PASSCODE_SETTINGS_MANAGER;
 inline constexpr ParamId TEMPERATURE_MODE = 73;
 inline constexpr ParamId COOKS_TO_FILTER_RIGHT = 74;  // cooks left before the next filtration
 inline constexpr ParamId COOKS_TO_FILTER_LEFT = 75;
-inline constexpr ParamId PASSCODE_LEVEL3 = 78;
+inline constexpr ParamId PASSCODE_LEVEL3 = PASSCODE_DIAGNOSTICS_MANAGER;
 inline constexpr ParamId CHANGE_FILTER_PAD = 81;
 inline constexpr ParamId ATO_DELAY_TIME = 93;
 inline constexpr ParamId OIL_LEVEL_SENSOR_FAILED_LEFT = 96;  // 1: E43 once the vat is enabled
@@ -134,6 +148,7 @@ inline constexpr ParamId FRESH_OIL_COOKS_RIGHT = 439;
 inline constexpr ParamId FRESH_OIL_COOKS_LEFT = 440;
 inline constexpr ParamId FRESH_OIL_DISPOSES_RIGHT = 441;
 inline constexpr ParamId FRESH_OIL_DISPOSES_LEFT = 442;
+inline constexpr ParamId FRESH_OIL_RESET_FLAG = 443;  // the filter board's last non-zero reservoir state
 
 // NVMKT2600, the model group
 inline constexpr ParamId DEMO_MODE = 447;
@@ -219,16 +234,22 @@ inline constexpr ParamId UI_SW_VERSION_MINOR = 629;
 inline constexpr ParamId UI_SW_VERSION_BUILD = 630;
 inline constexpr ParamId UI_NODE_ID = 631;
 inline constexpr ParamId CONFIG_ID_SENT = 640;  // node + 1 of the last system configuration sent
+// 641..654: the filter board's inputs from its periodic status.
+inline constexpr ParamId ATO_PUMP_ON = 641;   // 1 while the top-off pump runs
+inline constexpr ParamId TOP_OFF_MODE = 645;  // the fresh-oil reservoir state, 0..3 (2: empty, no top-off)
 inline constexpr ParamId FILTER_PAN_SWITCH = 647;  // 0 pan in place, 1 pan out
 inline constexpr ParamId VALVE_SWITCH_A1 = 648;
 inline constexpr ParamId VALVE_SWITCH_A2 = 649;
 inline constexpr ParamId DISPOSE_VALVE_SWITCH_A = 650;
 inline constexpr ParamId DISPOSE_VALVE_SWITCH_B = 651;
+inline constexpr ParamId RTI_TANK_FULL_STATUS = 652;  // 1: the bulk tank is full
+inline constexpr ParamId FIB_STEP_TIMEOUT = 657;      // seconds of the filter board's current step
 inline constexpr ParamId FILTER_TIME_DUE_RIGHT = 660;  // time-based filtration due
 inline constexpr ParamId FILTER_TIME_DUE_LEFT = 661;
 // Request flags: set to 1 to have the CAN manager send at its next tick.
 inline constexpr ParamId SYSTEM_SETTINGS_SEND_PENDING = 662;
 inline constexpr ParamId LANGUAGE_SEND_PENDING = 663;
+inline constexpr ParamId ATO_REQUEST_STORED = 664;  // 1 while a top-off is being requested
 inline constexpr ParamId POWER_ON_FLAG = 665;
 inline constexpr ParamId POWER_ON_TIME = 667;  // date and time, 7 bytes
 inline constexpr ParamId DATE_MESSAGES_PENDING = 668;  // the CAN manager sends the date messages
@@ -265,5 +286,6 @@ inline constexpr ParamId FILTER_TIMES_SEND_PENDING = 714;
 inline constexpr ParamId SCREEN_SAVER_SEND_PENDING = 716;
 inline constexpr ParamId VALVE_RETRY_RIGHT = 717;  // 1: the filter board is reset once the vat's valves closed
 inline constexpr ParamId VALVE_RETRY_LEFT = 718;
+inline constexpr ParamId FIB_ERROR_DATA = 743;  // the node mask of the filter board's last error report
 inline constexpr ParamId FIB_LAST_VALVE_ERROR = 744;  // the filter board's last valve-error id
 inline constexpr ParamId SWUP_IMAGES_FROM_TRANSFER = 746;  // 1: the upgrade images came by transfer

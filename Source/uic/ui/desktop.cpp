@@ -61,11 +61,7 @@ std::array<std::uint8_t, static_cast<std::size_t>(GUI_XSIZE) * GUI_YSIZE * 2> g_
 GUI_BITMAP g_background{};
 bool g_background_ready = false;
 
-const GUI_BITMAP* background_cb(const UiCallbackBitmapDesc*, int, int)
-{
-    if (!g_background_ready) g_background_ready = GUI_LZF_Decode(&picBackground, g_background_pixels, &g_background) != 0;
-    return g_background_ready ? &g_background : nullptr;
-}
+const GUI_BITMAP* background_cb(const UiCallbackBitmapDesc*, int, int) { return UI_DesktopBackground(); }
 
 // ---- strip texts ---------------------------------------------------------------------
 char g_title[PLIB_GROUP_NAME_SIZE + 1] = "";
@@ -266,6 +262,12 @@ void UI_DesktopCb(WM_MESSAGE* msg)
                       ((oqs >= 1 && oqs <= 3) || NVM_paramGetValue(OQS_SENSOR_DAYS) == 33);
     if (want && UI_OqsButtonWindow() == 0) UI_OqsButtonCreate();
     if (!want && UI_OqsButtonWindow() != 0) UI_OqsButtonDelete();
+}
+
+const GUI_BITMAP* UI_DesktopBackground()
+{
+    if (!g_background_ready) g_background_ready = GUI_LZF_Decode(&picBackground, g_background_pixels, &g_background) != 0;
+    return g_background_ready ? &g_background : nullptr;
 }
 
 // ---- status strip -----------------------------------------------------------------------

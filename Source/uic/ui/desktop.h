@@ -21,6 +21,10 @@ int UI_StartDesktop();
 // The desktop's window callback.
 void UI_DesktopCb(WM_MESSAGE* msg);
 
+// The 800x480 screen background, unpacked once (nullptr when it does not
+// unpack).
+const GUI_BITMAP* UI_DesktopBackground();
+
 // ---- status strip ----------------------------------------------------------------
 // Marks the date and time areas for redraw and, with no_draw 0, draws them.
 void UI_DrawStatusBarDateTime(std::uint8_t no_draw);

@@ -152,6 +152,12 @@ void GUI_App_FiltrationError_ShowKind2();
 void GUI_App_ComponentCheck_CloseAllValves();
 void GUI_App_ComponentCheck_Refresh();
 void GUI_App_SelectHomeLayout();
+// Stand-ins until the filtration panel glue is built: the vat power key's
+// answer to a filtration prompt (sig 399 for vat 0, 400 for vat 1) and its
+// request to leave a deep clean (sig 308 / 309 to the vat's deep-clean-exit
+// machine); both are traced and the first goes to the filtration machine.
+void GUI_App_PostFilterVatSig(std::uint8_t vat);
+void GUI_App_DeepCleanExit_Request(std::uint8_t vat);
 
 // ---- shared flags and small state -----------------------------------------------
 // Which machine gets the filtration panel buttons: 0 the filtration main

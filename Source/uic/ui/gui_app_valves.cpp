@@ -90,6 +90,11 @@ void GUI_App_SetValveError(std::uint8_t code, std::uint8_t publish)
     if (publish != 0) QF_publish_(&kFibError);
 }
 
+void GUI_App_SetValveErrorFlag(std::uint8_t code)
+{
+    if (code < VIB_VALVE_ERROR_CODES) write_flag(code, 1);
+}
+
 void GUI_App_ResetValveError(std::uint8_t code)
 {
     if (code >= VIB_VALVE_ERROR_CODES) {

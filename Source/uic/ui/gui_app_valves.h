@@ -14,6 +14,8 @@ std::uint8_t GUI_App_ValveErrorId(std::uint32_t code);
 // Raises the code's error (kind 1) and sets its flag byte; with publish not 0
 // also publishes FIB_ERROR_SIG. A code above 7 does nothing.
 void GUI_App_SetValveError(std::uint8_t code, std::uint8_t publish);
+// Sets the code's flag byte alone, raising nothing. A code above 7 does nothing.
+void GUI_App_SetValveErrorFlag(std::uint8_t code);
 // Clears the code's error and its flag byte. A code above 7 does nothing.
 void GUI_App_ResetValveError(std::uint8_t code);
 // 1 when any flag byte is 1 (the second form for the valve-board object).

@@ -4,6 +4,7 @@
 #include "ui/gui_app.h"
 #include "ui/popup_window.h"
 #include "ui/screen_router.h"
+#include "ui/screen_table.h"
 #include "ui/ui_common.h"
 
 namespace {
@@ -12,6 +13,10 @@ constexpr std::uint8_t kProgramModeExit = 1;
 
 void leave_for(std::uint32_t screen)
 {
+    // An open keypad or keyboard goes first, as the keypad screen's exit
+    // closes it: while its entry is open the router takes no switch.
+    const UiEvent exit{UI_EVT_EXIT, 0, SCREEN_KEYBOARD, 0, UI_GetScreenWindow()};
+    UI_GetScreenHandler(SCREEN_KEYBOARD)(UI_EVENT_SIZE, &exit);
     UI_ClosePopup();
     UI_ClearKeypadActive();
     UI_SwitchScreen(screen);

@@ -11,13 +11,16 @@
 #include "screens/settings/filter_stats.h"
 #include "screens/settings/information.h"
 #include "screens/settings/language.h"
+#include "screens/settings/main_menu.h"
 #include "screens/settings/oil_stats.h"
 #include "screens/settings/report_card.h"
 #include "screens/settings/screen_saver.h"
 #include "screens/settings/sound.h"
 #include "screens/settings/system_testing.h"
+#include "screens/settings/settings_access.h"
 #include "screens/settings/vat_tuning.h"
 #include "ui/keyboard.h"
+#include "ui/manager_settings.h"
 #include "ui/screen_convention.h"
 
 #include <cstddef>
@@ -28,11 +31,11 @@
 // the upgrade screens (56, 66, 67) and the settings screens (all others).
 constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_STARTUP, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_MAIN_MENU, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MAIN_MENU, gEvMainMenuHandler},
     UiScreenRow{SCREEN_UNUSED_2, UI_EmptyScreenHandler},
     UiScreenRow{SCREEN_HOME, gEvCookScreenHandler},
     UiScreenRow{SCREEN_DIAGNOSTICS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_MANAGER_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MANAGER_SETTINGS, gEvManagerSettingsHandler},
     UiScreenRow{SCREEN_RECIPE_EDIT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MENU_GROUPS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_KEYBOARD, gEvKeypadEventHandler},
@@ -45,7 +48,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_SOUND, gEvSoundHandler},
     UiScreenRow{SCREEN_PRODUCT_SELECTION, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_UNUSED_17, UI_EmptyScreenHandler},
-    UiScreenRow{SCREEN_SETTINGS_ACCESS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SETTINGS_ACCESS, gEvSettingsAccessHandler},
     UiScreenRow{SCREEN_DATE_TIME, gEvDateTimeHandler},
     UiScreenRow{SCREEN_LANGUAGE, gEvLanguageHandler},
     UiScreenRow{SCREEN_LANGUAGE_LIST, gEvLanguageListHandler},

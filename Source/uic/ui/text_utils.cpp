@@ -113,6 +113,62 @@ int gUtils_DeleteCharBefore(char* text, int position, std::size_t size)
     return chars - 1;
 }
 
+std::size_t gUtils_CharCount(const char* text) { return text != nullptr ? char_count(text) : 0; }
+
+void gUtils_CutToChars(char* text, std::size_t max_chars)
+{
+    if (text == nullptr) return;
+    std::size_t chars = 0;
+    for (char* p = text; *p != '\0'; ++p) {
+        if (is_continuation(*p)) continue;
+        if (chars++ == max_chars) {
+            *p = '\0';
+            return;
+        }
+    }
+}
+
+bool gUtils_ParseDigits(const char* text, std::size_t max_digits, std::uint64_t& value)
+{
+    constexpr std::size_t kMostDigits = 19;  // what 64 bits always hold
+    if (max_digits > kMostDigits) max_digits = kMostDigits;
+    value = 0;
+    if (text == nullptr) return true;
+    std::size_t n = 0;
+    for (const char* p = text; *p != '\0'; ++p, ++n) {
+        if (*p < '0' || *p > '9' || n == max_digits) return false;
+        value = value * 10u + static_cast<std::uint64_t>(*p - '0');
+    }
+    return true;
+}
+
+namespace {
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+bool gUtils_EqualIgnoringCase(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr) return a == b;
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (upper(*a) != upper(*b)) return false;
+    }
+    return *a == *b;
+}
+
+void gUtils_CopyUpper(char* out, std::size_t size, const char* text)
+{
+    if (out == nullptr || size == 0) return;
+    out[0] = '\0';
+    if (text == nullptr) return;
+    std::size_t n = strnlen(text, size - 1);
+    // Back up to a character boundary when the text was cut.
+    if (text[n] != '\0') {
+        while (n > 0 && is_continuation(text[n])) --n;
+    }
+    for (std::size_t i = 0; i < n; ++i) out[i] = upper(text[i]);
+    out[n] = '\0';
+}
+
 void gUtils_RemoveLastLineBreak(char* text)
 {
     if (text == nullptr || char_count(text) <= NAME_LINE_JOIN_LENGTH) return;

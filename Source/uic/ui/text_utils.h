@@ -39,6 +39,21 @@ void gUtils_TrimSpaces(char* text, int unused, std::uint32_t flags);
 // returned; a position past the end acts at the end.
 int gUtils_DeleteCharBefore(char* text, int position, std::size_t size);
 
+// Number of UTF-8 characters of a terminated text (0 for none).
+std::size_t gUtils_CharCount(const char* text);
+// Cuts a UTF-8 text in place after its first max_chars characters.
+void gUtils_CutToChars(char* text, std::size_t max_chars);
+// The value of an entry of decimal digits only, at most max_digits of them
+// (an empty entry is 0): false for any other character or a longer entry.
+bool gUtils_ParseDigits(const char* text, std::size_t max_digits, std::uint64_t& value);
+
+// Case-insensitive equality of two texts: ASCII letters compare without
+// their case, every other byte as it is (a UTF-8 text is never changed).
+bool gUtils_EqualIgnoringCase(const char* a, const char* b);
+// The text upper-cased into out (ASCII letters only), cut to size bytes on
+// a character boundary.
+void gUtils_CopyUpper(char* out, std::size_t size, const char* text);
+
 // For a name longer than 18 characters, removes its last line break (one in
 // the first position stays), joining a two-line name into one line.
 void gUtils_RemoveLastLineBreak(char* text);

@@ -253,6 +253,13 @@ const Case CASES[] = {
     {"VatLibStatus", [] { CAN_Send_VatLib_Status(); }, {node_at(0x33, {0xB3, 0x01, 10, 6, 3, 5, 1, 0})}},
 
     // Filter board
+    {"FilterRequestLeftVat", [] { CAN_Send_FILTER_REQ_Cmd(9, 1, 3, 0); }, {at(0x25, {LEFT, 9, 1, 3})}},
+    {"FilterRequestRightVat", [] { CAN_Send_FILTER_REQ_Cmd(2, 2, 0, 1); }, {at(0x25, {BIT, 2, 2, 0})}},
+    {"FilterOperatorResponse", [] { CAN_Send_FILTER_RESP_Cmd(1, 0x0201, 0x0403); }, {at(0x29, {BIT, 1, 2, 3, 4})}},
+    {"VersionRequest", [] { CAN_Send_Version_Request(); }, {at(0x2A, {BIT, 0, 0, 1})}},
+    {"ManualFilterLeftVat", [] { CAN_Send_Manual_Filter_Cmd(0, 1, 4, 0, 1); }, {at(0x105, {LEFT, 0x41, 0, 1})}},
+    {"ManualFilterRightVatNibbles", [] { CAN_Send_Manual_Filter_Cmd(1, 0x1F, 0x12, 4, 4); },
+     {at(0x105, {BIT, 0x2F, 4, 4})}},
     {"FibResetRequest", [] { CAN_Send_FIB_Reset_Req(2); }, {at(0x109, {BIT, 2})}},
     {"FilterPadTime", [] { CAN_Send_Filter_Pad_Time_Cmd(); }, {at(0x43, {9})}},
     {"FibOutput", [] { CAN_Send_FIB_Output_Cmd(1, 2, 3, 4); }, {at(0x21, {BIT, 1, 2, 3, 4})}},

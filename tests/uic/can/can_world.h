@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct World {
@@ -43,6 +44,13 @@ struct World {
     std::array<std::uint8_t, 2> deep_clean{};
     std::uint8_t quick_prompt_due = 0;
     std::uint8_t main_error_shown = 0;
+    // What the filter board's messages reach.
+    QActive* fib_ao = nullptr;
+    QActive* filter_main_ao = nullptr;
+    std::array<QActive*, 2> deep_clean_ao{};
+    std::array<std::uint8_t, 2> return_done{};
+    std::uint8_t valves_idle = 1;
+    int current_screen = 3;
 
     // Calls made.
     std::vector<bool> demo_icon;
@@ -50,6 +58,16 @@ struct World {
     int fib_starts = 0;
     int fib_missing_posts = 0;
     std::vector<std::uint16_t> valve_commands;
+    int aif_prompt_stores = 0;
+    int oil_in_pan_requests = 0;
+    std::vector<std::uint8_t> drain_valve_errors;  // by vat
+    int cooks_to_filter_resets = 0;
+    std::vector<bool> top_off_alert;
+    std::vector<std::pair<std::uint8_t, bool>> reservoir_errors;  // vat, shown
+    int manual_filter_timeouts = 0;
+    int diagnostics_targets = 0;
+    int filtration_error_views = 0;
+    int header_bar_refreshes = 0;
 };
 
 // The world the table reads; one per process.

@@ -21,6 +21,9 @@
 #include "ui/desktop.h"
 #include "ui/gui_app.h"
 #include "ui/header_bar.h"
+#include "ui/keyboard.h"
+#include "ui/keypad_entry.h"
+#include "ui/value_editor.h"
 #include "ui/element_kinds.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
@@ -51,6 +54,9 @@ void UiTest::SetUp()
     UI_ElementKindsReset();
     UI_LayoutResetHighlight();
     UI_PopupWindowReset();
+    UI_KeyboardReset();
+    UI_KeypadReset();
+    UI_ValueEditorReset();
     UI_VatErrorViewsReset();
     UI_DeferredActionReset();
     UI_LoadLanguage();

@@ -11,6 +11,8 @@
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/lane_products.h"
 #include "ui/gui_app.h"
+#include "ui/keyboard.h"
+#include "ui/keypad_entry.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
@@ -90,9 +92,13 @@ TEST_F(UiTimersTest, AnOpenKeypadRefusesTheReturnButTheKeyboardIsClosed)
 {
     go(SCREEN_HOME, SCREEN_DIAG_CONFIRM);
     UI_SetKeypadActive();
+    UI_OpenPasscodeKeypad();
+    exec();
+    ASSERT_NE(UI_KeyboardShared().window, 0);
     tick(UI_INACTIVITY_TICKS + 1);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_DIAG_CONFIRM);
-    EXPECT_TRUE(trace_.contains("keyboard closed"));
+    EXPECT_EQ(UI_KeyboardShared().window, 0);
+    EXPECT_EQ(UI_PasscodeIsEntryLocked(), 0);
 }
 
 TEST_F(UiTimersTest, TheReturnAlsoClosesAnOpenPopup)

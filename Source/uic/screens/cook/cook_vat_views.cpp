@@ -14,6 +14,7 @@
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_products.h"
 #include "screens/cook/vat_power.h"
+#include "screens/cook/vat_sub_view.h"
 #include "screens/settings/system_error_popup.h"
 #include "ui/gui_app.h"
 #include "ui/popups.h"
@@ -74,7 +75,7 @@ void melt_bypass_init(void** runtime, UiElement* elements, std::uint32_t vat)
 {
     VatView& v = g_views[vat];
     v.bypass_state = UiElementState{0, bypass_cb, SCREEN_HOME, vat, 0, static_cast<std::uint32_t>(kBypassFirstId) + vat};
-    elements[VAT_EL_MELT_BYPASS] = UiElement{UI_ELEM_BUTTON, -140, 100, &kBypassButton};
+    elements[VAT_EL_MELT_BYPASS] = UiElement{UI_ELEM_BUTTON, -132, 100, &kBypassButton};
     runtime[VAT_EL_MELT_BYPASS] = &v.bypass_state;
 }
 
@@ -83,7 +84,9 @@ void melt_bypass_delete(std::uint32_t vat) { UI_DeleteWidget(&g_views[vat].bypas
 void melt_texts_init(void**, UiElement* elements, std::uint32_t)
 {
     elements[VAT_EL_MELT_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -145, -14, &kMeltText};  // above the power key
-    elements[VAT_EL_BYPASS_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -160, 175, &kBypassText};
+    // Under the bypass button, clear of the power key and, on a split
+    // fryer, of the line between the vats.
+    elements[VAT_EL_BYPASS_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -152, 175, &kBypassText};
     elements[VAT_EL_OFF_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -160, 0, &kOffText};
 }
 
@@ -105,16 +108,16 @@ constexpr std::array<VatPanelRow, 22> kPanels = {{
     {VAT_TEMP_FIRST, vat_temp_panel_init, nullptr},
     {VAT_EL_MELT_BYPASS, melt_bypass_init, melt_bypass_delete},
     {VAT_EL_MELT_TEXT, melt_texts_init, nullptr},
-    {VAT_EL_ERROR_PANEL, nullptr, nullptr},
-    {VAT_EL_COMMON_PANEL, nullptr, nullptr},
+    {VAT_EL_ERROR_PANEL, gCookVATSpecific_Error_Init, gCookVATSpecific_Error_Delete},
+    {VAT_EL_COMMON_PANEL, gCookVATSpecific_Common_Init, gCookVATSpecific_Common_Delete},
     {VAT_EL_AF_PANEL, nullptr, nullptr},
     {VAT_EL_FILL_PAN_PANEL, nullptr, nullptr},
     {VAT_EL_BULK_DISPOSE_PANEL, nullptr, nullptr},
     {VAT_EL_FILTRATION_ERROR_PANEL, nullptr, nullptr},
     {VAT_EL_DC_PANEL, nullptr, nullptr},
     {VAT_EL_MF_PANEL, nullptr, nullptr},
-    {VAT_EL_ENERGY_PANEL, nullptr, nullptr},
-    {VAT_EL_HOLD_PANEL, nullptr, nullptr},
+    {VAT_EL_ENERGY_PANEL, gCookVATSpecific_EnergySaving_Init, gCookVATSpecific_EnergySaving_Delete},
+    {VAT_EL_HOLD_PANEL, gCookVATSpecific_Hold_Init, gCookVATSpecific_Hold_DeleteButton},
     {VAT_EL_DISPOSE_PANEL, nullptr, nullptr},
     {VAT_EL_DTP_PANEL, nullptr, nullptr},
     {VAT_EL_FILL_BULK_PANEL, nullptr, nullptr},
@@ -262,7 +265,7 @@ void build(std::uint32_t view)
     }
     v.elements[VAT_EL_COOK_SLOT] = UiElement{UI_ELEM_CONTAINER, 0, 0, nullptr};
     v.container = UiScreenLayout{SCREEN_HOME, VAT_VIEW_ELEMENTS, v.elements.data(), v.runtime.data(), v.hidden.data()};
-    gPower_SetState(0);
+    gPower_SetSuppressed(0);
     v.temp_container = UiScreenLayout{SCREEN_HOME, VAT_TEMP_ELEMENTS, &v.elements[VAT_TEMP_FIRST],
                                       &v.runtime[VAT_TEMP_FIRST], v.temp_hidden.data()};
     v.built = true;
@@ -480,13 +483,6 @@ std::uint32_t gCookVATSpecific_IsElementHidden(std::uint32_t vat, std::uint32_t 
 
 // ---- the panels of the other cooking screens (their entry points trace until they exist) ----
 
-void gCookVATSpecific_Common_SetState(std::uint32_t vat, std::uint32_t step)
-{
-    UIC_TRACE("common state vat %u step %u", vat, step);
-}
-
-void gCookVATSpecific_Common_Restore(std::uint32_t vat) { UIC_TRACE("common restore vat %u", vat); }
-
 void gCookVATSpecific_FiltrationError_Show(std::uint32_t vat, std::uint32_t step)
 {
     UIC_TRACE("filtration error vat %u step %u", vat, step);
@@ -498,33 +494,24 @@ void gCookVATSpecific_FiltrationError_Restore(std::uint32_t vat) { UIC_TRACE("fi
 
 void gCookVATSpecific_FiltrationError_Close() { UIC_TRACE("filtration error screen closed"); }
 
-void gCookVATSpecific_Error_SetError(std::uint32_t code, std::uint32_t vat, std::uint32_t argument)
-{
-    UIC_TRACE("error view code %u vat %u argument %u", code, vat, argument);
-}
-
-std::uint32_t gCookVATSpecific_Error_GetErrorType(std::uint32_t) { return 0; }
-
 std::uint32_t gCookVATSpecific_AF_GetStep(std::uint32_t) { return 0; }
+std::uint32_t gCookVATSpecific_MF_GetStep(std::uint32_t) { return 0; }
+std::uint32_t gCookVATSpecific_DC_GetStep(std::uint32_t) { return 0; }
 
-void gCookVATSpecific_Hold_SetState(std::uint32_t vat, std::uint32_t mode) { UIC_TRACE("hold view vat %u mode %u", vat, mode); }
-
-void gCookVATSpecific_EnergySaving_SetState(std::uint32_t vat, std::uint32_t mode)
+void vat_panels_reset()
 {
-    UIC_TRACE("energy saving view vat %u mode %u", vat, mode);
+    gCookVATSpecific_Common_View().reset();
+    gCookVATSpecific_EnergySaving_View().reset();
+    gCookVATSpecific_Error_Reset();
+    gCookVATSpecific_Hold_View().reset();
+    gPower_Reset();
+    gCook_SetMenuBannerTextColor(GUI_BLACK);
 }
-
-void gCookVATSpecific_EnergySaving_Enter(std::uint32_t vat) { UIC_TRACE("energy saving enter vat %u", vat); }
-
-void gCookVATSpecific_EnergySaving_HeaderPressed(std::uint32_t mode) { UIC_TRACE("energy saving header mode %u", mode); }
-
-std::uint8_t gCookVATSpecific_IsVatActive(std::uint32_t) { return 0; }
-
-void gCook_SetMenuBannerTextColor(GUI_COLOR) {}
 
 void gCookVATSpecific_Reset()
 {
     GUI_ScopedLock lock;
     for (std::uint32_t view = 0; view < VAT_VIEW_COUNT; ++view) gCookVATSpecific_StopMeltTimer(view);
     g_views.fill(VatView{});
+    vat_panels_reset();
 }

@@ -144,32 +144,93 @@ void gCookVATSpecific_GetTempRect(GUI_RECT* out, std::uint32_t vat);
 // The panel's hidden flags (12), for tests.
 const std::uint32_t* gCookVATSpecific_GetTempPanelHidden(std::uint32_t vat);
 
-// ---- the panels of the other cooking screens ---------------------------------------------
-// The panel slots of the container, their inits and deletes, are one table
-// in cook_vat_views.cpp; a panel not built yet has an empty slot. The entry
-// points the glue, the deferred UI action and the popups call are below;
-// until their panels exist they only trace what they were asked.
+// ---- temperature texts -------------------------------------------------------------------
+enum VatTempValue : std::uint32_t {
+    VAT_TEMP_ACTUAL = 0,
+    VAT_TEMP_SET_POINT = 1,
+    VAT_TEMP_AIF = 2,
+    VAT_TEMP_ATO = 3,
+};
+// The text provider of one value of one vat (vat 0 or 1; the getters map a
+// one-vat fryer to vat 1): the reading in whole degrees in the display unit,
+// "%d%s" with the unit, in a buffer of its own. A text callback of the
+// layout (vat, value).
+const char* gCookVATSpecific_TempText(std::uintptr_t vat, std::uintptr_t value);
+// The colour of the ACTUAL, AIF and ATO labels, of the left (or only) view's
+// actual value and of the AIF and ATO values: white on the dark powered-off
+// background, black otherwise (the desktop's background drawing sets it).
+void gCook_SetMenuBannerTextColor(GUI_COLOR colour);
+GUI_COLOR gCook_GetMenuBannerTextColor();
+
+// ---- the common-state panel (element 22, state 18) -------------------------------------
+// Deferred UI action kind 0: home screen, the common state unless an error
+// view covers the vat, the step (0..15) laid out.
 void gCookVATSpecific_Common_SetState(std::uint32_t vat, std::uint32_t step);
+// Deferred kind 2 and the vat-view reset: step 15, all hidden at their table
+// places; unless an error view covers the vat, the cook state and a redraw.
 void gCookVATSpecific_Common_Restore(std::uint32_t vat);
+void gCookVATSpecific_Common_SetStepOnly(std::uint32_t vat, std::uint32_t step);
+std::uint32_t gCookVATSpecific_Common_GetStep(std::uint32_t vat);
+void gCookVATSpecific_Common_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+void gCookVATSpecific_Common_Delete(std::uint32_t vat);
+void gCookVATSpecific_Common_SetElementHidden(std::uint32_t value, std::uint32_t vat, std::uint32_t element);
+// Its YES buttons: the passcode keypad (request 54) while vat 0's step is
+// 10, else the confirm to the vat's manager.
+void gCookVATSpecific_Common_YesPressed(std::uint32_t vat);
+
+// ---- the energy-saving panel (element 17, state 4) --------------------------------------
+// Modes: 0 "ENERGY SAVER ON", 1 with EXIT, 2 "UNIT MUST BE IDLE", 3 the
+// question, 4 and above nothing.
+void gCookVATSpecific_EnergySaving_SetState(std::uint32_t vat, std::uint32_t mode);
+void gCookVATSpecific_EnergySaving_SetMode(std::uint32_t mode, std::uint32_t vat);
+void gCookVATSpecific_EnergySaving_SetModeOnly(std::uint32_t mode, std::uint32_t vat);
+void gCookVATSpecific_EnergySaving_Enter(std::uint32_t vat);
+void gCookVATSpecific_EnergySaving_HeaderPressed(std::uint32_t mode);
+void gCookVATSpecific_EnergySaving_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+void gCookVATSpecific_EnergySaving_Delete(std::uint32_t vat);
+void gCookVATSpecific_EnergySaving_SetElementHidden(std::uint32_t value, std::uint32_t element, std::uint32_t vat);
+// 1 when the vat manager's state is neither 0 nor 5..12 (the header bar).
+std::uint8_t gCookVATSpecific_IsVatActive(std::uint32_t vat);
+
+// ---- the vat error panel (element 7, state 2) -------------------------------------------
+// Shows an error-view code (49 clears) with its argument (0, 1, 2, 4, 6).
+void gCookVATSpecific_Error_SetError(std::uint32_t code, std::uint32_t vat, std::uint32_t argument);
+void gCookVATSpecific_Error_SetCode(std::uint32_t code, std::uint32_t vat, std::uint32_t argument);
+void gCookVATSpecific_Error_SetSkipList(std::uint32_t code, std::uint32_t vat);
+// The code shown (0 when none).
+std::uint32_t gCookVATSpecific_Error_GetErrorType(std::uint32_t vat);
+std::uint32_t gCookVATSpecific_Error_GetArgument(std::uint32_t vat);
+// The hint counter of code 7 (one for both vats).
+std::uint32_t gCookVATSpecific_Error_GetHint();
+void gCookVATSpecific_Error_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+void gCookVATSpecific_Error_Delete(std::uint32_t vat);
+void gCookVATSpecific_Error_SetElementHidden(std::uint32_t value, std::uint32_t element, std::uint32_t vat);
+
+// ---- the high-limit test view (element 18, state 5) -------------------------------------
+// Modes 0 running, 1 and 2 the limits, 3 failure (by view index).
+void gCookVATSpecific_Hold_SetState(std::uint32_t index, std::uint32_t mode);
+std::uint32_t gCookVATSpecific_Hold_GetMode(std::uint32_t index);
+void gCookVATSpecific_Hold_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+// Deletes the press-and-hold button of a view index; a held button's
+// release is posted first.
+void gCookVATSpecific_Hold_DeleteButton(std::uint32_t index);
+// The same by vat id (the home screen when it is left).
+void gCookVATSpecific_PressHold_Delete(std::uint32_t vat);
+std::uint8_t gCookVATSpecific_Hold_IsHeld(std::uint32_t index);
+// Window callback of the one-vat (0), left (1) and right (2) button.
+void gCookVATSpecific_Hold_OnButton(WM_MESSAGE* msg, std::uint32_t button);
+
+// ---- the panels of the other cooking screens ---------------------------------------------
+// Their entry points trace what they were asked until the panels exist.
 void gCookVATSpecific_FiltrationError_Show(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_FiltrationError_ShowScreen(std::uint32_t step);
 void gCookVATSpecific_FiltrationError_Restore(std::uint32_t vat);
 void gCookVATSpecific_FiltrationError_Close();
-// The error panel of a vat for an error-view code (49 clears it) and the
-// type it shows (0 when none).
-void gCookVATSpecific_Error_SetError(std::uint32_t code, std::uint32_t vat, std::uint32_t argument);
-std::uint32_t gCookVATSpecific_Error_GetErrorType(std::uint32_t vat);
-// The auto-filtration panel's prompt step of a view.
+// The auto-filtration, maintenance-filter and deep-clean views' steps of a
+// view (stand-ins until those views exist: 0).
 std::uint32_t gCookVATSpecific_AF_GetStep(std::uint32_t vat);
-// The press-and-hold panel's mode.
-void gCookVATSpecific_Hold_SetState(std::uint32_t vat, std::uint32_t mode);
-// The energy-saving panel: its mode, its entry and the header button.
-void gCookVATSpecific_EnergySaving_SetState(std::uint32_t vat, std::uint32_t mode);
-void gCookVATSpecific_EnergySaving_Enter(std::uint32_t vat);
-void gCookVATSpecific_EnergySaving_HeaderPressed(std::uint32_t mode);
-std::uint8_t gCookVATSpecific_IsVatActive(std::uint32_t vat);
-// The six recipe-group banner texts' colour.
-void gCook_SetMenuBannerTextColor(GUI_COLOR colour);
+std::uint32_t gCookVATSpecific_MF_GetStep(std::uint32_t vat);
+std::uint32_t gCookVATSpecific_DC_GetStep(std::uint32_t vat);
 
 // Every view back to its start (start-up and tests).
 void gCookVATSpecific_Reset();

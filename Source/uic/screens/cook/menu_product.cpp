@@ -5,6 +5,7 @@
 #include "platform/bounded_string.h"
 #include "platform/trace.h"
 #include "ui/screen_ids.h"
+#include "ui/text_utils.h"
 
 #include <atomic>
 #include <cstdio>
@@ -32,6 +33,25 @@ void gMenuProduct_ClearFirstLanguageName() { g_first_language.store(0); }
 void gMenuProduct_BuildValidList() { UIC_TRACE("valid products rebuilt"); }
 
 void gMenuProduct_DeleteSelected(int) { UIC_TRACE("selected product deleted"); }
+
+// Until the product screens keep a selection, every valid product counts,
+// the one being renamed too.
+int gMenuProduct_CheckDuplicateName(const char* name)
+{
+    constexpr std::uint8_t kFieldValid = static_cast<std::uint8_t>(ProductFieldId::Valid);
+    constexpr std::size_t kNameSize = PROD_NAME_MAX + 1;
+    for (std::uint32_t p = 0; p < kProducts; ++p) {
+        const auto product = static_cast<std::uint8_t>(p);
+        if (NVM_productFieldGetValue(kFieldValid, product) != 1) continue;
+        const char* slot = nullptr;
+        NVM_productFieldGet(kFieldName, product, &slot, sizeof slot);
+        if (slot == nullptr) continue;
+        char stored[kNameSize] = "";
+        copy_cut(stored, sizeof stored, std::string_view(slot, strnlen(slot, PROD_NAME_MAX)));
+        if (gUtils_EqualIgnoringCase(stored, name)) return 1;
+    }
+    return 0;
+}
 
 const char* gMenuProduct_GetName(std::uint32_t product)
 {

@@ -16,6 +16,8 @@ void gMenuProduct_ClearFirstLanguageName();
 void gMenuProduct_BuildValidList();
 // Deletes the selected product (the answer to "DISCARD RECIPE?").
 void gMenuProduct_DeleteSelected(int unused);
+// 1 when a valid product already has the name (ignoring case), else 0.
+int gMenuProduct_CheckDuplicateName(const char* name);
 
 inline constexpr std::size_t MENU_PRODUCT_NAME_SIZE = 40;
 // The name of product 0..39 in the current language, cut to the 40-byte name

@@ -1,6 +1,7 @@
 // The powered-off view of a vat: its power-on button (held for a second to
-// switch the vat on; during the melt it shows the preheat ring) and texts.
-// The vat power keys of the home screen are not built yet.
+// switch the vat on; during the melt it shows the preheat ring) and texts,
+// and the upgrade offer it shows. The vat power keys of the home screen are
+// in vat_power_keys.cpp.
 
 #include "screens/cook/vat_power.h"
 
@@ -20,6 +21,10 @@
 #include "ui/element_kinds.h"
 #include "ui/screen_ids.h"
 #include "ui/ui_text.h"
+#include "can/gateway_messages.h"
+#include "platform/trace.h"
+#include "screens/settings/usb_menu_operation.h"
+#include "ui/deferred_action.h"
 
 #include <array>
 
@@ -35,14 +40,20 @@ constexpr std::uint16_t kTextPreheat = 428;
 constexpr std::uint32_t kVats = 2;
 constexpr std::uint32_t kPowerButtonFirstId = 2190;
 constexpr std::uint32_t kPowerButtonArgument = 16;
-constexpr std::int16_t kButtonSize = 212;
-constexpr int kSymbolAt = 16;  // the symbol's offset inside its face
+// The power key: a 178 x 178 face with the symbol in it; during the melt it
+// shows the preheat ring of the small lanes, which fits inside it.
+constexpr std::int16_t kButtonSize = 178;
+constexpr int kSymbolAt = 14;  // the symbol's offset inside its face
 constexpr int kFaceRadius = 8;
 constexpr GUI_COLOR kFaceColour = UI_COLOR_FACE_3D;
 constexpr GUI_COLOR kFacePressed = 0x008000;
 constexpr std::uint32_t kHoldTickPeriod = 50;  // 500 ms
 constexpr std::uint32_t kHoldTicksToSwitch = 2;
-constexpr std::int32_t kRingPolygons = 0;     // the large lanes' ring fits the button
+constexpr std::int32_t kRingPolygons = 1;
+// Centred under the vat's texts, below the melt title and right of the
+// bypass button's label.
+constexpr int kButtonX = -44;
+constexpr int kButtonY = 22;
 
 void power_button_left(WM_MESSAGE* msg) { gCookVATSpecific_PowerOff_OnButton(msg, 0); }
 void power_button_right(WM_MESSAGE* msg) { gCookVATSpecific_PowerOff_OnButton(msg, 1); }
@@ -55,13 +66,47 @@ constexpr std::array<UiPlainButtonDesc, kVats> kPowerButton = {{
 constexpr UiTextDesc kPowerOff{300, 40, &GUI_Font30, nullptr, nullptr, kTextPowerOff, GUI_WHITE, GUI_TA_CENTER};
 constexpr UiTextDesc kPush{380, 30, &GUI_Font22, nullptr, nullptr, kTextPush, GUI_WHITE, GUI_TA_CENTER};
 constexpr UiTextDesc kOqsNotice{380, 60, &GUI_Font16, nullptr, nullptr, kTextOqsNotice, GUI_WHITE, GUI_TA_CENTER};
-constexpr UiTextDesc kUpdate{300, 50, &GUI_Font20, nullptr, nullptr, kTextUpdate, GUI_WHITE, GUI_TA_CENTER};
-constexpr UiTextDesc kUpdateTime{300, 25, &GUI_Font16, nullptr, nullptr, kTextUpdateTime, GUI_WHITE, GUI_TA_CENTER};
+constexpr UiTextDesc kUpdate{240, 50, &GUI_Font20, nullptr, nullptr, kTextUpdate, GUI_WHITE, GUI_TA_CENTER};
+constexpr UiTextDesc kUpdateTime{240, 25, &GUI_Font16, nullptr, nullptr, kTextUpdateTime, GUI_WHITE, GUI_TA_CENTER};
+
+// The upgrade offer's button: the download icon on a grey face.
+constexpr std::uint32_t kUpgradeButtonFirstId = 3054;
+constexpr ParamId kSwupImagesFromTransfer = 746;
+constexpr UiButtonDesc upgrade_button()
+{
+    UiButtonDesc d{};
+    d.colour = UI_COLOR_FACE_3D;
+    d.bitmap_normal = &bmUpgradeDownload;
+    d.bitmap_pressed = &bmUpgradeDownload;
+    d.bitmap_disabled = &bmUpgradeDownload;
+    d.frame_width = 70;
+    d.frame_height = 70;
+    d.widget_width = 55;
+    d.widget_height = 55;
+    d.flags = UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE;
+    return d;
+}
+constexpr UiButtonDesc kUpgradeButton = upgrade_button();
+
+// What the gateway offers (CAN_SUISwUpgradeFlagGet) and the upgrade screen
+// state its press starts.
+struct UpgradeOffer {
+    std::uint32_t offer;
+    std::int8_t origin;  // the USB menu operations' upgrade origin, -1: unchanged
+    std::uint32_t screen_state;
+    const char* trace;
+};
+constexpr std::array<UpgradeOffer, 3> kOffers = {{
+    {3, 1, 40, "CB Menu Upg"},
+    {2, 0, 41, "CB SW Upg"},
+    {1, -1, 42, "CB Both"},
+}};
 
 // Per vat: the button's record and whether a finger is on it. The long press
 // is one for both buttons: only one press is followed at a time. All of it is
 // touched by the GUI task only.
 std::array<UiElementState, kVats> g_power{};
+std::array<UiElementState, kVats> g_upgrade{};
 std::array<std::uint8_t, kVats> g_pressed{};
 int g_hold_timer = 0;
 std::uint32_t g_hold_ticks = 0;
@@ -102,7 +147,7 @@ void paint(std::uint32_t vat)
     gCook_DrawProgressSegments(ring, LaneRingColour{GUI_RED, gCookVATSpecific_GetMeltPercent(vat), 0});
     GUI_SetColor(GUI_BLACK);
     GUI_SetTextMode(GUI_TM_TRANS);
-    GUI_SetFont(&GUI_Font22);
+    GUI_SetFont(&GUI_Font20);
     GUI_RECT r{0, 0, kButtonSize - 1, kButtonSize - 1};
     GUI_DispStringInRect(UI_GetText(kTextPreheat), &r, GUI_TA_HCENTER | GUI_TA_VCENTER);
 }
@@ -139,7 +184,7 @@ void gCookVATSpecific_PowerOff_Init(void** runtime, UiElement* elements, std::ui
     if (elements == nullptr || vat >= kVats) return;
     g_power[vat] = UiElementState{0, nullptr, SCREEN_HOME, kPowerButtonArgument, 0, kPowerButtonFirstId + vat};
     g_pressed[vat] = 0;
-    elements[VAT_EL_POWER_KEY] = UiElement{UI_ELEM_PLAIN_BUTTON, -44 - kSymbolAt, 20 - kSymbolAt, &kPowerButton[vat]};
+    elements[VAT_EL_POWER_KEY] = UiElement{UI_ELEM_PLAIN_BUTTON, kButtonX, kButtonY, &kPowerButton[vat]};
     if (runtime != nullptr) runtime[VAT_EL_POWER_KEY] = &g_power[vat];
     elements[VAT_EL_POWER_OFF_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -105, 210, &kPowerOff};
     elements[VAT_EL_PUSH_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -145, 252, &kPush};
@@ -209,15 +254,40 @@ void gCookVATSpecific_PowerOff_Reset()
     g_pressed.fill(0);
 }
 
-void gCookVATSpecific_Upgrade_Init(void**, UiElement* elements, std::uint32_t)
+void gCookVATSpecific_Upgrade_Init(void** runtime, UiElement* elements, std::uint32_t vat)
 {
-    if (elements == nullptr) return;
-    elements[VAT_EL_UPDATE_BUTTON] = UiElement{UI_ELEM_PLACEHOLDER, 0, 0, nullptr};
-    elements[VAT_EL_UPDATE_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -105, 290, &kUpdate};
-    elements[VAT_EL_UPDATE_TIME_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -105, 340, &kUpdateTime};
+    if (elements == nullptr || vat >= kVats) return;
+    UiElementState& rec = g_upgrade[vat];
+    rec.callback = [](std::uint32_t, std::uintptr_t, std::uint32_t) { gCookVATSpecific_Upgrade_OnPress(); };
+    rec.source = SCREEN_HOME;
+    rec.target = kPowerButtonArgument;
+    rec.flags = 0;
+    rec.id = kUpgradeButtonFirstId + vat;
+    elements[VAT_EL_UPDATE_BUTTON] = UiElement{UI_ELEM_BUTTON, -110, 285, &kUpgradeButton};
+    if (runtime != nullptr) runtime[VAT_EL_UPDATE_BUTTON] = &rec;
+    elements[VAT_EL_UPDATE_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -35, 285, &kUpdate};
+    elements[VAT_EL_UPDATE_TIME_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -35, 340, &kUpdateTime};
 }
 
-void gVATSpecific_upgradeButtonDelete(std::uint32_t) {}
+void gCookVATSpecific_Upgrade_OnPress()
+{
+    NVM_paramSetValue(kSwupImagesFromTransfer, 1);
+    const std::uint32_t offer = CAN_SUISwUpgradeFlagGet();
+    for (const UpgradeOffer& o : kOffers) {
+        if (o.offer != offer) continue;
+        UIC_TRACE("%s %d %s", __func__, __LINE__, o.trace);
+        if (o.origin >= 0) gUsbMenuOperation_SetUpgradeOrigin(static_cast<std::uint8_t>(o.origin));
+        UI_RequestSwUpgradeState(o.screen_state);
+        return;
+    }
+}
+
+void gVATSpecific_upgradeButtonDelete(std::uint32_t vat)
+{
+    if (vat < kVats) UI_DeleteWidget(&g_upgrade[vat].widget);
+}
+
+WM_HWIN gVATSpecific_upgradeButtonGet(std::uint32_t vat) { return vat < kVats ? g_upgrade[vat].widget : 0; }
 
 WM_HWIN gCookVATSpecific_PowerKey_GetWidget(std::uint32_t vat)
 {
@@ -225,15 +295,3 @@ WM_HWIN gCookVATSpecific_PowerKey_GetWidget(std::uint32_t vat)
     gCookVATSpecific_PowerOff_GetButton(vat, &w);
     return w;
 }
-
-void gCookVATSpecific_PressHold_Delete(std::uint32_t) {}
-
-void gPower_DrawKeys(WM_HWIN) {}
-
-void gPower_DeleteButton(std::uint32_t) {}
-
-void gPower_DeleteAllButtons() {}
-
-void gPower_SetSuppressed(std::uint8_t) {}
-
-void gPower_SetState(std::uint8_t) {}

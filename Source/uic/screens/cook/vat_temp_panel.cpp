@@ -49,57 +49,54 @@ constexpr Arrangement kSplit{{{{-80, 250}, {75, 250}, {-80, 305}, {75, 305}}}, f
 constexpr Arrangement kFullMelt{{{{250, 85}, {250, 170}, {350, 85}, {350, 170}}}, false, ROW_ACTUAL, 55, 110};
 // One vat cooking with one basket: beside the lane.
 constexpr Arrangement kFullOneBasket{{{{250, 130}, {250, 160}, {390, 130}, {390, 160}}}, true, ROW_ACTUAL, 55, 55};
-// Any other one-vat case: a line under the lanes, ATO first.
+// One vat cooking: a line under the lanes, ATO first.
 constexpr Arrangement kFullLine{{{{88, 334}, {218, 334}, {-42, 334}, {-172, 334}}}, false, ROW_ATO, 450, 25};
+// Any other one-vat case: the same line under the view's texts, above the
+// bottom curve of the powered-off view.
+constexpr Arrangement kFullLineHigh{{{{88, 322}, {218, 322}, {-42, 322}, {-172, 322}}}, false, ROW_ATO, 450, 25};
 
-std::int32_t row_temperature(std::uint32_t view, std::uint32_t row)
+// The readings of a vat (the getters map a one-vat fryer to vat 1).
+std::int32_t reading(std::uint8_t vat, std::uint32_t value)
 {
-    const auto vat = static_cast<std::uint8_t>(vat_view_split() ? view : 1);
-    switch (row) {
-    case ROW_ACTUAL:
+    switch (value) {
+    case VAT_TEMP_ACTUAL:
         return GUI_App_GetActualTemp(vat);
-    case ROW_SET_POINT:
+    case VAT_TEMP_SET_POINT:
         return GUI_App_GetSetPointTemp(vat);
-    case ROW_AIF:
+    case VAT_TEMP_AIF:
         return GUI_App_GetAifRtdTemp(vat);
     default:
         return GUI_App_GetAtoRtdTemp(vat);
     }
 }
 
-const char* value_text(std::uintptr_t view, std::uintptr_t row)
-{
-    if (view >= VAT_VIEW_COUNT || row >= VAT_TEMP_ROWS) return "";
-    auto& text = vat_view(static_cast<std::uint32_t>(view)).temp_text[row];
-    const std::int32_t t = GUI_App_ToDisplayTemp(row_temperature(static_cast<std::uint32_t>(view), static_cast<std::uint32_t>(row)));
-    std::snprintf(text.data(), text.size(), "%d%s", static_cast<int>(t), gCommon_GetTempUnitText());
-    return text.data();
-}
+// One text per provider: four values of two vats.
+std::array<std::array<std::array<char, VAT_TEMP_TEXT_SIZE>, VAT_TEMP_ROWS>, VAT_VIEW_COUNT> g_texts{};
+GUI_COLOR g_banner_colour = GUI_BLACK;
+
+// The vat whose providers a view's rows use: each split view its own vat
+// (the left view's AIF and ATO rows read the left vat's probes), the one
+// view of a one-vat fryer vat 1.
+std::uint32_t provider_vat(std::uint32_t view) { return vat_view_split() ? view : 1; }
 
 const Arrangement& arrangement(std::uint32_t view)
 {
     if (vat_view_split()) return kSplit;
     const std::uint32_t state = vat_view(view).state;
     if (state == ngVAT_MeltState) return kFullMelt;
-    if (state == ngVAT_CookState && NVM_paramGetValue(BASKET_CONFIG) == 0) return kFullOneBasket;
-    return kFullLine;
+    if (state == ngVAT_CookState) return NVM_paramGetValue(BASKET_CONFIG) == 0 ? kFullOneBasket : kFullLine;
+    return kFullLineHigh;
 }
 
-// The rows are white on the powered-off screen's black, black otherwise.
-GUI_COLOR text_colour()
-{
-    const std::uint32_t views = vat_view_split() ? VAT_VIEW_COUNT : 1;
-    for (std::uint32_t v = 0; v < views; ++v) {
-        if (vat_view(v).state != ngVAT_PoweredOff) return GUI_BLACK;
-    }
-    return GUI_WHITE;
-}
+// Which texts take the banner colour: the ACTUAL, AIF and ATO labels, the
+// left (or only) view's actual value and the AIF and ATO values.
+bool banner_label(std::uint32_t row) { return row != ROW_SET_POINT; }
+bool banner_value(std::uint32_t view, std::uint32_t row) { return row == ROW_AIF || row == ROW_ATO || (row == ROW_ACTUAL && view == 0); }
 
 void lay_out(std::uint32_t view)
 {
     VatView& v = vat_view(view);
     const Arrangement& a = arrangement(view);
-    const GUI_COLOR colour = text_colour();
     for (std::uint32_t r = 0; r < VAT_TEMP_ROWS; ++r) {
         const int fx = a.frame[r][0];
         const int fy = a.frame[r][1];
@@ -111,8 +108,8 @@ void lay_out(std::uint32_t view)
         v.elements[kRows[r].frame].y = fy;
         v.elements[kRows[r].value].x = fx;
         v.elements[kRows[r].value].y = fy;
-        v.temp_labels[r].colour = colour;
-        v.temp_values[r].colour = colour;
+        v.temp_labels[r].colour = banner_label(r) ? g_banner_colour : GUI_BLACK;
+        v.temp_values[r].colour = banner_value(view, r) ? g_banner_colour : GUI_BLACK;
     }
     const int cx = v.x + a.frame[a.corner][0];
     const int cy = v.y + a.frame[a.corner][1];
@@ -128,15 +125,42 @@ void vat_temp_panel_init(void** runtime, UiElement* elements, std::uint32_t vat)
         v.temp_labels[r] = UiTextDesc{kLabelWidth, kRowHeight, &GUI_Font16, nullptr, nullptr, kLabels[r], GUI_BLACK,
                                       GUI_TA_CENTER};
         v.temp_frames[r] = UiFrameDesc{0, 0, kValueWidth, kRowHeight};
-        v.temp_values[r] = UiTextDesc{kValueWidth, kRowHeight, &GUI_Font20, nullptr, value_text, 0, GUI_BLACK,
-                                      GUI_TA_CENTER};
-        v.temp_args[r] = UiTextArgs{vat, r};
+        // "350°F" and "-40°F" fit inside the frame at this font.
+        v.temp_values[r] = UiTextDesc{kValueWidth, kRowHeight, &GUI_Font16, nullptr, gCookVATSpecific_TempText, 0,
+                                      GUI_BLACK, GUI_TA_CENTER};
+        v.temp_args[r] = UiTextArgs{provider_vat(vat), r};
         elements[kRows[r].label] = UiElement{UI_ELEM_STATIC_TEXT, 0, 0, &v.temp_labels[r]};
         elements[kRows[r].frame] = UiElement{UI_ELEM_FRAME, 0, 0, &v.temp_frames[r]};
         elements[kRows[r].value] = UiElement{UI_ELEM_CALLBACK_TEXT, 0, 0, &v.temp_values[r]};
         runtime[kRows[r].value] = &v.temp_args[r];
     }
 }
+
+const char* gCookVATSpecific_TempText(std::uintptr_t vat, std::uintptr_t value)
+{
+    if (vat >= VAT_VIEW_COUNT || value >= VAT_TEMP_ROWS) return "";
+    auto& text = g_texts[vat][value];
+    const std::int32_t t = GUI_App_ToDisplayTemp(reading(static_cast<std::uint8_t>(vat), static_cast<std::uint32_t>(value)));
+    std::snprintf(text.data(), text.size(), "%d%s", static_cast<int>(t), gCommon_GetTempUnitText());
+    return text.data();
+}
+
+void gCook_SetMenuBannerTextColor(GUI_COLOR colour)
+{
+    GUI_ScopedLock lock;
+    if (g_banner_colour == colour) return;
+    g_banner_colour = colour;
+    for (std::uint32_t view = 0; view < VAT_VIEW_COUNT; ++view) {
+        if (!vat_view(view).built) continue;
+        VatView& v = vat_view(view);
+        for (std::uint32_t r = 0; r < VAT_TEMP_ROWS; ++r) {
+            v.temp_labels[r].colour = banner_label(r) ? colour : GUI_BLACK;
+            v.temp_values[r].colour = banner_value(view, r) ? colour : GUI_BLACK;
+        }
+    }
+}
+
+GUI_COLOR gCook_GetMenuBannerTextColor() { return g_banner_colour; }
 
 void gCookVATSpecific_DrawTempPanel(WM_HWIN window, std::uint32_t vat)
 {

@@ -10,6 +10,7 @@
 
 namespace {
 std::atomic<std::uint8_t> g_ntp_status{0};
+std::atomic<std::uint8_t> g_edited_field{0};
 
 constexpr int kLineMax = 200;
 
@@ -46,3 +47,7 @@ int gConnectivity_IsValidTimezone(const char* name)
     }
     return 0;
 }
+
+void gConnectivity_EditField(std::uint8_t code) { g_edited_field.store(code); }
+
+int gConnectivity_IsEditingTimezone() { return g_edited_field.load() == CFG_TIMEZONE ? 1 : 0; }

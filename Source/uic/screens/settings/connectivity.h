@@ -2,7 +2,9 @@
 // The NTP status shown on the connectivity screens and the gateway's
 // time-zone table. The connectivity screens themselves are not built yet;
 // this module holds only the status they keep, which the gateway
-// configuration reader updates, and the time-zone look-up.
+// configuration reader updates, the time-zone look-up and the field being
+// edited that the keyboard asks for; completed with the connectivity
+// screens.
 
 #include <cstdint>
 
@@ -14,6 +16,11 @@ inline constexpr const char* TIMEZONE_TABLE_PATH = "/opt/tobrix/can_app/config/v
 void gConnectivity_InitNtpStatus();
 void gConnectivity_SetNtpStatus(std::uint8_t flag);
 std::uint8_t gConnectivity_GetNtpStatus();
+
+// The connectivity field whose keyboard is open (its configuration key
+// code), and whether it is the time-zone field.
+void gConnectivity_EditField(std::uint8_t code);
+int gConnectivity_IsEditingTimezone();
 
 // 1 when the name is the zone-name column (the third) of a line of the
 // time-zone table; 0 otherwise, also when the table cannot be read.

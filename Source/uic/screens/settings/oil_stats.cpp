@@ -8,6 +8,7 @@
 #include "platform/byte_order.h"
 #include "platform/rtc.h"
 #include "screens/settings/stats_screen.h"
+#include "ui/keyboard.h"
 #include "ui/keypad_entry.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"

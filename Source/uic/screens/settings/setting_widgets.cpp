@@ -1,7 +1,12 @@
 #include "screens/settings/setting_widgets.h"
 
+#include "screens/settings/settings_images.h"
+#include "ui/keyboard.h"
 #include "ui/keypad_entry.h"
 #include "ui/screen_router.h"
+#include "ui/text_utils.h"
+
+#include <algorithm>
 #include "ui/ui_common.h"
 
 namespace {
@@ -19,6 +24,8 @@ UiButtonDesc gSetting_PictureButton(const GUI_BITMAP* picture, bool clickable)
     if (clickable) d.flags |= UI_BTN_ALWAYS_CLICKABLE;
     return d;
 }
+
+UiButtonDesc gSetting_PageButton(bool next) { return gSetting_PictureButton(next ? &bmPageDown : &bmPageUp, false); }
 
 UiButtonDesc gSetting_ChoiceButton(std::uint32_t text_id, int width, int height, const GUI_FONT* font)
 {
@@ -50,16 +57,15 @@ void gSetting_OpenKeypad(std::int8_t purpose, ScreenId screen)
     UI_OpenPasscodeKeypad();
 }
 
+// The keypad's own digits parser, without its empty entry and kept to what
+// 32 bits hold.
 bool gSetting_ParseDigits(const char* text, std::size_t max_digits, std::uint32_t& value)
 {
-    if (text == nullptr || text[0] == '\0') return false;
-    std::uint32_t v = 0;
-    std::size_t n = 0;
-    for (; text[n] != '\0'; ++n) {
-        if (n >= max_digits || text[n] < '0' || text[n] > '9') return false;
-        v = v * 10 + static_cast<std::uint32_t>(text[n] - '0');
-    }
-    value = v;
+    constexpr std::size_t kMostDigits = 9;
+    std::uint64_t v = 0;
+    if (text == nullptr || text[0] == '\0' || !gUtils_ParseDigits(text, std::min(max_digits, kMostDigits), v))
+        return false;
+    value = static_cast<std::uint32_t>(v);
     return true;
 }
 

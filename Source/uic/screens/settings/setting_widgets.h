@@ -19,6 +19,8 @@ inline constexpr GUI_COLOR SETTING_NOT_CHOSEN = UI_COLOR_FACE_3D;  // 0xD0D1D5
 // A picture button: a release switches to the record's target, or calls the
 // record's callback when `clickable`.
 UiButtonDesc gSetting_PictureButton(const GUI_BITMAP* picture, bool clickable);
+// The previous-page (false) or next-page (true) picture button of a list.
+UiButtonDesc gSetting_PageButton(bool next);
 // A 3D button with a text (by id) on a coloured face whose release calls the
 // record's callback.
 UiButtonDesc gSetting_ChoiceButton(std::uint32_t text_id, int width, int height, const GUI_FONT* font);
@@ -29,8 +31,8 @@ void gSetting_MarkChoice(UiButtonDesc& button, bool chosen);
 // accepted entry comes back to `screen`.
 void gSetting_OpenKeypad(std::int8_t purpose, ScreenId screen);
 
-// The value of a text of 1..max_digits decimal digits; false for an empty
-// text, any other character or more digits.
+// The value of a text of 1..max_digits (at most 9) decimal digits; false for
+// an empty text, any other character or more digits.
 bool gSetting_ParseDigits(const char* text, std::size_t max_digits, std::uint32_t& value);
 
 // A value shown in a frame between a minus and a plus button: the frame's

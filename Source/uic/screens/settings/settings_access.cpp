@@ -1,4 +1,96 @@
 #include "screens/settings/settings_access.h"
 
-// The screen does not exist yet, so it is never shown.
+#include "gui/fonts.h"
+#include "screens/settings/settings_images.h"
+#include "ui/element_kinds.h"
+#include "ui/keypad_entry.h"
+#include "ui/layout.h"
+#include "ui/screen_convention.h"
+#include "ui/ui_common.h"
+#include "ui/ui_text.h"
+#include "ui/ui_utils.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::uint32_t kTextSettings = 540;
+
+constexpr UiButtonDesc picture(const GUI_BITMAP& normal, const GUI_BITMAP& pressed)
+{
+    UiButtonDesc d{};
+    d.options = UI_OPT_KEYPAD;
+    d.bitmap_normal = &normal;
+    d.bitmap_disabled = &normal;
+    d.bitmap_pressed = &pressed;
+    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
+    return d;
+}
+const UiButtonDesc kManager = picture(bmAccessManager, bmAccessManagerPressed);
+const UiButtonDesc kService = picture(bmAccessService, bmAccessServicePressed);
+// The labels, in the largest font up to 26 that fits.
+std::array<UiTextDesc, 2> g_labels = {
+    UiTextDesc{270, 34, &GUI_Font26, nullptr, nullptr, 345, GUI_BLACK, GUI_TA_HCENTER | GUI_TA_TOP},
+    UiTextDesc{270, 34, &GUI_Font26, nullptr, nullptr, 491, GUI_BLACK, GUI_TA_HCENTER | GUI_TA_TOP}};
+
+UiElementState g_manager{0, nullptr, SCREEN_SETTINGS_ACCESS, SCREEN_MANAGER_SETTINGS, 0, SETTINGS_ACCESS_MANAGER_ID};
+UiElementState g_service{0, nullptr, SCREEN_SETTINGS_ACCESS, SCREEN_SERVICE_SETTINGS, 0, SETTINGS_ACCESS_SERVICE_ID};
+
+const std::array<UiElement, 4> kElements = {{
+    {UI_ELEM_BUTTON, 160, 110, &kManager},
+    {UI_ELEM_STATIC_TEXT, 120, 310, &g_labels[0]},
+    {UI_ELEM_BUTTON, 450, 110, &kService},
+    {UI_ELEM_STATIC_TEXT, 410, 310, &g_labels[1]},
+}};
+std::array<void*, 4> g_runtime{&g_manager, nullptr, &g_service, nullptr};
+UiScreenLayout g_layout{SCREEN_SETTINGS_ACCESS, static_cast<std::uint32_t>(kElements.size()), kElements.data(),
+                        g_runtime.data(), nullptr};
+
+void draw(WM_HWIN window)
+{
+    for (UiTextDesc& l : g_labels) l.font = UI_FontToFit(UI_GetText(static_cast<std::uint16_t>(l.text_id)), l.width, &GUI_Font26);
+    GUI_SetBkColor(GUI_WHITE);
+    GUI_Clear();
+    gCommon_DrawTitledLayout(window, kTextSettings, 0);
+    UI_DrawLayout(window, &g_layout, g_runtime.data());
+}
+
+const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM_MESSAGE>(*e); }
+
+}  // namespace
+
+int gEvSettingsAccessHandler(std::size_t, const UiEvent* event)
+{
+    if (event == nullptr) return -1;
+    switch (event->code) {
+    case UI_EVT_ENTER:
+        // This screen never times out.
+        gCommon_StopInactivityTimer();
+        WM_SelectWindow(event->window);
+        draw(event->window);
+        return 0;
+    case UI_EVT_PAINT:
+        draw(event->window);
+        return 0;
+    case UI_EVT_PRESSED:
+        UI_LayoutTouch(notification(event), &g_layout, g_runtime.data());
+        return 0;
+    case UI_EVT_RELEASED: {
+        const int id = UI_EventWidgetId(event);
+        if (id == SETTINGS_ACCESS_MANAGER_ID) UI_PasscodeRequest(UI_PURPOSE_MANAGER_SETTINGS, 1);
+        if (id == SETTINGS_ACCESS_SERVICE_ID) UI_PasscodeRequest(UI_PURPOSE_SERVICE_SETTINGS, 1);
+        UI_LayoutTouch(notification(event), &g_layout, g_runtime.data());
+        return 0;
+    }
+    case UI_EVT_EXIT:
+        UI_DeleteLayout(event->window, &g_layout, g_runtime.data());
+        UI_PasscodeKeypadClose();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// The blocking rule comes with the rest of the screen; its buttons are
+// always usable until then.
 void gSettingsAccess_UpdateButtons() {}

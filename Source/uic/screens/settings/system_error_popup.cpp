@@ -19,3 +19,6 @@ std::uint8_t gSystemErrorPopup_IsOpen() { return 0; }
 std::uint8_t gSystemErrorPopup_GetKind() { return 0; }
 
 void gSystemErrorPopup_ShowVatError(std::uint8_t kind) { UIC_TRACE("system error popup, vat kind %u", kind); }
+
+// No popup window exists until the popup is built.
+WM_HWIN gSystemErrorPopup_GetWindow() { return 0; }

@@ -3,6 +3,8 @@
 // glue, the vat managers and the main supervisor need so far; completed with
 // the system error popup.
 
+#include "gui/wm.h"
+
 #include <cstdint>
 
 // Opens the popup for an error kind (closing an open one first); closes it.
@@ -19,3 +21,6 @@ std::uint8_t gSystemErrorPopup_IsOpen();
 std::uint8_t gSystemErrorPopup_GetKind();
 // Shows the popup for a vat error kind (35: misconfigured energy type).
 void gSystemErrorPopup_ShowVatError(std::uint8_t kind);
+// The popup's full-screen window, the parent of a keypad opened from it (0
+// while it is closed).
+WM_HWIN gSystemErrorPopup_GetWindow();

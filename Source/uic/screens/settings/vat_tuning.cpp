@@ -149,8 +149,8 @@ const std::array<UiRowDesc, VAT_TUNING_ROWS> kRowDescs = {
     list_row(kRows[8]), list_row(kRows[9]), list_row(kRows[10]), list_row(kRows[11]),
 };
 std::array<UiElementState, VAT_TUNING_ROWS> g_row_states{};
-const UiButtonDesc kPrevious = gSetting_PictureButton(&bmPageUp, false);
-const UiButtonDesc kNext = gSetting_PictureButton(&bmPageDown, false);
+const UiButtonDesc kPrevious = gSetting_PageButton(false);
+const UiButtonDesc kNext = gSetting_PageButton(true);
 std::array<UiElementState, 2> g_page_states = {{
     {0, nullptr, SCREEN_VAT_TUNING, SCREEN_VAT_TUNING, 0, STATS_PREVIOUS_PAGE_ID},
     {0, nullptr, SCREEN_VAT_TUNING, SCREEN_VAT_TUNING, 0, STATS_NEXT_PAGE_ID},

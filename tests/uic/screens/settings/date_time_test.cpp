@@ -258,8 +258,13 @@ TEST_F(DateTimeTest, AFieldOpensTheKeypadAndAnAcceptedEntryStaysShown)
     EXPECT_EQ(UI_PasscodeRequest(0, 0), 11);
     EXPECT_EQ(gTime_GetEditedField(), static_cast<std::uint32_t>(TIME_MINUTES_ID));
     EXPECT_EQ(UI_IsKeypadActive(), 1);
-    EXPECT_EQ(gTime_SetFieldFromKeypad("7", 0, gTime_GetEditedField()), 1);
-    keypad_accepted();
+    // Beyond the minutes the entry is refused and the keypad stays.
+    keypad_enter("60");
+    EXPECT_TRUE(keypad_open());
+    EXPECT_EQ(keypad_field(), "INVALID");
+    EXPECT_EQ(shown_time(), "14:25");
+    keypad_enter("7");
+    EXPECT_FALSE(keypad_open());
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_SET_TIME);
     EXPECT_EQ(shown_time(), "14:07");
     EXPECT_TRUE(drawn("07"));
@@ -511,8 +516,13 @@ TEST_F(DateTimeTest, ADstRowOpensTheKeypadForItsPurpose)
         keypad_cancelled();
     }
     tap_id(DST_END_MONTH_ROW_ID);
-    EXPECT_EQ(gDST_SetFromKeypad(39, 10, "10"), 1);
-    keypad_accepted();
+    keypad_enter("3");  // not after the start month
+    EXPECT_TRUE(keypad_open());
+    keypad_enter("10");
+    EXPECT_FALSE(keypad_open());
+    EXPECT_EQ(NVM_paramGetValue(DST_END_MONTH), 10u);
+    EXPECT_EQ(popup(), 21);
+    popup_ok();
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_DST_ENABLE);
     EXPECT_TRUE(drawn(" - 10"));
 }

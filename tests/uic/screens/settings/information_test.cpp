@@ -17,6 +17,7 @@
 #include "screens/settings/oil_stats.h"
 #include "screens/settings/report_card.h"
 #include "screens/settings/service_support.h"
+#include "ui/keyboard.h"
 #include "ui/keypad_entry.h"
 #include "ui/screen_router.h"
 
@@ -69,7 +70,8 @@ TEST_F(Information, EachHubActionRunsOnPressAndOnRelease)
         if (c.purpose >= 0) {
             EXPECT_EQ(UI_PasscodeRequest(0, 0), c.purpose) << c.id << " again on release";
             EXPECT_EQ(UI_IsKeypadActive(), 1) << "the padlock opens the keypad";
-            // The keypad accepts the code.
+            // The keypad accepts the code: it closes and goes on.
+            UI_KeyboardClose();
             UiEvent done{UI_EVT_OVERLAY_DONE, 0, 0, 0, main_window()};
             UI_DispatchScreenEvent(UI_EVENT_SIZE, &done);
             exec();
@@ -304,10 +306,12 @@ TEST_F(Information, DragoutKeypadEntries)
     exec();
     EXPECT_EQ(UI_PasscodeRequest(0, 0), 52);
     EXPECT_EQ(UI_IsKeypadActive(), 1);
+    UI_KeyboardClose();
     UI_ClearKeypadActive();
     tap(400, 235);
     exec();
     EXPECT_EQ(UI_PasscodeRequest(0, 0), 53);
+    UI_KeyboardClose();
     UI_ClearKeypadActive();
     write_png("oil_dragout");
 }

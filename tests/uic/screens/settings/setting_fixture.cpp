@@ -8,11 +8,15 @@
 #include "screens/settings/screen_saver.h"
 #include "screens/settings/sound.h"
 #include "screens/settings/vat_tuning.h"
+#include "gui/edit.h"
+#include "ui/keyboard.h"
+#include "ui/keypad_entry.h"
 #include "ui/popup_window.h"
 #include "ui/screen_router.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 
 namespace {
@@ -55,17 +59,33 @@ std::vector<SettingScreenTest::Notice> SettingScreenTest::notices() const
     return out;
 }
 
-void SettingScreenTest::keypad_accepted()
+bool SettingScreenTest::keypad_open() { return UI_KeyboardShared().window != 0 && UI_KeypadGetEditField() != 0; }
+
+std::string SettingScreenTest::keypad_field()
 {
-    const UiEvent e{UI_EVT_OVERLAY_DONE, SCREEN_KEYBOARD, 0, 0, UI_GetScreenWindow()};
-    UI_DispatchScreenEvent(UI_EVENT_SIZE, &e);
+    const WM_HWIN f = UI_KeypadGetEditField();
+    if (f == 0) return "";
+    std::array<char, UI_ENTRY_BUFFER_SIZE> text{};
+    EDIT_GetText(f, text.data(), static_cast<int>(text.size()));
+    return text.data();
+}
+
+void SettingScreenTest::keypad_enter(const std::string& entry)
+{
+    ASSERT_TRUE(keypad_open());
+    EDIT_SetText(UI_KeypadGetEditField(), entry.c_str());
+    const WM_HWIN ok = WM_GetDialogItem(UI_KeyboardShared().window, UI_KEYPAD_OK_ID);
+    ASSERT_NE(ok, 0);
+    tap_widget(ok);
     exec();
 }
 
 void SettingScreenTest::keypad_cancelled()
 {
-    const UiEvent e{UI_EVT_OVERLAY_CLOSED, SCREEN_KEYBOARD, 0, 0, UI_GetScreenWindow()};
-    UI_DispatchScreenEvent(UI_EVENT_SIZE, &e);
+    ASSERT_TRUE(keypad_open());
+    const WM_HWIN cancel = WM_GetDialogItem(UI_KeyboardShared().window, UI_KEYPAD_CANCEL_ID);
+    ASSERT_NE(cancel, 0);
+    tap_widget(cancel);
     exec();
 }
 

@@ -26,11 +26,13 @@ protected:
         bool operator==(const Notice&) const = default;
     };
     std::vector<Notice> notices() const;
-    // The keypad opened over the screen closes as the keypad does after an
-    // accepted entry (the router goes on to the screen behind it) or after
-    // cancel.
-    static void keypad_accepted();
-    static void keypad_cancelled();
+    // The keypad the screen opened: an entry typed into its field and its
+    // OK tapped (the purpose's check decides; an accepted entry closes the
+    // keypad and the router goes on to the screen behind it), or its cancel.
+    static bool keypad_open();
+    static std::string keypad_field();
+    void keypad_enter(const std::string& entry);
+    void keypad_cancelled();
     // The popup shown last, and its OK.
     int popup();
     void popup_ok();

@@ -214,8 +214,12 @@ TEST_F(VatTuningTest, FourPagesOfThreeRowsWithTheirValues)
     tap_id(VAT_TUNING_ROW_IDS[11]);
     EXPECT_EQ(UI_PasscodeRequest(0, 0), 36);
     EXPECT_EQ(UI_IsKeypadActive(), 1);
-    EXPECT_EQ(gVatTuning_SetFromKeypad(36, 30, "30"), 1);
-    keypad_accepted();
+    keypad_enter("61");  // beyond its range
+    EXPECT_TRUE(keypad_open());
+    keypad_enter("30");
+    EXPECT_FALSE(keypad_open());
+    EXPECT_EQ(popup(), 14);
+    popup_ok();
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_VAT_TUNING);
     EXPECT_EQ(gVatTuning_GetPage(), 3);
     EXPECT_TRUE(drawn(" - 30"));

@@ -1,0 +1,419 @@
+#include "filterboard/filter_board.h"
+
+#include "can/reliable_messages.h"
+
+#include <algorithm>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace simfib {
+
+namespace {
+
+constexpr std::uint8_t PAN_OUT_BIT = 0x20;
+constexpr std::uint8_t RESERVOIR_BITS = 0x03;
+constexpr std::size_t STATUS_PAN_BYTE = 2;
+constexpr std::uint8_t NODE_BITS = 0x3F;  // bits 0..5; bit 6 names the left vat
+constexpr std::uint8_t MAX_RETRY_COUNT = 0x7F;
+constexpr int WAIT_POLL_MS = 10;
+constexpr int IDLE_WAIT_MS = 1000;
+
+const ReliableMessage* reliable_message(std::uint32_t id)
+{
+    const auto it = std::find_if(RELIABLE_MESSAGES.begin(), RELIABLE_MESSAGES.end(),
+                                 [id](const ReliableMessage& m) { return m.id == id; });
+    return it != RELIABLE_MESSAGES.end() ? &*it : nullptr;
+}
+
+bool matches(const Match& m, const can_frame& f)
+{
+    if ((f.can_id & CAN_SFF_MASK) != m.id || (m.dlc != 0 && f.len != m.dlc))
+        return false;
+    return std::all_of(m.bytes.begin(), m.bytes.end(), [&](const auto& b) {
+        return b.first < f.len && f.data[b.first] == b.second;
+    });
+}
+
+std::vector<std::uint8_t> resolve(const std::vector<ScriptByte>& script, const can_frame* request)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(script.size());
+    for (ScriptByte b : script) {
+        if (b < REQUEST_BYTE) {
+            out.push_back(static_cast<std::uint8_t>(b));
+            continue;
+        }
+        const std::size_t i = b - REQUEST_BYTE;
+        out.push_back(request != nullptr && i < request->len ? request->data[i] : 0);
+    }
+    return out;
+}
+
+ScriptByte low(std::uint16_t v) { return static_cast<ScriptByte>(v & 0xFF); }
+ScriptByte high(std::uint16_t v) { return static_cast<ScriptByte>(v >> 8); }
+
+}  // namespace
+
+std::vector<Rule> default_rules(const Version& version, ScriptByte reset_answer)
+{
+    Sequence version_answer{{VERSION_ID,
+                             {low(version[0]), high(version[0]), low(version[1]), high(version[1]), low(version[2]),
+                              high(version[2]), low(version[3]), high(version[3])}}};
+    return {
+        {VERSION_RULE, {VERSION_REQUEST_ID, {}, 0}, version_answer},
+        {RESET_RULE, {RESET_REQUEST_ID, {}, 0}, {{RESET_ANSWER_ID, {0, reset_answer}}}},
+    };
+}
+
+FilterBoard::FilterBoard(std::string bus_path, FilterBoardOptions options)
+    : bus_path_(std::move(bus_path)), options_(options),
+      rules_(default_rules(options.version, options.reset_answer))
+{
+}
+
+FilterBoard::~FilterBoard() { stop(); }
+
+bool FilterBoard::start()
+{
+    if (thread_.joinable())
+        return true;
+    if (!member_.connect(bus_path_))
+        return false;
+    wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_fd_ < 0) {
+        member_.close();
+        return false;
+    }
+    stopping_.store(false);
+    {
+        std::lock_guard lock(lock_);
+        next_status_ = Clock::now();
+    }
+    thread_ = std::thread([this] { loop(); });
+    return true;
+}
+
+void FilterBoard::stop()
+{
+    if (!thread_.joinable())
+        return;
+    stopping_.store(true);
+    wake();
+    thread_.join();
+    member_.close();
+    ::close(wake_fd_);
+    wake_fd_ = -1;
+}
+
+void FilterBoard::wake()
+{
+    if (wake_fd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = ::write(wake_fd_, &one, sizeof one);
+    }
+}
+
+// ---- scripting ------------------------------------------------------------
+
+void FilterBoard::send(std::uint32_t id, std::vector<std::uint8_t> data)
+{
+    {
+        std::lock_guard lock(lock_);
+        scheduled_.emplace(Clock::now(), Outgoing{id, std::move(data), false});
+    }
+    wake();
+}
+
+void FilterBoard::send_raw(std::uint32_t id, std::vector<std::uint8_t> data)
+{
+    {
+        std::lock_guard lock(lock_);
+        scheduled_.emplace(Clock::now(), Outgoing{id, std::move(data), true});
+    }
+    wake();
+}
+
+void FilterBoard::run(const Sequence& sequence)
+{
+    {
+        std::lock_guard lock(lock_);
+        schedule_locked(sequence, nullptr, Clock::now());
+    }
+    wake();
+}
+
+void FilterBoard::set_rule(const Rule& rule)
+{
+    std::lock_guard lock(lock_);
+    const auto it =
+        std::find_if(rules_.begin(), rules_.end(), [&](const Rule& r) { return r.name == rule.name; });
+    if (it != rules_.end())
+        *it = rule;
+    else
+        rules_.insert(rules_.begin(), rule);
+}
+
+void FilterBoard::remove_rule(const std::string& name)
+{
+    std::lock_guard lock(lock_);
+    std::erase_if(rules_, [&](const Rule& r) { return r.name == name; });
+}
+
+void FilterBoard::set_rules(std::vector<Rule> rules)
+{
+    std::lock_guard lock(lock_);
+    rules_ = std::move(rules);
+}
+
+std::vector<Rule> FilterBoard::rules() const
+{
+    std::lock_guard lock(lock_);
+    return rules_;
+}
+
+void FilterBoard::set_version(const Version& version)
+{
+    Rule rule = default_rules(version, 0)[0];
+    set_rule(rule);
+}
+
+void FilterBoard::set_reset_answer(ScriptByte answer)
+{
+    Rule rule = default_rules(Version{}, answer)[1];
+    set_rule(rule);
+}
+
+void FilterBoard::set_inputs(std::uint8_t byte1, std::uint8_t byte2, std::uint8_t byte3)
+{
+    std::lock_guard lock(lock_);
+    status_[1] = byte1;
+    status_[2] = byte2;
+    status_[3] = byte3;
+}
+
+void FilterBoard::set_pan_out(bool out)
+{
+    std::lock_guard lock(lock_);
+    status_[STATUS_PAN_BYTE] =
+        static_cast<std::uint8_t>(out ? status_[STATUS_PAN_BYTE] | PAN_OUT_BIT : status_[STATUS_PAN_BYTE] & ~PAN_OUT_BIT);
+}
+
+void FilterBoard::set_reservoir(std::uint8_t state)
+{
+    std::lock_guard lock(lock_);
+    status_[STATUS_PAN_BYTE] =
+        static_cast<std::uint8_t>((status_[STATUS_PAN_BYTE] & ~RESERVOIR_BITS) | (state & RESERVOIR_BITS));
+}
+
+std::array<std::uint8_t, 4> FilterBoard::status() const
+{
+    std::lock_guard lock(lock_);
+    return status_;
+}
+
+void FilterBoard::set_talking(bool talking)
+{
+    talking_.store(talking);
+    wake();
+}
+
+std::vector<can_frame> FilterBoard::received() const
+{
+    std::lock_guard lock(lock_);
+    return {received_.begin(), received_.end()};
+}
+
+std::size_t FilterBoard::received_count(std::uint32_t id) const
+{
+    std::lock_guard lock(lock_);
+    return static_cast<std::size_t>(std::count_if(
+        received_.begin(), received_.end(), [id](const can_frame& f) { return (f.can_id & CAN_SFF_MASK) == id; }));
+}
+
+bool FilterBoard::wait_received(std::uint32_t id, std::size_t count, int timeout_ms) const
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (received_count(id) < count) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_POLL_MS));
+    }
+    return true;
+}
+
+std::size_t FilterBoard::sent_count(std::uint32_t id) const
+{
+    std::lock_guard lock(lock_);
+    const auto it = sent_.find(id);
+    return it != sent_.end() ? it->second : 0;
+}
+
+std::size_t FilterBoard::given_up() const
+{
+    std::lock_guard lock(lock_);
+    return given_up_;
+}
+
+std::size_t FilterBoard::unacknowledged() const
+{
+    std::lock_guard lock(lock_);
+    std::size_t n = 0;
+    for (const auto& [id, lane] : lanes_)
+        n += lane.waiting.size();
+    return n;
+}
+
+// ---- the board's thread ---------------------------------------------------
+
+void FilterBoard::loop()
+{
+    while (!stopping_.load()) {
+        int wait_ms = IDLE_WAIT_MS;
+        {
+            std::lock_guard lock(lock_);
+            const Clock::time_point now = Clock::now();
+            const auto until = next_deadline_locked(now) - now;
+            wait_ms = static_cast<int>(std::clamp<std::int64_t>(
+                std::chrono::ceil<std::chrono::milliseconds>(until).count(), 0, IDLE_WAIT_MS));
+        }
+        pollfd fds[2] = {{member_.fd(), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+        const int n = ::poll(fds, 2, wait_ms);
+        if (n > 0 && (fds[1].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto r = ::read(wake_fd_, &count, sizeof count);
+        }
+        if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR)) != 0 && (fds[0].revents & POLLIN) == 0)
+            return;  // the bus is gone
+        can_frame frame{};
+        std::lock_guard lock(lock_);
+        while (member_.receive(frame, 0))
+            handle_locked(frame, Clock::now());
+        tick_locked(Clock::now());
+    }
+}
+
+FilterBoard::Clock::time_point FilterBoard::next_deadline_locked(Clock::time_point now) const
+{
+    if (!talking_.load())
+        return now + std::chrono::milliseconds(IDLE_WAIT_MS);
+    Clock::time_point next = next_status_;
+    if (!scheduled_.empty())
+        next = std::min(next, scheduled_.begin()->first);
+    for (const auto& [id, lane] : lanes_)
+        if (lane.in_flight)
+            next = std::min(next, lane.next_copy);
+    return next;
+}
+
+void FilterBoard::handle_locked(const can_frame& frame, Clock::time_point now)
+{
+    received_.push_back(frame);
+    while (received_.size() > options_.received_kept)
+        received_.pop_front();
+    const std::uint32_t id = frame.can_id & CAN_SFF_MASK;
+    if (id == ACK_ID && frame.len >= CAN_ACK_DLC) {
+        // The acknowledgement of the copy in flight from a board it addresses.
+        const auto it = lanes_.find(frame.data[1]);
+        if (it != lanes_.end() && it->second.in_flight && !it->second.waiting.empty()) {
+            ReliableLane& lane = it->second;
+            const std::uint8_t mask = lane.waiting.front()[0];
+            if ((frame.data[2] & 1) == lane.bit && (frame.data[0] & mask & NODE_BITS) != 0) {
+                lane.waiting.pop_front();
+                lane.in_flight = false;
+                if (talking_.load() && !lane.waiting.empty())
+                    send_copy_locked(it->first, lane, now);
+            }
+        }
+    }
+    if (!talking_.load())
+        return;
+    for (const Rule& rule : rules_) {
+        if (matches(rule.when, frame)) {
+            schedule_locked(rule.answer, &frame, now);
+            break;
+        }
+    }
+}
+
+void FilterBoard::schedule_locked(const Sequence& sequence, const can_frame* request, Clock::time_point now)
+{
+    Clock::time_point at = now;
+    for (const ScriptFrame& step : sequence) {
+        at += step.after;
+        scheduled_.emplace(at, Outgoing{step.id, resolve(step.data, request), step.raw});
+    }
+}
+
+void FilterBoard::tick_locked(Clock::time_point now)
+{
+    if (!talking_.load()) {
+        // A silent board starts its status again a period after it talks.
+        next_status_ = now + options_.status_period;
+        return;
+    }
+    if (now >= next_status_) {
+        write_locked(STATUS_ID, {status_.begin(), status_.end()});
+        next_status_ = now + options_.status_period;
+    }
+    while (!scheduled_.empty() && scheduled_.begin()->first <= now) {
+        const Outgoing out = scheduled_.begin()->second;
+        scheduled_.erase(scheduled_.begin());
+        transmit_locked(out);
+    }
+    for (auto& [id, lane] : lanes_) {
+        if (!lane.in_flight || now < lane.next_copy)
+            continue;
+        if (lane.copies > options_.max_retries) {
+            lane.waiting.pop_front();
+            lane.in_flight = false;
+            ++given_up_;
+            if (!lane.waiting.empty())
+                send_copy_locked(id, lane, now);
+            continue;
+        }
+        send_copy_locked(id, lane, now);
+    }
+    for (auto& [id, lane] : lanes_)
+        if (!lane.in_flight && !lane.waiting.empty())
+            send_copy_locked(id, lane, now);
+}
+
+void FilterBoard::transmit_locked(const Outgoing& out)
+{
+    const ReliableMessage* reliable = reliable_message(out.id);
+    if (out.raw || reliable == nullptr || out.data.size() <= reliable->sequence_byte) {
+        write_locked(out.id, out.data);
+        return;
+    }
+    ReliableLane& lane = lanes_[out.id];
+    lane.waiting.push_back(out.data);
+    if (!lane.in_flight)
+        send_copy_locked(out.id, lane, Clock::now());
+}
+
+// The next copy of the lane's first message: a new message toggles the bit,
+// each repetition counts up.
+void FilterBoard::send_copy_locked(std::uint32_t id, ReliableLane& lane, Clock::time_point now)
+{
+    if (!lane.in_flight) {
+        lane.in_flight = true;
+        lane.bit ^= 1;
+        lane.copies = 0;
+    }
+    const ReliableMessage* reliable = reliable_message(id);
+    std::vector<std::uint8_t> data = lane.waiting.front();
+    const auto retry = static_cast<std::uint8_t>(std::min<int>(lane.copies, MAX_RETRY_COUNT));
+    data[reliable->sequence_byte] = static_cast<std::uint8_t>((retry << 1) | lane.bit);
+    write_locked(id, data);
+    ++lane.copies;
+    lane.next_copy = now + options_.retry_period;
+}
+
+void FilterBoard::write_locked(std::uint32_t id, const std::vector<std::uint8_t>& data)
+{
+    if (member_.send(can_frame_make(id, data)))
+        ++sent_[id];
+}
+
+}  // namespace simfib

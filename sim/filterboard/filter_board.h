@@ -1,0 +1,193 @@
+#pragma once
+// The simulated filter board: a peer on the emulated CAN bus (canbus/can_hub.h)
+// that talks to the panel boards as the filter board does.
+//
+// It sends its periodic status (0x22) every second, with its input fields
+// settable; it answers frames by rules (a received frame that matches a rule
+// starts the rule's sequence of frames); and it sends its reliable messages
+// (0x23, 0x26, 0x28, 0x32, 0x40, 0x46) with the sequence bit toggled for each
+// new message, repeating each copy with the retry count in the sequence byte
+// until a panel board it addresses acknowledges it (0x41). It keeps every frame
+// it received.
+//
+// Rules and sequences are data: the board starts with its own (the version
+// request 0x2A answered with 0xE, the reset request 0x109 answered with
+// 0x10A), and a test or a filtration sequence adds, replaces or removes rules
+// by name. A scripted byte is a value or a byte of the frame that started the
+// sequence (request_byte), so that an answer can carry the requester's node
+// mask.
+//
+//   simfib::FilterBoard board(fryer.bus_path());
+//   board.start();
+//   board.set_rule({"filter start", {0x25, {{1, 1}}},
+//                   {{0x26, {simfib::request_byte(0), 1, 3, 0, 0, 0}},
+//                    {0x26, {simfib::request_byte(0), 1, 11, 0, 0, 0}, std::chrono::seconds(2)}}});
+//
+// Every call may come from any thread; the board runs in a thread of its own.
+
+#include "canbus/can_hub.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace simfib {
+
+// A byte of a scripted frame: 0..255 is itself; request_byte(i) is byte i of
+// the frame that started the sequence (0 when it had none).
+using ScriptByte = std::uint16_t;
+inline constexpr ScriptByte REQUEST_BYTE = 0x100;
+constexpr ScriptByte request_byte(std::uint8_t index) { return static_cast<ScriptByte>(REQUEST_BYTE + index); }
+
+// One frame of a sequence, sent `after` the previous one (or the start). A
+// reliable id gets the board's sequence byte (whatever the script holds there)
+// and its repetitions, unless raw.
+struct ScriptFrame {
+    std::uint32_t id = 0;
+    std::vector<ScriptByte> data;
+    std::chrono::milliseconds after{0};
+    bool raw = false;
+};
+using Sequence = std::vector<ScriptFrame>;
+
+// The frames a rule answers: the id, the length unless 0, and bytes that must
+// hold given values.
+struct Match {
+    std::uint32_t id = 0;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> bytes;  // index, value
+    std::uint8_t dlc = 0;
+};
+
+struct Rule {
+    std::string name;
+    Match when;
+    Sequence answer;
+};
+
+inline constexpr std::uint32_t VERSION_REQUEST_ID = 0x2A;
+inline constexpr std::uint32_t VERSION_ID = 0x0E;
+inline constexpr std::uint32_t RESET_REQUEST_ID = 0x109;
+inline constexpr std::uint32_t RESET_ANSWER_ID = 0x10A;
+inline constexpr std::uint32_t STATUS_ID = 0x22;
+inline constexpr std::uint32_t ACK_ID = 0x41;
+inline constexpr char VERSION_RULE[] = "version";
+inline constexpr char RESET_RULE[] = "reset";
+
+using Version = std::array<std::uint16_t, 4>;
+
+// The board's own rules: its version for a version request, and for a reset
+// request the answer given (request_byte(1) echoes the value asked for).
+std::vector<Rule> default_rules(const Version& version, ScriptByte reset_answer);
+
+struct FilterBoardOptions {
+    std::chrono::milliseconds status_period{1000};
+    std::chrono::milliseconds retry_period{100};
+    // Copies of one reliable message before the board gives it up.
+    int max_retries = 30;
+    Version version{2, 1, 7, 120};
+    ScriptByte reset_answer = request_byte(1);
+    // Frames kept of what the board received (the oldest go first).
+    std::size_t received_kept = 65536;
+};
+
+class FilterBoard {
+public:
+    explicit FilterBoard(std::string bus_path, FilterBoardOptions options = {});
+    ~FilterBoard();
+    FilterBoard(const FilterBoard&) = delete;
+    FilterBoard& operator=(const FilterBoard&) = delete;
+
+    // Joins the bus and runs; false when the bus cannot be joined.
+    bool start();
+    void stop();
+
+    // Sending. send() sends as the board does (a reliable id with its
+    // sequence byte and repetitions); send_raw() exactly the bytes given.
+    void send(std::uint32_t id, std::vector<std::uint8_t> data);
+    void send_raw(std::uint32_t id, std::vector<std::uint8_t> data);
+    // Starts a sequence now, as a rule's answer to no frame.
+    void run(const Sequence& sequence);
+
+    // Rules, first match answers. set_rule replaces the rule of the same name
+    // or puts a new one first.
+    void set_rule(const Rule& rule);
+    void remove_rule(const std::string& name);
+    void set_rules(std::vector<Rule> rules);
+    std::vector<Rule> rules() const;
+    void set_version(const Version& version);
+    void set_reset_answer(ScriptByte answer);
+
+    // The periodic status: bytes 1..3 as a whole, or its fields.
+    void set_inputs(std::uint8_t byte1, std::uint8_t byte2, std::uint8_t byte3);
+    void set_pan_out(bool out);               // byte 2, bit 5
+    void set_reservoir(std::uint8_t state);   // byte 2, bits 0..1
+    std::array<std::uint8_t, 4> status() const;
+    // A silent board sends nothing (no status, answers or repetitions); it
+    // still receives.
+    void set_talking(bool talking);
+    bool talking() const { return talking_.load(); }
+
+    // What it received, oldest first, and waits for it.
+    std::vector<can_frame> received() const;
+    std::size_t received_count(std::uint32_t id) const;
+    bool wait_received(std::uint32_t id, std::size_t count, int timeout_ms) const;
+    // Frames it sent of an id, and reliable messages given up unacknowledged.
+    std::size_t sent_count(std::uint32_t id) const;
+    std::size_t given_up() const;
+    // Reliable messages sent or waiting that are not acknowledged yet.
+    std::size_t unacknowledged() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Outgoing {
+        std::uint32_t id;
+        std::vector<std::uint8_t> data;
+        bool raw;
+    };
+    // A reliable id's messages: the one in flight first.
+    struct ReliableLane {
+        std::deque<std::vector<std::uint8_t>> waiting;
+        bool in_flight = false;
+        std::uint8_t bit = 1;  // toggled before the first message
+        int copies = 0;
+        Clock::time_point next_copy{};
+    };
+
+    void loop();
+    void wake();
+    void tick_locked(Clock::time_point now);
+    void handle_locked(const can_frame& frame, Clock::time_point now);
+    void schedule_locked(const Sequence& sequence, const can_frame* request, Clock::time_point now);
+    void transmit_locked(const Outgoing& out);
+    void send_copy_locked(std::uint32_t id, ReliableLane& lane, Clock::time_point now);
+    void write_locked(std::uint32_t id, const std::vector<std::uint8_t>& data);
+    Clock::time_point next_deadline_locked(Clock::time_point now) const;
+
+    const std::string bus_path_;
+    const FilterBoardOptions options_;
+    CanBusMember member_;
+    int wake_fd_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> talking_{true};
+
+    mutable std::mutex lock_;  // guards everything below
+    std::vector<Rule> rules_;
+    std::array<std::uint8_t, 4> status_{};
+    Clock::time_point next_status_{};
+    std::multimap<Clock::time_point, Outgoing> scheduled_;
+    std::map<std::uint32_t, ReliableLane> lanes_;
+    std::deque<can_frame> received_;
+    std::map<std::uint32_t, std::size_t> sent_;
+    std::size_t given_up_ = 0;
+};
+
+}  // namespace simfib

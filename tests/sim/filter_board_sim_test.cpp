@@ -1,0 +1,233 @@
+// The simulated filter board on the emulated bus, seen by a probe that plays
+// panel board 1: its periodic status, its answers by rule, its reliable
+// messages and their repetitions, silence, and what it keeps of the traffic.
+#include "canbus/can_hub.h"
+#include "filterboard/filter_board.h"
+#include "testkit/temp_root.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+constexpr int WAIT_MS = 5000;
+constexpr std::uint8_t kNode1 = 0x02;
+
+Bytes bytes_of(const can_frame& f) { return {f.data, f.data + f.len}; }
+
+class FilterBoardSim : public ::testing::Test {
+protected:
+    static simfib::FilterBoardOptions fast()
+    {
+        simfib::FilterBoardOptions o;
+        o.status_period = 40ms;
+        o.retry_period = 30ms;
+        o.max_retries = 20;
+        o.version = {0x0102, 3, 0x0405, 0xFFEE};
+        return o;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(hub.start());
+        ASSERT_TRUE(probe.connect(hub.path()));
+        ASSERT_TRUE(board.start());
+        ASSERT_TRUE(hub.wait_members(2, WAIT_MS));
+    }
+    // The next frame of an id the probe sees; false after the time-out.
+    bool next(std::uint32_t id, can_frame& f, int timeout_ms = WAIT_MS)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !probe.receive(f, static_cast<int>(left.count())))
+                return false;
+            if ((f.can_id & CAN_SFF_MASK) == id)
+                return true;
+        }
+    }
+    // Every frame of an id the probe sees within a while.
+    std::vector<can_frame> all(std::uint32_t id, int ms)
+    {
+        std::vector<can_frame> out;
+        can_frame f{};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline)
+            if (probe.receive(f, 5) && (f.can_id & CAN_SFF_MASK) == id)
+                out.push_back(f);
+        return out;
+    }
+    void ack(std::uint8_t node_bit, std::uint8_t id, std::uint8_t sequence)
+    {
+        ASSERT_TRUE(probe.send(can_frame_make(0x41, {node_bit, id, sequence, 0})));
+    }
+
+    TempRoot root;
+    CanHub hub{root.host("/tmp/canbus/can0")};
+    CanBusMember probe;
+    simfib::FilterBoard board{hub.path(), fast()};
+};
+
+TEST_F(FilterBoardSim, ThePeriodicStatusCarriesItsSettableFields)
+{
+    can_frame f{};
+    ASSERT_TRUE(next(0x22, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{0, 0, 0, 0}));
+    board.set_inputs(0x81, 0x0C, 0xF0);
+    board.set_pan_out(true);
+    board.set_reservoir(2);
+    EXPECT_EQ(board.status(), (std::array<std::uint8_t, 4>{0, 0x81, 0x2E, 0xF0}));
+    ASSERT_TRUE(next(0x22, f));
+    ASSERT_TRUE(next(0x22, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{0, 0x81, 0x2E, 0xF0}));
+    board.set_pan_out(false);
+    board.set_reservoir(1);
+    ASSERT_TRUE(next(0x22, f));
+    ASSERT_TRUE(next(0x22, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{0, 0x81, 0x0D, 0xF0}));
+}
+
+TEST_F(FilterBoardSim, VersionAndResetRequestsAreAnsweredAsSet)
+{
+    can_frame f{};
+    ASSERT_TRUE(probe.send(can_frame_make(0x2A, {kNode1, 0, 0, 1})));
+    ASSERT_TRUE(next(0x0E, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{0x02, 0x01, 3, 0, 0x05, 0x04, 0xEE, 0xFF}));
+    board.set_version({1, 2, 3, 4});
+    ASSERT_TRUE(probe.send(can_frame_make(0x2A, {kNode1, 0, 0, 1})));
+    ASSERT_TRUE(next(0x0E, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{1, 0, 2, 0, 3, 0, 4, 0}));
+
+    // By default the answer is the value asked for.
+    for (std::uint8_t value : {1, 2, 8}) {
+        ASSERT_TRUE(probe.send(can_frame_make(0x109, {kNode1, value})));
+        ASSERT_TRUE(next(0x10A, f));
+        EXPECT_EQ(bytes_of(f), (Bytes{0, value}));
+    }
+    board.set_reset_answer(0);
+    ASSERT_TRUE(probe.send(can_frame_make(0x109, {kNode1, 2})));
+    ASSERT_TRUE(next(0x10A, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{0, 0}));
+    EXPECT_TRUE(board.wait_received(0x109, 4, WAIT_MS));
+    EXPECT_EQ(board.received_count(0x2A), 2u);
+}
+
+TEST_F(FilterBoardSim, AReliableMessageIsRepeatedWithItsRetryCountUntilAnAddressedBoardAcknowledgesIt)
+{
+    board.send(0x26, {kNode1, 1, 3, 0, 0, 0xAA});
+    board.send(0x26, {kNode1, 1, 11, 0, 0, 0});
+    can_frame f{};
+    std::vector<std::uint8_t> sequence;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(next(0x26, f));
+        EXPECT_EQ(f.data[2], 3) << "the second message waits for the first";
+        sequence.push_back(f.data[5]);
+    }
+    EXPECT_EQ(sequence, (Bytes{0, 2, 4}));
+    ack(0x04, 0x26, 4);  // another board: not addressed
+    ASSERT_TRUE(next(0x26, f));
+    EXPECT_EQ(f.data[2], 3);
+    ack(kNode1, 0x26, f.data[5]);
+    // The second message, with the bit toggled.
+    ASSERT_TRUE(next(0x26, f));
+    EXPECT_EQ(f.data[2], 11);
+    EXPECT_EQ(f.data[5], 1);
+    ack(kNode1, 0x26, 1);
+    EXPECT_TRUE(all(0x26, 150).empty());
+    EXPECT_EQ(board.unacknowledged(), 0u);
+    EXPECT_EQ(board.given_up(), 0u);
+    // Ids have lanes of their own.
+    board.send(0x28, {kNode1, 0});
+    board.send(0x23, {kNode1, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(next(0x28, f));
+    EXPECT_EQ(f.data[1], 0);
+    ASSERT_TRUE(next(0x23, f));
+    EXPECT_EQ(f.data[5], 0);
+}
+
+TEST_F(FilterBoardSim, AMessageNobodyAcknowledgesIsGivenUpAfterItsRetries)
+{
+    board.send(0x40, {kNode1, 13, 0});
+    const auto copies = all(0x40, 1500);
+    ASSERT_EQ(copies.size(), 21u);
+    for (std::uint8_t i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(copies[i].data[2], static_cast<std::uint8_t>(i << 1));
+    EXPECT_EQ(board.given_up(), 1u);
+    EXPECT_EQ(board.unacknowledged(), 0u);
+}
+
+TEST_F(FilterBoardSim, RawFramesGoOutAsGivenOnce)
+{
+    board.send_raw(0x26, {kNode1, 1, 2, 0, 0, 0x06});
+    can_frame f{};
+    ASSERT_TRUE(next(0x26, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{kNode1, 1, 2, 0, 0, 0x06}));
+    EXPECT_TRUE(all(0x26, 150).empty());
+    EXPECT_EQ(board.sent_count(0x26), 1u);
+}
+
+TEST_F(FilterBoardSim, RulesAnswerMatchingFramesWithTheirSequencesAndCanBeReplaced)
+{
+    using simfib::request_byte;
+    // A filter start for a vat answered with acceptance, then a status later.
+    board.set_rule({"start", {0x25, {{1, 9}, {2, 1}}, 4},
+                    {{0x26, {request_byte(0), 1, 3, 0x10, 0, 0}},
+                     {0x26, {request_byte(0), 1, 11, 0, 0, 0}, 100ms},
+                     {0x0D, {request_byte(3), 1}, 0ms, true}}});
+    ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1 | 0x40, 9, 2, 0})));  // value 2: no rule
+    ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1 | 0x40, 9, 1, 7})));
+    can_frame f{};
+    ASSERT_TRUE(next(0x26, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{kNode1 | 0x40, 1, 3, 0x10, 0, 0}));
+    ack(kNode1, 0x26, f.data[5]);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(next(0x26, f));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+    EXPECT_EQ(f.data[2], 11);
+    ack(kNode1, 0x26, f.data[5]);
+    ASSERT_TRUE(next(0x0D, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{7, 1}));
+
+    // Replaced by name, then removed.
+    board.set_rule({"start", {0x25, {}, 0}, {{0x0D, {5, 0}}}});
+    ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1, 1, 1, 0})));
+    ASSERT_TRUE(next(0x0D, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{5, 0}));
+    EXPECT_EQ(board.rules().front().name, "start");
+    board.remove_rule("start");
+    ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1, 1, 1, 0})));
+    EXPECT_TRUE(all(0x0D, 150).empty());
+    // A test may leave the board no rules at all.
+    board.set_rules({});
+    ASSERT_TRUE(probe.send(can_frame_make(0x2A, {kNode1, 0, 0, 1})));
+    EXPECT_TRUE(all(0x0E, 150).empty());
+}
+
+TEST_F(FilterBoardSim, ASilentBoardSendsNothingButStillListensAndThenTalksAgain)
+{
+    can_frame f{};
+    ASSERT_TRUE(next(0x22, f));
+    board.set_talking(false);
+    board.send(0x28, {kNode1, 0});
+    ASSERT_TRUE(probe.send(can_frame_make(0x2A, {kNode1, 0, 0, 1})));
+    std::vector<can_frame> heard;
+    const auto deadline = std::chrono::steady_clock::now() + 200ms;
+    while (std::chrono::steady_clock::now() < deadline)
+        if (probe.receive(f, 5))
+            heard.push_back(f);
+    // A status already on its way may arrive at once; nothing after.
+    for (const can_frame& h : heard)
+        EXPECT_EQ(h.can_id, 0x22u);
+    EXPECT_LE(heard.size(), 1u);
+    EXPECT_TRUE(board.wait_received(0x2A, 1, WAIT_MS));
+    board.set_talking(true);
+    ASSERT_TRUE(next(0x22, f));
+    ASSERT_TRUE(next(0x28, f));
+}
+
+}  // namespace
