@@ -43,7 +43,8 @@ int usage(const char* self)
                  "             hash browns, chicken, fish) on its lanes and the basic auto filter off,\n"
                  "             so that a vat switches on and cooks at once\n"
                  "  --screen-texts  each controller writes the texts on its screen to\n"
-                 "             <folder>/board<N>/tmp/uic-screen.txt\n",
+                 "             <folder>/board<N>/tmp/uic-screen.txt and switches to a screen id\n"
+                 "             written into <folder>/board<N>/tmp/uic-screen-request\n",
                  self, self, DEFAULT_PANEL_PORT);
     return 2;
 }

@@ -36,6 +36,7 @@
 #include "system_tasks.h"
 #include "ui/desktop.h"
 #include "ui/gui_app.h"
+#include "ui/screen_request.h"
 #include "ui/time_zone.h"
 #include "ui/ui_text.h"
 #include "upgrade/upgrade_task.h"
@@ -216,6 +217,7 @@ void start_gui()
 {
     GUI_Init();
     screen_report_init();
+    UI_ScreenRequestInit();
     gBusySpinner_InitFrames();
     display_init_scaling();
     tasks().gui.store(create(gui_task, kGuiTask));

@@ -252,9 +252,9 @@ void SimulatedFryer::gateway_loop()
 std::vector<std::string> SimulatedFryer::controller_environment(std::uint8_t board) const
 {
     std::vector<std::string> env;
-    const std::vector<std::string> ours{"UIC_ROOT=",         "UIC_CANBUS=", "UIC_MQ_PREFIX=",
-                                        "UIC_COMMANDS=",     "UIC_SCREEN_TEXTS=", "UIC_TRACE=",
-                                        "DBUS_SYSTEM_BUS_ADDRESS="};
+    const std::vector<std::string> ours{"UIC_ROOT=",         "UIC_CANBUS=",          "UIC_MQ_PREFIX=",
+                                        "UIC_COMMANDS=",     "UIC_SCREEN_TEXTS=",    "UIC_SCREEN_REQUESTS=",
+                                        "UIC_TRACE=",        "DBUS_SYSTEM_BUS_ADDRESS="};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         bool replaced = false;
@@ -269,8 +269,10 @@ std::vector<std::string> SimulatedFryer::controller_environment(std::uint8_t boa
     env.push_back("UIC_COMMANDS=host");
     if (const auto bus = buses_.find(board); bus != buses_.end())
         env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus->second->address());
-    if (options_.screen_texts)
+    if (options_.screen_texts) {
         env.push_back("UIC_SCREEN_TEXTS=1");
+        env.push_back("UIC_SCREEN_REQUESTS=1");
+    }
     if (options_.trace)
         env.push_back("UIC_TRACE=" + board_root(board) + "/trace.txt");
     return env;

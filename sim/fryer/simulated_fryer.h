@@ -53,7 +53,8 @@ struct FryerOptions {
     std::vector<std::uint8_t> boards{0};
     // Model seconds per real second of the oil and valve models.
     double time_scale = 1.0;
-    // Controllers write the texts on their screen (UIC_SCREEN_TEXTS=1).
+    // Controllers write the texts on their screen (UIC_SCREEN_TEXTS=1) and
+    // take screen requests (UIC_SCREEN_REQUESTS=1).
     bool screen_texts = false;
     // Controllers write their trace to <board root>/trace.txt.
     bool trace = false;

@@ -245,7 +245,9 @@ void FrontPanel::handle(int client)
     } else if (method == "GET" && path == "/screen.png") {
         std::vector<std::uint8_t> frame;
         std::vector<std::uint8_t> png;
-        if (!panel_read_frame(root_ + "/dev/fb0", frame) || !panel_encode_png(frame, png)) {
+        // The picture is as bright as the panel's backlight makes it.
+        if (!panel_read_frame(root_ + "/dev/fb0", frame) ||
+            !panel_encode_png(frame, png, panel_backlight_shade(root_))) {
             respond(client, "503 Service Unavailable", "text/plain", "no screen yet\n");
             return;
         }

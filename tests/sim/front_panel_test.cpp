@@ -3,13 +3,16 @@
 #include "testkit/temp_root.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/input.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <array>
 #include <string>
+#include <tuple>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -134,6 +137,43 @@ TEST_F(FrontPanelTest, BeyondItsConnectionCapABrowserIsToldToComeBackLater)
         ::usleep(20000);
     }
     EXPECT_NE(page.find("200 OK"), std::string::npos);
+}
+
+// The first pixel of a served picture, as 8-bit R, G, B.
+std::array<int, 3> first_pixel(const std::string& response)
+{
+    const std::size_t body = response.find("\r\n\r\n");
+    if (body == std::string::npos) return {-1, -1, -1};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, response.data() + body + 4, response.size() - body - 4) == 0)
+        return {-1, -1, -1};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) return {-1, -1, -1};
+    return {pixels[0], pixels[1], pixels[2]};
+}
+
+// A person sees the brightness and the screen saver: the picture is as
+// bright as the backlight level the controller wrote.
+TEST_F(FrontPanelTest, ThePictureIsShadedByTheBacklight)
+{
+    root.write_bytes("/dev/fb0", std::vector<std::uint8_t>(PANEL_FRAME_BYTES, 0xFF));  // white
+    EXPECT_EQ(first_pixel(http(panel.port(), "GET /screen.png HTTP/1.1\r\n\r\n")), (std::array<int, 3>{255, 255, 255}));
+    root.mkdir("/sys/class/backlight/backlight");
+    // Backlight level, power, and the grey a white pixel then shows.
+    const std::tuple<const char*, const char*, int> cases[] = {
+        {"7\n", "0\n", 255}, {"3\n", "0\n", 108}, {"5", "0", 181}, {"0\n", "0\n", 0},
+        {"7\n", "1\n", 0},   {"12\n", "0\n", 255}, {"x\n", "0\n", 255},
+    };
+    for (auto [level, power, grey] : cases) {
+        root.write("/sys/class/backlight/backlight/brightness", level);
+        root.write("/sys/class/backlight/backlight/bl_power", power);
+        EXPECT_EQ(first_pixel(http(panel.port(), "GET /screen.png HTTP/1.1\r\n\r\n")), (std::array<int, 3>{grey, grey, grey}))
+            << level << " " << power;
+    }
+    // The pictures for the tests' eyes keep the frame as it is.
+    EXPECT_TRUE(panel_snapshot(root.host("/dev/fb0"), root.host("/tmp/out.png")));
 }
 
 TEST(PanelFrame, ShortFramesAreRefused)

@@ -35,6 +35,7 @@ inline constexpr ParamId BASKET_LIFT = 51;
 inline constexpr ParamId DST_APPLIED = 52;  // daylight saving applied, 0 or 1
 inline constexpr ParamId BRIGHTNESS = 53;
 inline constexpr ParamId YEAR_BASE = 54;  // earliest year the clock accepts
+inline constexpr ParamId YEAR_LIMIT = 55;  // latest year the date screen offers
 inline constexpr ParamId LANE_PRODUCT_BASE = 56;  // + lane 0..11
 // The access codes: 15-byte texts, compared exactly with a keypad entry.
 inline constexpr ParamId PASSCODE_SETTINGS_MANAGER = 68;

@@ -304,9 +304,6 @@ void UI_DeleteWidget(WM_HWIN* slot);
 // Text callback of the group grid: the name of recipe group 0..7 in the
 // current language.
 const char* UI_GroupNameText(std::uint32_t group);
-// The language the language list (kind 22) marks: PRIMARY_LANGUAGE (the
-// default) or SECONDARY_LANGUAGE, chosen by the screen that shows the list.
-void UI_SetLanguageListParameter(ParamId language_param);
 // Forgets every row, lane and phase (start-up and tests).
 void UI_ElementKindsReset();
 void UI_ResetLaneTable();

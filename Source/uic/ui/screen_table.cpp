@@ -12,9 +12,11 @@
 #include "screens/settings/elog.h"
 #include "screens/cook/menu_product.h"
 #include "screens/cook/recipe_groups.h"
+#include "screens/settings/date_time.h"
 #include "screens/settings/energy_stats.h"
 #include "screens/settings/filter_stats.h"
 #include "screens/settings/information.h"
+#include "screens/settings/language.h"
 #include "screens/settings/main_menu.h"
 #include "screens/settings/oil_stats.h"
 #include "screens/settings/passcode_setup.h"
@@ -24,7 +26,11 @@
 #include "screens/settings/settings_access.h"
 #include "screens/settings/tech_modes.h"
 #include "screens/settings/usb_menu_operation.h"
+#include "screens/settings/screen_saver.h"
+#include "screens/settings/sound.h"
+#include "screens/settings/vat_tuning.h"
 #include "ui/keyboard.h"
+#include "ui/manager_settings.h"
 #include "ui/screen_convention.h"
 
 #include <cstddef>
@@ -39,23 +45,23 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_UNUSED_2, UI_EmptyScreenHandler},
     UiScreenRow{SCREEN_HOME, gEvCookScreenHandler},
     UiScreenRow{SCREEN_DIAGNOSTICS, gEvDiagnosticsHandler},
-    UiScreenRow{SCREEN_MANAGER_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MANAGER_SETTINGS, gEvManagerSettingsHandler},
     UiScreenRow{SCREEN_RECIPE_EDIT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MENU_GROUPS, gEvMenuGroupsEventHandler},
     UiScreenRow{SCREEN_KEYBOARD, gEvKeypadEventHandler},
     UiScreenRow{SCREEN_VAT_TYPE, gEvLaneConfEventHandler},
     UiScreenRow{SCREEN_LANE_ASSIGNMENT, gEvLaneAssignEventHandler},
     UiScreenRow{SCREEN_LANE_CONFIGURATION, gEvLaneConfigurationScreenHandler},
-    UiScreenRow{SCREEN_SET_DATE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_SET_TIME, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_BRIGHTNESS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_SOUND, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SET_DATE, gEvSetDateHandler},
+    UiScreenRow{SCREEN_SET_TIME, gEvSetTimeHandler},
+    UiScreenRow{SCREEN_BRIGHTNESS, gEvBrightnessHandler},
+    UiScreenRow{SCREEN_SOUND, gEvSoundHandler},
     UiScreenRow{SCREEN_PRODUCT_SELECTION, gEvProductSelectionHandler},
     UiScreenRow{SCREEN_UNUSED_17, UI_EmptyScreenHandler},
     UiScreenRow{SCREEN_SETTINGS_ACCESS, gEvSettingsAccessHandler},
-    UiScreenRow{SCREEN_DATE_TIME, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_LANGUAGE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_LANGUAGE_LIST, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DATE_TIME, gEvDateTimeHandler},
+    UiScreenRow{SCREEN_LANGUAGE, gEvLanguageHandler},
+    UiScreenRow{SCREEN_LANGUAGE_LIST, gEvLanguageListHandler},
     UiScreenRow{SCREEN_RECIPE_ICON, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_INFORMATION, gEvInformationHandler},
     UiScreenRow{SCREEN_USAGE_COUNTER, gEvUsageCounterHandler},
@@ -99,7 +105,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_FILTER_PAD_TIME_SETUP, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ELOG, gEvElogHandler},
     UiScreenRow{SCREEN_FILTRATION_ERROR, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_VAT_TUNING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_VAT_TUNING, gEvVatTuningHandler},
     UiScreenRow{SCREEN_SOFTWARE_UPGRADE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_UPGRADE_INITIATING, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_OQS_COMMISSIONED, UI_ScreenNotBuiltHandler},
@@ -109,8 +115,8 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_SOFTWARE_VERSION_INIT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_COMPONENT_CHECK, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SYSTEM_TESTING, gEvSystemTestingHandler},
-    UiScreenRow{SCREEN_DST_SETUP, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_DST_ENABLE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DST_SETUP, gEvDstSetupHandler},
+    UiScreenRow{SCREEN_DST_ENABLE, gEvDstEnableHandler},
     UiScreenRow{SCREEN_SCREEN_SAVER, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_BLOWER_TYPE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RECIPES_NOT_AVAILABLE, UI_ScreenNotBuiltHandler},
@@ -146,7 +152,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_MENUBOOK, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_QUICK_FILTER_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_HOLD_ALERTS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_VAT_TUNING_IDLE_COOK, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_VAT_TUNING_IDLE_COOK, gEvVatTuningIdleCookHandler},
     UiScreenRow{SCREEN_AUTO_MENU_CHANGE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_PROMPT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_LOCKOUT, UI_ScreenNotBuiltHandler},
@@ -168,7 +174,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_COPY_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_COPY_SETTINGS_FROM_USB, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ROTATE_SHORTENING, gEvRotateShorteningHandler},
-    UiScreenRow{SCREEN_BYPASS_BUTTON_DISPLAY, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_BYPASS_BUTTON_DISPLAY, gEvBypassButtonDisplayHandler},
     UiScreenRow{SCREEN_VAT_ID_SETUP, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RETURN_VALVES, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SCRAPE_PAD, UI_ScreenNotBuiltHandler},

@@ -14,7 +14,6 @@ constexpr std::uint16_t kTextPm = 427;
 char g_time[32] = "";
 std::atomic<std::uint8_t> g_full_access{0};
 std::atomic<std::uint32_t> g_vat{0};
-std::atomic<std::uint8_t> g_am_pm{0};
 }  // namespace
 
 void gComponentCheck_SetFullAccess(std::uint8_t value) { g_full_access.store(value); }
@@ -52,10 +51,6 @@ const char* gInfo_FormatTimeOfDay(std::uint32_t packed, std::uint8_t with_second
     }
     return g_time;
 }
-
-void gTime_SetAmPm(std::uint8_t format) { g_am_pm.store(format); }
-
-void gTime_ConvertHourForFormat(std::uint8_t) {}
 
 // Until the manual filtration screens exist, their buttons may be anywhere
 // on the screen.
