@@ -12,6 +12,7 @@
 #include "screens/settings/main_menu.h"
 #include "screens/settings/oil_stats.h"
 #include "screens/settings/report_card.h"
+#include "screens/settings/settings_broadcast.h"
 #include "screens/settings/system_testing.h"
 #include "screens/settings/settings_access.h"
 #include "ui/keyboard.h"
@@ -155,8 +156,8 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_AUTO_SW_UPGRADE_PROMPT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_AUTO_SW_UPGRADE_TIME, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_AUTO_SW_UPGRADE_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_COPY_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_COPY_SETTINGS_FROM_USB, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_COPY_SETTINGS, gEvCopySettingsHandler},
+    UiScreenRow{SCREEN_COPY_SETTINGS_FROM_USB, gEvCopySettingsFromUsbHandler},
     UiScreenRow{SCREEN_ROTATE_SHORTENING, gEvRotateShorteningHandler},
     UiScreenRow{SCREEN_BYPASS_BUTTON_DISPLAY, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_VAT_ID_SETUP, UI_ScreenNotBuiltHandler},
