@@ -144,7 +144,7 @@ UiButtonDesc select_vat_id_button()
     d.colour = 0x009600;
     d.font = &GUI_Font26;
     d.text_id = kTextSelectVatId;
-    d.text_colour = GUI_WHITE;
+    d.text_colour = GUI_BLACK;
     d.style = 1;
     return d;
 }
@@ -187,12 +187,12 @@ struct Place {
     std::int16_t y;
 };
 using Places = std::array<Place, E_COUNT>;
-constexpr Places kFullPlaces = {{{20, 235},  {100, 300}, {690, 130}, {690, 250}, {690, 300}, {325, 75}, {0, 29},
-                                 {690, 196}, {690, 316}, {690, 366}, {10, 420}, {7, 320},  {743, 320}, {250, 360}}};
-constexpr Places kCompactPlaces = {{{190, 75},  {190, 160}, {690, 130}, {690, 250}, {670, 200}, {20, 90}, {0, 29},
-                                    {690, 196}, {690, 316}, {670, 266}, {10, 420},  {7, 320},  {743, 320}, {250, 360}}};
-constexpr Places kDuplicatePlaces = {{{20, 235}, {100, 240}, {690, 130}, {690, 250}, {690, 300}, {325, 75}, {0, 29},
-                                      {690, 196}, {690, 316}, {690, 366}, {10, 420}, {7, 320}, {743, 320}, {250, 370}}};
+constexpr Places kFullPlaces = {{{20, 235},  {100, 300}, {690, 120}, {690, 250}, {690, 290}, {325, 75}, {0, 29},
+                                 {690, 194}, {690, 324}, {690, 364}, {10, 420}, {7, 320},  {743, 320}, {250, 360}}};
+constexpr Places kCompactPlaces = {{{188, 78},  {190, 160}, {690, 120}, {690, 250}, {670, 200}, {20, 90}, {0, 29},
+                                    {690, 194}, {690, 324}, {670, 274}, {10, 420},  {7, 320},  {743, 320}, {250, 360}}};
+constexpr Places kDuplicatePlaces = {{{20, 235}, {100, 240}, {690, 120}, {690, 250}, {690, 290}, {325, 75}, {0, 29},
+                                      {690, 194}, {690, 324}, {690, 364}, {10, 420}, {7, 320}, {743, 320}, {250, 330}}};
 constexpr std::int16_t kCompactTextWidth = 470;
 
 std::array<UiElement, E_COUNT> g_elements = {{
@@ -286,7 +286,7 @@ void place(Arrangement a)
     g_elements[E_WARNING].descriptor = compact ? &kWarningSmall : &kWarningLarge;
     g_title_desc.width = compact ? kCompactTextWidth : 760;
     g_title_desc.height = compact ? 80 : 60;
-    g_title_desc.font = compact ? &GUI_Font26 : &GUI_Font32;
+    g_title_desc.font = compact ? &GUI_Font20 : &GUI_Font32;
     g_instructions_desc.width = compact ? kCompactTextWidth : 600;
     g_instructions_desc.height = compact ? 250 : 120;
     g_instructions_desc.font = compact ? &GUI_Font14 : (a == Arrangement::DuplicateId ? &GUI_Font32 : &GUI_Font24);
