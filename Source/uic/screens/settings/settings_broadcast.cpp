@@ -20,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -404,6 +405,8 @@ int gEvCopySettingsHandler(std::size_t, const UiEvent* event)
     if (event == nullptr) return -1;
     switch (event->code) {
     case UI_EVT_ENTER:
+        // Leaving the screen deleted the rows' widgets.
+        for (UiElementState* r : {&g_copy_subtitle, &g_copy_export, &g_copy_import}) r->widget = 0;
         g_copy_rows[1].disabled = 0;
         gCommon_StartInactivityTimer();
         WM_SelectWindow(event->window);
@@ -439,6 +442,8 @@ int gEvCopySettingsFromUsbHandler(std::size_t, const UiEvent* event)
     if (event == nullptr) return -1;
     switch (event->code) {
     case UI_EVT_ENTER:
+        g_usb_service.widget = 0;
+        g_usb_manager.widget = 0;
         gCommon_StartInactivityTimer();
         gCommon_SetScreenTitle(kTextUsbToFryer);
         WM_SelectWindow(event->window);
