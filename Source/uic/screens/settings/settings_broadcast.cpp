@@ -272,11 +272,12 @@ constexpr std::int16_t kRowHeight = 50;
 
 // Screen 131.
 std::array<UiRowDesc, 3> g_copy_rows = {{
-    {0, 0, kTextEmpty, nullptr, kRowWidth, kRowHeight, 0, 0, nullptr, 1},
+    {0, 0, kTextEmpty, nullptr, kRowWidth, kRowHeight, 0, 0, nullptr, 0},
     {0, 0, kTextFryerToUsb, nullptr, kRowWidth, kRowHeight, 0, 0, nullptr, 0},
     {0, 0, kTextUsbToFryer, nullptr, kRowWidth, kRowHeight, 0, 0, nullptr, 0},
 }};
-UiElementState g_copy_subtitle{0, nullptr, SCREEN_COPY_SETTINGS, SCREEN_COPY_SETTINGS, 0, kSubtitleRowId};
+// The empty sub-title line takes no touches.
+UiElementState g_copy_subtitle{0, nullptr, SCREEN_COPY_SETTINGS, SCREEN_COPY_SETTINGS, UI_FLAG_GREYED, kSubtitleRowId};
 UiElementState g_copy_export{0, nullptr, SCREEN_COPY_SETTINGS, SCREEN_COPY_SETTINGS, UI_FLAG_ROW_EVENT, kFryerToUsbId};
 UiElementState g_copy_import{0, nullptr, SCREEN_COPY_SETTINGS, SCREEN_COPY_SETTINGS, UI_FLAG_ROW_EVENT, kUsbToFryerId};
 const std::array<UiElement, 3> kCopyElements = {{
