@@ -13,16 +13,19 @@ constexpr std::uint8_t kBoard = 0;
 
 class SystemPopupTest : public SystemTest {};
 
-// The board is silent from the start: after the minute the controller waits
-// for its status, E64 raises the pop-up, service required first.
+// With the vat on (a fryer switched off keeps its faults for later), a filter
+// board that falls silent raises E64 and the pop-up shows it.
 TEST_F(SystemPopupTest, ASilentFilterBoardShowsTheE64Popup)
 {
     make_fryer({kBoard});
-    start_peers();
-    fryer().filter_board()->set_talking(false);
-    start_controllers();
+    start();
     ASSERT_TRUE(wait_home(kBoard));
-    EXPECT_TRUE(wait_screen(kBoard, "SERVICE REQUIRED"));
+    ASSERT_TRUE(switch_on(kBoard));
+    fryer().filter_board()->set_talking(false);
+    const bool shown = wait_screen(kBoard, "SERVICE REQUIRED");
+    std::string texts;
+    for (const std::string& t : seen(kBoard)) texts += " | " + t;
+    EXPECT_TRUE(shown) << texts;
     EXPECT_TRUE(wait_screen(kBoard, "ERROR"));
 }
 
