@@ -7,7 +7,7 @@
 // cleanly on Ctrl-C (or SIGTERM).
 //
 //   fryer_sim [--boards 0,1] [--port N] [--scale S] [--no-filter-board] [--no-oqs-sensor] [--trace]
-//             [--screen-texts] <controller> [folder]
+//             [--screen-texts] [--stick FOLDER] <controller> [folder]
 //   fryer_sim snapshot <board root> <out.png>
 #include "front_panel.h"
 #include "fryer/fryer_products.h"
@@ -30,9 +30,10 @@ int usage(const char* self)
 {
     std::fprintf(stderr,
                  "usage: %s [--boards 0,1] [--port N] [--scale S] [--products] [--no-filter-board]\n"
-                 "          [--no-oqs-sensor] [--trace] [--screen-texts] <controller> [folder]\n"
+                 "          [--no-oqs-sensor] [--trace] [--screen-texts] [--stick FOLDER] <controller> [folder]\n"
                  "       %s snapshot <board root> <out.png>\n"
                  "  --boards   the panel boards, one controller each (default 0)\n"
+                 "  --stick    copies FOLDER (fryer_stick writes such folders) in as board 0's USB stick\n"
                  "  --port     the first front panel's port (default %u; the next boards use the next ports)\n"
                  "  --scale    model seconds per real second of the oil and valves (default 1)\n"
                  "  --no-filter-board  no simulated filter board on the bus (the controllers raise E64\n"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     simfryer::FryerOptions options;
     std::uint16_t port = DEFAULT_PANEL_PORT;
     bool products = false;
+    std::string stick;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -83,6 +85,8 @@ int main(int argc, char** argv)
             options.time_scale = std::atof(argv[++i]);
             if (options.time_scale <= 0)
                 return usage(argv[0]);
+        } else if (arg == "--stick" && has_value) {
+            stick = argv[++i];
         } else if (arg == "--no-filter-board") {
             options.filter_board = false;
         } else if (arg == "--no-oqs-sensor") {
@@ -125,6 +129,10 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
+    }
+    if (!stick.empty() && !simfryer::insert_stick(fryer.board_root(options.boards.front()), stick)) {
+        std::fprintf(stderr, "the stick folder %s could not be copied\n", stick.c_str());
+        return 1;
     }
     std::vector<std::unique_ptr<FrontPanel>> panels;
     for (std::size_t i = 0; i < options.boards.size(); ++i) {

@@ -81,7 +81,6 @@ constexpr std::uint8_t kPopupKindReminder = 22;
 constexpr std::uint32_t kTuneReminder = 7;
 constexpr std::uint8_t kMasterBoard = 0;
 constexpr std::uint8_t kCountStart = 0;
-constexpr std::uint8_t kCountEnd = 2;
 
 constexpr QEvt kCanManagerStart{CAN_MANAGER_START_SIG, 0, 0};
 
@@ -360,10 +359,9 @@ void startup_settings_broadcast(std::uint8_t board)
     startIniSettingsBroadcast();
     CAN_Send_Settings_Transfer_Count(kCountStart);
     sendAllSettingsToNodes();
-    CAN_Send_Settings_Transfer_Count(kCountEnd);
-    CAN_SettingsEchoSet(board, static_cast<std::uint8_t>(iniBroadcastCounterGet()));
+    endIniSettingsBroadcast();
     for (int attempt = 0; attempt < BROADCAST_ECHO_TRIES; ++attempt) {
-        os_dly_wait(BROADCAST_ECHO_WAIT_MS);
+        iniBroadcastWait(BROADCAST_ECHO_WAIT_MS);
         if (checkIniSettingsEcho() == 1) {
             NVM_paramSetValue(SETTINGS_BROADCAST_PENDING, 0);
             CAN_Send_Settings_Sync_End();

@@ -87,6 +87,19 @@ std::string board_folder(const std::string& fryer_root, std::uint8_t board)
     return fryer_root + "/board" + std::to_string(board);
 }
 
+bool insert_stick(const std::string& board_root, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path stick = fs::path(board_root) / "media/usbstorage/stick";
+    fs::create_directories(stick, ec);
+    if (ec) return false;
+    fs::copy(folder, stick, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    std::ofstream marker(stick / ".usb-stick");
+    return static_cast<bool>(marker);
+}
+
 bool parse_boards(const std::string& text, std::vector<std::uint8_t>& boards)
 {
     std::vector<std::uint8_t> out;

@@ -149,6 +149,11 @@ private:
 // The program path of board N's root inside a fryer folder.
 std::string board_folder(const std::string& fryer_root, std::uint8_t board);
 
+// Copies a folder (such as the stick maker writes) into a board's root as its
+// mounted USB stick ("/media/usbstorage/stick/", with the stick marker);
+// false when it cannot be copied.
+bool insert_stick(const std::string& board_root, const std::string& folder);
+
 // Parses "0,1" into board numbers 0..5; false on anything else.
 bool parse_boards(const std::string& text, std::vector<std::uint8_t>& boards);
 

@@ -283,6 +283,7 @@ inline constexpr ParamId ACCESS_CODE_SEND_PENDING = 711;   // the level being ch
 inline constexpr ParamId BLOWER_TYPE_SEND_PENDING = 712;
 inline constexpr ParamId QUICK_FILTER_HOLD = 713;  // 1: no quick filtration is due
 inline constexpr ParamId FILTER_TIMES_SEND_PENDING = 714;
+inline constexpr ParamId VAT_ALERT_SOUNDING = 715;  // the vat alert tune (9) is playing
 inline constexpr ParamId SCREEN_SAVER_SEND_PENDING = 716;
 inline constexpr ParamId VALVE_RETRY_RIGHT = 717;  // 1: the filter board is reset once the vat's valves closed
 inline constexpr ParamId VALVE_RETRY_LEFT = 718;

@@ -8,7 +8,12 @@
 
 namespace {
 std::atomic<std::uint32_t> g_state{0};
+std::atomic<std::uint8_t> g_busy{0};
 }  // namespace
+
+std::uint8_t GUI_App_SwUpgrade_IsBusy() { return g_busy.load(); }
+
+void GUI_App_SwUpgrade_SetBusy(std::uint8_t busy) { g_busy.store(busy); }
 
 void GUI_App_SwUpgrade_ShowState(std::uint32_t state)
 {

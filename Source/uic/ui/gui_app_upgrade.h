@@ -8,6 +8,11 @@
 
 // Stores the software-upgrade screen state and shows its screen (GUI task).
 void GUI_App_SwUpgrade_ShowState(std::uint32_t state);
+// The upgrade-busy flag that the pop-ups and views test before acting
+// (any thread). Stand-in: only the flag, set directly, until the upgrade
+// screen updates it with its states.
+std::uint8_t GUI_App_SwUpgrade_IsBusy();
+void GUI_App_SwUpgrade_SetBusy(std::uint8_t busy);
 // The software-upgrade screen state shown last.
 std::uint32_t GUI_App_SwUpgrade_GetState();
 // Starts the software upgrade (the upgrade HMI's start signal). A stand-in

@@ -22,6 +22,7 @@
 #include "screens/settings/passcode_setup.h"
 #include "screens/settings/report_card.h"
 #include "screens/settings/resets.h"
+#include "screens/settings/settings_broadcast.h"
 #include "screens/settings/system_testing.h"
 #include "screens/settings/settings_access.h"
 #include "screens/settings/tech_modes.h"
@@ -171,8 +172,8 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_AUTO_SW_UPGRADE_PROMPT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_AUTO_SW_UPGRADE_TIME, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_AUTO_SW_UPGRADE_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_COPY_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_COPY_SETTINGS_FROM_USB, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_COPY_SETTINGS, gEvCopySettingsHandler},
+    UiScreenRow{SCREEN_COPY_SETTINGS_FROM_USB, gEvCopySettingsFromUsbHandler},
     UiScreenRow{SCREEN_ROTATE_SHORTENING, gEvRotateShorteningHandler},
     UiScreenRow{SCREEN_BYPASS_BUTTON_DISPLAY, gEvBypassButtonDisplayHandler},
     UiScreenRow{SCREEN_VAT_ID_SETUP, UI_ScreenNotBuiltHandler},
