@@ -8,6 +8,7 @@
 #include "params/settings_files.h"
 #include "system_fixture.h"
 #include "testkit/trace_capture.h"
+#include "ui/ui_text.h"
 
 #include <chrono>
 #include <csignal>
@@ -20,8 +21,9 @@
 namespace system_test {
 namespace {
 
-// The system error pop-up's titles: "SERVICE REQUIRED" and each kind's own.
-constexpr std::uint16_t kPopupTitles[] = {1043, 1004, 159, 160, 1013, 163, 1245, 1008, 162};
+// The system error pop-up's titles: "SERVICE REQUIRED", "ERROR", each
+// kind's own and "SELECT VAT ID".
+constexpr std::uint16_t kPopupTitles[] = {1043, 187, 1004, 159, 160, 1013, 163, 1245, 1008, 162, 1190};
 
 constexpr std::uint8_t kBoard = 0;
 constexpr const char* kPar = "/opt/KT2600/PAR";
@@ -151,9 +153,11 @@ TEST_F(DataSafetyTest, AFloodOfFramesLeavesTheControllerRunningAnsweringAndItsSe
     // Still the home screen, or the system error pop-up over it when the
     // random frames told of a fault (a duplicate board number, a board
     // lost), and the heartbeat goes on.
+    // The pop-up keeps the language it was opened in.
     std::vector<std::string> shown = {text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)};
-    for (std::uint16_t id : kPopupTitles)
-        shown.push_back(text_in(LANGUAGE_ENGLISH, id));
+    for (std::uint8_t language = 0; language < UI_LANGUAGE_COUNT; ++language)
+        for (std::uint16_t id : kPopupTitles)
+            shown.push_back(text_in(language, id));
     EXPECT_TRUE(wait_until(
         [&] {
             for (const ScreenText& t : screen(kBoard))
