@@ -42,7 +42,7 @@ void GUI_App_SwUpgrade_SetState(std::uint32_t state) { g_state.store(state); }
 
 void GUI_App_SwUpgrade_Start()
 {
-    if (CAN_isFryerBusy() == 1 && gUsbMenuOperation_GetUpgradeOrigin() == SWUP_ORIGIN_MENU) {
+    if (CAN_isFryerBusy() == 1 && gUsbMenuOperation_GetUpgradeOrigin() == USB_ORIGIN_MENU_OPERATION) {
         g_state.store(kStateBusyFryer);
         return;
     }
@@ -51,7 +51,7 @@ void GUI_App_SwUpgrade_Start()
 
 void GUI_App_SwUpgrade_StartAfterVatOff()
 {
-    gUsbMenuOperation_SetUpgradeOrigin(SWUP_ORIGIN_MENU);
+    gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_MENU_OPERATION);
     GUI_App_SwUpgrade_Start();
 }
 

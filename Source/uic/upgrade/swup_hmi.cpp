@@ -173,9 +173,9 @@ bool SwupHmi::noImage() const
 QState SwupHmi::imagesScanned(State target)
 {
     switch (origin()) {
-    case SWUP_ORIGIN_LOG_EXPORT:
+    case USB_ORIGIN_EXPORT_LOGS:
         return unhandled();
-    case SWUP_ORIGIN_MENU:
+    case USB_ORIGIN_MENU_OPERATION:
         // A file that failed its check or load is never installed, whatever
         // was loaded earlier in the run.
         if (svc().menu_status() != SWUP_STATUS_VALID) {
@@ -249,10 +249,10 @@ QState SwupHmi::usbInsertedConfirm(QEvt const* e)
         return handled();
     case SWUP_CONFIRM_SIG:
         switch (origin()) {
-        case SWUP_ORIGIN_MENU:
+        case USB_ORIGIN_MENU_OPERATION:
             show(ST_READING);
             return tran(&SwupHmi::cbrFilesList);
-        case SWUP_ORIGIN_LOG_EXPORT:
+        case USB_ORIGIN_EXPORT_LOGS:
             if (svc().usb_detect() != 0) {
                 show(ST_WRITE_FAILED);
                 return tran(&SwupHmi::usbWriteFailure);
@@ -368,7 +368,7 @@ QState SwupHmi::waitFor30Sec(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        show(origin() == SWUP_ORIGIN_MENU ? ST_MENU_COMPLETION_WAIT : ST_COMPLETION_WAIT);
+        show(origin() == USB_ORIGIN_MENU_OPERATION ? ST_MENU_COMPLETION_WAIT : ST_COMPLETION_WAIT);
         timerEvt_.armX(SWUP_HMI_COMPLETION_TICKS, 0);
         return handled();
     case QSIG_EXIT:
@@ -388,7 +388,7 @@ QState SwupHmi::completed(QEvt const* e)
 {
     switch (e->sig) {
     case SWUP_OK_SIG:
-        if (origin() == SWUP_ORIGIN_LOG_EXPORT) {
+        if (origin() == USB_ORIGIN_EXPORT_LOGS) {
             show(ST_IDLE);
             return tran(&SwupHmi::idle);
         }

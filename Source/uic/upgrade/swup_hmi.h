@@ -51,11 +51,6 @@ inline constexpr QTimeEvtCtr SWUP_HMI_COMPLETION_TICKS = 3000; // the other boar
 inline constexpr QTimeEvtCtr SWUP_HMI_WRITE_TICKS = 1000;      // the log export's result shown
 inline constexpr std::int8_t SWUP_HMI_USB_SECONDS = 60;
 
-// Where an upgrade was started (gUsbMenuOperation_GetUpgradeOrigin).
-inline constexpr std::uint8_t SWUP_ORIGIN_SOFTWARE = 0;
-inline constexpr std::uint8_t SWUP_ORIGIN_MENU = 1;
-inline constexpr std::uint8_t SWUP_ORIGIN_LOG_EXPORT = 2;
-
 // The remote-upgrade kind that says the menu layout reported completion.
 inline constexpr std::uint8_t SWUP_REMOTE_MENU_DONE = 4;
 

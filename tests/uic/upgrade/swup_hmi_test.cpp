@@ -73,7 +73,7 @@ public:
     {
         g_world = &world;
         nvm_reset_memory();
-        gUsbMenuOperation_SetUpgradeOrigin(SWUP_ORIGIN_SOFTWARE);
+        gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_NONE);
         GUI_App_SetRemoteUpgrade(0);
         CAN_CBRUpgradeSlaveEnableSetAll(0);
         SWUP_HMI_setServices(&kRecording);
@@ -201,14 +201,14 @@ TEST_F(SwupHmiTest, CancelAtEachPromptReturnsToIdleAndNoTimeOutFiresLater)
          {"state 0", "busy 0"}},
         {"menu file list",
          [](SwupHmiTest& t) {
-             gUsbMenuOperation_SetUpgradeOrigin(SWUP_ORIGIN_MENU);
+             gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_MENU_OPERATION);
              t.to_question();
              t.post(SWUP_CONFIRM_SIG);
          },
          {"busy 0"}},
         {"board list",
          [](SwupHmiTest& t) {
-             gUsbMenuOperation_SetUpgradeOrigin(SWUP_ORIGIN_MENU);
+             gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_MENU_OPERATION);
              t.to_question();
              t.post(SWUP_CONFIRM_SIG);
              t.post(SWUP_YES_SIG);
@@ -226,7 +226,7 @@ TEST_F(SwupHmiTest, CancelAtEachPromptReturnsToIdleAndNoTimeOutFiresLater)
         EXPECT_EQ(take(), (Log{"state 1"})) << c.where << ": idle again";
         post(SWUP_CANCEL_SIG);
         take();
-        gUsbMenuOperation_SetUpgradeOrigin(SWUP_ORIGIN_SOFTWARE);
+        gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_NONE);
     }
     EXPECT_EQ(world.ticks_stopped, 0);
 }
@@ -308,7 +308,7 @@ TEST_F(SwupHmiTest, AnIoBoardImageCountsOnlyWithTheWashDownHose)
 
 TEST_F(SwupHmiTest, TheMenuFlowOnThisBoardAloneAndDistributed)
 {
-    gUsbMenuOperation_SetUpgradeOrigin(SWUP_ORIGIN_MENU);
+    gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_MENU_OPERATION);
     to_question();
     post(SWUP_CONFIRM_SIG);
     EXPECT_EQ(take(), (Log{"state 9", "state 37"}));
@@ -353,7 +353,7 @@ TEST_F(SwupHmiTest, TheMenuFlowOnThisBoardAloneAndDistributed)
 
 TEST_F(SwupHmiTest, ADistributedMenuNotForThisBoardCompletesAfterTheTransfer)
 {
-    gUsbMenuOperation_SetUpgradeOrigin(SWUP_ORIGIN_MENU);
+    gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_MENU_OPERATION);
     GUI_App_SetRemoteUpgrade(1);  // this board's own flag decides
     CAN_CBRUpgradeSlaveEnableSet(3, 1);
     to_question();
@@ -379,7 +379,7 @@ TEST_F(SwupHmiTest, ADistributedMenuNotForThisBoardCompletesAfterTheTransfer)
 
 TEST_F(SwupHmiTest, AMenuFileThatFailedItsLoadIsNeverInstalled)
 {
-    gUsbMenuOperation_SetUpgradeOrigin(SWUP_ORIGIN_MENU);
+    gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_MENU_OPERATION);
     world.menu_status = 1;
     to_question();
     post(SWUP_CONFIRM_SIG);
@@ -394,7 +394,7 @@ TEST_F(SwupHmiTest, AMenuFileThatFailedItsLoadIsNeverInstalled)
 
 TEST_F(SwupHmiTest, TheMenuFileListReportsAMissingFileAndAMissingStick)
 {
-    gUsbMenuOperation_SetUpgradeOrigin(SWUP_ORIGIN_MENU);
+    gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_MENU_OPERATION);
     to_question();
     post(SWUP_CONFIRM_SIG);
     take();
@@ -413,7 +413,7 @@ TEST_F(SwupHmiTest, TheMenuFileListReportsAMissingFileAndAMissingStick)
 
 TEST_F(SwupHmiTest, TheLogExportWritesThenShowsItsResultAfterTenSeconds)
 {
-    gUsbMenuOperation_SetUpgradeOrigin(SWUP_ORIGIN_LOG_EXPORT);
+    gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_EXPORT_LOGS);
     for (int result : {1, 0}) {
         world.export_result = result;
         to_question();

@@ -230,7 +230,7 @@ constexpr std::array<StateText, 40> kFixedTexts{{
 
 std::uint16_t transfer_text(std::uint8_t remote)
 {
-    if (origin() != SWUP_ORIGIN_SOFTWARE) return 390;
+    if (origin() != USB_ORIGIN_NONE) return 390;
     const std::uint8_t type = g_progress_type.load();
     if (type == SWUP_IMAGE_GATEWAY_CONFIG) return remote == 3 ? 1319 : 961;
     if (type == SWUP_IMAGE_GATEWAY_FIRMWARE) return remote == 2 ? 1320 : 1269;
@@ -243,17 +243,17 @@ std::uint16_t completed_text(std::uint8_t remote)
 {
     const std::uint8_t o = origin();
     const bool master = is_master();
-    if (o == SWUP_ORIGIN_MENU && (g_screen.shown_type == SWUP_IMAGE_OQS || g_screen.shown_type == SWUP_IMAGE_OQS_OC))
+    if (o == USB_ORIGIN_MENU_OPERATION && (g_screen.shown_type == SWUP_IMAGE_OQS || g_screen.shown_type == SWUP_IMAGE_OQS_OC))
         return 918;
-    if (o != SWUP_ORIGIN_MENU && !master) return o == SWUP_ORIGIN_LOG_EXPORT ? 1275 : 1096;
-    if (o == SWUP_ORIGIN_LOG_EXPORT) return 1275;
+    if (o != USB_ORIGIN_MENU_OPERATION && !master) return o == USB_ORIGIN_EXPORT_LOGS ? 1275 : 1096;
+    if (o == USB_ORIGIN_EXPORT_LOGS) return 1275;
     (void)remote;
     return GUI_App_GetMenuUpgradeSource() == MENU_SOURCE_GATEWAY ? 1263 : 1251;
 }
 
 std::uint16_t restart_text(std::uint8_t remote)
 {
-    if (origin() != SWUP_ORIGIN_MENU) return is_master() ? 452 : 1080;
+    if (origin() != USB_ORIGIN_MENU_OPERATION) return is_master() ? 452 : 1080;
     if (remote != SWUP_REMOTE_MENU_DONE) return 997;
     if (CAN_SUINotifyMenuFlagGet() == 1 && is_master()) return 361;
     if (!is_master() || CAN_SUINotifyMenuFlagGet() == 1) return 1096;
@@ -298,13 +298,13 @@ std::uint16_t text_id_of(std::uint32_t state)
     case 8:
         return restart_text(remote);
     case 9:
-        return origin() == SWUP_ORIGIN_LOG_EXPORT ? 1273 : 598;
+        return origin() == USB_ORIGIN_EXPORT_LOGS ? 1273 : 598;
     case 28:
-        return origin() != SWUP_ORIGIN_SOFTWARE ? 566 : 515;
+        return origin() != USB_ORIGIN_NONE ? 566 : 515;
     case 51:
         return is_master() ? 661 : 1096;
     case 52:
-        return origin() == SWUP_ORIGIN_LOG_EXPORT ? 1274 : 1105;
+        return origin() == USB_ORIGIN_EXPORT_LOGS ? 1274 : 1105;
     default:
         return 0;
     }
@@ -411,7 +411,7 @@ void apply_set(SwupSet set, std::int16_t buttons_y, std::int16_t help_y)
 
 std::uint16_t menu_title(std::uint32_t state)
 {
-    if (origin() == SWUP_ORIGIN_LOG_EXPORT && (state == 1 || state == 2 || state == 7 || state == 9 || state == 52))
+    if (origin() == USB_ORIGIN_EXPORT_LOGS && (state == 1 || state == 2 || state == 7 || state == 9 || state == 52))
         return kTextExportLogsTitle;
     if (GUI_App_IsRemoteUpgrade() != SWUP_REMOTE_MENU_DONE) return kTextConfigWriterMenu;
     if (GUI_App_GetMenuUpgradeSource() == MENU_SOURCE_GATEWAY) return kTextTobrixMenu;
@@ -456,7 +456,7 @@ void build_file_list()
 // true once per state change (acknowledgements, list, parameters).
 void configure(std::uint32_t state, bool first)
 {
-    const bool menu = origin() == SWUP_ORIGIN_MENU || origin() == SWUP_ORIGIN_LOG_EXPORT;
+    const bool menu = origin() == USB_ORIGIN_MENU_OPERATION || origin() == USB_ORIGIN_EXPORT_LOGS;
     // Common settings of every create.
     place(E_SUB, 0, 170), g_sub.height = 120, g_sub.colour = GUI_BLACK;
     g_screen.retry = 426;
@@ -476,11 +476,11 @@ void configure(std::uint32_t state, bool first)
     const std::uint8_t o = origin();
     // The rows that vary with the origin and the board.
     if (menu && state == 7) {
-        if (o == SWUP_ORIGIN_LOG_EXPORT) r.sub_y = 130;
+        if (o == USB_ORIGIN_EXPORT_LOGS) r.sub_y = 130;
         else if (!is_master()) r.sub_y = 90, r.sub_height = 300, r.set = SwupSet::text;
     }
-    if (menu && state == 9 && o == SWUP_ORIGIN_LOG_EXPORT) r.sub_y = 110, r.sub_height = 200;
-    if (menu && state == 52 && o == SWUP_ORIGIN_LOG_EXPORT) r.sub_y = 100, r.set = SwupSet::ok;
+    if (menu && state == 9 && o == USB_ORIGIN_EXPORT_LOGS) r.sub_y = 110, r.sub_height = 200;
+    if (menu && state == 52 && o == USB_ORIGIN_EXPORT_LOGS) r.sub_y = 100, r.set = SwupSet::ok;
 
     if (r.sub_y >= 0) place(E_SUB, 0, r.sub_y);
     g_sub.height = r.sub_height;
@@ -499,7 +499,7 @@ void configure(std::uint32_t state, bool first)
     if (first) {
         if ((r.flags & SWUP_ROW_CLEAR_746) != 0) NVM_paramSetValue(SWUP_IMAGES_FROM_TRANSFER, 0);
         if ((r.flags & SWUP_ROW_FIRST_GROUP) != 0) first_group_reset();
-        if (menu && state == 7 && o == SWUP_ORIGIN_LOG_EXPORT)
+        if (menu && state == 7 && o == USB_ORIGIN_EXPORT_LOGS)
             CAN_Send_File_Event_To_SUI(2, 0, 1);
         else if (menu && state == 7)
             Send_SwComplete_Ack_To_SUI(5, 8);
@@ -609,11 +609,11 @@ void on_release(std::uint32_t target, std::uintptr_t, std::uint32_t)
         GUI_App_SwUpgrade_ShowState(0);
         return;
     case SWUP_ID_CHOICE_MENU:
-        gUsbMenuOperation_SetUpgradeOrigin(SWUP_ORIGIN_MENU);
+        gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_MENU_OPERATION);
         GUI_App_SwUpgrade_ShowState(40);
         return;
     case SWUP_ID_CHOICE_SOFTWARE:
-        gUsbMenuOperation_SetUpgradeOrigin(SWUP_ORIGIN_SOFTWARE);
+        gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_NONE);
         GUI_App_SwUpgrade_ShowState(41);
         return;
     default:
@@ -991,38 +991,3 @@ void gSwUpgrade_Reset()
     g_ok.text_id = kTextYes;
 }
 
-// ---- entry buttons --------------------------------------------------------------------------
-
-namespace {
-
-UiButtonDesc g_entry = text_button(0, kGrey, 400, 100);
-UiElementState g_entry_state{};
-std::uint8_t g_entry_origin = 0;
-const std::array<UiElement, 1> kEntryElements{{{UI_ELEM_BUTTON, 200, 180, &g_entry}}};
-std::array<void*, 1> g_entry_runtime{&g_entry_state};
-const UiScreenLayout kEntryLayout{0, 1, kEntryElements.data(), g_entry_runtime.data(), nullptr};
-
-void entry_pressed(std::uint32_t, std::uintptr_t, std::uint32_t)
-{
-    gUsbMenuOperation_SetUpgradeOrigin(g_entry_origin);
-    GUI_App_SwUpgrade_Start();
-}
-
-}  // namespace
-
-int gSwUpgrade_EntryScreen(std::size_t size, const UiEvent* event, std::uint16_t title, std::uint16_t button_text,
-                           std::uint8_t origin)
-{
-    if (event == nullptr) return -1;
-    if (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA) {
-        g_entry.text_id = button_text;
-        g_entry_origin = origin;
-        g_entry_state = UiElementState{g_entry_state.widget, entry_pressed, 0, 0, 0, SWUP_ID_ENTRY};
-    }
-    if (event->code == UI_EVT_PAINT || event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA) {
-        const int rc = UI_LayoutScreenEvent(UiLayoutScreen{&kEntryLayout, title}, size, event);
-        gCommon_DrawTitledLayout(event->window, title, 0);
-        return rc;
-    }
-    return UI_LayoutScreenEvent(UiLayoutScreen{&kEntryLayout, title}, size, event);
-}

@@ -87,14 +87,6 @@ void gSwUpgrade_FillFilePage(std::uint32_t page);
 // exists) and writes its path on the stick into the buffer; the length.
 int gSwUpgrade_SelectedCbrPath(char* buffer, std::size_t size);
 
-// The one button that starts an upgrade flow from another screen (the USB
-// menu operations, the service menu, the tech modes) while those screens are
-// not built: a titled page with a button labelled `button_text` that sets
-// the upgrade origin and starts the upgrade HMI.
-inline constexpr int SWUP_ID_ENTRY = 3125;
-int gSwUpgrade_EntryScreen(std::size_t size, const UiEvent* event, std::uint16_t title, std::uint16_t button_text,
-                           std::uint8_t origin);
-
 // Tests: the list as it stands, and the selected row.
 std::size_t gSwUpgrade_FileCount();
 const char* gSwUpgrade_FileName(std::size_t index);

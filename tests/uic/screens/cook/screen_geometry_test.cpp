@@ -99,6 +99,9 @@ protected:
     // whose cook is cancelled and then runs on at low temperature.
     void every_view(const std::string& fryer_name, std::uint32_t other, std::uint32_t cancelled = 0)
     {
+        // Switched off as a vat is in this view: the vat power keys hide.
+        vat_reading(0, 1205, 3500, VAT_STATE_OFF);
+        vat_reading(1, 1205, 3500, VAT_STATE_OFF);
         views(ngVAT_PoweredOff);
         check(fryer_name + "_off");
         vat_reading(0, 1205, 3500, 1);

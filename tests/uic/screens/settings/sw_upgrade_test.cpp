@@ -464,25 +464,3 @@ TEST_F(SwUpgradeScreenTest, Pictures)
 }
 
 }  // namespace
-
-namespace {
-
-TEST_F(SwUpgradeScreenTest, TheEntryButtonsOfOtherScreensStartTheFlowWithTheirOrigin)
-{
-    struct Case {
-        ScreenId screen;
-        std::uint8_t origin;
-    };
-    for (const Case& c : {Case{SCREEN_USB_MENU_OPERATION, 1}, Case{SCREEN_DIAG_SERVICE_MENU, 2},
-                          Case{SCREEN_TECH_MODES, 0}}) {
-        gUsbMenuOperation_SetUpgradeOrigin(7);
-        UI_SwitchScreen(c.screen);
-        exec();
-        trace_.clear();
-        tap_id(SWUP_ID_ENTRY);
-        EXPECT_EQ(gUsbMenuOperation_GetUpgradeOrigin(), c.origin) << c.screen;
-        EXPECT_TRUE(posted(706)) << c.screen;
-    }
-}
-
-}  // namespace
