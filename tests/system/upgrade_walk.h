@@ -57,15 +57,22 @@ protected:
                                   text_in(LANGUAGE_ENGLISH, TEXT_MENU_UPGRADE_QUESTION), press));
         ASSERT_TRUE(this->tap_for(board, UPGRADE_GATEWAY_YES_X, UPGRADE_GATEWAY_YES_Y,
                                   text_in(LANGUAGE_ENGLISH, TEXT_SELECT_VATS), press));
+        // Loaded from the gateway's folder and installed on this board.
+        choose_first_board(board, press, chosen);
+    }
+
+    // On the board selection: the first board chosen and confirmed, until
+    // the completion wait shows.
+    void choose_first_board(std::uint8_t board, const SystemTest::Press& press = {},
+                            const std::function<void()>& chosen = {})
+    {
         touch(board, UPGRADE_BOARD_ONE_X, UPGRADE_BOARD_ONE_Y, press);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         if (chosen) chosen();
         touch(board, UPGRADE_BOARD_CONFIRM_X, UPGRADE_BOARD_CONFIRM_Y, press);
-        // Loaded from the gateway's folder and installed on this board.
         ASSERT_TRUE(this->wait_screen(board, text_in(LANGUAGE_ENGLISH, TEXT_COMPLETION_WAIT), 30000));
     }
 
-private:
     void touch(std::uint8_t board, int x, int y, const SystemTest::Press& press)
     {
         if (press)
