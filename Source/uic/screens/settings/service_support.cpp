@@ -1,6 +1,7 @@
 #include "screens/settings/service_support.h"
 
 #include "params/param_ids.h"
+#include "platform/trace.h"
 #include "ui/ui_text.h"
 
 #include <atomic>
@@ -58,3 +59,13 @@ void gTime_ConvertHourForFormat(std::uint8_t) {}
 // Until the manual filtration screens exist, their buttons may be anywhere
 // on the screen.
 GUI_RECT gManualFiltration_GetButtonRect() { return GUI_RECT{0, 0, 800, 480}; }
+
+namespace {
+std::atomic<std::uint8_t> g_manual_busy{0};
+}
+
+void gManualFiltration_SetBusy(std::uint8_t busy) { g_manual_busy.store(busy); }
+
+std::uint8_t gManualFiltration_GetBusy() { return g_manual_busy.load(); }
+
+void gManualFiltration_ShowReturnValveScreen() { UIC_TRACE("manual filtration: return valve screen"); }

@@ -33,3 +33,9 @@ void gTime_SetAmPm(std::uint8_t format);
 void gTime_ConvertHourForFormat(std::uint8_t format);
 // The screen rectangle of the manual filtration's valve buttons.
 GUI_RECT gManualFiltration_GetButtonRect();
+// The manual-filtration screen's busy flag and its return-valve screen.
+// Stand-ins until the manual-filtration screen is built: the flag is kept,
+// the screen switch traced.
+void gManualFiltration_SetBusy(std::uint8_t busy);
+std::uint8_t gManualFiltration_GetBusy();
+void gManualFiltration_ShowReturnValveScreen();
