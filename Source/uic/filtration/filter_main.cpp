@@ -631,6 +631,8 @@ QState FilterMain::filterBusyPopup(QEvt const* e)
         return handled();
     case QSIG_EXIT:
         services_->restore_request(vatId_.load(), 1);
+        // Idle is not entered again: its kind must not stay the refused one.
+        whichFilter_.store(WHICH_FILTER__NONE);
         return handled();
     case UI_BUTTON_CONFIRM:
         return tran(&FilterMain::filterMainIdle);

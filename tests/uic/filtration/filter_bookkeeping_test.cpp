@@ -8,6 +8,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
+#include "params/settings_files.h"
 #include "qf/qf_test.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"

@@ -16,6 +16,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
+#include "params/settings_files.h"
 #include "platform/platform_signals.h"
 #include "qf/qf_test.h"
 #include "testkit/can_capture.h"
@@ -323,7 +324,7 @@ TEST_F(FilterMainTest, ThePanPulledWaitsForTheValvesThenTwoSecondsThenResetsAndA
     EXPECT_TRUE(frames(can, ID_RESET).empty());
     fw.tick(1);
     ASSERT_EQ(frames(can, ID_RESET).size(), 1U);
-    EXPECT_EQ(frames(can, ID_RESET)[0][0], 1);
+    EXPECT_EQ(frames(can, ID_RESET)[0][1], 1);
     publish(FIB_RESET_REQ_SIG);
     EXPECT_TRUE(logged("vat off 1"));
     EXPECT_TRUE(logged("view 1 0"));
@@ -437,7 +438,7 @@ TEST_F(FilterMainTest, ABlockedManualRequestResetsTheBoardWith8ThenReservesThenS
     FILTER_MAIN_request2(WHICH_FILTER__MANUAL, 1, 1);
     fw.settle();
     ASSERT_EQ(frames(can, ID_RESET).size(), 1U);
-    EXPECT_EQ(frames(can, ID_RESET)[0][0], 8);
+    EXPECT_EQ(frames(can, ID_RESET)[0][1], 8);
     EXPECT_TRUE(requests().empty());
     publish(FIB_RESET_ANSWER_8_SIG);
     ASSERT_EQ(requests().size(), 1U);
@@ -679,7 +680,7 @@ TEST(FilterMainThreads, TwoThreadsRequestingAtOnceEachRequestArrivesWhole)
         EXPECT_EQ(fm.triggerMode(), kind == WHICH_FILTER__DTP ? 1U : 0U);
         const auto r = frames(can, ID_FILTER_REQUEST);
         ASSERT_FALSE(r.empty());
-        EXPECT_EQ(r.back()[0], vat_mask(kind == WHICH_FILTER__DTP ? 0 : 1)) << "the vat of the kind";
+        EXPECT_EQ(r.back()[0], can_encode::vat_mask(kind == WHICH_FILTER__DTP ? 0 : 1)) << "the vat of the kind";
         fw.tick(FILTER_RESERVE_TICKS);  // unanswered: back to idle
         fw.settle();
         if (fm.whichFilter() != WHICH_FILTER__NONE) {
