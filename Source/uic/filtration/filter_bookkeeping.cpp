@@ -14,6 +14,7 @@
 #include "params/product_library.h"
 #include "params/record_access.h"
 #include "platform/trace.h"
+#include "ui/desktop.h"
 #include "ui/header_bar.h"
 
 #include <algorithm>
@@ -245,12 +246,13 @@ void FILTER_quickFilterReset(std::uint8_t mode)
     RTC_idleTimerReset();
 }
 
-// The oil-quality reading time restarts after a disposal; the oil-life
-// screen's badge (its own issue) is hidden then too.
+// The oil-quality reading time restarts after a disposal; the badge is
+// hidden and may show again today.
 void FILTER_lastFilterTimeStamp()
 {
     stampNow(OQS_READING_TIME, programNow());
-    UIC_TRACE("oil-quality badge hidden");
+    UI_SetOqsBadgeVisible(0);
+    UI_SetOqsShownToday(0);
 }
 
 void FILTER_countFilterPrompted(FilterMain* me)

@@ -212,15 +212,7 @@ const FilterMainServices kProgram{
     .aif_by_time = [] { return FIB_aifByTimeGet(FIB_GetAO()); },
     .header_refresh = [] { UI_HeaderBarRefresh(); },
     .clock_now = [](RtcTimeDate* out) { RTC_dateTimeGet(RTC_getAO(), out); },
-    .service_request =
-        [](std::uint32_t kind, std::uint8_t) {
-            QActive* fs = FILTER_SERVICE_getAO();
-            if (fs == nullptr) {
-                UIC_TRACE("filter service request %u: no filter service", kind);
-                return;
-            }
-            QACTIVE_POST(fs, qf::new_event<FilterKindEvt>(FILTER_SERVICE_REQUEST_SIG, kind));
-        },
+    .service_request = [](std::uint32_t kind, std::uint8_t) { FILTER_SERVICE_request(kind); },
     .deep_clean_request =
         [](std::uint32_t kind, std::uint8_t v, std::uint8_t fromBoard) {
             QActive* dc = DeepClean_getAO(v);
@@ -271,6 +263,19 @@ const FilterMainServices kProgram{
         [](std::uint8_t v) {
             if (VatUi* ui = VAT_UI_getAO(v)) VAT_UI_startPost(ui);
         },
+    .oil_in_pan_held =
+        [](std::uint8_t v) -> std::uint8_t {
+            const std::uint8_t dcVat = v == LEFT && NVM_paramGetValue(VAT_LIB_SIZE) == 1 ? LEFT : RIGHT;
+            return GUI_App_ManualFilter_GetTimerSlot() != 0 || gComponentCheck_GetCloseTimer() != 0 ||
+                           DEEP_CLEAN_idleGet(DeepClean_getAO(dcVat)) == 0 ||
+                           FILTER_SERVICE_idleGet(FILTER_SERVICE_getAO()) == 0
+                       ? 1
+                       : 0;
+        },
+    .manual_filter_timeout = [] { GUI_App_ManualFilter_Timeout_Cb(); },
+    .sib_comm_fail = [](std::uint8_t v) -> std::uint8_t {
+        return v == RIGHT ? SIB_commFailRightGet(sib(RIGHT)) : SIB_commFailLeftGet(sib(LEFT));
+    },
 };
 
 std::atomic<FilterMain*> g_object{nullptr};
@@ -591,6 +596,27 @@ QState FilterMain::filterMainIdle(QEvt const* e)
         unsubscribe(FIB_FILTER_CHANGE_FILTER_PAD_LOG_SIG);
         services_->low_temp_popup_clear();
         return handled();
+    case FIB_OIL_IN_PAN_VALVES_CLOSED_SIG: {
+        // Oil in the pan with the valves closed: the vat of the board message.
+        services_->manual_filter_timeout();
+        NVM_paramSetValue(FILTRATION_ACTIVE, 1);
+        const bool panOut = NVM_paramGetValue(FILTER_PAN_SWITCH) != 0;
+        const std::uint8_t v = FILTER_currentVat.load() & 1;
+        if (services_->vib_busy() != 0 || services_->oil_in_pan_held(v) != 0)
+            return handled();
+        vatId_.store(v);
+        if (services_->vat_state(v) == VAT_STATE_FAULT)
+            return handled();
+        NVM_paramSetValue(OIL_IN_PAN_ACTIVE, 1);
+        if (!panOut) {
+            oilInPanVat_ = v;
+            services_->switch_vat_off(v);
+            services_->trigger_mode(0);
+            services_->filter_busy_set(1);
+            vatSwitchedOff_ = 1;
+        }
+        return tran(&FilterMain::sequencePending);
+    }
     case FIB_FILTER_CHANGE_FILTER_PAD_LOG_SIG:
         services_->error_history_add(39, 2);
         [[fallthrough]];
@@ -601,7 +627,7 @@ QState FilterMain::filterMainIdle(QEvt const* e)
         return tran(&FilterMain::sequencePending);
     case FIB_DEEP_CLEAN_REQUEST_SIG: {
         const std::uint8_t v = FILTER_currentVat.load() & 1;
-        if (services_->vat_state(v) == VAT_STATE_FAULT)
+        if (services_->vat_state(v) == VAT_STATE_FAULT || services_->sib_comm_fail(v) != 0)
             return handled();
         NVM_paramSetValue(FILTRATION_ACTIVE, 1);
         vatId_.store(v);
@@ -1328,6 +1354,7 @@ void FILTER_init()
         return;
     }
     g_storage.emplace();
+    FILTER_SERVICE_init();
 }
 
 FilterMain* FILTER_MAIN_getAO() { return g_object.load(); }
@@ -1355,7 +1382,7 @@ void FILTER_MAIN_request2(std::uint32_t which, std::uint32_t vat, std::uint32_t 
         UIC_TRACE("filter request2 %u vat %u option %u", which, vat, option);
 }
 
-std::uint8_t FILTER_MAIN_blockedGet() { return 0; }
+std::uint8_t FILTER_MAIN_blockedGet() { return GUI_App_IsFiltrationBlocked() != 0 ? 1 : 0; }
 
 void FILTER_MAIN_postStatic(QEvt const* e)
 {
@@ -1450,3 +1477,5 @@ std::uint8_t FILTER_oilInPanSequenceGet() { return oilInPanSequence.load(); }
 std::uint8_t FILTER_panExpectedGet() { return panExpected.load(); }
 std::uint8_t FILTER_panExpectedLeftGet() { return panExpectedLeft.load(); }
 std::uint8_t FILTER_panOutGet() { return NVM_paramGetValue(FILTER_PAN_SWITCH) != 0 ? 1 : 0; }
+
+void FILTER_tpmDisplayFlagSet(std::uint8_t value) { tpmDisplayPending.store(value); }

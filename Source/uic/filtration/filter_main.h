@@ -174,6 +174,13 @@ struct FilterMainServices {
     void (*vat_enable)(std::uint8_t vat, std::uint8_t on);
     void (*vat_ui_hold)(std::uint8_t vat);
     void (*vat_ui_start)(std::uint8_t vat);
+    // What holds back oil in the pan (278) in idle: a manual-filtration timer,
+    // the component check's close timer, a deep clean of the vat or the filter
+    // service at work.
+    std::uint8_t (*oil_in_pan_held)(std::uint8_t vat);
+    void (*manual_filter_timeout)();  // GUI_App_ManualFilter_Timeout_Cb
+    // 1 while the vat's heating board does not answer.
+    std::uint8_t (*sib_comm_fail)(std::uint8_t vat);
 };
 const FilterMainServices& FILTER_MAIN_programServices();
 
@@ -271,6 +278,7 @@ private:
     std::array<std::atomic<std::uint8_t>, 2> vatPanelFlag_{};
     std::uint8_t errorOccured_ = 0;
     std::uint8_t pumpErrorFill_ = 0;
+    std::uint8_t oilInPanVat_ = 0;  // the vat whose oil is in the pan
     std::uint8_t refused_ = 0;
     std::atomic<std::uint8_t> stopRequested_{0};
     std::uint8_t fibDeepCleanRequest_ = 0;
@@ -288,7 +296,8 @@ private:
                                        {this, CC_BLOWER_OFF_SIG}, {this, CC_OIL_SENSOR_OFF_SIG}}};
 };
 
-// Constructs the program's machine (once; a second call is reported).
+// Constructs the program's machine and the filter service machine (once; a
+// second call is reported).
 void FILTER_init();
 
 FilterMain* FILTER_MAIN_getAO();
@@ -302,7 +311,8 @@ std::uint32_t FILTER_MAIN_stateGet(const FilterMain* me);
 // is traced as "filter request <kind> vat <vat> option <option>".
 void FILTER_MAIN_request(std::uint32_t which, std::uint32_t vat, std::uint32_t option);
 void FILTER_MAIN_request2(std::uint32_t which, std::uint32_t vat, std::uint32_t option);
-// 1 while the machine takes requests only through request2.
+// 1 while filtration is not available on this board: the machine then takes
+// requests only through request2 (the board reset first).
 std::uint8_t FILTER_MAIN_blockedGet();
 // Posts a static event to the machine (the post must succeed); traced as
 // "filter main signal <signal>" without a machine.
@@ -396,3 +406,5 @@ void FILTER_countFilterPrompted(FilterMain* me);
 void FILTER_countFilterConfirmed(FilterMain* me);
 void FILTER_oilStatusMark(std::uint8_t vat);
 void FILTER_oqsTimeStamp();
+// The CAN side's cooks-to-filter reset: tpmDisplayPending := value.
+void FILTER_tpmDisplayFlagSet(std::uint8_t value);

@@ -171,23 +171,31 @@ std::uint8_t PLIB_numGroupsGet()
 
 std::uint8_t NVM_laneProductGet(std::uint16_t position)
 {
-    if (position >= PLIB_LANE_POSITIONS)
-        return 0;
-    std::uint8_t v = 0;
-    {
-        ParamLock lock;
-        v = gPLIBCBR_WkCpy.lanes[PLIB_LANES_OFFSET + position];
-    }
+    const std::uint8_t v = NVM_laneProductByteGet(position);
     return v >= 1 && v <= PLIB_PRODUCT_COUNT ? static_cast<std::uint8_t>(v - 1) : v;
 }
 
 void NVM_laneProductSet(std::uint16_t position, std::uint8_t product)
 {
-    if (position >= PLIB_LANE_POSITIONS || product >= PLIB_PRODUCT_COUNT)
+    if (product < PLIB_PRODUCT_COUNT)
+        NVM_laneProductByteSet(position, static_cast<std::uint8_t>(product + 1));
+}
+
+std::uint8_t NVM_laneProductByteGet(std::uint16_t position)
+{
+    if (position >= PLIB_LANE_POSITIONS)
+        return 0;
+    ParamLock lock;
+    return gPLIBCBR_WkCpy.lanes[PLIB_LANES_OFFSET + position];
+}
+
+void NVM_laneProductByteSet(std::uint16_t position, std::uint8_t byte)
+{
+    if (position >= PLIB_LANE_POSITIONS)
         return;
     {
         ParamLock lock;
-        gPLIBCBR_WkCpy.lanes[PLIB_LANES_OFFSET + position] = static_cast<std::uint8_t>(product + 1);
+        gPLIBCBR_WkCpy.lanes[PLIB_LANES_OFFSET + position] = byte <= PLIB_PRODUCT_COUNT ? byte : 0;
         plib_chunk_seal(gPLIBCBR_WkCpy.lanes);
     }
     NVM_paramMarkDirty(LANES_PARAM);

@@ -46,6 +46,11 @@ std::uint8_t PLIB_numGroupsGet();
 std::uint8_t NVM_laneProductGet(std::uint16_t position);
 // Stores product 0..39 at position 0..191; anything else does nothing.
 void NVM_laneProductSet(std::uint16_t position, std::uint8_t product);
+// The stored byte of a position as it is (product + 1, 0 = none; 0 above
+// 191) and its store, for moving positions between groups without making an
+// empty one product 0. A byte above 40 names no product and is stored as 0.
+std::uint8_t NVM_laneProductByteGet(std::uint16_t position);
+void NVM_laneProductByteSet(std::uint16_t position, std::uint8_t byte);
 
 // ---------------------------------------------------------------------------
 // Recipe groups 0..7, languages 0..9

@@ -12,6 +12,7 @@
 #include "qf/qf_test.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"
+#include "ui/desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,11 @@ TEST_F(BookkeepingTest, CountsAndStampsPerVatAndKind)
     FILTER_quickFilterReset(0);
     EXPECT_EQ(NVM_paramGetValue(SKIPPED_FILTERLOCKOUT_COUNTER), 0U);
     EXPECT_EQ(NVM_paramGetValue(SYS_KT2600_SMART_FILTER_STATE), 0U);
+
+    // After a disposal the oil-quality badge hides.
+    UI_SetOqsBadgeVisible(1);
+    FILTER_lastFilterTimeStamp();
+    EXPECT_EQ(UI_IsOqsBadgeVisible(), 0);
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ struct World {
     std::uint8_t oib = 2;
     std::uint8_t aif_by_time = 0;
     std::uint8_t selected_vat = 0;
+    std::uint8_t oil_in_pan_held = 0;
+    std::array<std::uint8_t, 2> sib_comm_fail{0, 0};
     std::vector<std::string> log;
 };
 World g;
@@ -114,6 +116,9 @@ FilterMainServices test_services()
     s.vat_enable = [](std::uint8_t v, std::uint8_t on) { note("vat enable " + n(v) + " " + n(on)); };
     s.vat_ui_hold = [](std::uint8_t v) { note("ui hold " + n(v)); };
     s.vat_ui_start = [](std::uint8_t v) { note("ui start " + n(v)); };
+    s.oil_in_pan_held = [](std::uint8_t) { return g.oil_in_pan_held; };
+    s.manual_filter_timeout = [] { note("manual timeout"); };
+    s.sib_comm_fail = [](std::uint8_t v) { return g.sib_comm_fail.at(v); };
     return s;
 }
 const FilterMainServices kServices = test_services();
@@ -177,6 +182,74 @@ protected:
     FilterMain fm{&kServices};
 };
 
+
+// ---- oil in the pan in idle -----------------------------------------------------------------------
+
+// The board finds oil in the pan with its valves closed (278): held back by
+// another sequence or a faulted vat, nothing but the filtration flag; with
+// the pan out the sequence starts with the vat as it is; with the pan in the
+// board's vat is switched off first and the filter is busy. The sequence's
+// end brings idle back.
+TEST_F(FilterMainTest, OilInThePanStartsItsSequenceUnlessHeldBackOrTheVatIsFaulted)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t held, state, pan_out, vat;
+        bool started, vat_off;
+    };
+    const Case cases[] = {
+        {"held by another sequence", 1, 3, 0, 1, false, false},
+        {"vat faulted", 0, 10, 0, 1, false, false},
+        {"pan out", 0, 3, 1, 1, true, false},
+        {"pan in, right vat", 0, 3, 0, 1, true, true},
+        {"pan in, left vat", 0, 3, 0, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.log.clear();
+        g.oil_in_pan_held = c.held;
+        g.vat_state = {c.state, c.state};
+        NVM_paramSetValue(FILTER_PAN_SWITCH, c.pan_out);
+        NVM_paramSetValue(FILTRATION_ACTIVE, 0);
+        FILTER_currentVat.store(c.vat);
+        publish(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG);
+        EXPECT_TRUE(logged("manual timeout"));
+        EXPECT_EQ(NVM_paramGetValue(FILTRATION_ACTIVE), 1U);
+        EXPECT_EQ(NVM_paramGetValue(FILTRATION_IN_PROGRESS), c.started ? 1U : 0U);
+        EXPECT_EQ(logged("vat off " + n(c.vat)), c.vat_off);
+        EXPECT_EQ(g.filter_busy, c.vat_off ? 1U : 0U);
+        post(FILTER_END_SIG);
+        EXPECT_EQ(NVM_paramGetValue(FILTRATION_IN_PROGRESS), 0U);
+        EXPECT_EQ(g.filter_busy, 0U);
+    }
+}
+
+// The board asks for a deep clean (386) of the vat of its message, unless that
+// vat is faulted or its heating board does not answer.
+TEST_F(FilterMainTest, TheBoardsDeepCleanRequestIsTakenOnlyForAHealthyVat)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t vat, state, comm_fail;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"faulted", 1, 10, 0, false},
+        {"heating board silent", 1, 3, 1, false},
+        {"right vat", 1, 3, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.log.clear();
+        g.vat_state = {c.state, c.state};
+        g.sib_comm_fail = {c.comm_fail, c.comm_fail};
+        FILTER_currentVat.store(c.vat);
+        post(FIB_DEEP_CLEAN_REQUEST_SIG);
+        EXPECT_EQ(logged("deep clean 9 vat " + n(c.vat) + " board 1"), c.taken);
+        EXPECT_EQ(fm.whichFilter(), c.taken ? WHICH_FILTER__DEEP_CLEAN : WHICH_FILTER__NONE);
+        post(FILTER_END_SIG);
+    }
+}
 
 // ---- request acceptance ---------------------------------------------------------------------------
 

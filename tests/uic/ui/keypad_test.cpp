@@ -547,6 +547,7 @@ TEST_F(KeypadTest, AcceptedSettersShowTheirGroupsResultPopup)
 {
     root_.write(FRYER_CONF_PATH, "MQTT_PORT=1883\n");
     readConfig();
+    set_param(DST_END_MONTH, 11);  // a start month must come before it
     struct Case {
         std::uint32_t purpose;
         std::uint32_t screen;
@@ -555,7 +556,7 @@ TEST_F(KeypadTest, AcceptedSettersShowTheirGroupsResultPopup)
         std::int8_t popup;
     };
     const Case cases[] = {
-        {17, SCREEN_VAT_TUNING, "100", SCREEN_VAT_TUNING, 14},
+        {17, SCREEN_VAT_TUNING, "20", SCREEN_VAT_TUNING, 14},
         {37, SCREEN_DST_ENABLE, "3", SCREEN_DST_ENABLE, 21},
         {41, SCREEN_FLUSH_TIMES, "120", SCREEN_FLUSH_TIMES, 26},
         {73, SCREEN_FLUSH_TIMES, "120", SCREEN_FLUSH_TIMES, 26},

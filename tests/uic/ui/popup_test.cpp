@@ -7,7 +7,11 @@
 #include "control/audio_ao.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
+#include "params/product_library.h"
+#include "params/record_access.h"
+#include "screens/cook/menu_product.h"
 #include "screens/cook/recipe_edit.h"
+#include "screens/cook/recipe_groups.h"
 #include "ui/element_kinds.h"
 #include "ui/keyboard.h"
 #include "ui/popup_window.h"
@@ -191,12 +195,21 @@ TEST_F(PopupTest, OkRoutesByThePopupId)
 
 TEST_F(PopupTest, DiscardRecipeCancelKeepsTheProductAndOkDeletesIt)
 {
+    constexpr auto kValid = static_cast<std::uint8_t>(ProductFieldId::Valid);
+    NVM_productFieldSetValue(kValid, 4, 1);
+    gMenuGroup_SetCallerScreen(SCREEN_RECIPE_EDIT);
+    UI_SwitchScreen(SCREEN_PRODUCT_SELECTION);
+    exec();
+    tap_widget(WM_GetDialogItem(main_window(), 2158));  // the first cell: product 4
+    exec();
+    ASSERT_EQ(gMenuProduct_FirstSelected(gMenuProduct_GetSelection().data()), 4u);
+
     show(SCREEN_PRODUCT_SELECTION, UI_POPUP_DISCARD_RECIPE);
     tap_widget(cancel());
     exec();
     EXPECT_EQ(UI_GetPopupWindow(), 0);
     EXPECT_EQ(UI_IsKeypadActive(), 0);
-    EXPECT_FALSE(trace_.contains("selected product deleted"));
+    EXPECT_EQ(NVM_productFieldGetValue(kValid, 4), 1);
 
     show(SCREEN_PRODUCT_SELECTION, UI_POPUP_DISCARD_RECIPE);
     const GUI_POINT c = centre_of(cancel());
@@ -208,21 +221,27 @@ TEST_F(PopupTest, DiscardRecipeCancelKeepsTheProductAndOkDeletesIt)
     show(SCREEN_PRODUCT_SELECTION, UI_POPUP_DISCARD_RECIPE);
     tap_widget(ok());
     exec();
-    EXPECT_TRUE(trace_.contains("selected product deleted"));
+    EXPECT_EQ(NVM_productFieldGetValue(kValid, 4), 0);
     EXPECT_EQ(UI_IsKeypadActive(), 0);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
 }
 
 TEST_F(PopupTest, DiscardMenuAnsweredYesDeletesTheGroup)
 {
+    const std::uint8_t two = 2;
+    NVM_groupFieldSet(1, 0, &two, 0);
     UI_SwitchScreen(SCREEN_MENU_GROUPS);
+    exec();
+    tap_widget(WM_GetDialogItem(main_window(), 2499));  // column 1: group 1
+    exec();
+    ASSERT_EQ(gRG_GetSelectedRow(), 1);
     show(SCREEN_MENU_GROUPS, UI_POPUP_DISCARD_MENU);
     GUI_DrawnText t{};
     EXPECT_TRUE(GUI_TestView_FindText("DISCARD MENU?", &t));
     tick(5000);
     tap_widget(ok());
     exec();
-    EXPECT_TRUE(trace_.contains("selected recipe group deleted"));
+    EXPECT_EQ(gRG_GetNumGroups(), 1u);
     EXPECT_EQ(UI_IsKeypadActive(), 0);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_MENU_GROUPS);
     tick(5000);

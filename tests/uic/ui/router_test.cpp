@@ -5,6 +5,9 @@
 #include "ui_fixture.h"
 
 #include "gui/fonts.h"
+#include "params/product_library.h"
+#include "params/record_access.h"
+#include "screens/cook/recipe_groups.h"
 #include "ui/element_kinds.h"
 #include "ui/header_bar.h"
 #include "ui/keypad_entry.h"
@@ -87,13 +90,14 @@ TEST_F(RouterTest, NothingHappensBeforeTheHomeScreenStarts)
     EXPECT_EQ(UI_DispatchScreenEvent(UI_EVENT_SIZE, &e), -1);
     EXPECT_EQ(UI_DispatchScreenEvent(UI_EVENT_SIZE, nullptr), -1);
     EXPECT_TRUE(received_events().empty());
+    NVM_productFieldSetValue(static_cast<std::uint8_t>(ProductFieldId::Valid), 5, 1);
 
     start();
     EXPECT_EQ(UI_DispatchScreenEvent(UI_EVENT_SIZE, nullptr), -1);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
     ASSERT_EQ(received(SCREEN_HOME, UI_EVT_ENTER).size(), 1u);
     EXPECT_EQ(header_items(), kHomeHeader);
-    EXPECT_TRUE(trace_.contains("menu-group lists rebuilt"));
+    EXPECT_TRUE(gMenuProduct_MaskTest(gRG_GetGroupMask(0), 5)) << "the menu-group lists were rebuilt";
 }
 
 TEST_F(RouterTest, SwitchExitsTheOldScreenEntersTheNewOneAndRedrawsTheWholeScreen)

@@ -13,6 +13,7 @@
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
+#include "screens/cook/menu_product.h"
 #include "screens/cook/recipe_groups.h"
 #include "screens/cook/vat_power.h"
 #include "screens/settings/basic_auto_filter.h"
@@ -69,6 +70,7 @@ void UiTest::SetUp()
     gCook_Reset();
     gCookVATSpecific_PowerOff_Reset();
     gRG_Reset();
+    gMenuProduct_Reset();
     gLaneConf_Reset();
     gBackButton_LaneConfigFromService(0, 1);
     gLaneConfiguration_Reset();

@@ -42,6 +42,7 @@ struct InactivityCase {
     std::uint32_t previous;
     std::uint32_t expected;
     bool program_mode_exit;
+    int ticks = UI_INACTIVITY_TICKS;  // the product selection from home or lane assignment: 15 s
 };
 
 TEST_F(UiTimersTest, AMinuteWithoutATouchLeavesTheScreenByTheInactivityRule)
@@ -54,8 +55,8 @@ TEST_F(UiTimersTest, AMinuteWithoutATouchLeavesTheScreenByTheInactivityRule)
         {SCREEN_PASSCODE_SETUP, SCREEN_HOME, SCREEN_DIAGNOSTICS, false},
         {SCREEN_BLOWER_TYPE, SCREEN_HOME, SCREEN_TECH_MODES, false},
         {SCREEN_FILTER_STATISTICS, SCREEN_HOME, SCREEN_INFORMATION, false},
-        {SCREEN_PRODUCT_SELECTION, SCREEN_HOME, SCREEN_HOME, false},
-        {SCREEN_PRODUCT_SELECTION, SCREEN_LANE_ASSIGNMENT, SCREEN_SETTINGS_ACCESS, true},
+        {SCREEN_PRODUCT_SELECTION, SCREEN_HOME, SCREEN_HOME, false, UI_SHORT_INACTIVITY_TICKS},
+        {SCREEN_PRODUCT_SELECTION, SCREEN_LANE_ASSIGNMENT, SCREEN_SETTINGS_ACCESS, true, UI_SHORT_INACTIVITY_TICKS},
         {SCREEN_PRODUCT_SELECTION, SCREEN_MENU_GROUPS, SCREEN_MAIN_MENU, true},
         {SCREEN_INFORMATION, SCREEN_HOME, SCREEN_MAIN_MENU, true},
         {SCREEN_HOLD_ALARM_MODE, SCREEN_HOME, SCREEN_MAIN_MENU, true},
@@ -65,8 +66,8 @@ TEST_F(UiTimersTest, AMinuteWithoutATouchLeavesTheScreenByTheInactivityRule)
         go(c.previous, c.screen);
         CAN_Send_ProgramMode(0, 1);  // programming entered at level 1
         CanCapture sent;
-        tick(UI_INACTIVITY_TICKS);
-        EXPECT_EQ(UI_GetCurrentScreen(), static_cast<std::int32_t>(c.screen)) << "not before the minute is over";
+        tick(c.ticks);
+        EXPECT_EQ(UI_GetCurrentScreen(), static_cast<std::int32_t>(c.screen)) << "not before the time is over";
         tick(1);
         EXPECT_EQ(UI_GetCurrentScreen(), static_cast<std::int32_t>(c.expected));
         // The exit goes out with the level entered.

@@ -20,6 +20,7 @@
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
+#include "screens/cook/menu_product.h"
 #include "screens/cook/vat_power.h"
 #include "screens/settings/oil_life.h"
 #include "screens/settings/system_error_popup.h"
@@ -673,12 +674,14 @@ void gCook_PaintViews(WM_HWIN window)
 
 // ---- the handler ------------------------------------------------------------------------------
 
-int gEvCookScreenHandler(std::size_t, const UiEvent* event)
+int gEvCookScreenHandler(std::size_t size, const UiEvent* event)
 {
     if (event == nullptr) return -1;
     const WM_HWIN window = event->window;
     switch (event->code) {
     case UI_EVT_SWITCH_WITH_DATA:
+        gCook_AssignProductFromSelection(size, event);
+        [[fallthrough]];
     case UI_EVT_ENTER:
         gCommon_ClearHomeRefreshFlag();
         gLaneConf_LoadVatType();
@@ -716,6 +719,15 @@ int gEvCookScreenHandler(std::size_t, const UiEvent* event)
     default:
         return 1;
     }
+}
+
+void gCook_AssignProductFromSelection(std::size_t size, const UiEvent* event)
+{
+    if (event == nullptr || UI_EventPayloadSize(size) < PRODUCT_MASK_SIZE || event->argument >= LANE_PLACES) return;
+    const std::uint32_t product = gMenuProduct_FirstSelected(UI_EventPayload(event));
+    if (product >= PRODUCT_MASK_BITS) return;
+    gCook_AssignProductToLane(static_cast<std::uint32_t>(event->argument), static_cast<std::int32_t>(product),
+                              LANE_ASSIGN_FROM_PARAMETERS);
 }
 
 // ---- vat views and lanes -------------------------------------------------------------------------

@@ -44,6 +44,11 @@ void gCook_StopLaneTimers(std::uint32_t vat);
 // The place of a vat's view from the vat-view container.
 void gCook_GetVatViewPosition(std::uint32_t vat, std::int16_t* x, std::int16_t* y);
 
+// The product chosen on the product selection screen (the lowest of the mask
+// an enter-with-argument event carries) put on the lane place in its
+// argument; no product or no such place changes nothing.
+void gCook_AssignProductFromSelection(std::size_t size, const UiEvent* event);
+
 // ---- leaving, temperature display, power keys -----------------------------------
 // Switches to a screen (none for SCREEN_NONE), ends the temperature toggle,
 // and clears the fresh-oil error view of both vats.

@@ -1,6 +1,8 @@
 #pragma once
-// The recipe editor. Only what the screen framework and the value editor
-// need so far; completed with the recipe editor.
+// The recipe editor. Only what the screen framework, the value editor and
+// the product screens need so far; completed with the recipe editor.
+
+#include "ui/layout.h"
 
 #include <cstdint>
 
@@ -13,3 +15,11 @@ void gRecipeEdit_SetProductIndex(std::uint32_t product);
 std::uint8_t gRecipeEdit_IsShake2TimeEntry();
 void gRecipeEdit_SetShake2TimeEntry();
 void gRecipeEdit_ClearShake2TimeEntry();
+// Stand-in until the recipe editor is built: the name-changed flag a
+// product rename sets (1) or clears (0).
+void gRecipeEdit_SetNameChanged(std::uint8_t changed);
+std::uint8_t gRecipeEdit_IsNameChanged();
+// Stand-in until the recipe editor is built: the editor's header layout
+// (its title and the product's name) that the product selection draws over
+// itself when the editor opened it; nullptr while the editor has none.
+const UiScreenLayout* gRecipeEdit_GetHeaderLayout();
