@@ -24,6 +24,8 @@ constexpr std::uint8_t kKindAuto = 3;
 constexpr std::uint8_t kValueStart = 1;
 constexpr std::uint8_t kValueStop = 2;
 constexpr std::uint32_t kFibErrorId = 0x40;
+constexpr std::uint32_t kGatewayParamsId = 0x162;  // filter system subcode, code, ..., quick-filter hold
+constexpr std::uint8_t kFilterSystemAuto = 10;
 constexpr std::uint8_t kDrainValveNotOpened = 3;
 constexpr const char* kProduct = "FRIES";
 // What the filter-busy overlay and the automatic filtration's panel show.
@@ -69,8 +71,12 @@ protected:
         }
         start_controllers();
         ASSERT_TRUE(wait_home(kBoard));
+        // The gateway names the filter system: automatic filtration available.
+        ASSERT_TRUE(bus_->send(kGatewayParamsId, {0, 0, kFilterSystemAuto, 0, 0}));
         ASSERT_TRUE(switch_on(kBoard));
         ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
+        // The oil is hot at once: a filtration waits for that.
+        fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
     }
     // Neither the busy overlay nor the filtration's panel came; the vat's
     // lane is still there.
