@@ -77,10 +77,36 @@ Rule reserve_rule(milliseconds after)
             {response(CONFIRM_ACCEPTED, STATUS_NONE, 0, after)}};
 }
 
+Rule reserve_refused_rule(std::uint8_t confirmation, milliseconds after)
+{
+    Rule r = reserve_rule(after);
+    r.answer = {response(confirmation, STATUS_NONE, 0, after)};
+    return r;
+}
+
+std::string kind_rule_name(std::uint8_t kind, std::uint8_t value)
+{
+    return "kind " + std::to_string(kind) + (value == VALUE_START ? " start" : " stop");
+}
+
+Rule kind_rule(std::uint8_t kind, std::uint8_t value, milliseconds after)
+{
+    return {kind_rule_name(kind, value),
+            {FILTER_REQUEST_ID, {{1, kind}, {2, value}}, 0},
+            {response(CONFIRM_ACCEPTED, STATUS_NONE, 0, after)}};
+}
+
 Sequence dispose_valve_close(std::uint8_t node_mask) { return status_frames(node_mask, STATUS_CLOSE_DISPOSE_VALVE); }
 
 Sequence dispose_valve_open(std::uint8_t node_mask) { return status_frames(node_mask, STATUS_OPEN_DISPOSE_VALVE); }
 
-std::vector<Rule> filtration_rules() { return {reserve_rule(), top_off_rule(1), top_off_rule(0)}; }
+std::vector<Rule> filtration_rules()
+{
+    std::vector<Rule> rules{reserve_rule(), top_off_rule(1), top_off_rule(0)};
+    for (std::uint8_t kind : {REQUEST_MANUAL, REQUEST_COMPONENT_CHECK})
+        for (std::uint8_t value : {VALUE_START, VALUE_STOP})
+            rules.push_back(kind_rule(kind, value));
+    return rules;
+}
 
 }  // namespace simfib

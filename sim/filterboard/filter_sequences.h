@@ -25,11 +25,14 @@ inline constexpr std::uint32_t VALVE_REQUEST_ID = 0x23;
 // Filter request types and values (0x25 bytes 1 and 2).
 inline constexpr std::uint8_t REQUEST_RESERVE = 2;
 inline constexpr std::uint8_t REQUEST_TOP_OFF = 10;
+inline constexpr std::uint8_t REQUEST_MANUAL = 11;
+inline constexpr std::uint8_t REQUEST_COMPONENT_CHECK = 16;
 inline constexpr std::uint8_t VALUE_START = 1;
 inline constexpr std::uint8_t VALUE_STOP = 2;
 
 // Filter response: confirmation byte 1 accepts; the statuses used here.
 inline constexpr std::uint8_t CONFIRM_ACCEPTED = 1;
+inline constexpr std::uint8_t CONFIRM_BUSY = 2;  // refused: another board holds it
 inline constexpr std::uint8_t STATUS_NONE = 0;
 inline constexpr std::uint8_t STATUS_TOP_OFF_ACCEPTED = 49;  // the acceptance of a top-off
 inline constexpr std::uint8_t STATUS_TOP_OFF_COMPLETE = 52;
@@ -49,6 +52,9 @@ inline constexpr std::uint8_t LEFT_VAT_BIT = 0x40;
 inline constexpr char RESERVE_RULE[] = "reserve";
 inline constexpr char TOP_OFF_RULE_RIGHT[] = "top-off right";
 inline constexpr char TOP_OFF_RULE_LEFT[] = "top-off left";
+// "kind <n> start" / "kind <n> stop": a manual filtration (11) or a
+// component check (16) started and stopped.
+std::string kind_rule_name(std::uint8_t kind, std::uint8_t value);
 
 // A filter response to the requester: confirmation, status and the step's
 // time-out in seconds.
@@ -80,14 +86,21 @@ Sequence top_off(std::uint8_t vat, const TopOffTiming& timing = {});
 Rule top_off_rule(std::uint8_t vat, const TopOffTiming& timing = {});
 // The board's reservation for a filtration or a top-off: accepted.
 Rule reserve_rule(std::chrono::milliseconds after = std::chrono::milliseconds{100});
+// The reservation refused with a confirmation other than CONFIRM_ACCEPTED.
+// Left unanswered: remove the rule named RESERVE_RULE.
+Rule reserve_refused_rule(std::uint8_t confirmation = CONFIRM_BUSY,
+                          std::chrono::milliseconds after = std::chrono::milliseconds{100});
+// A request of a kind with a value (VALUE_START, VALUE_STOP) accepted.
+Rule kind_rule(std::uint8_t kind, std::uint8_t value, std::chrono::milliseconds after = std::chrono::milliseconds{100});
 
 // The dispose-valve statuses the board sends on demand, to the node mask
 // given (with LEFT_VAT_BIT for the left vat).
 Sequence dispose_valve_close(std::uint8_t node_mask);
 Sequence dispose_valve_open(std::uint8_t node_mask);
 
-// The filtration rules the board starts with: the reservation and a top-off
-// of each vat with the default timing.
+// The filtration rules the board starts with: the reservation, a top-off of
+// each vat with the default timing, and the manual filtration and the
+// component check started and stopped.
 std::vector<Rule> filtration_rules();
 
 }  // namespace simfib

@@ -3,6 +3,7 @@
 // messages and their repetitions, silence, and what it keeps of the traffic.
 #include "canbus/can_hub.h"
 #include "filterboard/filter_board.h"
+#include "filterboard/filter_sequences.h"
 #include "testkit/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,38 @@ TEST_F(FilterBoardSim, RulesAnswerMatchingFramesWithTheirSequencesAndCanBeReplac
     board.set_rules({});
     ASSERT_TRUE(probe.send(can_frame_make(0x2A, {kNode1, 0, 0, 1})));
     EXPECT_TRUE(all(0x0E, 150).empty());
+}
+
+// The reservation as a test sets it (accepted, refused, unanswered), and the
+// manual filtration and component check started and stopped, each answered
+// to the requester's vat.
+TEST_F(FilterBoardSim, TheReservationIsAcceptedRefusedOrUnansweredAndKinds11And16AreStartedAndStopped)
+{
+    const auto ask = [&](std::uint8_t type, std::uint8_t value, can_frame& f) {
+        EXPECT_TRUE(probe.send(can_frame_make(0x25, {kNode1 | 0x40, type, value, 0})));
+        const bool answered = next(0x26, f, 300);
+        if (answered)
+            ack(kNode1, 0x26, f.data[5]);
+        return answered;
+    };
+    can_frame f{};
+    ASSERT_TRUE(ask(2, 1, f));
+    EXPECT_EQ(bytes_of(f).size(), 6u);
+    EXPECT_EQ(f.data[0], kNode1 | 0x40);
+    EXPECT_EQ(f.data[1], simfib::CONFIRM_ACCEPTED);
+    for (std::uint8_t kind : {11, 16})
+        for (std::uint8_t value : {1, 2}) {
+            ASSERT_TRUE(ask(kind, value, f)) << int{kind} << " " << int{value};
+            EXPECT_EQ(f.data[1], simfib::CONFIRM_ACCEPTED);
+        }
+    board.set_rule(simfib::reserve_refused_rule());
+    ASSERT_TRUE(ask(2, 1, f));
+    EXPECT_EQ(f.data[1], simfib::CONFIRM_BUSY);
+    board.remove_rule(simfib::RESERVE_RULE);
+    EXPECT_FALSE(ask(2, 1, f));
+    board.set_rule(simfib::reserve_rule());
+    ASSERT_TRUE(ask(2, 1, f));
+    EXPECT_EQ(f.data[1], simfib::CONFIRM_ACCEPTED);
 }
 
 TEST_F(FilterBoardSim, ASilentBoardSendsNothingButStillListensAndThenTalksAgain)

@@ -8,3 +8,5 @@ std::atomic<std::uint32_t> deepCleanVat{1};
 
 // No deep-clean machine exists yet.
 QActive* DeepClean_getAO(std::uint8_t /*vat*/) { return nullptr; }
+
+std::uint8_t DEEP_CLEAN_idleGet(QActive* /*dc*/) { return 1; }

@@ -24,3 +24,6 @@ extern std::atomic<std::uint32_t> deepCleanVat;
 // The deep-clean machine of a vat (on a one-vat fryer the single one);
 // nullptr while none exists.
 QActive* DeepClean_getAO(std::uint8_t vat);
+// 1 while the deep-clean object rests in its idle state; a missing object is
+// idle. A stand-in until the deep-clean machines are built.
+std::uint8_t DEEP_CLEAN_idleGet(QActive* dc);

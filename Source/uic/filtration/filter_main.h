@@ -1,34 +1,321 @@
 #pragma once
-// The filtration main machine. Only what the screen framework, the UI glue,
-// the oil-in-basin monitors, the vat managers and the per-vat UI machines
-// need so far; completed with the filtration machines.
+// The filtration main machine (FILTER_MAIN): every filtration the operator or
+// the filter board starts on a vat. It reserves the filter board, hands the
+// work to the sequence of the kind, resets the board when the pan is pulled
+// or the vat reports a filter error, and brings the vat and the board back to
+// idle. Manual filtration and the component check are its own states; the
+// automatic, maintenance, oil-in-pan, pan-to-waste and filter-pad sequences
+// join it as their machines are built (until then an accepted request of
+// those kinds waits in `sequencePending` for the end or the idle signal).
+//
+// Requests carry kind, vat and option in their event, so requests from two
+// threads at once arrive whole. What the machine calls in the screens, the
+// vats and their boards goes through FilterMainServices; tests put their own
+// in place. CAN frames go through the encoders of can_send.h.
 
-#include "qf/qf_active.h"
+#include "qf/qf.h"
 #include "qf/qf_event.h"
+#include "platform/rtc.h"
 
 #include <atomic>
 #include <cstdint>
+
+#include <array>
 
 class FilterMain;
 
 inline constexpr std::uint32_t FILTER_MAIN_IDLE = 1;
 
+// ---- kinds of filtration (the request code sent to the board) ------------------------------------
+inline constexpr std::uint32_t WHICH_FILTER__NONE = 1;
+inline constexpr std::uint32_t WHICH_FILTER__AUTO = 3;
+inline constexpr std::uint32_t WHICH_FILTER__MAINT = 4;
+inline constexpr std::uint32_t WHICH_FILTER__DISPOSE = 5;
+inline constexpr std::uint32_t WHICH_FILTER__DTP = 6;
+inline constexpr std::uint32_t WHICH_FILTER__FVFDP = 7;
+inline constexpr std::uint32_t WHICH_FILTER__FVF_BULK = 8;
+inline constexpr std::uint32_t WHICH_FILTER__DEEP_CLEAN = 9;
+inline constexpr std::uint32_t WHICH_FILTER__MANUAL = 11;
+inline constexpr std::uint32_t WHICH_FILTER__PAN_TO_WASTE = 12;
+inline constexpr std::uint32_t WHICH_FILTER__COMPONENT_CHECK = 16;
+inline constexpr std::uint32_t WHICH_FILTER__AUTO_BASIC = 19;
+inline constexpr std::uint32_t WHICH_FILTER__MTO = 20;
+inline constexpr std::uint32_t WHICH_FILTER__OQS = 21;
+inline constexpr std::uint32_t WHICH_FILTER__OQS_BASIC = 22;
+inline constexpr std::uint32_t WHICH_FILTER__POLISH = 24;
+inline constexpr std::uint32_t WHICH_FILTER__POLISH_BASIC = 25;
+inline constexpr std::uint32_t WHICH_FILTER__MAINT_OQS = 26;
+inline constexpr std::uint32_t WHICH_FILTER__MAINT_OQS_BASIC = 27;
+
+// ---- signals -------------------------------------------------------------------------------------
+inline constexpr QSignal FILTER_SERVICE_OIL_IN_PAN_SIG = 681;
+inline constexpr QSignal FILTER_SERVICE_PAD_CHANGE_SIG = 682;
+inline constexpr QSignal FILTER_SERVICE_REQUEST_SIG = 683;
+inline constexpr QSignal FILTER_REQUEST_SIG = 684;
+inline constexpr QSignal FILTER_REQUEST_BLOCKED_SIG = 685;
+inline constexpr QSignal FILTER_REQUEST_TIMEOUT_SIG = 691;
+inline constexpr QSignal FILTER_END_SIG = 705;
+inline constexpr QSignal FILTER_GOTO_IDLE_SIG = 807;
+inline constexpr QSignal FILTER_PAN_TO_WASTE_START_SIG = 808;
+inline constexpr QSignal FILTER_MANUAL_START_SIG = 809;
+inline constexpr QSignal FILTER_COMPONENT_CHECK_START_SIG = 810;
+inline constexpr QSignal FILTER_PAD_CHANGE_START_SIG = 826;
+inline constexpr QSignal FILTER_SERVICE_HANDOFF_SIG = 829;
+inline constexpr QSignal TRIG_POWER_OFF_REQ = 838;
+inline constexpr QSignal TRIG_MAIN_ROTATE_OIL_DRAINING_SIG = 843;
+inline constexpr QSignal FILTER_STEP_TIMEOUT_SIG = 314;
+inline constexpr QSignal FILTER_RESET_DELAY_SIG = 318;
+inline constexpr QSignal FILTER_LEAVE_TIMEOUT_SIG = 325;
+// Component check: the screen's posts (an actuator switched on, its off
+// button, the tests) and the actuators' own time-outs.
+inline constexpr QSignal CC_FILTER_PUMP_ON_SIG = 358;
+inline constexpr QSignal CC_ATO_PUMP_ON_SIG = 359;
+inline constexpr QSignal CC_OUTPUT_6_ON_SIG = 360;
+inline constexpr QSignal CC_BULK_FILL_ON_SIG = 361;
+inline constexpr QSignal CC_OUTPUT_2_ON_SIG = 362;
+inline constexpr QSignal CC_OFF_2_SIG = 363;
+inline constexpr QSignal CC_OFF_6_SIG = 364;
+inline constexpr QSignal CC_OFF_8_SIG = 365;
+inline constexpr QSignal CC_OFF_4_SIG = 366;
+inline constexpr QSignal CC_OFF_16_SIG = 367;
+inline constexpr QSignal CC_FILTER_PUMP_TEST_SIG = 368;
+inline constexpr QSignal CC_FILTER_PUMP_TEST_END_SIG = 369;
+inline constexpr QSignal CC_ATO_PUMP_TEST_SIG = 370;
+inline constexpr QSignal CC_ATO_PUMP_TEST_END_SIG = 371;
+inline constexpr QSignal CC_BULK_FILL_TEST_SIG = 372;
+inline constexpr QSignal CC_BULK_FILL_TEST_END_SIG = 373;
+inline constexpr QSignal CC_POLL_SIG = 374;
+inline constexpr QSignal CC_SCREEN_BUSY_SIG = 375;
+inline constexpr QSignal CC_SCREEN_BUSY_END_SIG = 376;
+inline constexpr QSignal CC_LATCH_ON_SIG = 377;
+inline constexpr QSignal CC_LATCH_OFF_SIG = 378;
+inline constexpr QSignal CC_BLOWER_ON_SIG = 379;
+inline constexpr QSignal CC_BLOWER_OFF_SIG = 380;
+inline constexpr QSignal CC_OIL_SENSOR_ON_SIG = 381;
+inline constexpr QSignal CC_OIL_SENSOR_OFF_SIG = 382;
+inline constexpr QSignal CC_OIL_SENSOR_TEST_SIG = 383;
+inline constexpr QSignal CC_OIL_SENSOR_TEST_END_SIG = 384;
+
+// ---- timing (10 ms ticks) ------------------------------------------------------------------------
+inline constexpr QTimeEvtCtr FILTER_RESERVE_TICKS = 200;
+inline constexpr QTimeEvtCtr FILTER_START_DELAY_TICKS = 100;
+inline constexpr QTimeEvtCtr FILTER_RESET_POLL_TICKS = 25;
+inline constexpr QTimeEvtCtr FILTER_RESET_DELAY_TICKS = 200;
+inline constexpr QTimeEvtCtr FILTER_LEAVE_TICKS = 200;
+inline constexpr QTimeEvtCtr CC_ACTUATOR_TICKS = 6000;
+inline constexpr QTimeEvtCtr CC_SCREEN_BUSY_TICKS = 400;
+
+// The stop code sent for a kind (0: nothing is sent). Table A: a reservation
+// answered with the board in boil-out; table B: the board reset.
+std::uint8_t FILTER_stopCodeA(std::uint32_t kind);
+std::uint8_t FILTER_stopCodeB(std::uint32_t kind);
+
+// ---- services ------------------------------------------------------------------------------------
+// What the machine reads from and tells the screens and glue, the vats, their
+// heating boards, the valve board, the error manager, audio and its
+// neighbouring machines. Vats are 0 (left) and 1 (right).
+struct FilterMainServices {
+    std::uint8_t (*vat_state)(std::uint8_t vat);
+    std::uint32_t (*filter_busy)();
+    void (*filter_busy_set)(std::uint32_t on);
+    std::uint8_t (*vib_busy)();
+    void (*trigger_mode)(std::uint32_t mode);
+    void (*overlay_request)(std::uint32_t step, std::uint32_t vat, std::uint32_t mode);
+    void (*restore_request)(std::uint32_t vat, std::uint32_t mode);
+    void (*tune_play)(std::uint32_t tune);
+    void (*filter_mode_enter)(std::uint8_t vat);
+    void (*filter_mode_exit)(std::uint8_t vat);
+    std::int32_t (*set_point)(std::uint8_t vat);
+    void (*vat_set_point_set)(std::uint8_t vat, std::uint16_t degrees);
+    std::uint32_t (*vat_status)(std::uint8_t vat);
+    void (*view_state_set)(std::uint8_t vat, std::uint8_t state);
+    void (*switch_vat_off)(std::uint8_t vat);   // GUI_App_SwitchVatOff
+    void (*vat_turn_off)(std::uint8_t vat);     // VAT_turnOff
+    void (*fill_from_pan_close)(std::uint8_t vat);
+    void (*default_view_show)(std::uint8_t vat);
+    void (*return_valves_close)();
+    std::uint8_t (*any_valve_error)();
+    void (*valve_recheck_clear)(std::uint8_t vat);
+    std::uint16_t (*valve_status)(std::uint8_t valve);
+    void (*vib_output_drive)(std::uint8_t output, std::uint8_t on);
+    void (*sib_v_relay)(std::uint8_t vat, std::uint8_t on);
+    void (*sib_set_point)(std::uint8_t vat, std::uint16_t value);
+    void (*sib_blower)(std::uint8_t vat, std::uint8_t on);
+    void (*error_clear)(std::uint32_t id, std::uint32_t kind);
+    void (*error_enable)(std::uint8_t on);
+    void (*e41_update)(std::uint8_t a, std::uint8_t b, std::uint8_t c);
+    void (*error_history_add)(std::uint8_t id, std::uint8_t kind);
+    void (*aif_stop)();
+    void (*demo_mode_set)(std::uint8_t on);
+    void (*low_temp_popup_clear)();
+    void (*auto_filter_close)(std::uint8_t vat, std::uint32_t mode);
+    std::uint8_t (*aif_by_time)();  // the pending AIF was raised by time
+    void (*header_refresh)();
+    void (*clock_now)(RtcTimeDate* out);
+    // The filter service and deep-clean machines.
+    void (*service_request)(std::uint32_t kind, std::uint8_t vat);
+    void (*deep_clean_request)(std::uint32_t kind, std::uint8_t vat, std::uint8_t fromBoard);
+    // Manual filtration and component-check screens (panel glue).
+    void (*manual_busy_set)(std::uint8_t on);
+    void (*manual_screen_show)();
+    void (*manual_refresh)();
+    void (*manual_area_invalidate)();
+    void (*cc_vat_set)(std::uint8_t vat);
+    std::uint8_t (*cc_selected_vat)();
+    void (*cc_refresh)();
+    void (*cc_cmd)(std::uint8_t cmd);
+    void (*cc_active_set)(std::uint8_t on);
+    std::uint8_t (*valve_state)(std::uint8_t valve);
+    std::uint8_t (*oib_state)(std::uint8_t vat);
+    std::uint8_t (*heat_relay)(std::uint8_t vat);
+    // Board polling and the vats' cooking.
+    void (*vib_polling)(std::uint8_t on);
+    void (*sib_polling)(std::uint8_t vat, std::uint8_t on);
+    void (*vat_enable)(std::uint8_t vat, std::uint8_t on);
+    void (*vat_ui_hold)(std::uint8_t vat);
+    void (*vat_ui_start)(std::uint8_t vat);
+    // What holds back oil in the pan (278) in idle: a manual-filtration timer,
+    // the component check's close timer, a deep clean of the vat or the filter
+    // service at work.
+    std::uint8_t (*oil_in_pan_held)(std::uint8_t vat);
+    void (*manual_filter_timeout)();  // GUI_App_ManualFilter_Timeout_Cb
+    // 1 while the vat's heating board does not answer.
+    std::uint8_t (*sib_comm_fail)(std::uint8_t vat);
+};
+const FilterMainServices& FILTER_MAIN_programServices();
+
+// The request event: the three values travel with it.
+struct FilterRequestEvt : QEvt {
+    std::uint32_t kind;
+    std::uint32_t vat;
+    std::uint32_t option;
+};
+// The filter service's events to the main machine and the main machine's
+// request to it (683): event header and kind.
+struct FilterKindEvt : QEvt {
+    std::uint32_t kind;
+};
+
+// Component-check input snapshot: filter-board inputs 650, 651, 648, 649,
+// 644, 652, 646; valves 0, 3, 2, 1; the OIB sensor and heat relay of the vat.
+using CcSnapshot = std::array<std::uint32_t, 13>;
+
+class FilterMain : public QActive {
+public:
+    explicit FilterMain(const FilterMainServices* services = nullptr);
+    ~FilterMain();
+    FilterMain(const FilterMain&) = delete;
+    FilterMain& operator=(const FilterMain&) = delete;
+
+    std::uint32_t whichFilter() const { return whichFilter_.load(); }
+    std::uint8_t vatId() const { return static_cast<std::uint8_t>(vatId_.load()); }
+    std::uint32_t triggerMode() const { return triggerMode_.load(); }
+    std::uint8_t stopRequested() const { return stopRequested_.load(); }
+    std::uint8_t vatSwitchedOff() const { return vatSwitchedOff_; }
+    std::uint8_t errorOccured() const { return errorOccured_; }
+    std::uint8_t tpmDone() const { return tpmDone_.load(); }
+    void tpmDoneSet(std::uint8_t v) { tpmDone_.store(v); }
+    std::uint8_t vatPanelFlag(std::uint8_t vat) const { return vatPanelFlag_[vat & 1].load(); }
+    std::uint32_t vatStatusAtReserve() const { return vatStatusAtReserve_; }
+    std::uint8_t ccVat() const { return ccVat_; }
+    void whichFilterSet(std::uint32_t kind) { whichFilter_.store(kind); }
+    const FilterMainServices& services() const { return *services_; }
+
+    // Posts a request (FILTER_REQUEST_SIG or FILTER_REQUEST_BLOCKED_SIG) with
+    // its three values.
+    void request(QSignal sig, std::uint32_t kind, std::uint32_t vat, std::uint32_t option);
+
+private:
+    friend void FILTER_autoFilterCancel(FilterMain* me);
+    friend void FILTER_countFilterPrompted(FilterMain* me);
+    friend void FILTER_countFilterConfirmed(FilterMain* me);
+
+    QState initial(QEvt const* e);
+    QState filterMainTop(QEvt const* e);
+    QState filterMainIdle(QEvt const* e);
+    QState filterBusyPopup(QEvt const* e);
+    QState filterReserve(QEvt const* e);
+    QState filterBusy(QEvt const* e);
+    QState gotoidle(QEvt const* e);
+    QState fibReset(QEvt const* e);
+    QState fibErrorVatOff(QEvt const* e);
+    QState serviceHandoff(QEvt const* e);
+    QState sequencePending(QEvt const* e);
+    QState blockedRequest(QEvt const* e);
+    QState blockedFibReset(QEvt const* e);
+    QState blockedReserve(QEvt const* e);
+    QState manualFilterStart(QEvt const* e);
+    QState componentCheckStart(QEvt const* e);
+    QState manualFilter(QEvt const* e);
+    QState componentCheck(QEvt const* e);
+    QState ccFilterPumpWait(QEvt const* e);
+    QState ccFilterPumpStop(QEvt const* e);
+    QState ccAtoPumpWait(QEvt const* e);
+    QState ccAtoPumpStop(QEvt const* e);
+    QState ccBulkFillWait(QEvt const* e);
+    QState ccBulkFillStop(QEvt const* e);
+    QState ccOilSensorTest(QEvt const* e);
+
+    void demoSettings();
+    void requestTake(QEvt const* e);
+    QState reserveFailed();
+    QState resetAnswer(QSignal sig);
+    void vatOff(std::uint8_t vat);
+    std::uint8_t vat() const { return static_cast<std::uint8_t>(vatId_.load() & 1); }
+    void stopSend(std::uint8_t code);
+    void sibPolling(std::uint8_t on);
+    void cookingHold(bool hold);
+    CcSnapshot snapshotTake() const;
+    bool anyValveOpening() const;
+    void postSelf(QEvt const* e) { QACTIVE_POST(this, e); }
+
+    const FilterMainServices* services_;
+    std::atomic<std::uint32_t> whichFilter_{WHICH_FILTER__NONE};
+    std::atomic<std::uint32_t> vatId_{0};
+    std::atomic<std::uint32_t> triggerMode_{0};
+    std::uint32_t vatStatusAtReserve_ = 0;
+    std::uint8_t vatSwitchedOff_ = 0;
+    std::array<std::atomic<std::uint8_t>, 2> vatPanelFlag_{};
+    std::uint8_t errorOccured_ = 0;
+    std::uint8_t pumpErrorFill_ = 0;
+    std::uint8_t oilInPanVat_ = 0;  // the vat whose oil is in the pan
+    std::uint8_t refused_ = 0;
+    std::atomic<std::uint8_t> stopRequested_{0};
+    std::uint8_t fibDeepCleanRequest_ = 0;
+    std::atomic<std::uint8_t> tpmDone_{0};
+    std::uint8_t ccVat_ = 1;
+    CcSnapshot snapshot_{};
+    QTimeEvt requestEvt_{this, FILTER_REQUEST_TIMEOUT_SIG};
+    QTimeEvt stepEvt_{this, FILTER_STEP_TIMEOUT_SIG};
+    QTimeEvt resetEvt_{this, FILTER_RESET_DELAY_SIG};
+    QTimeEvt leaveEvt_{this, FILTER_LEAVE_TIMEOUT_SIG};
+    QTimeEvt ccPollEvt_{this, CC_POLL_SIG};
+    QTimeEvt ccBusyEvt_{this, CC_SCREEN_BUSY_END_SIG};
+    std::array<QTimeEvt, 8> ccOffEvt_{{{this, CC_OFF_2_SIG}, {this, CC_OFF_6_SIG}, {this, CC_OFF_8_SIG},
+                                       {this, CC_OFF_4_SIG}, {this, CC_OFF_16_SIG}, {this, CC_LATCH_OFF_SIG},
+                                       {this, CC_BLOWER_OFF_SIG}, {this, CC_OIL_SENSOR_OFF_SIG}}};
+};
+
+// Constructs the program's machine and the filter service machine (once; a
+// second call is reported).
+void FILTER_init();
+
 FilterMain* FILTER_MAIN_getAO();
 // The machine as an active object, for posts that may be dropped (the CAN
-// receive side); nullptr while it does not exist. A stand-in until the
-// machine is built.
+// receive side); nullptr while it does not exist.
 QActive* FILTER_MAIN_active();
-// Its current step code; 1 while it is not working on a vat.
+// The kind of the current filtration (`whichFilter`); 1 while idle.
 std::uint32_t FILTER_MAIN_stateGet(const FilterMain* me);
 // A filtration request (kind, vat, option): posted as FILTER_REQUEST_SIG, or
-// with request2 as FILTER_REQUEST_BLOCKED_SIG. Until the machine exists the
-// request is traced as "filter request <kind> vat <vat> option <option>".
+// with request2 as FILTER_REQUEST_BLOCKED_SIG. Without a machine the request
+// is traced as "filter request <kind> vat <vat> option <option>".
 void FILTER_MAIN_request(std::uint32_t which, std::uint32_t vat, std::uint32_t option);
 void FILTER_MAIN_request2(std::uint32_t which, std::uint32_t vat, std::uint32_t option);
-// 1 while the machine takes requests only through request2.
+// 1 while filtration is not available on this board: the machine then takes
+// requests only through request2 (the board reset first).
 std::uint8_t FILTER_MAIN_blockedGet();
 // Posts a static event to the machine (the post must succeed); traced as
-// "filter main signal <signal>" until the machine exists.
+// "filter main signal <signal>" without a machine.
 void FILTER_MAIN_postStatic(QEvt const* e);
 // The deep-clean exit-allowed flag.
 std::uint8_t FILTER_deepCleanExitAllowedGet();
@@ -66,7 +353,6 @@ extern std::atomic<std::uint8_t> FILTER_switchOffRequest;
 extern std::atomic<std::uint8_t> FILTER_secondFillingFlag;
 
 // What the filter board's messages read and write on the filtration side.
-// Stand-ins until the filtration machines are built, which set and read them.
 // The vat of the last filter response: 0 left, 1 right.
 extern std::atomic<std::uint8_t> FILTER_currentVat;
 // 1 while the low-oil-level filling step runs.
@@ -80,13 +366,45 @@ void FILTER_aifPromptTimeStore();
 // The oil-in-pan request (request type 3, value 1) to the main machine.
 void FILTER_oilInPanRequest();
 // Marks the machine's oil-quality step done (1) before a disposal that an
-// oil-quality reading asked for. A stand-in until the machine is built,
-// traced as "filter main oil-quality step done <value>".
+// oil-quality reading asked for.
 void FILTER_MAIN_tpmDoneSet(FilterMain* me, std::uint8_t value);
+std::uint8_t FILTER_MAIN_tpmDoneGet(const FilterMain* me);
+void FILTER_MAIN_whichFilterSet(FilterMain* me, std::uint32_t kind);
+// Posts FILTER_END_SIG (705).
+void FILTER_MAIN_endPost();
+std::uint8_t FILTER_requestOptionGet();
+std::uint8_t FILTER_oilInPanSequenceGet();
+std::uint8_t FILTER_panExpectedGet();
+std::uint8_t FILTER_panExpectedLeftGet();
+std::uint8_t FILTER_panOutGet();
+void FILTER_deepCleanExitAllowedSet(std::uint8_t vat, std::uint8_t value);
 
-// What the cooks-to-filter reset clears on the filtration side. Stand-ins
-// until the filtration machines are built: the display flag is only kept,
-// and the quick-filter reset sets the counters (parameters 586, 593, 594) to
-// 0 and the mode into 484, without the header bar and the clock's idle time.
-void FILTER_tpmDisplayFlagSet(std::uint8_t value);
+// Module values the filtration states share.
+extern std::atomic<std::uint8_t> Filtration_State;
+extern std::atomic<std::uint8_t> panExpected;
+extern std::atomic<std::uint8_t> panExpectedLeft;
+extern std::atomic<std::uint8_t> oilInPanSequence;
+extern std::atomic<std::uint8_t> tpmDisplayPending;
+extern std::atomic<std::uint8_t> powerOffAfterFill;
+extern std::atomic<std::uint8_t> fillErrorSecondFill;
+
+// ---- prompts, cancel and bookkeeping (filter_bookkeeping.cpp) -----------------------------------
+// The cancel of an automatic filtration on the machine's record.
+void FILTER_autoFilterCancel(FilterMain* me);
+// The skipped-filter rule: the next prompt's cooks and the skip counter.
+void checkForNextPrompt();
+// Vat 1 / 0: today's and the lifetime filtrations done + 1; other vats nothing.
+void FILTER_countFilterDone(std::uint8_t vat);
+// Vat 1 / 0: the last filtration time := now, its due flag cleared.
+void FILTER_filterDoneTimeStamp(std::uint8_t vat);
+// The quick-filter reset of the CAN side (mode 0): skip counters and the
+// smart state.
 void FILTER_quickFilterReset(std::uint8_t mode);
+// After a disposal: the oil-quality reading time := now, the badge hidden.
+void FILTER_lastFilterTimeStamp();
+void FILTER_countFilterPrompted(FilterMain* me);
+void FILTER_countFilterConfirmed(FilterMain* me);
+void FILTER_oilStatusMark(std::uint8_t vat);
+void FILTER_oqsTimeStamp();
+// The CAN side's cooks-to-filter reset: tpmDisplayPending := value.
+void FILTER_tpmDisplayFlagSet(std::uint8_t value);

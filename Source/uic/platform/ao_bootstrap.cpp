@@ -20,6 +20,7 @@
 #include "control/vat_ui.h"
 #include "control/vib_board.h"
 #include "filtration/filter_board.h"
+#include "filtration/filter_main.h"
 #include "filtration/valve_control.h"
 #include "platform/serial.h"
 #include "platform/tasks.h"
@@ -108,6 +109,7 @@ QActive* key_monitor_get() { return KEY_MON_getAO(); }
 QActive* remote_control_get() { return RemoteControlAO_getAO(); }
 QActive* blob_get() { return BLOB_getAO(); }
 QActive* swup_hmi_get() { return SWUP_HMI_getAO(); }
+QActive* filter_main_get() { return FILTER_MAIN_active(); }
 
 // The start table. Objects not yet in the program have no functions.
 constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
@@ -127,7 +129,7 @@ constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"CAN manager", 14, 14, 60, 0, CAN_Init_Manager, can_manager, nullptr},
     {"filter board", 15, 15, 24, 0, FIB_Init_Manager, FIB_GetAO, vib_start},
     {"main supervisor", 16, 16, 24, 0, MAIN_Init_Manager, main_supervisor, nullptr},
-    {"filtration main machine", 17, 17, 16, 5, nullptr, nullptr, nullptr},
+    {"filtration main machine", 17, 17, 16, 5, FILTER_init, filter_main_get, nullptr},
     {"filter service machine", 18, 18, 16, 5, nullptr, nullptr, nullptr},
     {"deep clean, vat 1", 19, 19, 16, 15, nullptr, nullptr, nullptr},
     {"deep clean, vat 0", 0, 20, 16, 17, nullptr, nullptr, nullptr},

@@ -719,6 +719,20 @@ void GUI_App_ComponentCheck_CloseAllValves() { FILTER_MAIN_postStatic(&kCloseVal
 
 void GUI_App_ComponentCheck_Refresh() { UI_SwitchScreenFrom(SCREEN_TECH_MODES, SCREEN_COMPONENT_CHECK); }
 
+namespace {
+std::atomic<std::uint8_t> g_cc_active{0};
+}
+
+void GUI_App_ComponentCheck_Cmd(std::uint8_t cmd) { UIC_TRACE("component check command %u", cmd); }
+
+void GUI_App_ComponentCheck_SetActive(std::uint8_t active) { g_cc_active.store(active); }
+
+std::uint8_t GUI_App_ComponentCheck_GetActive() { return g_cc_active.load(); }
+
+void GUI_App_FillFromPan_Close(std::uint8_t vat) { UIC_TRACE("fill from pan closed, vat %u", vat); }
+
+void GUI_App_AutoFilter_Close(std::uint8_t vat, std::uint32_t mode) { UIC_TRACE("auto filtration closed, vat %u mode %u", vat, mode); }
+
 void GUI_App_SelectHomeLayout()
 {
     bool all_off = state_of(kVatRight) == VAT_STATE_OFF;

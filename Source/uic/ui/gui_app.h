@@ -155,6 +155,18 @@ void GUI_App_FilterMenu_Request16();
 void GUI_App_FiltrationError_ShowKind2();
 void GUI_App_ComponentCheck_CloseAllValves();
 void GUI_App_ComponentCheck_Refresh();
+// The component check's numbered commands (an actuator on or off, a test
+// step) and its active flag. Stand-ins until the panel glue's component-check
+// commands are built: traced as "component check command <n>".
+void GUI_App_ComponentCheck_Cmd(std::uint8_t cmd);
+void GUI_App_ComponentCheck_SetActive(std::uint8_t active);
+std::uint8_t GUI_App_ComponentCheck_GetActive();
+// Closes the fill-from-pan panel of the vat. A stand-in until the filtration
+// panels are built: traced.
+void GUI_App_FillFromPan_Close(std::uint8_t vat);
+// Closes the auto-filtration panel of the vat. A stand-in until the
+// filtration panels are built: traced.
+void GUI_App_AutoFilter_Close(std::uint8_t vat, std::uint32_t mode);
 void GUI_App_SelectHomeLayout();
 // Stand-ins until the filtration panel glue is built: the vat power key's
 // answer to a filtration prompt (sig 399 for vat 0, 400 for vat 1) and its

@@ -20,6 +20,8 @@ std::uint32_t gVatSelect_IsVatHidden(std::uint32_t vat) { return vat < g_hidden.
 
 void gVatSelect_SetVat(std::uint32_t vat) { g_vat.store(vat); }
 
+std::uint32_t gVatSelect_GetVat() { return g_vat.load(); }
+
 void gVatSelect_SetPurpose(std::uint32_t purpose) { g_purpose.store(purpose); }
 
 std::uint32_t gVatSelect_GetPurpose() { return g_purpose.load(); }

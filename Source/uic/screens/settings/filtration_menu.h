@@ -15,6 +15,9 @@ void gVatSelect_SetVatEnabled(std::uint32_t vat, std::uint32_t hide);
 std::uint32_t gVatSelect_IsVatHidden(std::uint32_t vat);
 // The vat chosen and the purpose of the selection.
 void gVatSelect_SetVat(std::uint32_t vat);
+// The vat chosen on the vat-selection screen. A stand-in until that screen is
+// built: the vat last set.
+std::uint32_t gVatSelect_GetVat();
 void gVatSelect_SetPurpose(std::uint32_t purpose);
 std::uint32_t gVatSelect_GetPurpose();
 // Prepares the filtration menu page; starts filter request 20 for the vat chosen.

@@ -1,6 +1,7 @@
 #include "screens/settings/service_support.h"
 
 #include "params/param_ids.h"
+#include "platform/trace.h"
 #include "ui/ui_text.h"
 
 #include <atomic>
@@ -22,6 +23,8 @@ void gComponentCheck_SetVat(std::uint32_t vat) { g_vat.store(vat); }
 std::uint32_t gComponentCheck_GetVat() { return g_vat.load(); }
 
 std::uint8_t gComponentCheck_IsRequestPending() { return 0; }
+
+std::uint8_t gComponentCheck_GetCloseTimer() { return 0; }
 
 std::uint8_t gFilterOffSettings_IsFilterOffNow() { return 0; }
 
@@ -55,3 +58,13 @@ const char* gInfo_FormatTimeOfDay(std::uint32_t packed, std::uint8_t with_second
 // Until the manual filtration screens exist, their buttons may be anywhere
 // on the screen.
 GUI_RECT gManualFiltration_GetButtonRect() { return GUI_RECT{0, 0, 800, 480}; }
+
+namespace {
+std::atomic<std::uint8_t> g_manual_busy{0};
+}
+
+void gManualFiltration_SetBusy(std::uint8_t busy) { g_manual_busy.store(busy); }
+
+std::uint8_t gManualFiltration_GetBusy() { return g_manual_busy.load(); }
+
+void gManualFiltration_ShowReturnValveScreen() { UIC_TRACE("manual filtration: return valve screen"); }

@@ -18,6 +18,9 @@ std::uint32_t gComponentCheck_GetVat();
 // 1 while a component-check request waits for the filtration machine; until
 // the component check exists none does.
 std::uint8_t gComponentCheck_IsRequestPending();
+// The id of the component check's close-all-valves timer (0 none); until the
+// component check screen exists none runs.
+std::uint8_t gComponentCheck_GetCloseTimer();
 // 1 while the clock is inside one of today's filter-off windows.
 std::uint8_t gFilterOffSettings_IsFilterOffNow();
 // The filter-off time field being entered (0 none).
@@ -32,3 +35,9 @@ const char* gInfo_FormatTimeOfDay(std::uint32_t packed, std::uint8_t with_second
 
 // The screen rectangle of the manual filtration's valve buttons.
 GUI_RECT gManualFiltration_GetButtonRect();
+// The manual-filtration screen's busy flag and its return-valve screen.
+// Stand-ins until the manual-filtration screen is built: the flag is kept,
+// the screen switch traced.
+void gManualFiltration_SetBusy(std::uint8_t busy);
+std::uint8_t gManualFiltration_GetBusy();
+void gManualFiltration_ShowReturnValveScreen();

@@ -1,0 +1,149 @@
+// The filtration main machine on the simulated fryer: an automatic filtration
+// raised by the cooks (the vat's cooks-to-filter count run out) that the
+// simulated filter board refuses, leaves unanswered, answers with a board
+// reset, or answers with a board error. The board is never held: no panel
+// opens, the vat cooks on, and the filter-board object asks again later.
+#include "filterboard/filter_sequences.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "params/settings_files.h"
+#include "system_fixture.h"
+
+#include <memory>
+#include <optional>
+
+namespace system_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint8_t kBoard = 0;
+constexpr double kTimeScale = 20.0;
+constexpr std::uint8_t kRequestReserve = 2;
+constexpr std::uint8_t kKindAuto = 3;
+constexpr std::uint8_t kValueStart = 1;
+constexpr std::uint8_t kValueStop = 2;
+constexpr std::uint32_t kFibErrorId = 0x40;
+constexpr std::uint32_t kGatewayParamsId = 0x162;  // filter system subcode, code, ..., quick-filter hold
+constexpr std::uint8_t kFilterSystemAuto = 10;
+constexpr std::uint8_t kDrainValveNotOpened = 3;
+constexpr const char* kProduct = "FRIES";
+// What the filter-busy overlay and the automatic filtration's panel show.
+constexpr const char* kFilterBusy = "FILTER BUSY";
+constexpr const char* kFilterNow = "FILTER NOW?";
+
+class FiltrationMainTest : public SystemTest {
+protected:
+    simfib::FilterBoard& board() { return *fryer().filter_board(); }
+    BusRecorder& bus() { return *bus_; }
+    bool traced(const std::string& text) const { return read(kBoard, "/trace.txt").find(text) != std::string::npos; }
+    std::size_t requests(std::uint8_t type, std::uint8_t value) const
+    {
+        std::size_t n = 0;
+        for (const can_frame& f : bus_->frames())
+            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == type && f.data[2] == value;
+        return n;
+    }
+    std::size_t reservations() const { return requests(kRequestReserve, kValueStart); }
+
+    // A fryer whose right vat's cooks ran out (the smart-filter state still 0,
+    // no initial delay), with the board's reservation answered by `answer`
+    // (nothing when it has none); started, switched on and cooking.
+    void start_with_cooks_run_out(const std::optional<simfib::Sequence>& answer)
+    {
+        make_fryer({kBoard}, kTimeScale);
+        program_lane_product(kBoard, kProduct, 60, 350);
+        load_settings(kBoard);
+        NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, 0);
+        NVM_paramSetValue(SYS_KT2600_SMART_FILTER_STATE, 0);
+        NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
+        NVM_paramSetValue(ATO_ENABLE, 0);
+        NVM_flushDirtyGroups();
+        start_peers();
+        bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
+        ASSERT_TRUE(bus_->connected());
+        if (answer.has_value()) {
+            simfib::Rule rule = simfib::reserve_rule();
+            rule.answer = *answer;
+            board().set_rule(rule);
+        } else {
+            board().remove_rule(simfib::RESERVE_RULE);
+        }
+        start_controllers();
+        ASSERT_TRUE(wait_home(kBoard));
+        // The gateway names the filter system: automatic filtration available.
+        ASSERT_TRUE(bus_->send(kGatewayParamsId, {0, 0, kFilterSystemAuto, 0, 0}));
+        ASSERT_TRUE(switch_on(kBoard));
+        ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
+        // The oil is hot at once: a filtration waits for that.
+        fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
+    }
+    // Neither the busy overlay nor the filtration's panel came; the vat's
+    // lane is still there.
+    void expect_cooking_on()
+    {
+        EXPECT_TRUE(shows(kBoard, kProduct));
+        EXPECT_FALSE(shows(kBoard, kFilterBusy));
+        EXPECT_FALSE(shows(kBoard, kFilterNow));
+        EXPECT_EQ(seen(kBoard).count(kFilterBusy), 0u);
+        EXPECT_EQ(seen(kBoard).count(kFilterNow), 0u);
+    }
+
+private:
+    std::unique_ptr<BusRecorder> bus_;
+};
+
+// Refused: idle with the automatic filtration stopped (no stop to the board,
+// the prompt not shown); the filter-board object asks again.
+TEST_F(FiltrationMainTest, ARefusedAutomaticFiltrationLeavesTheVatCookingAndIsAskedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
+        simfib::Sequence{simfib::response(simfib::CONFIRM_BUSY, simfib::STATUS_NONE, 0, 100ms)}));
+    ASSERT_TRUE(wait_until([&] { return reservations() >= 1; }, WAIT_MS)) << read(kBoard, "/trace.txt");
+    EXPECT_TRUE(traced("AIF: quick filter vat 1"));
+    ASSERT_TRUE(wait_until([&] { return reservations() >= 2; }, WAIT_MS));
+    EXPECT_EQ(requests(kKindAuto, kValueStop), 0u);
+    EXPECT_EQ(requests(kKindAuto, kValueStart), 0u);
+    expect_cooking_on();
+}
+
+// Unanswered: after the reservation's time-out the stop of the kind goes to
+// the board, the machine is idle and takes the next request.
+TEST_F(FiltrationMainTest, AnUnansweredReservationSendsTheStopOfItsKindAndGoesIdle)
+{
+    ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(std::nullopt));
+    ASSERT_TRUE(wait_until([&] { return reservations() >= 1; }, WAIT_MS)) << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return requests(kKindAuto, kValueStop) >= 1; }, WAIT_MS));
+    EXPECT_EQ(reservations(), 1u) << "the stop comes before any new reservation";
+    ASSERT_TRUE(wait_until([&] { return reservations() >= 2; }, WAIT_MS));
+    expect_cooking_on();
+}
+
+// A board reset answer (1) instead of the reservation's answer: idle at once,
+// without the stop a time-out sends; the vat was not switched off by the
+// filtration, so it stays on. A board error instead: the error is no
+// filtration's (none runs yet), so the reservation times out as unanswered.
+TEST_F(FiltrationMainTest, AResetAnswerDuringTheReservationBringsIdleWithTheVatOn)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        start_with_cooks_run_out(simfib::Sequence{{simfib::RESET_ANSWER_ID, {0, 1}, 100ms}}));
+    ASSERT_TRUE(wait_until([&] { return reservations() >= 1; }, WAIT_MS)) << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(board().wait_received(simfib::FILTER_REQUEST_ID, 1, WAIT_MS));
+    ASSERT_TRUE(wait_until([&] { return reservations() >= 2; }, WAIT_MS));
+    EXPECT_EQ(requests(kKindAuto, kValueStop), 0u);
+    expect_cooking_on();
+}
+
+TEST_F(FiltrationMainTest, ABoardErrorDuringTheReservationEndsItAsUnansweredWithTheVatOn)
+{
+    ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(simfib::Sequence{
+        {kFibErrorId, {simfib::request_byte(0), kDrainValveNotOpened, 0}, 100ms}}));
+    ASSERT_TRUE(wait_until([&] { return reservations() >= 1; }, WAIT_MS)) << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return requests(kKindAuto, kValueStop) >= 1; }, WAIT_MS));
+    EXPECT_EQ(reservations(), 1u);
+    ASSERT_TRUE(wait_until([&] { return reservations() >= 2; }, WAIT_MS));
+    expect_cooking_on();
+}
+
+}  // namespace
+}  // namespace system_test
