@@ -1,6 +1,10 @@
 #include "filtration/filter_main.h"
 
 #include "filtration/deep_clean.h"
+#include "control/clock_ao.h"
+#include "params/param_db.h"
+#include "platform/rtc.h"
+#include "screens/settings/oqs_badge.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"
 
@@ -64,6 +68,19 @@ std::atomic<std::uint8_t> FILTER_mainIdle{0};
 
 // Until the machine exists there is no prompt to time and no one to ask.
 void FILTER_aifPromptTimeStore() { UIC_TRACE("automatic filtration prompt time"); }
+
+// Stand-in until the filtration's counters are built: only the reading time
+// and the oil-quality button's flags, which the oil-life restart needs.
+void FILTER_lastFilterTimeStamp()
+{
+    ClockRecord now{};
+    RTC_dateTimeGet(RTC_getAO(), &now);
+    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
+    rtc_to_bytes(now, stamp.data());
+    NVM_paramSet(OQS_READING_TIME, stamp.data());
+    gOqsBadge_SetVisible(0);
+    gOqsBadge_SetShownToday(0);
+}
 
 void FILTER_oilInPanRequest() { UIC_TRACE("oil in pan request"); }
 

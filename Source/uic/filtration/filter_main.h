@@ -77,6 +77,9 @@ extern std::atomic<std::uint8_t> FILTER_mainIdle;
 // For the automatic-filtration request types: the time of the last
 // automatic-filtration prompt := now, and the prompted flag cleared.
 void FILTER_aifPromptTimeStore();
+// The last filter time := now (OQS_READING_TIME); the oil-quality button stops
+// blinking. A stand-in to be completed with the filtration's counters.
+void FILTER_lastFilterTimeStamp();
 // The oil-in-pan request (request type 3, value 1) to the main machine.
 void FILTER_oilInPanRequest();
 // Marks the machine's oil-quality step done (1) before a disposal that an
