@@ -741,3 +741,22 @@ TEST_F(OqsScreensTest, TheSmallNoticeScreens)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OqsScreensTest, TheHomeScreenShowsTheOilQualityButtonOfADiscardSoonDecision)
+{
+    set_param(OQS_ENABLE, 2);
+    set_param(OQS_ADVANCE_OIL_NOTICE, 5);
+    set_param(kOilLifeDays, 3);
+    stamp(OIL_CHANGE_DATE, 15, 6, 26, 8);
+    go(SCREEN_HOME);
+    gCheckUpdateForOilLife();
+    exec();
+    EXPECT_EQ(gOqsBadge_GetLevel(), OIL_LIFE_DISCARD_SOON);
+    EXPECT_NE(UI_OqsButtonWindow(), 0);
+    write_png("home_oqs_button");
+
+}
+
+}  // namespace
