@@ -1,6 +1,7 @@
 // The oil-quality settings: OQS SETUP's row rules, the oil-type list and the
 // stepping of the sensor to a chosen type, the value screens with their
-// keypad checks, the oil-life decision, the TPM statistics, the blower type,
+// keypad checks, the oil-life decision (its three threads are
+// oil_life_race_test.cpp), the TPM statistics, the blower type,
 // the software-version rows and the small notice screens.
 
 #include "setting_fixture.h"
@@ -30,7 +31,6 @@
 #include <array>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -476,27 +476,6 @@ TEST_F(OqsScreensTest, AfterDisposalTheOilIsGoodEvenWithANoticeOf255)
         }
         EXPECT_EQ(UI_IsOqsBadgeVisible(), 0) << notice;
     }
-}
-
-TEST_F(OqsScreensTest, TheDecisionFromThreeThreadsRunsOneAtATime)
-{
-    set_param(OQS_ENABLE, 2);
-    set_param(OQS_ADVANCE_OIL_NOTICE, 5);
-    set_param(kOilLifeDays, 10);
-    stamp(OIL_CHANGE_DATE, 15, 6, 26);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t) {
-        threads.emplace_back([t] {
-            for (int i = 0; i < 200; ++i) {
-                if (t == 0) gCheckUpdateForOilLife();
-                if (t == 1) (void)gOqsBadge_GetLevel();
-                if (t == 2) gDiscardSoon_SetNoticePending(static_cast<std::uint8_t>(i & 1));
-                gCheckUpdateForOilLife();
-            }
-        });
-    }
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(gOqsBadge_GetLevel(), OIL_LIFE_GOOD);
 }
 
 TEST_F(OqsScreensTest, TheDiscardSoonNoticeIsAcknowledgedBackToHome)
