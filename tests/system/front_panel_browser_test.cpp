@@ -150,12 +150,15 @@ TEST_F(FrontPanelBrowserTest, AClickOnALaneStartsACookThatThePageShows)
     ASSERT_TRUE(page_shows_panel());
 }
 
-TEST_F(FrontPanelBrowserTest, ClicksThroughTheHeadersInformationKeyReachLastLoad)
+TEST_F(FrontPanelBrowserTest, ClicksThroughTheHeadersInformationKeyReachTpmStatisticsAndLastLoad)
 {
     make_fryer();
     open_page();
     const Press click = [&](int x, int y) { click_screen(x, y); };
     ASSERT_TRUE(open_information(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF), click));
+    // TPM STATISTICS, with its TPM column caption, and back to the hub.
+    ASSERT_TRUE(tap_information(kBoard, "TPM\\nSTATISTICS", "TPM", click));
+    ASSERT_TRUE(open_information(kBoard, "TPM STATISTICS", click));
     ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "USAGE", click));
     ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "LAST LOAD", click));
     ASSERT_TRUE(tap_information(kBoard, "LAST LOAD", "LAST COOKED PRODUCT", click));

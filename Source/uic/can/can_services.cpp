@@ -83,7 +83,7 @@ const CanServices kProgram{
     getFilterstatus,
     GUI_App_IsFilterOffTime,
     GUI_App_IsFiltrationBlocked,
-    gOqsOilType_GetLowerType,
+    gOqsOilType_IsSelectionPending,
     gPasscodeSetup_GetLevel,
     gScreenSaver_IsActive,
     [](bool show) { show ? UI_DemoModeIconShow() : UI_DemoModeIconHide(); },

@@ -109,7 +109,7 @@ constexpr OqsServices kProgram{
     GUI_App_RefreshCurrentScreen,
     gOqsSetup_StoreSensorInstalledDate,
     setOQSSensorFlag,
-    gOqsOilType_GetLowerType,
+    gOqsOilType_IsSelectionPending,
     gOqsOilType_GetSelectedType,
     FT_sensorReplyForward,
 };

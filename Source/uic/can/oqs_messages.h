@@ -97,7 +97,7 @@ struct OqsServices {
     void (*redraw)();                                    // GUI_App_RefreshCurrentScreen
     void (*sensor_installed)();                          // gOqsSetup_StoreSensorInstalledDate
     void (*sensor_flag)(std::uint8_t value);             // setOQSSensorFlag
-    std::uint8_t (*selection_pending)();                 // gOqsOilType_GetLowerType
+    std::uint8_t (*selection_pending)();                 // gOqsOilType_IsSelectionPending
     std::uint8_t (*selected_type)();                     // gOqsOilType_GetSelectedType
     void (*firmware_forward)(const CanRxFrame& frame);   // FT_sensorReplyForward
 };

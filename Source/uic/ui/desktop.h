@@ -73,8 +73,10 @@ void UI_CheckOqsReadingDue();
 void UI_SetOqsBadgeVisible(std::uint8_t value);
 std::uint8_t UI_IsOqsBadgeVisible();
 void UI_SetOqsShownToday(std::uint8_t value);
-// The cloud blink flag (set with the oil-life notice from the cloud).
+// The cloud blink flag: no fresh oil life came from the cloud (set by the
+// oil-life decision).
 std::uint8_t UI_IsOqsCloudBlink();
+void UI_SetOqsCloudBlink(std::uint8_t value);
 // The TPM statistics were opened from the OQS button (the back key clears it).
 std::uint8_t UI_GetOpenedFromOqs();
 void UI_ClearOpenedFromOqs();

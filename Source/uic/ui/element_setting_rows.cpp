@@ -9,6 +9,7 @@
 #include "ui/ui_text.h"
 #include "ui/ui_utils.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -104,7 +105,10 @@ void draw_setting_row(const UiSettingRowDesc& d, const char* text, int x, int y)
     if (text != nullptr) {
         GUI_SetFont(UI_RowFont());
         draw_label(d.label, x + kLabelX, mid);
-        draw_row_text(text, x + kTextX, mid, values_left - kColumnGap - (x + kTextX));
+        // A two-digit number ("13.") pushes the text to its right.
+        const int label_end = d.label != nullptr ? x + kLabelX + GUI_GetStringDistX(d.label) + kColumnGap / 2 : 0;
+        const int text_x = std::max(x + kTextX, label_end);
+        draw_row_text(text, text_x, mid, values_left - kColumnGap - text_x);
     }
 }
 

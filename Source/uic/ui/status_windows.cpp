@@ -9,7 +9,8 @@
 #include "platform/rtc.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_config.h"
-#include "screens/settings/oil_life.h"
+#include "screens/settings/oqs_badge.h"
+#include "screens/settings/tpm_stats.h"
 #include "ui/desktop.h"
 #include "ui/gui_app.h"
 #include "ui/header_bar.h"
@@ -65,12 +66,13 @@ struct StatusWindows {
     std::uint8_t request_phase = 0;
     std::uint8_t badge_visible = 0;
     std::uint8_t shown_today = 0;
-    std::uint8_t cloud_blink = 0;
     std::uint8_t blink_phase = 0;
     std::uint8_t opened_from_oqs = 0;
     std::uint32_t oqs_enable = kOqsEnableReload;
 };
 StatusWindows g_status;
+// Set by the oil-life decision from the CAN receive thread and the clock object.
+std::atomic<std::uint8_t> g_cloud_blink{0};
 
 WM_HWIN create_on_top(const WindowSpec& s, WM_CALLBACK* cb)
 {
@@ -153,7 +155,7 @@ void oqs_paint()
     }
     if (g_status.oqs_enable == kOqsEnableReload) g_status.oqs_enable = NVM_paramGetValue(OQS_ENABLE);
     if (g_status.oqs_enable == kOqsEnableOff) g_status.badge_visible = 0;
-    const std::uint32_t state = gCheckUpdateForOilLife_State();
+    const std::uint32_t state = gOqsBadge_GetLevel();
     std::int32_t reading = static_cast<std::int32_t>(NVM_paramGetValue(OQS_LAST_TPM));
     const std::int32_t now = static_cast<std::int32_t>(NVM_paramGetValue(OQS_DISCARD_NOW)) * kTenths;
     const std::int32_t soon = static_cast<std::int32_t>(NVM_paramGetValue(OQS_DISCARD_SOON)) * kTenths;
@@ -165,7 +167,7 @@ void oqs_paint()
         fill = kOqsGreen;
         text = GUI_WHITE;
     }
-    if (g_status.badge_visible != 0 || g_status.cloud_blink != 0) {
+    if (g_status.badge_visible != 0 || g_cloud_blink.load() != 0) {
         g_status.blink_phase ^= 1;
         if (g_status.blink_phase != 0) fill = kBlueGrey;
     }
@@ -310,7 +312,8 @@ void UI_CheckOqsReadingDue()
 void UI_SetOqsBadgeVisible(std::uint8_t value) { g_status.badge_visible = value; }
 std::uint8_t UI_IsOqsBadgeVisible() { return g_status.badge_visible; }
 void UI_SetOqsShownToday(std::uint8_t value) { g_status.shown_today = value; }
-std::uint8_t UI_IsOqsCloudBlink() { return g_status.cloud_blink; }
+std::uint8_t UI_IsOqsCloudBlink() { return g_cloud_blink.load(); }
+void UI_SetOqsCloudBlink(std::uint8_t value) { g_cloud_blink.store(value); }
 std::uint8_t UI_GetOpenedFromOqs() { return g_status.opened_from_oqs; }
 void UI_ClearOpenedFromOqs() { g_status.opened_from_oqs = 0; }
 
@@ -364,4 +367,5 @@ void UI_StatusWindowsReset()
         *w = 0;
     }
     g_status = StatusWindows{};
+    g_cloud_blink.store(0);
 }

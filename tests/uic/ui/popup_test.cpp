@@ -168,13 +168,12 @@ TEST_F(PopupTest, OkRoutesByThePopupId)
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_NIGHT_FILTER_SETTINGS);
     EXPECT_EQ(UI_GetPreviousScreen(), SCREEN_HOME);
 
-    // 25: the minute stopped, the blower type stored, then 78 -> 43.
+    // 25: the minute stopped, then 78 -> 43 (the blower screen's tests store
+    // the row's type).
     UI_SwitchScreen(SCREEN_BLOWER_TYPE);
-    trace_.clear();
     show(SCREEN_BLOWER_TYPE, UI_POPUP_BLOWER_TYPE);
     tap_widget(ok());
     exec();
-    EXPECT_TRUE(trace_.contains("blower type from row"));
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_TECH_MODES);
 
     // 0: the value goes to the screen that asked for the popup.

@@ -12,6 +12,7 @@
 #include "screens/cook/menu_product.h"
 #include "screens/settings/filter_stats.h"
 #include "screens/settings/oil_life.h"
+#include "screens/settings/tpm_stats.h"
 #include "screens/settings/oil_stats.h"
 #include "screens/settings/report_card.h"
 #include "screens/settings/service_support.h"

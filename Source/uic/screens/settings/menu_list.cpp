@@ -34,7 +34,7 @@ const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM
 
 }  // namespace
 
-MenuList::MenuList(ScreenId screen, std::span<const MenuRow> rows, int down_id, int up_id)
+MenuList::MenuList(ScreenId screen, std::span<const MenuRow> rows, int down_id, int up_id, int pitch)
     : rows_(rows.first(rows.size() < MENU_MAX_ROWS ? rows.size() : MENU_MAX_ROWS)), down_id_(down_id), up_id_(up_id)
 {
     // The sub-title line takes no touch: it is greyed, and has no text to show it.
@@ -52,7 +52,7 @@ MenuList::MenuList(ScreenId screen, std::span<const MenuRow> rows, int down_id, 
         const int slot = ++used[page];
         rows_desc_[i + 1] = row_desc(r.text_id);
         rows_state_[i + 1] = UiElementState{0, r.callback, screen, r.target, r.flags, r.button_id};
-        elements_[n] = UiElement{UI_ELEM_MENU_ROW, MENU_ROW_X, MENU_SUBTITLE_Y + slot * MENU_ROW_PITCH, &rows_desc_[i + 1]};
+        elements_[n] = UiElement{UI_ELEM_MENU_ROW, MENU_ROW_X, MENU_SUBTITLE_Y + slot * pitch, &rows_desc_[i + 1]};
         runtime_[n++] = &rows_state_[i + 1];
     }
     arrow_desc_ = {arrow(bmPageUp), arrow(bmPageDown)};
@@ -115,6 +115,25 @@ void MenuList::set_disabled(int button_id, bool disabled)
         s.flags &= static_cast<std::uint8_t>(~UI_FLAG_GREYED);
     }
     if (s.flags != before && s.widget != 0) WM_InvalidateWindow(s.widget);
+}
+
+void MenuList::set_selected(int button_id, bool selected)
+{
+    const std::size_t i = index_of(button_id);
+    if (i == 0) return;
+    UiElementState& s = rows_state_[i];
+    if (selected) {
+        s.flags |= UI_FLAG_HIGHLIGHT;
+    } else {
+        s.flags &= static_cast<std::uint8_t>(~UI_FLAG_HIGHLIGHT);
+    }
+    if (s.widget != 0) WM_InvalidateWindow(s.widget);
+}
+
+bool MenuList::is_selected(int button_id) const
+{
+    const std::size_t i = index_of(button_id);
+    return i != 0 && (rows_state_[i].flags & UI_FLAG_HIGHLIGHT) != 0;
 }
 
 bool MenuList::is_disabled(int button_id) const

@@ -60,8 +60,9 @@ struct MenuHooks {
 class MenuList {
 public:
     // The arrows' widget ids: the down arrow shows the next page, the up
-    // arrow the previous one.
-    MenuList(ScreenId screen, std::span<const MenuRow> rows, int down_id = MENU_DOWN_ID, int up_id = MENU_UP_ID);
+    // arrow the previous one. A list of four rows a page sets them closer.
+    MenuList(ScreenId screen, std::span<const MenuRow> rows, int down_id = MENU_DOWN_ID, int up_id = MENU_UP_ID,
+             int pitch = MENU_ROW_PITCH);
     MenuList(const MenuList&) = delete;
     MenuList& operator=(const MenuList&) = delete;
 
@@ -74,6 +75,9 @@ public:
     // A disabled row is greyed and ignores touches, until enabled again.
     void set_disabled(int button_id, bool disabled);
     bool is_disabled(int button_id) const;
+    // A selected row shows the marked bullet (the stored choice of a list).
+    void set_selected(int button_id, bool selected);
+    bool is_selected(int button_id) const;
     // The row's widget while the page that holds it is drawn (0 otherwise).
     WM_HWIN widget_of(int button_id) const;
 

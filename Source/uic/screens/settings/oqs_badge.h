@@ -1,15 +1,18 @@
 #pragma once
-// The oil-quality badge on the home screen's oil-quality button. Only what
-// the GUI task and the cloud's oil-life figures need so far; completed with
-// the oil-life notices.
+// The oil-quality button of the home screen: the oil-life state it shows,
+// and the flags the filtration machines set to make it blink. The flags live
+// with the button's window (ui/desktop.h).
 
 #include <cstdint>
 
-// Once a second from the GUI task: while the button exists and the badge (or
-// the cloud notice) blinks, redraws the button where it may show (home screen,
-// the right vat not faulted, no error view on vat 1) and removes it elsewhere.
+// Once a second from the GUI task: while the button exists and blinks (the
+// visible flag or the cloud blink flag), redraws it where it may show (the
+// right vat not faulted, the home screen, no error view on that vat) and
+// removes it elsewhere.
 void gOqsBadge_Refresh();
 
-// The badge level 1..5 of the last reading. A stand-in that reports no level
-// (0) until the oil-life notices exist.
+// The oil-life state of the last decision (OIL_LIFE_GOOD .. _NOT_APPLICABLE).
 std::uint8_t gOqsBadge_GetLevel();
+// The filtration machines' flags: the button shall blink; it was shown today.
+void gOqsBadge_SetVisible(std::uint8_t visible);
+void gOqsBadge_SetShownToday(std::uint8_t shown);

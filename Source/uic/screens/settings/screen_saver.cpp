@@ -8,10 +8,19 @@
 #include "platform/display.h"
 #include "platform/soft_timer.h"
 #include "platform/touch.h"
+#include "screens/settings/setting_images.h"
+#include "screens/settings/setting_widgets.h"
+#include "control/audio_ao.h"
+#include "gui/fonts.h"
+#include "ui/popups.h"
 #include "ui/screen_router.h"
+#include "ui/ui_common.h"
+#include "ui/ui_text.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -77,7 +86,90 @@ void expired()
     start_timer(g_delay.load());
 }
 
+// ---- SCREEN SAVER (77) ----------------------------------------------------------------------
+
+constexpr std::uint16_t kTitleSaver = 474;
+constexpr std::uint16_t kTextMinutes = 1084;
+constexpr std::uint8_t kSaverStep = 5;
+constexpr std::uint8_t kSettingSaver = 23;
+constexpr std::uint32_t kPopupSaver = 24;
+constexpr GUI_RECT kSaverValue{300, 150, 500, 240};
+
+std::uint8_t g_edit = 0;
+std::array<char, 8> g_edit_text{};
+
+void saver_step(std::uint32_t, std::uintptr_t, std::uint32_t);
+void saver_save(std::uint32_t, std::uintptr_t, std::uint32_t);
+const UiButtonDesc kSaverUp = gSetting_PictureButton(&bmSettingPlus, true);
+const UiButtonDesc kSaverDown = gSetting_PictureButton(&bmSettingMinus, true);
+const UiButtonDesc kSaverSave = gSetting_PictureButton(&bmSettingSave, true);
+std::array<UiElementState, 3> g_saver_states = {{
+    {0, saver_step, SCREEN_SCREEN_SAVER, SCREEN_SAVER_UP_ID, 0, SCREEN_SAVER_UP_ID},
+    {0, saver_step, SCREEN_SCREEN_SAVER, SCREEN_SAVER_DOWN_ID, 0, SCREEN_SAVER_DOWN_ID},
+    {0, saver_save, SCREEN_SCREEN_SAVER, SCREEN_MANAGER_SETTINGS, 0, SCREEN_SAVER_SAVE_ID},
+}};
+const std::array<UiElement, 3> kSaverElements = {{
+    {UI_ELEM_BUTTON, 550, 160, &kSaverUp},
+    {UI_ELEM_BUTTON, 180, 160, &kSaverDown},
+    {UI_ELEM_BUTTON, 715, 330, &kSaverSave},
+}};
+std::array<void*, 3> g_saver_runtime = {&g_saver_states[0], &g_saver_states[1], &g_saver_states[2]};
+const UiScreenLayout kSaverLayout{SCREEN_SCREEN_SAVER, 3, kSaverElements.data(), g_saver_runtime.data(), nullptr};
+
+// A stored value off the 5-minute grid (a settings file, a CAN message) steps
+// to the grid and never past 0 or 120.
+void saver_step(std::uint32_t direction, std::uintptr_t, std::uint32_t)
+{
+    AUDIO_keyBeep(AUDIO_getAO(), 1);
+    const unsigned v = g_edit;
+    if (direction == SCREEN_SAVER_UP_ID) {
+        g_edit = static_cast<std::uint8_t>(std::min<unsigned>((v / kSaverStep + 1) * kSaverStep, SCREEN_SAVER_MAX_MINUTES));
+    } else if (v > 0) {
+        g_edit = static_cast<std::uint8_t>(std::min<unsigned>((v - 1) / kSaverStep * kSaverStep, SCREEN_SAVER_MAX_MINUTES));
+    }
+    UI_InvalidateScreen();
+}
+
+void saver_save(std::uint32_t, std::uintptr_t, std::uint32_t)
+{
+    AUDIO_keyBeep(AUDIO_getAO(), 1);
+    const auto value = static_cast<std::int8_t>(g_edit);
+    NVM_paramSetNotify8(SCREEN_SAVER, &value, kSettingSaver);
+    NVM_paramSetValue(SCREEN_SAVER_SEND_PENDING, 1);
+    gScreenSaver_SetTimeout(g_edit);
+    UI_ShowPopup(SCREEN_SCREEN_SAVER, kPopupSaver);
+    UI_InvalidateScreen();
+}
+
+void saver_enter() { g_edit = static_cast<std::uint8_t>(std::min<std::uint32_t>(NVM_paramGetValue(SCREEN_SAVER), UINT8_MAX)); }
+
+void saver_draw(WM_HWIN)
+{
+    gSetting_DrawValueFrame(kSaverValue.x0, kSaverValue.y0, kSaverValue.x1, kSaverValue.y1, gScreenSaver_ValueText(),
+                            &GUI_Font40);
+    const UiSavedDrawState saved;
+    GUI_SetColor(GUI_BLACK);
+    GUI_SetFont(&GUI_Font26);
+    GUI_SetTextMode(GUI_TM_TRANS);
+    const GUI_RECT r{kSaverValue.x0, kSaverValue.y1 + 10, kSaverValue.x1, kSaverValue.y1 + 50};
+    GUI_DispStringInRect(UI_GetText(kTextMinutes), &r, GUI_TA_CENTER);
+}
+
 }  // namespace
+
+const char* gScreenSaver_ValueText()
+{
+    std::snprintf(g_edit_text.data(), g_edit_text.size(), "%d", static_cast<int>(g_edit));
+    return g_edit_text.data();
+}
+
+std::uint8_t gScreenSaver_EditValue() { return g_edit; }
+
+int gEvScreenSaverHandler(std::size_t, const UiEvent* event)
+{
+    static const SettingScreen screen{kTitleSaver, &kSaverLayout, saver_enter, saver_draw};
+    return gSetting_ScreenEvent(screen, event);
+}
 
 void gScreenSaver_ApplyStoredBrightness()
 {
@@ -150,6 +242,8 @@ void gScreenSaver_Reset()
     g_slot = 0;
     g_active.store(0);
     g_delay.store(0);
+    g_edit = 0;
+    for (UiElementState& s : g_saver_states) s.widget = 0;
 }
 
 void gScreenWindow_Callback(WM_MESSAGE* msg)

@@ -39,13 +39,22 @@ int gScreenSaver_IsActive();
 // The saver's soft-timer slot (0 none), for tests.
 int gScreenSaver_TimerSlot();
 
-// The saver minutes in use. Stand-ins until the screen-saver screen (77) is
-// built, whose module keeps them: LoadDelay takes SCREEN_SAVER, SetTimeout
-// (the CAN screen-saver message) takes new minutes and restarts the saver
-// unless the display is dimmed.
+// The saver minutes in use: LoadDelay takes SCREEN_SAVER, SetTimeout (the CAN
+// screen-saver message) takes new minutes and restarts the saver unless the
+// display is dimmed.
 void gScreenSaver_LoadDelay();
 std::uint8_t gScreenSaver_GetDelay();
 void gScreenSaver_SetTimeout(std::uint8_t minutes);
+
+// ---- SCREEN SAVER (77) ----------------------------------------------------------------------
+inline constexpr int SCREEN_SAVER_UP_ID = 2843;
+inline constexpr int SCREEN_SAVER_DOWN_ID = 2844;
+inline constexpr int SCREEN_SAVER_SAVE_ID = 2845;
+inline constexpr std::uint8_t SCREEN_SAVER_MAX_MINUTES = 120;
+int gEvScreenSaverHandler(std::size_t size, const UiEvent* event);
+// The edit value as "%d".
+const char* gScreenSaver_ValueText();
+std::uint8_t gScreenSaver_EditValue();
 
 // The backlight at the stored BRIGHTNESS (a value above 100 counts as 100).
 void gScreenSaver_ApplyStoredBrightness();

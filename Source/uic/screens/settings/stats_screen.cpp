@@ -120,8 +120,8 @@ void StatsScreen::build()
     row_descs_[0] = UiSettingRowDesc{};
     row_descs_[0].width = kRowWidth;
     row_descs_[0].height = kHeaderHeight;
-    row_descs_[0].left_value = left_title;
-    row_descs_[0].right_value = right_title;
+    row_descs_[0].left_value = header_left_ != nullptr ? header_left_ : left_title;
+    row_descs_[0].right_value = header_right_ != nullptr ? header_right_ : right_title;
     elements_[n] = UiElement{UI_ELEM_SETTING_ROW, kRowX, kHeaderY, &row_descs_[0]};
     runtime_[n] = nullptr;
     hidden_[n++] = kShown;

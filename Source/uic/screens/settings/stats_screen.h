@@ -43,7 +43,7 @@ struct StatsRowSpec {
 
 // What a page shows: rows by index and the page buttons it carries.
 struct StatsPage {
-    std::uint16_t row_mask;  // bit n: row n
+    std::uint32_t row_mask;  // bit n: row n
     bool previous;
     bool next;
 };
@@ -53,8 +53,8 @@ struct StatsPage {
 // on the page, so every page starts at the top.
 class StatsScreen {
 public:
-    static constexpr std::size_t MAX_ROWS = 10;
-    static constexpr std::size_t MAX_PAGES = 3;
+    static constexpr std::size_t MAX_ROWS = 17;
+    static constexpr std::size_t MAX_PAGES = 5;
 
     StatsScreen(ScreenId screen, std::uint16_t title, std::span<const StatsRowSpec> rows,
                 std::initializer_list<StatsPage> pages);
@@ -82,6 +82,12 @@ public:
     // the screen's own paging rule.
     using ExitRule = void (*)(StatsScreen& screen, int widget);
     void setExitRule(ExitRule rule) { exit_rule_ = rule; }
+    // The header row's two titles when they are not the usual column titles.
+    void setHeader(UiValueCallback left, UiValueCallback right)
+    {
+        header_left_ = left;
+        header_right_ = right;
+    }
     // Forgets the widgets (tests and start-up), page 1.
     void reset();
 
@@ -100,6 +106,8 @@ private:
     std::size_t page_ = 0;
     int last_widget_ = 0;
     ExitRule exit_rule_ = nullptr;
+    UiValueCallback header_left_ = nullptr;
+    UiValueCallback header_right_ = nullptr;
     std::array<UiButtonDesc, 2> page_buttons_{};
     std::array<UiElementState, 2> page_states_{};
     std::array<UiElement, MAX_ELEMENTS> elements_{};
