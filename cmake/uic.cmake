@@ -42,6 +42,13 @@ function(uic_link_program target)
   target_link_libraries(${target} PRIVATE uic_options "$<LINK_GROUP:RESCAN,${UIC_ALL_LIBRARIES}>")
 endfunction()
 
+# The labels of the tests that the ThreadSanitizer build runs (the framework
+# and the drivers); the target uic_threaded_tests builds just those tests.
+set(UIC_THREADED_LABELS platform qf drivers)
+if(NOT TARGET uic_threaded_tests)
+  add_custom_target(uic_threaded_tests)
+endif()
+
 # uic_test(name SOURCES ... [LABELS ...]): a GoogleTest executable registered with CTest.
 function(uic_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LABELS;LIBS" ${ARGN})
@@ -50,6 +57,11 @@ function(uic_test name)
   uic_link_program(${name})
   target_link_libraries(${name} PRIVATE uic_testkit GTest::gtest_main GTest::gtest GTest::gmock ${ARG_LIBS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+  foreach(label ${ARG_LABELS})
+    if(label IN_LIST UIC_THREADED_LABELS)
+      add_dependencies(uic_threaded_tests ${name})
+    endif()
+  endforeach()
 endfunction()
 
 # uic_benchmark(name SOURCES ...): a Google Benchmark executable (built by the

@@ -12,6 +12,7 @@ HOST_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsocketcan-dev libasound2-dev alsa-utils tzdata libdbus-1-dev dbus liblzf-dev
   libfreetype-dev libpng-dev libmodbus-dev
+  tar gzip bzip2 zip unzip
   fonts-dejavu-core fonts-ipafont-gothic librsvg2-bin tzdata
   g++-arm-linux-gnueabihf
   chromium nlohmann-json3-dev

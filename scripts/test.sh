@@ -2,6 +2,13 @@
 # Builds everything and runs every test: the normal build, the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer), the ThreadSanitizer build of
 # the framework and the drivers, and the 32-bit ARM cross build of the libraries.
+# Each configuration builds only what it needs: the ThreadSanitizer build the
+# program's libraries and the tests of the framework and the drivers, the ARM
+# build the libraries, and only the normal build the benchmarks.
+#
+# The compiler cache lives outside the clone (default
+# ${XDG_CACHE_HOME:-$HOME/.cache}/fryer-uic/ccache; CCACHE_DIR overrides it), so
+# a fresh clone in any folder starts warm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top="$(pwd)"
@@ -9,32 +16,38 @@ top="$(pwd)"
 scripts/setup.sh
 
 jobs="$(nproc)"
-export CCACHE_DIR="${CCACHE_DIR:-$top/.ccache}"
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/fryer-uic/ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
+# Hits across clones in other folders: paths below the clone are hashed
+# relative to it, and the compile folder is not hashed.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$top}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export UIC_NO_RT="${UIC_NO_RT:-1}"
 export CTEST_OUTPUT_ON_FAILURE=1
+mkdir -p "$CCACHE_DIR"
 
 configure_and_build() {
-  local dir="$1"; shift
+  local dir="$1" target="$2"; shift 2
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" --target "$target"
 }
 
 echo "== build"
-configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_and_build build all -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== tests"
 ctest --test-dir build -j "$jobs" --timeout 600
 
 echo "== sanitizer build and tests"
-configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DUIC_SANITIZE=ON
+configure_and_build build-asan all -DCMAKE_BUILD_TYPE=Debug -DUIC_SANITIZE=ON -DUIC_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" --timeout 900
 
 echo "== thread sanitizer build and tests (framework and drivers)"
-configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DUIC_TSAN=ON
+configure_and_build build-tsan uic_threaded_tests -DCMAKE_BUILD_TYPE=Debug -DUIC_TSAN=ON -DUIC_BENCH=OFF
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --timeout 900 -L 'platform|qf|drivers'
 
 echo "== ARM cross build of the libraries"
-configure_and_build build-arm -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armhf.cmake -DUIC_LIBS_ONLY=ON \
+configure_and_build build-arm all -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armhf.cmake -DUIC_LIBS_ONLY=ON \
   -DCMAKE_BUILD_TYPE=Release
 
 echo "== all tests passed"

@@ -1,8 +1,10 @@
 // The simulated fryer: builds the fryer's folder (one install root per panel
 // board), starts the CAN bus hub, each board's serial ports with its
 // heating-control boards and valve board, the filter board, the gateway (on
-// the bus, and its queue end) and one controller process per board, serves a front panel per board on 127.0.0.1,
-// and stops everything cleanly on Ctrl-C (or SIGTERM).
+// the bus, and its queue end), each board's system bus with the simulated
+// firmware manager, and one controller process per board, serves a front
+// panel per board on 127.0.0.1, and stops everything cleanly on Ctrl-C (or
+// SIGTERM).
 //
 //   fryer_sim [--boards 0,1] [--port N] [--scale S] [--no-filter-board] [--trace] [--screen-texts] <controller> [folder]
 //   fryer_sim snapshot <board root> <out.png>
@@ -35,8 +37,9 @@ int usage(const char* self)
                  "  --no-filter-board  no simulated filter board on the bus (the controllers raise E64\n"
                  "             after a minute)\n"
                  "  --trace    each controller writes its trace to <folder>/board<N>/trace.txt\n"
-                 "  --products each board gets three products on its first lanes and the basic auto\n"
-                 "             filter off, so that a vat switches on and cooks at once\n"
+                 "  --products each board gets six typical products with pictures (fries, nuggets, fillets,\n"
+                 "             hash browns, chicken, fish) on its lanes and the basic auto filter off,\n"
+                 "             so that a vat switches on and cooks at once\n"
                  "  --screen-texts  each controller writes the texts on its screen to\n"
                  "             <folder>/board<N>/tmp/uic-screen.txt\n",
                  self, self, DEFAULT_PANEL_PORT);
@@ -111,10 +114,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (products) {
-        static constexpr simfryer::LaneProduct kProducts[] = {
-            {"FRIES", 180, 350}, {"NUGGETS", 150, 350}, {"FILLETS", 210, 340}};
         for (const std::uint8_t board : options.boards) {
-            if (!simfryer::program_lane_products(fryer.board_root(board), kProducts)) {
+            if (!simfryer::program_lane_products(fryer.board_root(board), simfryer::typical_products())) {
                 std::fprintf(stderr, "board %u: the products could not be written\n", board);
                 return 1;
             }
@@ -140,8 +141,9 @@ int main(int argc, char** argv)
     }
     std::printf("simulated fryer folder: %s\n", fryer.root().c_str());
     for (std::uint8_t board : options.boards)
-        std::printf("board %u: controller %d, root %s\n", board, static_cast<int>(fryer.controller_pid(board)),
-                    fryer.board_root(board).c_str());
+        std::printf("board %u: controller %d, root %s, system bus %s\n", board,
+                    static_cast<int>(fryer.controller_pid(board)), fryer.board_root(board).c_str(),
+                    fryer.system_bus(board).address().c_str());
     std::printf("Ctrl-C stops everything.\n");
     std::fflush(stdout);
 

@@ -253,8 +253,9 @@ void GUI_DrawLine(int x0, int y0, int x1, int y1)
 void GUI_DrawRect(int x0, int y0, int x1, int y1)
 {
     Guard g;
-    ring_rounded_s(sx(std::min(x0, x1)), sy(std::min(y0, y1)), sx(std::max(x0, x1)), sy(std::max(y0, y1)), 0,
-                   ctx().pen, ctx().color_index);
+    const GUI_RECT r{sx(std::min(x0, x1)), sy(std::min(y0, y1)), sx(std::max(x0, x1)), sy(std::max(y0, y1))};
+    ring_rounded_s(r.x0, r.y0, r.x1, r.y1, 0, ctx().pen, ctx().color_index);
+    test_view_frame(r, ctx().pen);
 }
 
 void GUI_FillRect(int x0, int y0, int x1, int y1)
@@ -273,8 +274,9 @@ void GUI_FillRectEx(const GUI_RECT* rect)
 void GUI_DrawRoundedRect(int x0, int y0, int x1, int y1, int r)
 {
     Guard g;
-    ring_rounded_s(sx(std::min(x0, x1)), sy(std::min(y0, y1)), sx(std::max(x0, x1)), sy(std::max(y0, y1)), r,
-                   ctx().pen, ctx().color_index);
+    const GUI_RECT outer{sx(std::min(x0, x1)), sy(std::min(y0, y1)), sx(std::max(x0, x1)), sy(std::max(y0, y1))};
+    ring_rounded_s(outer.x0, outer.y0, outer.x1, outer.y1, r, ctx().pen, ctx().color_index);
+    test_view_frame(outer, ctx().pen);
 }
 
 void GUI_FillRoundedRect(int x0, int y0, int x1, int y1, int r)

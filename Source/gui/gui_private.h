@@ -110,12 +110,34 @@ std::uint32_t wm_flags(WM_HWIN win);
 // Edit cursors: true when the blink phase changed (the WM then repaints it).
 bool edit_blink_due(void* data, int now);
 
+// The part of a window that its ancestors and the display leave visible
+// (screen; empty for no window).
+GUI_RECT wm_visible_area(WM_HWIN win);
+// The windows shown, back to front, with their visible areas and whether
+// they hide what lies under them.
+struct WmShown {
+    WM_HWIN win;
+    GUI_RECT area;
+    bool opaque;
+};
+int wm_shown_windows(WmShown* out, int max);
+inline constexpr int kMaxShownWindows = 256;
+
 // ---- test view hooks ----
 bool test_view_on();
-void test_view_text(const char* s, const GUI_RECT& rect, GUI_COLOR color, int font_height);
+// A text drawn into the selected window: its lines' cells, its glyphs' ink
+// and the rectangle it was laid out in, if any (screen).
+void test_view_text(const char* s, const GUI_RECT& rect, const GUI_RECT& ink, const GUI_RECT* laid_in, GUI_COLOR color,
+                    int font_height);
 void test_view_bitmap(const char* name, const GUI_BITMAP* bitmap, const GUI_RECT& rect);
+// An outlined rectangle (screen) drawn with a pen of that width.
+void test_view_frame(const GUI_RECT& rect, int pen);
 // Something opaque now covers rect (screen): records inside it go.
 void test_view_cover(const GUI_RECT& rect);
+// The window paints area (screen) again: its records there go.
+void test_view_repaint(WM_HWIN win, const GUI_RECT& area);
+// The window moved or went: its records go.
+void test_view_forget(WM_HWIN win);
 int test_view_time(int* now);
 
 // Kit-owned copy of a string from the block; nullptr for nullptr or when full.

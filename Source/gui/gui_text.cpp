@@ -72,8 +72,9 @@ void draw_glyph(const GUI_FONT* font, const GUI_GLYPH& g, int x, int top, LCD_PI
 }
 
 // Draws one line (up to the line break) with its left end at (x, top),
-// screen coordinates; returns the pen position after it.
-int draw_line_s(const GUI_FONT* font, const char* s, int x, int top)
+// screen coordinates; returns the pen position after it. The glyphs' ink is
+// added to `ink`.
+int draw_line_s(const GUI_FONT* font, const char* s, int x, int top, GUI_RECT& ink)
 {
     const Context& c = ctx();
     const bool normal = c.text_mode != GUI_TM_TRANS;
@@ -84,6 +85,8 @@ int draw_line_s(const GUI_FONT* font, const char* s, int x, int top)
         if (g == nullptr) continue;
         if (normal) fill_s(x, top, x + g->XDist - 1, top + font->YSize - 1, c.bk_index);
         draw_glyph(font, *g, x, top, c.color_index);
+        if (g->XSize > 0 && g->YSize > 0)
+            ink = unite(ink, GUI_RECT{x + g->XOff, top + g->YOff, x + g->XOff + g->XSize - 1, top + g->YOff + g->YSize - 1});
         x += g->XDist;
     }
     return x;
@@ -128,6 +131,7 @@ void layout(const char* s, const GUI_RECT* rect, int x, int y, int align, bool m
         }
     }
     GUI_RECT bounds{0, 0, -1, -1};
+    GUI_RECT ink{0, 0, -1, -1};
     const char* p = s;
     int pen_x = x;
     for (int line = 0; line < lines; ++line) {
@@ -149,7 +153,7 @@ void layout(const char* s, const GUI_RECT* rect, int x, int y, int align, bool m
             left = x - w;
         }
         const int line_top = top + line * fh;
-        pen_x = draw_line_s(font, p, left, line_top);
+        pen_x = draw_line_s(font, p, left, line_top, ink);
         if (w > 0) bounds = unite(bounds, GUI_RECT{left, line_top, left + w - 1, line_top + fh - 1});
         p = (*end == '\n') ? end + 1 : end;
     }
@@ -159,7 +163,7 @@ void layout(const char* s, const GUI_RECT* rect, int x, int y, int align, bool m
         c.disp_y = top + (lines - 1) * fh - c.org_y;
     }
     if (test_view_on() && !empty(bounds) && !empty(intersect(bounds, ctx().clip))) {
-        test_view_text(s, bounds, ctx().color, fh);
+        test_view_text(s, bounds, ink, rect, ctx().color, fh);
     }
 }
 

@@ -7,25 +7,168 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <vector>
 
 using namespace gui_detail;
 
 namespace {
 
 constexpr std::size_t kMaxRecords = 1024;
+constexpr std::size_t kMaxPieces = 32;
 
-bool g_on = false;
-std::deque<GUI_DrawnText> g_texts;
-std::deque<GUI_DrawnBitmap> g_bitmaps;
-int (*g_now)() = nullptr;
+// The parts of the frame where a record's pixels still show: what was drawn
+// of it (its ink within the clip), less what was drawn over it since.
+using Pieces = std::vector<GUI_RECT>;
 
 template <typename T>
-void trim(std::deque<T>& d)
+struct Record {
+    T drawn;
+    Pieces live;
+};
+
+bool g_on = false;
+std::deque<Record<GUI_DrawnText>> g_texts;
+std::deque<Record<GUI_DrawnBitmap>> g_bitmaps;
+std::deque<Record<GUI_DrawnFrame>> g_frames;
+int (*g_now)() = nullptr;
+
+bool same(const GUI_RECT& a, const GUI_RECT& b) { return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1; }
+
+// What of a record covers pixels: a text's ink, a bitmap's or frame's rectangle.
+const GUI_RECT& shape(const GUI_DrawnText& t) { return empty(t.ink) ? t.rect : t.ink; }
+const GUI_RECT& shape(const GUI_DrawnBitmap& b) { return b.rect; }
+const GUI_RECT& shape(const GUI_DrawnFrame& f) { return f.rect; }
+
+// The parts of r that cut does not cover: at most four rectangles.
+int subtract(const GUI_RECT& r, const GUI_RECT& cut, GUI_RECT* out)
 {
+    const GUI_RECT c = intersect(r, cut);
+    if (empty(c)) {
+        out[0] = r;
+        return 1;
+    }
+    int n = 0;
+    if (c.y0 > r.y0) out[n++] = GUI_RECT{r.x0, r.y0, r.x1, c.y0 - 1};
+    if (c.y1 < r.y1) out[n++] = GUI_RECT{r.x0, c.y1 + 1, r.x1, r.y1};
+    if (c.x0 > r.x0) out[n++] = GUI_RECT{r.x0, c.y0, c.x0 - 1, c.y1};
+    if (c.x1 < r.x1) out[n++] = GUI_RECT{c.x1 + 1, c.y0, r.x1, c.y1};
+    return n;
+}
+
+// Keeps the list short: past the limit the pieces become their bounding box.
+void bound(Pieces& p)
+{
+    if (p.size() <= kMaxPieces) return;
+    GUI_RECT all = p.front();
+    for (const GUI_RECT& r : p) all = unite(all, r);
+    p.assign(1, all);
+}
+
+// Removes cut from the pieces; true when something was removed.
+bool cut_away(Pieces& p, const GUI_RECT& cut)
+{
+    Pieces out;
+    bool changed = false;
+    for (const GUI_RECT& r : p) {
+        GUI_RECT parts[4];
+        const int n = subtract(r, cut, parts);
+        if (n != 1 || !same(parts[0], r)) changed = true;
+        out.insert(out.end(), parts, parts + n);
+    }
+    p.swap(out);
+    bound(p);
+    return changed;
+}
+
+// Where something drawn into the selected window now can show: the window's
+// visible area within the clip rectangle set by the caller.
+GUI_RECT drawing_box()
+{
+    const Context& c = ctx();
+    GUI_RECT box = wm_visible_area(c.selected);
+    if (c.has_user_clip) box = intersect(box, c.user_clip);
+    return box;
+}
+
+// A record drawn into the selected window, its pixels within the clip. The
+// same thing drawn again at the same place adds to what shows of it.
+template <typename T>
+void add(std::deque<Record<T>>& d, T drawn)
+{
+    const GUI_RECT piece = intersect(shape(drawn), ctx().clip);
+    Pieces live;
+    if (!empty(piece)) live.push_back(piece);
+    for (auto it = d.begin(); it != d.end(); ++it) {
+        if (it->drawn.window == drawn.window && same(it->drawn.rect, drawn.rect)) {
+            live.insert(live.end(), it->live.begin(), it->live.end());
+            d.erase(it);
+            break;
+        }
+    }
+    if (live.empty()) return;
+    bound(live);
+    d.push_back(Record<T>{std::move(drawn), std::move(live)});
     while (d.size() > kMaxRecords) d.pop_front();
+}
+
+template <typename T, typename Pred>
+void cut_records(std::deque<Record<T>>& d, const GUI_RECT& area, Pred applies)
+{
+    std::erase_if(d, [&](Record<T>& r) {
+        if (!applies(r.drawn)) return false;
+        cut_away(r.live, area);
+        return r.live.empty();
+    });
+}
+
+// How much of a record drawn into the window at position `at` of the shown
+// windows shows, with the opaque windows above it taken away; `overlapped`
+// when a window above hides part of it.
+struct Visibility {
+    bool shown;
+    bool overlapped;
+};
+
+template <typename T>
+Visibility visibility(const Record<T>& r, int at, const WmShown* shown, int count)
+{
+    const GUI_RECT& area = shown[at].area;
+    Pieces live;
+    for (const GUI_RECT& p : r.live) {
+        const GUI_RECT q = intersect(p, area);
+        if (!empty(q)) live.push_back(q);
+    }
+    const GUI_RECT whole = intersect(shape(r.drawn), area);
+    bool overlapped = false;
+    for (int j = at + 1; j < count && !live.empty(); ++j) {
+        if (!shown[j].opaque) continue;
+        cut_away(live, shown[j].area);
+        if (!empty(intersect(whole, shown[j].area))) overlapped = true;
+    }
+    return {!live.empty(), overlapped};
+}
+
+// The records that the screen shows now, back to front, each once.
+template <typename T>
+std::vector<T> visible(const std::deque<Record<T>>& records)
+{
+    std::array<WmShown, kMaxShownWindows> shown{};
+    const int count = wm_shown_windows(shown.data(), kMaxShownWindows);
+    std::vector<T> out;
+    for (int at = 0; at < count; ++at) {
+        for (const Record<T>& r : records) {
+            if (r.drawn.window != shown[static_cast<std::size_t>(at)].win) continue;
+            const Visibility v = visibility(r, at, shown.data(), count);
+            if (!v.shown) continue;
+            out.push_back(r.drawn);
+            out.back().overlapped = v.overlapped;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -34,25 +177,53 @@ namespace gui_detail {
 
 bool test_view_on() { return g_on; }
 
-void test_view_text(const char* s, const GUI_RECT& rect, GUI_COLOR color, int font_height)
+void test_view_text(const char* s, const GUI_RECT& rect, const GUI_RECT& ink, const GUI_RECT* laid_in, GUI_COLOR color,
+                    int font_height)
 {
     if (!g_on) return;
-    g_texts.push_back(GUI_DrawnText{s, rect, color, font_height});
-    trim(g_texts);
+    GUI_RECT box = drawing_box();
+    if (laid_in != nullptr) box = intersect(box, *laid_in);
+    add(g_texts, GUI_DrawnText{s, rect, color, font_height, ctx().selected, box, ink, false});
 }
 
 void test_view_bitmap(const char* name, const GUI_BITMAP* bitmap, const GUI_RECT& rect)
 {
     if (!g_on) return;
-    g_bitmaps.push_back(GUI_DrawnBitmap{name != nullptr ? name : "", bitmap, rect});
-    trim(g_bitmaps);
+    add(g_bitmaps, GUI_DrawnBitmap{name != nullptr ? name : "", bitmap, rect, ctx().selected, drawing_box(), false});
+}
+
+void test_view_frame(const GUI_RECT& rect, int pen)
+{
+    if (!g_on) return;
+    const GUI_RECT inner{rect.x0 + pen, rect.y0 + pen, rect.x1 - pen, rect.y1 - pen};
+    add(g_frames, GUI_DrawnFrame{rect, inner, ctx().selected, false});
 }
 
 void test_view_cover(const GUI_RECT& rect)
 {
     if (!g_on || empty(rect)) return;
-    std::erase_if(g_texts, [&](const GUI_DrawnText& t) { return contains(rect, t.rect); });
-    std::erase_if(g_bitmaps, [&](const GUI_DrawnBitmap& b) { return contains(rect, b.rect); });
+    auto any = [](const auto&) { return true; };
+    cut_records(g_texts, rect, any);
+    cut_records(g_bitmaps, rect, any);
+    cut_records(g_frames, rect, any);
+}
+
+void test_view_repaint(WM_HWIN win, const GUI_RECT& area)
+{
+    if (!g_on || empty(area)) return;
+    auto own = [&](const auto& d) { return d.window == win; };
+    cut_records(g_texts, area, own);
+    cut_records(g_bitmaps, area, own);
+    cut_records(g_frames, area, own);
+}
+
+void test_view_forget(WM_HWIN win)
+{
+    if (!g_on) return;
+    auto of_window = [&](const auto& r) { return r.drawn.window == win; };
+    std::erase_if(g_texts, of_window);
+    std::erase_if(g_bitmaps, of_window);
+    std::erase_if(g_frames, of_window);
 }
 
 int test_view_time(int* now)
@@ -71,6 +242,7 @@ void GUI_TestView_Enable(int onOff)
     if (!g_on) {
         g_texts.clear();
         g_bitmaps.clear();
+        g_frames.clear();
     }
 }
 
@@ -79,35 +251,38 @@ void GUI_TestView_Clear()
     Guard g;
     g_texts.clear();
     g_bitmaps.clear();
+    g_frames.clear();
 }
 
 std::vector<GUI_DrawnText> GUI_TestView_Texts()
 {
     Guard g;
-    return {g_texts.begin(), g_texts.end()};
+    return visible(g_texts);
 }
 
 std::vector<GUI_DrawnBitmap> GUI_TestView_Bitmaps()
 {
     Guard g;
-    return {g_bitmaps.begin(), g_bitmaps.end()};
+    return visible(g_bitmaps);
+}
+
+std::vector<GUI_DrawnFrame> GUI_TestView_Frames()
+{
+    Guard g;
+    return visible(g_frames);
 }
 
 std::vector<GUI_DrawnText> GUI_TestView_TextsIn(const GUI_RECT& area)
 {
-    Guard g;
-    std::vector<GUI_DrawnText> out;
-    for (const auto& t : g_texts) {
-        if (contains(area, t.rect)) out.push_back(t);
-    }
+    std::vector<GUI_DrawnText> out = GUI_TestView_Texts();
+    std::erase_if(out, [&](const GUI_DrawnText& t) { return !contains(area, t.rect); });
     return out;
 }
 
 bool GUI_TestView_FindText(const char* text, GUI_DrawnText* out)
 {
     if (text == nullptr) return false;
-    Guard g;
-    for (const auto& t : g_texts) {
+    for (const auto& t : GUI_TestView_Texts()) {
         if (t.text == text) {
             if (out != nullptr) *out = t;
             return true;
@@ -119,8 +294,7 @@ bool GUI_TestView_FindText(const char* text, GUI_DrawnText* out)
 bool GUI_TestView_FindBitmap(const char* name, GUI_DrawnBitmap* out)
 {
     if (name == nullptr) return false;
-    Guard g;
-    for (const auto& b : g_bitmaps) {
+    for (const auto& b : GUI_TestView_Bitmaps()) {
         if (b.name == name) {
             if (out != nullptr) *out = b;
             return true;

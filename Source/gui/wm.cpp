@@ -164,13 +164,17 @@ void send(WM_HWIN h, WM_MESSAGE* msg)
     }
 }
 
+// Whether the window paints all of its area (and so hides what lies under it).
+bool opaque(const Window* w, WM_HWIN h) { return (w->flags & WM_CF_HASTRANS) == 0 && (w->cb != nullptr || h == WM_HBKWIN); }
+
 void paint(WM_HWIN h, const GUI_RECT& area)
 {
     Window* w = get(h);
     if (w == nullptr) return;
     const Context saved = ctx();
     set_draw_window(h, w->rect.x0, w->rect.y0, area);
-    if ((w->flags & WM_CF_HASTRANS) == 0 && (w->cb != nullptr || h == WM_HBKWIN)) test_view_cover(area);
+    test_view_repaint(h, area);
+    if (opaque(w, h)) test_view_cover(area);
     const GUI_RECT rel{area.x0 - w->rect.x0, area.y0 - w->rect.y0, area.x1 - w->rect.x0, area.y1 - w->rect.y0};
     WM_MESSAGE msg;
     msg.MsgId = WM_PAINT;
@@ -270,6 +274,7 @@ void move_subtree(WM_HWIN h, int dx, int dy)
 {
     Window* w = get(h);
     if (w == nullptr) return;
+    test_view_forget(h);
     w->rect = GUI_RECT{w->rect.x0 + dx, w->rect.y0 + dy, w->rect.x1 + dx, w->rect.y1 + dy};
     if (!empty(w->invalid)) w->invalid = GUI_RECT{w->invalid.x0 + dx, w->invalid.y0 + dy, w->invalid.x1 + dx, w->invalid.y1 + dy};
     for (WM_HWIN c = w->first_child; c != 0; c = get(c)->next) move_subtree(c, dx, dy);
@@ -343,6 +348,26 @@ int wm_deliver_key(int key, int pressed)
     msg.Data.p = &info;
     send(g_focus, &msg);
     return 1;
+}
+
+GUI_RECT wm_visible_area(WM_HWIN win)
+{
+    const Window* w = get(win);
+    return w != nullptr ? visible_rect(w) : GUI_RECT{0, 0, -1, -1};
+}
+
+int wm_shown_windows(WmShown* out, int max)
+{
+    std::array<WM_HWIN, kMaxWindows> order{};
+    const int n = paint_order(order);
+    int k = 0;
+    for (int i = 0; i < n && k < max; ++i) {
+        const WM_HWIN h = order[static_cast<std::size_t>(i)];
+        const Window* w = get(h);
+        if (w == nullptr) continue;
+        out[k++] = WmShown{h, visible_rect(w), opaque(w, h)};
+    }
+    return k;
 }
 
 std::uint32_t wm_flags(WM_HWIN win)
@@ -434,6 +459,7 @@ void WM_DeleteWindow(WM_HWIN win)
     if (w == nullptr) return;  // deleted from its own callback
     expose(w);
     unlink(win);
+    test_view_forget(win);
     if (w->kind == WidgetKind::button) button_free(w->widget);
     if (w->kind == WidgetKind::edit) edit_free(w->widget);
     release(w->widget);

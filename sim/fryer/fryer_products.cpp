@@ -6,8 +6,10 @@
 #include "params/settings_files.h"
 #include "platform/eeprom_file.h"
 #include "platform/install_root.h"
+#include "fryer/product_icons.h"
 #include "screens/cook/cook_images.h"
 
+#include <array>
 #include <cstring>
 
 namespace simfryer {
@@ -16,7 +18,40 @@ namespace {
 constexpr std::size_t kLanes = 12;
 
 std::uint8_t field(ProductFieldId id) { return static_cast<std::uint8_t>(id); }
+
+constexpr std::array<LaneProduct, 6> kTypical{{
+    {"FRIES", 180, 350, &bmProductFries},
+    {"NUGGETS", 150, 350, &bmProductNuggets},
+    {"FILLETS", 210, 340, &bmProductFillets},
+    {"HASH BROWNS", 120, 350, &bmProductHashBrowns},
+    {"CHICKEN", 600, 325, &bmProductChicken},
+    {"FISH", 240, 350, &bmProductFish},
+}};
+
+// The library's icon slot of each product: one slot per picture, the lane's
+// placeholder for a product without one.
+std::array<std::uint8_t, kLanes> store_icons(std::span<const LaneProduct> products)
+{
+    std::array<const GUI_BITMAP*, kLanes> slots{};
+    std::size_t used = 0;
+    std::array<std::uint8_t, kLanes> of_product{};
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        const GUI_BITMAP* icon = products[i].icon != nullptr ? products[i].icon : &bmLanePlaceholder;
+        std::size_t slot = 0;
+        while (slot < used && slots[slot] != icon) ++slot;
+        if (slot == used) {
+            slots[used++] = icon;
+            GUI_BITMAP_ToStream(icon, plib_icon(gPLIBCBR_WkCpy, slot).subspan(PLIB_ICON_DATA));
+        }
+        of_product[i] = static_cast<std::uint8_t>(slot);
+    }
+    gPLIBCBR_WkCpy.chunk1[PLIB_CONFIG_OFFSET + PLIB_CFG_NUM_ICONS] = static_cast<std::uint8_t>(used);
+    return of_product;
+}
+
 }  // namespace
+
+std::span<const LaneProduct> typical_products() { return kTypical; }
 
 void open_board_settings(const std::string& board_root)
 {
@@ -29,23 +64,24 @@ void open_board_settings(const std::string& board_root)
 
 bool program_lane_products(const std::string& board_root, std::span<const LaneProduct> products)
 {
-    if (products.size() > kLanes)
+    if (products.empty() || products.size() > kLanes)
         return false;
     open_board_settings(board_root);
-    // Every product shows the one icon of the library: the lane's placeholder.
-    gPLIBCBR_WkCpy.chunk1[PLIB_CONFIG_OFFSET + PLIB_CFG_NUM_ICONS] = 1;
-    GUI_BITMAP_ToStream(&bmLanePlaceholder, plib_icon(gPLIBCBR_WkCpy, 0).subspan(PLIB_ICON_DATA));
+    const std::array<std::uint8_t, kLanes> icons = store_icons(products);
     for (std::size_t i = 0; i < products.size(); ++i) {
         const auto p = static_cast<std::uint8_t>(i);
         const LaneProduct& lp = products[i];
         NVM_productFieldSet(field(ProductFieldId::Name), p, lp.name, std::strlen(lp.name));
         NVM_productFieldSetValue(field(ProductFieldId::CookTime), p, lp.cook_seconds);
         NVM_productFieldSetValue(field(ProductFieldId::CookTemp), p, lp.set_point);
-        NVM_productFieldSetValue(field(ProductFieldId::ImageIndex), p, 0);
+        NVM_productFieldSetValue(field(ProductFieldId::ImageIndex), p, icons[i]);
         NVM_productFieldSetValue(field(ProductFieldId::Valid), p, 1);
-        NVM_paramSetValue(static_cast<ParamId>(LANE_PRODUCT_BASE + i), p);
+    }
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        const auto p = static_cast<std::uint8_t>(lane % products.size());
+        NVM_paramSetValue(static_cast<ParamId>(LANE_PRODUCT_BASE + lane), p);
         // Menu group 0's set B, which a vat switched on puts on the lanes.
-        NVM_laneProductSet(static_cast<std::uint16_t>(i), p);
+        NVM_laneProductSet(static_cast<std::uint16_t>(lane), p);
     }
     // One menu group, switched on, and every chunk's CRC right, so that the
     // controller loads the library as a stored menu.
@@ -54,7 +90,8 @@ bool program_lane_products(const std::string& board_root, std::span<const LanePr
     c.groups[PLIB_GROUPS_ON_OFF_OFFSET] = 1;
     plib_chunk_seal({c.chunk1, PLIB_HEADER_SIZE});
     plib_chunk_seal({c.chunk1 + PLIB_CONFIG_OFFSET, PLIB_CONFIG_SIZE});
-    plib_chunk_seal(plib_icon(c, 0));
+    for (std::size_t i = 0; i < plib_num_icons(c); ++i)
+        plib_chunk_seal(plib_icon(c, i));
     plib_chunk_seal(c.groups);
     plib_chunk_seal(c.lanes);
     const bool saved = PLIB_save(PLIB_SAVE_ICONS) == 1 && PLIB_save(PLIB_SAVE_PRODUCTS) == 1;

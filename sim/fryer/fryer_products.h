@@ -2,6 +2,8 @@
 // Products put on a board's lanes before its controller starts, written with
 // the program's own parameter and product-library code into the board's root.
 
+#include "gui/gui.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -11,17 +13,23 @@ namespace simfryer {
 struct LaneProduct {
     const char* name;
     std::uint16_t cook_seconds;
-    std::uint16_t set_point;  // whole degrees F
+    std::uint16_t set_point;          // whole degrees F
+    const GUI_BITMAP* icon = nullptr;  // 70 x 70; none: the lane's placeholder
 };
+
+// A small, typical menu with a picture for each product: fries, nuggets,
+// fillets, hash browns, chicken and fish.
+std::span<const LaneProduct> typical_products();
 
 // Makes a board's root this process's install root and loads its settings
 // (made on the first call) into this process's parameter store, with the
 // board's EEPROM image open. Only while the board's controller is not running.
 void open_board_settings(const std::string& board_root);
 
-// Product n on lane n, for each product given (at most 12). Loads the
-// board's settings (made on the first call), stores the products and writes
-// the files. Only while the board's controller is not running; it makes the
+// The products given (at most 12) as products 0, 1, ... with their icons in
+// the library, product n on lane n and the lanes after the last product
+// taking them again from the first. Loads the board's settings (made on the
+// first call), stores the products and writes the files. Only while the board's controller is not running; it makes the
 // board's root this process's install root. False when the product files
 // could not be written.
 bool program_lane_products(const std::string& board_root, std::span<const LaneProduct> products);

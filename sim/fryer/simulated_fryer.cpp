@@ -1,5 +1,7 @@
 #include "fryer/simulated_fryer.h"
 
+#include "gateway/gateway_scripts.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -138,7 +140,8 @@ bool SimulatedFryer::prepare_board(std::uint8_t board)
     // gateway's file-exchange folder exists, so the bridge queues are used.
     if (board == 0) {
         write_if_missing(r / "opt/tobrix/can_app/config/fryer.conf", "NETWORK_MODE=ETHERNET\n");
-        fs::create_directories(r / "opt/tobrix/can_app/fileUploadDownload", ec);
+        if (!simgateway::prepare_gateway_tree(r.string()))
+            return false;
     }
     return true;
 }
@@ -179,6 +182,19 @@ bool SimulatedFryer::start_peers()
     for (std::uint8_t board : options_.boards)
         if (ports_.find(board) == ports_.end())
             ports_[board] = std::make_unique<simbus::SerialPorts>(board_root(board), model, valves);
+    for (std::uint8_t board : options_.boards) {
+        if (buses_.find(board) != buses_.end())
+            continue;
+        auto bus = std::make_unique<simfum::PrivateBus>(board_root(board) + "/var/run/dbus/system_bus_socket");
+        if (!bus->start())
+            return false;
+        auto manager = std::make_unique<simfum::SimulatedFirmwareManager>(bus->address());
+        if (!manager->start())
+            return false;
+        manager->set_script(simfum::install_script(true));
+        buses_[board] = std::move(bus);
+        managers_[board] = std::move(manager);
+    }
     if (!gateway_ && std::find(options_.boards.begin(), options_.boards.end(), 0) != options_.boards.end()) {
         // The queue names follow this process's setting, as the controller's do.
         ::setenv("UIC_MQ_PREFIX", mq_prefix_.c_str(), 1);
@@ -204,8 +220,9 @@ void SimulatedFryer::gateway_loop()
 std::vector<std::string> SimulatedFryer::controller_environment(std::uint8_t board) const
 {
     std::vector<std::string> env;
-    const std::vector<std::string> ours{"UIC_ROOT=", "UIC_CANBUS=", "UIC_MQ_PREFIX=", "UIC_COMMANDS=",
-                                        "UIC_SCREEN_TEXTS=", "UIC_TRACE="};
+    const std::vector<std::string> ours{"UIC_ROOT=",         "UIC_CANBUS=", "UIC_MQ_PREFIX=",
+                                        "UIC_COMMANDS=",     "UIC_SCREEN_TEXTS=", "UIC_TRACE=",
+                                        "DBUS_SYSTEM_BUS_ADDRESS="};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         bool replaced = false;
@@ -217,7 +234,9 @@ std::vector<std::string> SimulatedFryer::controller_environment(std::uint8_t boa
     env.push_back("UIC_ROOT=" + board_root(board));
     env.push_back("UIC_CANBUS=" + bus_path());
     env.push_back("UIC_MQ_PREFIX=" + mq_prefix_);
-    env.push_back("UIC_COMMANDS=record");
+    env.push_back("UIC_COMMANDS=host");
+    if (const auto bus = buses_.find(board); bus != buses_.end())
+        env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus->second->address());
     if (options_.screen_texts)
         env.push_back("UIC_SCREEN_TEXTS=1");
     if (options_.trace)
@@ -332,6 +351,8 @@ void SimulatedFryer::stop()
         gateway_.reset();
     }
     ports_.clear();
+    managers_.clear();
+    buses_.clear();
     if (bus_gateway_) {
         bus_gateway_->stop();
         bus_gateway_.reset();

@@ -2,23 +2,31 @@
 // The simulated fryer: an install root per panel board, the CAN bus hub they
 // share, each board's serial ports with its heating-control boards and valve
 // board on the RS-485 line, the gateway on the bus and its end of the bridge
-// queues for board 0, and the controller processes. Used by the fryer_sim command, the system
-// tests and the measuring tool.
+// queues for board 0 (whose root also holds the gateway's install tree with
+// stand-ins for its two scripts), each board's system bus (a private
+// dbus-daemon) with the simulated firmware manager on it, and the controller
+// processes. Used by the fryer_sim command, the system tests and the
+// measuring tool.
 //
 // Layout of the fryer's folder:
 //   <root>/tmp/canbus/can0        the bus hub's socket
 //   <root>/board<N>/              board N's install root (UIC_ROOT)
+//   <root>/board<N>/var/run/dbus/system_bus_socket   board N's system bus
 //
 // The fryer's filter board is a simulated peer on the bus
 // (filterboard/filter_board.h), started with the bus unless left out.
 //
 // A controller runs with UIC_ROOT, UIC_CANBUS, UIC_MQ_PREFIX (unique per
-// fryer), UIC_COMMANDS=record and, when asked, UIC_SCREEN_TEXTS=1; the rest
-// of the environment is passed on. Controllers are killed when the process
-// that started them dies.
+// fryer), UIC_COMMANDS=host (file tools run in its root, anything else is
+// recorded in <board root>/tmp/uic-commands.log), DBUS_SYSTEM_BUS_ADDRESS
+// (its board's bus) and, when asked, UIC_SCREEN_TEXTS=1; the rest of the
+// environment is passed on. Controllers, bus daemons and the managers are
+// ended when the process that started them dies.
 
 #include "canbus/can_hub.h"
 #include "filterboard/filter_board.h"
+#include "fum/firmware_manager.h"
+#include "fum/private_bus.h"
 #include "gateway/gateway_queues.h"
 #include "gateway/simulated_gateway.h"
 #include "modbus/serial_ports.h"
@@ -95,6 +103,10 @@ public:
     std::uint64_t gateway_frames() const { return gateway_frames_.load(); }
     // The gateway on the bus, started with the peers.
     simgateway::SimulatedGateway& gateway() { return *bus_gateway_; }
+    // A board's system bus and its firmware manager, started with the peers
+    // (the manager answers an install with a successful one's signals).
+    simfum::PrivateBus& system_bus(std::uint8_t board) { return *buses_.at(board); }
+    simfum::SimulatedFirmwareManager& firmware_manager(std::uint8_t board) { return *managers_.at(board); }
 
     // The texts on a board's screen as its controller last reported them
     // ("" before the first report).
@@ -118,6 +130,8 @@ private:
     std::map<std::uint8_t, pid_t> pids_;
     std::unique_ptr<GatewayQueueEnd> gateway_;
     std::unique_ptr<simgateway::SimulatedGateway> bus_gateway_;
+    std::map<std::uint8_t, std::unique_ptr<simfum::PrivateBus>> buses_;
+    std::map<std::uint8_t, std::unique_ptr<simfum::SimulatedFirmwareManager>> managers_;
     std::thread gateway_thread_;
     std::atomic<bool> gateway_stop_{false};
     std::atomic<std::uint64_t> gateway_frames_{0};

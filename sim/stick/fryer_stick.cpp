@@ -3,9 +3,12 @@
 //   fryer_stick FOLDER [--menu-from BOARD_ROOT] [--menu-name NAME]
 //               [--damage KIND | --empty KIND] [--without KIND]...
 //               [--ui-size N] [--board-size N] [--size KIND=N]... [--seed N] [--no-marker]
+//               [--gateway AGENT] [--gateway-config AGENT] [--package NAME]
 //
 // KIND: uib uic uix (UI program images), sib vib fib iob (board firmware),
-// oqs ocd (oil-quality sensor), menu.
+// oqs ocd (oil-quality sensor), menu. AGENT: vask aws generic hivemq (the
+// gateway's agent archive and configuration archive); NAME: the file name
+// of a firmware-manager package ("varnostel-....tar").
 
 #include "stick/stick_maker.h"
 
@@ -23,7 +26,9 @@ int usage()
                  "usage: fryer_stick FOLDER [--menu-from BOARD_ROOT] [--menu-name NAME]\n"
                  "                   [--damage KIND | --empty KIND] [--without KIND]...\n"
                  "                   [--ui-size N] [--board-size N] [--size KIND=N]... [--seed N] [--no-marker]\n"
-                 "KIND: uib uic uix sib vib fib iob oqs ocd menu\n");
+                 "                   [--gateway AGENT] [--gateway-config AGENT] [--package NAME]\n"
+                 "KIND: uib uic uix sib vib fib iob oqs ocd menu\n"
+                 "AGENT: vask aws generic hivemq\n");
     return 2;
 }
 
@@ -81,6 +86,20 @@ int main(int argc, char** argv)
                                                        : o.board_image_size;
             if (!number(value, target))
                 return usage();
+        } else if (opt == "--gateway" || opt == "--gateway-config") {
+            const std::string agent = value;
+            if (agent != "vask" && agent != "aws" && agent != "generic" && agent != "hivemq")
+                return usage();
+            if (opt == "--gateway") {
+                o.gateway_firmware = simstick::GatewayFirmwareOptions{};
+                o.gateway_firmware->agent = agent;
+            } else {
+                o.gateway_config = simstick::GatewayConfigOptions{};
+                o.gateway_config->agent = agent;
+            }
+        } else if (opt == "--package") {
+            o.package = simstick::PackageOptions{};
+            o.package->name = value;
         } else if (opt == "--size") {
             const char* eq = std::strchr(value, '=');
             std::uint32_t n = 0;
@@ -96,6 +115,8 @@ int main(int argc, char** argv)
         const simstick::StickContents c = simstick::write_stick(folder, o);
         for (const auto& [image, name] : c.files)
             std::printf("%-5s %-14s %zu image bytes\n", simstick::info(image).key, name.c_str(), c.images.at(image).size());
+        for (const auto& [name, bytes] : c.archives)
+            std::printf("      %-30s %zu bytes\n", name.c_str(), bytes.size());
         if (o.fault)
             std::printf("%s %s\n", o.fault->second == simstick::Fault::Empty ? "empty:" : "damaged:",
                         simstick::info(o.fault->first).key);

@@ -1,5 +1,7 @@
 #include "stick/stick_maker.h"
 
+#include "gateway/gateway_scripts.h"
+
 #include "fryer/fryer_products.h"
 #include "params/product_library.h"
 #include "platform/byte_order.h"
@@ -10,12 +12,19 @@
 #include "upgrade/menu_package.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -102,7 +111,166 @@ void write_file(const fs::path& path, std::span<const std::uint8_t> bytes)
 
 Bytes as_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+Bytes read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A folder of its own for building one archive, removed afterwards.
+class Workbench {
+public:
+    Workbench()
+    {
+        std::string tmpl = (fs::temp_directory_path() / "fryer-stick-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        dir_ = tmpl;
+    }
+    ~Workbench()
+    {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    Workbench(const Workbench&) = delete;
+    Workbench& operator=(const Workbench&) = delete;
+
+    const fs::path& dir() const { return dir_; }
+    void put(const std::string& name, const std::string& text, fs::perms perms = fs::perms::none) const
+    {
+        const fs::path p = dir_ / name;
+        fs::create_directories(p.parent_path());
+        write_file(p, as_bytes(text));
+        if (perms != fs::perms::none)
+            fs::permissions(p, perms);
+    }
+    // Runs the tool here; throws when it fails.
+    void run(const std::vector<std::string>& argv) const
+    {
+        if (run_tool(argv, dir_.string()) != 0)
+            throw std::runtime_error("stick maker: " + argv[0] + " failed");
+    }
+    Bytes take(const std::string& name) const { return read_file(dir_ / name); }
+
+private:
+    fs::path dir_;
+};
+
+constexpr fs::perms kExecutable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec;
+
+// Bytes that no compressor makes smaller.
+std::string noise(std::uint32_t size, std::uint32_t seed)
+{
+    std::string out(size, '\0');
+    std::uint64_t x = 0x9E3779B97F4A7C15ull * (seed + 1);
+    for (char& c : out) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        c = static_cast<char>(x >> 24);
+    }
+    return out;
+}
+
 }  // namespace
+
+int run_tool(const std::vector<std::string>& argv, const std::string& folder)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addchdir_np(&files, folder.c_str());
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, args[0], &files, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string gateway_firmware_name(const std::string& agent) { return "tobrix_" + agent + ".tar.gz"; }
+
+std::string gateway_config_name(const std::string& agent) { return "tobrix_config_" + agent + ".zip"; }
+
+std::string gateway_file_text(const GatewayFirmwareOptions& o, const std::string& name)
+{
+    if (name == "version.txt")
+        return "SUI_SOFTWARE_VERSION=2." + std::to_string(o.version_middle) + ".0\n";
+    return name + " of the " + o.agent + " package, seed " + std::to_string(o.seed) + "\n";
+}
+
+Bytes gateway_firmware_archive(const GatewayFirmwareOptions& o)
+{
+    Workbench w;
+    auto put = [&](const std::string& name, fs::perms perms = fs::perms::none) {
+        w.put("qaz4/" + name, gateway_file_text(o, name), perms);
+    };
+    if (o.with_can_app)
+        put("tobrix_can_app", kExecutable);
+    if (o.with_agent)
+        put("iotagent_" + o.agent, kExecutable);
+    put("version.txt");
+    for (const char* f : {"config/deviceConfig", "config/imsConfig", "config/awsConfig_IMS", "config/endpoint.dat",
+                          "config/modem/modem.conf", "certs/root-ca.pem", "service/K96tobrix"})
+        put(f);
+    for (const simgateway::GatewayScript& s : simgateway::gateway_scripts())
+        w.put(std::string("qaz4/script/") + s.name, s.text, kExecutable);
+    w.run({"tar", "-czf", "archive.tar.gz", "qaz4"});
+    return w.take("archive.tar.gz");
+}
+
+Bytes gateway_config_archive(const GatewayConfigOptions& o)
+{
+    Workbench w;
+    fs::create_directories(w.dir() / "tree");
+    std::vector<std::string> members;
+    if (!o.fryer_conf.empty()) {
+        w.put("tree/fryer.conf", o.fryer_conf);
+        members.push_back("fryer.conf");
+    }
+    for (const auto& [name, text] : o.config)
+        w.put("tree/config/" + name, text);
+    if (!o.config.empty())
+        members.push_back("config");
+    if (o.certs_folder) {
+        fs::create_directories(w.dir() / "tree/certs");
+        for (const auto& [name, text] : o.certs)
+            w.put("tree/certs/" + name, text);
+        members.push_back("certs");
+    }
+    std::vector<std::string> zip{"zip", "-q", "-r", "../archive.zip"};
+    zip.insert(zip.end(), members.begin(), members.end());
+    if (run_tool(zip, (w.dir() / "tree").string()) != 0)
+        throw std::runtime_error("stick maker: zip failed");
+    return w.take("archive.zip");
+}
+
+Bytes firmware_package(const PackageOptions& o)
+{
+    Workbench w;
+    const std::string packages = "inner/opt/firmware_manager/packages/" + o.folder + "/";
+    w.put(packages + "version.txt", o.version);
+    w.put(packages + "payload.bin", noise(o.payload_size, o.seed));
+    fs::create_directories(w.dir() / "outer");
+    w.run({"tar", "-czf", "outer/package.tar.gz", "-C", "inner", "opt"});
+    if (o.with_rules)
+        w.put("outer/compatibility_rules.txt", o.rules);
+    std::vector<std::string> tar{"tar", "-cf", "package.tar", "-C", "outer", "package.tar.gz"};
+    if (o.with_rules)
+        tar.push_back("compatibility_rules.txt");
+    w.run(tar);
+    return w.take("package.tar");
+}
 
 Bytes ui_image(std::uint8_t ui_type, std::span<const std::uint8_t> payload)
 {
@@ -313,6 +481,18 @@ StickContents write_stick(const std::string& folder, const StickOptions& options
         out.images[i.image] = std::move(image);
         out.files[i.image] = name;
     }
+    auto add_archive = [&](const std::string& name, Bytes bytes) {
+        write_file(fs::path(folder) / name, bytes);
+        out.archives[name] = std::move(bytes);
+    };
+    if (options.gateway_firmware)
+        add_archive(gateway_firmware_name(options.gateway_firmware->agent),
+                    gateway_firmware_archive(*options.gateway_firmware));
+    if (options.gateway_config)
+        add_archive(gateway_config_name(options.gateway_config->agent),
+                    gateway_config_archive(*options.gateway_config));
+    if (options.package)
+        add_archive(options.package->name, firmware_package(*options.package));
     if (options.marker)
         write_file(fs::path(folder) / USB_STICK_MARKER, {});
     return out;

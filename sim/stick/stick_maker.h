@@ -6,6 +6,10 @@
 // empty. The folder holds the host's stick marker, so that copied (or made)
 // under a root's "/media/usbstorage/" it counts as a mounted stick.
 //
+// On request it also carries the gateway's agent and configuration archives
+// and a firmware-manager package, made with the standard tools (tar, gzip,
+// bzip2, zip) from generated contents.
+//
 // Used by the tests of the upgrade and by `fryer_stick`. The builders of
 // each image kind are offered on their own for tests that want one file.
 
@@ -42,6 +46,52 @@ enum class Fault : std::uint8_t {
     Empty,    // a file of no bytes
 };
 
+// The gateway's agent archive ("tobrix_<agent>.tar.gz"): "qaz4/" with the
+// CAN application, the agent program, "version.txt", "config/" (device,
+// IMS, AWS and endpoint files and "modem/"), "certs/", "script/" (the
+// stand-in gateway scripts) and "service/K96tobrix".
+struct GatewayFirmwareOptions {
+    std::string agent = "aws";  // vask, aws, generic or hivemq
+    // The version line's middle number.
+    int version_middle = 85;
+    // Leave the CAN application or the agent program out (an archive no
+    // agent can be installed from).
+    bool with_can_app = true;
+    bool with_agent = true;
+    std::uint32_t seed = 1;
+};
+// The file name of an agent archive.
+std::string gateway_firmware_name(const std::string& agent);
+// The text of a file the archive holds, as installed (for comparisons).
+std::string gateway_file_text(const GatewayFirmwareOptions& options, const std::string& name);
+
+// The gateway's configuration archive ("tobrix_config_<agent>.zip"): its
+// "fryer.conf" (none when empty), "config/" and "certs/" files; names
+// beginning with "." are hidden files.
+struct GatewayConfigOptions {
+    std::string agent = "aws";
+    std::string fryer_conf = "NETWORK_MODE=ETHERNET\nTIMEZONE=UTC\n";
+    std::map<std::string, std::string> config{{"deviceConfig", "device=2\n"}};
+    std::map<std::string, std::string> certs{{"device.pem.crt", "certificate 2\n"}};
+    // Without "certs/" at all.
+    bool certs_folder = true;
+};
+std::string gateway_config_name(const std::string& agent);
+
+// The firmware-manager package ("varnostel-<name>.tar"): its
+// "compatibility_rules.txt" and "package.tar.gz", which holds
+// "opt/firmware_manager/packages/<folder>/version.txt" and a payload of
+// incompressible bytes of the size asked for.
+struct PackageOptions {
+    std::string name = "varnostel-fryer-1.0.tar";
+    std::string rules = "QAZ4_UIB\nQAZ4_UIX\n";
+    bool with_rules = true;
+    std::string folder = "fryer_system";
+    std::string version = "1.0.0\n";
+    std::uint32_t payload_size = 2048;
+    std::uint32_t seed = 1;
+};
+
 struct StickOptions {
     // Bytes of the program inside each UI image's archive.
     std::uint32_t ui_program_size = 2048;
@@ -60,6 +110,10 @@ struct StickOptions {
     std::vector<StickImage> left_out;
     std::optional<std::pair<StickImage, Fault>> fault;
     bool marker = true;
+    // The gateway archives and the package, left off unless given.
+    std::optional<GatewayFirmwareOptions> gateway_firmware;
+    std::optional<GatewayConfigOptions> gateway_config;
+    std::optional<PackageOptions> package;
 };
 
 // What a controller should hold after loading the stick: per image, the
@@ -68,6 +122,8 @@ struct StickOptions {
 struct StickContents {
     std::map<StickImage, Bytes> images;
     std::map<StickImage, std::string> files;
+    // The gateway archives and the package by file name.
+    std::map<std::string, Bytes> archives;
 };
 
 // Writes the stick's files into the folder (made when missing).
@@ -101,5 +157,13 @@ Bytes sample_menu();
 
 // The stick's file of a HEX image, damaged as asked.
 std::string damage_hex(const std::string& text);
+
+Bytes gateway_firmware_archive(const GatewayFirmwareOptions& options);
+Bytes gateway_config_archive(const GatewayConfigOptions& options);
+Bytes firmware_package(const PackageOptions& options);
+
+// Runs a tool with its arguments (no shell) in a folder and waits: its exit
+// status, -1 when it could not be started.
+int run_tool(const std::vector<std::string>& argv, const std::string& folder);
 
 }  // namespace simstick

@@ -119,6 +119,7 @@ TEST_F(FrontPanelBrowserTest, ThePageShowsTheScreenAndAClickReachesTheController
     // The header's language toggle, clicked on the page.
     click_screen(HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_POWER_OFF)));
+    EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
     const auto changed = std::chrono::steady_clock::now();
     ASSERT_TRUE(page_shows_panel());
     const auto ms =
@@ -141,6 +142,7 @@ TEST_F(FrontPanelBrowserTest, AClickOnALaneStartsACookThatThePageShows)
     int y = 0;
     ASSERT_TRUE(lane_tile_of(kBoard, "FRIES", x, y));
     ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows_countdown(kBoard); }, START_MS, [&] { click_screen(x, y); }));
+    EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
     ASSERT_TRUE(page_shows_panel());
 }
 

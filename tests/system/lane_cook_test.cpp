@@ -38,6 +38,7 @@ TEST_F(LaneCookTest, ATapOnALaneCooksTheProductToDoneWithItsTunesAndCountsIt)
     // while the oil melts and heats, and take a tap once the vat is ready.
     ASSERT_TRUE(switch_on(kBoard));
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
+    EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
     int lane_x = 0;
     int lane_y = 0;
     ASSERT_TRUE(lane_tile_of(kBoard, "FRIES", lane_x, lane_y));
@@ -46,6 +47,13 @@ TEST_F(LaneCookTest, ATapOnALaneCooksTheProductToDoneWithItsTunesAndCountsIt)
     // What was played up to now, the tap's beep included.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::size_t before = sound_frames();
+    // While the lane counts down (its count-down redrawn every second) the
+    // report lists each text on the screen once, the count-down too.
+    for (int second = 0; second < 3 && shows_countdown(kBoard); ++second) {
+        EXPECT_EQ(reported_twice(kBoard), std::vector<std::string>{});
+        EXPECT_EQ(countdowns(kBoard), 1U);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     // Done: the count-down is gone and the end of the cook was sounded.
     ASSERT_TRUE(wait_until([&] { return !shows_countdown(kBoard); }, WAIT_MS));
     EXPECT_TRUE(wait_until([&] { return sound_frames() > before; }, WAIT_MS));

@@ -71,6 +71,7 @@ TEST_F(StartupTest, AColdStartShowsTheStartupScreenThenTheHomeScreenWithEverySet
     EXPECT_TRUE(seen(kBoard).count("BRANTELVORE") == 1);
     EXPECT_TRUE(seen(kBoard).count(" v10.00.146") == 1);
     EXPECT_TRUE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
+    EXPECT_FALSE(shows(kBoard, "INITIATING STARTUP"));
     for (const char* name : kSettingsFiles)
         EXPECT_TRUE(exists(kBoard, std::string("/opt/KT2600/") + name)) << name;
     EXPECT_EQ(read(kBoard, "/opt/KT2600/vat_id.cfg"), "vat_id = 0\n");
@@ -98,6 +99,7 @@ TEST_F(StartupTest, ASecondStartKeepsASettingChangedOnTheScreen)
     // The header's language toggle shows the second language (Japanese).
     tap(kBoard, HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_POWER_OFF)));
+    EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
     ASSERT_EQ(terminate(kBoard), SIGTERM);
 
     restart(kBoard);
@@ -115,6 +117,7 @@ TEST_F(StartupTest, AFryerStoredAsSplitStartsAsOneFullVat)
     ASSERT_TRUE(wait_home(kBoard));
     // Every start makes the fryer one full vat: one vat view, powered off.
     EXPECT_EQ(count_on_screen(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)), 1U);
+    EXPECT_FALSE(shows(kBoard, "INITIATING STARTUP"));
     ASSERT_EQ(terminate(kBoard), SIGTERM);
     load_settings(kBoard);
     EXPECT_EQ(NVM_paramGetValue(VAT_LIB_SIZE), 0U);
@@ -127,6 +130,7 @@ TEST_F(StartupTest, SigtermEndsTheProcessWithStatus15AndEverySettingWritten)
     ASSERT_TRUE(wait_home(kBoard));
     tap(kBoard, HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_POWER_OFF)));
+    EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON)));
     // At once: whatever the settings writer had not written yet is written
     // on the way out.
     EXPECT_EQ(terminate(kBoard), SIGTERM);
@@ -196,6 +200,7 @@ TEST_F(StartupTest, WithoutTouchAndSoundTheAudioFailureOnlyDelaysTheStart)
     EXPECT_FALSE(shows(kBoard, "SWE003 TOUCH SCREEN FAILURE"));
     ASSERT_TRUE(wait_home(kBoard));
     EXPECT_TRUE(seen(kBoard).count("INITIATING STARTUP") == 1);
+    EXPECT_FALSE(shows(kBoard, "SWE004 AUDIO FAILURE"));
 }
 
 }  // namespace

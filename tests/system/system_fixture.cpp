@@ -244,6 +244,18 @@ bool SystemTest::shows(std::uint8_t board, const std::string& text) const
     return false;
 }
 
+std::vector<std::string> SystemTest::reported_twice(std::uint8_t board) const
+{
+    std::vector<std::string> twice;
+    std::set<std::string> once;
+    for (const ScreenText& t : screen(board)) {
+        const std::string line = std::to_string(t.x0) + " " + std::to_string(t.y0) + " " + t.text;
+        if (!once.insert(line).second)
+            twice.push_back(line);
+    }
+    return twice;
+}
+
 bool SystemTest::wait_screen(std::uint8_t board, const std::string& text, int timeout_ms)
 {
     return wait_until(
@@ -353,14 +365,17 @@ void SystemTest::program_lane_product(std::uint8_t board, const char* name, std:
     ASSERT_TRUE(simfryer::program_lane_products(fryer_->board_root(board), {&product, 1}));
 }
 
-bool SystemTest::shows_countdown(std::uint8_t board) const
+bool SystemTest::shows_countdown(std::uint8_t board) const { return countdowns(board) > 0; }
+
+std::size_t SystemTest::countdowns(std::uint8_t board) const
 {
     static const std::regex kCountdown("[0-9]?[0-9]:[0-5][0-9]");
     constexpr int kBelowStatusStrip = 60;
+    std::size_t n = 0;
     for (const ScreenText& t : screen(board))
         if (t.y0 > kBelowStatusStrip && std::regex_match(t.text, kCountdown))
-            return true;
-    return false;
+            ++n;
+    return n;
 }
 
 bool SystemTest::centre_of(std::uint8_t board, const std::string& text, int& x, int& y) const

@@ -97,6 +97,9 @@ protected:
     // The screen: the texts reported last, and waits for a text.
     std::vector<ScreenText> screen(std::uint8_t board) const;
     bool shows(std::uint8_t board, const std::string& text) const;
+    // Texts reported more than once at the same place (a truthful report
+    // has none): each as "x0 y0 text".
+    std::vector<std::string> reported_twice(std::uint8_t board) const;
     bool wait_screen(std::uint8_t board, const std::string& text, int timeout_ms = WAIT_MS);
     // Every text a board showed so far (kept by wait_screen's polls).
     const std::set<std::string>& seen(std::uint8_t board) { return seen_[board]; }
@@ -136,6 +139,7 @@ protected:
                               std::uint16_t set_point);
     // A lane count-down ("m:ss") on the screen below the status strip.
     bool shows_countdown(std::uint8_t board) const;
+    std::size_t countdowns(std::uint8_t board) const;
     // The centre of a text on the screen; false when it is not shown.
     bool centre_of(std::uint8_t board, const std::string& text, int& x, int& y) const;
     // The middle of the small lane tile that stands above a product's name

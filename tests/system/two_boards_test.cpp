@@ -91,6 +91,7 @@ TEST_F(TwoBoardsTest, BoardsZeroAndOneExchangeConfigurationStatusDateAndTimeAndA
     EXPECT_TRUE(bus.wait_for(kTransferCountId, WAIT_MS));
     EXPECT_TRUE(bus.wait_for(kLanguageId, WAIT_MS));
     EXPECT_TRUE(wait_screen(kSlave, text_in(LANGUAGE_SPANISH, TEXT_POWER_OFF)));
+    EXPECT_FALSE(shows(kSlave, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
     // Both boards show the same date.
     const auto date_of = [&](std::uint8_t board) {
         for (const ScreenText& t : screen(board))

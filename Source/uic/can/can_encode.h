@@ -122,7 +122,9 @@ inline int first_failure(std::initializer_list<int> results)
 }
 
 // Packs values of 9 bits each, least significant bit first, from bit 0 of
-// out[0] on (the layout of the temperature messages).
+// out[0] on (the layout of the temperature messages); a value above the
+// field's top is sent as the top.
+inline constexpr std::uint16_t PACK9_MAX = 0x1FF;
 void pack9(std::initializer_list<std::uint16_t> values, std::uint8_t* out);
 
 }  // namespace can_encode

@@ -3,6 +3,7 @@
 #include "can/can_encode.h"
 #include "can/can_send.h"
 #include "can/can_services.h"
+#include "control/board_temperature.h"
 #include "control/clock_ao.h"
 #include "params/daily_stats.h"
 #include "params/record_access.h"
@@ -59,8 +60,6 @@ constexpr std::uint32_t OQS_REQUEST_BASE = 0x522;
 constexpr std::uint32_t GATEWAY_DATA_REQUEST_ID = 0x603;
 constexpr std::uint32_t NTP_STATUS_ID = 0x654;
 
-constexpr int TENTHS = 10;
-
 // Vat state codes as the messages carry them.
 constexpr std::uint8_t STATE_COOKING = 9;
 constexpr std::uint8_t STATE_NOT_SENT = 13;  // sent as 0
@@ -95,8 +94,8 @@ bool ready_full(const CanServices& s, std::uint8_t v, bool e41)
 {
     const ParamId ato = v == 0 ? ATO_ENABLE_LEFT : ATO_ENABLE;
     return ready_common(s, v, e41) && NVM_paramGetValue(ato) != 0 &&
-           s.sib_actual_temp(v) / TENTHS >= READY_MIN_TEMPERATURE &&
-           static_cast<std::int16_t>(s.sib_probe_temp(v)) / TENTHS + READY_PROBE_MARGIN <= s.set_point(v);
+           board_temp_degrees(s.sib_actual_temp(v)) >= READY_MIN_TEMPERATURE &&
+           board_temp_degrees(s.sib_probe_temp(v)) + READY_PROBE_MARGIN <= s.set_point(v);
 }
 
 // Whether vat v is ready; keeps its counter.
@@ -238,7 +237,7 @@ std::uint8_t CAN_quickFilterDueGet()
         const std::uint32_t cooks = by_cooks ? NVM_paramGetValue(v == 1 ? COOKS_TO_FILTER_RIGHT : COOKS_TO_FILTER_LEFT)
                                              : COOK_COUNT_OFF;
         const std::uint32_t due = by_time ? NVM_paramGetValue(v == 1 ? FILTER_TIME_DUE_RIGHT : FILTER_TIME_DUE_LEFT) : 0;
-        return s.vat_filter_status(v) != 0 && s.sib_actual_temp(v) / TENTHS > QUICK_FILTER_MIN_TEMPERATURE &&
+        return s.vat_filter_status(v) != 0 && board_temp_degrees(s.sib_actual_temp(v)) > QUICK_FILTER_MIN_TEMPERATURE &&
                s.home_screen() != 0 && (cooks == 0 || due == 1) && oil_in_basin(s, v) && s.vib_vat_fault(v) == 0;
     };
     const std::uint32_t size = vat_lib_size();
@@ -567,7 +566,7 @@ int CAN_Send_Probe_Temp_Response(std::uint8_t vat)
 {
     CanMsg m = frame(PROBE_TEMP_ID, 4, {node_bit(), vat});
     if (vat <= 1)
-        put_be16(&m.data[2], static_cast<std::uint16_t>(static_cast<std::int16_t>(CAN_services().sib_probe_temp(vat)) / TENTHS));
+        put_be16(&m.data[2], static_cast<std::uint16_t>(board_temp_degrees(CAN_services().sib_probe_temp(vat))));
     return send(m);
 }
 
@@ -575,7 +574,7 @@ int CAN_Send_AIF_Temp_Response(std::uint8_t vat)
 {
     CanMsg m = frame(AIF_TEMP_ID, 4, {node_bit(), vat});
     if (vat <= 1)
-        put_be16(&m.data[2], static_cast<std::uint16_t>(CAN_services().vib_aif_temp(vat) / TENTHS));
+        put_be16(&m.data[2], static_cast<std::uint16_t>(board_temp_degrees(CAN_services().vib_aif_temp(vat))));
     return send(m);
 }
 

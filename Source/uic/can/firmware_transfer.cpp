@@ -1,5 +1,7 @@
 #include "can/firmware_transfer.h"
 
+#include "platform/trace.h"
+
 #include <array>
 #include <atomic>
 
@@ -19,3 +21,10 @@ std::uint32_t FT_imageSizeGet(std::uint8_t image_type)
 {
     return image_type < IMAGE_KINDS ? g_image_sizes[image_type].load() : 0;
 }
+
+// No transfer object exists yet.
+QActive* FT_getAO() { return nullptr; }
+
+std::uint8_t FT_imageReadyGet(QActive*, std::uint8_t image_type) { return FT_imageSizeGet(image_type) != 0 ? 1 : 0; }
+
+void FT_startRequest(std::uint16_t pattern) { UIC_TRACE("transfer of the images %#x asked for", pattern); }

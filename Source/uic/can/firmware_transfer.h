@@ -1,9 +1,10 @@
 #pragma once
 // The firmware transfer between the user-interface boards. Only what the
-// upgrade images need so far (the image table's recorded sizes and the
-// signals of the block copies); completed with the firmware transfer.
+// upgrade images and the upgrade task need so far (the image table's
+// recorded sizes, the signals of the block copies, the start request that
+// nothing takes yet); completed with the firmware transfer.
 
-#include "qf/qf_event.h"
+#include "qf/qf.h"
 
 #include <cstdint>
 
@@ -16,3 +17,11 @@ inline constexpr QSignal FT_IMAGE_BLOCK_STORED_SIG = 209;
 // 0..12 (others ignored), 0 for a kind above 12 or never transferred.
 void FT_imageSizeSet(std::uint8_t image_type, std::uint32_t size);
 std::uint32_t FT_imageSizeGet(std::uint8_t image_type);
+
+// The transfer object; nullptr before it is built.
+QActive* FT_getAO();
+// 1 when a size was recorded for the image kind (received or prepared).
+std::uint8_t FT_imageReadyGet(QActive* transfer, std::uint8_t image_type);
+// Asks for the images of the pattern (bit n: ImageType n) to be sent to the
+// other boards.
+void FT_startRequest(std::uint16_t pattern);

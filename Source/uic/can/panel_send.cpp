@@ -13,6 +13,7 @@
 #include "screens/settings/oil_life.h"
 #include "ui/status_bar.h"
 
+#include <algorithm>
 #include <array>
 
 using namespace can_encode;
@@ -60,17 +61,21 @@ std::uint32_t packed_time(std::uint8_t second, std::uint8_t minute, std::uint8_t
     return second + (static_cast<std::uint32_t>(minute) << 8) + (static_cast<std::uint32_t>(hour) << 16);
 }
 
-std::uint16_t temperature(int whole_degrees) { return static_cast<std::uint16_t>(whole_degrees); }
+// A temperature field holds 0..511 F: a reading below zero (a cold or failed
+// probe) is sent as 0, never as the field's wrapped top.
+std::uint16_t temperature(int whole_degrees)
+{
+    return static_cast<std::uint16_t>(std::clamp(whole_degrees, 0, static_cast<int>(can_encode::PACK9_MAX)));
+}
 
 }  // namespace
 
 void can_encode::pack9(std::initializer_list<std::uint16_t> values, std::uint8_t* out)
 {
     constexpr unsigned WIDTH = 9;
-    constexpr std::uint16_t MASK = 0x1FF;
     unsigned bit = 0;
     for (std::uint16_t v : values) {
-        const std::uint16_t field = v & MASK;
+        const std::uint16_t field = std::min(v, PACK9_MAX);
         for (unsigned i = 0; i < WIDTH; ++i, ++bit)
             if ((field >> i) & 1u)
                 out[bit / 8] = static_cast<std::uint8_t>(out[bit / 8] | (1u << (bit % 8)));

@@ -2,6 +2,7 @@
 // read and the one-second tick turn into events and side effects.
 
 #include "control/sib_board.h"
+#include "control/board_temperature.h"
 
 #include "gui/gui.h"
 #include "gui/wm.h"
@@ -71,7 +72,7 @@ void SibBoard::statusDecode()
     // In demo mode the getters put the faked temperatures into the image.
     const std::uint16_t temperature = SIB_actualTempGet(this);
     publishValue(SIB_STATUS_TEMPERATURE, temperature | std::uint32_t{SIB_probeTempGet(this)} << 16);
-    if (SIB_services().vat_state(vat_) != VAT_STATE_OFF && temperature > HOT_REACHED_ABOVE)
+    if (SIB_services().vat_state(vat_) != VAT_STATE_OFF && board_temp_tenths(temperature) > HOT_REACHED_ABOVE)
         hotReached_[vat_].store(1);
     restartCheck();
     for (std::uint16_t i = 0; i < sib::VERSION_WORDS; ++i)

@@ -348,7 +348,7 @@ void Vat::recoveryStore()
 
 void Vat::recoveryTick()
 {
-    const std::uint16_t t = SIB_actualTempGet(board_);
+    const std::int32_t t = board_temp_tenths(SIB_actualTempGet(board_));
     // Field 8 is both the instant-on time and the longest recovery allowed.
     const std::uint16_t bound = tuningField(TUNING_INSTANT_ON_TIME);
     if (recoveryRunning_ == 0) {

@@ -123,7 +123,7 @@ std::uint16_t Vat::instantOnTimeOf(const CookStartEvent* e) const
 void Vat::instantOnControl(bool cooking)
 {
     const int band = tuningField(TUNING_INSTANT_ON_BAND) * TENTHS;
-    if (SIB_actualTempGet(board_) > SIB_setPointGet(board_) - band) {
+    if (board_temp_tenths(SIB_actualTempGet(board_)) > SIB_setPointGet(board_) - band) {
         if (SIB_instantOnTimeGet(board_) != 0)
             SIB_instantOnTimeWrite(board_, nullptr, 0);
         return;
@@ -150,7 +150,7 @@ QState Vat::VAT_heating(QEvt const* e)
         GUI_App_VatLockFlag(1, 0);
         subscribe(SIB_STATUS_TEMPERATURE);
         setPoint_.store(product_set_point(id_));
-        if (SIB_actualTempGet(board_) < RECOVERY_COLD_BELOW && setPoint_.load() >= RECOVERY_SET_POINT_MIN) {
+        if (board_temp_tenths(SIB_actualTempGet(board_)) < RECOVERY_COLD_BELOW && setPoint_.load() >= RECOVERY_SET_POINT_MIN) {
             recoveryTick_.armX(TICKS_PER_SECOND, TICKS_PER_SECOND);
             recoveryRunning_ = 0;
             recoverySeconds_ = 0;
@@ -258,7 +258,7 @@ QState Vat::VAT_heat(QEvt const* e)
             setPoint_.store(product_set_point(id_));
             SIB_setPointWrite(board_, nullptr, setPoint_.load());
         }
-        if (SIB_actualTempGet(board_) < setPoint_.load() - READY_BAND && VIB_oibTimeCountGet(id_) > 0 &&
+        if (board_temp_tenths(SIB_actualTempGet(board_)) < setPoint_.load() - READY_BAND && VIB_oibTimeCountGet(id_) > 0 &&
             energy_type() == 0 && basic_auto_filter() == 0) {
             UIC_TRACE("3- Set Melt Duty cycle");
             SIB_dutyCycleWrite(board_, nullptr, meltDuty());

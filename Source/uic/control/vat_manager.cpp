@@ -238,9 +238,9 @@ void Vat::errorRaise(std::uint32_t error_id)
 
 bool Vat::ownVat(QEvt const* e) const { return static_cast<const SibStatusEvent*>(e)->vat == id_; }
 
-std::uint16_t Vat::eventTemperature(QEvt const* e) const
+std::int32_t Vat::eventTemperature(QEvt const* e) const
 {
-    return static_cast<std::uint16_t>(static_cast<const SibValueEvent*>(e)->value & TEMPERATURE_MASK);
+    return board_temp_tenths(static_cast<std::uint16_t>(static_cast<const SibValueEvent*>(e)->value & TEMPERATURE_MASK));
 }
 
 std::uint16_t Vat::tuningField(std::uint8_t field) const
@@ -503,7 +503,7 @@ QState Vat::VAT_on(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY: {
         VAT_menuGroupTimesLoad();
-        const int t = SIB_actualTempGet(board_);
+        const int t = board_temp_tenths(SIB_actualTempGet(board_));
         if (t > ATO_TEMP_FLOOR && t >= setPoint_.load() - ATO_BAND) {
             UIC_TRACE("VAT temp is OK");
             atoStopped_ = 0;
@@ -560,7 +560,7 @@ QState Vat::VAT_on(QEvt const* e)
         UIC_TRACE("ATO start timer expired");
         return handled();
     case VAT_ON_SECOND_SIG: {
-        const int t = SIB_actualTempGet(board_);
+        const int t = board_temp_tenths(SIB_actualTempGet(board_));
         const int s = setPoint_.load();
         const bool warm = t > ATO_TEMP_FLOOR && t >= s - ATO_BAND;
         if (!warm && VAT_stateGet(this) != VAT_STATE_COOKING_BUSY) {
@@ -695,7 +695,7 @@ QState Vat::VAT_cooking(QEvt const* e)
         statusPost(VAT_STATUS_COOKING);
         UIC_TRACE(" i am in Cook mode");
         mode_.store(VAT_MODE_COOKING);
-        if (SIB_actualTempGet(board_) < setPoint_.load() - READY_BAND && basic_auto_filter() == 0) {
+        if (board_temp_tenths(SIB_actualTempGet(board_)) < setPoint_.load() - READY_BAND && basic_auto_filter() == 0) {
             if (VIB_oibTimeCountGet(id_) > 0) {
                 UIC_TRACE("Filtration not completed with AIF satisfied");
             } else if (FILTER_oibCheckPendingGet(id_) == 0) {

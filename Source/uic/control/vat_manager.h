@@ -152,7 +152,7 @@ private:
 
     // Helpers.
     bool ownVat(QEvt const* e) const;
-    std::uint16_t eventTemperature(QEvt const* e) const;
+    std::int32_t eventTemperature(QEvt const* e) const;
     std::uint16_t tuningField(std::uint8_t field) const;
     void slotsDispatch(QEvt const* e);
     void slotDispatch(QEvt const* e);

@@ -3,6 +3,7 @@
 // settings they read, and the module flags of both managers. Private to the
 // vat manager, its heating, its valve check and its cook slots.
 
+#include "control/board_temperature.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "qf/qf.h"

@@ -748,7 +748,7 @@ QState VatUi::VAT_UI_hiLimitTest(QEvt const* e)
     case SIB_STATUS_TEMPERATURE: {
         const std::uint32_t locale = param(LOCALE_TYPE);
         GUI_App_InvalidateVatArea(vat_);
-        const std::uint16_t t = SIB_actualTempGet(manager_ != nullptr ? manager_->board() : SIB_getAO(vat_));
+        const std::int32_t t = board_temp_tenths(SIB_actualTempGet(manager_ != nullptr ? manager_->board() : SIB_getAO(vat_)));
         if (t > HI_LIMIT_ALARM_TENTHS) {
             VAT_alertFlagSet(manager_);
             hiLimitViewShow(HOLD_VIEW_END);

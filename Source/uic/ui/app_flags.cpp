@@ -310,7 +310,7 @@ void GUI_App_CheckLocaleBlower(std::uint32_t locale)
     if (locale != NVM_paramGetValue(LOCALE_TYPE)) NVM_paramSetValue(BLOWER_TYPE, kBlowerTypeLocale);
 }
 
-void GUI_App_CheckMenuImage() { PLIB_saveAsDefaultMenu(); }
+int GUI_App_CheckMenuImage() { return PLIB_saveAsDefaultMenu(); }
 
 void GUI_App_ApplyTimeFormat(std::uint8_t format)
 {

@@ -67,7 +67,8 @@ void GUI_App_MainPostSig802();
 void GUI_App_VatPostSig803(std::uint8_t vat);
 void GUI_App_InvalidateManualFilterArea();
 void GUI_App_CheckLocaleBlower(std::uint32_t locale);
-void GUI_App_CheckMenuImage();
+// Makes "MENU.cbr" the default menu and loads it: 1 done, 0 failed.
+int GUI_App_CheckMenuImage();
 void GUI_App_ApplyTimeFormat(std::uint8_t format);
 void GUI_App_ClearProductCookCounts();
 void GUI_App_FilterError_Choice1();

@@ -8,6 +8,7 @@
 #include "can/fib_messages.h"
 #include "can/gateway_messages.h"
 #include "control/audio_ao.h"
+#include "control/board_temperature.h"
 #include "control/control_signals.h"
 #include "control/error_codes.h"
 #include "control/error_manager.h"
@@ -58,7 +59,6 @@ constexpr std::uint8_t kVats = 2;
 
 static_assert(LANE_PLACES == KEY_LANES);
 
-constexpr std::int32_t kTenths = 10;
 // The probe temperatures shown and sent in demo mode.
 constexpr std::int32_t kDemoProbeTemp = 360;
 constexpr std::int32_t kFarBelowCooking = 44;
@@ -144,8 +144,6 @@ std::uint8_t view_of(std::uint8_t vat) { return split() ? vat : 0; }
 
 std::uint8_t state_of(std::uint8_t vat) { return VAT_stateGet(VAT_getAO(vat)); }
 
-std::int32_t tenths_to_whole(std::uint16_t tenths) { return tenths / kTenths; }
-
 std::int32_t celsius(std::int32_t f) { return f <= kFreezing ? 0 : ((f - kFreezing) * 25 + 22) / 45; }
 
 std::uint8_t view_state(std::uint8_t view)
@@ -188,7 +186,7 @@ bool sib_comm_failed(std::uint8_t vat)
 
 // ---- temperatures ---------------------------------------------------------------------
 
-std::int32_t GUI_App_GetActualTemp(std::uint8_t vat) { return tenths_to_whole(SIB_actualTempGet(SIB_getAO(v_of(vat)))); }
+std::int32_t GUI_App_GetActualTemp(std::uint8_t vat) { return board_temp_degrees(SIB_actualTempGet(SIB_getAO(v_of(vat)))); }
 
 std::int32_t GUI_App_GetActualTempAO(std::uint8_t vat) { return GUI_App_GetActualTemp(vat); }
 
@@ -196,19 +194,19 @@ std::int32_t GUI_App_GetSetPointTemp(std::uint8_t vat)
 {
     const std::uint8_t v = v_of(vat);
     if (state_of(v) == VAT_STATE_OFF) return 0;
-    return tenths_to_whole(SIB_setPointGet(SIB_getAO(v)));
+    return board_temp_degrees(SIB_setPointGet(SIB_getAO(v)));
 }
 
 std::int32_t GUI_App_GetAtoRtdTemp(std::uint8_t vat)
 {
     if (getDemoMode() != 0) return kDemoProbeTemp;
-    return tenths_to_whole(SIB_probeTempGet(SIB_getAO(v_of(vat))));
+    return board_temp_degrees(SIB_probeTempGet(SIB_getAO(v_of(vat))));
 }
 
 std::int32_t GUI_App_GetAifRtdTemp(std::uint8_t vat)
 {
     if (getDemoMode() != 0) return kDemoProbeTemp;
-    return tenths_to_whole(VIB_aifTempGet(VIB_getAO(), v_of(vat)));
+    return board_temp_degrees(VIB_aifTempGet(VIB_getAO(), v_of(vat)));
 }
 
 std::uint8_t GUI_App_IsFarBelowSetPoint(std::uint8_t vat)
@@ -386,7 +384,7 @@ void GUI_App_ApplyProductSetPoint(std::uint8_t vat, std::uint8_t product)
     g_last_product.store(product);
     if (view_state(vat) == ngVAT_EnergySavingState) return;
     VAT_setPointSet(VAT_getAO(vat), static_cast<std::uint16_t>(p));
-    SIB_setPointWrite(SIB_getAO(vat), nullptr, static_cast<std::uint16_t>(p * kTenths));
+    SIB_setPointWrite(SIB_getAO(vat), nullptr, static_cast<std::uint16_t>(p * BOARD_TEMP_TENTHS_PER_DEGREE));
 }
 
 std::uint8_t GUI_App_GetLastAppliedProduct() { return g_last_product.load(); }

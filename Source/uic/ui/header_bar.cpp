@@ -242,8 +242,10 @@ void rebuild()
     for (std::uint32_t i = 0; i < l.count && i < UI_HEADER_MAX_ITEMS; ++i) {
         const std::uint8_t item = l.items[i];
         if (item >= UI_HEADER_NO_ITEM) continue;
+        // Transparent: the bar shows through the icons' rounded corners.
         const WM_HWIN b = BUTTON_CreateEx(kButtonX + kButtonStep * static_cast<int>(i), 0, kButtonWidth, kButtonHeight,
-                                          g_header.window, WM_CF_SHOW, 0, UI_HEADER_FIRST_ID + static_cast<int>(i));
+                                          g_header.window, WM_CF_SHOW | WM_CF_HASTRANS, 0,
+                                          UI_HEADER_FIRST_ID + static_cast<int>(i));
         if (b == 0) continue;
         BUTTON_SetBitmap(b, BUTTON_BI_UNPRESSED, item_bitmap(item, false));
         if (kItems[item].pressed != nullptr) BUTTON_SetBitmap(b, BUTTON_BI_PRESSED, item_bitmap(item, true));

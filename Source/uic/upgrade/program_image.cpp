@@ -29,10 +29,6 @@ std::array<std::uint8_t, UI_IMAGE_CAPACITY[2]> g_ui2_buffer{};
 const std::array<std::span<std::uint8_t>, UI_TYPE_COUNT> kUiBuffers{g_ui0_buffer, g_ui1_buffer, g_ui2_buffer};
 std::array<std::atomic<std::uint32_t>, UI_TYPE_COUNT> g_ui_size{};
 
-constexpr std::uint32_t PROGRESS_WRITE_START = 50;
-constexpr std::uint32_t PROGRESS_WRITE_SPAN = 50;
-constexpr std::uint8_t PROGRESS_DONE = 100;
-constexpr int PROGRESS_WAIT_MS = 10;
 constexpr int WRITE_PASSES = 2;
 constexpr mode_t NEW_FILE_MODE = 0666;
 constexpr mode_t EXECUTABLE_BITS = S_IXUSR | S_IXGRP | S_IXOTH;
@@ -81,24 +77,11 @@ int write_program_file(std::uint8_t ui_type, std::uint32_t size)
     }
     const std::span<const std::uint8_t> payload =
         std::span<const std::uint8_t>(kUiBuffers[ui_type]).subspan(UI_IMAGE_HEADER_SIZE, size - UI_IMAGE_HEADER_SIZE);
-    std::uint32_t shown = PROGRESS_WRITE_START;
-    const bool written = swup_write_blocks(fd.get(), payload, [&](std::size_t done) {
-        const auto reached = static_cast<std::uint32_t>(UI_IMAGE_HEADER_SIZE + done);
-        const std::uint32_t percent =
-            PROGRESS_WRITE_START + static_cast<std::uint32_t>(std::uint64_t{reached} * PROGRESS_WRITE_SPAN / size);
-        if (percent != shown) {
-            shown = percent;
-            gSwUpgrade_SetProgress(static_cast<std::uint8_t>(percent));
-            swup_wait(PROGRESS_WAIT_MS);
-        }
-    });
-    if (!written) {
+    if (!swup_write_with_progress(fd.get(), payload, UI_IMAGE_HEADER_SIZE, size)) {
         debug_printf("Write to Flash failed.\n\r");
         swup_sync(fd.get(), SWUP_PROGRAM_PATH);
         return SWUP_INSTALL_FAILED;
     }
-    gSwUpgrade_SetProgress(PROGRESS_DONE);
-    swup_wait(PROGRESS_WAIT_MS);
     debug_printf("Program A write onto flash completed\n");
     swup_sync(fd.get(), SWUP_PROGRAM_PATH);
     return SWUP_INSTALL_DONE;

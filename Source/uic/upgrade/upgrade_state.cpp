@@ -2,6 +2,7 @@
 
 #include "can/can_link.h"
 #include "platform/fryer_config.h"
+#include "platform/usb_files.h"
 #include "upgrade/upgrade_files.h"
 
 #include <atomic>
@@ -28,7 +29,15 @@ int SWUP_isBoardUpgradeActive() { return g_board_upgrade_active.load() != 0 ? 1 
 
 void SWUP_setUpgradeActive(std::uint8_t active) { g_upgrade_active.store(active); }
 
+void SWUP_clearUpgradeActive() { g_upgrade_active.store(0); }
+
 void SWUP_setBoardUpgradeActive(std::uint8_t active) { g_board_upgrade_active.store(active); }
+
+void SWUP_clearBoardUpgradeActive() { g_board_upgrade_active.store(0); }
+
+// Until the upgrade screen lists the stick's menu files nothing is chosen:
+// the path is the stick's folder.
+int gSwUpgrade_SelectedCbrPath(char* buffer, std::size_t size) { return USB_BuildPath("", buffer, size); }
 
 std::atomic<std::uint8_t> upgradeFlag{0};
 

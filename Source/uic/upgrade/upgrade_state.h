@@ -1,11 +1,21 @@
 #pragma once
 // What the rest of the program asks of the software and firmware upgrade:
-// whether an upgrade runs, whether the gateway bridge is on, and the
-// automatic upgrade's check. Only what the CAN link and the clock object need
-// so far; completed with the software and firmware upgrade (the upgrade task,
-// screens and board-upgrade sequencer set the two running flags).
+// whether an upgrade runs (the two upgrade-active flags), whether the
+// gateway bridge is on, the menu file chosen on the stick, and the
+// automatic upgrade's check.
+//
+// The two flags freeze the rest of the program while large images move:
+// while the USB-upgrade-active flag is set the one-second tick and the
+// framework's 10 ms tick stand still; while either is set, CAN frames are
+// read but not dispatched. The upgrade task sets the first around its
+// loads and the menu install, the board-upgrade sequencer both. Readers
+// only test them for 0.
+//
+// The screen's parts (bridge state, chosen menu file, automatic upgrade)
+// are stand-ins until the upgrade screens are built.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // The gateway's file-exchange folder.
@@ -17,12 +27,18 @@ int gSwUpgrade_IsBridgeDirPresent();
 // configured network mode is Ethernet, Wi-Fi or cellular, else 0.
 int gSwUpgrade_IsCanBridgeOn();
 
-// 1 while a software upgrade from USB is in progress.
+// The USB-upgrade-active flag: 1 while images move on this board.
 int SWUP_isUpgradeActive();
-// 1 while the board-firmware upgrade sequence runs.
+void SWUP_setUpgradeActive(std::uint8_t active = 1);
+void SWUP_clearUpgradeActive();
+// The board-upgrade-active flag: 1 while the board-firmware upgrade runs.
 int SWUP_isBoardUpgradeActive();
-void SWUP_setUpgradeActive(std::uint8_t active);
-void SWUP_setBoardUpgradeActive(std::uint8_t active);
+void SWUP_setBoardUpgradeActive(std::uint8_t active = 1);
+void SWUP_clearBoardUpgradeActive();
+
+// The menu file chosen on the upgrade screen: its path on the stick into
+// the buffer; the length written.
+int gSwUpgrade_SelectedCbrPath(char* buffer, std::size_t size);
 
 // Every 2 s: starts the automatic upgrade at its set time, or marks the day
 // skipped while the fryer is busy.

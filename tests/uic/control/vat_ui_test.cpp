@@ -529,6 +529,25 @@ TEST_F(VatUiTest, TheHighLimitTestRequestsItsAlarmOnceAndReleasesItWhenTheTestEn
     EXPECT_EQ(VAT_UI_hiLimitViewGet(&*vui1), 0);
 }
 
+// The board's reading is signed: a cold or failed probe just below zero
+// (0xFFFB, -0.5 F) is cold, not 6553 F past the high limit.
+TEST_F(VatUiTest, AProbeReadingBelowZeroDuringTheHighLimitTestRaisesNoAlarm)
+{
+    VAT_enable(&vat1, 1);
+    ASSERT_TRUE(run_until([&] { return ui_in(1, "VAT_UI_off"); }));
+    flush();
+    VAT_hiLimitTestPost(&vat1);
+    ASSERT_TRUE(run_until([&] { return ui_in(1, "VAT_UI_hiLimitTest"); }, 400));
+    tick(5);
+    tunes();
+    const int view = VAT_UI_hiLimitViewGet(&*vui1);
+    oil(1, static_cast<std::uint16_t>(-5));
+    seconds(3);
+    EXPECT_EQ(AUDIO_requestCount(7), 0);
+    EXPECT_EQ(VAT_UI_hiLimitViewGet(&*vui1), view);
+    EXPECT_EQ(tunes(), Tunes{});
+}
+
 TEST_F(VatUiTest, TheHighLimitHoldButtonPausesAndResumesTheTripAlarm)
 {
     VAT_enable(&vat1, 1);

@@ -139,8 +139,8 @@ TEST_F(BoardImagesTest, ReadOutsGiveZerosBeyondTheImage)
 
 TEST_F(BoardImagesTest, BuffersOfEveryKind)
 {
-    const std::array<std::size_t, 14> sizes = {8 << 20, 512 << 10, 348160, 1 << 20, 512 << 10, 40960, 10240,
-                                               0,       0,         8 << 20, 3 << 20, 1 << 20,   0,     0};
+    const std::array<std::size_t, 14> sizes = {8 << 20, 512 << 10, 348160,  1 << 20, 512 << 10, 40960,   10240,
+                                               8 << 10, 7 << 20,   8 << 20, 3 << 20, 1 << 20,   7 << 20, 0};
     for (std::uint8_t t = 0; t < sizes.size(); ++t)
         EXPECT_EQ(SWUP_imageBuffer(t).size(), sizes[t]) << int(t);
 }

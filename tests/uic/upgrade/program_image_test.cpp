@@ -94,7 +94,8 @@ TEST_F(ProgramImageTest, BlockCopiesStayInTheirBufferAndPublishTheirSignals)
         {"a position far past the buffer", {SWUP_IMAGE_UI0, 0xFFFFFF80u}, 128, false},
         {"the menu package", {SWUP_IMAGE_MENU, 512}, 128, true},
         {"the end of the VIB image", {SWUP_IMAGE_VIB, SWUP_VIB_IMAGE_CAPACITY - 100}, 100, true},
-        {"a kind without a buffer", {SWUP_IMAGE_PACKAGE, 0}, 16, false},
+        {"the end of the gateway configuration", {SWUP_IMAGE_GATEWAY_CONFIG, 8192 - 16}, 16, true},
+        {"one byte past the gateway configuration", {SWUP_IMAGE_GATEWAY_CONFIG, 8192 - 15}, 16, false},
         {"a kind that does not exist", {13, 0}, 16, false},
     };
     for (const Case& c : cases) {
@@ -157,8 +158,8 @@ TEST_F(ProgramImageTest, ProgramFileWrittenReadBackAndItsProgress)
     EXPECT_EQ(SWUP_programImageWrite(2), SWUP_INSTALL_DONE);
     EXPECT_EQ(root.read_bytes(SWUP_PROGRAM_PATH), payload);
     EXPECT_EQ(SWUP_uiImageStatusGet(2), SWUP_STATUS_VALID);
-    // 1318 bytes: blocks end at buffer offsets 530 and 1042, the rest at 1318.
-    EXPECT_EQ(upgrade_waits(), (std::vector<int>{10, 10, 10, 10}));
+    // 1318 bytes: blocks end at buffer offsets 530 and 1042; after the rest, 100.
+    EXPECT_EQ(upgrade_waits(), (std::vector<int>{10, 10, 10}));
     std::vector<std::string> shown;
     for (const std::string& l : trace.lines())
         if (l.find("progress ") != std::string::npos)

@@ -6,13 +6,18 @@
 #include "uic/params/params_fixture.h"
 
 #include "can/firmware_transfer.h"
+#include "platform/command_runner.h"
 #include "upgrade/board_images.h"
+#include "upgrade/firmware_package.h"
+#include "upgrade/gateway_archives.h"
 #include "upgrade/image_integrity.h"
 #include "upgrade/menu_package.h"
 #include "upgrade/program_image.h"
 #include "upgrade/upgrade_files.h"
+#include "upgrade/upgrade_task.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -23,6 +28,14 @@ inline std::vector<int>& upgrade_waits()
     return waits;
 }
 inline void record_upgrade_wait(int ms) { upgrade_waits().push_back(ms); }
+
+// Every upgrade screen state asked for, in order.
+inline std::vector<std::uint32_t>& upgrade_states()
+{
+    static std::vector<std::uint32_t> states;
+    return states;
+}
+inline void record_upgrade_state(std::uint32_t state) { upgrade_states().push_back(state); }
 
 // Counts the program and menu files written and damages the next read-backs
 // of one of them (a byte in its middle changed).
@@ -76,17 +89,28 @@ protected:
         swup_board_images_reset();
         swup_program_image_reset();
         swup_menu_package_reset();
+        swup_gateway_archives_reset();
+        swup_firmware_package_reset();
+        swup_upgrade_task_reset();
+        gSwUpgrade_SetProgress(0);
         for (std::uint8_t t = 0; t < SWUP_IMAGE_TYPE_COUNT; ++t)
             FT_imageSizeSet(t, 0);
         upgrade_waits().clear();
         swup_set_wait_hook(record_upgrade_wait);
+        upgrade_states().clear();
+        swup_set_state_observer(record_upgrade_state);
         root.mkdir(STICK);
     }
     ~UpgradeTest() override
     {
         swup_set_write_observer(nullptr);
         swup_set_wait_hook(nullptr);
+        swup_set_state_observer(nullptr);
+        command_set_mode(std::nullopt);
     }
+
+    // The standard tools run for real on the test's root, as on a host.
+    static void run_tools_in_root() { command_set_mode(CommandMode::host); }
 
     void put(const std::string& name, const Bytes& bytes) const { root.write_bytes(std::string(STICK) + name, bytes); }
     void put_text(const std::string& name, const std::string& text) const
@@ -96,6 +120,20 @@ protected:
 
     static constexpr const char* STICK = "/media/usbstorage/stick/";
 };
+
+// True when no file named "pwned1" to "pwned5" exists in the root or the
+// working directory: names from a stick that hold shell syntax ran nothing.
+inline bool nothing_made_by_names(const TempRoot& root)
+{
+    auto made = [](const std::string& name) { return name.size() == 6 && name.rfind("pwned", 0) == 0; };
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root.path()))
+        if (made(e.path().filename().string()))
+            return false;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (made(e.path().filename().string()))
+            return false;
+    return true;
+}
 
 // One Intel HEX record, its checksum computed here.
 inline std::string hex_record(std::uint8_t type, std::uint16_t address, const Bytes& data, int checksum_error = 0)

@@ -75,7 +75,7 @@ void melt_bypass_init(void** runtime, UiElement* elements, std::uint32_t vat)
 {
     VatView& v = g_views[vat];
     v.bypass_state = UiElementState{0, bypass_cb, SCREEN_HOME, vat, 0, static_cast<std::uint32_t>(kBypassFirstId) + vat};
-    elements[VAT_EL_MELT_BYPASS] = UiElement{UI_ELEM_BUTTON, -140, 100, &kBypassButton};
+    elements[VAT_EL_MELT_BYPASS] = UiElement{UI_ELEM_BUTTON, -132, 100, &kBypassButton};
     runtime[VAT_EL_MELT_BYPASS] = &v.bypass_state;
 }
 
@@ -84,7 +84,9 @@ void melt_bypass_delete(std::uint32_t vat) { UI_DeleteWidget(&g_views[vat].bypas
 void melt_texts_init(void**, UiElement* elements, std::uint32_t)
 {
     elements[VAT_EL_MELT_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -145, -14, &kMeltText};  // above the power key
-    elements[VAT_EL_BYPASS_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -160, 175, &kBypassText};
+    // Under the bypass button, clear of the power key and, on a split
+    // fryer, of the line between the vats.
+    elements[VAT_EL_BYPASS_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -152, 175, &kBypassText};
     elements[VAT_EL_OFF_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -160, 0, &kOffText};
 }
 

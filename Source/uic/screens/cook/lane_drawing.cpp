@@ -109,7 +109,8 @@ void time_text(const CookLane& l, const GUI_RECT& r, const GUI_FONT* font, GUI_C
 {
     char buffer[12];
     gCook_FormatLaneTime(l.remaining_seconds, buffer, sizeof buffer);
-    GUI_SetFont(font);
+    // The small lane's box is narrower than "00:00" in its 26-pixel font.
+    GUI_SetFont(UI_FontToFit(buffer, r.x1 - r.x0 + 1, font));
     GUI_SetColor(colour);
     GUI_DispStringInRect(buffer, &r, align);
 }

@@ -40,14 +40,20 @@ constexpr std::uint16_t kTextPreheat = 428;
 constexpr std::uint32_t kVats = 2;
 constexpr std::uint32_t kPowerButtonFirstId = 2190;
 constexpr std::uint32_t kPowerButtonArgument = 16;
-constexpr std::int16_t kButtonSize = 212;
-constexpr int kSymbolAt = 16;  // the symbol's offset inside its face
+// The power key: a 178 x 178 face with the symbol in it; during the melt it
+// shows the preheat ring of the small lanes, which fits inside it.
+constexpr std::int16_t kButtonSize = 178;
+constexpr int kSymbolAt = 14;  // the symbol's offset inside its face
 constexpr int kFaceRadius = 8;
 constexpr GUI_COLOR kFaceColour = UI_COLOR_FACE_3D;
 constexpr GUI_COLOR kFacePressed = 0x008000;
 constexpr std::uint32_t kHoldTickPeriod = 50;  // 500 ms
 constexpr std::uint32_t kHoldTicksToSwitch = 2;
-constexpr std::int32_t kRingPolygons = 0;     // the large lanes' ring fits the button
+constexpr std::int32_t kRingPolygons = 1;
+// Centred under the vat's texts, below the melt title and right of the
+// bypass button's label.
+constexpr int kButtonX = -44;
+constexpr int kButtonY = 22;
 
 void power_button_left(WM_MESSAGE* msg) { gCookVATSpecific_PowerOff_OnButton(msg, 0); }
 void power_button_right(WM_MESSAGE* msg) { gCookVATSpecific_PowerOff_OnButton(msg, 1); }
@@ -141,7 +147,7 @@ void paint(std::uint32_t vat)
     gCook_DrawProgressSegments(ring, LaneRingColour{GUI_RED, gCookVATSpecific_GetMeltPercent(vat), 0});
     GUI_SetColor(GUI_BLACK);
     GUI_SetTextMode(GUI_TM_TRANS);
-    GUI_SetFont(&GUI_Font22);
+    GUI_SetFont(&GUI_Font20);
     GUI_RECT r{0, 0, kButtonSize - 1, kButtonSize - 1};
     GUI_DispStringInRect(UI_GetText(kTextPreheat), &r, GUI_TA_HCENTER | GUI_TA_VCENTER);
 }
@@ -178,7 +184,7 @@ void gCookVATSpecific_PowerOff_Init(void** runtime, UiElement* elements, std::ui
     if (elements == nullptr || vat >= kVats) return;
     g_power[vat] = UiElementState{0, nullptr, SCREEN_HOME, kPowerButtonArgument, 0, kPowerButtonFirstId + vat};
     g_pressed[vat] = 0;
-    elements[VAT_EL_POWER_KEY] = UiElement{UI_ELEM_PLAIN_BUTTON, -44 - kSymbolAt, 20 - kSymbolAt, &kPowerButton[vat]};
+    elements[VAT_EL_POWER_KEY] = UiElement{UI_ELEM_PLAIN_BUTTON, kButtonX, kButtonY, &kPowerButton[vat]};
     if (runtime != nullptr) runtime[VAT_EL_POWER_KEY] = &g_power[vat];
     elements[VAT_EL_POWER_OFF_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -105, 210, &kPowerOff};
     elements[VAT_EL_PUSH_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -145, 252, &kPush};

@@ -49,8 +49,11 @@ constexpr Arrangement kSplit{{{{-80, 250}, {75, 250}, {-80, 305}, {75, 305}}}, f
 constexpr Arrangement kFullMelt{{{{250, 85}, {250, 170}, {350, 85}, {350, 170}}}, false, ROW_ACTUAL, 55, 110};
 // One vat cooking with one basket: beside the lane.
 constexpr Arrangement kFullOneBasket{{{{250, 130}, {250, 160}, {390, 130}, {390, 160}}}, true, ROW_ACTUAL, 55, 55};
-// Any other one-vat case: a line under the lanes, ATO first.
+// One vat cooking: a line under the lanes, ATO first.
 constexpr Arrangement kFullLine{{{{88, 334}, {218, 334}, {-42, 334}, {-172, 334}}}, false, ROW_ATO, 450, 25};
+// Any other one-vat case: the same line under the view's texts, above the
+// bottom curve of the powered-off view.
+constexpr Arrangement kFullLineHigh{{{{88, 322}, {218, 322}, {-42, 322}, {-172, 322}}}, false, ROW_ATO, 450, 25};
 
 // The readings of a vat (the getters map a one-vat fryer to vat 1).
 std::int32_t reading(std::uint8_t vat, std::uint32_t value)
@@ -81,8 +84,8 @@ const Arrangement& arrangement(std::uint32_t view)
     if (vat_view_split()) return kSplit;
     const std::uint32_t state = vat_view(view).state;
     if (state == ngVAT_MeltState) return kFullMelt;
-    if (state == ngVAT_CookState && NVM_paramGetValue(BASKET_CONFIG) == 0) return kFullOneBasket;
-    return kFullLine;
+    if (state == ngVAT_CookState) return NVM_paramGetValue(BASKET_CONFIG) == 0 ? kFullOneBasket : kFullLine;
+    return kFullLineHigh;
 }
 
 // Which texts take the banner colour: the ACTUAL, AIF and ATO labels, the
@@ -122,7 +125,8 @@ void vat_temp_panel_init(void** runtime, UiElement* elements, std::uint32_t vat)
         v.temp_labels[r] = UiTextDesc{kLabelWidth, kRowHeight, &GUI_Font16, nullptr, nullptr, kLabels[r], GUI_BLACK,
                                       GUI_TA_CENTER};
         v.temp_frames[r] = UiFrameDesc{0, 0, kValueWidth, kRowHeight};
-        v.temp_values[r] = UiTextDesc{kValueWidth, kRowHeight, &GUI_Font20, nullptr, gCookVATSpecific_TempText, 0,
+        // "350°F" and "-40°F" fit inside the frame at this font.
+        v.temp_values[r] = UiTextDesc{kValueWidth, kRowHeight, &GUI_Font16, nullptr, gCookVATSpecific_TempText, 0,
                                       GUI_BLACK, GUI_TA_CENTER};
         v.temp_args[r] = UiTextArgs{provider_vat(vat), r};
         elements[kRows[r].label] = UiElement{UI_ELEM_STATIC_TEXT, 0, 0, &v.temp_labels[r]};

@@ -4,13 +4,16 @@
 
 #include "cook_fixture.h"
 
+#include "can/can_send.h"
 #include "control/error_codes.h"
+#include "control/vat_manager.h"
 #include "control/vib_board.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"
 #include "params/record_access.h"
 #include "screens/cook/cook_lanes.h"
+#include "screens/cook/cook_screen.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
 #include "ui/gui_app.h"
@@ -19,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
 
 namespace {
 
@@ -48,6 +54,50 @@ TEST_F(GlueTest, TemperaturesInWholeDegreesAndEqualityInCelsius)
     EXPECT_EQ(GUI_App_TempEqualInCelsius(350, 352), 0);
     EXPECT_EQ(GUI_App_TempEqualInCelsius(32, 20), 1) << "0 C at or below freezing";
     EXPECT_EQ(GUI_App_TempEqualInCelsius(300, 300), 1);
+}
+
+// The heating board reports signed tenths of a degree F. From below zero to
+// the top of the register's range the glue, the near/far checks, the vat
+// view's ACTUAL value and the temperature message read the same whole
+// degrees, truncated toward zero; the message's 9-bit field holds 0..511.
+TEST_F(GlueTest, ABoardReadingIsSignedFromBelowZeroToTheTopOfTheRange)
+{
+    configure(false, BASKET_CONFIG_ALL, 0);
+    start();
+    struct Case {
+        std::int16_t tenths;
+        std::int32_t degrees;
+        std::uint16_t sent;  // in the temperature message
+    };
+    constexpr Case kCases[] = {
+        {INT16_MIN, -3276, 0}, {-15, -1, 0}, {-5, 0, 0},  {-1, 0, 0},        {0, 0, 0},
+        {9, 0, 0},             {3459, 345, 345}, {5119, 511, 511}, {5120, 512, 511}, {INT16_MAX, 3276, 511},
+    };
+    constexpr std::uint32_t kTemperaturesId = 0x0F;  // + node 0
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.tenths);
+        vat_reading(1, static_cast<std::uint16_t>(k.tenths), 3500, VAT_STATE_MELT);
+        EXPECT_EQ(GUI_App_GetActualTemp(1), k.degrees);
+        EXPECT_EQ(GUI_App_IsFarBelowSetPoint(1), k.degrees < 350 - 14 ? 1 : 0);
+        EXPECT_EQ(GUI_App_IsNearSetPoint(1), k.degrees >= 350 - 15 ? 1 : 0);
+
+        gCookVATSpecific_SetMeltState(1);
+        gCookVATSpecific_InvalidateTemperature(1);
+        settle();
+        GUI_RECT panel{};
+        gCookVATSpecific_GetTempRect(&panel, 1);
+        // The ACTUAL value, which a reading out of the fryer's range overflows.
+        const std::vector<std::string> shown = texts_in(GUI_RECT{panel.x0 - 40, panel.y0, panel.x1 + 40, panel.y0 + 30});
+        EXPECT_NE(std::find(shown.begin(), shown.end(), std::to_string(k.degrees) + "\u00b0F"), shown.end())
+            << testing::PrintToString(shown);
+
+        CanCapture sent;
+        CAN_Send_Temperatures();
+        const std::vector<CanMsg> frames = sent.frames(kTemperaturesId);
+        ASSERT_EQ(frames.size(), 1u);
+        const std::uint16_t field0 = static_cast<std::uint16_t>(frames[0].data[0] | (frames[0].data[1] & 0x01) << 8);
+        EXPECT_EQ(field0, k.sent) << "the oil temperature of vat 0 (the one vat's reading)";
+    }
 }
 
 TEST_F(GlueTest, FarBelowAndNearTheSetPointByTheVatsState)
