@@ -1,12 +1,13 @@
 // The simulated fryer: builds the fryer's folder (one install root per panel
 // board), starts the CAN bus hub, each board's serial ports with its
-// heating-control boards and valve board, the filter board, the gateway (on
-// the bus, and its queue end), each board's system bus with the simulated
-// firmware manager, and one controller process per board, serves a front
-// panel per board on 127.0.0.1, and stops everything cleanly on Ctrl-C (or
-// SIGTERM).
+// heating-control boards and valve board, the filter board, the oil-quality
+// sensor, the gateway (on the bus, and its queue end), each board's system
+// bus with the simulated firmware manager, and one controller process per
+// board, serves a front panel per board on 127.0.0.1, and stops everything
+// cleanly on Ctrl-C (or SIGTERM).
 //
-//   fryer_sim [--boards 0,1] [--port N] [--scale S] [--no-filter-board] [--trace] [--screen-texts] <controller> [folder]
+//   fryer_sim [--boards 0,1] [--port N] [--scale S] [--no-filter-board] [--no-oqs-sensor] [--trace]
+//             [--screen-texts] [--stick FOLDER] <controller> [folder]
 //   fryer_sim snapshot <board root> <out.png>
 #include "front_panel.h"
 #include "fryer/fryer_products.h"
@@ -28,20 +29,23 @@ constexpr std::uint16_t DEFAULT_PANEL_PORT = 8600;
 int usage(const char* self)
 {
     std::fprintf(stderr,
-                 "usage: %s [--boards 0,1] [--port N] [--scale S] [--products] [--no-filter-board] [--trace]\n"
-                 "          [--screen-texts] <controller> [folder]\n"
+                 "usage: %s [--boards 0,1] [--port N] [--scale S] [--products] [--no-filter-board]\n"
+                 "          [--no-oqs-sensor] [--trace] [--screen-texts] [--stick FOLDER] <controller> [folder]\n"
                  "       %s snapshot <board root> <out.png>\n"
                  "  --boards   the panel boards, one controller each (default 0)\n"
+                 "  --stick    copies FOLDER (fryer_stick writes such folders) in as board 0's USB stick\n"
                  "  --port     the first front panel's port (default %u; the next boards use the next ports)\n"
                  "  --scale    model seconds per real second of the oil and valves (default 1)\n"
                  "  --no-filter-board  no simulated filter board on the bus (the controllers raise E64\n"
                  "             after a minute)\n"
+                 "  --no-oqs-sensor  no simulated oil-quality sensor on the bus\n"
                  "  --trace    each controller writes its trace to <folder>/board<N>/trace.txt\n"
                  "  --products each board gets six typical products with pictures (fries, nuggets, fillets,\n"
                  "             hash browns, chicken, fish) on its lanes and the basic auto filter off,\n"
                  "             so that a vat switches on and cooks at once\n"
                  "  --screen-texts  each controller writes the texts on its screen to\n"
-                 "             <folder>/board<N>/tmp/uic-screen.txt\n",
+                 "             <folder>/board<N>/tmp/uic-screen.txt and switches to a screen id\n"
+                 "             written into <folder>/board<N>/tmp/uic-screen-request\n",
                  self, self, DEFAULT_PANEL_PORT);
     return 2;
 }
@@ -67,6 +71,7 @@ int main(int argc, char** argv)
     simfryer::FryerOptions options;
     std::uint16_t port = DEFAULT_PANEL_PORT;
     bool products = false;
+    std::string stick;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -80,8 +85,12 @@ int main(int argc, char** argv)
             options.time_scale = std::atof(argv[++i]);
             if (options.time_scale <= 0)
                 return usage(argv[0]);
+        } else if (arg == "--stick" && has_value) {
+            stick = argv[++i];
         } else if (arg == "--no-filter-board") {
             options.filter_board = false;
+        } else if (arg == "--no-oqs-sensor") {
+            options.oqs_sensor = false;
         } else if (arg == "--trace") {
             options.trace = true;
         } else if (arg == "--products") {
@@ -120,6 +129,10 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
+    }
+    if (!stick.empty() && !simfryer::insert_stick(fryer.board_root(options.boards.front()), stick)) {
+        std::fprintf(stderr, "the stick folder %s could not be copied\n", stick.c_str());
+        return 1;
     }
     std::vector<std::unique_ptr<FrontPanel>> panels;
     for (std::size_t i = 0; i < options.boards.size(); ++i) {

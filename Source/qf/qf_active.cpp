@@ -2,6 +2,7 @@
 
 #include "qf/qf_internal.h"
 #include "platform/os_layer.h"
+#include "platform/trace.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,11 @@ constinit std::array<std::atomic<SubscriberSet>, qf::kMaxPubSignal> g_subscriber
 constinit std::atomic<QSignal> g_max_pub_signal{qf::kMaxPubSignal};
 constinit std::atomic<bool> g_gate_open{false};
 constinit std::atomic<bool> g_dispatching{false};
+
+// Set while the thread handles outside input (qf::OutsideInput).
+thread_local bool t_outside_input = false;
+constinit std::atomic<std::uint32_t> g_outside_dropped{0};
+constexpr std::uint32_t kDropTraceEvery = 1024;
 
 constexpr SubscriberSet bit_of(std::uint8_t prio) { return SubscriberSet{1} << (prio - 1U); }
 
@@ -165,7 +171,21 @@ bool QActive::put(QEvt const* e, std::uint16_t margin, bool front)
     add_ref(e);
     std::unique_lock lock(lock_);
     const std::size_t space = ring_.space();
-    if (margin == qf::kMustSucceed ? space == 0 : space <= margin) {
+    if (margin == qf::kMustSucceed && t_outside_input) {
+        // A static event still waiting is the same request again: it is
+        // taken once.
+        if (e->poolId_ == 0 && ring_.contains(e))
+            return true;
+        // Outside input leaves the last quarter of the queue (two places at
+        // least) to the object's own posts and time events.
+        const std::size_t reserve = std::max<std::size_t>(ring_.capacity() / 4, 2);
+        if (space <= reserve) {
+            lock.unlock();
+            qf::outside_input_drop("QActive_post", prio_);
+            qf::gc(e);
+            return false;
+        }
+    } else if (margin == qf::kMustSucceed ? space == 0 : space <= margin) {
         lock.unlock();
         if (margin == qf::kMustSucceed) {
             const int loc = prio_ == 0 ? qf::detail::LOC_POST_NO_TARGET
@@ -314,6 +334,19 @@ std::size_t QF_publishX_(QEvt const* e, std::uint16_t margin)
 }
 
 namespace qf {
+
+OutsideInput::OutsideInput() { t_outside_input = true; }
+
+OutsideInput::~OutsideInput() { t_outside_input = false; }
+
+std::uint32_t outside_input_dropped() { return g_outside_dropped.load(); }
+
+void outside_input_drop(const char* where, int id)
+{
+    const std::uint32_t n = g_outside_dropped.fetch_add(1) + 1;
+    if (n % kDropTraceEvery == 1)
+        debug_printf("%s outside input dropped: %u so far (id = %d)", where, static_cast<unsigned>(n), id);
+}
 
 void pubsub_init(QSignal max_signal)
 {

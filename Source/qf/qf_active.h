@@ -64,6 +64,13 @@ public:
         buf_[head_] = e;
         ++count_;
     }
+    bool contains(QEvt const* e) const
+    {
+        for (std::size_t i = 0; i < count_; ++i)
+            if (buf_[(head_ + i) % buf_.size()] == e)
+                return true;
+        return false;
+    }
     QEvt const* pop_front()
     {
         QEvt const* e = buf_[head_];
@@ -184,6 +191,28 @@ void QF_publish_(QEvt const* e);
 std::size_t QF_publishX_(QEvt const* e, std::uint16_t margin);
 
 namespace qf {
+// Outside input (a frame from the bus) must never end the process. While a
+// thread is inside this scope, every post it makes that must succeed
+// (direct, LIFO or by publishing) is made only while more than a quarter of
+// the target's queue (two places at least) stays free, which keeps room for
+// the object's own posts and time events; an event that would take more is
+// dropped and counted. A
+// static event that still waits in the target's queue is not posted again:
+// repeated identical requests collapse into one. The scopes do not nest.
+class OutsideInput {
+public:
+    OutsideInput();
+    ~OutsideInput();
+    OutsideInput(const OutsideInput&) = delete;
+    OutsideInput& operator=(const OutsideInput&) = delete;
+};
+// Posts dropped inside OutsideInput scopes since start-up.
+std::uint32_t outside_input_dropped();
+// Counts one more piece of outside input dropped (also used by the callers
+// that drop a whole input before posting anything) and traces the count at
+// the first and then every 1024th.
+void outside_input_drop(const char* where, int id);
+
 // Sizes the publish-subscribe table: signals 0..max_signal-1 can be
 // published (at most kMaxPubSignal). Clears every subscription.
 void pubsub_init(QSignal max_signal);

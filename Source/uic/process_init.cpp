@@ -36,6 +36,7 @@
 #include "system_tasks.h"
 #include "ui/desktop.h"
 #include "ui/gui_app.h"
+#include "ui/screen_request.h"
 #include "ui/time_zone.h"
 #include "ui/ui_text.h"
 #include "upgrade/upgrade_task.h"
@@ -80,7 +81,6 @@ constexpr std::uint8_t kPopupKindReminder = 22;
 constexpr std::uint32_t kTuneReminder = 7;
 constexpr std::uint8_t kMasterBoard = 0;
 constexpr std::uint8_t kCountStart = 0;
-constexpr std::uint8_t kCountEnd = 2;
 
 constexpr QEvt kCanManagerStart{CAN_MANAGER_START_SIG, 0, 0};
 
@@ -216,6 +216,7 @@ void start_gui()
 {
     GUI_Init();
     screen_report_init();
+    UI_ScreenRequestInit();
     gBusySpinner_InitFrames();
     display_init_scaling();
     tasks().gui.store(create(gui_task, kGuiTask));
@@ -358,10 +359,9 @@ void startup_settings_broadcast(std::uint8_t board)
     startIniSettingsBroadcast();
     CAN_Send_Settings_Transfer_Count(kCountStart);
     sendAllSettingsToNodes();
-    CAN_Send_Settings_Transfer_Count(kCountEnd);
-    CAN_SettingsEchoSet(board, static_cast<std::uint8_t>(iniBroadcastCounterGet()));
+    endIniSettingsBroadcast();
     for (int attempt = 0; attempt < BROADCAST_ECHO_TRIES; ++attempt) {
-        os_dly_wait(BROADCAST_ECHO_WAIT_MS);
+        iniBroadcastWait(BROADCAST_ECHO_WAIT_MS);
         if (checkIniSettingsEcho() == 1) {
             NVM_paramSetValue(SETTINGS_BROADCAST_PENDING, 0);
             CAN_Send_Settings_Sync_End();

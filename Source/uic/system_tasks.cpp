@@ -15,6 +15,7 @@
 #include "screens/settings/software_version.h"
 #include "ui/deferred_action.h"
 #include "ui/desktop.h"
+#include "ui/screen_request.h"
 #include "ui/screen_router.h"
 #include "upgrade/upgrade_state.h"
 
@@ -114,6 +115,7 @@ void gui_task()
                 gOqsBadge_Refresh();
                 gCookVATSpecific_InvalidateTemperatures(screen);
                 gSoftwareVersion_RefreshPage();
+                UI_ScreenRequestPoll();
             }
         }
         if (step.five_second_step) {

@@ -40,6 +40,9 @@ bool make_address(const std::string& path, sockaddr_un& addr)
     return true;
 }
 
+// A member's socket is watched for its messages and its hang-up.
+constexpr std::uint32_t MEMBER_EVENTS = EPOLLIN | EPOLLRDHUP;
+
 class Loop {
 public:
     Loop(int listen_fd, int stop_fd, std::atomic<std::size_t>& members, std::atomic<std::uint64_t>& frames,
@@ -80,8 +83,8 @@ public:
                 }
                 if ((events[i].events & EPOLLOUT) != 0)
                     flush(fd);
-                if ((events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0)
-                    read_member(fd);
+                if ((events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP)) != 0)
+                    read_member(fd, events[i].events);
             }
             for (int fd : gone_)
                 drop_member(fd);
@@ -105,13 +108,16 @@ private:
             if (fd < 0)
                 return;
             members_.emplace(fd, Member{});
-            watch(fd, EPOLLIN, EPOLL_CTL_ADD);
+            watch(fd, MEMBER_EVENTS, EPOLL_CTL_ADD);
             member_count_.store(members_.size());
         }
     }
 
-    void read_member(int fd)
+    // A read of nothing is an empty packet, which is dropped like any
+    // message that is no frame, unless the member has hung up.
+    void read_member(int fd, std::uint32_t events)
     {
+        const bool hung_up = (events & (EPOLLHUP | EPOLLRDHUP | EPOLLERR)) != 0;
         // One byte more than a frame tells a frame from a longer message.
         std::uint8_t buf[FRAME_SIZE + 1];
         for (int i = 0; i < READ_BURST; ++i) {
@@ -122,8 +128,12 @@ private:
                 return;
             }
             if (n == 0) {
-                gone_.push_back(fd);
-                return;
+                if (hung_up) {
+                    gone_.push_back(fd);
+                    return;
+                }
+                dropped_.fetch_add(1);
+                continue;
             }
             if (static_cast<std::size_t>(n) != FRAME_SIZE) {
                 dropped_.fetch_add(1);
@@ -157,7 +167,7 @@ private:
         m.backlog.push_back(frame);
         if (!m.waiting_out) {
             m.waiting_out = true;
-            watch(fd, EPOLLIN | EPOLLOUT, EPOLL_CTL_MOD);
+            watch(fd, MEMBER_EVENTS | EPOLLOUT, EPOLL_CTL_MOD);
         }
     }
 
@@ -177,7 +187,7 @@ private:
             m.backlog.pop_front();
         }
         m.waiting_out = false;
-        watch(fd, EPOLLIN, EPOLL_CTL_MOD);
+        watch(fd, MEMBER_EVENTS, EPOLL_CTL_MOD);
     }
 
     void drop_member(int fd)

@@ -1,5 +1,7 @@
 #include "filterboard/filter_board.h"
 
+#include "filterboard/filter_sequences.h"
+
 #include "can/reliable_messages.h"
 
 #include <algorithm>
@@ -30,9 +32,11 @@ bool matches(const Match& m, const can_frame& f)
 {
     if ((f.can_id & CAN_SFF_MASK) != m.id || (m.dlc != 0 && f.len != m.dlc))
         return false;
-    return std::all_of(m.bytes.begin(), m.bytes.end(), [&](const auto& b) {
-        return b.first < f.len && f.data[b.first] == b.second;
-    });
+    return std::all_of(m.bytes.begin(), m.bytes.end(),
+                       [&](const auto& b) { return b.first < f.len && f.data[b.first] == b.second; }) &&
+           std::all_of(m.bits.begin(), m.bits.end(), [&](const MatchBits& b) {
+               return b.index < f.len && (f.data[b.index] & b.mask) == b.value;
+           });
 }
 
 std::vector<std::uint8_t> resolve(const std::vector<ScriptByte>& script, const can_frame* request)
@@ -53,6 +57,14 @@ std::vector<std::uint8_t> resolve(const std::vector<ScriptByte>& script, const c
 ScriptByte low(std::uint16_t v) { return static_cast<ScriptByte>(v & 0xFF); }
 ScriptByte high(std::uint16_t v) { return static_cast<ScriptByte>(v >> 8); }
 
+// A panel board's configuration carries its node in its id; the answer
+// carries node + 1 (the configuration id) and 1 (accepted).
+Rule poll_rule(std::uint8_t node)
+{
+    return {poll_rule_name(node), {SYSTEM_CONFIG_FIRST_ID + node, {}, 0},
+            {{CONFIG_ANSWER_ID, {static_cast<ScriptByte>(node + 1), 1}}}};
+}
+
 }  // namespace
 
 std::vector<Rule> default_rules(const Version& version, ScriptByte reset_answer)
@@ -60,11 +72,18 @@ std::vector<Rule> default_rules(const Version& version, ScriptByte reset_answer)
     Sequence version_answer{{VERSION_ID,
                              {low(version[0]), high(version[0]), low(version[1]), high(version[1]), low(version[2]),
                               high(version[2]), low(version[3]), high(version[3])}}};
-    return {
+    std::vector<Rule> rules{
         {VERSION_RULE, {VERSION_REQUEST_ID, {}, 0}, version_answer},
         {RESET_RULE, {RESET_REQUEST_ID, {}, 0}, {{RESET_ANSWER_ID, {0, reset_answer}}}},
     };
+    for (std::uint8_t node = 0; node < PANEL_NODES; ++node)
+        rules.push_back(poll_rule(node));
+    for (Rule& rule : filtration_rules())
+        rules.push_back(std::move(rule));
+    return rules;
 }
+
+std::string poll_rule_name(std::uint8_t node) { return std::string(POLL_RULE) + " " + std::to_string(node); }
 
 FilterBoard::FilterBoard(std::string bus_path, FilterBoardOptions options)
     : bus_path_(std::move(bus_path)), options_(options),
@@ -120,7 +139,7 @@ void FilterBoard::send(std::uint32_t id, std::vector<std::uint8_t> data)
 {
     {
         std::lock_guard lock(lock_);
-        scheduled_.emplace(Clock::now(), Outgoing{id, std::move(data), false});
+        scheduled_.emplace(Clock::now(), Outgoing{id, std::move(data), false, std::nullopt});
     }
     wake();
 }
@@ -129,7 +148,7 @@ void FilterBoard::send_raw(std::uint32_t id, std::vector<std::uint8_t> data)
 {
     {
         std::lock_guard lock(lock_);
-        scheduled_.emplace(Clock::now(), Outgoing{id, std::move(data), true});
+        scheduled_.emplace(Clock::now(), Outgoing{id, std::move(data), true, std::nullopt});
     }
     wake();
 }
@@ -182,6 +201,16 @@ void FilterBoard::set_reset_answer(ScriptByte answer)
 {
     Rule rule = default_rules(Version{}, answer)[1];
     set_rule(rule);
+}
+
+void FilterBoard::set_poll_answered(bool answered)
+{
+    for (std::uint8_t node = 0; node < PANEL_NODES; ++node) {
+        if (answered)
+            set_rule(poll_rule(node));
+        else
+            remove_rule(poll_rule_name(node));
+    }
 }
 
 void FilterBoard::set_inputs(std::uint8_t byte1, std::uint8_t byte2, std::uint8_t byte3)
@@ -341,7 +370,7 @@ void FilterBoard::schedule_locked(const Sequence& sequence, const can_frame* req
     Clock::time_point at = now;
     for (const ScriptFrame& step : sequence) {
         at += step.after;
-        scheduled_.emplace(at, Outgoing{step.id, resolve(step.data, request), step.raw});
+        scheduled_.emplace(at, Outgoing{step.id, resolve(step.data, request), step.raw, step.status});
     }
 }
 
@@ -381,6 +410,13 @@ void FilterBoard::tick_locked(Clock::time_point now)
 
 void FilterBoard::transmit_locked(const Outgoing& out)
 {
+    if (out.status.has_value()) {
+        const StatusChange& c = *out.status;
+        if (c.byte > 0 && c.byte < status_.size())
+            status_[c.byte] = static_cast<std::uint8_t>((status_[c.byte] & ~c.mask) | (c.value & c.mask));
+        write_locked(STATUS_ID, {status_.begin(), status_.end()});
+        return;
+    }
     const ReliableMessage* reliable = reliable_message(out.id);
     if (out.raw || reliable == nullptr || out.data.size() <= reliable->sequence_byte) {
         write_locked(out.id, out.data);

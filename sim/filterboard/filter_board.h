@@ -34,6 +34,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -47,23 +48,42 @@ using ScriptByte = std::uint16_t;
 inline constexpr ScriptByte REQUEST_BYTE = 0x100;
 constexpr ScriptByte request_byte(std::uint8_t index) { return static_cast<ScriptByte>(REQUEST_BYTE + index); }
 
-// One frame of a sequence, sent `after` the previous one (or the start). A
-// reliable id gets the board's sequence byte (whatever the script holds there)
-// and its repetitions, unless raw.
+// A change of the periodic status instead of a frame: the bits of `mask` in
+// status byte `byte` (1..3) take those of `value`, and the status goes out at
+// once (a pump switched on or off, a pan pulled).
+struct StatusChange {
+    std::uint8_t byte = 0;
+    std::uint8_t mask = 0;
+    std::uint8_t value = 0;
+};
+
+// One step of a sequence, `after` the previous one (or the start): a frame,
+// or a status change when `status` holds one. A reliable id gets the board's
+// sequence byte (whatever the script holds there) and its repetitions,
+// unless raw.
 struct ScriptFrame {
     std::uint32_t id = 0;
     std::vector<ScriptByte> data;
     std::chrono::milliseconds after{0};
     bool raw = false;
+    std::optional<StatusChange> status{};
 };
 using Sequence = std::vector<ScriptFrame>;
 
-// The frames a rule answers: the id, the length unless 0, and bytes that must
-// hold given values.
+// A byte of a frame that must hold given bits: (byte & mask) == value.
+struct MatchBits {
+    std::uint8_t index = 0;
+    std::uint8_t mask = 0xFF;
+    std::uint8_t value = 0;
+};
+
+// The frames a rule answers: the id, the length unless 0, bytes that must
+// hold given values and bytes that must hold given bits.
 struct Match {
     std::uint32_t id = 0;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> bytes;  // index, value
     std::uint8_t dlc = 0;
+    std::vector<MatchBits> bits{};
 };
 
 struct Rule {
@@ -78,14 +98,23 @@ inline constexpr std::uint32_t RESET_REQUEST_ID = 0x109;
 inline constexpr std::uint32_t RESET_ANSWER_ID = 0x10A;
 inline constexpr std::uint32_t STATUS_ID = 0x22;
 inline constexpr std::uint32_t ACK_ID = 0x41;
+inline constexpr std::uint32_t SYSTEM_CONFIG_FIRST_ID = 0x01;  // + the panel board's node
+inline constexpr std::uint32_t CONFIG_ANSWER_ID = 0x0D;
+inline constexpr std::uint8_t PANEL_NODES = 6;
 inline constexpr char VERSION_RULE[] = "version";
 inline constexpr char RESET_RULE[] = "reset";
+// "poll <node>": the answer to a panel board's configuration.
+inline constexpr char POLL_RULE[] = "poll";
 
 using Version = std::array<std::uint16_t, 4>;
 
-// The board's own rules: its version for a version request, and for a reset
-// request the answer given (request_byte(1) echoes the value asked for).
+// The board's own rules: its version for a version request, for a reset
+// request the answer given (request_byte(1) echoes the value asked for), and
+// each panel board's configuration (its start-up poll) accepted, named
+// "poll 0" .. "poll 5". The filtration sequences (filter_sequences.h) are
+// added to these by the board's start.
 std::vector<Rule> default_rules(const Version& version, ScriptByte reset_answer);
+std::string poll_rule_name(std::uint8_t node);
 
 struct FilterBoardOptions {
     std::chrono::milliseconds status_period{1000};
@@ -124,6 +153,9 @@ public:
     std::vector<Rule> rules() const;
     void set_version(const Version& version);
     void set_reset_answer(ScriptByte answer);
+    // Answers the panel boards' start-up poll (the factory way), or stays
+    // silent to it while it goes on talking otherwise.
+    void set_poll_answered(bool answered);
 
     // The periodic status: bytes 1..3 as a whole, or its fields.
     void set_inputs(std::uint8_t byte1, std::uint8_t byte2, std::uint8_t byte3);
@@ -151,6 +183,7 @@ private:
         std::uint32_t id;
         std::vector<std::uint8_t> data;
         bool raw;
+        std::optional<StatusChange> status;
     };
     // A reliable id's messages: the one in flight first.
     struct ReliableLane {

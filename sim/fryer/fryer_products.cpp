@@ -10,6 +10,7 @@
 #include "screens/cook/cook_images.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace simfryer {
@@ -49,6 +50,20 @@ std::array<std::uint8_t, kLanes> store_icons(std::span<const LaneProduct> produc
     return of_product;
 }
 
+// The library as a menu file: chunk 1, the icons, the lanes, the groups.
+bool write_menu_file(const PlibWorkingCopy& c)
+{
+    std::FILE* f = std::fopen(RootPath(PLIB_MENU_PATH).c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const std::size_t icons = plib_num_icons(c);
+    bool ok = std::fwrite(c.chunk1, 1, sizeof c.chunk1, f) == sizeof c.chunk1 &&
+              std::fwrite(c.icons, 1, icons * PLIB_ICON_SIZE, f) == icons * PLIB_ICON_SIZE &&
+              std::fwrite(c.lanes, 1, sizeof c.lanes, f) == sizeof c.lanes &&
+              std::fwrite(c.groups, 1, sizeof c.groups, f) == sizeof c.groups;
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
 }  // namespace
 
 std::span<const LaneProduct> typical_products() { return kTypical; }
@@ -86,6 +101,8 @@ bool program_lane_products(const std::string& board_root, std::span<const LanePr
     // One menu group, switched on, and every chunk's CRC right, so that the
     // controller loads the library as a stored menu.
     PlibWorkingCopy& c = gPLIBCBR_WkCpy;
+    c.chunk1[PLIB_HDR_REVISION] = PLIB_ACCEPTED_REVISION;
+    c.chunk1[PLIB_HDR_REVISION + 1] = 0;
     c.groups[PLIB_GROUPS_COUNT_OFFSET] = 1;
     c.groups[PLIB_GROUPS_ON_OFF_OFFSET] = 1;
     plib_chunk_seal({c.chunk1, PLIB_HEADER_SIZE});
@@ -94,7 +111,10 @@ bool program_lane_products(const std::string& board_root, std::span<const LanePr
         plib_chunk_seal(plib_icon(c, i));
     plib_chunk_seal(c.groups);
     plib_chunk_seal(c.lanes);
-    const bool saved = PLIB_save(PLIB_SAVE_ICONS) == 1 && PLIB_save(PLIB_SAVE_PRODUCTS) == 1;
+    // Delivered as a fryer gets its menu: a menu file, which the library
+    // loads and saves as PAR and IMG (a library made in memory alone is
+    // never written over the files).
+    const bool saved = write_menu_file(c) && PLIB_loadMenuCbr() == 1;
     NVM_flushDirtyGroups();
     return saved;
 }

@@ -29,6 +29,9 @@ constexpr std::uintmax_t kFrameBytes = 1024 * 600 * 2;
 constexpr int kPollMs = 20;
 constexpr int kGatewayWaitMs = 200;
 constexpr std::uint8_t kMaxBoard = 5;
+// This machine's zone files, and where the controller looks for them under
+// its root.
+constexpr const char* kHostZoneInfo = "/usr/share/zoneinfo";
 
 void write_if_missing(const fs::path& path, const std::string& content)
 {
@@ -53,11 +56,48 @@ std::string unique_prefix()
     return "fs" + std::to_string(::getpid()) + "x" + std::to_string(counter.fetch_add(1)) + "_";
 }
 
+// The zone the board's gateway configuration names, taken from this
+// machine's zone files, and the gateway's table of zones when the root has
+// none: the controller reads them under its root, as on a fryer.
+void install_time_zone(const fs::path& root)
+{
+    std::ifstream conf(root / "opt/tobrix/can_app/config/fryer.conf");
+    std::string line;
+    std::string zone;
+    constexpr std::string_view key = "TIMEZONE=";
+    while (std::getline(conf, line))
+        if (line.starts_with(key))
+            zone = line.substr(key.size());
+    if (zone.empty() || zone.find("..") != std::string::npos || zone.front() == '/')
+        return;
+    const fs::path host_zones = kHostZoneInfo;
+    const fs::path to = root / fs::path(kHostZoneInfo).relative_path() / zone;
+    std::error_code ec;
+    fs::create_directories(to.parent_path(), ec);
+    fs::copy_file(host_zones / zone, to, fs::copy_options::overwrite_existing, ec);
+    const fs::path table = root / "opt/tobrix/can_app/config/vendaltisZone.tab";
+    if (!fs::exists(table))
+        fs::copy_file(host_zones / "zone1970.tab", table, ec);
+}
+
 }  // namespace
 
 std::string board_folder(const std::string& fryer_root, std::uint8_t board)
 {
     return fryer_root + "/board" + std::to_string(board);
+}
+
+bool insert_stick(const std::string& board_root, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path stick = fs::path(board_root) / "media/usbstorage/stick";
+    fs::create_directories(stick, ec);
+    if (ec) return false;
+    fs::copy(folder, stick, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    std::ofstream marker(stick / ".usb-stick");
+    return static_cast<bool>(marker);
 }
 
 bool parse_boards(const std::string& text, std::vector<std::uint8_t>& boards)
@@ -175,6 +215,11 @@ bool SimulatedFryer::start_peers()
         if (!filter_board_->start())
             return false;
     }
+    if (options_.oqs_sensor && !oqs_sensor_) {
+        oqs_sensor_ = std::make_unique<simoqs::OqsSensor>();
+        if (!oqs_sensor_->start(bus_path()))
+            return false;
+    }
     simbus::OilModel model;
     model.time_scale = options_.time_scale;
     simbus::ValveModel valves;
@@ -220,9 +265,9 @@ void SimulatedFryer::gateway_loop()
 std::vector<std::string> SimulatedFryer::controller_environment(std::uint8_t board) const
 {
     std::vector<std::string> env;
-    const std::vector<std::string> ours{"UIC_ROOT=",         "UIC_CANBUS=", "UIC_MQ_PREFIX=",
-                                        "UIC_COMMANDS=",     "UIC_SCREEN_TEXTS=", "UIC_TRACE=",
-                                        "DBUS_SYSTEM_BUS_ADDRESS="};
+    const std::vector<std::string> ours{"UIC_ROOT=",         "UIC_CANBUS=",          "UIC_MQ_PREFIX=",
+                                        "UIC_COMMANDS=",     "UIC_SCREEN_TEXTS=",    "UIC_SCREEN_REQUESTS=",
+                                        "UIC_TRACE=",        "DBUS_SYSTEM_BUS_ADDRESS="};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         bool replaced = false;
@@ -237,8 +282,10 @@ std::vector<std::string> SimulatedFryer::controller_environment(std::uint8_t boa
     env.push_back("UIC_COMMANDS=host");
     if (const auto bus = buses_.find(board); bus != buses_.end())
         env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus->second->address());
-    if (options_.screen_texts)
+    if (options_.screen_texts) {
         env.push_back("UIC_SCREEN_TEXTS=1");
+        env.push_back("UIC_SCREEN_REQUESTS=1");
+    }
     if (options_.trace)
         env.push_back("UIC_TRACE=" + board_root(board) + "/trace.txt");
     return env;
@@ -248,6 +295,7 @@ bool SimulatedFryer::start_controller(std::uint8_t board)
 {
     if (controller_running(board))
         return true;
+    install_time_zone(board_root(board));
     std::vector<std::string> env = controller_environment(board);
     std::vector<char*> envp;
     for (std::string& s : env)
@@ -360,6 +408,10 @@ void SimulatedFryer::stop()
     if (filter_board_) {
         filter_board_->stop();
         filter_board_.reset();
+    }
+    if (oqs_sensor_) {
+        oqs_sensor_->stop();
+        oqs_sensor_.reset();
     }
     if (hub_) {
         hub_->stop();

@@ -14,7 +14,8 @@
 //   <root>/board<N>/var/run/dbus/system_bus_socket   board N's system bus
 //
 // The fryer's filter board is a simulated peer on the bus
-// (filterboard/filter_board.h), started with the bus unless left out.
+// (filterboard/filter_board.h), started with the bus unless left out; so is
+// its oil-quality sensor (oqs/oqs_sensor.h).
 //
 // A controller runs with UIC_ROOT, UIC_CANBUS, UIC_MQ_PREFIX (unique per
 // fryer), UIC_COMMANDS=host (file tools run in its root, anything else is
@@ -30,6 +31,7 @@
 #include "gateway/gateway_queues.h"
 #include "gateway/simulated_gateway.h"
 #include "modbus/serial_ports.h"
+#include "oqs/oqs_sensor.h"
 
 #include <atomic>
 #include <cstdint>
@@ -51,12 +53,15 @@ struct FryerOptions {
     std::vector<std::uint8_t> boards{0};
     // Model seconds per real second of the oil and valve models.
     double time_scale = 1.0;
-    // Controllers write the texts on their screen (UIC_SCREEN_TEXTS=1).
+    // Controllers write the texts on their screen (UIC_SCREEN_TEXTS=1) and
+    // take screen requests (UIC_SCREEN_REQUESTS=1).
     bool screen_texts = false;
     // Controllers write their trace to <board root>/trace.txt.
     bool trace = false;
     // The simulated filter board joins the bus with the other peers.
     bool filter_board = true;
+    // The simulated oil-quality sensor joins the bus with the other peers.
+    bool oqs_sensor = true;
 };
 
 class SimulatedFryer {
@@ -99,6 +104,9 @@ public:
     // The simulated filter board; nullptr when left out or before the peers
     // start.
     simfib::FilterBoard* filter_board() { return filter_board_.get(); }
+    // The simulated oil-quality sensor; nullptr when left out or before the
+    // peers start.
+    simoqs::OqsSensor* oqs_sensor() { return oqs_sensor_.get(); }
     // Frames the gateway end took from board 0.
     std::uint64_t gateway_frames() const { return gateway_frames_.load(); }
     // The gateway on the bus, started with the peers.
@@ -126,6 +134,7 @@ private:
     std::string mq_prefix_;
     std::unique_ptr<CanHub> hub_;
     std::unique_ptr<simfib::FilterBoard> filter_board_;
+    std::unique_ptr<simoqs::OqsSensor> oqs_sensor_;
     std::map<std::uint8_t, std::unique_ptr<simbus::SerialPorts>> ports_;
     std::map<std::uint8_t, pid_t> pids_;
     std::unique_ptr<GatewayQueueEnd> gateway_;
@@ -139,6 +148,11 @@ private:
 
 // The program path of board N's root inside a fryer folder.
 std::string board_folder(const std::string& fryer_root, std::uint8_t board);
+
+// Copies a folder (such as the stick maker writes) into a board's root as its
+// mounted USB stick ("/media/usbstorage/stick/", with the stick marker);
+// false when it cannot be copied.
+bool insert_stick(const std::string& board_root, const std::string& folder);
 
 // Parses "0,1" into board numbers 0..5; false on anything else.
 bool parse_boards(const std::string& text, std::vector<std::uint8_t>& boards);

@@ -92,7 +92,8 @@ void HeatingBoard::refresh_inputs_locked()
     std::uint16_t* in = map_->tab_input_registers;
     in[sib::IN_TOP_OFF_FAULT] = top_off_;
     in[sib::IN_TEMPERATURE] = static_cast<std::uint16_t>(temperature_);
-    in[sib::IN_PROBE_TEMPERATURE] = static_cast<std::uint16_t>(std::max(0.0, temperature_ - PROBE_OFFSET));
+    in[sib::IN_PROBE_TEMPERATURE] =
+        static_cast<std::uint16_t>(std::max(0.0, probe_.value_or(temperature_ - PROBE_OFFSET)));
     in[sib::IN_ERROR_WORD] = error_word_;
     std::uint16_t status = status_bits_;
     if (relay_)
@@ -169,6 +170,13 @@ void HeatingBoard::set_burner_power(double share)
 {
     std::lock_guard lock(lock_);
     burner_power_ = std::clamp(share, 0.0, 1.0);
+}
+
+void HeatingBoard::set_probe_temperature(std::optional<double> tenths)
+{
+    std::lock_guard lock(lock_);
+    probe_ = tenths;
+    refresh_inputs_locked();
 }
 
 double HeatingBoard::temperature() const

@@ -15,6 +15,7 @@
 #include "modbus/rtu_slave.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace simbus {
 
@@ -50,6 +51,10 @@ public:
     // The share of the burner's heat that reaches the oil: 1 healthy, less
     // for a weak burner whose oil recovers slowly.
     void set_burner_power(double share);
+    // The second (top-off) probe's reading in tenths: fixed at a value (a
+    // probe out of the oil reads cold on a hot vat), or, with none, a little
+    // below the oil as the factory setting.
+    void set_probe_temperature(std::optional<double> tenths);
 
     // What the board holds (any thread).
     double temperature() const;
@@ -80,6 +85,7 @@ private:
     std::uint32_t inputs_ = 0;
     int configurations_ = 0;
     double burner_power_ = 1.0;
+    std::optional<double> probe_;
 };
 
 }  // namespace simbus

@@ -96,6 +96,19 @@ void respond(int fd, std::string_view status, std::string_view type, std::string
     send_all(fd, body);
 }
 
+// Beyond the connection cap a browser is told to come back later rather than
+// see its connection drop: the short answer fits the socket's buffer, and
+// what the request already sent is read away so the close sends no reset.
+void refuse_busy(int client)
+{
+    respond(client, "503 Service Unavailable", "text/plain", "busy\n");
+    ::shutdown(client, SHUT_WR);
+    char buf[1024];
+    while (::recv(client, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+    }
+    ::close(client);
+}
+
 // The value of one decimal query parameter; false when missing or not a number.
 bool query_int(std::string_view query, std::string_view name, int& out)
 {
@@ -180,17 +193,17 @@ void FrontPanel::serve()
         const int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
+        // A client that stops reading cannot hold its thread (and stop()).
+        const timeval send_timeout{CLIENT_TIMEOUT_MS / 1000, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
         {
             std::lock_guard lock(clients_lock_);
             if (clients_ >= MAX_CLIENTS) {
-                ::close(client);
+                refuse_busy(client);
                 continue;
             }
             ++clients_;
         }
-        // A client that stops reading cannot hold its thread (and stop()).
-        const timeval send_timeout{CLIENT_TIMEOUT_MS / 1000, 0};
-        ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
         std::thread([this, client] {
             handle(client);
             ::close(client);
@@ -232,7 +245,9 @@ void FrontPanel::handle(int client)
     } else if (method == "GET" && path == "/screen.png") {
         std::vector<std::uint8_t> frame;
         std::vector<std::uint8_t> png;
-        if (!panel_read_frame(root_ + "/dev/fb0", frame) || !panel_encode_png(frame, png)) {
+        // The picture is as bright as the panel's backlight makes it.
+        if (!panel_read_frame(root_ + "/dev/fb0", frame) ||
+            !panel_encode_png(frame, png, panel_backlight_shade(root_))) {
             respond(client, "503 Service Unavailable", "text/plain", "no screen yet\n");
             return;
         }

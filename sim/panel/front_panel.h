@@ -4,7 +4,7 @@
 // into touches.
 //
 //   GET  /            the page
-//   GET  /screen.png  the current screen (1024x600)
+//   GET  /screen.png  the current screen (1024x600), shaded by the backlight
 //   POST /press?x=X&y=Y, /move?x=X&y=Y, /release   touches in panel pixels
 
 #include <atomic>

@@ -27,7 +27,7 @@ bool panel_read_frame(const std::string& path, std::vector<std::uint8_t>& rgb565
     return static_cast<std::size_t>(in.gcount()) == PANEL_FRAME_BYTES;
 }
 
-bool panel_encode_png(const std::vector<std::uint8_t>& rgb565, std::vector<std::uint8_t>& png_out)
+bool panel_encode_png(const std::vector<std::uint8_t>& rgb565, std::vector<std::uint8_t>& png_out, unsigned shade)
 {
     if (rgb565.size() < PANEL_FRAME_BYTES)
         return false;
@@ -51,13 +51,35 @@ bool panel_encode_png(const std::vector<std::uint8_t>& rgb565, std::vector<std::
         const std::uint8_t* src = rgb565.data() + std::size_t{static_cast<unsigned>(y)} * PANEL_WIDTH * 2;
         for (int x = 0; x < PANEL_WIDTH; ++x) {
             const auto rgb = panel_rgb(src[2 * x], src[2 * x + 1]);
-            std::copy(rgb.begin(), rgb.end(), row.begin() + 3 * x);
+            for (std::size_t c = 0; c < rgb.size(); ++c)
+                row[3 * static_cast<std::size_t>(x) + c] = static_cast<std::uint8_t>(rgb[c] * shade / PANEL_FULL_SHADE);
         }
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+namespace {
+
+// The number a backlight file holds; fallback when it is missing or holds none.
+int read_level(const std::string& path, int fallback)
+{
+    std::ifstream in(path);
+    int value = 0;
+    return in >> value ? value : fallback;
+}
+
+}  // namespace
+
+unsigned panel_backlight_shade(const std::string& root)
+{
+    const std::string dir = root + "/sys/class/backlight/backlight/";
+    if (read_level(dir + "bl_power", 0) != 0)
+        return 0;
+    const int level = std::clamp(read_level(dir + "brightness", PANEL_BACKLIGHT_MAX_LEVEL), 0, PANEL_BACKLIGHT_MAX_LEVEL);
+    return static_cast<unsigned>(level) * PANEL_FULL_SHADE / PANEL_BACKLIGHT_MAX_LEVEL;
 }
 
 bool panel_snapshot(const std::string& frame_path, const std::string& png_path)

@@ -131,6 +131,51 @@ TEST_P(ActiveObjects, AFullQueueIsReportedAndResetsTheBoard)
     EXPECT_EQ(p.seen.size(), 3U);  // nothing was lost before the reset
 }
 
+TEST_P(ActiveObjects, OutsideInputKeepsAQuarterOfEveryQueueAndCollapsesAStaticEventStillWaiting)
+{
+    Probe p({NEWS_SIG});
+    qf_test::Framework fw(GetParam());
+    fw.start(p, 7, 8);
+    const auto total = qf::pool_stats(0).total;
+    const std::uint32_t dropped_before = qf::outside_input_dropped();
+    static constexpr QEvt b{B_SIG};
+    static constexpr ValueEvt news{{NEWS_SIG}, 7};
+    {
+        qf::OutsideInput outside;
+        // A static event waiting is taken once, however often it comes.
+        for (int i = 0; i < 20; ++i) {
+            QACTIVE_POST(&p, &b);
+            QF_publish_(&news);
+        }
+        // Dynamic events take the queue up to its last quarter and no
+        // further.
+        for (std::uint32_t i = 0; i < 64; ++i)
+            QACTIVE_POST(&p, qf::new_event<ValueEvt>(A_SIG, i));
+        QACTIVE_POST_LIFO(&p, qf::new_event<ValueEvt>(A_SIG, 99U));
+    }
+    EXPECT_EQ(p.queueMinFree(), 2U);
+    EXPECT_EQ(qf::outside_input_dropped() - dropped_before, 61U);
+    EXPECT_EQ(qf::pool_stats(0).free, total - 4);
+    EXPECT_FALSE(trace.contains("QP ASSERT"));
+    EXPECT_FALSE(software_reset_requested());
+
+    // The object's own work still finds its quarter.
+    for (int i = 0; i < 2; ++i)
+        QACTIVE_POST(&p, &b);
+    fw.settle();
+    EXPECT_EQ(p.seen, (std::vector<QSignal>{B_SIG, NEWS_SIG, A_SIG, A_SIG, A_SIG, A_SIG, B_SIG, B_SIG}));
+    EXPECT_EQ(p.values, (std::vector<std::uint32_t>{7, 0, 1, 2, 3}));
+    EXPECT_EQ(qf::pool_stats(0).free, total);
+
+    // Outside the scope a full queue is still the fatal fault it was (a
+    // running thread would take the events as they come).
+    if (GetParam() == qf::Mode::deterministic) {
+        for (int i = 0; i < 8; ++i)
+            QACTIVE_POST(&p, &b);
+        EXPECT_THROW(QACTIVE_POST(&p, &b), ResetCalled);
+    }
+}
+
 TEST_P(ActiveObjects, PostToAMissingObjectIsReportedAndGoesOn)
 {
     qf_test::Framework fw(GetParam());

@@ -85,11 +85,17 @@ TEST_F(HubTest, MessagesThatAreNotFramesAreDropped)
     const std::uint8_t long_msg[20] = {};
     ASSERT_TRUE(m[0].send_bytes(short_msg, sizeof short_msg));
     ASSERT_TRUE(m[0].send_bytes(long_msg, sizeof long_msg));
+    // An empty packet is a message too, not the member leaving.
+    ASSERT_TRUE(m[0].send_bytes(short_msg, 0));
     ASSERT_TRUE(m[0].send(can_frame_make(0x42, {9})));
     can_frame got;
     ASSERT_TRUE(m[1].receive(got, WAIT_MS));
     EXPECT_EQ(got.can_id, 0x42u);
-    EXPECT_EQ(hub.dropped(), 2u);
+    EXPECT_EQ(hub.dropped(), 3u);
+    EXPECT_EQ(hub.members(), 2u);
+    ASSERT_TRUE(m[1].send(can_frame_make(0x43, {1})));
+    ASSERT_TRUE(m[0].receive(got, WAIT_MS));
+    EXPECT_EQ(got.can_id, 0x43u);
 }
 
 TEST_F(HubTest, AMemberThatStopsReadingDoesNotHoldUpTheBus)

@@ -231,3 +231,22 @@ TEST_F(FilterBoardSim, ASilentBoardSendsNothingButStillListensAndThenTalksAgain)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilterBoardSim, APanelBoardsConfigurationIsAcceptedUnlessThePollIsLeftUnanswered)
+{
+    can_frame f{};
+    ASSERT_TRUE(probe.send(can_frame_make(0x01 + 1, {0, 0, 0, 0})));  // node 1
+    ASSERT_TRUE(next(0x0D, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{2, 1}));
+    board.set_poll_answered(false);
+    ASSERT_TRUE(probe.send(can_frame_make(0x01 + 1, {0, 0, 0, 0})));
+    EXPECT_TRUE(all(0x0D, 150).empty());
+    board.set_poll_answered(true);
+    ASSERT_TRUE(probe.send(can_frame_make(0x01 + 0, {0, 0, 0, 0})));  // node 0
+    ASSERT_TRUE(next(0x0D, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{1, 1}));
+}
+
+}  // namespace

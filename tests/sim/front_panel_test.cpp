@@ -3,13 +3,16 @@
 #include "testkit/temp_root.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/input.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <array>
 #include <string>
+#include <tuple>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -107,6 +110,70 @@ TEST_F(FrontPanelTest, BadRequestsAreRefusedAndChangeNothing)
             << request;
     }
     EXPECT_TRUE(drain(fifo).empty());
+}
+
+TEST_F(FrontPanelTest, BeyondItsConnectionCapABrowserIsToldToComeBackLater)
+{
+    // Connections that send nothing hold their places until they time out.
+    std::vector<int> idle;
+    for (int i = 0; i < 32; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(panel.port());
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        idle.push_back(fd);
+    }
+    // The server takes the connections in order: the last idle one has its
+    // place once the page of the first request below comes back busy.
+    const std::string busy = http(panel.port(), "GET / HTTP/1.1\r\n\r\n");
+    EXPECT_NE(busy.find("503 Service Unavailable"), std::string::npos) << busy;
+    for (int fd : idle)
+        ::close(fd);
+    std::string page;
+    for (int i = 0; i < 100 && page.find("200 OK") == std::string::npos; ++i) {
+        page = http(panel.port(), "GET / HTTP/1.1\r\n\r\n");
+        ::usleep(20000);
+    }
+    EXPECT_NE(page.find("200 OK"), std::string::npos);
+}
+
+// The first pixel of a served picture, as 8-bit R, G, B.
+std::array<int, 3> first_pixel(const std::string& response)
+{
+    const std::size_t body = response.find("\r\n\r\n");
+    if (body == std::string::npos) return {-1, -1, -1};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, response.data() + body + 4, response.size() - body - 4) == 0)
+        return {-1, -1, -1};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) return {-1, -1, -1};
+    return {pixels[0], pixels[1], pixels[2]};
+}
+
+// A person sees the brightness and the screen saver: the picture is as
+// bright as the backlight level the controller wrote.
+TEST_F(FrontPanelTest, ThePictureIsShadedByTheBacklight)
+{
+    root.write_bytes("/dev/fb0", std::vector<std::uint8_t>(PANEL_FRAME_BYTES, 0xFF));  // white
+    EXPECT_EQ(first_pixel(http(panel.port(), "GET /screen.png HTTP/1.1\r\n\r\n")), (std::array<int, 3>{255, 255, 255}));
+    root.mkdir("/sys/class/backlight/backlight");
+    // Backlight level, power, and the grey a white pixel then shows.
+    const std::tuple<const char*, const char*, int> cases[] = {
+        {"7\n", "0\n", 255}, {"3\n", "0\n", 108}, {"5", "0", 181}, {"0\n", "0\n", 0},
+        {"7\n", "1\n", 0},   {"12\n", "0\n", 255}, {"x\n", "0\n", 255},
+    };
+    for (auto [level, power, grey] : cases) {
+        root.write("/sys/class/backlight/backlight/brightness", level);
+        root.write("/sys/class/backlight/backlight/bl_power", power);
+        EXPECT_EQ(first_pixel(http(panel.port(), "GET /screen.png HTTP/1.1\r\n\r\n")), (std::array<int, 3>{grey, grey, grey}))
+            << level << " " << power;
+    }
+    // The pictures for the tests' eyes keep the frame as it is.
+    EXPECT_TRUE(panel_snapshot(root.host("/dev/fb0"), root.host("/tmp/out.png")));
 }
 
 TEST(PanelFrame, ShortFramesAreRefused)

@@ -3,10 +3,12 @@
 // panel, whose result the page shows.
 #include "front_panel.h"
 #include "headless_browser.h"
+#include "diagnostics_walk.h"
 #include "keypad_walk.h"
 #include "menus_walk.h"
 #include "panel_frame.h"
 #include "system_fixture.h"
+#include "ui/screen_request.h"
 
 #include <chrono>
 #include <cstdint>
@@ -78,16 +80,17 @@ protected:
         const std::optional<Json> v = browser_->evaluate(kPageHash);
         return v && v->is_number() ? v->get<std::int64_t>() : -1;
     }
-    // The picture on the panel now.
+    // The picture on the panel now, as bright as its backlight shows it.
     std::int64_t frame_hash()
     {
         std::vector<std::uint8_t> frame;
         if (!panel_read_frame(fryer().board_root(kBoard) + "/dev/fb0", frame))
             return -2;
+        const unsigned shade = panel_backlight_shade(fryer().board_root(kBoard));
         std::uint32_t h = kFnvBasis;
         for (std::size_t i = 0; i + 1 < frame.size(); i += 2)
             for (std::uint8_t c : panel_rgb(frame[i], frame[i + 1]))
-                h = (h ^ c) * kFnvPrime;
+                h = (h ^ (c * shade / PANEL_FULL_SHADE)) * kFnvPrime;
         return h;
     }
     bool page_shows_panel() { return wait_until([&] { return page_hash() == frame_hash(); }, WAIT_MS); }
@@ -170,6 +173,16 @@ TEST_F(FrontPanelKeypadTest, ClicksOnThePageOpenRecipesAndTheManagersSettingsBeh
     walk(kBoard, [this](int x, int y) { click_screen(x, y); }, bus);
 }
 
+// The technician's way to the tech modes, by clicks on the page.
+class FrontPanelDiagnosticsTest : public DiagnosticsWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelDiagnosticsTest, ClicksOnThePageReachTheTechModesBehindTheTechniciansCode)
+{
+    make_fryer();
+    open_page();
+    to_tech_modes(kBoard, [this](int x, int y) { click_screen(x, y); });
+}
+
 // A menu made and used by clicks on the page.
 class FrontPanelMenusTest : public MenuWalk<FrontPanelBrowserTest> {};
 
@@ -182,6 +195,42 @@ TEST_F(FrontPanelMenusTest, ClicksOnThePageMakeAMenuFillItAndSwitchItOn)
     ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
     ASSERT_TRUE(wait_screen(kBoard, "NUGGETS", START_MS));
     menu_walk(kBoard, click);
+}
+
+// The date screen, reached on the page, and a day picked and saved there:
+// the clock stand-in takes the date.
+TEST_F(FrontPanelBrowserTest, ThePageReachesSetDateAndPicksADay)
+{
+    constexpr long kClock = 1704896700;      // 10 January 2024, 14:25:00 UTC
+    constexpr long kFifteenth = 1705328700;  // 15 January 2024, 14:25:00
+    constexpr int kDateSaveX = 755;
+    constexpr int kDateSaveY = 324;
+    make_fryer();
+    write(kBoard, "/dev/rtc0", "time=" + std::to_string(kClock) + "\n");
+    open_page();
+    // No menu leads to the date and time screens yet: they are asked for by id.
+    write(kBoard, SCREEN_REQUEST_PATH, "19\n");
+    ASSERT_TRUE(wait_screen(kBoard, "SET DATE"));
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(centre_of(kBoard, "SET DATE", x, y));
+    click_screen(x, y - 62);
+    ASSERT_TRUE(wait_screen(kBoard, "JANUARY"));
+    ASSERT_TRUE(page_shows_panel());
+    ASSERT_TRUE(centre_of(kBoard, "15", x, y));
+    click_screen(x, y);
+    click_screen(kDateSaveX, kDateSaveY);
+    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, 621)));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const std::string rtc = read(kBoard, "/dev/rtc0");
+            const std::size_t at = rtc.find("time=");
+            const long t = at == std::string::npos ? -1 : std::stol(rtc.substr(at + 5));
+            return t >= kFifteenth && t < kFifteenth + 600;
+        },
+        WAIT_MS))
+        << read(kBoard, "/dev/rtc0");
+    ASSERT_TRUE(page_shows_panel());
 }
 
 }  // namespace

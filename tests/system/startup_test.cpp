@@ -6,6 +6,7 @@
 #include "system_fixture.h"
 
 #include <csignal>
+#include <set>
 
 namespace system_test {
 namespace {
@@ -42,10 +43,12 @@ protected:
         EXPECT_TRUE(shows(board, text));
         EXPECT_FALSE(shows(board, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON)));
         EXPECT_TRUE(fryer().controller_running(board));
-        // Not one frame of its own; the filter board's status goes on.
+        // Not one frame of its own; the filter board's status and the
+        // oil-quality sensor's announcements go on.
+        const std::set<std::uint32_t> peers = {simfib::STATUS_ID, simoqs::ID_VERSION, simoqs::ID_IDENTIFICATION};
         std::size_t own = 0;
         for (const can_frame& f : bus.frames())
-            own += (f.can_id & CAN_SFF_MASK) != simfib::STATUS_ID ? 1 : 0;
+            own += peers.count(f.can_id & CAN_SFF_MASK) == 0 ? 1 : 0;
         EXPECT_EQ(own, 0u);
     }
 };

@@ -3,9 +3,17 @@
 // time, both send their frypot status every second, a setting changed on
 // the master reaches the slave through the master's start-up broadcast, and
 // the filter board's configuration request reaches the boards it addresses.
+// The broadcast is counted: the slave's count answer equals the steps sent,
+// the master's echo check completes with the sync message, and the slave's
+// settings files then hold the master's values.
+#include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"
+#include "platform/byte_order.h"
 #include "system_fixture.h"
+
+#include <array>
+#include <functional>
 
 #include <chrono>
 #include <csignal>
@@ -26,6 +34,18 @@ constexpr std::uint32_t kDstId = 0x161;
 constexpr std::uint32_t kLanguageId = 0x10B;
 constexpr std::uint32_t kFrypotStatusBase = 0x01B;  // + node
 constexpr std::uint32_t kTransferCountId = 0x0A2;
+constexpr std::uint32_t kCountAnswerId = 0x0A3;
+constexpr std::uint32_t kSyncEndId = 0x0A4;
+constexpr std::uint8_t kStepStart = 0;
+constexpr std::uint8_t kStepNext = 1;
+constexpr std::uint8_t kStepEnd = 2;
+// Settings of the master that the broadcast carries, none of them factory values.
+constexpr std::uint32_t kVolume = 3;
+constexpr std::uint32_t kTone = 2;
+constexpr std::uint32_t kEnergySavingSetPoint = 333;
+constexpr std::uint32_t kRecipe3Hours = 7;
+constexpr std::size_t kFilterOffSlot = 5;
+constexpr std::array<std::uint16_t, 4> kFilterOffTimes{13, 15, 14, 45};
 constexpr std::uint32_t kSystemConfigBase = 0x001;  // + node
 constexpr std::uint32_t kConfigRequestId = 0x042;  // the filter board's configuration request
 // 1 January 2020, 00:00:00 UTC: the slave's clock before the master sets it.
@@ -51,7 +71,56 @@ protected:
         NVM_paramSetValue(PRIMARY_LANGUAGE, LANGUAGE_SPANISH);
         NVM_paramSetValue(CURRENT_LANGUAGE, LANGUAGE_SPANISH);
         NVM_paramSetValue(SETTINGS_BROADCAST_PENDING, 1);
+        NVM_paramSetValue(VOLUME, kVolume);
+        NVM_paramSetValue(TONE, kTone);
+        NVM_paramSetValue(ENERGY_SAVING_SETPONT_TEMP, kEnergySavingSetPoint);
+        NVM_paramSetValue(AUTOMENU_CHANGE_RECIPE3_HRS, kRecipe3Hours);
+        std::vector<std::uint8_t> table(NVM_paramLength(FILTER_OFF_TIME_TABLE));
+        NVM_paramGet(FILTER_OFF_TIME_TABLE, table.data());
+        for (std::size_t k = 0; k < kFilterOffTimes.size(); ++k)
+            put_le16(&table[(kFilterOffSlot * kFilterOffTimes.size() + k) * 2], kFilterOffTimes[k]);
+        NVM_paramSet(FILTER_OFF_TIME_TABLE, table.data());
         NVM_flushDirtyGroups();
+    }
+    void expect_master_values()
+    {
+        EXPECT_EQ(NVM_paramGetValue(VOLUME), kVolume);
+        EXPECT_EQ(NVM_paramGetValue(TONE), kTone);
+        EXPECT_EQ(NVM_paramGetValue(ENERGY_SAVING_SETPONT_TEMP), kEnergySavingSetPoint);
+        EXPECT_EQ(NVM_paramGetValue(AUTOMENU_CHANGE_RECIPE3_HRS), kRecipe3Hours);
+        std::vector<std::uint8_t> table(NVM_paramLength(FILTER_OFF_TIME_TABLE));
+        NVM_paramGet(FILTER_OFF_TIME_TABLE, table.data());
+        for (std::size_t k = 0; k < kFilterOffTimes.size(); ++k)
+            EXPECT_EQ(get_le16(&table[(kFilterOffSlot * kFilterOffTimes.size() + k) * 2]), kFilterOffTimes[k]) << k;
+    }
+    // The steps of the last counted burst on the bus: its start, each next
+    // step, until its end.
+    static std::size_t last_burst_count(const BusRecorder& bus)
+    {
+        std::size_t count = 0;
+        for (const can_frame& f : bus.frames()) {
+            if ((f.can_id & CAN_SFF_MASK) != kTransferCountId)
+                continue;
+            if (f.data[0] == kStepStart)
+                count = 1;
+            else if (f.data[0] == kStepNext)
+                ++count;
+        }
+        return count;
+    }
+    // What the slave answered at the end of the last burst.
+    static int slave_count_answer(const BusRecorder& bus)
+    {
+        int answer = -1;
+        bool ended = false;
+        for (const can_frame& f : bus.frames()) {
+            const std::uint32_t id = f.can_id & CAN_SFF_MASK;
+            if (id == kTransferCountId)
+                ended = f.data[0] == kStepEnd;
+            else if (id == kCountAnswerId && ended && f.data[0] == kSlave)
+                answer = f.data[1];
+        }
+        return answer;
     }
 };
 
@@ -102,10 +171,30 @@ TEST_F(TwoBoardsTest, BoardsZeroAndOneExchangeConfigurationStatusDateAndTimeAndA
     EXPECT_TRUE(wait_until([&] { return !date_of(kSlave).empty() && date_of(kSlave) == date_of(kMaster); }, WAIT_MS))
         << date_of(kSlave) << " / " << date_of(kMaster);
 
-    ASSERT_EQ(terminate(kSlave), SIGTERM);
+    // The slave counted every step; the master's echo check completes with
+    // the sync message, which writes the slave's settings files.
+    ASSERT_TRUE(bus.wait_for(kSyncEndId, WAIT_MS));
+    const std::size_t steps = last_burst_count(bus);
+    EXPECT_GT(steps, 40u);
+    EXPECT_EQ(slave_count_answer(bus), static_cast<int>(steps & 0xFF));
+    // Killed once its files are quiet: only what it wrote while running counts.
+    const auto files = [&] {
+        std::string all;
+        for (const char* name : {"NVMSETT", "NVMSYSSETT", "NVMSYSPA", "NVMKT2600A", "NVMOILA", "NVMCLN"})
+            all += read(kSlave, std::string("/opt/KT2600/") + name);
+        return std::hash<std::string>{}(all);
+    };
+    wait_settled(files, WAIT_MS);
+    ASSERT_TRUE(fryer().signal_controller(kSlave, SIGKILL));
+    ASSERT_EQ(fryer().wait_controller(kSlave, EXIT_MS), 128 + SIGKILL);
     load_settings(kSlave);
     EXPECT_EQ(NVM_paramGetValue(PRIMARY_LANGUAGE), LANGUAGE_SPANISH);
     EXPECT_EQ(NVM_paramGetValue(CURRENT_LANGUAGE), LANGUAGE_SPANISH);
+    expect_master_values();
+    // The master no longer owes the broadcast.
+    ASSERT_EQ(terminate(kMaster), SIGTERM);
+    load_settings(kMaster);
+    EXPECT_EQ(NVM_paramGetValue(SETTINGS_BROADCAST_PENDING), 0u);
 }
 
 TEST_F(TwoBoardsTest, BoardsAnswerTheFilterBoardsConfigurationRequest)

@@ -4,6 +4,7 @@
 #include "can/can_rx_tables.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
+#include "qf/qf.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,16 @@ constexpr std::array<std::uint32_t, 6> MAIN_CLASS_HIGH_IDS{0x500, 0x510, 0x530, 
 // they run at the same time and the handlers share data.
 std::mutex g_dispatch_lock;
 std::atomic<const CanRxTables*> g_tables{nullptr};
+
+// A frame is handled only while this share of the event pool is free, so a
+// flood of frames never empties the pool the objects' own work needs.
+constexpr std::uint16_t POOL_RESERVE_DIVISOR = 2;
+
+bool pool_has_room()
+{
+    const qf::PoolStats pool = qf::pool_stats(0);
+    return pool.total == 0 || pool.free > pool.total / POOL_RESERVE_DIVISOR;
+}
 
 const CanRxTableRow* first_with_id(std::span<const CanRxTableRow> rows, std::uint32_t id)
 {
@@ -101,8 +112,13 @@ bool CAN_RxDispatch(const CanRxFrame& frame)
         return false;
     NoCancel no_cancel;
     std::lock_guard lock(g_dispatch_lock);
+    if (!pool_has_room()) {
+        qf::outside_input_drop("CAN_RxDispatch", static_cast<int>(frame.id));
+        return false;
+    }
     CanRxFrame copy = frame;
     copy.dlc = std::min<std::uint8_t>(copy.dlc, static_cast<std::uint8_t>(copy.data.size()));
+    qf::OutsideInput outside;
     row->handler(&copy);
     return true;
 }

@@ -41,7 +41,10 @@ const CanRxTableRow* CAN_RxRowFind(const CanRxTables& tables, const CanRxFrame& 
 
 // Runs the handler of one frame to its end, one frame at a time whichever
 // receive thread calls (handlers share data such as the sequence slots), and
-// never cancelled halfway. True when a handler ran.
+// never cancelled halfway. A frame is outside input: its handler's posts
+// keep a quarter of every queue free (qf::OutsideInput), and while half of
+// the event pool is taken the frame is dropped, so no flood of frames can end
+// the process. True when a handler ran.
 bool CAN_RxDispatch(const CanRxFrame& frame);
 
 // The tables the dispatch uses: the program's, unless a test installs its

@@ -49,6 +49,7 @@ namespace access_code {
 inline constexpr std::array<ParamId, 4> PARAMS = {PASSCODE_LEVEL0, PASSCODE_LEVEL1, PASSCODE_LEVEL2, PASSCODE_LEVEL3};
 inline constexpr std::size_t TEXT_SIZE = 15;
 inline constexpr std::uint8_t NO_DIGIT = 0xF;
+inline constexpr std::uint8_t LAST_DIGIT = 9;
 inline constexpr std::uint8_t SELECTOR_MASK = 0x0F;
 }  // namespace access_code
 

@@ -3,6 +3,7 @@
 #include "can/can_link.h"
 #include "can/can_send.h"
 #include "can/can_services.h"
+#include "can/settings_messages.h"
 #include "control/error_manager.h"
 #include "control/vat_ui.h"
 #include "params/param_db.h"
@@ -219,6 +220,7 @@ void CanManager::tick()
         }
     }
     serve(EVERY_TICK_FLAGS);
+    CAN_SettingsTransferWatch();
 }
 
 void CanManager::periodicBlock()

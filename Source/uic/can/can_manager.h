@@ -4,7 +4,8 @@
 // another part of the system asked for through a request-flag parameter; it
 // raises E64 when the filter board stays silent for a minute, and E53 when
 // the send path fails 21 times in a row, clearing each when the filter board
-// or the bus comes back; it shows the demo-mode and status icons.
+// or the bus comes back; it shows the demo-mode and status icons, and it
+// runs the settings transfer's watch (settings_messages.h).
 //
 //   CAN_waitStart   -- 180 --> CAN_running
 //   CAN_running     -- 724 --> CAN_busError (child of CAN_running)

@@ -3,12 +3,17 @@
 #include "can/blob_transfer.h"
 #include "can/fib_messages.h"
 #include "can/gateway_messages.h"
+#include "can/oqs_messages.h"
 #include "can/panel_messages.h"
+#include "can/settings_messages.h"
+#include "can/tech_mode.h"
 
 namespace {
 
 // Rows whose message module has not landed yet point here.
 constexpr CanRxHandler U = CAN_Receive_Unassigned;
+// Every message of the settings table.
+constexpr CanRxHandler S = CAN_Receive_Settings_Cmd;
 
 constexpr auto MAIN_ROWS = std::to_array<CanRxTableRow>({
     // Filter board
@@ -44,18 +49,28 @@ constexpr auto MAIN_ROWS = std::to_array<CanRxTableRow>({
     {0x1A2, CAN_Receive_SUI_Upgrade_Files, 2}, {0x600, CAN_Receive_Gateway_Status, 1},
     {0x601, CAN_Receive_Gateway_Version, 8}, {0x654, CAN_Receive_NTP_Status, 2},
     // Technician mode
-    {0x123, U, 5}, {0x125, U, 2}, {0x127, U, 2}, {0x131, U, 2}, {0x135, U, 2}, {0x137, U, 2}, {0x139, U, 2},
-    {0x13C, U, 3}, {0x13D, U, 3}, {0x141, U, 3}, {0x142, U, 2}, {0x143, U, 3}, {0x144, U, 3}, {0x145, U, 3},
-    {0x14A, U, 2}, {0x14C, U, 3}, {0x172, U, 2},
-    // Settings
-    {0x070, U, 2}, {0x072, U, 3}, {0x075, U, 2}, {0x076, U, 1}, {0x077, U, 1}, {0x078, U, 1}, {0x079, U, 1},
-    {0x07A, U, 1}, {0x07B, U, 5}, {0x087, U, 3}, {0x08A, U, 5}, {0x08D, U, 1}, {0x08E, U, 4}, {0x092, U, 1},
-    {0x093, U, 3}, {0x094, U, 4}, {0x09C, U, 1}, {0x09D, U, 1}, {0x09E, U, 1}, {0x09F, U, 2}, {0x0A1, U, 1},
-    {0x0A2, U, 1}, {0x0A3, U, 2}, {0x0A4, U, 1}, {0x0A5, U, 1}, {0x150, U, 8}, {0x151, U, 2}, {0x166, U, 1},
-    {0x167, U, 8}, {0x170, U, 1}, {0x19C, U, 8}, {0x1A0, U, 8}, {0x1B0, U, 8},
+    {0x123, CAN_Receive_TECH_MODE_REQ, 5}, {0x125, CAN_Receive_TECH_MODE_QUERY_REQ, 2},
+    {0x127, CAN_Receive_TECH_MODE_VERSION_REQ, 2}, {0x131, CAN_Receive_TECH_MODE_OIL_LEVEL_REQ, 2},
+    {0x135, CAN_Receive_TECH_MODE_DRAIN_VALVE_REQ, 2}, {0x137, CAN_Receive_TECH_MODE_RETURN_VALVE_REQ, 2},
+    {0x139, CAN_Receive_TECH_MODE_TEMP_REQ, 2}, {0x13C, CAN_Receive_TECH_MODE_VIB_OUTPUT_REQ, 3},
+    {0x13D, CAN_Receive_TECH_MODE_VIB_OUTPUT_REQ, 3}, {0x141, CAN_Receive_TECH_MODE_BLOWER_REQ, 3},
+    {0x142, CAN_Receive_TECH_MODE_BEEP_REQ, 2}, {0x143, CAN_Receive_TECH_MODE_HEAT_REQ, 3},
+    {0x144, CAN_Receive_TECH_MODE_SETVRELAY_REQ, 3}, {0x145, CAN_Receive_TECH_MODE_VIB_OUTPUT_REQ, 3},
+    {0x14A, CAN_Receive_TECH_MODE_PROBE_TEMP_REQ, 2}, {0x14C, CAN_Receive_TECH_MODE_SUPER_TEST_REQ, 3},
+    {0x172, CAN_Receive_TECH_MODE_AIF_TEMP_REQ, 2},
+    // Settings: the settings table's messages, the slots, the recipes and the transfer
+    {0x070, S, 2}, {0x072, S, 3}, {0x075, S, 2}, {0x076, S, 1}, {0x077, S, 1}, {0x078, S, 1}, {0x079, S, 1},
+    {0x07A, S, 1}, {0x07B, CAN_Receive_Filter_Off_Time_Slot_Cmd, 5}, {0x087, S, 3}, {0x08A, S, 5},
+    {0x08D, S, 1}, {0x08E, S, 4}, {0x092, S, 1}, {0x093, S, 3}, {0x094, CAN_Receive_AutoMenu_Change_Cmd, 4},
+    {0x09C, S, 1}, {0x09D, S, 1}, {0x09E, S, 1}, {0x09F, S, 2}, {0x0A1, S, 1},
+    {0x0A2, CAN_Receive_Settings_Transfer_Count, 1}, {0x0A3, CAN_Receive_Settings_Upgrade_Ack_Cmd, 2},
+    {0x0A4, CAN_Receive_Settings_Sync_End, 1}, {0x0A5, S, 1}, {0x150, S, 8}, {0x151, S, 2}, {0x166, S, 1},
+    {0x167, S, 8}, {0x170, S, 1}, {0x19C, S, 8}, {0x1A0, S, 8}, {0x1B0, S, 8},
     // Oil-quality sensor
-    {0x060, U, 8}, {0x061, U, 8}, {0x14F, U, 8}, {0x15F, U, 8}, {0x199, U, 1}, {0x500, U, 5}, {0x510, U, 8},
-    {0x530, U, 8},
+    {0x060, CAN_Receive_OQS_Reading, 8}, {0x061, CAN_Receive_OQS_OilLife, 8}, {0x14F, CAN_Receive_OQS_Settings, 8},
+    {0x15F, CAN_Receive_OQS_Settings_Request, 8}, {0x199, CAN_Receive_OQS_Sensor_Reset, 1},
+    {0x500, CAN_Receive_OQS_Version, 5}, {0x510, CAN_Receive_OQS_Identification, 8},
+    {0x530, CAN_Receive_OQS_Oil_Type, 8},
 });
 static_assert(MAIN_ROWS.size() == CAN_RX_TABLE_ROWS);
 

@@ -1,5 +1,6 @@
 #include "can/firmware_transfer.h"
 
+#include "can/can_dispatch.h"
 #include "platform/trace.h"
 
 #include <array>
@@ -28,3 +29,4 @@ QActive* FT_getAO() { return nullptr; }
 std::uint8_t FT_imageReadyGet(QActive*, std::uint8_t image_type) { return FT_imageSizeGet(image_type) != 0 ? 1 : 0; }
 
 void FT_startRequest(std::uint16_t pattern) { UIC_TRACE("transfer of the images %#x asked for", pattern); }
+void FT_sensorReplyForward(const CanRxFrame& frame) { UIC_TRACE("sensor reply %u not forwarded", frame.data[0]); }

@@ -6,6 +6,8 @@
 
 #include "qf/qf.h"
 
+struct CanRxFrame;
+
 #include <cstdint>
 
 // Published (static, bare) by the upgrade code when it copied a block into
@@ -25,3 +27,7 @@ std::uint8_t FT_imageReadyGet(QActive* transfer, std::uint8_t image_type);
 // Asks for the images of the pattern (bit n: ImageType n) to be sent to the
 // other boards.
 void FT_startRequest(std::uint16_t pattern);
+// The oil-quality sensor's ready message (0x500 with type 17) while the
+// transfer waits for it: published to the transfer as its initiation
+// response. A stand-in that only traces until the transfer object exists.
+void FT_sensorReplyForward(const CanRxFrame& frame);

@@ -247,6 +247,12 @@ void CAN_Receive_Access_Code(const CanRxFrame* f)
         const auto nibble = static_cast<std::uint8_t>(i % 2 == 0 ? b >> 4 : b & 0x0F);
         if (nibble == access_code::NO_DIGIT)
             break;
+        // A passcode is digits: a nibble 10 to 14 is no digit, and the code
+        // it would make ("1:;") is not taken.
+        if (nibble > access_code::LAST_DIGIT) {
+            debug_printf("-------------------IN CAN RX- PASSWORD REFUSED------------------");
+            return;
+        }
         code[n++] = static_cast<char>('0' + nibble);
     }
     const std::uint8_t selector = f->data[7] & access_code::SELECTOR_MASK;

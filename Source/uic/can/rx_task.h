@@ -5,6 +5,7 @@
 // wakes the wait it may be in.
 
 #include "platform/os_layer.h"
+#include "platform/watchdog.h"
 
 #include <atomic>
 #include <chrono>
@@ -71,16 +72,25 @@ public:
     }
 
     // Waits until the body has returned (not when called by the task itself).
+    // A body parked by a software reset never returns: once a reset is under
+    // way the wait gives up after a while, so a termination signal still
+    // ends the process.
     void wait_ended(std::atomic<OsTaskId>& handle)
     {
         const OsTaskId id = handle.exchange(OsTaskId::none);
         if (id == OsTaskId::none || id == os_tsk_self())
             return;
-        while (running_.load())
-            running_.wait(true);
+        for (int waited = 0; running_.load(); waited += WAIT_POLL_MS) {
+            if (software_reset_requested() && waited >= RESET_WAIT_MS)
+                return;
+            os_dly_wait(WAIT_POLL_MS);
+        }
     }
 
 private:
+    static constexpr int WAIT_POLL_MS = 10;
+    static constexpr int RESET_WAIT_MS = 1000;
+
     std::atomic<bool> running_{false};
     std::atomic<bool> stop_{false};
     std::mutex lock_;

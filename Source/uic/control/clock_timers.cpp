@@ -294,11 +294,11 @@ void ClockTimers::topOffCounters(std::uint8_t day, std::uint8_t hour)
         debug_printf("\nIn APP RTC \nInitialize date and hour ");
     }
     const auto days = static_cast<std::uint8_t>(day - param(ATO_DAY));
+    // The current counters are taken and cleared in one step each: the
+    // filter board's top-off adds to them from its own thread.
     if (days == 1) {
-        NVM_paramSetValue(ATO_SECONDS_LAST_DAY, param(ATO_SECONDS_DAY));
-        NVM_paramSetValue(ATO_SECONDS_LAST_HOUR, param(ATO_SECONDS_HOUR));
-        NVM_paramSetValue(ATO_SECONDS_DAY, 0);
-        NVM_paramSetValue(ATO_SECONDS_HOUR, 0);
+        NVM_paramSetValue(ATO_SECONDS_LAST_DAY, NVM_paramExchangeValue(ATO_SECONDS_DAY, 0));
+        NVM_paramSetValue(ATO_SECONDS_LAST_HOUR, NVM_paramExchangeValue(ATO_SECONDS_HOUR, 0));
     } else if (days > 1) {
         for (ParamId id : {ATO_SECONDS_LAST_HOUR, ATO_SECONDS_LAST_DAY, ATO_SECONDS_HOUR, ATO_SECONDS_DAY})
             NVM_paramSetValue(id, 0);
@@ -310,8 +310,7 @@ void ClockTimers::topOffCounters(std::uint8_t day, std::uint8_t hour)
     }
     const auto hours = static_cast<std::uint8_t>(hour - param(ATO_HOUR));
     if (hours == 1) {
-        NVM_paramSetValue(ATO_SECONDS_LAST_HOUR, param(ATO_SECONDS_HOUR));
-        NVM_paramSetValue(ATO_SECONDS_HOUR, 0);
+        NVM_paramSetValue(ATO_SECONDS_LAST_HOUR, NVM_paramExchangeValue(ATO_SECONDS_HOUR, 0));
     } else if (hours > 1) {
         NVM_paramSetValue(ATO_SECONDS_HOUR, 0);
         NVM_paramSetValue(ATO_SECONDS_LAST_HOUR, 0);

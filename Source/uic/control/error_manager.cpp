@@ -56,6 +56,24 @@ void post_request(ErrorManager* me, QSignal sig, std::uint32_t id, std::uint32_t
     QACTIVE_POST(me, qf::new_event<ErrorRequestEvent>(sig, id, 0U, kind, 0U));
 }
 
+// A set or clear request, counted as waiting until the manager takes it.
+void post_change(ErrorManager* me, ErrorSlot* s, QSignal sig)
+{
+    s->requestPosted(sig == ERROR_SET_REQ);
+    if (!me->post(qf::new_event<ErrorRequestEvent>(sig, s->id(), 0U, s->kind(), 0U)))
+        s->requestTaken();  // dropped (outside input with a full queue)
+}
+
+// The manager took a request: a set or clear no longer waits.
+void take_request(ErrorManager* me, QEvt const* e)
+{
+    if (e->sig != ERROR_SET_REQ && e->sig != ERROR_CLEAR_REQ)
+        return;
+    const auto* r = static_cast<const ErrorRequestEvent*>(e);
+    if (ErrorSlot* s = me->slot(r->kind, r->id))
+        s->requestTaken();
+}
+
 }  // namespace
 
 ErrorManager::ErrorManager()
@@ -96,9 +114,14 @@ QState ErrorManager::initial(QEvt const*)
 
 QState ErrorManager::ERROR_disabled(QEvt const* e)
 {
-    if (e->sig == ERROR_ENABLE_REQ) {
+    switch (e->sig) {
+    case ERROR_ENABLE_REQ:
         debug_printf("ERROR_ENABLE_REQ to error manager");
         return tran(&ErrorManager::ERROR_enabled);
+    case ERROR_SET_REQ:
+    case ERROR_CLEAR_REQ:
+        take_request(this, e);
+        return handled();
     }
     return super(&ErrorManager::top);
 }
@@ -110,6 +133,7 @@ QState ErrorManager::ERROR_enabled(QEvt const* e)
     case ERROR_OVERRIDE_REQ:
     case ERROR_CLEAR_REQ: {
         const auto* r = static_cast<const ErrorRequestEvent*>(e);
+        take_request(this, e);
         ERROR_AO_sendToEState(this, e, r->kind, r->id);
         return handled();
     }
@@ -147,19 +171,19 @@ ErrorManager* ERROR_getAO()
 
 void ERROR_set(ErrorManager* me, std::uint32_t id, std::uint32_t kind)
 {
-    const ErrorSlot* s = request_slot(me, "ERROR_set", id, kind);
-    if (s == nullptr || !me->enabled() || s->active())
+    ErrorSlot* s = request_slot(me, "ERROR_set", id, kind);
+    if (s == nullptr || !me->enabled() || s->willBeActive())
         return;
     debug_printf("ERROR_set: %d", static_cast<int>(id));
-    post_request(me, ERROR_SET_REQ, id, kind);
+    post_change(me, s, ERROR_SET_REQ);
 }
 
 void ERROR_clear(ErrorManager* me, std::uint32_t id, std::uint32_t kind)
 {
-    const ErrorSlot* s = request_slot(me, "ERROR_clear", id, kind);
-    if (s == nullptr || !me->enabled() || !s->active())
+    ErrorSlot* s = request_slot(me, "ERROR_clear", id, kind);
+    if (s == nullptr || !me->enabled() || !s->willBeActive())
         return;
-    post_request(me, ERROR_CLEAR_REQ, id, kind);
+    post_change(me, s, ERROR_CLEAR_REQ);
 }
 
 void ERROR_override(ErrorManager* me, std::uint32_t id, std::uint32_t kind)
@@ -179,8 +203,8 @@ void ERROR_clearAll(ErrorManager* me, std::uint32_t kind)
     if (!me->enabled())
         return;
     for (std::uint32_t id = 0; id < error_id_count(kind); ++id)
-        if (me->slot(kind, id)->active())
-            post_request(me, ERROR_CLEAR_REQ, id, kind);
+        if (ErrorSlot* s = me->slot(kind, id); s->willBeActive())
+            post_change(me, s, ERROR_CLEAR_REQ);
 }
 
 void ERROR_refresh(ErrorManager* me)

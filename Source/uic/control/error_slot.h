@@ -23,6 +23,27 @@ public:
     void announceReset() { announced_.store(0, std::memory_order_release); }
     std::uint16_t overrideCountdown() const { return countdown_; }
 
+    // Set and clear requests posted and not yet taken by the manager, and
+    // the state they leave the slot in: a request repeated before the first
+    // is taken (a command arriving many times at once) is not posted again.
+    bool willBeActive() const
+    {
+        return pending_.load(std::memory_order_acquire) != 0 ? pendingActive_.load(std::memory_order_acquire) != 0
+                                                             : active();
+    }
+    void requestPosted(bool set)
+    {
+        pendingActive_.store(set ? 1 : 0, std::memory_order_release);
+        pending_.fetch_add(1, std::memory_order_acq_rel);
+    }
+    void requestTaken()
+    {
+        std::uint16_t n = pending_.load(std::memory_order_acquire);
+        while (n != 0 &&
+               !pending_.compare_exchange_weak(n, static_cast<std::uint16_t>(n - 1), std::memory_order_acq_rel)) {
+        }
+    }
+
     // Seconds an override keeps a fault quiet.
     static constexpr std::uint16_t OVERRIDE_SECONDS = 900;
 
@@ -47,6 +68,8 @@ private:
     std::uint8_t overridden_ = 0;          // id 8 only
     std::uint8_t recorded_ = 0;
     std::atomic<std::uint8_t> announced_{0};
+    std::atomic<std::uint16_t> pending_{0};
+    std::atomic<std::uint8_t> pendingActive_{0};
 };
 
 // Publishes the slot's ErrorEvent with the signal of its kind.

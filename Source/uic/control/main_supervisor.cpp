@@ -12,7 +12,6 @@
 #include "params/param_ids.h"
 #include "platform/byte_order.h"
 #include "platform/trace.h"
-#include "screens/settings/system_error_popup.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
 #include "ui/keyboard.h"
@@ -156,7 +155,7 @@ constexpr MainServices kProgram{
 
     gCommon_IsLowTempPopupActive,
     clearLowTempPopupMsg,
-    [](std::uint32_t id) { gSystemErrorPopup_ShowServiceRequired(static_cast<std::uint8_t>(id)); },
+    GUI_App_SystemErrorPopup_ServiceRequired,
     GUI_App_SystemErrorPopup_Show,
     GUI_App_SystemErrorPopup_Clear,
     GUI_App_SystemErrorPopup_Refresh,

@@ -7,6 +7,7 @@
 #include "control/vat_manager.h"
 
 #include "can/can_send.h"
+#include "can/can_signals.h"
 #include "control/audio_ao.h"
 #include "control/error_codes.h"
 #include "control/error_manager.h"
@@ -432,6 +433,18 @@ QState Vat::VAT_faulted(QEvt const* e)
         return handled();
     case COOK_CANCEL_SIG:
         slotDispatch(e);
+        return handled();
+    // A vat already faulted does not fault again: entering anew would clear
+    // its active errors and stop its cooks and filtration once more, a dozen
+    // events for every copy of a repeated command.
+    case SYSTEM_CONFIG_SIG:
+        return handled();
+    case VAT_DRAIN_VALVE_OPEN_ERROR_SIG:
+        UIC_TRACE("Vat manager: VIB_DRAIN_VALVE_OPEN_ERROR");
+        errorRaise(VAT_ERROR_E33);
+        return handled();
+    case VAT_RECIPES_MISSING_SIG:
+        errorRaise(VAT_ERROR_E69);
         return handled();
     case VAT_OFF_REQ_SIG:
         slotsDispatch(e);

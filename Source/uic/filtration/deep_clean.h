@@ -17,6 +17,10 @@ extern std::array<std::atomic<std::uint8_t>, 2> DeepClean_stopRequested;
 // 1 while the left (right) vat boils out in a deep clean.
 extern std::atomic<std::uint8_t> inBoilOut_l;
 extern std::atomic<std::uint8_t> inBoilOut_r;
+// The vat of the deep clean that last started; the valve-control machine
+// sends a deep clean's valve replies to that vat's machine. A stand-in until
+// the deep-clean machines are built, which set it.
+extern std::atomic<std::uint32_t> deepCleanVat;
 // The deep-clean machine of a vat (on a one-vat fryer the single one);
 // nullptr while none exists.
 QActive* DeepClean_getAO(std::uint8_t vat);

@@ -1,7 +1,10 @@
 #include "filtration/filter_main.h"
 
 #include "filtration/deep_clean.h"
+#include "params/param_ids.h"
 #include "platform/trace.h"
+
+#include <array>
 
 // No filtration runs until the machine exists.
 FilterMain* FILTER_MAIN_getAO() { return nullptr; }
@@ -63,3 +66,18 @@ std::atomic<std::uint8_t> FILTER_mainIdle{0};
 void FILTER_aifPromptTimeStore() { UIC_TRACE("automatic filtration prompt time"); }
 
 void FILTER_oilInPanRequest() { UIC_TRACE("oil in pan request"); }
+
+void FILTER_MAIN_tpmDoneSet(FilterMain*, std::uint8_t value) { UIC_TRACE("filter main oil-quality step done %u", value); }
+namespace {
+std::atomic<std::uint8_t> g_tpm_display{0};
+constexpr std::array<ParamId, 3> kQuickFilterCounters = {586, 593, 594};
+}  // namespace
+
+void FILTER_tpmDisplayFlagSet(std::uint8_t value) { g_tpm_display.store(value); }
+
+void FILTER_quickFilterReset(std::uint8_t mode)
+{
+    for (ParamId id : kQuickFilterCounters)
+        NVM_paramSetValue(id, 0);
+    NVM_paramSetValue(SYS_KT2600_SMART_FILTER_STATE, mode);
+}

@@ -79,3 +79,14 @@ extern std::atomic<std::uint8_t> FILTER_mainIdle;
 void FILTER_aifPromptTimeStore();
 // The oil-in-pan request (request type 3, value 1) to the main machine.
 void FILTER_oilInPanRequest();
+// Marks the machine's oil-quality step done (1) before a disposal that an
+// oil-quality reading asked for. A stand-in until the machine is built,
+// traced as "filter main oil-quality step done <value>".
+void FILTER_MAIN_tpmDoneSet(FilterMain* me, std::uint8_t value);
+
+// What the cooks-to-filter reset clears on the filtration side. Stand-ins
+// until the filtration machines are built: the display flag is only kept,
+// and the quick-filter reset sets the counters (parameters 586, 593, 594) to
+// 0 and the mode into 484, without the header bar and the clock's idle time.
+void FILTER_tpmDisplayFlagSet(std::uint8_t value);
+void FILTER_quickFilterReset(std::uint8_t mode);

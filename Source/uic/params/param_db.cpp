@@ -240,6 +240,29 @@ std::uint32_t NVM_paramExchangeValue(ParamId id, std::uint32_t value)
     return get_le(old, length);
 }
 
+std::uint32_t NVM_paramAddValue(ParamId id, std::uint32_t delta)
+{
+    if (id >= PARAM_COUNT || g_table[id].length > 4)
+        return 0;
+    const ParamEntry& e = g_table[id];
+    std::uint32_t sum = 0;
+    bool changed = false;
+    {
+        std::lock_guard lock(g_param_lock);
+        sum = get_le(e.value, e.length) + delta;
+        std::uint8_t bytes[4] = {};
+        put_le(bytes, sum, e.length);
+        changed = std::memcmp(e.value, bytes, e.length) != 0;
+        std::memcpy(e.value, bytes, e.length);
+        if (changed && persistent(id))
+            g_dirty[id] = 1;
+        sum = get_le(bytes, e.length);
+    }
+    if (changed && persistent(id))
+        wake_settings_writer();
+    return sum;
+}
+
 void NVM_paramMarkDirty(ParamId id)
 {
     if (!persistent(id))

@@ -46,6 +46,11 @@ int NVM_paramSetValue(ParamId id, std::uint32_t value);
 // table's lock, so that a writer in another thread is never lost between a
 // read and a clear (0 and nothing stored for an unknown or longer id).
 std::uint32_t NVM_paramExchangeValue(ParamId id, std::uint32_t value);
+// Adds delta to a counter of up to four bytes in one read-change-write under
+// the table's lock, wrapping at the parameter's width, so that an add in one
+// thread and an exchange (a roll-over) in another never undo each other.
+// Returns the new value (0 and nothing stored for an unknown or longer id).
+std::uint32_t NVM_paramAddValue(ParamId id, std::uint32_t delta);
 
 // For record accessors that change stored values in place: marks the
 // persistent id dirty and wakes the settings writer.

@@ -35,6 +35,7 @@ inline constexpr ParamId BASKET_LIFT = 51;
 inline constexpr ParamId DST_APPLIED = 52;  // daylight saving applied, 0 or 1
 inline constexpr ParamId BRIGHTNESS = 53;
 inline constexpr ParamId YEAR_BASE = 54;  // earliest year the clock accepts
+inline constexpr ParamId YEAR_LIMIT = 55;  // latest year the date screen offers
 inline constexpr ParamId LANE_PRODUCT_BASE = 56;  // + lane 0..11
 // The access codes: 15-byte texts, compared exactly with a keypad entry.
 inline constexpr ParamId PASSCODE_SETTINGS_MANAGER = 68;
@@ -282,6 +283,7 @@ inline constexpr ParamId ACCESS_CODE_SEND_PENDING = 711;   // the level being ch
 inline constexpr ParamId BLOWER_TYPE_SEND_PENDING = 712;
 inline constexpr ParamId QUICK_FILTER_HOLD = 713;  // 1: no quick filtration is due
 inline constexpr ParamId FILTER_TIMES_SEND_PENDING = 714;
+inline constexpr ParamId VAT_ALERT_SOUNDING = 715;  // the vat alert tune (9) is playing
 inline constexpr ParamId SCREEN_SAVER_SEND_PENDING = 716;
 inline constexpr ParamId VALVE_RETRY_RIGHT = 717;  // 1: the filter board is reset once the vat's valves closed
 inline constexpr ParamId VALVE_RETRY_LEFT = 718;

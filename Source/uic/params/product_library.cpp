@@ -66,6 +66,10 @@ std::atomic<PlibPauseHook> g_pause_hook{nullptr};
 std::atomic<PlibWriteObserver> g_write_observer{nullptr};
 std::atomic<std::uint8_t> g_load_in_progress{0};
 std::atomic<std::uint8_t> g_write_failed{0};
+// The working copy came from a sound source (the stored files or a menu
+// file). Until then it holds nothing worth keeping, and a save would write
+// that nothing over the customer's files.
+std::atomic<bool> g_loaded{false};
 
 // Used only under the storage lock: a menu or the stored files are read here
 // and checked before the working copy takes them, and a save writes the
@@ -215,23 +219,36 @@ std::size_t working_num_icons()
     return plib_num_icons(gPLIBCBR_WkCpy);
 }
 
+enum class Restore {
+    Restored,  // a sound copy was taken from PAR or PAR_B
+    AsStored,  // no sound copy, but the product is as PAR or PAR_B holds it
+    Failed,    // no sound copy, and the product differs from what is stored
+};
+
 // Restores the product from PAR, else from PAR_B: only a copy that is sound
 // (CRC and checks) is taken; otherwise the product keeps its data.
-bool restore_product(std::size_t p)
+Restore restore_product(std::size_t p)
 {
     const auto copy = std::span<std::uint8_t, PLIB_PRODUCT_SIZE>(g_chunk.data(), PLIB_PRODUCT_SIZE);
     const std::span<std::uint8_t> chunks[] = {copy};
+    bool as_stored = false;
     for (const char* path : {PLIB_PAR_PATH, PLIB_PAR_B_PATH}) {
         if (stored_size(path) != static_cast<long>(PLIB_PAR_SIZE) ||
             PLIB_readChunks(path, static_cast<long>(plib_product_offset(p)), chunks) != PLIB_CHUNKS_OK ||
-            !plib_chunk_sound(copy) || !product_valid(copy, p, working_num_icons()))
+            !plib_chunk_sound(copy))
             continue;
+        if (!product_valid(copy, p, working_num_icons())) {
+            ParamLock lock;
+            as_stored = as_stored || std::memcmp(plib_product(gPLIBCBR_WkCpy, p).data(), copy.data(),
+                                                 PLIB_PRODUCT_SIZE) == 0;
+            continue;
+        }
         ParamLock lock;
         std::memcpy(plib_product(gPLIBCBR_WkCpy, p).data(), copy.data(), PLIB_PRODUCT_SIZE);
-        return true;
+        return Restore::Restored;
     }
     UIC_TRACE("product %d cannot be restored", static_cast<int>(p));
-    return false;
+    return as_stored ? Restore::AsStored : Restore::Failed;
 }
 
 // Under the parameter lock: every empty position, or one naming no existing
@@ -257,9 +274,34 @@ void repair_lanes()
         plib_chunk_seal(c.lanes);
 }
 
+enum class Validation {
+    Valid,
+    StoredInvalid,   // the products that fail are as the files hold them
+    ChangedInvalid,  // a product that fails was changed since it was stored
+};
+
+Validation validate()
+{
+    Validation result = Validation::Valid;
+    for (std::size_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
+        if (check_product(p) != ProductCheck::OutOfRange)
+            continue;
+        const Restore r = restore_product(p);
+        if (r == Restore::Failed)
+            result = Validation::ChangedInvalid;
+        else if (r == Restore::AsStored && result == Validation::Valid)
+            result = Validation::StoredInvalid;
+    }
+    ParamLock lock;
+    repair_lanes();
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Staging and adopting
 
+// Only a sound image is staged for adoption: the working copy is then one
+// the files may be written from.
 void adopt_stage()
 {
     ParamLock lock;
@@ -267,6 +309,24 @@ void adopt_stage()
     std::memcpy(gPLIBCBR_WkCpy.icons, g_stage.icons, sizeof g_stage.icons);
     std::memcpy(gPLIBCBR_WkCpy.lanes, g_stage.lanes, sizeof g_stage.lanes);
     std::memcpy(gPLIBCBR_WkCpy.groups, g_stage.groups, sizeof g_stage.groups);
+    g_loaded.store(true);
+}
+
+// Every chunk's CRC right: the header, the configuration, the products that
+// exist (Prod_Valid as given), the icons, the groups and the lanes.
+bool stage_crcs_right(PlibWorkingCopy& s, bool (*exists)(std::uint8_t valid))
+{
+    if (!plib_chunk_sound(header(s)) || !plib_chunk_sound(config(s)))
+        return false;
+    for (std::size_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
+        const auto product = plib_product(s, p);
+        if (exists(product[PROD_VALID]) && !plib_chunk_sound(product))
+            return false;
+    }
+    for (std::size_t i = 0; i < plib_num_icons(s); ++i)
+        if (!plib_chunk_sound(plib_icon(s, i)))
+            return false;
+    return plib_chunk_sound(s.groups) && plib_chunk_sound(s.lanes);
 }
 
 // Reads a menu file into the stage and checks it.
@@ -286,19 +346,7 @@ int stage_cbr(const char* path)
         return PLIB_CBR_READ_FAILED;
     UIC_TRACE("copy success");
 
-    if (!plib_chunk_sound(header(s)) || !plib_chunk_sound(config(s)))
-        return PLIB_CBR_BAD_CRC;
-    for (std::size_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
-        const auto product = plib_product(s, p);
-        if (product[PROD_VALID] == 1 && !plib_chunk_sound(product))
-            return PLIB_CBR_BAD_CRC;
-    }
-    for (std::size_t i = 0; i < icons; ++i)
-        if (!plib_chunk_sound(plib_icon(s, i)))
-            return PLIB_CBR_BAD_CRC;
-    if (!plib_chunk_sound(s.groups) || !plib_chunk_sound(s.lanes))
-        return PLIB_CBR_BAD_CRC;
-    return PLIB_CBR_LOADED;
+    return stage_crcs_right(s, [](std::uint8_t valid) { return valid == 1; }) ? PLIB_CBR_LOADED : PLIB_CBR_BAD_CRC;
 }
 
 // A staged menu the library takes: every CRC right and the revision it reads.
@@ -357,36 +405,47 @@ bool copy_file(const char* source, const char* destination)
 // ---------------------------------------------------------------------------
 // Start-up load
 
-// Reads PAR and IMG into the stage.
-bool read_stored()
+struct FilePair {
+    const char* a;  // the file read
+    const char* b;  // the other copy, which repairs it
+    long size;      // of a sound file
+};
+
+// Reads the products file into the stage, then the icons file of the size
+// its configuration asks for: the first copy of each that can serve.
+bool read_stored(const char* par, FilePair& img)
 {
     PlibWorkingCopy& s = g_stage;
-    const std::span<std::uint8_t> par[] = {s.chunk1, s.lanes, s.groups};
-    if (stored_size(PLIB_PAR_PATH) != static_cast<long>(PLIB_PAR_SIZE) ||
-        PLIB_readChunks(PLIB_PAR_PATH, 0, par) != PLIB_CHUNKS_OK)
+    const std::span<std::uint8_t> chunks[] = {s.chunk1, s.lanes, s.groups};
+    if (stored_size(par) != static_cast<long>(PLIB_PAR_SIZE) || PLIB_readChunks(par, 0, chunks) != PLIB_CHUNKS_OK)
         return false;
     const std::size_t icons = s.chunk1[PLIB_CONFIG_OFFSET + PLIB_CFG_NUM_ICONS];
-    if (icons > PLIB_ICON_COUNT || stored_size(PLIB_IMG_PATH) != static_cast<long>(plib_icon_offset(icons)))
+    if (icons > PLIB_ICON_COUNT)
         return false;
     std::memset(s.icons, 0, sizeof s.icons);
-    const std::span<std::uint8_t> img[] = {icon_area(s, icons)};
-    return PLIB_readChunks(PLIB_IMG_PATH, 0, img) == PLIB_CHUNKS_OK;
+    const std::span<std::uint8_t> area[] = {icon_area(s, icons)};
+    const long size = static_cast<long>(plib_icon_offset(icons));
+    for (const FilePair& f : {FilePair{PLIB_IMG_PATH, PLIB_IMG_B_PATH, size},
+                              FilePair{PLIB_IMG_B_PATH, PLIB_IMG_PATH, size}}) {
+        if (stored_size(f.a) == size && PLIB_readChunks(f.a, 0, area) == PLIB_CHUNKS_OK) {
+            img = f;
+            return true;
+        }
+    }
+    return false;
 }
-
-struct FilePair {
-    const char* a;
-    const char* b;
-    long size;  // of a sound B file
-};
 
 enum class Repair { Kept, FallBack };
 
 // A damaged chunk of the stage is read from the B file: a sound copy
-// replaces it and the B file is copied over the A file. A B file that is
-// missing, of the wrong size or damaged there too sends the load to the menu
-// files; a B file that cannot be read leaves the chunk as it is.
-template <class Sound>
-Repair repair(std::span<std::uint8_t> chunk, const FilePair& files, std::size_t offset, Sound sound)
+// replaces it and the B file is copied over the A file. A chunk that is not
+// sound but may be kept (a product whose CRC is right but whose fields are
+// out of range) stays when B has no sound one; validation deals with it. A B
+// file that is missing, of the wrong size or damaged there too sends the load
+// to the menu files; a B file that cannot be read leaves the chunk as it is.
+template <class Sound, class Keepable>
+Repair repair(std::span<std::uint8_t> chunk, const FilePair& files, std::size_t offset, Sound sound,
+              Keepable keepable)
 {
     if (sound(chunk))
         return Repair::Kept;
@@ -394,31 +453,43 @@ Repair repair(std::span<std::uint8_t> chunk, const FilePair& files, std::size_t 
     const std::span<std::uint8_t> chunks[] = {copy};
     const int r = stored_size(files.b) == files.size ? PLIB_readChunks(files.b, static_cast<long>(offset), chunks)
                                                     : PLIB_CHUNKS_NO_FILE;
-    if (r == PLIB_CHUNKS_NO_FILE || (r == PLIB_CHUNKS_OK && !sound(copy))) {
+    const bool read = r == PLIB_CHUNKS_OK;
+    if (read && sound(copy)) {
+        std::memcpy(chunk.data(), copy.data(), chunk.size());
+        copy_file(files.b, files.a);
+        return Repair::Kept;
+    }
+    if (keepable(chunk)) {
+        UIC_TRACE("%s at %d kept as stored", files.a, static_cast<int>(offset));
+        return Repair::Kept;
+    }
+    if (read && keepable(copy)) {
+        std::memcpy(chunk.data(), copy.data(), chunk.size());
+        copy_file(files.b, files.a);
+        return Repair::Kept;
+    }
+    if (read || r == PLIB_CHUNKS_NO_FILE) {
         UIC_TRACE("%s cannot repair %s at %d", files.b, files.a, static_cast<int>(offset));
         return Repair::FallBack;
     }
-    if (r != PLIB_CHUNKS_OK)
-        return Repair::Kept;
-    std::memcpy(chunk.data(), copy.data(), chunk.size());
-    copy_file(files.b, files.a);
     return Repair::Kept;
 }
 
-// The stored library, repaired where a chunk is damaged: true when the stage
-// holds it.
-bool load_stored()
+// The library read from one products file (and the icons file that fits
+// it), repaired where a chunk is damaged: true when the stage holds it.
+bool load_stored_from(const char* par, const char* par_other)
 {
-    if (!read_stored())
+    FilePair img{};
+    if (!read_stored(par, img))
         return false;
     PlibWorkingCopy& s = g_stage;
     const std::size_t icons = plib_num_icons(s);
-    const FilePair par{PLIB_PAR_PATH, PLIB_PAR_B_PATH, static_cast<long>(PLIB_PAR_SIZE)};
-    const FilePair img{PLIB_IMG_PATH, PLIB_IMG_B_PATH, static_cast<long>(plib_icon_offset(icons))};
+    const FilePair pars{par, par_other, static_cast<long>(PLIB_PAR_SIZE)};
     const auto crc = [](std::span<std::uint8_t> chunk) { return plib_chunk_sound(chunk); };
+    const auto never = [](std::span<std::uint8_t>) { return false; };
 
-    if (repair(header(s), par, 0, crc) == Repair::FallBack ||
-        repair(config(s), par, PLIB_CONFIG_OFFSET, crc) == Repair::FallBack)
+    if (repair(header(s), pars, 0, crc, never) == Repair::FallBack ||
+        repair(config(s), pars, PLIB_CONFIG_OFFSET, crc, never) == Repair::FallBack)
         return false;
     // The icons were read by the count of the configuration as it was.
     if (plib_num_icons(s) != icons)
@@ -430,14 +501,21 @@ bool load_stored()
             const std::span<std::uint8_t, PLIB_PRODUCT_SIZE> product(chunk.data(), PLIB_PRODUCT_SIZE);
             return plib_chunk_sound(product) && product_valid(product, p, icons);
         };
-        if (repair(plib_product(s, p), par, plib_product_offset(p), sound) == Repair::FallBack)
+        if (repair(plib_product(s, p), pars, plib_product_offset(p), sound, crc) == Repair::FallBack)
             return false;
     }
     for (std::size_t i = 0; i < icons; ++i)
-        if (repair(plib_icon(s, i), img, plib_icon_offset(i), crc) == Repair::FallBack)
+        if (repair(plib_icon(s, i), img, plib_icon_offset(i), crc, never) == Repair::FallBack)
             return false;
-    return repair(s.groups, par, PLIB_PAR_GROUPS, crc) == Repair::Kept &&
-           repair(s.lanes, par, PLIB_PAR_LANES, crc) == Repair::Kept;
+    return repair(s.groups, pars, PLIB_PAR_GROUPS, crc, never) == Repair::Kept &&
+           repair(s.lanes, pars, PLIB_PAR_LANES, crc, never) == Repair::Kept;
+}
+
+// The stored library: from PAR, or from PAR_B when PAR cannot serve (cut
+// short by a write, or damaged where PAR_B cannot repair it).
+bool load_stored()
+{
+    return load_stored_from(PLIB_PAR_PATH, PLIB_PAR_B_PATH) || load_stored_from(PLIB_PAR_B_PATH, PLIB_PAR_PATH);
 }
 
 // A name slot without a terminator (the settings are not loaded yet: the
@@ -459,16 +537,18 @@ struct SaveImage {
     std::size_t count;
 };
 
-// One pass: up to three writes; a short write removes the file and writes
-// again, any other failure ends the pass.
+// One pass: up to three writes of a temporary file that then replaces the
+// file, so a write cut short never leaves the file itself short; a short
+// write removes the temporary file and writes again, any other failure ends
+// the pass.
 bool write_pass(const char* path, std::span<const std::span<const std::uint8_t>> chunks)
 {
-    const bool existed = stored_exists(path);
+    const StoredTempPath temp = stored_temp_path(path);
     for (int attempt = 0; attempt < WRITES_PER_PASS; ++attempt) {
-        const int r = PLIB_writeChunks(path, chunks);
+        const int r = PLIB_writeChunks(temp.data(), chunks);
         if (r == PLIB_CHUNKS_OK) {
-            if (!existed)
-                stored_sync_directory(path);
+            if (!stored_commit(temp.data(), path))
+                return false;
             UIC_TRACE("File %s Write success...", path);
             if (PlibWriteObserver observer = g_write_observer.load())
                 observer(path);
@@ -476,7 +556,7 @@ bool write_pass(const char* path, std::span<const std::span<const std::uint8_t>>
         }
         if (r != PLIB_CHUNKS_SHORT)
             return false;
-        stored_remove(path, REMOVE_TRIES);
+        stored_remove(temp.data(), REMOVE_TRIES);
     }
     return false;
 }
@@ -524,6 +604,25 @@ bool write_verified(const char* path, std::span<const std::span<const std::uint8
             software_reset();
         }
     }
+}
+
+// After a start-up load: a copy that differs from the library loaded (cut
+// short, stale or damaged) is written again from it, so that the next save
+// cut short still finds one whole copy. Only a stage whose every chunk is
+// sound is written; a copy that cannot be written is left to the next save.
+void match_copies()
+{
+    PlibWorkingCopy& s = g_stage;
+    if (!stage_crcs_right(s, [](std::uint8_t valid) { return valid != 0; }))
+        return;
+    const std::span<const std::uint8_t> par[] = {s.chunk1, s.lanes, s.groups};
+    const std::span<const std::uint8_t> img[] = {icon_area(s, plib_num_icons(s))};
+    for (const char* path : {PLIB_PAR_PATH, PLIB_PAR_B_PATH})
+        if (!reads_back(path, par) && !(write_pass(path, par) && reads_back(path, par)))
+            UIC_TRACE("%s not repaired", path);
+    for (const char* path : {PLIB_IMG_PATH, PLIB_IMG_B_PATH})
+        if (!reads_back(path, img) && !(write_pass(path, img) && reads_back(path, img)))
+            UIC_TRACE("%s not repaired", path);
 }
 
 }  // namespace
@@ -675,6 +774,7 @@ int PLIB_bootLoad()
 {
     StorageLock storage(nvm_storage_lock());
     if (load_stored()) {
+        match_copies();
         adopt_stage();
         return 1;
     }
@@ -740,8 +840,16 @@ int PLIB_save(int which)
     StorageLock storage(nvm_storage_lock());
     PlibWorkingCopy& s = g_stage;
     SaveImage image{};
+    if (!g_loaded.load()) {
+        UIC_TRACE("no library loaded: nothing to save");
+        return 0;
+    }
     if (which == PLIB_SAVE_PRODUCTS) {
-        if (PLIB_validateProducts() != 1)
+        // A product that cannot be restored keeps the files from being
+        // written, unless it is as they hold it: the rest of the library
+        // (a group changed, say) is then saved around it unchanged.
+        const Validation v = validate();
+        if (v == Validation::ChangedInvalid)
             return 0;
         {
             ParamLock lock;
@@ -750,6 +858,9 @@ int PLIB_save(int which)
             std::memcpy(s.groups, gPLIBCBR_WkCpy.groups, sizeof s.groups);
         }
         image = {PLIB_PAR_PATH, PLIB_PAR_B_PATH, {s.chunk1, s.lanes, s.groups}, 3};
+        if (v == Validation::StoredInvalid &&
+            reads_back(image.a, std::span<const std::span<const std::uint8_t>>(image.chunks.data(), image.count)))
+            return 0;
     } else if (which == PLIB_SAVE_ICONS) {
         std::size_t icons = 0;
         {
@@ -768,14 +879,7 @@ int PLIB_save(int which)
 int PLIB_validateProducts()
 {
     StorageLock storage(nvm_storage_lock());
-    int result = 1;
-    for (std::size_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
-        if (check_product(p) == ProductCheck::OutOfRange && !restore_product(p))
-            result = 0;
-    }
-    ParamLock lock;
-    repair_lanes();
-    return result;
+    return validate() == Validation::Valid ? 1 : 0;
 }
 
 int PLIB_productValid(std::uint8_t product)
@@ -799,6 +903,7 @@ void plib_reset_memory()
     }
     g_load_in_progress.store(0);
     g_write_failed.store(0);
+    g_loaded.store(false);
 }
 
 void plib_set_pause_hook(PlibPauseHook hook) { g_pause_hook.store(hook); }

@@ -225,9 +225,11 @@ int PLIB_readChunks(const char* path, long offset, std::span<const std::span<std
 // The start-up step of NVM_loadAll: PLIB_bootLoad, the name clean-up, then
 // PLIB_validateProducts.
 void NVM_productLibraryLoad();
-// Loads PAR and IMG, repairing damaged chunks from PAR_B and IMG_B; falls
-// back on MENU.cbr, then on the default menu, then sets the UI's no-menu
-// flag. Always 1.
+// Loads PAR and IMG, repairing damaged chunks from PAR_B and IMG_B; a file
+// that cannot serve at all (cut short, say) is replaced by its B copy, and
+// a copy that differs from the library loaded is written again from it.
+// Falls back on MENU.cbr, then on the default menu, then sets the UI's
+// no-menu flag. Always 1.
 int PLIB_bootLoad();
 
 enum PlibCbrResult : int {
@@ -253,10 +255,13 @@ int NVM_resetFactoryMenu();
 
 inline constexpr int PLIB_SAVE_PRODUCTS = 0;  // PAR, then PAR_B
 inline constexpr int PLIB_SAVE_ICONS = 1;     // IMG, then IMG_B
-// Writes both files of a kind, each read back and compared: 1 when both are
-// verified, 0 when validation refused the products or, during a menu load,
-// a file failed four passes. Outside a menu load four failed passes, or a
-// failed file that cannot be removed, restart the board.
+// Writes both files of a kind, each replaced whole and read back: 1 when
+// both are verified; 0 when no library was ever loaded (nothing is written
+// over the files then), when validation refused a changed product (one that
+// fails its checks but is as the files hold it does not keep the rest from
+// being saved) or, during a menu load, when a file failed four passes.
+// Outside a menu load four failed passes, or a failed file that cannot be
+// removed, restart the board.
 int PLIB_save(int which);
 // Repairs names and lanes and restores out-of-range products from PAR or
 // PAR_B: 1, or 0 when a product could not be restored.

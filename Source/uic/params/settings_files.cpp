@@ -103,15 +103,17 @@ bool block_sound(const GroupInfo& g, const std::uint8_t* block) { return group_c
 std::uint32_t version_of(const std::uint8_t* block) { return get_le32(block + 4); }
 
 // A copy read from a file is sound when its checksum is right over the
-// group's block (a shorter file counts with zeros after it). A model-group
-// file of a newer, longer layout is sound when the checksum is right over its
-// whole length.
+// group's block (a shorter file counts with zeros after it) and it is no
+// longer than the block: bytes after a block are no part of any copy this
+// program writes, and carried along they would leave A and B different. A
+// model-group file of a newer, longer layout is sound when the checksum is
+// right over its whole length.
 bool file_sound(const GroupInfo& g, const std::uint8_t* bytes, long length)
 {
-    if (block_sound(g, bytes))
+    const bool model = g.store == Store::Kt2600;
+    if (block_sound(g, bytes) && (model || length <= static_cast<long>(store_size(g.store))))
         return true;
-    if (g.store != Store::Kt2600 || length <= static_cast<long>(MODEL_BLOCK_SIZE) ||
-        length > static_cast<long>(MODEL_READ_MAX))
+    if (!model || length <= static_cast<long>(MODEL_BLOCK_SIZE) || length > static_cast<long>(MODEL_READ_MAX))
         return false;
     std::uint32_t sum = group_checksum(g, bytes);
     for (long i = MODEL_BLOCK_SIZE; i < length; ++i)
@@ -133,8 +135,7 @@ void match_b(const SettingsFile& g, std::span<const std::uint8_t> a)
 // interrupted or short write never leaves the backup missing or cut.
 bool write_c_copy(const char* path, std::span<const std::uint8_t> data)
 {
-    std::array<char, PATH_MAX> tmp{};
-    std::snprintf(tmp.data(), tmp.size(), "%s.tmp", path);
+    const StoredTempPath tmp = stored_temp_path(path);
     for (int attempt = 0; attempt < C_COPY_ATTEMPTS; ++attempt) {
         StoredFile f = stored_open(tmp.data(), "we");
         if (!f)
@@ -150,12 +151,7 @@ bool write_c_copy(const char* path, std::span<const std::uint8_t> data)
             stored_remove(tmp.data(), REMOVE_TRIES);
             continue;
         }
-        if (std::rename(RootPath(tmp.data()).c_str(), RootPath(path).c_str()) != 0) {
-            FILE_Remove(tmp.data());
-            return false;
-        }
-        stored_sync_directory(path);
-        return true;
+        return stored_commit(tmp.data(), path);
     }
     return false;
 }
@@ -208,6 +204,12 @@ public:
 
 std::recursive_mutex& nvm_storage_lock() { return g_storage_lock; }
 
+void NVM_flushLockRelease()
+{
+    NVM_flushLock.store(0);
+    wake_settings_writer();
+}
+
 void nvm_reset_memory()
 {
     StorageLock lock(g_storage_lock);
@@ -245,6 +247,19 @@ void nvm_group_load(const SettingsFile& g)
     const std::span<std::uint8_t> a(g_read_a.data(), cap + 1);
     const std::span<std::uint8_t> b(g_read_b.data(), cap + 1);
 
+    // A copy longer than its block whose block is sound and of this layout:
+    // not sound as a copy, but its values are the group's when the other
+    // copy cannot serve.
+    const auto values_behind_trailing_bytes = [&](std::span<const std::uint8_t> bytes, long length) {
+        return !model && length > static_cast<long>(size) && block_sound(info, bytes.data()) &&
+               version_of(bytes.data()) == info.version;
+    };
+    const auto keep_values = [&](std::span<const std::uint8_t> bytes) {
+        UIC_TRACE("%s: bytes after the block dropped", g.a);
+        store_adopt(info.store, bytes.first(size));
+        nvm_group_save(g);
+    };
+
     const long la = read_file(g.a, a);
     if (la >= 0) {
         const bool sound = file_sound(info, a.data(), la);
@@ -278,9 +293,20 @@ void nvm_group_load(const SettingsFile& g)
             nvm_group_save(g);
             return;
         }
+        if (values_behind_trailing_bytes(a, la)) {
+            keep_values(a);
+            return;
+        }
+        if (values_behind_trailing_bytes(b, lb)) {
+            keep_values(b);
+            return;
+        }
         if (la >= 0)
             stored_remove(g.a, REMOVE_TRIES);
         stored_remove(g.b, REMOVE_TRIES);
+    } else if (values_behind_trailing_bytes(a, la)) {
+        keep_values(a);
+        return;
     }
     nvm_write_defaults(g);
 }
@@ -385,8 +411,14 @@ void NVM_restoreFromBackup()
     for (const SettingsFile* g : BACKUP_ORDER) {
         const std::size_t size = store_size(g->info->store);
         const long n = read_file(g->c, std::span(g_read_a.data(), size + 1));
-        if (n != static_cast<long>(size) || !block_sound(*g->info, g_read_a.data()))
+        // A copy of another layout would only be replaced by the factory
+        // defaults at the next start: the group keeps what it has.
+        if (n != static_cast<long>(size) || !block_sound(*g->info, g_read_a.data()) ||
+            version_of(g_read_a.data()) != g->info->version) {
+            if (n >= 0)
+                UIC_TRACE("%s not restored", g->c);
             continue;
+        }
         const std::span<const std::uint8_t> block(g_read_a.data(), size);
         store_adopt(g->info->store, block);
         nvm_write_copy(g->a, block);

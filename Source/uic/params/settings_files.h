@@ -43,6 +43,8 @@ inline constexpr std::uint16_t VATLIB_BACKUP_SIZE = 240;
 // Nonzero while a settings broadcast runs: the flush writes nothing and the
 // dirty flags stay set. Written by the settings-transfer messages.
 extern std::atomic<std::uint8_t> NVM_flushLock;
+// Clears the lock and wakes the writer for what changed while it was set.
+void NVM_flushLockRelease();
 
 // Start-up load of every stored group and record. 1, or 0 when a record of
 // the EEPROM image could not be written (the storage error of start-up).

@@ -44,3 +44,20 @@ void stored_sync_directory(const char* path)
         ::close(fd);
     }
 }
+
+StoredTempPath stored_temp_path(const char* path)
+{
+    StoredTempPath tmp{};
+    std::snprintf(tmp.data(), tmp.size(), "%s.tmp", path);
+    return tmp;
+}
+
+bool stored_commit(const char* temp, const char* path)
+{
+    if (std::rename(RootPath(temp).c_str(), RootPath(path).c_str()) != 0) {
+        FILE_Remove(temp);
+        return false;
+    }
+    stored_sync_directory(path);
+    return true;
+}

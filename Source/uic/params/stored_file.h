@@ -2,6 +2,8 @@
 // File helpers shared by the settings files and the product library files.
 // Paths are program paths, resolved under the install root.
 
+#include <array>
+#include <climits>
 #include <cstdio>
 #include <memory>
 
@@ -19,3 +21,13 @@ long stored_size(const char* path);
 bool stored_remove(const char* path, int tries);
 // Makes a file's creation or renaming durable.
 void stored_sync_directory(const char* path);
+
+// A whole file is replaced by writing a temporary file beside it, syncing
+// it and renaming it over the file: a write cut short at any instant leaves
+// the old file or the new one, never a part of one.
+using StoredTempPath = std::array<char, PATH_MAX>;
+// "<path>.tmp", a program path.
+StoredTempPath stored_temp_path(const char* path);
+// Renames the temporary file over path and makes the rename durable; on
+// failure the temporary file is removed and path left as it was.
+bool stored_commit(const char* temp, const char* path);

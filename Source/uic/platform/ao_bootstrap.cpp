@@ -20,6 +20,7 @@
 #include "control/vat_ui.h"
 #include "control/vib_board.h"
 #include "filtration/filter_board.h"
+#include "filtration/valve_control.h"
 #include "platform/serial.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
@@ -122,7 +123,7 @@ constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"key monitor", 12, 12, 24, 3, KEY_MON_init, key_monitor_get, nullptr},
     {"error manager", 13, 13, 24, 14, ERROR_init, error_manager, nullptr},
     {"CAN manager", 14, 14, 60, 0, CAN_Init_Manager, can_manager, nullptr},
-    {"filter board", 15, 15, 24, 0, nullptr, nullptr, vib_start},
+    {"filter board", 15, 15, 24, 0, FIB_Init_Manager, FIB_GetAO, vib_start},
     {"main supervisor", 16, 16, 24, 0, MAIN_Init_Manager, main_supervisor, nullptr},
     {"filtration main machine", 17, 17, 16, 5, nullptr, nullptr, nullptr},
     {"filter service machine", 18, 18, 16, 5, nullptr, nullptr, nullptr},
@@ -132,7 +133,7 @@ constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"deep-clean exit, vat 1", 20, 22, 16, 16, nullptr, nullptr, nullptr},
     {"upgrade screens", 21, 23, 32, 6, nullptr, nullptr, nullptr},
     {"board-upgrade sequencer", 22, 24, 32, 20, nullptr, nullptr, nullptr},
-    {"valve control", 23, 25, 16, 23, nullptr, nullptr, nullptr},
+    {"valve control", 23, 25, 16, 23, VALVE_CONTROL_Init, VALVE_CONTROL_getAO, nullptr},
     {"firmware transfer", 24, 26, 60, 21, nullptr, nullptr, nullptr},
     {"block transfer", 25, 27, 16, 22, BLOB_init, blob_get, nullptr},
 }};

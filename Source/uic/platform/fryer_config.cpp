@@ -156,6 +156,12 @@ bool has_control_characters(const char* value)
     return false;
 }
 
+// The line written, its line break included, is one the reader takes whole.
+bool fits_one_line(const char* key, const char* value)
+{
+    return std::strlen(key) + std::strlen(value) + 1 <= static_cast<std::size_t>(LINE_MAX_CHARS);
+}
+
 bool valid_mqtt_port(std::string_view value)
 {
     if (value.empty() || value.size() > MQTT_PORT_MAX_DIGITS)
@@ -262,8 +268,10 @@ int replace_line_in_file(int index, const char* value)
     if (key == nullptr || value == nullptr)
         return 0;
     const char* shown = is_secret(index) ? "***" : value;
-    // A control character would end the line early and inject lines of its own.
-    if (has_control_characters(value) || !check_parameter_valid(index, value)) {
+    // A control character would end the line early, and a line longer than
+    // the reader takes would be read on as a line of its own: either way the
+    // value could inject another key.
+    if (has_control_characters(value) || !fits_one_line(key, value) || !check_parameter_valid(index, value)) {
         UIC_TRACE("failed field %d value %s", index, shown);
         return 0;
     }

@@ -435,10 +435,21 @@ std::uint8_t gDST_GetNthSundayOfMonth(std::uint8_t month, std::uint8_t n)
     }
     RtcTimeDate now{};
     HAL_getTimeDate(&now);
-    const int y = 2000 + now.year;
-    const int first = (y + (y - 1) / 4 - (y - 1) / 100 + (y - 1) / 400 + rtc_days_before_month(month, now.year)) %
-                      DAYS_PER_WEEK;
-    return static_cast<std::uint8_t>(kFirstSunday[static_cast<std::size_t>(first)] + DAYS_PER_WEEK * (n - 1));
+    const std::uint8_t first = gDST_WeekdayOfFirst(month, static_cast<std::uint16_t>(2000 + now.year));
+    return static_cast<std::uint8_t>(rtc_first_sunday(first) + DAYS_PER_WEEK * (n - 1));
+}
+
+std::uint8_t gDST_WeekdayOfFirst(std::uint8_t month, std::uint16_t year)
+{
+    const std::int32_t y = year;
+    const std::int32_t days = rtc_days_before_month(month, static_cast<unsigned>(year) - 2000U);
+    const std::int32_t w = (y + days + (y - 1) / 4 - (y - 1) / 100 + (y - 1) / 400) % DAYS_PER_WEEK;
+    return static_cast<std::uint8_t>(w);
+}
+
+std::uint8_t rtc_first_sunday(std::uint8_t weekday_of_first)
+{
+    return kFirstSunday[weekday_of_first % DAYS_PER_WEEK];
 }
 
 std::int32_t gOilStats_SecondsSince2000(std::uint32_t packed_date, std::uint32_t packed_time)
@@ -451,4 +462,16 @@ std::int32_t gOilStats_SecondsSince2000(std::uint32_t packed_date, std::uint32_t
                                  ((packed_time >> 8) & 0xFF) * 60 + (packed_time & 0xFF) +
                                  static_cast<std::int64_t>(year) * SECONDS_PER_YEAR;
     return static_cast<std::int32_t>(seconds);
+}
+
+std::int32_t rtc_seconds_since_2000(const RtcTimeDate& t)
+{
+    const std::uint32_t date = t.day | std::uint32_t{t.month} << 8 | std::uint32_t{t.year} << 16;
+    const std::uint32_t time = t.second | std::uint32_t{t.minute} << 8 | std::uint32_t{t.hour} << 16;
+    return gOilStats_SecondsSince2000(date, time);
+}
+
+std::int32_t rtc_stamp_seconds(const std::uint8_t* stamp)
+{
+    return rtc_seconds_since_2000(RtcTimeDate{stamp[0], stamp[1], stamp[2], stamp[3], stamp[4], stamp[5], stamp[6]});
 }

@@ -62,10 +62,19 @@ void mcp_rtc_set();
 // Day of month of the n-th Sunday of a month (1..12, 0 counts as January) in
 // the clock's current year.
 std::uint8_t gDST_GetNthSundayOfMonth(std::uint8_t month, std::uint8_t n);
+// Weekday (0 Sunday .. 6 Saturday) of the first of a month (a month outside
+// 1..12 counts as January) of a full year.
+std::uint8_t gDST_WeekdayOfFirst(std::uint8_t month, std::uint16_t year);
+// Day of month of the first Sunday for each weekday of the first.
+std::uint8_t rtc_first_sunday(std::uint8_t weekday_of_first);
 // Seconds since 2000 of a packed date (day + month << 8 + year << 16) and a
 // packed time (second + minute << 8 + hour << 16). Days are counted from 1,
 // so 1 January 2000 00:00:00 gives 86400.
 std::int32_t gOilStats_SecondsSince2000(std::uint32_t packed_date, std::uint32_t packed_time);
+// The same for a clock record or a stored 7-byte stamp (second, minute, hour,
+// day, month, year since 2000, weekday).
+std::int32_t rtc_seconds_since_2000(const RtcTimeDate& t);
+std::int32_t rtc_stamp_seconds(const std::uint8_t* stamp);
 
 // Calendar helpers shared by the clock object and the statistics. Years are
 // years since 2000; leap years follow the Gregorian rule.

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -32,7 +33,15 @@ constexpr int kRawYSize = 600;
 int dev_version(int fd, int* out) { return ioctl(fd, EVIOCGVERSION, out); }
 int dev_bits(int fd, unsigned type, std::uint8_t* bits, unsigned size) { return ioctl(fd, EVIOCGBIT(type, size), bits); }
 int dev_name(int fd, char* out, unsigned size) { return ioctl(fd, EVIOCGNAME(size), out); }
-constexpr TouchDeviceOps kDeviceOps{dev_version, dev_bits, dev_name};
+int dev_range(int fd, unsigned axis, std::int32_t* min, std::int32_t* max)
+{
+    input_absinfo info{};
+    const int rc = ioctl(fd, EVIOCGABS(axis), &info);
+    *min = info.minimum;
+    *max = info.maximum;
+    return rc;
+}
+constexpr TouchDeviceOps kDeviceOps{dev_version, dev_bits, dev_name, dev_range};
 
 // The host's FIFO stands for a multi-touch panel with slots.
 void set_bit(std::uint8_t* bits, unsigned size, unsigned bit)
@@ -63,7 +72,7 @@ int fifo_name(int, char* out, unsigned size)
     std::snprintf(out, size, "%s", "touch panel stand-in");
     return static_cast<int>(std::strlen(out) + 1);
 }
-constexpr TouchDeviceOps kFifoOps{fifo_version, fifo_bits, fifo_name};
+constexpr TouchDeviceOps kFifoOps{fifo_version, fifo_bits, fifo_name, nullptr};
 
 const TouchDeviceOps* g_ops_override = nullptr;
 
@@ -74,7 +83,7 @@ void report(const char* text) { std::fputs(text, stderr); }
 // ---------------------------------------------------------------- state
 struct Reader {
     int fd = -1;
-    TouchDeviceInfo info{false, false, false, 0, "Unknown"};
+    TouchDeviceInfo info{false, false, false, 0, "Unknown", 0, kRawXSize - 1, 0, kRawYSize - 1};
     // Raw state of the sample being built.
     std::int32_t x = 0;
     std::int32_t y = 0;
@@ -104,6 +113,16 @@ std::uint8_t pressed_of(std::int32_t pressure)
 {
     if (pressure <= 0) return 0;
     return pressure > 0xFF ? 0xFF : static_cast<std::uint8_t>(pressure);
+}
+
+// A raw coordinate is the device's: one outside the range it reports (a
+// faulty or hostile device) is taken as the nearest end of that range, so
+// scaling it can neither overflow nor land far off the screen.
+std::int32_t clamp_x(std::int32_t x) { return std::clamp(x, g_reader.info.x_min, g_reader.info.x_max); }
+std::int32_t clamp_y(std::int32_t y) { return std::clamp(y, g_reader.info.y_min, g_reader.info.y_max); }
+int scaled(std::int32_t raw, int screen, int panel)
+{
+    return static_cast<int>(std::int64_t{raw} * screen / panel);
 }
 
 void hand_on(Sample s)
@@ -186,7 +205,8 @@ bool decode_syn(const input_event& ev, Sample& out)
         if (r.released) {
             out = Sample{0, 0, 0};
         } else {
-            out = Sample{r.x * GUI_XSIZE / kRawXSize, r.y * GUI_YSIZE / kRawYSize, pressed_of(r.pressure)};
+            out = Sample{scaled(clamp_x(r.x), GUI_XSIZE, kRawXSize), scaled(clamp_y(r.y), GUI_YSIZE, kRawYSize),
+                         pressed_of(r.pressure)};
         }
         r.released = false;
         return true;
@@ -218,12 +238,12 @@ bool decode_plain(const input_event& ev, Sample& out)
         } else {
             return false;
         }
-        out = Sample{r.x, r.y, pressed_of(r.pressure)};
+        out = Sample{clamp_x(r.x), clamp_y(r.y), pressed_of(r.pressure)};
         return true;
     case EV_KEY:
         if ((ev.code == BTN_TOUCH || ev.code == BTN_LEFT) && ev.value == 0) {
             r.pressure = 0;
-            out = Sample{r.x, r.y, 0};
+            out = Sample{clamp_x(r.x), clamp_y(r.y), 0};
             return true;
         }
         return false;
@@ -267,7 +287,7 @@ bool read_sample_plain()
         if (n <= 0) {
             r.partial_len = 0;
             r.pressure = 0;
-            hand_on(Sample{r.x, r.y, 0});
+            hand_on(Sample{clamp_x(r.x), clamp_y(r.y), 0});
             return false;
         }
         r.partial_len += static_cast<std::size_t>(n);
@@ -281,6 +301,23 @@ bool read_sample_plain()
             return true;
         }
     }
+}
+
+// The ranges of the axes the samples take their coordinates from; an axis
+// that reports none, or an empty one, keeps the panel's.
+void read_ranges(const TouchDeviceOps& ops, int fd, TouchDeviceInfo& info)
+{
+    if (ops.range == nullptr) return;
+    const auto read_axis = [&](unsigned axis, std::int32_t& lo, std::int32_t& hi) {
+        std::int32_t min = 0;
+        std::int32_t max = 0;
+        if (ops.range(fd, axis, &min, &max) >= 0 && min < max) {
+            lo = min;
+            hi = max;
+        }
+    };
+    read_axis(info.multitouch ? ABS_MT_POSITION_X : ABS_X, info.x_min, info.x_max);
+    read_axis(info.multitouch ? ABS_MT_POSITION_Y : ABS_Y, info.y_min, info.y_max);
 }
 
 }  // namespace
@@ -343,6 +380,7 @@ int touch_init()
         }
         if (info.multitouch && !info.uses_syn) report("tslib: Unsupported multitouch device (missing EV_SYN)\n");
     }();
+    read_ranges(ops, fd, info);
     g_reader.type_a = info.type_a;
     if (ops.name(fd, info.name, sizeof info.name) < 0) {
         std::snprintf(info.name, sizeof info.name, "%s", "Unknown");

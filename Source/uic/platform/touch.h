@@ -29,16 +29,21 @@ struct TouchDeviceOps {
     int (*version)(int fd, int* out);
     int (*bits)(int fd, unsigned type, std::uint8_t* bits, unsigned size);  // type 0: the event types
     int (*name)(int fd, char* out, unsigned size);
+    // The range an absolute axis reports (null: the panel's 1024 x 600).
+    int (*range)(int fd, unsigned axis, std::int32_t* min, std::int32_t* max) = nullptr;
 };
 // Replaces the queries (nullptr: chosen from the device kind again).
 void touch_set_device_ops(const TouchDeviceOps* ops);
 
-// What touch_init found.
+// What touch_init found. Raw coordinates outside the axes' ranges are
+// taken as their nearest end before they are scaled.
 struct TouchDeviceInfo {
     bool uses_syn;
     bool multitouch;
     bool no_pressure;
     int type_a;
     char name[256];
+    std::int32_t x_min, x_max;
+    std::int32_t y_min, y_max;
 };
 TouchDeviceInfo touch_device_info();

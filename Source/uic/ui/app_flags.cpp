@@ -17,6 +17,7 @@
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
+#include "screens/settings/date_time.h"
 #include "screens/settings/service_support.h"
 #include "ui/gui_app.h"
 #include "ui/popup_window.h"

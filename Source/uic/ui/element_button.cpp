@@ -100,11 +100,21 @@ void set_text(WM_HWIN h, const UiButtonDesc& d)
     for (unsigned i : {BUTTON_CI_UNPRESSED, BUTTON_CI_PRESSED, BUTTON_CI_DISABLED}) BUTTON_SetTextColor(h, i, d.text_colour);
 }
 
+// A text button's coloured face fills the widget too, not only its frame:
+// the colour is what marks the choice.
+void set_face(WM_HWIN h, const UiButtonDesc& d)
+{
+    if ((d.flags & UI_BTN_COLOURED_FACE) != 0) BUTTON_SetBkColor(h, BUTTON_CI_UNPRESSED, d.colour);
+}
+
 void create_or_refresh(WM_HWIN window, const UiButtonDesc& d, UiElementState& rec, const Geometry& g, int x, int y)
 {
     const bool text = (d.flags & (UI_BTN_TEXT | UI_BTN_TEXT_FROM_CALLBACK)) != 0;
     if (rec.widget != 0) {
-        if (text) set_text(rec.widget, d);
+        if (text) {
+            set_text(rec.widget, d);
+            set_face(rec.widget, d);
+        }
         return;
     }
     rec.widget = BUTTON_CreateEx(x + g.margin_x, y + g.margin_y, g.widget_w, g.widget_h, window, WM_CF_SHOW, 0,
@@ -112,6 +122,7 @@ void create_or_refresh(WM_HWIN window, const UiButtonDesc& d, UiElementState& re
     if (rec.widget == 0) return;
     if (text) {
         set_text(rec.widget, d);
+        set_face(rec.widget, d);
     } else {
         set_bitmaps(rec.widget, d, g);
     }

@@ -9,6 +9,7 @@
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "screens/settings/blower_type.h"
+#include "screens/settings/language.h"
 #include "screens/settings/tech_modes.h"
 #include "screens/settings/vat_tuning.h"
 #include "ui/screen_router.h"
@@ -16,6 +17,7 @@
 #include "ui/ui_common.h"
 #include "ui/ui_images.h"
 #include "ui/ui_text.h"
+#include "ui/ui_utils.h"
 
 #include <array>
 #include <cstdio>
@@ -33,6 +35,7 @@ constexpr int kLanguageBulletX = 0;
 constexpr int kSeparatorX = 40;
 constexpr int kTextX = 50;
 constexpr int kSuffixX = 535;
+constexpr int kSuffixGap = 5;
 
 // Recommended filtration rows of the filtration menu (screen 61).
 constexpr std::uint16_t kTextDisposeOil = 1001;
@@ -55,7 +58,6 @@ std::array<RowEntry, UI_ROW_TABLE_SIZE> g_rows{};
 std::size_t g_row_count = 0;
 WM_HWIN g_clicked_row = 0;
 WM_HWIN g_clicked_menu_row = 0;
-ParamId g_language_list_param = PRIMARY_LANGUAGE;
 
 bool is_menu(RowKind k) { return k == RowKind::menu || k == RowKind::menu2; }
 
@@ -139,15 +141,12 @@ const GUI_BITMAP* bullet(const UiElementState& rec)
     return &bmBulletNormal;
 }
 
-// The language list marks English on its first row and Japanese on its second.
+// The language list marks the row of the language being edited.
 void draw_language_bullet(const RowEntry& row)
 {
-    const std::uint32_t language = NVM_paramGetValue(g_language_list_param);
-    int selected = -1;
-    if (language == LANG_ENGLISH) selected = 0;
-    if (language == LANG_JAPANESE) selected = 1;
-    if (selected < 0) return;
-    const bool mine = registered_index(row.widget) == selected;
+    const int place = registered_index(row.widget);
+    if (place < 0) return;
+    const bool mine = gLanguage_IsPlaceMarked(static_cast<std::size_t>(place)) != 0;
     GUI_DrawBitmap(mine ? &bmBulletSelected : &bmBulletNormal, kBulletX, kListBulletY);
 }
 
@@ -200,7 +199,12 @@ void paint_row(const RowEntry& row)
     GUI_SetTextAlign(GUI_TA_LEFT | GUI_TA_TOP);
     GUI_SetColor(greyed || disabled ? UI_COLOR_GREYED : GUI_BLACK);
     if (menu) {
-        GUI_DispStringAt(text, kTextX, 0);
+        // A long label (some languages) shrinks rather than run into the value.
+        const int label_end = d.text_callback != nullptr ? kSuffixX - kSuffixGap : d.width + kMenuRowExtra;
+        const GUI_FONT* label_font = UI_FontToFit(text, label_end - kTextX, UI_RowFont());
+        GUI_SetFont(label_font);
+        GUI_DispStringAt(text, kTextX, (GUI_GetYSizeOfFont(UI_RowFont()) - GUI_GetYSizeOfFont(label_font)) / 2);
+        GUI_SetFont(UI_RowFont());
         if (d.text_callback != nullptr) {
             const char* suffix = d.text_callback(0, d.text_id, 0);
             char line[96];
@@ -314,15 +318,12 @@ WM_HWIN UI_GetClickedRow() { return g_clicked_row; }
 WM_HWIN UI_GetClickedMenuRow() { return g_clicked_menu_row; }
 std::size_t UI_RowCount() { return g_row_count; }
 
-void UI_SetLanguageListParameter(ParamId language_param) { g_language_list_param = language_param; }
-
 void UI_ElementKindsReset()
 {
     g_rows.fill(RowEntry{});
     g_row_count = 0;
     g_clicked_row = 0;
     g_clicked_menu_row = 0;
-    g_language_list_param = PRIMARY_LANGUAGE;
     UI_ResetLaneTable();
     UI_ResetDotPhase();
 }

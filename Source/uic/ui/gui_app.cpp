@@ -343,6 +343,10 @@ std::uint8_t popup_kind(std::uint32_t kind)
 }  // namespace
 
 void GUI_App_SystemErrorPopup_Show(std::uint32_t kind) { gSystemErrorPopup_SetStep0(popup_kind(kind)); }
+void GUI_App_SystemErrorPopup_ServiceRequired(std::uint32_t kind)
+{
+    gSystemErrorPopup_ShowServiceRequired(popup_kind(kind));
+}
 void GUI_App_SystemErrorPopup_Clear(std::uint32_t kind) { gSystemErrorPopup_SetStep2(popup_kind(kind)); }
 void GUI_App_SystemErrorPopup_Refresh() { gSystemErrorPopup_Close(); }
 void GUI_App_MainConfirmPressed() { MAIN_postStatic(&kConfirm); }

@@ -80,7 +80,11 @@ void GUI_App_E65CancelPressed();
 void GUI_App_VatPostSig493(std::uint8_t vat);
 
 // ---- system error popup and the main supervisor ---------------------------
+// The supervisor's error kinds mapped to pop-up kinds (2 -> 24, 5 -> 26,
+// 6 -> 29, 7 -> 30, 8 -> 31, 24 -> 22, others as they are): step 0, service
+// required (step 1), step 2 ("fixed?").
 void GUI_App_SystemErrorPopup_Show(std::uint32_t kind);
+void GUI_App_SystemErrorPopup_ServiceRequired(std::uint32_t kind);
 void GUI_App_SystemErrorPopup_Clear(std::uint32_t kind);
 void GUI_App_SystemErrorPopup_Refresh();
 void GUI_App_MainConfirmPressed();

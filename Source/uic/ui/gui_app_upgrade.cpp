@@ -8,7 +8,12 @@
 
 namespace {
 std::atomic<std::uint32_t> g_state{0};
+std::atomic<std::uint8_t> g_busy{0};
 }  // namespace
+
+std::uint8_t GUI_App_SwUpgrade_IsBusy() { return g_busy.load(); }
+
+void GUI_App_SwUpgrade_SetBusy(std::uint8_t busy) { g_busy.store(busy); }
 
 void GUI_App_SwUpgrade_ShowState(std::uint32_t state)
 {
@@ -34,3 +39,4 @@ void GUI_App_UpgradeTask_CbrNodeUpgrade() { raise(OS_EVT_MENUCONNECT_COPY_FLASH)
 void GUI_App_UpgradeTask_MenuUsbInit() { raise(OS_EVT_MENU_UPGRADE_USB_INIT); }
 void GUI_App_UpgradeTask_MenuFromGateway() { raise(OS_EVT_SWUL_GATEWAY_LOAD); }
 void GUI_App_UpgradeTask_MenuFromGatewayInit() { raise(OS_EVT_MENU_UPGRADE_GATEWAY_INIT); }
+void GUI_App_SwUpgrade_Start() { UIC_TRACE("software upgrade start"); }

@@ -8,8 +8,16 @@
 
 // Stores the software-upgrade screen state and shows its screen (GUI task).
 void GUI_App_SwUpgrade_ShowState(std::uint32_t state);
+// The upgrade-busy flag that the pop-ups and views test before acting
+// (any thread). Stand-in: only the flag, set directly, until the upgrade
+// screen updates it with its states.
+std::uint8_t GUI_App_SwUpgrade_IsBusy();
+void GUI_App_SwUpgrade_SetBusy(std::uint8_t busy);
 // The software-upgrade screen state shown last.
 std::uint32_t GUI_App_SwUpgrade_GetState();
+// Starts the software upgrade (the upgrade HMI's start signal). A stand-in
+// until the upgrade glue exists: it is only traced.
+void GUI_App_SwUpgrade_Start();
 // Starts the software upgrade with the USB menu-upgrade origin, once the
 // vat was switched off.
 void GUI_App_SwUpgrade_StartAfterVatOff();

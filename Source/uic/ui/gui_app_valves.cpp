@@ -10,6 +10,7 @@
 #include "platform/trace.h"
 
 #include <array>
+#include <mutex>
 
 namespace {
 
@@ -44,8 +45,14 @@ Flags read_flags()
     return f;
 }
 
+// The valve-control machine, the valve board, the CAN side and the screens
+// set and clear flags from their own threads: each change is one
+// read-change-write under this lock, so none undoes another.
+std::mutex g_flags_lock;
+
 void write_flag(std::uint32_t code, std::uint8_t value)
 {
+    std::lock_guard lock(g_flags_lock);
     Flags f = read_flags();
     f[code] = value;
     NVM_paramSet(VALVE_ERROR_FLAGS, f.data());

@@ -15,6 +15,7 @@ std::uint8_t GUI_App_ValveErrorId(std::uint32_t code);
 // also publishes FIB_ERROR_SIG. A code above 7 does nothing.
 void GUI_App_SetValveError(std::uint8_t code, std::uint8_t publish);
 // Sets the code's flag byte alone, raising nothing. A code above 7 does nothing.
+// Every flag change of this module is one read-change-write under its lock.
 void GUI_App_SetValveErrorFlag(std::uint8_t code);
 // Clears the code's error and its flag byte. A code above 7 does nothing.
 void GUI_App_ResetValveError(std::uint8_t code);

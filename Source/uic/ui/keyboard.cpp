@@ -108,8 +108,6 @@ constexpr Rect kThirteenField{12, 12, 165, kFieldH};
 constexpr int kThirteenBaseX = 13;
 constexpr std::size_t kNameEntryChars = 39;
 
-constexpr int kTimeHoursField = 2232;
-constexpr int kTimeMinutesField = 2233;
 constexpr std::size_t kTimeFieldChars = 2;
 
 constexpr GUI_COLOR kKeyFace = 0xD0D1D5;
@@ -251,7 +249,7 @@ void thirteen_ok()
     copy_cut(g_kb.entry.data(), g_kb.entry.size(), text);
     if (UI_GetCurrentScreen() == SCREEN_SET_TIME) {
         const std::uint32_t field = gTime_GetEditedField();
-        if ((field == kTimeHoursField || field == kTimeMinutesField) && gUtils_CharCount(text) <= kTimeFieldChars &&
+        if ((field == TIME_HOURS_ID || field == TIME_MINUTES_ID) && gUtils_CharCount(text) <= kTimeFieldChars &&
             gTime_SetFieldFromKeypad(text, g_kb.edit, field) != 1)
             return;
     }

@@ -62,6 +62,7 @@ enum class Extra : std::uint8_t {
     blower_type,     // store the blower type of the menu row clicked last
     low_temp,        // end the low-temperature advice
     close_only,      // the window is only closed
+    end_overlay,     // closed, and the screen below takes touches again
 };
 
 struct OkRoute {
@@ -98,7 +99,9 @@ constexpr std::array<OkRoute, UI_POPUP_COUNT> make_routes()
     // YES to "DISCARD MENU?" deletes the selected group.
     set({16}, kNone, kNone, 0, R, Extra::delete_group);
     set({17}, 74, 74, 74);
-    set({18, 19, 23, 66, 68}, kNone, kNone, 0, Timer::keep, Extra::close_only);
+    set({18, 19, 23, 68}, kNone, kNone, 0, Timer::keep, Extra::close_only);
+    // Shown over the copy-settings screens, which must take touches again.
+    set({66}, kNone, kNone, 0, Timer::keep, Extra::end_overlay);
     set({20}, 52, 52, 52);
     set({21}, 76, 76, 76);
     set({22}, 76, 75, 76);
@@ -293,6 +296,11 @@ void ok_released()
         break;
     case Extra::close_only:
         return;
+    case Extra::end_overlay: {
+        const UiEvent closed{UI_EVT_OVERLAY_CLOSED, 0, 0, 0, UI_GetScreenWindow()};
+        UI_DispatchScreenEvent(UI_EVENT_SIZE, &closed);
+        return;
+    }
     case Extra::none:
         break;
     }

@@ -6,17 +6,34 @@
 #include "screens/cook/cook_screen.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
+#include "screens/settings/clear_statistics.h"
+#include "screens/settings/diag_confirm.h"
+#include "screens/settings/diagnostics.h"
+#include "screens/settings/elog.h"
 #include "screens/cook/menu_product.h"
+#include "screens/cook/recipe_edit.h"
 #include "screens/cook/recipe_groups.h"
+#include "screens/cook/recipe_icon.h"
+#include "screens/settings/date_time.h"
 #include "screens/settings/energy_stats.h"
 #include "screens/settings/filter_stats.h"
 #include "screens/settings/information.h"
+#include "screens/settings/language.h"
 #include "screens/settings/main_menu.h"
 #include "screens/settings/oil_stats.h"
+#include "screens/settings/passcode_setup.h"
 #include "screens/settings/report_card.h"
+#include "screens/settings/resets.h"
+#include "screens/settings/settings_broadcast.h"
 #include "screens/settings/system_testing.h"
 #include "screens/settings/settings_access.h"
+#include "screens/settings/tech_modes.h"
+#include "screens/settings/usb_menu_operation.h"
+#include "screens/settings/screen_saver.h"
+#include "screens/settings/sound.h"
+#include "screens/settings/vat_tuning.h"
 #include "ui/keyboard.h"
+#include "ui/manager_settings.h"
 #include "ui/screen_convention.h"
 
 #include <cstddef>
@@ -30,25 +47,25 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_MAIN_MENU, gEvMainMenuHandler},
     UiScreenRow{SCREEN_UNUSED_2, UI_EmptyScreenHandler},
     UiScreenRow{SCREEN_HOME, gEvCookScreenHandler},
-    UiScreenRow{SCREEN_DIAGNOSTICS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_MANAGER_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_RECIPE_EDIT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DIAGNOSTICS, gEvDiagnosticsHandler},
+    UiScreenRow{SCREEN_MANAGER_SETTINGS, gEvManagerSettingsHandler},
+    UiScreenRow{SCREEN_RECIPE_EDIT, gEvRecipeEditScreenHandler},
     UiScreenRow{SCREEN_MENU_GROUPS, gEvMenuGroupsEventHandler},
     UiScreenRow{SCREEN_KEYBOARD, gEvKeypadEventHandler},
     UiScreenRow{SCREEN_VAT_TYPE, gEvLaneConfEventHandler},
     UiScreenRow{SCREEN_LANE_ASSIGNMENT, gEvLaneAssignEventHandler},
     UiScreenRow{SCREEN_LANE_CONFIGURATION, gEvLaneConfigurationScreenHandler},
-    UiScreenRow{SCREEN_SET_DATE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_SET_TIME, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_BRIGHTNESS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_SOUND, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SET_DATE, gEvSetDateHandler},
+    UiScreenRow{SCREEN_SET_TIME, gEvSetTimeHandler},
+    UiScreenRow{SCREEN_BRIGHTNESS, gEvBrightnessHandler},
+    UiScreenRow{SCREEN_SOUND, gEvSoundHandler},
     UiScreenRow{SCREEN_PRODUCT_SELECTION, gEvProductSelectionHandler},
     UiScreenRow{SCREEN_UNUSED_17, UI_EmptyScreenHandler},
     UiScreenRow{SCREEN_SETTINGS_ACCESS, gEvSettingsAccessHandler},
-    UiScreenRow{SCREEN_DATE_TIME, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_LANGUAGE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_LANGUAGE_LIST, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_RECIPE_ICON, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DATE_TIME, gEvDateTimeHandler},
+    UiScreenRow{SCREEN_LANGUAGE, gEvLanguageHandler},
+    UiScreenRow{SCREEN_LANGUAGE_LIST, gEvLanguageListHandler},
+    UiScreenRow{SCREEN_RECIPE_ICON, gEvRecipeIconEventHandler},
     UiScreenRow{SCREEN_INFORMATION, gEvInformationHandler},
     UiScreenRow{SCREEN_USAGE_COUNTER, gEvUsageCounterHandler},
     UiScreenRow{SCREEN_FILTER_STATISTICS, gEvFilterStatsHandler},
@@ -62,26 +79,26 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_ATO_VAT_SELECT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ATO_VAT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SOFTWARE_VERSION, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_DIAG_MANAGER_MENU, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_DIAG_SERVICE_MENU, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DIAG_MANAGER_MENU, gEvDiagManagerMenuHandler},
+    UiScreenRow{SCREEN_DIAG_SERVICE_MENU, gEvDiagServiceMenuHandler},
     UiScreenRow{SCREEN_UNUSED_38, UI_EmptyScreenHandler},
-    UiScreenRow{SCREEN_PASSCODE_SETUP, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_USB_MENU_OPERATION, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_DIAG_CONFIRM, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_DIAG_DONE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_TECH_MODES, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_PASSCODE_SETUP, gEvPasscodeSetupHandler},
+    UiScreenRow{SCREEN_USB_MENU_OPERATION, gEvUsbMenuOperationHandler},
+    UiScreenRow{SCREEN_DIAG_CONFIRM, gEvDiagConfirmHandler},
+    UiScreenRow{SCREEN_DIAG_DONE, gEvDiagDoneHandler},
+    UiScreenRow{SCREEN_TECH_MODES, gEvTechModesHandler},
     UiScreenRow{SCREEN_RESET_VAT_SELECT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_USAGE_RESET_DONE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_TEMP_MODE_CONFIRM, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ENERGY_SAVINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_USB_MENU_UPLOAD, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_USB_MENU_UPLOAD_PROGRESS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_USB_MENU_UPLOAD, gEvUsbMenuUploadHandler},
+    UiScreenRow{SCREEN_USB_MENU_UPLOAD_PROGRESS, gEvDiagProgressHandler},
     UiScreenRow{SCREEN_FILTRATION_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_ATTRIBUTES, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_OFF_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_RESETS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_RESETS, gEvResetsHandler},
     UiScreenRow{SCREEN_TEMP_MODE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_CLEAR_STATISTICS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_CLEAR_STATISTICS, gEvClearStatisticsHandler},
     UiScreenRow{SCREEN_SYSTEM_TYPE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MANUAL_FILTRATION_RETURN_VALVE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MANUAL_FILTRATION, UI_ScreenNotBuiltHandler},
@@ -89,9 +106,9 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_VAT_SELECT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTRATION_MENU, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_PAD_TIME_SETUP, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_ELOG, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ELOG, gEvElogHandler},
     UiScreenRow{SCREEN_FILTRATION_ERROR, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_VAT_TUNING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_VAT_TUNING, gEvVatTuningHandler},
     UiScreenRow{SCREEN_SOFTWARE_UPGRADE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_UPGRADE_INITIATING, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_OQS_COMMISSIONED, UI_ScreenNotBuiltHandler},
@@ -101,8 +118,8 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_SOFTWARE_VERSION_INIT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_COMPONENT_CHECK, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SYSTEM_TESTING, gEvSystemTestingHandler},
-    UiScreenRow{SCREEN_DST_SETUP, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_DST_ENABLE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DST_SETUP, gEvDstSetupHandler},
+    UiScreenRow{SCREEN_DST_ENABLE, gEvDstEnableHandler},
     UiScreenRow{SCREEN_SCREEN_SAVER, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_BLOWER_TYPE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RECIPES_NOT_AVAILABLE, UI_ScreenNotBuiltHandler},
@@ -138,7 +155,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_MENUBOOK, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_QUICK_FILTER_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_HOLD_ALERTS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_VAT_TUNING_IDLE_COOK, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_VAT_TUNING_IDLE_COOK, gEvVatTuningIdleCookHandler},
     UiScreenRow{SCREEN_AUTO_MENU_CHANGE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_PROMPT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_LOCKOUT, UI_ScreenNotBuiltHandler},
@@ -157,10 +174,10 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_AUTO_SW_UPGRADE_PROMPT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_AUTO_SW_UPGRADE_TIME, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_AUTO_SW_UPGRADE_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_COPY_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_COPY_SETTINGS_FROM_USB, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_COPY_SETTINGS, gEvCopySettingsHandler},
+    UiScreenRow{SCREEN_COPY_SETTINGS_FROM_USB, gEvCopySettingsFromUsbHandler},
     UiScreenRow{SCREEN_ROTATE_SHORTENING, gEvRotateShorteningHandler},
-    UiScreenRow{SCREEN_BYPASS_BUTTON_DISPLAY, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_BYPASS_BUTTON_DISPLAY, gEvBypassButtonDisplayHandler},
     UiScreenRow{SCREEN_VAT_ID_SETUP, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RETURN_VALVES, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SCRAPE_PAD, UI_ScreenNotBuiltHandler},

@@ -4,6 +4,7 @@
 #include "ui/time_zone.h"
 
 #include "platform/fryer_config.h"
+#include "platform/install_root.h"
 #include "platform/trace.h"
 #include "screens/settings/connectivity.h"
 
@@ -236,6 +237,7 @@ struct Zone {
 // One parsed zone, guarded by one lock for the whole conversion.
 std::mutex g_zone_lock;
 Zone g_zone;
+char g_unusable[kZoneNameMax + 1] = {};  // the zone last found unusable
 std::array<std::uint8_t, kZoneFileMax> g_file{};
 
 std::uint32_t be32(const std::uint8_t* p)
@@ -326,8 +328,10 @@ struct FileCloser {
 bool load_zone(const char* name, Zone& z)
 {
     const char* dir = std::getenv("TZDIR");
+    const RootPath installed(TZ_ZONEINFO_DIR);
     char path[PATH_MAX];
-    const int written = std::snprintf(path, sizeof path, "%s/%s", dir != nullptr && dir[0] != '\0' ? dir : TZ_ZONEINFO_DIR, name);
+    const int written =
+        std::snprintf(path, sizeof path, "%s/%s", dir != nullptr && dir[0] != '\0' ? dir : installed.c_str(), name);
     if (written <= 0 || static_cast<std::size_t>(written) >= sizeof path) return false;
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path, "rb"));
     if (!f) return false;
@@ -335,10 +339,19 @@ bool load_zone(const char* name, Zone& z)
     return n < g_file.size() && parse_zone(g_file.data(), n, z);
 }
 
+// Traces a zone that cannot be used once, not on every clock read.
+void trace_unusable(const char* name, const char* why)
+{
+    if (std::strcmp(g_unusable, name) == 0) return;
+    std::snprintf(g_unusable, sizeof g_unusable, "%s", name);
+    UIC_TRACE("time zone %s %s: the clock runs in UTC", name, why);
+}
+
 // The configured zone, read afresh for every conversion (they are rare): UTC
-// for none; false for a name outside the gateway's table or an unreadable
-// zone file.
-bool select_zone()
+// for none, and UTC for a name outside the gateway's table or an unreadable
+// zone file, so the clock still reads (a fryer showing UTC beats one showing
+// no time at all).
+void select_zone()
 {
     char name[kZoneNameMax + 1] = {};
     if (const char* configured = getConfigString(CFG_TIMEZONE); configured != nullptr) {
@@ -346,17 +359,18 @@ bool select_zone()
     }
     std::memcpy(g_zone.name, name, sizeof name);
     g_zone.utc = true;
-    if (name[0] == '\0') return true;
+    if (name[0] == '\0') return;
     if (!plausible_name(name) || gConnectivity_IsValidTimezone(name) == 0) {
-        UIC_TRACE("time zone %s is not in the time-zone table", name);
-        return false;
+        trace_unusable(name, "is not in the time-zone table");
+        return;
     }
     if (!load_zone(name, g_zone)) {
-        UIC_TRACE("time zone %s: zone file missing or damaged", name);
-        return false;
+        g_zone.utc = true;
+        trace_unusable(name, "has no zone file or a damaged one");
+        return;
     }
+    g_unusable[0] = '\0';
     g_zone.utc = false;
-    return true;
 }
 
 Seconds offset_at(const Zone& z, Seconds t)
@@ -428,7 +442,7 @@ const char* TZ_Convert(const char* text, char* buffer, std::size_t size, int dir
     Seconds t = 0;
     if (!parse_text(text, t)) return nullptr;
     std::lock_guard lock(g_zone_lock);
-    if (!select_zone()) return nullptr;
+    select_zone();
     const Seconds result = direction == TZ_LOCAL_TO_UTC ? local_to_utc(g_zone, t) : t + offset_at(g_zone, t);
     return format_text(result, buffer, size) ? buffer : nullptr;
 }

@@ -4,8 +4,8 @@
 // configuration. The conversion reads the zone's rules from the zone files
 // itself: the process's TZ variable is never touched, so other threads
 // formatting times are not disturbed. A zone name is used only when it is in
-// the gateway's time-zone table; any other name fails the conversion, and no
-// name at all converts as UTC.
+// the gateway's time-zone table and its zone file can be read; any other
+// name converts as UTC (traced once), as does no name at all.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@ inline constexpr std::size_t TZ_MIN_BUFFER_SIZE = 20;  // "YYYY-MM-DD HH:MM:SS" 
 
 // Writes the converted text into buffer and returns it; nullptr when a text
 // or buffer is missing, the buffer holds fewer than 20 bytes, the text does
-// not parse, the zone cannot be used or the result does not fit.
+// not parse or the result does not fit.
 const char* TZ_Convert(const char* text, char* buffer, std::size_t size, int direction);
 const char* TZ_UtcToLocal(const char* text, char* buffer, std::size_t size);
 const char* TZ_LocalToUtc(const char* text, char* buffer, std::size_t size);
@@ -25,5 +25,5 @@ std::uint8_t TZ_IsEnabled();
 void TZ_SetEnabled(std::uint8_t flag);
 
 // The zone files are the C library's data, read where it reads them: the
-// directory TZDIR names, else this one.
+// directory TZDIR names, else this one in the install root.
 inline constexpr const char* TZ_ZONEINFO_DIR = "/usr/share/zoneinfo";

@@ -188,6 +188,28 @@ TEST_F(BlobTest, ABlockThatCannotBeAppliedIsAcknowledgedZeroAndWritesNothing)
     }
 }
 
+TEST_F(BlobTest, AFullBlockWhoseFramesComeBeforeTheObjectRunsIsTakenWhole)
+{
+    // The gateway sends a block's eight data frames and its CRC back to
+    // back: all nine wait in the object's queue of 16 at once, and none may
+    // fall to the flood guard on the receive side.
+    Bytes block(BLOB_BUFFER_SIZE);
+    std::iota(block.begin(), block.end(), std::uint8_t{1});
+    const std::uint16_t crc = crc_of(block);
+    const std::uint32_t dropped = qf::outside_input_dropped();
+    receive(BLOB_ANNOUNCE_ID, {BLOB_TYPE_VATLIB, BIT});
+    for (std::size_t at = 0; at < block.size(); at += 8)
+        EXPECT_TRUE(CAN_RxDispatch(frame(BLOB_DATA_ID, Bytes(block.begin() + static_cast<std::ptrdiff_t>(at),
+                                                              block.begin() + static_cast<std::ptrdiff_t>(
+                                                                                  std::min(at + 8, block.size()))))));
+    EXPECT_TRUE(CAN_RxDispatch(frame(BLOB_CRC_ID, {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)})));
+    EXPECT_EQ(BLOB_getAO()->queueLength(), 9u);
+    fw.settle();
+    EXPECT_EQ(qf::outside_input_dropped(), dropped);
+    EXPECT_EQ(BLOB_getAO()->receivedCount(), BLOB_BUFFER_SIZE);
+    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
+}
+
 TEST_F(BlobTest, ClearToSendDependsOnTheBlockTypeAndTheVats)
 {
     struct Case {

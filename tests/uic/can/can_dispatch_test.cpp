@@ -1,7 +1,11 @@
 #include "can/can_rx_tables.h"
+#include "can/rx_task.h"
 #include "link_fixture.h"
 #include "platform/tasks.h"
 #include "upgrade/upgrade_state.h"
+#include "platform/watchdog.h"
+#include "qf/qf_test.h"
+#include "testkit/trace_capture.h"
 
 #include <atomic>
 #include <optional>
@@ -264,6 +268,120 @@ TEST(CanRxDispatch, HandlersRunOneAtATime)
     CAN_RxTablesUse(nullptr);
     EXPECT_EQ(g_calls.load(), 100);
     EXPECT_EQ(g_overlaps.load(), 0);
+}
+
+// A flood of frames is outside input: the handlers' posts keep half of each
+// queue free, a request still waiting is not posted again, and while half of
+// the event pool is taken frames are dropped; nothing ends the process.
+class Sink : public QActive {
+public:
+    Sink() : QActive(&Sink::initial) {}
+    int taken = 0;
+
+private:
+    QState initial(QEvt const*) { return tran(&Sink::idle); }
+    QState idle(QEvt const* e)
+    {
+        if (e->sig < QSIG_USER)
+            return super(&Sink::top);
+        ++taken;
+        return handled();
+    }
+};
+struct CountEvt : QEvt {
+    std::uint32_t n;
+};
+enum : QSignal { FLOOD_STATIC_SIG = 900, FLOOD_DYNAMIC_SIG };
+constexpr QEvt kFloodStatic{FLOOD_STATIC_SIG, 0, 0};
+Sink* g_sink = nullptr;
+void static_poster(const CanRxFrame*) { QACTIVE_POST(g_sink, &kFloodStatic); }
+void dynamic_poster(const CanRxFrame* f)
+{
+    for (int i = 0; i < 4; ++i)
+        QACTIVE_POST(g_sink, qf::new_event<CountEvt>(FLOOD_DYNAMIC_SIG, f->data[0]));
+}
+
+struct ThrownReset {};
+void throw_reset() { throw ThrownReset{}; }
+
+TEST(CanRxDispatch, AFloodOfFramesIsDroppedWhereQueuesOrThePoolRunLowAndNeverEndsTheProcess)
+{
+    software_reset_set_hook(throw_reset);
+    TraceCapture trace;
+    qf_test::Deterministic fw;
+    Sink sink;
+    g_sink = &sink;
+    fw.start(sink, 5, 24);
+    const CanRxTableRow main[] = {{0x27, static_poster, 7}, {0x2E, dynamic_poster, 8}};
+    const CanRxTables t{main, {}, {}};
+    CAN_RxTablesUse(&t);
+    const std::uint32_t dropped = qf::outside_input_dropped();
+
+    // A burst of one command: taken once while it waits.
+    for (int i = 0; i < 64; ++i)
+        EXPECT_TRUE(CAN_RxDispatch(rx_frame(0x27, {1, 2, 3, 4, 5, 6, 7})));
+    EXPECT_EQ(sink.queueLength(), 1u);
+    // A burst of frames that each post four events: three quarters of the
+    // queue, then nothing more.
+    for (std::uint8_t i = 0; i < 64; ++i)
+        EXPECT_NO_THROW(CAN_RxDispatch(rx_frame(0x2E, {i, 0, 0, 0, 0, 0, 0, 0})));
+    EXPECT_EQ(sink.queueLength(), 18u);
+    EXPECT_EQ(qf::outside_input_dropped() - dropped, 64u * 4 - 17);
+    // The drops are counted in the trace, every 1024th.
+    for (int i = 0; i < 300; ++i)
+        CAN_RxDispatch(rx_frame(0x2E, {0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(trace.contains("outside input dropped"));
+    fw.settle();
+    EXPECT_EQ(sink.taken, 18);
+
+    // The pool half taken by events waiting elsewhere: frames are dropped
+    // before their handler runs.
+    const std::uint16_t total = qf::pool_stats(0).total;
+    Sink other;
+    fw.start(other, 6, total);
+    for (std::uint16_t i = 0; i < total / 2; ++i)
+        QACTIVE_POST(&other, qf::new_event<CountEvt>(FLOOD_DYNAMIC_SIG, 0u));
+    EXPECT_FALSE(CAN_RxDispatch(rx_frame(0x2E, {1, 0, 0, 0, 0, 0, 0, 0})));
+    EXPECT_EQ(sink.queueLength(), 0u);
+    fw.settle();
+    EXPECT_TRUE(CAN_RxDispatch(rx_frame(0x2E, {1, 0, 0, 0, 0, 0, 0, 0})));
+    EXPECT_EQ(sink.queueLength(), 4u);
+    fw.settle();
+
+    EXPECT_FALSE(software_reset_requested());
+    EXPECT_FALSE(trace.contains("QP ASSERT"));
+    CAN_RxTablesUse(nullptr);
+    g_sink = nullptr;
+    software_reset_set_hook(nullptr);
+}
+
+// A receive thread parked by a software reset (a fatal fault in a handler)
+// never returns: the stop gives up on it, so the termination signal still
+// ends the process.
+RxTask g_parked_task;
+std::atomic<bool> g_parked_release{false};
+void parked_body()
+{
+    RxTask::Running running(g_parked_task);
+    while (!g_parked_release.load())
+        os_dly_wait(5);
+}
+
+TEST(RxTaskStop, AThreadParkedByASoftwareResetDoesNotHoldTheShutdown)
+{
+    std::atomic<OsTaskId> handle{OsTaskId::none};
+    ASSERT_TRUE(g_parked_task.start(parked_body, RX_TASK_PRIO, RX_TASK_STACK, handle));
+    software_reset_set_hook(throw_reset);
+    EXPECT_THROW(software_reset(), ThrownReset);
+    const auto start = std::chrono::steady_clock::now();
+    g_parked_task.request_stop();
+    g_parked_task.wait_ended(handle);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(g_parked_task.running());
+    software_reset_set_hook(nullptr);
+    g_parked_release.store(true);
+    while (g_parked_task.running())
+        os_dly_wait(5);
 }
 
 TEST(CanStartRx, PortThatCannotBeConfiguredStartsNothing)

@@ -282,6 +282,18 @@ TEST_F(PanelMessages, AccessCodesAreStoredByTheirSelectorAndTheirDigitsNeverLogg
     set_text(PASSCODE_LEVEL1, "XXXX");
     receive(frame(0x160, {0x11, 0x11, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF5}));
     EXPECT_EQ(text_of(PASSCODE_LEVEL1), "XXXX");
+    // A code with a nibble that is no digit is not taken, wherever it stands.
+    using Data = std::array<std::uint8_t, 8>;
+    for (const Data& data : {Data{0x1A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF1},
+                             Data{0xE1, 0x23, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF1},
+                             Data{0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34, 0xB1}}) {
+        CanRxFrame f;
+        f.id = 0x160;
+        f.dlc = 8;
+        std::copy(data.begin(), data.end(), f.data.begin());
+        receive(f);
+        EXPECT_EQ(text_of(PASSCODE_LEVEL1), "XXXX");
+    }
     CAN_Send_Access_Code(2);
     for (const std::string& line : trace.lines()) {
         EXPECT_EQ(line.find("8739"), std::string::npos) << line;

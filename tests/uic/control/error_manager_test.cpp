@@ -151,6 +151,29 @@ TEST_F(ErrorManagerTest, ALevelTwoVatFaultIsAnnouncedAtActivationAndOnTheNextTic
     EXPECT_EQ(ERROR_activeMaskGet(em, ERROR_KIND_RIGHT), 1U << VAT_ERROR_E16);
 }
 
+TEST_F(ErrorManagerTest, ARequestRepeatedBeforeTheManagerTakesTheFirstIsPostedOnce)
+{
+    // A command arriving many times at once cannot fill the manager's queue.
+    for (int i = 0; i < 100; ++i)
+        ERROR_set(em, VAT_ERROR_E33, ERROR_KIND_LEFT);
+    EXPECT_EQ(em->queueLength(), 1U);
+    for (int i = 0; i < 100; ++i)
+        ERROR_clear(em, VAT_ERROR_E33, ERROR_KIND_LEFT);
+    EXPECT_EQ(em->queueLength(), 2U);
+    ERROR_set(em, VAT_ERROR_E33, ERROR_KIND_LEFT);
+    ERROR_clearAll(em, ERROR_KIND_LEFT);
+    ERROR_clearAll(em, ERROR_KIND_LEFT);
+    EXPECT_EQ(em->queueLength(), 4U);
+    fw->settle();
+    EXPECT_EQ(ERROR_activeMaskGet(em, ERROR_KIND_LEFT), 0U);
+    EXPECT_EQ(published(), 2U);
+    // Taken: the next request is posted again.
+    ERROR_set(em, VAT_ERROR_E33, ERROR_KIND_LEFT);
+    EXPECT_EQ(em->queueLength(), 1U);
+    fw->settle();
+    EXPECT_EQ(ERROR_activeMaskGet(em, ERROR_KIND_LEFT), 1U << VAT_ERROR_E33);
+}
+
 TEST_F(ErrorManagerTest, SetClearedAndSetAgainIsPublishedAndRecordedTwice)
 {
     ERROR_set(em, VAT_ERROR_E13, ERROR_KIND_LEFT);

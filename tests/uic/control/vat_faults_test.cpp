@@ -213,6 +213,33 @@ TEST_F(VatFaultTest, AFaultStopsTheCooks)
     EXPECT_TRUE(vat1.slot(3).idle());
 }
 
+TEST_F(VatFaultTest, AFaultedVatTakesRepeatedFaultCommandsWithoutFaultingAgain)
+{
+    to_ready(1);
+    error_word(1, sib::ERR_PROBE_FAIL);
+    ASSERT_TRUE(run_until([&] { return VAT_stateGet(&vat1) == VAT_STATE_FAULTED; }, 200));
+    tick(20);
+    ui1.clear();
+    trace.clear();
+    // A burst of configuration and drain-valve commands, as the bus brings
+    // them: each is taken as it comes, none enters the fault again.
+    static constexpr QEvt kSystemConfig{SYSTEM_CONFIG_SIG, 0, 0};
+    static constexpr QEvt kDrainValveOpen{VAT_DRAIN_VALVE_OPEN_ERROR_SIG, 0, 0};
+    for (int round = 0; round < 8; ++round) {
+        for (int i = 0; i < 8; ++i) {
+            QF_publish_(&kSystemConfig);
+            VAT_postStatic(1, &kDrainValveOpen);
+        }
+        tick();
+    }
+    tick(20);
+    EXPECT_EQ(VAT_stateGet(&vat1), VAT_STATE_FAULTED);
+    EXPECT_FALSE(trace.contains("Faulted enter"));
+    EXPECT_EQ(ui1.count(VAT_STATUS_FAULTED), 0);
+    // The probe fault stays active beside the drain-valve error.
+    EXPECT_EQ(active_ids(1), (std::vector<std::uint32_t>{VAT_ERROR_E13, VAT_ERROR_E33}));
+}
+
 TEST_F(VatFaultTest, TheOtherVatsReportsAreNotThisVatsFaults)
 {
     split_ready();

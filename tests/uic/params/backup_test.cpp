@@ -120,6 +120,41 @@ TEST_F(Backups, RestoreBringsBackEverySoundCCopy)
     EXPECT_EQ(NVM_paramGetValue(LANE_ASSIGNMENT), 4u);
 }
 
+TEST_F(Backups, ACopyOfAnotherLayoutOrLongerThanItsBlockIsNotRestored)
+{
+    ASSERT_EQ(NVM_loadAll(), 1);
+    NVM_paramSetValue(2, 9);
+    NVM_paramSetValue(BRIGHTNESS, 42);
+    NVM_flushDirtyGroups();
+    ASSERT_EQ(NVM_backupAll(), 1);
+    NVM_paramSetValue(2, 5);
+    NVM_paramSetValue(BRIGHTNESS, 60);
+    NVM_flushDirtyGroups();
+    const Bytes sett = file("/opt/KT2600/NVMSETT");
+    const Bytes sys = file("/opt/KT2600/NVMSYSSETT");
+
+    // A settings copy of layout 49, its checksum right: restored, the next
+    // start would put the factory values in its place.
+    Bytes foreign = file("/opt/KT2600/NVMSETTC");
+    put_le32(&foreign[4], 49);
+    root.write_bytes("/opt/KT2600/NVMSETTC", with_checksum(GROUP_SETT, foreign));
+    // A copy with bytes after its block.
+    Bytes longer = file("/opt/KT2600/NVMSYSSETTC");
+    longer.push_back(0);
+    root.write_bytes("/opt/KT2600/NVMSYSSETTC", longer);
+
+    TraceCapture trace;
+    NVM_restoreFromBackup();
+    EXPECT_TRUE(trace.contains("NVMSETTC not restored"));
+    EXPECT_EQ(NVM_paramGetValue(2), 5u);
+    EXPECT_EQ(NVM_paramGetValue(BRIGHTNESS), 60u);
+    EXPECT_EQ(file("/opt/KT2600/NVMSETT"), sett);
+    EXPECT_EQ(file("/opt/KT2600/NVMSYSSETT"), sys);
+    restart();
+    EXPECT_EQ(NVM_paramGetValue(2), 5u);
+    EXPECT_EQ(NVM_paramGetValue(BRIGHTNESS), 60u);
+}
+
 TEST_F(Backups, TheVatTuningCopyIsAdoptedAndItsChecksumRecomputed)
 {
     ASSERT_EQ(NVM_loadAll(), 1);

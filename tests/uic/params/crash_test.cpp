@@ -1,8 +1,10 @@
+#include "library_fixture.h"
 #include "params_fixture.h"
 
 #include "testkit/trace_capture.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <random>
 #include <sys/mman.h>
@@ -30,7 +32,67 @@ struct Progress {
     std::atomic<bool> writing;             // the child has loaded and is writing
     std::atomic<std::uint32_t> started;    // the value being written
     std::atomic<std::uint32_t> completed;  // the last value whose flush returned
+    std::atomic<bool> library;             // the child is writing the product library
+    std::atomic<std::uint32_t> library_us;  // how long its last library writes took
 };
+
+Progress* shared_progress()
+{
+    auto* progress = static_cast<Progress*>(
+        ::mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    if (progress == MAP_FAILED)
+        return nullptr;
+    return new (progress) Progress{};
+}
+
+// Starts the writer in a child once it has loaded, lets it write for a random
+// while and kills it. With in_library the while starts when the child begins
+// a library save and is as long as its last one took. False (with a failure
+// recorded) when the child did not get to its writes.
+template <class Writer>
+bool kill_while_writing(Progress* progress, Writer writer, std::mt19937& random, int round, bool in_library = false)
+{
+    progress->writing.store(false);
+    progress->library.store(false);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed, round " << round;
+        return false;
+    }
+    if (pid == 0)
+        writer(progress);
+    // The delay counts from the first write, however long the child took to
+    // start on a busy machine.
+    for (int waited = 0; !progress->writing.load(); ++waited) {
+        int early = 0;
+        if (::waitpid(pid, &early, WNOHANG) != 0) {
+            ADD_FAILURE() << "the writer ended before writing, round " << round;
+            return false;
+        }
+        if (waited >= 600000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &early, 0);
+            ADD_FAILURE() << "the writer never started, round " << round;
+            return false;
+        }
+        ::usleep(100);
+    }
+    int max_delay = MAX_DELAY_US;
+    if (in_library) {
+        for (int waited = 0; !progress->library.load() && waited < 60000000; waited += 20)
+            ::usleep(20);
+        max_delay = static_cast<int>(std::max<std::uint32_t>(progress->library_us.load(), 1000));
+    }
+    std::uniform_int_distribution<int> delay(0, max_delay);
+    ::usleep(static_cast<useconds_t>(delay(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+        ADD_FAILURE() << "the writer was not killed, round " << round;
+        return false;
+    }
+    return true;
+}
 
 void set_all(std::uint32_t v)
 {
@@ -63,10 +125,8 @@ using CrashSafety = ParamsTest;
 
 TEST_F(CrashSafety, AKilledWriterLeavesEveryGroupWholeOldOrNew)
 {
-    auto* progress = static_cast<Progress*>(
-        ::mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(progress, MAP_FAILED);
-    new (progress) Progress{};
+    Progress* progress = shared_progress();
+    ASSERT_NE(progress, nullptr);
 
     ASSERT_EQ(NVM_loadAll(), 1);
     set_all(1);
@@ -75,32 +135,9 @@ TEST_F(CrashSafety, AKilledWriterLeavesEveryGroupWholeOldOrNew)
     progress->completed.store(1);
 
     std::mt19937 random(20240310);
-    std::uniform_int_distribution<int> delay(0, MAX_DELAY_US);
     int interrupted_writes = 0;
     for (int round = 0; round < KILLS; ++round) {
-        progress->writing.store(false);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0)
-            change_settings_forever(progress);
-        // The delay counts from the first write, however long the child took
-        // to start on a busy machine.
-        for (int waited = 0; !progress->writing.load(); ++waited) {
-            int early = 0;
-            ASSERT_EQ(::waitpid(pid, &early, WNOHANG), 0) << "the writer ended before writing, round " << round;
-            if (waited >= 600000) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &early, 0);
-                FAIL() << "the writer never started, round " << round;
-            }
-            ::usleep(100);
-        }
-        ::usleep(static_cast<useconds_t>(delay(random)));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round;
-
+        ASSERT_TRUE(kill_while_writing(progress, change_settings_forever, random, round));
         const std::uint32_t old_value = progress->completed.load();
         const std::uint32_t new_value = progress->started.load();
         if (new_value != old_value)
@@ -134,6 +171,124 @@ TEST_F(CrashSafety, AKilledWriterLeavesEveryGroupWholeOldOrNew)
     }
     // The kills did land in the middle of writes.
     EXPECT_GT(interrupted_writes, KILLS / 4);
+    std::printf("%d kills, %d during settings writes; every group whole, old or new\n", KILLS, interrupted_writes);
+    ::munmap(progress, sizeof(Progress));
+}
+
+// The product library and a settings group, changed together by every save
+// of the child: product 0's cook time and product 1's holding time hold the
+// same value.
+constexpr std::uint8_t FIELD_HLD_TIME = 1;
+constexpr std::uint8_t FIELD_COOK_TIME = 2;
+constexpr std::uint16_t LIBRARY_VALUES = 5000;  // within both fields' ranges
+
+Library library_with(std::uint32_t v)
+{
+    Library l = Library::sample();
+    put_le16(l.product(0) + COOK_TIME, static_cast<std::uint16_t>(v % LIBRARY_VALUES));
+    put_le16(l.product(1) + HLD_TIME, static_cast<std::uint16_t>(v % LIBRARY_VALUES));
+    return l.seal_all();
+}
+
+void set_library(std::uint32_t v)
+{
+    NVM_productFieldSetValue(FIELD_COOK_TIME, 0, static_cast<std::uint16_t>(v % LIBRARY_VALUES));
+    NVM_productFieldSetValue(FIELD_HLD_TIME, 1, static_cast<std::uint16_t>(v % LIBRARY_VALUES));
+    NVM_paramSetValue(PAIRS[0].first, v);
+    NVM_paramSetValue(PAIRS[0].second, v);
+}
+
+Progress* g_library_progress = nullptr;
+std::chrono::steady_clock::time_point g_library_start;
+void mark_library_write(int)
+{
+    if (!g_library_progress->library.exchange(true))
+        g_library_start = std::chrono::steady_clock::now();
+}
+
+// Saves the library (PAR and PAR_B through the flush, then IMG and IMG_B)
+// with a settings group, round after round, until killed.
+[[noreturn]] void save_library_forever(Progress* progress)
+{
+    try {
+        g_library_progress = progress;
+        plib_set_pause_hook(mark_library_write);
+        EEPROM_Close();
+        EEPROM_Init();
+        nvm_reset_memory();
+        NVM_loadAll();
+        progress->writing.store(true);
+        for (std::uint32_t v = progress->completed.load() + 1;; ++v) {
+            progress->library.store(false);
+            progress->started.store(v);
+            set_library(v);
+            NVM_flushDirtyGroups();
+            PLIB_save(PLIB_SAVE_ICONS);
+            progress->completed.store(v);
+            const auto took = std::chrono::steady_clock::now() - g_library_start;
+            progress->library_us.store(static_cast<std::uint32_t>(
+                std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+        }
+    } catch (...) {
+    }
+    _exit(3);
+}
+
+using LibraryCrashSafety = LibraryTest;
+
+TEST_F(LibraryCrashSafety, AKilledLibrarySaveLeavesTheWholeLibraryOldOrNewAndTheCopiesRepaired)
+{
+    Progress* progress = shared_progress();
+    ASSERT_NE(progress, nullptr);
+    install(library_with(1));
+    ASSERT_EQ(NVM_loadAll(), 1);
+    set_library(1);
+    NVM_flushDirtyGroups();
+    progress->started.store(1);
+    progress->completed.store(1);
+
+    std::mt19937 random(20240311);
+    int library_kills = 0;
+    for (int round = 0; round < KILLS; ++round) {
+        ASSERT_TRUE(kill_while_writing(progress, save_library_forever, random, round, true));
+        const std::uint32_t old_value = progress->completed.load();
+        const std::uint32_t new_value = progress->started.load();
+        if (progress->library.load() && new_value != old_value)
+            ++library_kills;
+
+        EEPROM_Close();
+        EEPROM_Init();
+        nvm_reset_memory();
+        ASSERT_EQ(NVM_loadAll(), 1);
+        ASSERT_EQ(GUI_App_IsMenuLoaded(), 0) << "no library after round " << round;
+        const std::uint32_t v = NVM_productFieldGetValue(FIELD_COOK_TIME, 0) == new_value % LIBRARY_VALUES
+                                    ? new_value
+                                    : old_value;
+        const Library expected = library_with(v);
+        ASSERT_EQ(working_chunk1(), expected.chunk1) << "round " << round << ", " << old_value << " or " << new_value;
+        ASSERT_EQ(working_lanes(), expected.lanes) << "round " << round;
+        ASSERT_EQ(working_groups(), expected.groups) << "round " << round;
+        ASSERT_EQ(working_icons(3), expected.img()) << "round " << round;
+        // Both copies whole again, ready for the next save cut short.
+        ASSERT_EQ(file(PAR), expected.par()) << "round " << round;
+        ASSERT_EQ(file(PAR_B), expected.par()) << "round " << round;
+        ASSERT_EQ(file(IMG), expected.img()) << "round " << round;
+        ASSERT_EQ(file(IMG_B), expected.img()) << "round " << round;
+        const std::uint32_t a = NVM_paramGetValue(PAIRS[0].first);
+        ASSERT_EQ(a, NVM_paramGetValue(PAIRS[0].second)) << "round " << round;
+        ASSERT_TRUE(a == old_value || a == new_value) << "round " << round;
+        ASSERT_EQ(file(FILE_SETT.a), file(FILE_SETT.b)) << "round " << round;
+
+        const std::uint32_t next = std::max(a, v) + 1;
+        set_library(next);
+        NVM_flushDirtyGroups();
+        progress->started.store(next);
+        progress->completed.store(next);
+    }
+    // The kills did land in the middle of library writes.
+    EXPECT_GT(library_kills, KILLS / 4);
+    std::printf("%d kills, %d during library writes; every library and settings group intact\n", KILLS,
+                library_kills);
     ::munmap(progress, sizeof(Progress));
 }
 

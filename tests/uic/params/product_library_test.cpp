@@ -171,21 +171,83 @@ void resize(const TempRoot& root, const char* path, long delta)
     root.write_bytes(path, b);
 }
 
-TEST_F(Library_, StoredFilesThatCannotServeFallBackOnTheCustomersMenuFile)
+void set_41_icons(const TempRoot& r, const char* path)
+{
+    Bytes b = r.read_bytes(path);
+    b[338] = 41;
+    seal(&b[336], 16);
+    r.write_bytes(path, b);
+}
+
+TEST_F(Library_, ACopyThatCannotServeIsReplacedByTheOtherAndTheMenuFilesAreLeftAlone)
 {
     const Fallback cases[] = {
         {"PAR missing", [](const TempRoot& r) { r.remove(PAR); }},
-        {"IMG missing", [](const TempRoot& r) { r.remove(IMG); }},
-        {"PAR short", [](const TempRoot& r) { resize(r, PAR, -1); }},
+        {"PAR cut short", [](const TempRoot& r) { resize(r, PAR, -10000); }},
+        {"PAR empty", [](const TempRoot& r) { resize(r, PAR, -28438); }},
         {"PAR long", [](const TempRoot& r) { resize(r, PAR, 1); }},
-        {"IMG short", [](const TempRoot& r) { resize(r, IMG, -9818); }},
-        {"IMG long", [](const TempRoot& r) { resize(r, IMG, 1); }},
-        {"41 icons",
+        {"PAR with 41 icons", [](const TempRoot& r) { set_41_icons(r, PAR); }},
+        {"PAR with another icon count",
          [](const TempRoot& r) {
              Bytes b = r.read_bytes(PAR);
-             b[338] = 41;
+             b[338] = 2;
              seal(&b[336], 16);
              r.write_bytes(PAR, b);
+         }},
+        {"PAR_B missing", [](const TempRoot& r) { r.remove(PAR_B); }},
+        {"PAR_B cut short", [](const TempRoot& r) { resize(r, PAR_B, -1); }},
+        {"PAR_B damaged", [](const TempRoot& r) { corrupt_at(r, PAR_B, 352 + 640 * 3 + 9); }},
+        {"PAR_B of an older library",
+         [](const TempRoot& r) { r.write_bytes(PAR_B, Library::sample(3, 345).par()); }},
+        {"IMG missing", [](const TempRoot& r) { r.remove(IMG); }},
+        {"IMG cut short", [](const TempRoot& r) { resize(r, IMG, -9818); }},
+        {"IMG long", [](const TempRoot& r) { resize(r, IMG, 1); }},
+        {"IMG_B cut short", [](const TempRoot& r) { resize(r, IMG_B, -100); }},
+        {"PAR and IMG_B cut short",
+         [](const TempRoot& r) {
+             resize(r, PAR, -5);
+             resize(r, IMG_B, -5);
+         }},
+    };
+    const Library stored = Library::sample(3, 350);
+    const Library menu = Library::sample(2, 360);
+    for (const Fallback& c : cases) {
+        SCOPED_TRACE(c.name);
+        install(stored);
+        root.write_bytes(MENU, menu.cbr());
+        c.damage(root);
+        restart();
+        expect_holds(stored);
+        expect_files(stored);
+        EXPECT_EQ(file(MENU), menu.cbr());
+        EXPECT_EQ(GUI_App_IsMenuLoaded(), 0);
+        for (ParamId id = 383; id <= 428; ++id)
+            EXPECT_FALSE(NVM_paramIsDirty(id)) << id;
+    }
+}
+
+TEST_F(Library_, StoredFilesThatCannotServeFallBackOnTheCustomersMenuFile)
+{
+    const Fallback cases[] = {
+        {"PAR and PAR_B missing",
+         [](const TempRoot& r) {
+             r.remove(PAR);
+             r.remove(PAR_B);
+         }},
+        {"PAR short, PAR_B long",
+         [](const TempRoot& r) {
+             resize(r, PAR, -1);
+             resize(r, PAR_B, 1);
+         }},
+        {"IMG missing, IMG_B short",
+         [](const TempRoot& r) {
+             r.remove(IMG);
+             resize(r, IMG_B, -9818);
+         }},
+        {"41 icons in both",
+         [](const TempRoot& r) {
+             set_41_icons(r, PAR);
+             set_41_icons(r, PAR_B);
          }},
         {"header damaged in both",
          [](const TempRoot& r) {
@@ -196,15 +258,6 @@ TEST_F(Library_, StoredFilesThatCannotServeFallBackOnTheCustomersMenuFile)
          [](const TempRoot& r) {
              corrupt_at(r, PAR, 352 + 20);
              corrupt_at(r, PAR_B, 352 + 20);
-         }},
-        {"product out of range in both",
-         [](const TempRoot& r) {
-             for (const char* path : {PAR, PAR_B}) {
-                 Bytes b = r.read_bytes(path);
-                 put_le16(&b[352 + 640 * 2 + COOK_TEMP], 400);
-                 seal(&b[352 + 640 * 2], 640);
-                 r.write_bytes(path, b);
-             }
          }},
         {"icon damaged, IMG_B missing",
          [](const TempRoot& r) {
@@ -258,6 +311,7 @@ TEST_F(Library_, WithoutAUsableMenuFileTheDefaultMenuIsLoadedAndThenNothing)
     // The default menu damaged: repaired from its copy.
     nvm_reset_memory();
     root.remove(PAR);
+    root.remove(PAR_B);
     corrupt_at(root, D_MENU, 400);
     root.write_bytes(D_MENU_B, factory.cbr());
     root.write_bytes(MENU, Bytes(100));
@@ -267,7 +321,7 @@ TEST_F(Library_, WithoutAUsableMenuFileTheDefaultMenuIsLoadedAndThenNothing)
 
     // Nothing loads: the screens are told there is no menu.
     nvm_reset_memory();
-    for (const char* path : {PAR, MENU, D_MENU, D_MENU_B})
+    for (const char* path : {PAR, PAR_B, MENU, D_MENU, D_MENU_B})
         root.remove(path);
     const Bytes before = working_all();
     restart();
@@ -401,6 +455,122 @@ TEST_F(Library_, AnOutOfRangeProductIsRestoredBeforeASaveOrKeptAndNotWritten)
     root.write_bytes(PAR, damaged.par());
     EXPECT_EQ(PLIB_validateProducts(), 0);
     EXPECT_EQ(NVM_productFieldGetValue(3, 4), 400);
+}
+
+// The bytes of a file that differ from another of the same size: the
+// offsets of the first and the last.
+std::pair<std::size_t, std::size_t> differing_span(const Bytes& a, const Bytes& b)
+{
+    std::size_t first = a.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] != b[i]) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    return {first, last};
+}
+
+TEST_F(Library_, AProductOutOfRangeInBothCopiesIsInvalidButTheRestOfTheLibraryStaysAndOnlyChangesAreWritten)
+{
+    Library l = Library::sample();
+    put_le16(l.product(2) + COOK_TEMP, 400);
+    l.seal_all();
+    install(l);
+    TraceCapture trace;
+    restart();
+    expect_holds(l);
+    expect_files(l);
+    EXPECT_EQ(GUI_App_IsMenuLoaded(), 0);
+    EXPECT_TRUE(trace.contains("product 2 valid 0"));
+    EXPECT_EQ(PLIB_productValid(2), 0);
+    EXPECT_EQ(PLIB_validateProducts(), 0);
+
+    // A group change is saved; every other byte of both files stays.
+    const std::uint8_t on_off[8] = {0, 1, 0, 0, 0, 0, 0, 0};
+    NVM_groupFieldSet(2, 0, on_off, 0);
+    NVM_flushDirtyGroups();
+    Library changed = l;
+    std::memcpy(&changed.groups[3], on_off, sizeof on_off);
+    changed.seal_all();
+    EXPECT_EQ(file(PAR), changed.par());
+    EXPECT_EQ(file(PAR_B), changed.par());
+    EXPECT_EQ(file(IMG), l.img());
+
+    // The full save after a remote configuration: the group texts it sets,
+    // and nothing else.
+    NVM_saveAllAndBackup();
+    NVM_flushDirtyGroups();
+    const Bytes saved = file(PAR);
+    EXPECT_EQ(saved.size(), l.par().size());
+    const auto [first, last] = differing_span(saved, l.par());
+    EXPECT_GE(first, 26146u) << "the products or lanes changed";
+    EXPECT_LT(last, 26146u + 2292u);
+    EXPECT_EQ(file(PAR_B), saved);
+    EXPECT_EQ(working_product(2), Bytes(l.product(2), l.product(2) + 640));
+
+    // The product changed into another wrong value cannot be restored: the
+    // files are not written.
+    NVM_productFieldSetValue(3, 2, 390);
+    const long long written = mtime(PAR);
+    NVM_flushDirtyGroups();
+    EXPECT_EQ(mtime(PAR), written);
+    EXPECT_EQ(file(PAR), saved);
+}
+
+TEST_F(Library_, AWorkingCopyThatWasNeverLoadedIsNeverWrittenOverTheFiles)
+{
+    // Both copies damaged beyond repair and no menu file: no menu. What is
+    // left on the files stays for a technician to recover.
+    Library l = Library::sample();
+    install(l);
+    corrupt(PAR, 7);
+    corrupt(PAR_B, 7);
+    const Bytes par = file(PAR);
+    const Bytes par_b = file(PAR_B);
+    restart();
+    EXPECT_EQ(GUI_App_IsMenuLoaded(), 1);
+
+    // The start-up turns a group on, and the writer runs.
+    const std::uint8_t on_off[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    NVM_groupFieldSet(2, 0, on_off, 0);
+    NVM_flushDirtyGroups();
+    EXPECT_EQ(PLIB_save(PLIB_SAVE_PRODUCTS), 0);
+    EXPECT_EQ(PLIB_save(PLIB_SAVE_ICONS), 0);
+    EXPECT_EQ(file(PAR), par);
+    EXPECT_EQ(file(PAR_B), par_b);
+    EXPECT_EQ(file(IMG), l.img());
+
+    // A menu loaded later is saved as usual.
+    const Library menu = Library::sample(2, 360);
+    root.write_bytes(MENU, menu.cbr());
+    EXPECT_EQ(PLIB_loadMenuCbr(), 1);
+    expect_files(menu);
+}
+
+TEST_F(Library_, ACopyThatCannotBeWrittenIsWrittenAgainAtTheNextStart)
+{
+    const Library l = Library::sample();
+    install(l);
+    restart();
+    // The temporary file cannot be written: the pass fails before the file
+    // is touched, and during a menu load the save gives up.
+    root.mkdir("/opt/KT2600/PAR_B.tmp");
+    root.write("/opt/KT2600/PAR_B.tmp/keep", "x");
+    PLIB_loadInProgressFlag(PLIB_FLAG_SET);
+    NVM_productFieldSetValue(3, 1, 355);
+    EXPECT_EQ(PLIB_save(PLIB_SAVE_PRODUCTS), 0);
+    PLIB_loadInProgressFlag(PLIB_FLAG_CLEAR);
+    Library changed = l;
+    put_le16(changed.product(1) + COOK_TEMP, 355);
+    changed.seal_all();
+    EXPECT_EQ(file(PAR), changed.par());
+    // The next start has the change from PAR and writes PAR_B again.
+    std::filesystem::remove_all(root.host("/opt/KT2600/PAR_B.tmp"));
+    restart();
+    expect_holds(changed);
+    expect_files(changed);
 }
 
 TEST_F(Library_, ProductChecksFollowTheAcceptedRanges)

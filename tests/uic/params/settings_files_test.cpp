@@ -207,6 +207,45 @@ TEST_F(SettingsFiles, AForeignLayoutVersionIsReplacedEvenWithARightChecksum)
     EXPECT_EQ(NVM_paramGetValue(2), 0u);
 }
 
+TEST_F(SettingsFiles, BytesAfterABlockAreNeverCarriedAlongAndTheValuesAreKept)
+{
+    struct Case {
+        const char* name;
+        bool a_long;
+        bool b_long;
+        bool b_corrupt;
+    };
+    const Case cases[] = {
+        {"A long", true, false, false},
+        {"B long", false, true, false},
+        {"both long", true, true, false},
+        {"A long, B damaged", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nvm_reset_memory();
+        ASSERT_EQ(NVM_loadAll(), 1);
+        NVM_paramSetValue(BRIGHTNESS, 42);
+        NVM_flushDirtyGroups();
+        const Bytes good = file("/opt/KT2600/NVMSYSSETT");
+        Bytes longer = good;
+        longer.insert(longer.end(), {'S', 'S', 'I', 'D', '='});
+        if (c.a_long)
+            root.write_bytes("/opt/KT2600/NVMSYSSETT", longer);
+        if (c.b_long)
+            root.write_bytes("/opt/KT2600/NVMSYSSETTB", longer);
+        if (c.b_corrupt) {
+            Bytes b = good;
+            b[200] ^= 0x5A;
+            root.write_bytes("/opt/KT2600/NVMSYSSETTB", b);
+        }
+        restart();
+        EXPECT_EQ(NVM_paramGetValue(BRIGHTNESS), 42u);
+        EXPECT_EQ(file("/opt/KT2600/NVMSYSSETT"), good);
+        EXPECT_EQ(file("/opt/KT2600/NVMSYSSETTB"), good);
+    }
+}
+
 TEST_F(SettingsFiles, AGoodBIsKeptWhenACannotBeRepaired)
 {
     ASSERT_EQ(NVM_loadAll(), 1);

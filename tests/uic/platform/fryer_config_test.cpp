@@ -156,6 +156,30 @@ TEST_F(FryerConf, RefusedValuesLeaveTheFileUnchanged)
     }
 }
 
+TEST_F(FryerConf, AValueLongerThanTheReaderTakesIsRefusedAndCannotInjectAKey)
+{
+    // The reader takes 511 characters a line: "SSID=" and a value of 505
+    // characters with the line break is the longest line written.
+    const std::string longest(505, 'a');
+    root.write(CONF, "NETWORK_MODE=ETHERNET\n");
+    EXPECT_EQ(replace_line_in_file(CFG_SSID, longest.c_str()), 1);
+    readConfig();
+    EXPECT_EQ(getNetworkMode(), NETWORK_MODE_ETHERNET);
+    const std::string before = root.read(CONF);
+    // One more and the rest of the line would be read as a line of its own.
+    for (const std::string& value : {std::string(506, 'a'), std::string(506, 'a') + "NETWORK_MODE=DISABLED",
+                                     std::string(4000, 'b')}) {
+        EXPECT_EQ(replace_line_in_file(CFG_SSID, value.c_str()), 0) << value.size();
+        EXPECT_EQ(root.read(CONF), before);
+    }
+    readConfig();
+    EXPECT_EQ(getNetworkMode(), NETWORK_MODE_ETHERNET);
+    // Nor a port past its check.
+    EXPECT_EQ(replace_line_in_file(CFG_LOCATION, (std::string(501, 'c') + "MQTT_PORT=1").c_str()), 0);
+    readConfig();
+    EXPECT_STREQ(getConfigString(CFG_MQTT_PORT), "");
+}
+
 TEST_F(FryerConf, RewriteKeepsTheFileModeAndWorksFromAnyWorkingDirectory)
 {
     root.write(CONF, "SSID=a\n");

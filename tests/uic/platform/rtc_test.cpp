@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -214,6 +216,12 @@ protected:
         TZ_SetEnabled(1);
         // Zones are used only when the gateway's time-zone table names them.
         root.write(TIMEZONE_TABLE_PATH, "US\t+415100-0873900\tAmerica/Chicago\nDE\t+5230+01322\tEurope/Berlin\n");
+        // The zone files the root carries, taken from this machine's.
+        for (const char* name : {"America/Chicago", "Europe/Berlin"}) {
+            const std::string to = root.host(std::string(TZ_ZONEINFO_DIR) + "/" + name);
+            std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+            std::filesystem::copy_file(std::string(TZ_ZONEINFO_DIR) + "/" + name, to);
+        }
     }
     void zone(const std::string& name)
     {
@@ -241,20 +249,34 @@ TEST_F(RtcTimeZone, ReadsAndWritesGoThroughTheConfiguredZone)
     EXPECT_EQ(tz != nullptr ? tz : "(unset)", tz_before);
 }
 
-TEST_F(RtcTimeZone, AZoneThatCannotBeUsedFailsEveryReadAndKeepsAsking)
+TEST_F(RtcTimeZone, AZoneThatCannotBeUsedReadsAndWritesTheClockInUtc)
 {
-    zone("Nowhere/Atlantis");
-    RtcTimeDate now{};
-    EXPECT_EQ(HAL_getTimeDate(&now), 0);
-    HAL_requestTimeDateRead();
-    ticks(3);
-    EXPECT_EQ(readings(), 0);
-    zone("Europe/Berlin");
+    // An unknown name, or a zone of the table whose file the root lacks:
+    // the clock still reads (as UTC), it does not fall back on 1 January
+    // 2000.
+    for (const char* name : {"Nowhere/Atlantis", "Europe/Berlin"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "Europe/Berlin")
+            root.remove(std::string(TZ_ZONEINFO_DIR) + "/Europe/Berlin");
+        TraceCapture trace;
+        zone(name);
+        RtcTimeDate now{};
+        ASSERT_EQ(HAL_getTimeDate(&now), 1);
+        EXPECT_EQ(now.hour, 14);
+        EXPECT_EQ(now.year, 24);
+        const int before = readings();
+        HAL_requestTimeDateRead();
+        ticks(3);
+        EXPECT_EQ(readings(), before + 1);
+        RtcTimeDate last{};
+        HAL_getLastTimeDate(&last);
+        EXPECT_EQ(last.hour, 14);
+        EXPECT_EQ(trace.count("the clock runs in UTC"), 1);
+    }
+    const RtcTimeDate winter{0, 0, 8, 15, 1, 24, 2};
+    HAL_requestTimeDateWrite(&winter);
     ticks(1);
-    EXPECT_EQ(readings(), 1);
-    RtcTimeDate last{};
-    HAL_getLastTimeDate(&last);
-    EXPECT_EQ(last.hour, 15);  // 14:25 UTC in March is 15:25 in Berlin
+    EXPECT_EQ(chip_time(), utc_seconds(2024, 1, 15, 8, 0, 0));
 }
 
 TEST(TimeZone, ShortBuffersAndUnparsableTextsFail)

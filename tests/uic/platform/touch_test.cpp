@@ -121,6 +121,21 @@ TEST_F(TouchTest, RawPanelCoordinatesAreScaledToTheScreen)
     EXPECT_EQ(queued(), (std::vector<Pid>{{799, 479, 1}, {799, 479, 0}, {400, 240, 1}, {400, 240, 0}}));
 }
 
+TEST_F(TouchTest, RawCoordinatesBeyondThePanelAreTakenAsItsEdgeBeforeScaling)
+{
+    // Values a few million units out overflowed the scaling.
+    open_device();
+    touch_down(2000000000, -2000000000);
+    touch_up();
+    touch_down(-7, 3000000);
+    touch_up();
+    touch_down(1024, 600);
+    touch_up();
+    read_samples(6);
+    EXPECT_EQ(queued(), (std::vector<Pid>{
+                            {799, 0, 1}, {799, 0, 0}, {0, 479, 1}, {0, 479, 0}, {799, 479, 1}, {799, 479, 0}}));
+}
+
 TEST_F(TouchTest, DragGivesOnePressAndOneReleaseAtTheStartPoint)
 {
     open_device();
@@ -177,6 +192,7 @@ struct Caps {
     std::vector<unsigned> abs{ABS_X, ABS_Y};
     std::vector<unsigned> key{BTN_TOUCH};
     bool name_ok = true;
+    std::int32_t range_max = 4095;  // both axes from 0; 0 for no answer
 };
 Caps g_caps;
 
@@ -203,7 +219,13 @@ int caps_name(int, char* out, unsigned size)
     std::snprintf(out, size, "scripted");
     return 9;
 }
-constexpr TouchDeviceOps kCaps{caps_version, caps_bits, caps_name};
+int caps_range(int, unsigned, std::int32_t* min, std::int32_t* max)
+{
+    *min = 0;
+    *max = g_caps.range_max;
+    return g_caps.range_max == 0 ? -1 : 0;
+}
+constexpr TouchDeviceOps kCaps{caps_version, caps_bits, caps_name, caps_range};
 
 TEST_F(TouchTest, ResultDependsOnOpeningAndTheNameOnly)
 {
@@ -265,6 +287,39 @@ TEST_F(TouchTest, DeviceWithoutSynReportsRawCoordinatesAndJoinsPartialReads)
     ev(EV_KEY, BTN_TOUCH, 0);
     read_samples(4);
     EXPECT_EQ(queued(), (std::vector<Pid>{{300, 200, 1}, {300, 200, 0}}));
+}
+
+TEST_F(TouchTest, EachDeviceKeepsToTheRangeItReports)
+{
+    // A panel of 0..4095: the scaling's result for its far edge, and no
+    // further.
+    g_caps = Caps{};
+    g_caps.ev = {EV_SYN, EV_KEY, EV_ABS};
+    g_caps.abs = {ABS_X, ABS_Y};
+    touch_set_device_ops(&kCaps);
+    open_device();
+    EXPECT_EQ(touch_device_info().x_max, 4095);
+    ev(EV_ABS, ABS_X, 0x7FFFFFFF);
+    ev(EV_ABS, ABS_Y, 4000);
+    ev(EV_KEY, BTN_TOUCH, 1);
+    syn();
+    read_samples(1);
+    EXPECT_EQ(queued(), (std::vector<Pid>{{4095 * 800 / 1024, 4000 * 480 / 600, 1}}));
+    touch_close();
+    close(writer_);
+
+    // A device without EV_SYN hands its coordinates on unscaled, within its
+    // range too; one that reports no range keeps the panel's.
+    g_caps = Caps{};
+    g_caps.ev = {EV_KEY, EV_ABS};
+    g_caps.abs = {ABS_X, ABS_Y, ABS_PRESSURE};
+    g_caps.range_max = 0;
+    open_device();
+    ev(EV_ABS, ABS_X, 40000000);
+    ev(EV_ABS, ABS_Y, -40000000);
+    ev(EV_ABS, ABS_PRESSURE, 1);
+    read_samples(3);
+    EXPECT_EQ(queued(), (std::vector<Pid>{{1023, 0, 1}}));
 }
 
 }  // namespace

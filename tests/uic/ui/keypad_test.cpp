@@ -106,7 +106,9 @@ TEST_F(KeypadTest, EachPasscodePurposeTakesItsCodesRefusesAnotherLevelsAndTakesT
     for (const Case& c : cases) {
         for (ParamId code : c.codes) {
             EXPECT_TRUE(accepts(c.purpose, c.target, kCodes.at(code))) << c.purpose << " code " << code;
-            EXPECT_EQ(UI_GetCurrentScreen(), static_cast<std::int32_t>(c.target)) << c.purpose;
+            // The recipe editor entered without a product goes on to the product selection.
+            const std::uint32_t shown = c.target == SCREEN_RECIPE_EDIT ? std::uint32_t{SCREEN_PRODUCT_SELECTION} : c.target;
+            EXPECT_EQ(UI_GetCurrentScreen(), static_cast<std::int32_t>(shown)) << c.purpose;
             EXPECT_EQ(UI_IsKeypadActive(), 0) << c.purpose;
         }
         EXPECT_FALSE(accepts(c.purpose, c.target, kCodes.at(c.other))) << c.purpose;
@@ -547,6 +549,7 @@ TEST_F(KeypadTest, AcceptedSettersShowTheirGroupsResultPopup)
 {
     root_.write(FRYER_CONF_PATH, "MQTT_PORT=1883\n");
     readConfig();
+    set_param(DST_END_MONTH, 11);  // a start month must come before it
     struct Case {
         std::uint32_t purpose;
         std::uint32_t screen;
@@ -555,7 +558,7 @@ TEST_F(KeypadTest, AcceptedSettersShowTheirGroupsResultPopup)
         std::int8_t popup;
     };
     const Case cases[] = {
-        {17, SCREEN_VAT_TUNING, "100", SCREEN_VAT_TUNING, 14},
+        {17, SCREEN_VAT_TUNING, "20", SCREEN_VAT_TUNING, 14},
         {37, SCREEN_DST_ENABLE, "3", SCREEN_DST_ENABLE, 21},
         {41, SCREEN_FLUSH_TIMES, "120", SCREEN_FLUSH_TIMES, 26},
         {73, SCREEN_FLUSH_TIMES, "120", SCREEN_FLUSH_TIMES, 26},

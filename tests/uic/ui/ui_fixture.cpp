@@ -14,7 +14,9 @@
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
 #include "screens/cook/menu_product.h"
+#include "screens/cook/recipe_edit.h"
 #include "screens/cook/recipe_groups.h"
+#include "screens/cook/recipe_icon.h"
 #include "screens/cook/vat_power.h"
 #include "screens/settings/basic_auto_filter.h"
 #include "screens/settings/screen_saver.h"
@@ -71,6 +73,8 @@ void UiTest::SetUp()
     gCookVATSpecific_PowerOff_Reset();
     gRG_Reset();
     gMenuProduct_Reset();
+    gRecipeEdit_Reset();
+    gRecipeIcon_Reset();
     gLaneConf_Reset();
     gBackButton_LaneConfigFromService(0, 1);
     gLaneConfiguration_Reset();

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -80,6 +82,16 @@ protected:
                     "AU\t-3352+15113\tAustralia/Sydney\n"
                     "IN\t+2232+08822\tAsia/Kolkata\n"
                     "XX\t+0000+00000\tEurope/Nowhere\n");
+        // The zone files the fryer's root carries, taken from this machine's.
+        for (const char* name : {"Europe/Berlin", "America/New_York", "Australia/Sydney", "Asia/Kolkata"})
+            install_zone(name);
+    }
+    void install_zone(const char* name)
+    {
+        const std::string to = root_.host(std::string(TZ_ZONEINFO_DIR) + "/" + name);
+        std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+        std::filesystem::copy_file(std::string(TZ_ZONEINFO_DIR) + "/" + name, to,
+                                   std::filesystem::copy_options::overwrite_existing);
     }
     void zone(const char* name)
     {
@@ -152,16 +164,26 @@ TEST_F(TimeZoneTest, OnlyZonesOfTheTableAreUsed)
     EXPECT_EQ(gConnectivity_IsValidTimezone("America/New_York"), 1);
     EXPECT_EQ(gConnectivity_IsValidTimezone("Eastern"), 0) << "only the zone-name column counts";
     EXPECT_EQ(gConnectivity_IsValidTimezone("DE"), 0);
+    // A zone that cannot be used converts as UTC, traced once: the clock
+    // still reads.
     zone("Europe/Nowhere");  // in the table, no zone file
-    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "(none)");
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 12:00:00");
+    EXPECT_EQ(local_to_utc("2024-07-01 12:00:00"), "2024-07-01 12:00:00");
+    EXPECT_EQ(trace_.count("time zone Europe/Nowhere has no zone file or a damaged one: the clock runs in UTC"), 1);
     zone("Europe/Paris");  // a real zone, not in the table
-    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "(none)");
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 12:00:00");
     EXPECT_TRUE(trace_.contains("Europe/Paris is not in the time-zone table"));
     zone("../../../etc/passwd");
-    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "(none)");
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 12:00:00");
+    // A zone of the table whose file the root lacks (this machine has it).
+    zone("Europe/Berlin");
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 14:00:00");
+    root_.remove(std::string(TZ_ZONEINFO_DIR) + "/Europe/Berlin");
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 12:00:00");
+    install_zone("Europe/Berlin");
     root_.write(TIMEZONE_TABLE_PATH, "");
     zone("Europe/Berlin");
-    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "(none)") << "no table, no zone";
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 12:00:00") << "no table, no zone";
     // Without a zone the texts are UTC already.
     zone("");
     EXPECT_EQ(local_to_utc("2024-07-01 12:00:00"), "2024-07-01 12:00:00");
@@ -178,12 +200,12 @@ TEST_F(TimeZoneTest, RefusesShortBuffersAndBadTexts)
     EXPECT_EQ(utc_to_local("yesterday"), "(none)");
     EXPECT_EQ(utc_to_local("2024-13-01 12:00:00"), "(none)");
 
-    // A damaged zone file is refused.
+    // A damaged zone file is refused: UTC.
     root_.write("/zones/Europe/Berlin", "TZif2 short");
     ::setenv("TZDIR", root_.host("/zones").c_str(), 1);
-    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "(none)");
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 12:00:00");
     root_.write("/zones/Europe/Berlin", "");
-    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "(none)");
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 12:00:00");
     ::unsetenv("TZDIR");
     EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 14:00:00");
 }

@@ -6,9 +6,17 @@
 #include "platform/rtc.h"
 #include "platform/trace.h"
 
+#include <atomic>
+
 // No oil-life notice and a good oil state until the notices exist.
 
-std::uint8_t gDiscardSoon_IsNoticePending() { return 0; }
+namespace {
+std::atomic<std::uint8_t> g_discard_soon_pending{0};
+}  // namespace
+
+std::uint8_t gDiscardSoon_IsNoticePending() { return g_discard_soon_pending.load(); }
+
+void gDiscardSoon_SetNoticePending(std::uint8_t pending) { g_discard_soon_pending.store(pending); }
 
 std::uint8_t gCheckUpdateForOilLife_State() { return 0; }
 

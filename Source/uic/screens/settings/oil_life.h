@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
-// 1 while a discard-soon notice waits to be shown.
+// 1 while a discard-soon notice waits to be shown; set by the cloud's
+// oil-life figures. Stand-ins that keep the flag until the notices exist.
 std::uint8_t gDiscardSoon_IsNoticePending();
+void gDiscardSoon_SetNoticePending(std::uint8_t pending);
 // The oil-life state of the cloud oil-life logic: 0 good, 1 discard soon,
 // 2 discard now, 3 and 4 judged by the sensor reading.
 std::uint8_t gCheckUpdateForOilLife_State();

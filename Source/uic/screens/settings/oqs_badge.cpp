@@ -7,6 +7,8 @@
 #include "ui/screen_ids.h"
 #include "ui/screen_router.h"
 
+std::uint8_t gOqsBadge_GetLevel() { return 0; }
+
 void gOqsBadge_Refresh()
 {
     const WM_HWIN button = UI_OqsButtonWindow();

@@ -6,3 +6,6 @@
 
 // 1 while the screen's selection with the sensor is active.
 std::uint8_t gOqsOilType_GetLowerType();
+// The oil type 1..24 chosen last on the screen (0: none yet). A stand-in
+// until the screen exists.
+std::uint8_t gOqsOilType_GetSelectedType();

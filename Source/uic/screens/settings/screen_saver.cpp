@@ -1,31 +1,158 @@
-// The screen saver (only what the touch reader needs so far) and the main
-// screen window.
+// The screen saver and the main screen window.
 
 #include "screens/settings/screen_saver.h"
 
+#include "control/vat_manager.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "platform/display.h"
+#include "platform/soft_timer.h"
+#include "platform/touch.h"
 #include "ui/screen_router.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
 namespace {
+
 constexpr int kMainWindowWidth = 800;
 constexpr int kMainWindowHeight = 410;
 // Widgets whose moved-out notification counts as a release.
 constexpr int kMovedOutFirst = 2182;
 constexpr int kMovedOutLast = 2185;
+constexpr std::uint32_t kBrightnessMax = 100;
+
+// The saver: its timer slot (0 none) and the dimmed flag, with the soft-timer
+// calls made for them, under g_lock.
+std::mutex g_lock;
+int g_slot = 0;
+std::atomic<int> g_active{0};
+// The minutes in use (the screen-saver screen's).
+std::atomic<std::uint8_t> g_delay{0};
+
+std::atomic<int> g_last_source_id{0};
+std::atomic<int> g_last_parent_id{0};
+
+std::uint32_t ticks_of(std::uint8_t minutes) { return minutes * SCREEN_SAVER_TICKS_PER_MINUTE; }
+
+void expired();
+
+// Under g_lock: a one-shot timer for the minutes if none exists (a full
+// timer table leaves none; the next wake-up tries again).
+void create_timer(std::uint8_t minutes)
+{
+    if (g_slot != 0) return;
+    const int slot = TIMER_Create(TIMER_TYPE_ONE_SHOT, ticks_of(minutes), expired);
+    g_slot = slot > 0 ? slot : 0;
+}
+
+void start_timer(std::uint8_t minutes)
+{
+    if (g_slot != 0) TIMER_Start(g_slot, 0, ticks_of(minutes));
+}
+
+bool vats_off()
+{
+    for (std::uint8_t vat = 0; vat < VAT_ID_COUNT; ++vat) {
+        if (VAT_stateGet(VAT_getAO(vat)) != VAT_STATE_OFF) return false;
+    }
+    return true;
+}
+
+// GUI task, inside the soft-timer tick.
+void expired()
+{
+    const std::lock_guard lock(g_lock);
+    // A wake-up between the expiry and this call started the count-down again.
+    if (g_slot == 0 || TIMER_State(g_slot).running) return;
+    if (vats_off() && UI_GetCurrentScreen() == SCREEN_HOME) {
+        HAL_setBacklightBrightness(SCREEN_SAVER_DIMMED_PERCENT);
+        TIMER_Delete(g_slot);
+        g_slot = 0;
+        g_active.store(1);
+        touch_set_wakeup_pending();
+        return;
+    }
+    start_timer(g_delay.load());
+}
+
 }  // namespace
 
-void gScreenSaver_WakeAndRestart() {}
-
-int gScreenSaver_IsActive() { return 0; }
+void gScreenSaver_ApplyStoredBrightness()
+{
+    HAL_setBacklightBrightness(static_cast<int>(std::min(NVM_paramGetValue(BRIGHTNESS), kBrightnessMax)));
+}
 
 void gScreenSaver_Init()
 {
+    gScreenSaver_LoadDelay();
     // The desktop's start-up and the tests may both ask for it: one window.
-    if (WM_IsWindow(UI_GetScreenWindow()) != 0) return;
-    const WM_HWIN w = WM_CreateWindow(0, 0, kMainWindowWidth, kMainWindowHeight, WM_CF_SHOW, UI_MainWindowCb, 0);
-    UI_SetScreenWindow(w);
+    if (WM_IsWindow(UI_GetScreenWindow()) == 0) {
+        const WM_HWIN w = WM_CreateWindow(0, 0, kMainWindowWidth, kMainWindowHeight, WM_CF_SHOW, gScreenWindow_Callback, 0);
+        UI_SetScreenWindow(w);
+    }
+    const std::uint8_t minutes = g_delay.load();
+    const std::lock_guard lock(g_lock);
+    if (g_slot == 0 && minutes != 0) {
+        gScreenSaver_ApplyStoredBrightness();
+        g_active.store(0);
+        create_timer(minutes);
+    }
+    if (minutes != 0) start_timer(minutes);
 }
 
-void UI_MainWindowCb(WM_MESSAGE* msg)
+void gScreenSaver_WakeAndRestart()
+{
+    const std::uint8_t minutes = g_delay.load();
+    const std::lock_guard lock(g_lock);
+    if (g_active.load() != 0) {
+        gScreenSaver_ApplyStoredBrightness();
+        g_active.store(0);
+    }
+    if (minutes == 0) return;
+    create_timer(minutes);
+    start_timer(minutes);
+}
+
+void gScreenSaver_Restart()
+{
+    const std::uint8_t minutes = g_delay.load();
+    const std::lock_guard lock(g_lock);
+    if (g_slot != 0) TIMER_Delete(g_slot);
+    g_slot = 0;
+    if (minutes == 0) return;
+    create_timer(minutes);
+    start_timer(minutes);
+}
+
+int gScreenSaver_IsActive() { return g_active.load(); }
+
+int gScreenSaver_TimerSlot()
+{
+    const std::lock_guard lock(g_lock);
+    return g_slot;
+}
+
+void gScreenSaver_LoadDelay() { g_delay.store(static_cast<std::uint8_t>(NVM_paramGetValue(SCREEN_SAVER))); }
+
+std::uint8_t gScreenSaver_GetDelay() { return g_delay.load(); }
+
+void gScreenSaver_SetTimeout(std::uint8_t minutes)
+{
+    g_delay.store(minutes);
+    if (gScreenSaver_IsActive() == 0) gScreenSaver_Restart();
+}
+
+void gScreenSaver_Reset()
+{
+    const std::lock_guard lock(g_lock);
+    g_slot = 0;
+    g_active.store(0);
+    g_delay.store(0);
+}
+
+void gScreenWindow_Callback(WM_MESSAGE* msg)
 {
     if (msg == nullptr) return;
     UiEvent e{};
@@ -37,6 +164,8 @@ void UI_MainWindowCb(WM_MESSAGE* msg)
     }
     if (msg->MsgId == WM_NOTIFY_PARENT) {
         const int id = WM_GetId(msg->hWinSrc);
+        g_last_source_id.store(id);
+        g_last_parent_id.store(WM_GetId(WM_GetParent(msg->hWinSrc)));
         const int n = msg->Data.v;
         if (n == WM_NOTIFICATION_CLICKED) {
             e.code = UI_EVT_PRESSED;
@@ -51,3 +180,6 @@ void UI_MainWindowCb(WM_MESSAGE* msg)
     }
     WM_DefaultProc(msg);
 }
+
+int gScreenWindow_GetLastSourceId() { return g_last_source_id.load(); }
+int gScreenWindow_GetLastParentId() { return g_last_parent_id.load(); }

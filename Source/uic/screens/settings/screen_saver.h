@@ -1,17 +1,81 @@
 #pragma once
-// The screen saver and the main screen window. Only what the touch reader,
-// the screen framework and the CAN system settings need so far; completed
-// with the screen-saver screens.
+// The display settings: the screen saver that dims the backlight on an idle
+// home screen, the main screen window every screen draws on, the BRIGHTNESS
+// screen (14) and the BYPASS BUTTON DISPLAY screen (134).
+//
+// The saver's state (its soft-timer slot and the dimmed flag) and its
+// soft-timer calls are shared by the touch reader and the vat UI machines,
+// which wake it, and the GUI task, which runs its expiry and the screens:
+// all of it is taken under one lock. Everything else runs in the GUI task.
 
 #include "gui/wm.h"
+#include "ui/ui_event.h"
 
-// Wakes the darkened display and restarts the screen-saver count-down.
-void gScreenSaver_WakeAndRestart();
-// 1 while the screen saver has dimmed the display.
-int gScreenSaver_IsActive();
-// Start-up: creates the main screen window (800x410 at the top left), on
-// which every screen draws, and hands it to the router.
+#include <cstddef>
+#include <cstdint>
+
+// Widget ids.
+inline constexpr int BRIGHTNESS_PLUS_ID = 2208;
+inline constexpr int BRIGHTNESS_MINUS_ID = 2209;
+inline constexpr int BRIGHTNESS_SAVE_ID = 2210;
+
+// The backlight percent of a dimmed display.
+inline constexpr int SCREEN_SAVER_DIMMED_PERCENT = 10;
+// Soft-timer ticks (10 ms) in a saver minute.
+inline constexpr std::uint32_t SCREEN_SAVER_TICKS_PER_MINUTE = 6000;
+
+// ---- the screen saver -------------------------------------------------------------------
+// UI start: loads the saver minutes, creates the main screen window (800x410
+// at the top left, which the router draws every screen on) and starts the
+// saver's count-down.
 void gScreenSaver_Init();
-// The main screen window's callback: paints and the touch notifications of
-// its widgets become router events.
-void UI_MainWindowCb(WM_MESSAGE* msg);
+// The touch reader on every touch, the vat UI machines on vat events: wakes a
+// dimmed display and starts the count-down again.
+void gScreenSaver_WakeAndRestart();
+// A new saver time while the display is not dimmed: a new count-down.
+void gScreenSaver_Restart();
+// 1 while the saver has dimmed the display.
+int gScreenSaver_IsActive();
+// The saver's soft-timer slot (0 none), for tests.
+int gScreenSaver_TimerSlot();
+
+// The saver minutes in use. Stand-ins until the screen-saver screen (77) is
+// built, whose module keeps them: LoadDelay takes SCREEN_SAVER, SetTimeout
+// (the CAN screen-saver message) takes new minutes and restarts the saver
+// unless the display is dimmed.
+void gScreenSaver_LoadDelay();
+std::uint8_t gScreenSaver_GetDelay();
+void gScreenSaver_SetTimeout(std::uint8_t minutes);
+
+// The backlight at the stored BRIGHTNESS (a value above 100 counts as 100).
+void gScreenSaver_ApplyStoredBrightness();
+
+// ---- the main screen window ---------------------------------------------------------------
+// Its callback: a paint becomes the router's paint event, a child's pressed
+// and released notifications its pressed and released events (a moved-out
+// notification of the buttons 2182..2185 counts as released); other
+// messages get the kit's default handling. Child windows of a screen pass
+// their buttons' notifications here too.
+void gScreenWindow_Callback(WM_MESSAGE* msg);
+// The ids of the window whose notification arrived last and of its parent.
+int gScreenWindow_GetLastSourceId();
+int gScreenWindow_GetLastParentId();
+
+// ---- BRIGHTNESS (14) and BYPASS BUTTON DISPLAY (134) --------------------------------------
+int gEvBrightnessHandler(std::size_t size, const UiEvent* event);
+int gEvBypassButtonDisplayHandler(std::size_t size, const UiEvent* event);
+// A stored brightness as the screen shows it: up to the next multiple of 20,
+// above 100 as 100.
+std::uint8_t gBrightness_RoundUp(std::uint32_t stored);
+// The brightness screen's working value.
+std::uint8_t gBrightness_GetValue();
+// Before the service settings list opens screen 134: the ON/OFF pair from
+// BYPASSBUTTONENABLE_TYPE (0 ON, 1 OFF) and the header's temperature display
+// mode; any other value changes nothing.
+void gBypassButtonDisplay_Prepare();
+// 0 while ON is green, 1 while OFF is, 2 before either.
+std::uint8_t gBypassButtonDisplay_Choice();
+
+// Everything back to its start (tests).
+void gScreenSaver_Reset();
+void gBrightness_Reset();

@@ -14,13 +14,14 @@ constexpr std::uint16_t kTextPm = 427;
 char g_time[32] = "";
 std::atomic<std::uint8_t> g_full_access{0};
 std::atomic<std::uint32_t> g_vat{0};
-std::atomic<std::uint8_t> g_am_pm{0};
 }  // namespace
 
 void gComponentCheck_SetFullAccess(std::uint8_t value) { g_full_access.store(value); }
 std::uint8_t gComponentCheck_GetFullAccess() { return g_full_access.load(); }
 void gComponentCheck_SetVat(std::uint32_t vat) { g_vat.store(vat); }
 std::uint32_t gComponentCheck_GetVat() { return g_vat.load(); }
+
+std::uint8_t gComponentCheck_IsRequestPending() { return 0; }
 
 std::uint8_t gFilterOffSettings_IsFilterOffNow() { return 0; }
 
@@ -50,10 +51,6 @@ const char* gInfo_FormatTimeOfDay(std::uint32_t packed, std::uint8_t with_second
     }
     return g_time;
 }
-
-void gTime_SetAmPm(std::uint8_t format) { g_am_pm.store(format); }
-
-void gTime_ConvertHourForFormat(std::uint8_t) {}
 
 // Until the manual filtration screens exist, their buttons may be anywhere
 // on the screen.

@@ -1,9 +1,8 @@
 #pragma once
 // Small services of the settings screens the UI glue calls: the component
 // check's vat and access, the filter-off windows, the time-of-day text of the
-// information screens, the time format of the date and time screens, the
-// manual filtration's button area. Only what the glue and the status bar
-// need so far; completed with those screens.
+// information screens, the manual filtration's button area. Only what the
+// glue and the status bar need so far; completed with those screens.
 
 #include "gui/gui.h"
 #include "gui/wm.h"
@@ -16,6 +15,9 @@ void gComponentCheck_SetFullAccess(std::uint8_t value);
 std::uint8_t gComponentCheck_GetFullAccess();
 void gComponentCheck_SetVat(std::uint32_t vat);
 std::uint32_t gComponentCheck_GetVat();
+// 1 while a component-check request waits for the filtration machine; until
+// the component check exists none does.
+std::uint8_t gComponentCheck_IsRequestPending();
 // 1 while the clock is inside one of today's filter-off windows.
 std::uint8_t gFilterOffSettings_IsFilterOffNow();
 // The filter-off time field being entered (0 none).
@@ -28,8 +30,5 @@ std::uint8_t gFilterOffSettings_ValidateTime(const char* entry, WM_HWIN edit, st
 // 12-hour hour and "AM" or "PM". The text is held until the next call.
 const char* gInfo_FormatTimeOfDay(std::uint32_t packed, std::uint8_t with_seconds);
 
-// The date and time screens' 12/24-hour format and the hour they edit.
-void gTime_SetAmPm(std::uint8_t format);
-void gTime_ConvertHourForFormat(std::uint8_t format);
 // The screen rectangle of the manual filtration's valve buttons.
 GUI_RECT gManualFiltration_GetButtonRect();

@@ -1,11 +1,15 @@
 #include "screens/settings/settings_access.h"
 
+#include "screens/settings/setting_widgets.h"
+
+#include "can/panel_messages.h"
 #include "gui/fonts.h"
 #include "screens/settings/settings_images.h"
 #include "ui/element_kinds.h"
 #include "ui/keypad_entry.h"
 #include "ui/layout.h"
 #include "ui/screen_convention.h"
+#include "ui/screen_router.h"
 #include "ui/ui_common.h"
 #include "ui/ui_text.h"
 #include "ui/ui_utils.h"
@@ -16,18 +20,8 @@ namespace {
 
 constexpr std::uint32_t kTextSettings = 540;
 
-constexpr UiButtonDesc picture(const GUI_BITMAP& normal, const GUI_BITMAP& pressed)
-{
-    UiButtonDesc d{};
-    d.options = UI_OPT_KEYPAD;
-    d.bitmap_normal = &normal;
-    d.bitmap_disabled = &normal;
-    d.bitmap_pressed = &pressed;
-    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
-    return d;
-}
-const UiButtonDesc kManager = picture(bmAccessManager, bmAccessManagerPressed);
-const UiButtonDesc kService = picture(bmAccessService, bmAccessServicePressed);
+const UiButtonDesc kManager = gSetting_MenuPictureButton(bmAccessManager, bmAccessManagerPressed, UI_OPT_KEYPAD);
+const UiButtonDesc kService = gSetting_MenuPictureButton(bmAccessService, bmAccessServicePressed, UI_OPT_KEYPAD);
 // The labels, in the largest font up to 26 that fits.
 std::array<UiTextDesc, 2> g_labels = {
     UiTextDesc{270, 34, &GUI_Font26, nullptr, nullptr, 345, GUI_BLACK, GUI_TA_HCENTER | GUI_TA_TOP},
@@ -57,6 +51,21 @@ void draw(WM_HWIN window)
 
 const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM_MESSAGE>(*e); }
 
+// While a frypot of any panel board forbids setting changes, or a filtration
+// runs, neither list may be opened.
+void apply_blocking()
+{
+    const bool blocked = CAN_anyFrypotBlocking() == 1;
+    for (const UiElementState* s : {&g_manager, &g_service}) {
+        if (s->widget == 0) continue;
+        if (blocked) {
+            WM_DisableWindow(s->widget);
+        } else {
+            WM_EnableWindow(s->widget);
+        }
+    }
+}
+
 }  // namespace
 
 int gEvSettingsAccessHandler(std::size_t, const UiEvent* event)
@@ -68,6 +77,7 @@ int gEvSettingsAccessHandler(std::size_t, const UiEvent* event)
         gCommon_StopInactivityTimer();
         WM_SelectWindow(event->window);
         draw(event->window);
+        apply_blocking();
         return 0;
     case UI_EVT_PAINT:
         draw(event->window);
@@ -91,6 +101,13 @@ int gEvSettingsAccessHandler(std::size_t, const UiEvent* event)
     }
 }
 
-// The blocking rule comes with the rest of the screen; its buttons are
-// always usable until then.
-void gSettingsAccess_UpdateButtons() {}
+void gSettingsAccess_UpdateButtons()
+{
+    if (UI_GetCurrentScreen() == SCREEN_SETTINGS_ACCESS) apply_blocking();
+}
+
+std::uint8_t gSettingsAccess_IsButtonEnabled(int id)
+{
+    const UiElementState& s = id == SETTINGS_ACCESS_MANAGER_ID ? g_manager : g_service;
+    return s.widget != 0 && WM_IsEnabled(s.widget) != 0 ? 1 : 0;
+}

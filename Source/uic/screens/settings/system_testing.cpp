@@ -1,23 +1,28 @@
-// Stand-in for the system-testing screen: see system_testing.h.
-
 #include "screens/settings/system_testing.h"
 
 #include "gui/fonts.h"
 #include "gui/gui.h"
+#include "params/param_db.h"
+#include "params/record_access.h"
 #include "platform/trace.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
 #include "ui/ui_text.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
 namespace {
 
+constexpr std::uint16_t kTextTesting = 541;
+constexpr std::uint16_t kTextTestingRunning = 542;
 constexpr std::uint16_t kTextConfiguration = 64;
 constexpr std::uint16_t kTextConfigurationRunning = 66;
 constexpr std::uint16_t kTextConfigurationDone = 996;
 constexpr GUI_RECT kMessageArea{0, 180, 799, 330};
+constexpr std::uint8_t kFieldFilterAfterCooks = 24;
+constexpr std::array<ParamId, 4> kCooksToFilter = {74, 75, 76, 77};
 
 std::atomic<std::uint16_t> g_title{kTextConfiguration};
 std::atomic<std::uint16_t> g_message{kTextConfigurationRunning};
@@ -46,11 +51,15 @@ void show(std::uint16_t title, std::uint16_t message)
 
 }  // namespace
 
+void gSystemTesting_ShowTesting() { show(kTextTesting, kTextTestingRunning); }
+
 void gSystemTesting_ShowConfiguration() { show(kTextConfiguration, kTextConfigurationRunning); }
 
 void gSystemTesting_ShowConfigurationDone()
 {
     UIC_TRACE("configuration done");
+    const std::uint16_t cooks = NVM_vatLibFieldGetValue(kFieldFilterAfterCooks, gAR_Base_GetVATTuningId());
+    for (ParamId p : kCooksToFilter) NVM_paramSetValue(p, cooks);
     show(kTextConfiguration, kTextConfigurationDone);
 }
 

@@ -6,6 +6,7 @@
 #include "params/param_store.h"
 #include "process_init.h"
 #include "screens/settings/settings_broadcast.h"
+#include "can/can_link.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"
 #include "testkit/trace_capture.h"
@@ -159,6 +160,96 @@ TEST_F(SettingsBroadcastTest, ABoardThatNeverAnswersLeavesTheBroadcastPendingAft
     EXPECT_TRUE(can_.frames(kSyncEndId).empty());
     EXPECT_EQ(NVM_paramGetValue(SETTINGS_BROADCAST_PENDING), 1U);
     EXPECT_EQ(trace.count("ID=1 E=0, A=51"), 5);
+}
+
+// A scripted board 1 on the bus: counts the counting steps as a receiver
+// does and answers the closing count with its count, unless told otherwise.
+struct ScriptedPeer {
+    std::uint16_t count = 0;
+    int drop_step = -1;          // this step (1-based) is not counted
+    bool lose_final = false;     // the answer to the last closing count is lost
+    int closings_left = 0;       // closing counts still to come
+    int steps = 0;
+
+    static ScriptedPeer*& current()
+    {
+        static ScriptedPeer* p = nullptr;
+        return p;
+    }
+    static void observe(const CanMsg& m)
+    {
+        ScriptedPeer* p = current();
+        if (p == nullptr || m.id != kCountId) return;
+        switch (m.data[0]) {
+        case 0: p->count = 1; break;
+        case 1:
+            if (++p->steps != p->drop_step) ++p->count;
+            break;
+        case 2:
+            if (--p->closings_left == 0 && p->lose_final) break;
+            CAN_SettingsEchoSet(1, static_cast<std::uint8_t>(p->count));
+            break;
+        default: break;
+        }
+    }
+};
+
+class ScriptedPeerTest : public SettingsBroadcastTest {
+protected:
+    ScriptedPeerTest()
+    {
+        ScriptedPeer::current() = &peer_;
+        previous_ = CAN_SendObserverSet(&chain);
+        NVM_paramSetValue(SETTINGS_BROADCAST_PENDING, 1);
+        NVM_paramSetValue(UI_NODE_ID, 0);
+        CAN_FryerActiveFrypotSet(1, 1);
+        peer_.closings_left = 2;  // the opening count 2 and the closing one
+    }
+    ~ScriptedPeerTest() override
+    {
+        CAN_SendObserverSet(previous_);
+        ScriptedPeer::current() = nullptr;
+    }
+    static void chain(const CanMsg& m)
+    {
+        if (g_previous != nullptr) g_previous(m);
+        ScriptedPeer::observe(m);
+    }
+
+    ScriptedPeer peer_;
+    CanSendObserver previous_ = nullptr;
+    static inline CanSendObserver g_previous = nullptr;
+
+    void SetUp() override { g_previous = previous_; }
+};
+
+TEST_F(ScriptedPeerTest, APeerThatCountedEveryStepConfirmsTheBroadcast)
+{
+    startup_settings_broadcast(0);
+    EXPECT_EQ(peer_.count, 51);
+    EXPECT_EQ(can_.frames(kSyncEndId).size(), 1U);
+    EXPECT_EQ(NVM_paramGetValue(SETTINGS_BROADCAST_PENDING), 0U);
+}
+
+TEST_F(ScriptedPeerTest, APeerThatMissedAStepFailsTheCheck)
+{
+    peer_.drop_step = 20;
+    startup_settings_broadcast(0);
+    EXPECT_EQ(peer_.count, 50);
+    EXPECT_TRUE(can_.frames(kSyncEndId).empty());
+    EXPECT_EQ(NVM_paramGetValue(SETTINGS_BROADCAST_PENDING), 1U);
+}
+
+// The peer answers the opening count with the count of an earlier burst that
+// happens to equal this one's; its final answer is lost. That old answer must
+// not confirm the burst.
+TEST_F(ScriptedPeerTest, AnOldAnswerToTheOpeningCountDoesNotConfirmTheBurst)
+{
+    peer_.count = 51;
+    peer_.lose_final = true;
+    startup_settings_broadcast(0);
+    EXPECT_TRUE(can_.frames(kSyncEndId).empty());
+    EXPECT_EQ(NVM_paramGetValue(SETTINGS_BROADCAST_PENDING), 1U);
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#pragma once
+// The simulated oil-quality sensor as a member of the emulated CAN bus
+// (canbus/scripted_member.h).
+//
+// It announces its version (0x500), its identification (0x510) and its stored
+// oil type (0x510 {0xFF, type}) when it starts and then once a period, as a
+// sensor on the bus does (a panel board that starts later still learns them,
+// and a measurement counts the version messages). It keeps a list of named
+// oil types, numbered 1..n in list order, a stored type and a cursor: the
+// panel boards' requests (0x522 + 2 x node) step the cursor to the next (1)
+// or previous (2) type, wrapping round, each step answered with the type's
+// name frame (0x530, the name's 8 bytes, which begin with 'O') and its type
+// frame (0x530 {0xFF, type}); a set request (3) stores the cursor's type and
+// answers with the stored type (0x510 {0xFF, type}). Tests script readings
+// (0x60) and error bits, send any frame through bus(), change the list, the
+// stored type and the version, and read back the requests received.
+//
+//   simoqs::OqsSensor sensor;
+//   sensor.start(fryer.bus_path());
+//   sensor.send_reading(120);
+//   sensor.wait_requests(1, 5000);
+
+#include "canbus/scripted_member.h"
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace simoqs {
+
+inline constexpr std::uint32_t ID_READING = 0x060;
+inline constexpr std::uint32_t ID_VERSION = 0x500;
+inline constexpr std::uint32_t ID_IDENTIFICATION = 0x510;
+inline constexpr std::uint32_t ID_OIL_TYPE = 0x530;
+// Requests from panel board n come on 0x522 + 2 x n.
+inline constexpr std::uint32_t ID_REQUEST_BASE = 0x522;
+inline constexpr std::uint8_t NODES = 6;
+inline constexpr std::uint8_t REQUEST_NEXT = 1;
+inline constexpr std::uint8_t REQUEST_PREVIOUS = 2;
+inline constexpr std::uint8_t REQUEST_SET = 3;
+inline constexpr std::uint8_t TYPE_FRAME = 0xFF;
+inline constexpr std::size_t NAME_BYTES = 8;
+
+struct OqsSensorOptions {
+    // Message type and four version numbers (each below 100).
+    std::array<std::uint8_t, 5> version{1, 2, 0, 3, 7};
+    std::array<std::uint8_t, 8> identification{0x4F, 0x51, 0x53, 0x30, 0x30, 0x34, 0x31, 0x37};
+    // Types 1..n; at most 24, at most 8 bytes each, beginning with 'O'.
+    std::vector<std::string> oil_types{"OC01V02", "OC02V02", "OC03V02", "OC04V02", "OC05V02", "OC06V02"};
+    std::uint8_t oil_type = 3;
+    // Between announcements; zero: only at the start.
+    std::chrono::milliseconds period{1000};
+};
+
+// A request as the sensor received it.
+struct Request {
+    std::uint8_t node = 0;
+    std::uint8_t command = 0;
+};
+
+class OqsSensor {
+public:
+    explicit OqsSensor(OqsSensorOptions options = {});
+    ~OqsSensor();
+    OqsSensor(const OqsSensor&) = delete;
+    OqsSensor& operator=(const OqsSensor&) = delete;
+
+    // Joins the bus, announces itself and starts its period. False when the
+    // bus cannot be joined.
+    bool start(const std::string& bus_path);
+    void stop();
+    // The sensor's connection: any frame, scripted answers, what it received.
+    ScriptedBusMember& bus() { return bus_; }
+
+    // Readings: a TPM value (big-endian), or error bits.
+    bool send_reading(std::uint16_t tpm);
+    bool send_error(std::uint8_t bits);
+    // Announces version, identification and stored type now.
+    bool announce();
+
+    void set_version(const std::array<std::uint8_t, 5>& version);
+    void set_oil_types(std::vector<std::string> names);
+    void set_oil_type(std::uint8_t type);
+    std::uint8_t oil_type() const;
+    std::uint8_t cursor() const;
+
+    std::vector<Request> requests() const;
+    bool wait_requests(std::size_t n, int timeout_ms) const;
+
+private:
+    void on_frame(const can_frame& f);
+    void step(std::int8_t direction);
+    bool send_type(std::uint32_t id, std::uint8_t type);
+    void period_loop();
+
+    ScriptedBusMember bus_;
+    mutable std::mutex lock_;  // guards everything below
+    mutable std::condition_variable changed_;
+    OqsSensorOptions options_;
+    std::uint8_t cursor_ = 0;
+    std::vector<Request> requests_;
+    bool stopping_ = false;
+    std::thread period_thread_;
+};
+
+}  // namespace simoqs

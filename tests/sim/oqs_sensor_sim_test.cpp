@@ -1,0 +1,119 @@
+// The simulated oil-quality sensor on the emulated bus, seen by a probe that
+// plays panel board 1: its announcements, its steps round the list of oil
+// types with their name and type frames, the set request, and the readings
+// and error bits a test scripts.
+#include "canbus/can_hub.h"
+#include "oqs/oqs_sensor.h"
+#include "testkit/temp_root.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+constexpr int WAIT_MS = 5000;
+constexpr std::uint8_t kNode = 1;
+constexpr std::uint32_t kRequestId = simoqs::ID_REQUEST_BASE + 2 * kNode;
+
+Bytes bytes_of(const can_frame& f) { return {f.data, f.data + f.len}; }
+Bytes name_bytes(const std::string& name)
+{
+    Bytes b(8, 0);
+    std::copy(name.begin(), name.end(), b.begin());
+    return b;
+}
+
+class OqsSensorSim : public ::testing::Test {
+protected:
+    static simoqs::OqsSensorOptions options()
+    {
+        simoqs::OqsSensorOptions o;
+        o.oil_types = {"OB", "OA", "OC"};
+        o.oil_type = 2;
+        o.period = 0ms;
+        return o;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(hub.start());
+        ASSERT_TRUE(probe.connect(hub.path()));
+        ASSERT_TRUE(hub.wait_members(1, WAIT_MS));
+        ASSERT_TRUE(sensor.start(hub.path()));
+    }
+    bool next(std::uint32_t id, can_frame& f)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !probe.receive(f, static_cast<int>(left.count())))
+                return false;
+            if ((f.can_id & CAN_SFF_MASK) == id)
+                return true;
+        }
+    }
+    // A request, and the name and type frames of the step it asked for.
+    std::pair<Bytes, Bytes> step(std::uint8_t request)
+    {
+        EXPECT_TRUE(probe.send(can_frame_make(kRequestId, {request, 0, 0xFF, 0x2E, 0x14, 0, 0, 0})));
+        can_frame name{};
+        can_frame type{};
+        EXPECT_TRUE(next(simoqs::ID_OIL_TYPE, name));
+        EXPECT_TRUE(next(simoqs::ID_OIL_TYPE, type));
+        return {bytes_of(name), bytes_of(type)};
+    }
+
+    TempRoot root;
+    CanHub hub{root.host("/tmp/canbus/can0")};
+    CanBusMember probe;
+    simoqs::OqsSensor sensor{options()};
+};
+
+TEST_F(OqsSensorSim, ItAnnouncesItselfAtItsStart)
+{
+    can_frame f{};
+    ASSERT_TRUE(next(simoqs::ID_VERSION, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{1, 2, 0, 3, 7}));
+    ASSERT_TRUE(next(simoqs::ID_IDENTIFICATION, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{0x4F, 0x51, 0x53, 0x30, 0x30, 0x34, 0x31, 0x37}));
+    ASSERT_TRUE(next(simoqs::ID_IDENTIFICATION, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{0xFF, 2, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(OqsSensorSim, StepsRoundItsListAndSetsTheTypeItStandsOn)
+{
+    EXPECT_EQ(step(simoqs::REQUEST_PREVIOUS), std::make_pair(name_bytes("OB"), Bytes{0xFF, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(step(simoqs::REQUEST_PREVIOUS), std::make_pair(name_bytes("OC"), Bytes{0xFF, 3, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(step(simoqs::REQUEST_NEXT), std::make_pair(name_bytes("OB"), Bytes{0xFF, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sensor.oil_type(), 2);
+
+    ASSERT_TRUE(probe.send(can_frame_make(kRequestId, {simoqs::REQUEST_SET, 0, 0, 0, 0, 0, 0, 0})));
+    ASSERT_TRUE(sensor.wait_requests(4, WAIT_MS));
+    can_frame f{};
+    do
+        ASSERT_TRUE(next(simoqs::ID_IDENTIFICATION, f));
+    while (f.data[0] != simoqs::TYPE_FRAME || f.data[1] != 1);
+    EXPECT_EQ(sensor.oil_type(), 1);
+    for (const simoqs::Request& r : sensor.requests())
+        EXPECT_EQ(r.node, kNode);
+    EXPECT_EQ(sensor.requests().back().command, simoqs::REQUEST_SET);
+}
+
+TEST_F(OqsSensorSim, SendsTheReadingsAndErrorBitsATestScripts)
+{
+    ASSERT_TRUE(sensor.send_reading(0x0123));
+    ASSERT_TRUE(sensor.send_error(0x04));
+    can_frame f{};
+    ASSERT_TRUE(next(simoqs::ID_READING, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{0x01, 0x23, 0, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(next(simoqs::ID_READING, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{0xFF, 0x04, 0, 0, 0, 0, 0, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The valve-control machine with the real valve-interface board object and
+// the simulated valve board behind the pseudo-terminal: every valve opened,
+// then closed, one after the other in their order, each only once the one
+// before it finished its travel, and the requester answered after the last.
+
+#include "board_line_fixture.h"
+
+#include "can/can_send.h"
+#include "filtration/valve_control.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+
+#include <utility>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The machine answers the fixture's recorder, as if it were the filtration
+// main machine.
+Recorder* g_requester = nullptr;
+
+ValveControlServices recorder_services()
+{
+    ValveControlServices s = VALVE_CONTROL_programServices();
+    s.filter_main = [] { return static_cast<QActive*>(g_requester); };
+    return s;
+}
+
+class ValveControlOnTheLine : public BoardsOnTheLine {
+protected:
+    void SetUp() override
+    {
+        g_requester = &recorder_;
+        services_ = recorder_services();
+        BoardsOnTheLine::SetUp();
+        NVM_paramSetValue(RETURN_VALVES_NUMBER, 3);
+        // The board has valve data to report (register 142).
+        valve_board().set_register(vib::REG_142, 1);
+        VIB_start(&vib_, nullptr);
+        ASSERT_TRUE(eventually([&] { return valve_board().configured(); }));
+        ASSERT_TRUE(eventually([&] { return VIB_valveStatusGet(&vib_, vib::VALVE_RV4) == vib::VALVE_CLOSED; }));
+        ASSERT_TRUE(eventually([] { return VIB_reg142Get() != 0; }));
+        // The CAN valve-status report and a watch of the board's valves.
+        watching_ = true;
+        reporter_ = std::thread([this] {
+            while (watching_) {
+                CAN_Send_Valve_Status(1);
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+        watcher_ = std::thread([this] {
+            std::array<std::uint16_t, vib::VALVE_COUNT> last{};
+            while (watching_) {
+                for (std::uint8_t v = 0; v < vib::VALVE_COUNT; ++v) {
+                    const std::uint16_t now = valve_board().valve_status(v);
+                    if (now != last[v]) {
+                        std::lock_guard lock(changes_lock_);
+                        changes_.emplace_back(v, now);
+                        last[v] = now;
+                    }
+                }
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    }
+    void TearDown() override
+    {
+        watching_ = false;
+        if (reporter_.joinable())
+            reporter_.join();
+        if (watcher_.joinable())
+            watcher_.join();
+        BoardsOnTheLine::TearDown();
+        g_requester = nullptr;
+    }
+    void start_more() override { fw_.start(valves_, 23, 16); }
+
+    void request(QSignal sig)
+    {
+        ValveRequest.requester.store(VALVE_REQUESTER_FILTER_MAIN);
+        ValveRequest.valveSet.store(VALVE_SET_ALL);
+        static const QEvt open{VALVE_OPEN_REQ_SIG, 0, 0};
+        static const QEvt close{VALVE_CLOSE_REQ_SIG, 0, 0};
+        {
+            std::lock_guard lock(changes_lock_);
+            changes_.clear();
+        }
+        QACTIVE_POST(&valves_, sig == VALVE_OPEN_REQ_SIG ? &open : &close);
+    }
+    // The order in which valves began to travel, each checked to have
+    // reached `end` before the next one began.
+    std::vector<std::uint8_t> travel_order(std::uint16_t end)
+    {
+        std::lock_guard lock(changes_lock_);
+        std::vector<std::uint8_t> order;
+        for (const auto& [valve, status] : changes_) {
+            if (status == vib::VALVE_MOVING) {
+                if (!order.empty()) {
+                    EXPECT_TRUE(reached(order.back(), end)) << "valve " << int(valve) << " began too early";
+                }
+                order.push_back(valve);
+            } else if (status == end) {
+                done_.push_back(valve);
+            }
+        }
+        return order;
+    }
+    bool reached(std::uint8_t valve, std::uint16_t) const
+    {
+        return std::find(done_.begin(), done_.end(), valve) != done_.end();
+    }
+
+    ValveControlServices services_{};
+    ValveControl valves_{&services_};
+    std::atomic<bool> watching_{false};
+    std::thread reporter_;
+    std::thread watcher_;
+    std::mutex changes_lock_;
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> changes_;  // guarded by changes_lock_
+    std::vector<std::uint8_t> done_;
+};
+
+TEST_F(ValveControlOnTheLine, AllValvesOpenThenCloseInTheirOrderEachAfterTheTravelOfTheOneBefore)
+{
+    const std::vector<std::uint8_t> order{vib::VALVE_DV2, vib::VALVE_RV1, vib::VALVE_RV3, vib::VALVE_RV4};
+    for (const auto& [sig, reply, end] :
+         {std::tuple{VALVE_OPEN_REQ_SIG, VALVES_OPEN_DONE, vib::VALVE_OPEN},
+          std::tuple{VALVE_CLOSE_REQ_SIG, VALVES_CLOSE_DONE, vib::VALVE_CLOSED}}) {
+        SCOPED_TRACE(sig == VALVE_OPEN_REQ_SIG ? "open" : "close");
+        recorder_.clear();
+        done_.clear();
+        request(sig);
+        ASSERT_TRUE(eventually([&] { return recorder_.count(reply) == 1; }));
+        for (std::uint8_t valve : order)
+            EXPECT_EQ(valve_board().valve_status(valve), end) << int(valve);
+        EXPECT_EQ(travel_order(end), order);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(recorder_.count(reply), 1) << "one reply";
+    }
+}
+
+}  // namespace

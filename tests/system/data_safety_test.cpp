@@ -1,0 +1,225 @@
+// Nothing lost, nothing reset: a product library whose PAR a write cut short,
+// a flood of frames on the bus, and a time zone the board cannot load, each
+// met by a controller on the simulated fryer.
+#include "can/can_rx_tables.h"
+#include "fryer/fryer_products.h"
+#include "params/param_ids.h"
+#include "params/record_access.h"
+#include "params/settings_files.h"
+#include "system_fixture.h"
+#include "testkit/trace_capture.h"
+#include "ui/ui_text.h"
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace system_test {
+namespace {
+
+// The system error pop-up's titles: "SERVICE REQUIRED", "ERROR", each
+// kind's own and "SELECT VAT ID".
+constexpr std::uint16_t kPopupTitles[] = {1043, 187, 1004, 159, 160, 1013, 163, 1245, 1008, 162, 1190};
+
+constexpr std::uint8_t kBoard = 0;
+constexpr const char* kPar = "/opt/KT2600/PAR";
+constexpr const char* kParB = "/opt/KT2600/PAR_B";
+constexpr const char* kMenu = "/opt/KT2600/MENU.cbr";
+
+// Every settings group's A and B copies (the C copies are backups).
+constexpr const char* kCopies[][2] = {
+    {"NVMSETT", "NVMSETTB"}, {"NVMHDR", "NVMHDRB"},   {"NVMSYSSETT", "NVMSYSSETTB"}, {"NVMSYSPA", "NVMSYSPB"},
+    {"NVMCLN", "NVMCLNB"},   {"NVMOILA", "NVMOILB"}, {"NVMKT2600A", "NVMKT2600B"},
+};
+
+class DataSafetyTest : public SystemTest {
+protected:
+    // The settings as the next start finds them: both copies of every group
+    // alike, and nothing replaced by factory values.
+    void expect_settings_sound()
+    {
+        for (const auto& copies : kCopies) {
+            const std::string a = std::string("/opt/KT2600/") + copies[0];
+            const std::string b = std::string("/opt/KT2600/") + copies[1];
+            EXPECT_EQ(read(kBoard, a), read(kBoard, b)) << a;
+        }
+        TraceCapture trace;
+        load_settings(kBoard);
+        for (const char* defaults : {"write_SystemSettings_default", "KT2600 default config", "Writing commission",
+                                     "else part of CW", "total size of stat"})
+            EXPECT_FALSE(trace.contains(defaults)) << defaults;
+    }
+};
+
+TEST_F(DataSafetyTest, APARCutShortIsServedByPAR_BAndRepaired)
+{
+    // The oil heats 20 times faster than on a fryer: the lanes show soon.
+    make_fryer({kBoard}, 20.0);
+    const simfryer::LaneProduct products[] = {{"FRIES", 180, 350}, {"NUGGETS", 200, 340}, {"WINGS", 300, 350}};
+    const std::string root = fryer().board_root(kBoard);
+    ASSERT_TRUE(simfryer::program_lane_products(root, products));
+    simfryer::set_basic_auto_filter(root, false);
+    // The crew renamed a product since the menu file came: only PAR and
+    // PAR_B know it.
+    load_settings(kBoard);
+    NVM_productFieldSet(0, 0, "CHIPS", 5);
+    NVM_flushDirtyGroups();
+    const std::string library = read(kBoard, kPar);
+    ASSERT_EQ(read(kBoard, kParB), library);
+    ASSERT_NE(read(kBoard, kMenu).find("FRIES"), std::string::npos);
+
+    // A save killed halfway through PAR.
+    write(kBoard, kPar, library.substr(0, library.size() / 3));
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(switch_on(kBoard));
+    for (const char* name : {"CHIPS", "NUGGETS", "WINGS"})
+        EXPECT_TRUE(wait_screen(kBoard, name, START_MS)) << name;
+    EXPECT_FALSE(shows(kBoard, "FRIES"));
+    ASSERT_EQ(terminate(kBoard), SIGTERM);
+
+    // PAR is whole again, a byte copy of PAR_B: every product, lane and group.
+    EXPECT_EQ(read(kBoard, kPar), library);
+    EXPECT_EQ(read(kBoard, kParB), library);
+}
+
+// A frame with random data (byte 0 addresses every board) of an id and length.
+can_frame random_frame(std::mt19937& random, std::uint32_t id, std::uint8_t dlc)
+{
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::array<std::uint8_t, 8> data{};
+    for (auto& b : data)
+        b = static_cast<std::uint8_t>(byte(random));
+    data[0] = 0xFF;
+    return can_frame_make(id, std::span<const std::uint8_t>(data.data(), dlc));
+}
+
+// A frame of anything: any id (extended and remote flags too), any length
+// byte, any data.
+can_frame garbage_frame(std::mt19937& random)
+{
+    can_frame f{};
+    std::uniform_int_distribution<std::uint32_t> word;
+    f.can_id = random() % 4 == 0 ? word(random) : word(random) % 0x800;
+    f.len = static_cast<std::uint8_t>(word(random) % 16);
+    for (auto& b : f.data)
+        b = static_cast<std::uint8_t>(word(random));
+    return f;
+}
+
+TEST_F(DataSafetyTest, AFloodOfFramesLeavesTheControllerRunningAnsweringAndItsSettingsSound)
+{
+    make_fryer();
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    CanBusMember sender;
+    ASSERT_TRUE(sender.connect(fryer().bus_path()));
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    const CanRxTables& tables = CAN_RxTables();
+    std::vector<const CanRxTableRow*> rows;
+    for (auto table : {tables.main, tables.ft, tables.blob})
+        for (const CanRxTableRow& r : table)
+            rows.push_back(&r);
+    std::mt19937 random(20240312);
+    const long beat = heartbeat(kBoard);
+
+    // Bursts of 64 back-to-back frames of every id the tables dispatch.
+    for (const CanRxTableRow* r : rows)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_TRUE(sender.send(random_frame(random, r->id, static_cast<std::uint8_t>(r->dlc))));
+    // 200 000 frames of anything.
+    for (int i = 0; i < 200000; ++i)
+        ASSERT_TRUE(sender.send(garbage_frame(random)));
+    // Every id 100 times a second for 10 s.
+    const auto start_at = std::chrono::steady_clock::now();
+    for (int tick = 0; tick < 1000; ++tick) {
+        for (const CanRxTableRow* r : rows)
+            ASSERT_TRUE(sender.send(random_frame(random, r->id, static_cast<std::uint8_t>(r->dlc))));
+        std::this_thread::sleep_until(start_at + std::chrono::milliseconds(10 * (tick + 1)));
+    }
+    ASSERT_TRUE(fryer().controller_running(kBoard));
+
+    // Back in English, as the language messages may have left it otherwise.
+    ASSERT_TRUE(sender.send(can_frame_make(0x10B, {0, 3})));
+    // Still answering: a frypot status request gets its answer.
+    const std::size_t answers = bus.count(0x19E);
+    ASSERT_TRUE(sender.send(can_frame_make(0x19D, {1, kBoard, 0, 0, 0, 0, 0, 0})));
+    EXPECT_TRUE(wait_until([&] { return bus.count(0x19E) > answers; }, WAIT_MS));
+    // Still the home screen, or the system error pop-up over it when the
+    // random frames told of a fault (a duplicate board number, a board
+    // lost), and the heartbeat goes on.
+    // The pop-up keeps the language it was opened in.
+    std::vector<std::string> shown = {text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)};
+    for (std::uint8_t language = 0; language < UI_LANGUAGE_COUNT; ++language)
+        for (std::uint16_t id : kPopupTitles)
+            shown.push_back(text_in(language, id));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            for (const ScreenText& t : screen(kBoard))
+                for (const std::string& s : shown)
+                    if (t.text == s) return true;
+            return false;
+        },
+        WAIT_MS))
+        << [&] {
+               std::string all;
+               for (const ScreenText& t : screen(kBoard)) all += "[" + t.text + "] ";
+               return all;
+           }();
+    EXPECT_TRUE(wait_until([&] { return heartbeat(kBoard) > beat + 5; }, WAIT_MS)) << heartbeat(kBoard);
+    ASSERT_EQ(terminate(kBoard), SIGTERM);
+    expect_settings_sound();
+}
+
+// The status strip's date in the board's date format (month first).
+std::string date_text(std::time_t t)
+{
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%m-%d-%Y", &tm);
+    return text;
+}
+
+TEST_F(DataSafetyTest, AMasterShowsItsZonesDateOrUtcsWhenTheZoneCannotBeLoaded)
+{
+    struct Case {
+        const char* zone;
+        long offset;  // seconds east of UTC
+    };
+    // 25 hours apart, the two zones' dates differ from UTC's at any hour of
+    // the day for one of them at least; a name that is no zone falls back on
+    // UTC.
+    const Case cases[] = {
+        {"Pacific/Kiritimati", 14 * 3600},
+        {"Pacific/Pago_Pago", -11 * 3600},
+        {"Nowhere/Atlantis", 0},
+    };
+    make_fryer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        write(kBoard, "/opt/tobrix/can_app/config/fryer.conf",
+              std::string("NETWORK_MODE=ETHERNET\nTIMEZONE=") + c.zone + "\n");
+        if (&c == &cases[0]) {
+            start();
+        } else {
+            restart(kBoard);
+        }
+        ASSERT_TRUE(wait_home(kBoard));
+        const std::time_t now = std::time(nullptr);
+        EXPECT_TRUE(wait_until(
+            [&] { return shows(kBoard, date_text(now + c.offset)) || shows(kBoard, date_text(now + c.offset + 60)); },
+            WAIT_MS))
+            << date_text(now + c.offset);
+        EXPECT_FALSE(shows(kBoard, "00-00-2000"));
+        ASSERT_EQ(terminate(kBoard), SIGTERM);
+    }
+}
+
+}  // namespace
+}  // namespace system_test

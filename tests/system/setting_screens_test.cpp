@@ -1,0 +1,217 @@
+// The date and time, brightness and language screens on the simulated
+// fryer: reached through the main menu and the manager's code, set by
+// touches and the keypad; the clock stand-in, the backlight file, the status
+// strip and the other boards' setting-changed messages follow.
+#include "keypad_walk.h"
+#include "system_fixture.h"
+
+#include "ui/screen_request.h"
+
+#include <string>
+
+namespace system_test {
+namespace {
+
+constexpr std::uint8_t kBoard = 0;
+constexpr std::uint32_t kSettingChangedId = 0x652;
+// The stopped clock: 10 January 2024, 14:25:00 UTC (daylight saving, on
+// from March, plays no part), and what the screens make of it.
+constexpr long kClockStart = 1704896700;
+constexpr long kNineTwentyFiveAm = 1704878700;  // 10 January 2024, 09:25:00
+constexpr long kFifteenthAt0925 = 1705310700;   // 15 January 2024, 09:25:00
+constexpr long kSecondsPerMinute = 60;
+
+// Screen ids and positions the tests use.
+constexpr int kScreenHome = 3;
+constexpr int kScreenLanguage = 20;
+constexpr int kPictureAboveCaption = 62;  // from a caption's centre to its picture's
+constexpr int kTimeHoursX = 270;  // the hours field's centre
+constexpr int kTimeHoursY = 160;
+constexpr int kNextPageX = 90;  // the manager settings' next-page button
+constexpr int kNextPageY = 282;
+constexpr int kTimeSaveX = 745;
+constexpr int kTimeSaveY = 360;
+constexpr int kDateSaveX = 755;
+constexpr int kDateSaveY = 324;
+constexpr int kBrightnessMinusX = 215;
+constexpr int kBrightnessMinusY = 205;
+constexpr int kPopupOkX = 400;
+constexpr int kPopupOkY = 277;
+constexpr std::uint16_t kTextSetupComplete = 621;
+constexpr std::uint16_t kTextPrimary = 430;    // "PRIMARY\nLANGUAGE"
+constexpr std::uint16_t kTextSecondary = 479;
+constexpr std::uint16_t kTextDateTime = 550;
+constexpr std::uint16_t kTextBrightness = 38;
+
+long stopped_clock(const std::string& rtc)
+{
+    const std::size_t at = rtc.find("time=");
+    return at == std::string::npos ? -1 : std::stol(rtc.substr(at + 5));
+}
+
+class SettingScreensTest : public KeypadWalk<SystemTest> {
+protected:
+    // The home key, SETTINGS, MANAGER and the manager's code on the keypad:
+    // the manager's settings list.
+    void open_manager_settings()
+    {
+        const auto touch = [this](int x, int y) { tap(kBoard, x, y); };
+        tap(kBoard, HOME_KEY_X, HOME_KEY_Y);
+        ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, 81)));
+        tap(kBoard, MENU_SETTINGS_X, MENU_SETTINGS_Y);
+        ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, 345)));
+        tap(kBoard, ACCESS_MANAGER_X, ACCESS_MANAGER_Y);
+        ASSERT_TRUE(wait_until([&] { return keypad_shown(kBoard); }, WAIT_MS));
+        type_code(kBoard, touch, FACTORY_MANAGER_CODE);
+        tap(kBoard, KEYPAD_OK_X, KEYPAD_OK_Y);
+        ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, kTextDateTime))) << dump();
+    }
+    void request(int screen, const std::string& shown)
+    {
+        write(kBoard, SCREEN_REQUEST_PATH, std::to_string(screen) + "\n");
+        ASSERT_TRUE(wait_screen(kBoard, shown)) << screen;
+    }
+    // Taps a text on the screen (or the picture above a caption).
+    void tap_text(const std::string& text, int above = 0)
+    {
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(wait_until([&] { return centre_of(kBoard, text, x, y); }, WAIT_MS)) << text;
+        tap(kBoard, x, y - above);
+    }
+    void confirm_popup()
+    {
+        ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, kTextSetupComplete)));
+        tap(kBoard, kPopupOkX, kPopupOkY);
+    }
+    // The setting-changed messages of one setting: {new, old} each.
+    std::vector<std::pair<int, int>> changes(const BusRecorder& bus, std::uint8_t setting) const
+    {
+        std::vector<std::pair<int, int>> out;
+        for (const can_frame& f : bus.frames())
+            if ((f.can_id & CAN_SFF_MASK) == kSettingChangedId && f.data[1] == setting)
+                out.emplace_back(f.data[2] << 8 | f.data[3], f.data[4] << 8 | f.data[5]);
+        return out;
+    }
+    std::string dump() const
+    {
+        std::string out;
+        for (const ScreenText& t : screen(kBoard)) out += "[" + t.text + "]";
+        return out;
+    }
+    int backlight() const
+    {
+        const std::string level = read(kBoard, "/sys/class/backlight/backlight/brightness");
+        return level.empty() ? -1 : std::stoi(level);
+    }
+    bool clock_near(long expected)
+    {
+        return wait_until(
+            [&] {
+                const long t = stopped_clock(read(kBoard, "/dev/rtc0"));
+                return t >= expected && t < expected + kSecondsPerMinute;
+            },
+            WAIT_MS);
+    }
+};
+
+TEST_F(SettingScreensTest, TimeAndDateSetByTouches)
+{
+    make_fryer();
+    write(kBoard, "/dev/rtc0", "time=" + std::to_string(kClockStart) + "\n");
+    start_peers();
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    start_controllers();
+    ASSERT_TRUE(wait_home(kBoard));
+
+    // TIME, from the manager's settings: 14:25 shows as 02 PM (the 12-hour
+    // form is stored). 13 typed on the keypad is refused in the 12-hour
+    // form, 9 is taken; 24HR shows 21, AM 09, and saved it is 09:25 in the
+    // morning.
+    open_manager_settings();
+    tap_text(text_in(LANGUAGE_ENGLISH, kTextDateTime));
+    tap_text("SET TIME", kPictureAboveCaption);
+    ASSERT_TRUE(wait_screen(kBoard, "02")) << dump();
+    const auto touch = [this](int x, int y) { tap(kBoard, x, y); };
+    tap(kBoard, kTimeHoursX, kTimeHoursY);
+    ASSERT_TRUE(wait_until([&] { return keypad_shown(kBoard); }, WAIT_MS));
+    type_code(kBoard, touch, "13");
+    tap(kBoard, KEYPAD_OK_X, KEYPAD_OK_Y);
+    ASSERT_TRUE(wait_screen(kBoard, "INVALID")) << dump();
+    int x = 0;
+    int y = 0;
+    keypad_key_centre('9', x, y);
+    tap(kBoard, x, y);
+    ASSERT_TRUE(wait_until([&] { return field_text(kBoard) == "9"; }, WAIT_MS)) << field_text(kBoard);
+    tap(kBoard, KEYPAD_OK_X, KEYPAD_OK_Y);
+    ASSERT_TRUE(wait_until([&] { return !keypad_shown(kBoard) && shows(kBoard, "09"); }, WAIT_MS)) << dump();
+    tap_text("24HR");
+    ASSERT_TRUE(wait_screen(kBoard, "21")) << dump();
+    tap_text("AM");
+    ASSERT_TRUE(wait_screen(kBoard, "09")) << dump();
+    tap(kBoard, kTimeSaveX, kTimeSaveY);
+    confirm_popup();
+    EXPECT_TRUE(clock_near(kNineTwentyFiveAm)) << read(kBoard, "/dev/rtc0");
+    ASSERT_TRUE(wait_screen(kBoard, "SET DATE"));
+    EXPECT_TRUE(wait_until([&] { return !changes(bus, 4).empty(); }, WAIT_MS));
+    EXPECT_EQ(changes(bus, 4), (std::vector<std::pair<int, int>>{{9, 14}}));  // the hour
+    EXPECT_TRUE(changes(bus, 3).empty());  // the 12-hour form was stored already
+    EXPECT_TRUE(changes(bus, 5).empty());
+
+    // DATE: the 15th of the month shown, saved.
+    tap_text("SET DATE", kPictureAboveCaption);
+    ASSERT_TRUE(wait_screen(kBoard, "JANUARY")) << dump();
+    tap_text("15");
+    tap(kBoard, kDateSaveX, kDateSaveY);
+    confirm_popup();
+    EXPECT_TRUE(clock_near(kFifteenthAt0925)) << read(kBoard, "/dev/rtc0");
+    EXPECT_TRUE(wait_until([&] { return !changes(bus, 7).empty(); }, WAIT_MS));
+    EXPECT_EQ(changes(bus, 7), (std::vector<std::pair<int, int>>{{15, 10}}));  // the day
+    EXPECT_TRUE(changes(bus, 8).empty());
+
+    // The status strip of the home screen shows the new date and time.
+    request(kScreenHome, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON));
+    EXPECT_TRUE(wait_screen(kBoard, "01-15-2024")) << dump();
+    EXPECT_TRUE(wait_until([&] { return shows(kBoard, "09:25 AM") || shows(kBoard, "09:26 AM"); }, WAIT_MS));
+}
+
+TEST_F(SettingScreensTest, BrightnessReachesTheBacklightAndANewSecondaryLanguageTheLanguageKey)
+{
+    make_fryer();
+    start_peers();
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    start_controllers();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(wait_until([&] { return backlight() == 7; }, WAIT_MS));
+
+    // BRIGHTNESS, on the second page of the manager's settings: 100 down to
+    // 80 lights the panel at level 6 at once; saved, it stays.
+    open_manager_settings();
+    tap(kBoard, kNextPageX, kNextPageY);
+    tap_text(text_in(LANGUAGE_ENGLISH, kTextBrightness));
+    ASSERT_TRUE(wait_screen(kBoard, "100")) << dump();
+    tap(kBoard, kBrightnessMinusX, kBrightnessMinusY);
+    ASSERT_TRUE(wait_screen(kBoard, "80"));
+    EXPECT_TRUE(wait_until([&] { return backlight() == 6; }, WAIT_MS));
+    tap(kBoard, kTimeSaveX, kTimeSaveY);
+    confirm_popup();
+    EXPECT_TRUE(wait_until([&] { return !changes(bus, 22).empty(); }, WAIT_MS));
+    EXPECT_EQ(changes(bus, 22), (std::vector<std::pair<int, int>>{{80, 100}}));
+    EXPECT_EQ(backlight(), 6);
+
+    // LANGUAGE: FRANCAIS as the secondary language; the header's language key then shows it.
+    request(kScreenLanguage, text_in(LANGUAGE_ENGLISH, kTextSecondary));
+    tap_text(text_in(LANGUAGE_ENGLISH, kTextSecondary));
+    tap_text("FRANCAIS");
+    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, kTextPrimary)));
+    EXPECT_TRUE(wait_until([&] { return !changes(bus, 2).empty(); }, WAIT_MS));
+    EXPECT_EQ(changes(bus, 2), (std::vector<std::pair<int, int>>{{1, 9}}));
+    request(kScreenHome, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON));
+    tap(kBoard, HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
+    EXPECT_TRUE(wait_screen(kBoard, text_in(1, TEXT_POWER_OFF)));
+}
+
+}  // namespace
+}  // namespace system_test

@@ -1,0 +1,81 @@
+// The screen saver from three threads, as on the board: the touch reader and
+// a vat UI machine wake it while the GUI task ticks its timer, lets it dim
+// the display and gives it new minutes. Run under ThreadSanitizer with the
+// drivers.
+
+#include "uic/ui/ui_fixture.h"
+
+#include "params/param_ids.h"
+#include "platform/soft_timer.h"
+#include "screens/settings/screen_saver.h"
+#include "ui/screen_router.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+constexpr int kRounds = 12;
+constexpr std::uint32_t kMinute = SCREEN_SAVER_TICKS_PER_MINUTE;
+
+enum Phase : int { waking, idle, done };
+
+class ScreenSaverRace : public UiHomeTest {};
+
+// The home screen is shown and both vats are off: only touches keep it lit.
+TEST_F(ScreenSaverRace, TouchesAndVatEventsAgainstTheExpiry)
+{
+    root_.mkdir("/sys/class/backlight/backlight");
+    ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+    NVM_paramSetValue(SCREEN_SAVER, 1);
+    NVM_paramSetValue(BRIGHTNESS, 60);
+    gScreenSaver_Reset();
+    gScreenSaver_LoadDelay();
+    gScreenSaver_Restart();
+
+    std::atomic<int> phase{waking};
+    std::atomic<int> wakes{0};
+    const auto waker = [&] {
+        while (phase.load() != done) {
+            if (phase.load() == waking) {
+                gScreenSaver_WakeAndRestart();
+                wakes.fetch_add(1);
+            }
+            std::this_thread::yield();
+        }
+    };
+    std::thread touch_reader(waker);
+    std::thread vat_ui(waker);
+
+    int dimmed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // While touches come the count-down never ends.
+        phase.store(waking);
+        const int before = wakes.load();
+        while (wakes.load() < before + 50) TIMER_Tick();
+        // Left alone for a minute the idle home screen dims...
+        phase.store(idle);
+        for (std::uint32_t t = 0; t <= kMinute + 2 && gScreenSaver_IsActive() == 0; ++t) TIMER_Tick();
+        dimmed += gScreenSaver_IsActive();
+        // ...and new minutes arrive from the bus meanwhile.
+        gScreenSaver_SetTimeout(static_cast<std::uint8_t>(1 + round % 2));
+    }
+    phase.store(waking);
+    const int before = wakes.load();
+    while (wakes.load() < before + 10) TIMER_Tick();
+    phase.store(done);
+    touch_reader.join();
+    vat_ui.join();
+
+    EXPECT_GT(dimmed, 0);
+    gScreenSaver_WakeAndRestart();
+    EXPECT_EQ(gScreenSaver_IsActive(), 0);
+    const int slot = gScreenSaver_TimerSlot();
+    ASSERT_NE(slot, 0);
+    EXPECT_TRUE(TIMER_State(slot).running);
+    gScreenSaver_Reset();
+}
+
+}  // namespace
