@@ -4,6 +4,7 @@
 
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/cook_screen.h"
+#include "screens/cook/hold_timers.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/settings/clear_statistics.h"
@@ -154,7 +155,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_AIF_ATO_TEMP_DISPLAY, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MENUBOOK, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_QUICK_FILTER_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_HOLD_ALERTS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_HOLD_ALERTS, gEvHoldAlertsScreenHandler},
     UiScreenRow{SCREEN_VAT_TUNING_IDLE_COOK, gEvVatTuningIdleCookHandler},
     UiScreenRow{SCREEN_AUTO_MENU_CHANGE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_PROMPT, UI_ScreenNotBuiltHandler},

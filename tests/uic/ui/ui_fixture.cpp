@@ -9,6 +9,7 @@
 #include "platform/soft_timer.h"
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/cook_screen.h"
+#include "screens/cook/hold_timers.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
@@ -75,6 +76,7 @@ void UiTest::SetUp()
     gMenuProduct_Reset();
     gRecipeEdit_Reset();
     gRecipeIcon_Reset();
+    gHoldTimers_ResetGrid();
     gLaneConf_Reset();
     gBackButton_LaneConfigFromService(0, 1);
     gLaneConfiguration_Reset();

@@ -11,8 +11,11 @@
 // left to the GUI task through a redraw request.
 
 #include "can/can_send.h"
+#include "gui/gui.h"
+#include "ui/ui_event.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr std::uint32_t HOLD_SLOTS = 40;
@@ -46,8 +49,18 @@ void gHoldTimers_HandleEvent(const CookStatusRecord* record);
 // The acknowledge key of screen 111: the expired slots of the shown entries
 // are reported acknowledged, the shown entries leave the queue.
 void gHoldTimers_Acknowledge();
-// The HOLD_ALARM_MODE setting screen's option colours (ids 2993 and 2994).
+// The HOLD_ALARM_MODE setting screen's option colours (ids 2993 and 2994),
+// read by that screen: [0] the left button (mode 0), [1] the right (mode 1).
 void gHoldTimers_LoadAlarmModeColours();
+const std::array<GUI_COLOR, 2>& gHoldTimers_AlarmModeColours();
+
+// Screen 111: the grid of expired products and the acknowledge key.
+inline constexpr int HOLD_ACKNOWLEDGE_ID = 3053;
+int gEvHoldAlertsScreenHandler(std::size_t size, const UiEvent* event);
+// The product a shown grid cell stands for (40 when the cell is hidden).
+std::uint32_t gHoldTimers_GetGridProduct(std::uint32_t cell);
+// The grid back to empty (start-up and tests).
+void gHoldTimers_ResetGrid();
 
 // A copy of the table (tests and diagnostics).
 struct HoldTimerSlot {
