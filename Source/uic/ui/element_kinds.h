@@ -85,6 +85,14 @@ constexpr UiButtonDesc UI_FacedPictureButton(const void* picture, int frame, int
     return d;
 }
 
+// The same button turned into one whose release the layout makes the switch
+// to its record's target.
+constexpr UiButtonDesc UI_SwitchingButton(UiButtonDesc d)
+{
+    d.flags = static_cast<std::uint16_t>(d.flags & ~UI_BTN_ALWAYS_CLICKABLE);
+    return d;
+}
+
 // Kind 15: a value shown on a button; a release opens the keypad.
 struct UiTextButtonDesc {
     GUI_COLOR colour = 0;

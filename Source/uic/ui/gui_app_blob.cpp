@@ -1,16 +1,17 @@
-// Stand-in for the product change transfer: see gui_app_blob.h.
-
 #include "ui/gui_app_blob.h"
 
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
+#include "can/blob_transfer.h"
+#include "can/gateway_messages.h"
 #include "platform/byte_order.h"
 #include "platform/trace.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -23,6 +24,10 @@ constexpr std::uint32_t TYPE_PRODUCT = 0;
 constexpr std::size_t PRODUCT_MESSAGE_SIZE = 26;
 constexpr std::size_t NAME_AT = 1;
 constexpr std::size_t NAME_BYTES = 9;
+constexpr std::size_t NAME_SENT = 4;
+constexpr std::size_t NAME_AGAIN_AT = 10;
+constexpr std::size_t NAME_AGAIN_BYTES = 6;
+constexpr std::size_t NAME_AGAIN_END = 14;
 
 // Product record fields and where the message carries them.
 struct ValueAt {
@@ -49,7 +54,57 @@ void GUI_App_BlobMaskSet(std::uint32_t mask, std::uint8_t which)
         g_mask_high.store(mask);
 }
 
-void GUI_App_BlobSendProduct(std::uint8_t product) { UIC_TRACE("send product %u", product); }
+std::uint32_t GUI_App_BlobMaskGet(std::uint8_t which)
+{
+    if (which == 1)
+        return g_mask_low.load();
+    if (which == 2)
+        return g_mask_high.load();
+    return 0;
+}
+
+std::array<std::uint8_t, GUI_APP_PRODUCT_MESSAGE_SIZE> GUI_App_BuildProductMessage(std::uint8_t product)
+{
+    std::array<std::uint8_t, PRODUCT_MESSAGE_SIZE> m{};
+    m[0] = product;
+    const char* name = nullptr;
+    if (NVM_productFieldGet(0, product, &name, sizeof name) > 0 && name != nullptr) {
+        const std::size_t length = strnlen(name, NAME_AGAIN_BYTES);
+        std::memcpy(m.data() + NAME_AT, name, std::min(length, NAME_SENT));
+        std::memcpy(m.data() + NAME_AGAIN_AT, name, length);
+        m[NAME_AGAIN_END] = 0;
+    }
+    for (const ValueAt& v : kValues)
+        put_be16(m.data() + v.at, NVM_productFieldGetValue(v.field, product));
+    return m;
+}
+
+void GUI_App_BlobSendProduct(std::uint8_t product)
+{
+    if (product >= PRODUCTS)
+        return;
+    // A configuration download holds the board: nothing goes out meanwhile
+    // (the product keeps its mark and is sent by a later search).
+    if (CAN_RemoteConfigModeGet() != 0)
+        return;
+    UIC_TRACE("send product %u", product);
+    const auto m = GUI_App_BuildProductMessage(product);
+    BLOB_sendRequest(static_cast<std::uint8_t>(m.size()), m.data(), TYPE_PRODUCT);
+}
+
+std::uint8_t GUI_App_BlobSendNextProduct()
+{
+    const std::uint32_t low = g_mask_low.load();
+    const std::uint32_t high = g_mask_high.load();
+    for (std::uint8_t p = 0; p < PRODUCTS; ++p) {
+        const bool set = p < LOW_WORD_PRODUCTS ? (low >> p & 1u) != 0 : (high >> (p - LOW_WORD_PRODUCTS) & 1u) != 0;
+        if (set) {
+            GUI_App_BlobSendProduct(p);
+            return p;
+        }
+    }
+    return NO_PRODUCT;
+}
 
 void GUI_App_LoadBlobMenuUpdated()
 {
@@ -81,7 +136,11 @@ void GUI_App_BlobReceiveProduct(const std::uint8_t* data, std::uint32_t length, 
     std::lock_guard lock(g_received_lock);
     std::copy_n(data, length, g_received.begin());
     g_received_type = type;
+    // Only a whole product record of a product of the library, its name
+    // ended within its 9 bytes, is written.
     if (type != TYPE_PRODUCT || length < PRODUCT_MESSAGE_SIZE || data[0] >= PRODUCTS)
+        return;
+    if (std::memchr(data + NAME_AT, 0, NAME_BYTES) == nullptr)
         return;
     const std::uint8_t product = data[0];
     NVM_productFieldSet(0, product, data + NAME_AT, NAME_BYTES);

@@ -11,6 +11,7 @@
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/menu_product.h"
+#include "screens/cook/recipe_icon.h"
 #include "screens/settings/choose_menu.h"
 #include "screens/settings/clean_screen.h"
 #include "screens/settings/filtration_menu.h"
@@ -70,8 +71,7 @@ int back_item()
 
 int information_item()
 {
-    gInfo_ResetPage();
-    GUI_App_GoToMenuScreen(SCREEN_INFORMATION);
+    gInfo_OpenInformation(0);
     return 0;
 }
 

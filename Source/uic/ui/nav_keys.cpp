@@ -1,6 +1,7 @@
 #include "ui/nav_keys.h"
 
 #include "can/can_send.h"
+#include "screens/cook/recipe_icon.h"
 #include "ui/gui_app.h"
 #include "ui/popup_window.h"
 #include "ui/screen_router.h"
@@ -13,6 +14,8 @@ constexpr std::uint8_t kProgramModeExit = 1;
 
 void leave_for(std::uint32_t screen)
 {
+    // Leaving the icon chooser keeps the icon it shows chosen.
+    if (UI_GetCurrentScreen() == SCREEN_RECIPE_ICON) gRecipeIcon_RestoreProductIndex();
     // An open keypad or keyboard goes first, as the keypad screen's exit
     // closes it: while its entry is open the router takes no switch.
     const UiEvent exit{UI_EVT_EXIT, 0, SCREEN_KEYBOARD, 0, UI_GetScreenWindow()};

@@ -4,6 +4,7 @@
 
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/cook_screen.h"
+#include "screens/cook/hold_timers.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/settings/clear_statistics.h"
@@ -11,7 +12,9 @@
 #include "screens/settings/diagnostics.h"
 #include "screens/settings/elog.h"
 #include "screens/cook/menu_product.h"
+#include "screens/cook/recipe_edit.h"
 #include "screens/cook/recipe_groups.h"
+#include "screens/cook/recipe_icon.h"
 #include "screens/settings/date_time.h"
 #include "screens/settings/energy_stats.h"
 #include "screens/settings/filter_stats.h"
@@ -55,7 +58,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_HOME, gEvCookScreenHandler},
     UiScreenRow{SCREEN_DIAGNOSTICS, gEvDiagnosticsHandler},
     UiScreenRow{SCREEN_MANAGER_SETTINGS, gEvManagerSettingsHandler},
-    UiScreenRow{SCREEN_RECIPE_EDIT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_RECIPE_EDIT, gEvRecipeEditScreenHandler},
     UiScreenRow{SCREEN_MENU_GROUPS, gEvMenuGroupsEventHandler},
     UiScreenRow{SCREEN_KEYBOARD, gEvKeypadEventHandler},
     UiScreenRow{SCREEN_VAT_TYPE, gEvLaneConfEventHandler},
@@ -71,7 +74,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_DATE_TIME, gEvDateTimeHandler},
     UiScreenRow{SCREEN_LANGUAGE, gEvLanguageHandler},
     UiScreenRow{SCREEN_LANGUAGE_LIST, gEvLanguageListHandler},
-    UiScreenRow{SCREEN_RECIPE_ICON, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_RECIPE_ICON, gEvRecipeIconEventHandler},
     UiScreenRow{SCREEN_INFORMATION, gEvInformationHandler},
     UiScreenRow{SCREEN_USAGE_COUNTER, gEvUsageCounterHandler},
     UiScreenRow{SCREEN_FILTER_STATISTICS, gEvFilterStatsHandler},
@@ -160,7 +163,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_AIF_ATO_TEMP_DISPLAY, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MENUBOOK, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_QUICK_FILTER_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_HOLD_ALERTS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_HOLD_ALERTS, gEvHoldAlertsScreenHandler},
     UiScreenRow{SCREEN_VAT_TUNING_IDLE_COOK, gEvVatTuningIdleCookHandler},
     UiScreenRow{SCREEN_AUTO_MENU_CHANGE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_PROMPT, UI_ScreenNotBuiltHandler},

@@ -569,3 +569,138 @@ TEST_F(IdentifyTest, ASecondIdentifyRestartsTheBlink)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The product glue: the edited-product marks, the product message, received
+// product records.
+
+class ProductGlueTest : public BlobSendTest {
+protected:
+    static void product(std::uint8_t p, const char* name, std::uint16_t cook, std::uint16_t temp, std::uint16_t a1,
+                        std::uint16_t a2, std::uint16_t hold)
+    {
+        NVM_productFieldSet(0, p, name, std::strlen(name) + 1);
+        NVM_productFieldSetValue(2, p, cook);
+        NVM_productFieldSetValue(3, p, temp);
+        NVM_productFieldSetValue(5, p, a1);
+        NVM_productFieldSetValue(6, p, a2);
+        NVM_productFieldSetValue(1, p, hold);
+    }
+    static std::string name_of(std::uint8_t p)
+    {
+        const char* n = nullptr;
+        NVM_productFieldGet(0, p, &n, sizeof n);
+        return n != nullptr ? n : "";
+    }
+    void marks(std::uint32_t low, std::uint32_t high)
+    {
+        GUI_App_BlobMaskSet(low, 1);
+        GUI_App_BlobMaskSet(high, 2);
+    }
+};
+
+TEST_F(ProductGlueTest, TheProductMessageByteForByte)
+{
+    product(9, "NUGGETS", 0x0123, 350, 30, 0x0A0B, 600);
+    const auto m = GUI_App_BuildProductMessage(9);
+    const Bytes expected{9,   'N', 'U', 'G', 'G', 0,    0,    0,    0,    0,    'N', 'U',  'G',
+                         'G', 0,   'T', 0x01, 0x23, 0x01, 0x5E, 0x00, 0x1E, 0x0A, 0x0B, 0x02, 0x58};
+    EXPECT_EQ(Bytes(m.begin(), m.end()), expected);
+}
+
+TEST_F(ProductGlueTest, TheSearchTakesTheLowestMarkLowWordFirstAnd255WhenNone)
+{
+    struct Case {
+        std::uint32_t low, high;
+        std::uint8_t first;
+    };
+    // With no mark (also one beyond product 39) nothing goes out.
+    for (const Case& c : {Case{0, 0, 255}, Case{0, 1u << 8, 255}}) {
+        marks(c.low, c.high);
+        EXPECT_EQ(GUI_App_BlobSendNextProduct(), 255);
+        fw.settle();
+        EXPECT_TRUE(frames().empty());
+    }
+    marks(0, 1u << 7);
+    EXPECT_EQ(GUI_App_BlobSendNextProduct(), 39);
+    fw.settle();
+    EXPECT_EQ(count(ANNOUNCE_OUT), 1u);
+    // The search order; the block transfer queues or refuses the sends.
+    for (const Case& c : {Case{1u << 31, 1u << 0, 31}, Case{0, 1u << 0, 32}, Case{(1u << 4) | (1u << 20), 1, 4}}) {
+        marks(c.low, c.high);
+        EXPECT_EQ(GUI_App_BlobSendNextProduct(), c.first) << c.low << " " << c.high;
+    }
+}
+
+TEST_F(ProductGlueTest, MarksOnBothSidesOfTheWordBoundaryAreClearedOnlyAfterASuccess)
+{
+    marks((1u << 31) | 1u, 1u | (1u << 7));
+    GUI_App_ClearBlobMenuUpdated(1, 31);  // failed: kept
+    EXPECT_EQ(GUI_App_BlobMaskGet(1), (1u << 31) | 1u);
+    GUI_App_ClearBlobMenuUpdated(0, 31);
+    EXPECT_EQ(GUI_App_BlobMaskGet(1), 1u);
+    EXPECT_EQ(NVM_paramGetValue(BLOB_MENU_UPDATED_LO), 1u);
+    GUI_App_ClearBlobMenuUpdated(0, 32);
+    EXPECT_EQ(GUI_App_BlobMaskGet(2), 1u << 7);
+    EXPECT_EQ(NVM_paramGetValue(BLOB_MENU_UPDATED_HI), 1u << 7);
+    for (std::uint8_t beyond : {std::uint8_t{40}, std::uint8_t{64}, std::uint8_t{255}})
+        GUI_App_ClearBlobMenuUpdated(0, beyond);
+    EXPECT_EQ(GUI_App_BlobMaskGet(1), 1u);
+    EXPECT_EQ(GUI_App_BlobMaskGet(2), 1u << 7);
+}
+
+TEST_F(ProductGlueTest, NothingIsSentForAProductBeyondThirtyNine)
+{
+    sent.clear();
+    GUI_App_BlobSendProduct(40);
+    GUI_App_BlobSendProduct(255);
+    fw.settle();
+    EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(ProductGlueTest, NothingIsSentDuringAConfigurationDownloadAndTheMarkStays)
+{
+    static const GatewayServices kQuiet{
+        [](std::uint8_t) {}, [](std::uint8_t) {}, [](std::uint8_t) {}, [](std::uint8_t) {},
+        [] {},               [] {},               [] {},               [](std::uint8_t) {},
+    };
+    CAN_setGatewayServices(&kQuiet);
+    receive(0x163, {0, 1});
+    sent.clear();
+    EXPECT_EQ(GUI_App_BlobSendNextProduct(), 5);
+    fw.settle();
+    EXPECT_TRUE(frames().empty());
+    EXPECT_EQ(GUI_App_BlobMaskGet(1), (1u << 5) | (1u << 7));
+    receive(0x163, {1, 1});
+    sent.clear();
+    EXPECT_EQ(GUI_App_BlobSendNextProduct(), 5);
+    fw.settle();
+    EXPECT_EQ(count(ANNOUNCE_OUT), 1u);
+    CAN_setGatewayServices(nullptr);
+}
+
+TEST_F(ProductGlueTest, MalformedProductBlocksWriteNothing)
+{
+    product(3, "FRIES", 180, 340, 0, 0, 420);
+    Bytes good(26, 0);
+    good[0] = 3;
+    std::memcpy(&good[1], "WING", 4);
+    good[16] = 0x01;  // 300 s
+    good[17] = 0x2C;
+    Bytes no_end = good;
+    std::memset(&no_end[1], 'X', 9);
+    Bytes beyond = good;
+    beyond[0] = 40;
+    Bytes longer = good;
+    longer.resize(61, 0);
+    for (const Bytes& bad : {Bytes(good.begin(), good.begin() + 25), no_end, beyond, longer}) {
+        GUI_App_BlobReceiveProduct(bad.data(), static_cast<std::uint32_t>(bad.size()), 0);
+        EXPECT_EQ(name_of(3), "FRIES") << bad.size();
+        EXPECT_EQ(NVM_productFieldGetValue(2, 3), 180) << bad.size();
+    }
+    GUI_App_BlobReceiveProduct(good.data(), 26, 1);  // another block type
+    EXPECT_EQ(name_of(3), "FRIES");
+    GUI_App_BlobReceiveProduct(good.data(), 26, 0);
+    EXPECT_EQ(name_of(3), "WING");
+    EXPECT_EQ(NVM_productFieldGetValue(2, 3), 300);
+}

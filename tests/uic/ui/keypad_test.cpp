@@ -106,7 +106,9 @@ TEST_F(KeypadTest, EachPasscodePurposeTakesItsCodesRefusesAnotherLevelsAndTakesT
     for (const Case& c : cases) {
         for (ParamId code : c.codes) {
             EXPECT_TRUE(accepts(c.purpose, c.target, kCodes.at(code))) << c.purpose << " code " << code;
-            EXPECT_EQ(UI_GetCurrentScreen(), static_cast<std::int32_t>(c.target)) << c.purpose;
+            // The recipe editor entered without a product goes on to the product selection.
+            const std::uint32_t shown = c.target == SCREEN_RECIPE_EDIT ? std::uint32_t{SCREEN_PRODUCT_SELECTION} : c.target;
+            EXPECT_EQ(UI_GetCurrentScreen(), static_cast<std::int32_t>(shown)) << c.purpose;
             EXPECT_EQ(UI_IsKeypadActive(), 0) << c.purpose;
         }
         EXPECT_FALSE(accepts(c.purpose, c.target, kCodes.at(c.other))) << c.purpose;

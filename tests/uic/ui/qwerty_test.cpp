@@ -228,8 +228,8 @@ TEST_F(QwertyTest, ANameIsDeliveredAsThirtyNineWholeCharacters)
 TEST_F(QwertyTest, NamesForTheProductSelectionAreWrappedIntoTwoLines)
 {
     // From the recipe editor the field holds 19 characters.
+    // The recipe editor goes on to the product selection by itself.
     UI_SwitchScreen(SCREEN_RECIPE_EDIT);
-    UI_SwitchScreen(SCREEN_PRODUCT_SELECTION);
     struct Case {
         const char* typed;
         const char* delivered;
@@ -326,8 +326,8 @@ TEST_F(QwertyTest, ReturnLeavesWithoutText)
 
 TEST_F(QwertyTest, ThePresetTextIsACopyShownOnOneLine)
 {
+    // The recipe editor goes on to the product selection by itself.
     UI_SwitchScreen(SCREEN_RECIPE_EDIT);
-    UI_SwitchScreen(SCREEN_PRODUCT_SELECTION);
     char name[32] = "CHICKEN\nWINGS";
     open_keyboard(SCREEN_PRODUCT_SELECTION, UI_KEYBOARD_CONTEXT_PRODUCT_NAME, name);
     std::strcpy(name, "garbage");
@@ -345,8 +345,8 @@ namespace {
 
 TEST_F(QwertyTest, Pictures)
 {
+    // The recipe editor goes on to the product selection by itself.
     UI_SwitchScreen(SCREEN_RECIPE_EDIT);
-    UI_SwitchScreen(SCREEN_PRODUCT_SELECTION);
     open_keyboard(SCREEN_PRODUCT_SELECTION, UI_KEYBOARD_CONTEXT_NEW_PRODUCT, "FRIES");
     struct Shot {
         const char* name;

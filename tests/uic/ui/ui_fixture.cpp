@@ -9,12 +9,15 @@
 #include "platform/soft_timer.h"
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/cook_screen.h"
+#include "screens/cook/hold_timers.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
 #include "screens/cook/menu_product.h"
+#include "screens/cook/recipe_edit.h"
 #include "screens/cook/recipe_groups.h"
+#include "screens/cook/recipe_icon.h"
 #include "screens/cook/vat_power.h"
 #include "screens/settings/basic_auto_filter.h"
 #include "screens/settings/screen_saver.h"
@@ -71,6 +74,9 @@ void UiTest::SetUp()
     gCookVATSpecific_PowerOff_Reset();
     gRG_Reset();
     gMenuProduct_Reset();
+    gRecipeEdit_Reset();
+    gRecipeIcon_Reset();
+    gHoldTimers_ResetGrid();
     gLaneConf_Reset();
     gBackButton_LaneConfigFromService(0, 1);
     gLaneConfiguration_Reset();

@@ -65,7 +65,7 @@ TEST_F(MainMenuTest, TheButtonsLeadToTheirScreensMenusAndRecipesThroughTheirPass
         {MAIN_MENU_SETTINGS_ID, nullptr, SCREEN_SETTINGS_ACCESS},
         {MAIN_MENU_SERVICE_ID, nullptr, SCREEN_DIAGNOSTICS},
         {MAIN_MENU_MENUS_ID, "1111", SCREEN_MENU_GROUPS},
-        {MAIN_MENU_RECIPES_ID, "2222", SCREEN_RECIPE_EDIT},
+        {MAIN_MENU_RECIPES_ID, "2222", SCREEN_PRODUCT_SELECTION},  // through the recipe editor
     };
     for (const Case& c : cases) {
         UI_SwitchScreen(SCREEN_MAIN_MENU);
