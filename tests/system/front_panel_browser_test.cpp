@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 
 namespace system_test {
 namespace {
@@ -181,6 +182,22 @@ TEST_F(FrontPanelDiagnosticsTest, ClicksOnThePageReachTheTechModesBehindTheTechn
     make_fryer();
     open_page();
     to_tech_modes(kBoard, [this](int x, int y) { click_screen(x, y); });
+}
+
+// The settings exported to the stick from the copy-settings screen, by
+// clicks on the page.
+TEST_F(FrontPanelDiagnosticsTest, ClicksOnThePageExportTheSettingsFromTheCopySettingsScreen)
+{
+    make_fryer();
+    const std::string stick = fryer().root() + "/stick";
+    std::filesystem::create_directories(stick);
+    ASSERT_TRUE(simfryer::insert_stick(fryer().board_root(kBoard), stick));
+    open_page();
+    const auto click = [this](int x, int y) { click_screen(x, y); };
+    to_copy_settings(kBoard, click);
+    export_settings(kBoard, click);
+    EXPECT_NE(read(kBoard, "/media/usbstorage/stick/QX.ini").find("FRYER_TYPE="), std::string::npos);
+    EXPECT_TRUE(page_shows_panel());
 }
 
 // A menu made and used by clicks on the page.
