@@ -203,7 +203,7 @@ TEST_F(FrontPanelDiagnosticsTest, ClicksOnThePageExportTheSettingsFromTheCopySet
 // A menu made and used by clicks on the page.
 class FrontPanelMenusTest : public MenuWalk<FrontPanelBrowserTest> {};
 
-TEST_F(FrontPanelMenusTest, ClicksOnThePageMakeAMenuFillItAndSwitchItOn)
+TEST_F(FrontPanelMenusTest, ClicksOnThePageMakeAMenuFillItSwitchItOnAndPutItsProductOnAHeldLane)
 {
     make_fryer({kBoard}, 20.0);
     ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
@@ -212,6 +212,10 @@ TEST_F(FrontPanelMenusTest, ClicksOnThePageMakeAMenuFillItAndSwitchItOn)
     ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
     ASSERT_TRUE(wait_screen(kBoard, "NUGGETS", START_MS));
     menu_walk(kBoard, click);
+    // A click held well past the long-press mark: a lane takes it however
+    // long it is held.
+    constexpr int kClickHoldMs = 3000;
+    lane_walk(kBoard, click, [&](int x, int y, int) { click_screen(x, y, kClickHoldMs); });
 }
 
 // The date screen, reached on the page, and a day picked and saved there:
