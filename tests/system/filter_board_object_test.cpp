@@ -199,7 +199,7 @@ TEST_F(FilterBoardObjectTest, AnotherBoardWithThisNumberMakesThisADuplicateUnitT
     ASSERT_TRUE(bus().wait_for(kDuplicateId, START_MS));
     ASSERT_TRUE(bus().send(kSystemConfigId + kBoard, {0, 0, 0, 0}));
     ASSERT_TRUE(wait_until([&] { return traced("Duplicate unit found"); }, WAIT_MS));
-    EXPECT_TRUE(traced("system error popup 22"));
+    EXPECT_TRUE(wait_until([&] { return traced("system error popup 22"); }, WAIT_MS));
     // The duplicate-id pop-up over the home screen.
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, kDuplicateIdTitle)));
     // No periodic status from here on.
