@@ -96,5 +96,23 @@ TEST_F(DiagnosticsSystemTest, ServiceMenuGatewayDatabaseAndFibReset)
     EXPECT_EQ(bus.count(kFibResetAnswer), answers);
 }
 
+// The manager copies this fryer's settings onto a stick from the
+// copy-settings screen.
+TEST_F(DiagnosticsSystemTest, TheSettingsAreExportedToTheStickFromTheCopySettingsScreen)
+{
+    make_fryer({kBoard});
+    const std::string stick = fryer().root() + "/stick";
+    std::filesystem::create_directories(stick);
+    ASSERT_TRUE(simfryer::insert_stick(fryer().board_root(kBoard), stick));
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    const auto touch = [this](int x, int y) { tap(kBoard, x, y); };
+    to_copy_settings(kBoard, touch);
+    export_settings(kBoard, touch);
+    const std::string file = read(kBoard, "/media/usbstorage/stick/QX.ini");
+    EXPECT_NE(file.find("FRYER_TYPE="), std::string::npos) << file.substr(0, 200);
+    EXPECT_FALSE(exists(kBoard, "/opt/KT2600/QX.ini")) << "moved, not copied";
+}
+
 }  // namespace
 }  // namespace system_test

@@ -189,6 +189,7 @@ TEST_F(FilterBoardObjectTest, ABoardSilentToThePollRaisesE64OnceThePollGivesUp)
 
 // The system error pop-up's title for a duplicate board number.
 constexpr std::uint16_t kDuplicateIdTitle = 1004;
+constexpr std::uint16_t kSelectVatIdText = 1190;
 
 TEST_F(FilterBoardObjectTest, AnotherBoardWithThisNumberMakesThisADuplicateUnitThatSendsNoStatus)
 {
@@ -198,7 +199,7 @@ TEST_F(FilterBoardObjectTest, AnotherBoardWithThisNumberMakesThisADuplicateUnitT
     ASSERT_TRUE(bus().wait_for(kDuplicateId, START_MS));
     ASSERT_TRUE(bus().send(kSystemConfigId + kBoard, {0, 0, 0, 0}));
     ASSERT_TRUE(wait_until([&] { return traced("Duplicate unit found"); }, WAIT_MS));
-    EXPECT_TRUE(traced("system error popup 22"));
+    EXPECT_TRUE(wait_until([&] { return traced("system error popup 22"); }, WAIT_MS));
     // The duplicate-id pop-up over the home screen.
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, kDuplicateIdTitle)));
     // No periodic status from here on.
@@ -207,6 +208,13 @@ TEST_F(FilterBoardObjectTest, AnotherBoardWithThisNumberMakesThisADuplicateUnitT
     std::this_thread::sleep_for(5s);
     EXPECT_EQ(bus().count(kValveStatusId), statuses);
     EXPECT_FALSE(traced("filter board present")) << "no poll after";
+    // By now its button leads to the board-number set-up, and the pop-up goes.
+    const std::string select = text_in(LANGUAGE_ENGLISH, kSelectVatIdText);
+    ASSERT_TRUE(wait_screen(kBoard, select));
+    int x = 0, y = 0;
+    ASSERT_TRUE(centre_of(kBoard, select, x, y));
+    tap(kBoard, x, y);
+    EXPECT_TRUE(wait_until([&] { return !shows(kBoard, text_in(LANGUAGE_ENGLISH, kDuplicateIdTitle)); }, WAIT_MS));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 
 namespace system_test {
 namespace {
@@ -187,10 +188,26 @@ TEST_F(FrontPanelDiagnosticsTest, ClicksOnThePageReachTheTechModesBehindTheTechn
     to_tech_modes(kBoard, [this](int x, int y) { click_screen(x, y); });
 }
 
+// The settings exported to the stick from the copy-settings screen, by
+// clicks on the page.
+TEST_F(FrontPanelDiagnosticsTest, ClicksOnThePageExportTheSettingsFromTheCopySettingsScreen)
+{
+    make_fryer();
+    const std::string stick = fryer().root() + "/stick";
+    std::filesystem::create_directories(stick);
+    ASSERT_TRUE(simfryer::insert_stick(fryer().board_root(kBoard), stick));
+    open_page();
+    const auto click = [this](int x, int y) { click_screen(x, y); };
+    to_copy_settings(kBoard, click);
+    export_settings(kBoard, click);
+    EXPECT_NE(read(kBoard, "/media/usbstorage/stick/QX.ini").find("FRYER_TYPE="), std::string::npos);
+    EXPECT_TRUE(page_shows_panel());
+}
+
 // A menu made and used by clicks on the page.
 class FrontPanelMenusTest : public MenuWalk<FrontPanelBrowserTest> {};
 
-TEST_F(FrontPanelMenusTest, ClicksOnThePageMakeAMenuFillItAndSwitchItOn)
+TEST_F(FrontPanelMenusTest, ClicksOnThePageMakeAMenuFillItSwitchItOnAndPutItsProductOnAHeldLane)
 {
     make_fryer({kBoard}, 20.0);
     ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
@@ -199,6 +216,10 @@ TEST_F(FrontPanelMenusTest, ClicksOnThePageMakeAMenuFillItAndSwitchItOn)
     ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
     ASSERT_TRUE(wait_screen(kBoard, "NUGGETS", START_MS));
     menu_walk(kBoard, click);
+    // A click held well past the long-press mark: a lane takes it however
+    // long it is held.
+    constexpr int kClickHoldMs = 3000;
+    lane_walk(kBoard, click, [&](int x, int y, int) { click_screen(x, y, kClickHoldMs); });
 }
 
 // The date screen, reached on the page, and a day picked and saved there:

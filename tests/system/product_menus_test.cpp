@@ -15,13 +15,20 @@ TEST_F(ProductMenusSystemTest, AMenuIsCreatedFilledAndSwitchedOnAndALongPressedL
 {
     make_fryer({kBoard}, kTimeScale);
     ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
+    // The long press's mark clicks when it shows: the finger lifts once it
+    // is heard, however late a loaded machine draws it.
+    sound_to_file(kBoard);
     start();
     ASSERT_TRUE(wait_home(kBoard));
     ASSERT_TRUE(switch_on(kBoard));
     ASSERT_TRUE(wait_screen(kBoard, "NUGGETS", START_MS));
     const auto touch = [this](int x, int y) { tap(kBoard, x, y); };
     menu_walk(kBoard, touch);
-    lane_walk(kBoard, touch, [this](int x, int y, int ms) { hold(kBoard, x, y, ms); });
+    constexpr int kMarkWaitMs = 6000;
+    lane_walk(kBoard, touch, [this](int x, int y, int ms) {
+        const std::size_t heard = sound_left(kBoard).size();
+        hold_until(kBoard, x, y, [&] { return sound_left(kBoard).size() > heard; }, ms, kMarkWaitMs);
+    });
 }
 
 }  // namespace

@@ -283,13 +283,20 @@ void SystemTest::tap(std::uint8_t board, int x, int y)
 
 void SystemTest::hold(std::uint8_t board, int x, int y, int ms)
 {
+    hold_until(board, x, y, {}, ms, ms);
+}
+
+void SystemTest::hold_until(std::uint8_t board, int x, int y, const std::function<bool()>& cond, int min_ms, int max_ms)
+{
     auto& injector = touch_[board];
     if (!injector)
         injector = std::make_unique<TouchInjector>(host(board, "/dev/input/event0"));
     const int px = panel_coordinate(x, kPanelWidth, kScreenWidth);
     const int py = panel_coordinate(y, kPanelHeight, kScreenHeight);
     ASSERT_TRUE(injector->press(px, py));
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    std::this_thread::sleep_for(std::chrono::milliseconds(min_ms));
+    if (cond && max_ms > min_ms)
+        wait_until(cond, max_ms - min_ms);
     ASSERT_TRUE(injector->release());
 }
 

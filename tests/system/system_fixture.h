@@ -110,6 +110,9 @@ protected:
     // held for a while.
     void tap(std::uint8_t board, int x, int y);
     void hold(std::uint8_t board, int x, int y, int ms);
+    // Held at least min_ms, then until cond() holds, at most max_ms: a
+    // finger that waits for what the screen answers, however slow it is.
+    void hold_until(std::uint8_t board, int x, int y, const std::function<bool()>& cond, int min_ms, int max_ms);
     // Taps (or presses with press, another way) every two seconds until
     // cond() holds, as a person taps again a key that does not answer yet
     // (a lane still heating takes no touch); false after timeout_ms.

@@ -10,13 +10,16 @@
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "platform/byte_order.h"
+#include "diagnostics_walk.h"
 #include "system_fixture.h"
 
 #include <array>
+#include <fstream>
 #include <functional>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -220,6 +223,68 @@ TEST_F(TwoBoardsTest, BoardsAnswerTheFilterBoardsConfigurationRequest)
     EXPECT_TRUE(wait_until([&] { return bus.count(kSystemConfigBase + kSlave) > slave_after; }, WAIT_MS));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(bus.count(kSystemConfigBase + kMaster), master_after);
+}
+
+// The manager imports a settings file on the master from the copy-settings
+// screen: the import's burst reaches the slave, whose settings files hold
+// the file's values once the master's echo check has ended it; the master
+// still owes the burst and repeats it at its next start.
+class TwoBoardsImportTest : public DiagnosticsWalk<TwoBoardsTest> {};
+
+TEST_F(TwoBoardsImportTest, ASettingsFileImportedOnTheMasterReachesTheSlave)
+{
+    make_fryer({kMaster, kSlave});
+    const std::string stick = fryer().root() + "/stick";
+    std::filesystem::create_directories(stick);
+    {
+        std::ofstream ini(stick + "/QX.ini");
+        ini << "VOLUME=" << kVolume << ";\nTONE=" << kTone << ";\nENERGY_SAVING_SETPONT_TEMP=" << kEnergySavingSetPoint
+            << ";\nAUTOMENU_CHANGE_RECIPE3_HRS=" << kRecipe3Hours << ";\n";
+    }
+    ASSERT_TRUE(simfryer::insert_stick(fryer().board_root(kMaster), stick));
+    start_peers();
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    start_controllers();
+    ASSERT_TRUE(wait_home(kMaster));
+    ASSERT_TRUE(wait_home(kSlave));
+    // The master owes no start-up burst: every sync-end is the import's.
+    const std::size_t sync_ends = bus.count(kSyncEndId);
+
+    const auto touch = [this](int x, int y) { tap(kMaster, x, y); };
+    to_copy_settings(kMaster, touch);
+    const std::string complete = text_in(LANGUAGE_ENGLISH, 1176);  // UPGRADE COMPLETE
+    tap_row(kMaster, touch, text_in(LANGUAGE_ENGLISH, 1173), complete.substr(0, complete.find('\n')));
+    ASSERT_TRUE(wait_until([&] { return bus.count(kSyncEndId) > sync_ends; }, WAIT_MS)) << "the import's burst ended";
+
+    const auto files = [&] {
+        std::string all;
+        for (const char* name : {"NVMSETT", "NVMSYSSETT", "NVMSYSPA", "NVMKT2600A", "NVMOILA", "NVMCLN"})
+            all += read(kSlave, std::string("/opt/KT2600/") + name);
+        return std::hash<std::string>{}(all);
+    };
+    wait_settled(files, WAIT_MS);
+    ASSERT_TRUE(fryer().signal_controller(kSlave, SIGKILL));
+    ASSERT_EQ(fryer().wait_controller(kSlave, EXIT_MS), 128 + SIGKILL);
+    load_settings(kSlave);
+    EXPECT_EQ(NVM_paramGetValue(VOLUME), kVolume);
+    EXPECT_EQ(NVM_paramGetValue(TONE), kTone);
+    EXPECT_EQ(NVM_paramGetValue(ENERGY_SAVING_SETPONT_TEMP), kEnergySavingSetPoint);
+    EXPECT_EQ(NVM_paramGetValue(AUTOMENU_CHANGE_RECIPE3_HRS), kRecipe3Hours);
+    // An import leaves the burst owed until a start-up confirms it: the
+    // master's next start sends it again.
+    ASSERT_EQ(terminate(kMaster), SIGTERM);
+    load_settings(kMaster);
+    EXPECT_EQ(NVM_paramGetValue(SETTINGS_BROADCAST_PENDING), 1u);
+    const auto burst_starts = [&] {
+        std::size_t n = 0;
+        for (const can_frame& f : bus.frames())
+            n += (f.can_id & CAN_SFF_MASK) == kTransferCountId && f.data[0] == kStepStart ? 1 : 0;
+        return n;
+    };
+    const std::size_t before = burst_starts();
+    restart(kMaster);
+    EXPECT_TRUE(wait_until([&] { return burst_starts() > before; }, START_MS)) << "the start-up repeats the burst";
 }
 
 }  // namespace

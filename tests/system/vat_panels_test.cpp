@@ -1,7 +1,12 @@
 // The vat's own panels on the running controller: with the basic auto
 // filter on (the factory setting) switching a vat on asks "IS FRY POT FULL
 // OF OIL?" and YES lets it heat; the vat's power key switches a heating vat
-// off; a fault of the simulated heating board shows its E-code panel.
+// off; a fault of the simulated heating board shows its E-code panel; the
+// header's energy item brings up the vat's energy-saving panel.
+#include "keypad_walk.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "params/settings_files.h"
 #include "system_fixture.h"
 
 namespace system_test {
@@ -56,6 +61,30 @@ TEST_F(VatPanelsSystemTest, AHeatingBoardFaultShowsItsECodePanel)
     board.set_error_word(0);
     EXPECT_TRUE(wait_until([&] { return !shows(kBoard, kHighLimit1); }, WAIT_MS));
     EXPECT_TRUE(wait_screen(kBoard, "FRIES"));
+}
+
+TEST_F(VatPanelsSystemTest, TheHeadersEnergyItemShowsTheVatsEnergySavingPanel)
+{
+    make_fryer({kBoard}, kTimeScale);
+    program_lane_product(kBoard, "FRIES", 60, 350);
+    // The home header: menu, language, filtration, then the energy item
+    // (offered while energy saving is not automatic).
+    load_settings(kBoard);
+    NVM_paramSetValue(ENERGY_SAVING_ENABLE, 0);
+    NVM_paramSetValue(TEMPERATURE_DISPLAY, 0);
+    NVM_paramSetValue(MENU_BOOK, 0);
+    NVM_flushDirtyGroups();
+    constexpr int kEnergyItemX = HOME_KEY_X + 3 * 75;
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(switch_on(kBoard));
+    ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
+    // The panel asks (a board that saves energy itself) or says the vat must
+    // be idle first, as soon as the vat's state allows the item.
+    const std::string question = text_in(LANGUAGE_ENGLISH, 182);  // ENERGY SAVING?
+    const std::string idle = text_in(LANGUAGE_ENGLISH, 567);      // UNIT MUST BE IDLE
+    EXPECT_TRUE(tap_until(kBoard, kEnergyItemX, HOME_KEY_Y, [&] { return shows(kBoard, question) || shows(kBoard, idle); },
+                          START_MS));
 }
 
 }  // namespace

@@ -198,11 +198,28 @@ void on_release(std::uint32_t lane, std::uint32_t state)
     gLaneProducts_ClearLongPress();
 }
 
+// Ends a press without a key.
+void abandon_press(std::uint32_t lane)
+{
+    if (g_armed[lane] == 0) return;
+    gLaneProducts_CancelLanePress(lane);
+    gLaneProducts_ClearLongPress();
+}
+
 }  // namespace
 
 void gLaneProducts_OnLaneButton(WM_MESSAGE* msg)
 {
     if (msg == nullptr) return;
+    // A lane rebuilt under the finger (its state changed) is unregistered
+    // before its button goes, and its release reaches no button: the press
+    // ends with the button.
+    if (msg->MsgId == WM_DELETE) {
+        const int id = WM_GetId(msg->hWin) - UI_LANE_FIRST_ID;
+        if (id >= 0 && static_cast<std::uint32_t>(id) < kLanes) abandon_press(static_cast<std::uint32_t>(id));
+        BUTTON_Callback(msg);
+        return;
+    }
     const int found = lane_of_window(msg->hWin);
     if (found < 0) {
         if (msg->MsgId != WM_PAINT && msg->MsgId != WM_TOUCH) BUTTON_Callback(msg);
@@ -216,8 +233,16 @@ void gLaneProducts_OnLaneButton(WM_MESSAGE* msg)
     case WM_TOUCH: {
         const std::uint32_t state = gCook_GetLaneState(lane);
         const auto* s = static_cast<const GUI_PID_STATE*>(msg->Data.p);
-        if (g_hidden[lane].load() != 0 || s == nullptr || deaf(state)) return;
-        if (ready_or_holding(state) && selection_pending()) return;
+        const bool ignored = g_hidden[lane].load() != 0 || deaf(state) || (ready_or_holding(state) && selection_pending());
+        // A finger that slides off, or lifts while the lane takes no touch
+        // (it began heating under the finger), still ends the press it
+        // armed: an armed flag left behind would ignore every later press
+        // and turn the next long press into a cook start.
+        if (s == nullptr || (ignored && s->Pressed == 0)) {
+            abandon_press(lane);
+            return;
+        }
+        if (ignored) return;
         if (s->Pressed != 0) {
             on_press(lane, state);
         } else {

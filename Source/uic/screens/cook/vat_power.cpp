@@ -97,9 +97,9 @@ struct UpgradeOffer {
     const char* trace;
 };
 constexpr std::array<UpgradeOffer, 3> kOffers = {{
-    {3, 1, 40, "CB Menu Upg"},
-    {2, 0, 41, "CB SW Upg"},
-    {1, -1, 42, "CB Both"},
+    {SUI_UPGRADE_MENU, 1, 40, "CB Menu Upg"},
+    {SUI_UPGRADE_SW, 0, 41, "CB SW Upg"},
+    {SUI_UPGRADE_SW_AND_MENU, -1, 42, "CB Both"},
 }};
 
 // Per vat: the button's record and whether a finger is on it. The long press

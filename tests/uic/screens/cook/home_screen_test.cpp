@@ -379,6 +379,91 @@ TEST_F(LaneCookTest, ALongPressOnAReadyLaneOpensTheProductSelectionWithoutAKey)
     EXPECT_TRUE(published_keys().empty());
 }
 
+// However long past the mark the finger stays (the pressed look goes after
+// 2 s, the armed flag stays), the release opens the product selection; a
+// release before the mark is a tap that starts the cook.
+TEST_F(LaneCookTest, AHoldOfAnyLengthPastTheMarkOpensTheProductSelection)
+{
+    struct Case {
+        std::uint32_t ticks;
+        bool selection;
+    };
+    for (const Case c : {Case{50, false}, Case{99, false}, Case{101, true}, Case{199, true}, Case{201, true},
+                         Case{250, true}, Case{600, true}, Case{1500, true}}) {
+        SCOPED_TRACE(c.ticks);
+        ScopedScreenHandler selection{SCREEN_PRODUCT_SELECTION, recording_handler<SCREEN_PRODUCT_SELECTION>};
+        UI_SwitchScreen(SCREEN_HOME);
+        settle();
+        tick(300);
+        settle();
+        published_keys().clear();
+        const GUI_POINT p = centre_of(lane_button(3));
+        press(p.x, p.y);
+        exec();
+        for (std::uint32_t t = 0; t < c.ticks; t += 10) {
+            tick(10);
+            exec();
+        }
+        release(p.x, p.y);
+        settle();
+        if (c.selection) {
+            EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_PRODUCT_SELECTION);
+            EXPECT_EQ(gLaneProducts_GetProductSelectLane(), 3u);
+            EXPECT_TRUE(published_keys().empty());
+        } else {
+            EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+            EXPECT_EQ(published_keys().size(), 1u);
+            EXPECT_EQ(gLaneProducts_IsPressed(3), 0);
+        }
+    }
+}
+
+// A press whose release the lane does not take (it began heating under the
+// finger) or that slides off the lane ends without a key and leaves the lane
+// free: the next long press opens the product selection rather than
+// starting a cook.
+TEST_F(LaneCookTest, APressEndedWhileTheLaneTakesNoTouchLeavesTheNextLongPressWhole)
+{
+    enum class End { lifted_while_heating, slid_off };
+    for (const End end : {End::lifted_while_heating, End::slid_off}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        ScopedScreenHandler selection{SCREEN_PRODUCT_SELECTION, recording_handler<SCREEN_PRODUCT_SELECTION>};
+        UI_SwitchScreen(SCREEN_HOME);
+        settle();
+        const std::uint32_t first = end == End::lifted_while_heating ? LANE_OFF : LANE_READY;
+        lane(3, first, 0);
+        settle();
+        published_keys().clear();
+        const GUI_POINT p = centre_of(lane_button(3));
+        press(p.x, p.y);
+        exec();
+        ASSERT_EQ(gLaneProducts_IsPressed(3), 1);
+        if (end == End::lifted_while_heating) {
+            lane(3, LANE_PREHEAT, 0);
+            settle();
+            release(p.x, p.y);
+        } else {
+            press(p.x, 470);
+            exec();
+            release(p.x, 470);
+        }
+        settle();
+        EXPECT_TRUE(published_keys().empty());
+        EXPECT_EQ(gLaneProducts_IsPressed(3), 0);
+
+        lane(3, LANE_READY, 0);
+        settle();
+        press(p.x, p.y);
+        exec();
+        tick(150);
+        exec();
+        release(p.x, p.y);
+        settle();
+        EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_PRODUCT_SELECTION);
+        EXPECT_TRUE(published_keys().empty()) << "no cook started";
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -8,6 +8,7 @@
 #include "cook_fixture.h"
 
 #include "can/gateway_messages.h"
+#include "can/can_dispatch.h"
 #include "control/clock_ao.h"
 #include "control/vat_signals.h"
 #include "gui/fonts.h"
@@ -20,6 +21,7 @@
 #include "screens/settings/usb_menu_operation.h"
 #include "ui/deferred_action.h"
 #include "ui/gui_app.h"
+#include "ui/gui_app_upgrade.h"
 #include "ui/keyboard.h"
 #include "ui/keypad_entry.h"
 #include "ui/popups.h"
@@ -770,6 +772,52 @@ TEST_F(HoldViewTest, TheSameModeTwiceLaysTheViewOutOnce)
 }
 
 // ---- the upgrade offer and the temperature texts ----------------------------------------------
+
+// The gateway's notice reaches the master board; the powered-off view then
+// offers the update, and its button starts the upgrade screen in the state
+// that matches the offer, with the origin the USB menu operations read.
+TEST_F(VatPanelsTest, TheGatewaysOfferIsTakenByTheUpdateButton)
+{
+    struct Case {
+        std::uint8_t notice;
+        std::uint32_t offer;
+        std::uint32_t state;
+        int origin;  // -1: left as it was
+    };
+    const Case cases[] = {
+        {0x01, SUI_UPGRADE_MENU, 40, 1},
+        {0x04, SUI_UPGRADE_SW, 41, 0},
+        {0x03, SUI_UPGRADE_SW_AND_MENU, 42, -1},
+    };
+    start_fryer(Fryer::full);
+    set_param(UI_NODE_ID, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.notice));
+        CAN_gatewayMessagesReset();
+        constexpr std::uint8_t kUnchanged = 7;
+        gUsbMenuOperation_SetUpgradeOrigin(kUnchanged);
+        set_param(SWUP_IMAGES_FROM_TRANSFER, 0);
+        CanRxFrame f{};
+        f.id = 0x152;
+        f.dlc = 1;
+        f.data[0] = c.notice;
+        CAN_RxDispatch(f);
+        settle();
+        ASSERT_EQ(CAN_SUISwUpgradeFlagGet(), c.offer);
+        gCookVATSpecific_SetVATState(0, ngVAT_PoweredOff);
+        settle();
+        const WM_HWIN button = gVATSpecific_upgradeButtonGet(0);
+        ASSERT_GT(button, 0) << "the powered-off view offers the update";
+        tap_widget(button);
+        settle();
+        EXPECT_EQ(UI_DeferredActionGet().kind, UI_DEFER_SW_UPGRADE_STATE) << "through the deferred slot";
+        UI_RunDeferredAction();
+        EXPECT_EQ(GUI_App_SwUpgrade_GetState(), c.state);
+        EXPECT_EQ(gUsbMenuOperation_GetUpgradeOrigin(), c.origin < 0 ? kUnchanged : c.origin);
+        EXPECT_EQ(NVM_paramGetValue(SWUP_IMAGES_FROM_TRANSFER), 1u);
+    }
+    CAN_gatewayMessagesReset();
+}
 
 TEST_F(VatPanelsTest, TheLeftViewOfASplitFryerShowsTheLeftVatsProbes)
 {
