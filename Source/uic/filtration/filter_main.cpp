@@ -81,3 +81,5 @@ void FILTER_quickFilterReset(std::uint8_t mode)
         NVM_paramSetValue(id, 0);
     NVM_paramSetValue(SYS_KT2600_SMART_FILTER_STATE, mode);
 }
+
+void FILTER_filterDoneTimeStamp(std::uint8_t vat) { UIC_TRACE("filter done time stamp vat %u", vat); }

@@ -90,3 +90,6 @@ void FILTER_MAIN_tpmDoneSet(FilterMain* me, std::uint8_t value);
 // 0 and the mode into 484, without the header bar and the clock's idle time.
 void FILTER_tpmDisplayFlagSet(std::uint8_t value);
 void FILTER_quickFilterReset(std::uint8_t mode);
+// Stand-in until the filtration bookkeeping is built: vat 1 / 0 (others
+// nothing), the last-filtration time := now (traced only here).
+void FILTER_filterDoneTimeStamp(std::uint8_t vat);

@@ -117,6 +117,19 @@ void MenuList::set_disabled(int button_id, bool disabled)
     if (s.flags != before && s.widget != 0) WM_InvalidateWindow(s.widget);
 }
 
+void MenuList::set_marked(int button_id, bool marked)
+{
+    const std::size_t i = index_of(button_id);
+    if (i == 0) return;
+    UiElementState& s = rows_state_[i];
+    if (marked) {
+        s.flags |= UI_FLAG_HIGHLIGHT;
+    } else {
+        s.flags &= static_cast<std::uint8_t>(~UI_FLAG_HIGHLIGHT);
+    }
+    if (s.widget != 0) WM_InvalidateWindow(s.widget);
+}
+
 bool MenuList::is_disabled(int button_id) const
 {
     const std::size_t i = index_of(button_id);

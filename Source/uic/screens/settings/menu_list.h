@@ -34,8 +34,8 @@ inline constexpr int MENU_SUBTITLE_ID = 2593;
 inline constexpr int MENU_UP_ID = 2118;
 inline constexpr int MENU_DOWN_ID = 2119;
 inline constexpr std::size_t MENU_ROWS_PER_PAGE = 3;
-inline constexpr std::size_t MENU_MAX_ROWS = 12;
-inline constexpr std::size_t MENU_MAX_PAGES = 4;
+inline constexpr std::size_t MENU_MAX_ROWS = 18;
+inline constexpr std::size_t MENU_MAX_PAGES = 6;
 
 // Screen positions of the list (800 x 480), shared by the screens that draw
 // rows of their own beside it.
@@ -74,6 +74,8 @@ public:
     // A disabled row is greyed and ignores touches, until enabled again.
     void set_disabled(int button_id, bool disabled);
     bool is_disabled(int button_id) const;
+    // A marked row is drawn in the selected look (the pressed bullet).
+    void set_marked(int button_id, bool marked);
     // The row's widget while the page that holds it is drawn (0 otherwise).
     WM_HWIN widget_of(int button_id) const;
 
