@@ -4,6 +4,7 @@
 #include "front_panel.h"
 #include "headless_browser.h"
 #include "diagnostics_walk.h"
+#include "filtration_walk.h"
 #include "keypad_walk.h"
 #include "menus_walk.h"
 #include "panel_frame.h"
@@ -181,6 +182,17 @@ TEST_F(FrontPanelDiagnosticsTest, ClicksOnThePageReachTheTechModesBehindTheTechn
     make_fryer();
     open_page();
     to_tech_modes(kBoard, [this](int x, int y) { click_screen(x, y); });
+}
+
+// The filtration settings list's way to FILTER OFF SETTINGS, by clicks on the page.
+class FrontPanelFiltrationTest : public FiltrationWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelFiltrationTest, ClicksOnThePageReachFilterOffSettings)
+{
+    make_fryer();
+    open_page();
+    open_filter_off(kBoard, [this](int x, int y) { click_screen(x, y); });
+    ASSERT_TRUE(page_shows_panel());
 }
 
 // A menu made and used by clicks on the page.

@@ -100,10 +100,13 @@ constexpr auto kPlainRows = rows_of(kPlainCodes);
 MenuList g_vask(SCREEN_CONNECTIVITY, kVaskRows, CONNECTIVITY_DOWN_ID, CONNECTIVITY_UP_ID);
 MenuList g_generic(SCREEN_CONNECTIVITY, kGenericRows, CONNECTIVITY_DOWN_ID, CONNECTIVITY_UP_ID);
 MenuList g_plain(SCREEN_CONNECTIVITY, kPlainRows, CONNECTIVITY_DOWN_ID, CONNECTIVITY_UP_ID);
-std::uint8_t g_set = CONNECTIVITY_PLAIN;
+// Until the service list prepares the screen, it is prepared on entry.
+constexpr std::uint8_t kNotSelected = 0xFF;
+std::uint8_t g_set = kNotSelected;
 
 MenuList& list()
 {
+    if (g_set == kNotSelected) gConnectivity_SelectPageSet();
     switch (g_set) {
     case CONNECTIVITY_VASK: return g_vask;
     case CONNECTIVITY_GENERIC: return g_generic;
@@ -113,6 +116,7 @@ MenuList& list()
 
 std::span<const MenuRow> rows()
 {
+    if (g_set == kNotSelected) gConnectivity_SelectPageSet();
     switch (g_set) {
     case CONNECTIVITY_VASK: return kVaskRows;
     case CONNECTIVITY_GENERIC: return kGenericRows;
@@ -229,7 +233,11 @@ void gConnectivity_SelectPageSet()
     list().set_page(0);
 }
 
-std::uint8_t gConnectivity_GetPageSet() { return g_set; }
+std::uint8_t gConnectivity_GetPageSet()
+{
+    if (g_set == kNotSelected) gConnectivity_SelectPageSet();
+    return g_set;
+}
 std::size_t gConnectivity_GetPage() { return list().page(); }
 
 void gConnectivity_PageRows(std::size_t page, std::uint8_t (&codes)[4])
@@ -346,7 +354,7 @@ int gConnectivity_IsValidTimezone(const char* name)
 
 void gConnectivity_Reset()
 {
-    g_set = CONNECTIVITY_PLAIN;
+    g_set = kNotSelected;
     for (MenuList* l : {&g_vask, &g_generic, &g_plain, &g_network_list, &g_key_list}) l->set_page(0);
     g_edited_field.store(0);
     g_kind = CONNECTIVITY_OPTION_NETWORK;

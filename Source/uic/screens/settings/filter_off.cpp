@@ -256,11 +256,11 @@ void text_at(std::uint16_t id, int x0, int y0, int x1, int y1, const GUI_FONT* f
 void draw(WM_HWIN)
 {
     apply_visibility();
-    text_at(kWindowNames[g.window % FILTER_OFF_WINDOWS], 90, 50, 710, 80, &GUI_Font32);
-    text_at(kTextStart, kFieldX[0], 84, kFieldX[1] + kFieldWidth, 108, &GUI_Font24);
-    text_at(kTextEnd, kFieldX[2], 84, kFieldX[3] + kFieldWidth, 108, &GUI_Font24);
+    text_at(kWindowNames[g.window % FILTER_OFF_WINDOWS], 90, 72, 710, 98, &GUI_Font30);
+    text_at(kTextStart, kFieldX[0], 100, kFieldX[1] + kFieldWidth, 122, &GUI_Font24);
+    text_at(kTextEnd, kFieldX[2], 100, kFieldX[3] + kFieldWidth, 122, &GUI_Font24);
     for (std::size_t i = 0; i < kFieldsPerWindow; ++i) {
-        text_at(i % 2 == 0 ? kTextHours : kTextMinutes, kFieldX[i] - 10, 116, kFieldX[i] + kFieldWidth + 10, 144,
+        text_at(i % 2 == 0 ? kTextHours : kTextMinutes, kFieldX[i] - 10, 124, kFieldX[i] + kFieldWidth + 10, 146,
                 &GUI_Font20);
     }
 }

@@ -8,7 +8,9 @@
 #include "platform/fryer_config.h"
 #include "screens/settings/connectivity.h"
 #include "screens/settings/filtration_settings.h"
+#include "gui/edit.h"
 #include "ui/keyboard.h"
+#include "ui/qwerty_keyboard.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
@@ -164,6 +166,26 @@ TEST_F(ConnectivityTest, TypedValuesAreWrittenAndTimezonesChecked)
     EXPECT_TRUE(has_line("SERVER_ADDRESS=NTP=Disable"));
     EXPECT_TRUE(has_line("NTP=Enable"));
     popup_ok();
+}
+
+// The keyboard's own OK, its popup's OK, and the list takes touches again.
+TEST_F(ConnectivityTest, AfterTheKeyboardAndThePopupTheListTurnsItsPages)
+{
+    open();
+    tap_id(CONNECTIVITY_DOWN_ID);
+    tap_id(row(CFG_LOCATION));
+    ASSERT_NE(UI_KeyboardShared().window, 0);
+    EDIT_SetText(UI_KeypadGetEditField(), "KITCHEN");
+    UI_KeyboardShared().entry_state = 2;
+    tap_widget(WM_GetDialogItem(UI_KeyboardShared().window, UI_QWERTY_KEY_OK));
+    exec();
+    EXPECT_TRUE(has_line("LOCATION=KITCHEN"));
+    EXPECT_EQ(popup(), 77);
+    popup_ok();
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_CONNECTIVITY);
+    EXPECT_EQ(gConnectivity_GetPage(), 1u);
+    tap_id(CONNECTIVITY_DOWN_ID);
+    EXPECT_EQ(gConnectivity_GetPage(), 2u);
 }
 
 TEST_F(ConnectivityTest, AFileThatCannotBeWrittenShowsTheFailureAndKeepsTheOldValue)
