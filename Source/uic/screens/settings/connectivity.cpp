@@ -310,7 +310,9 @@ int gEvConnectivityHandler(std::size_t, const UiEvent* event)
     MenuHooks hooks{};
     hooks.enter = list_entered;
     hooks.left = list_left;
-    return list().handle(event, kTextConnectivity, hooks);
+    // Under an open keyboard the title names the field being typed.
+    const bool typing = UI_KeyboardShared().window != 0 && UI_KeyboardContext(0, 0) == UI_KEYBOARD_CONTEXT_CONNECTIVITY;
+    return list().handle(event, typing ? label_of(g_edited_field.load()) : kTextConnectivity, hooks);
 }
 
 int gEvConnectivityOptionHandler(std::size_t, const UiEvent* event)

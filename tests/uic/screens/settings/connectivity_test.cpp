@@ -117,6 +117,9 @@ TEST_F(ConnectivityTest, TextRowsOpenPresetAndThePasswordsEmpty)
     EXPECT_EQ(UI_KeyboardContext(0, 0), UI_KEYBOARD_CONTEXT_CONNECTIVITY);
     EXPECT_STREQ(gConnectivity_EntryBuffer(), "SN42");
     EXPECT_EQ(keypad_field(), "SN42");
+    UI_InvalidateScreen();
+    exec();
+    EXPECT_EQ(gCommon_GetScreenTitle(), 490u) << "the title names the field";
     write_png("connectivity_keyboard");
     UI_KeyboardClose();
     for (std::uint8_t code : {CFG_PSK, CFG_PASSWORD}) {
