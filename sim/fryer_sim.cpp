@@ -91,6 +91,8 @@ int main(int argc, char** argv)
             options.filter_board = false;
         } else if (arg == "--no-oqs-sensor") {
             options.oqs_sensor = false;
+        } else if (arg == "--iot-agent" && has_value) {
+            options.iot_agent = argv[++i];
         } else if (arg == "--trace") {
             options.trace = true;
         } else if (arg == "--products") {

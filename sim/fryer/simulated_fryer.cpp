@@ -56,11 +56,29 @@ std::string unique_prefix()
     return "fs" + std::to_string(::getpid()) + "x" + std::to_string(counter.fetch_add(1)) + "_";
 }
 
+// The gateway's table of zones when the root has none: this machine's zone
+// table (a small one when it has none) and the UTC line the gateway adds.
+void install_zone_table(const fs::path& root)
+{
+    const fs::path table = root / "opt/tobrix/can_app/config/vendaltisZone.tab";
+    if (fs::exists(table))
+        return;
+    std::error_code ec;
+    fs::create_directories(table.parent_path(), ec);
+    fs::copy_file(fs::path(kHostZoneInfo) / "zone1970.tab", table, ec);
+    std::ofstream out(table, std::ios::app);
+    if (ec)
+        out << "# code\tcoordinates\tTZ\nDE\t+5230+01322\tEurope/Berlin\n"
+               "US\t+404251-0740023\tAmerica/New_York\nAU\t-3352+15113\tAustralia/Sydney\n";
+    out << "ZZ\t+0000+00000\tUTC\n";
+}
+
 // The zone the board's gateway configuration names, taken from this
 // machine's zone files, and the gateway's table of zones when the root has
 // none: the controller reads them under its root, as on a fryer.
 void install_time_zone(const fs::path& root)
 {
+    install_zone_table(root);
     std::ifstream conf(root / "opt/tobrix/can_app/config/fryer.conf");
     std::string line;
     std::string zone;
@@ -75,9 +93,6 @@ void install_time_zone(const fs::path& root)
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
     fs::copy_file(host_zones / zone, to, fs::copy_options::overwrite_existing, ec);
-    const fs::path table = root / "opt/tobrix/can_app/config/vendaltisZone.tab";
-    if (!fs::exists(table))
-        fs::copy_file(host_zones / "zone1970.tab", table, ec);
 }
 
 }  // namespace
@@ -180,6 +195,9 @@ bool SimulatedFryer::prepare_board(std::uint8_t board)
     // gateway's file-exchange folder exists, so the bridge queues are used.
     if (board == 0) {
         write_if_missing(r / "opt/tobrix/can_app/config/fryer.conf", "NETWORK_MODE=ETHERNET\n");
+        if (!options_.iot_agent.empty() && options_.iot_agent.find('/') == std::string::npos &&
+            options_.iot_agent.find("..") == std::string::npos)
+            fs::create_directories(r / ("opt/tobrix/iotagent_" + options_.iot_agent), ec);
         if (!simgateway::prepare_gateway_tree(r.string()))
             return false;
     }

@@ -62,6 +62,9 @@ struct FryerOptions {
     bool filter_board = true;
     // The simulated oil-quality sensor joins the bus with the other peers.
     bool oqs_sensor = true;
+    // The IoT agent installed on board 0 ("generic", "vask"; empty: none):
+    // its folder decides the rows of the connectivity screen.
+    std::string iot_agent;
 };
 
 class SimulatedFryer {

@@ -4,6 +4,7 @@
 #include "front_panel.h"
 #include "headless_browser.h"
 #include "diagnostics_walk.h"
+#include "filtration_walk.h"
 #include "keypad_walk.h"
 #include "menus_walk.h"
 #include "panel_frame.h"
@@ -202,6 +203,17 @@ TEST_F(FrontPanelDiagnosticsTest, ClicksOnThePageExportTheSettingsFromTheCopySet
     export_settings(kBoard, click);
     EXPECT_NE(read(kBoard, "/media/usbstorage/stick/QX.ini").find("FRYER_TYPE="), std::string::npos);
     EXPECT_TRUE(page_shows_panel());
+}
+
+// The filtration settings list's way to FILTER OFF SETTINGS, by clicks on the page.
+class FrontPanelFiltrationTest : public FiltrationWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelFiltrationTest, ClicksOnThePageReachFilterOffSettings)
+{
+    make_fryer();
+    open_page();
+    open_filter_off(kBoard, [this](int x, int y) { click_screen(x, y); });
+    ASSERT_TRUE(page_shows_panel());
 }
 
 // A menu made and used by clicks on the page.

@@ -9,7 +9,7 @@ import csv
 import io
 
 LANGUAGES = ["en", "fr", "fr_CA", "es", "pt", "de", "sv", "ru", "it", "ja"]
-TEXT_COUNT = 1335
+TEXT_COUNT = 1336
 NO_STRING_ID = 1334  # the one id without a string
 
 

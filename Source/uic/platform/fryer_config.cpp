@@ -114,7 +114,8 @@ void trace_value(int index, const char* value)
     }
 }
 
-void read_line(std::string_view line)
+// Returns true for the line of the NTP key.
+bool read_line(std::string_view line)
 {
     for (FryerConfigKey key : READ_ORDER) {
         const std::string_view name = KEYS[static_cast<size_t>(key)];
@@ -139,12 +140,11 @@ void read_line(std::string_view line)
         default:
             store_string(key, value);
             trace_value(key, string_field(key));
-            if (key == CFG_NTP)
-                gConnectivity_InitNtpStatus();
             break;
         }
-        return;
+        return key == CFG_NTP;
     }
+    return false;
 }
 
 bool has_control_characters(const char* value)
@@ -244,10 +244,15 @@ int readConfig()
         return 1;
     }
     char buf[LINE_MAX_CHARS + 1];
+    bool ntp_read = false;
     while (std::fgets(buf, sizeof buf, file.get()) != nullptr) {
         buf[std::strcspn(buf, "\r\n")] = '\0';
-        read_line(buf);
+        ntp_read = read_line(buf) || ntp_read;
     }
+    // New keys are appended, so NTP may come before NETWORK_MODE: the status
+    // needs both.
+    if (ntp_read)
+        gConnectivity_InitNtpStatus();
     return 0;
 }
 

@@ -50,3 +50,5 @@ void GUI_App_ClearPasscodeRequested(std::uint8_t vat)
 void GUI_App_FillFromPan_ConfirmPressed() { answer(&kConfirm); }
 
 void GUI_App_FillFromPan_CancelPressed() { answer(&kCancel); }
+
+void GUI_App_UpdateCooksToFilter() { UIC_TRACE("update cooks to filter"); }

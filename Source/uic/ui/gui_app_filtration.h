@@ -17,3 +17,6 @@ void GUI_App_ClearPasscodeRequested(std::uint8_t vat);
 // machine; 1: the filter service machine; other: none).
 void GUI_App_FillFromPan_ConfirmPressed();
 void GUI_App_FillFromPan_CancelPressed();
+// Stand-in until the cooks-to-filter count is built: recomputes the cooks
+// left before filtering, stores and sends them (traced only here).
+void GUI_App_UpdateCooksToFilter();

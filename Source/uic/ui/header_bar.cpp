@@ -86,7 +86,7 @@ const std::array<HeaderItem, UI_HEADER_NO_ITEM> kItems = {{
     {SCREEN_MAIN_MENU, &bmHeaderBack, back_item, &bmHeaderBackPressed},
     {SCREEN_INFORMATION, &bmHeaderInformation, information_item, &bmHeaderInformationPressed},
     {kNoTarget, &bmHeaderList, gChooseMenu_HeaderButtonPressed, &bmHeaderListPressed},
-    {kNoTarget, &bmHeaderDelete, gChooseMenu_DeleteButtonPressed, &bmHeaderDeletePressed},
+    {kNoTarget, &bmHeaderDelete, gChooseMenu_DiscardButtonPressed, &bmHeaderDeletePressed},
     {SCREEN_DIAGNOSTICS, &bmHeaderDiagnostics, nullptr, &bmHeaderDiagnosticsPressed},
     {kNoTarget, &bmHeaderEnergy, nullptr, &bmHeaderEnergyPressed},
     {kNoTarget, &bmHeaderVatRight, nullptr, &bmHeaderVatRightPressed},

@@ -8,6 +8,7 @@
 #include "ui/layout.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
+#include "platform/trace.h"
 
 #include <array>
 
@@ -119,3 +120,5 @@ int gEvManagerSettingsHandler(std::size_t, const UiEvent* event)
     }
     return gSetting_ScreenEvent(screen, event);
 }
+
+void UI_SelectSkippedFilterTypeItem() { UIC_TRACE("select skipped filter type item"); }

@@ -24,3 +24,7 @@ int gEvManagerSettingsHandler(std::size_t size, const UiEvent* event);
 
 // The page shown (0..4).
 std::uint32_t gManagerSettings_GetPage();
+
+// Stand-in until the skipped-filter-type screen (117) is built: marks the
+// stored SKIPPED_FILTER_TYPE item selected (traced only here).
+void UI_SelectSkippedFilterTypeItem();

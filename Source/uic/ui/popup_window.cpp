@@ -99,7 +99,7 @@ constexpr std::array<OkRoute, UI_POPUP_COUNT> make_routes()
     // YES to "DISCARD MENU?" deletes the selected group.
     set({16}, kNone, kNone, 0, R, Extra::delete_group);
     set({17}, 74, 74, 74);
-    set({18, 19, 23, 68}, kNone, kNone, 0, Timer::keep, Extra::close_only);
+    set({18, 19, 23, 68, UI_POPUP_SETUP_FAILED}, kNone, kNone, 0, Timer::keep, Extra::close_only);
     // Shown over the copy-settings screens, which must take touches again.
     set({66}, kNone, kNone, 0, Timer::keep, Extra::end_overlay);
     set({20}, 52, 52, 52);

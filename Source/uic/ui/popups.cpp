@@ -38,6 +38,7 @@ constexpr std::array<UiPopupEntry, UI_POPUP_COUNT> make_popups()
     set(65, 1176, UI_POPUP_ACKNOWLEDGE);  // "UPGRADE COMPLETE\n RESTART"
     set(66, 1177, UI_POPUP_ACKNOWLEDGE);  // "INI FILE MISSING\n CHECK USB."
     set(68, 1188, UI_POPUP_ACKNOWLEDGE);  // "SETTINGS UPGRADE\nFAILED,  RETRY AGAIN."
+    set(UI_POPUP_SETUP_FAILED, 1335, UI_POPUP_ACKNOWLEDGE);  // "SETUP FAILED"
     return t;
 }
 constexpr std::array<UiPopupEntry, UI_POPUP_COUNT> kPopups = make_popups();

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-inline constexpr std::uint8_t UI_POPUP_COUNT = 79;
+inline constexpr std::uint8_t UI_POPUP_COUNT = 80;
 
 // Popup ids named by their users.
 inline constexpr std::uint8_t UI_POPUP_MAXIMUM_REACHED = 0;
@@ -20,6 +20,8 @@ inline constexpr std::uint8_t UI_POPUP_DRIVING_VALVES = 18;
 inline constexpr std::uint8_t UI_POPUP_INVALID_SELECTION = 20;
 inline constexpr std::uint8_t UI_POPUP_BLOWER_TYPE = 25;
 inline constexpr std::uint8_t UI_POPUP_LOW_TEMP = 43;
+// A setting could not be stored (the old value stays shown).
+inline constexpr std::uint8_t UI_POPUP_SETUP_FAILED = 79;
 
 // Button layouts: a message without buttons, one OK button, OK and cancel.
 inline constexpr std::int8_t UI_POPUP_BUSY = 1;

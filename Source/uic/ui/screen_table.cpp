@@ -7,7 +7,12 @@
 #include "screens/cook/hold_timers.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
+#include "screens/settings/clean_screen.h"
 #include "screens/settings/clear_statistics.h"
+#include "screens/settings/connectivity.h"
+#include "screens/settings/filter_off.h"
+#include "screens/settings/filtration_settings.h"
+#include "screens/settings/night_filter.h"
 #include "screens/settings/diag_confirm.h"
 #include "screens/settings/diagnostics.h"
 #include "screens/settings/elog.h"
@@ -102,9 +107,9 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_ENERGY_SAVINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_USB_MENU_UPLOAD, gEvUsbMenuUploadHandler},
     UiScreenRow{SCREEN_USB_MENU_UPLOAD_PROGRESS, gEvDiagProgressHandler},
-    UiScreenRow{SCREEN_FILTRATION_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_FILTER_ATTRIBUTES, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_FILTER_OFF_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTRATION_SETTINGS, gEvFiltrationSettingsHandler},
+    UiScreenRow{SCREEN_FILTER_ATTRIBUTES, gEvSubFilterAttributesHandler},
+    UiScreenRow{SCREEN_FILTER_OFF_SETTINGS, gEvFilterOffSettingsHandler},
     UiScreenRow{SCREEN_RESETS, gEvResetsHandler},
     UiScreenRow{SCREEN_TEMP_MODE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_CLEAR_STATISTICS, gEvClearStatisticsHandler},
@@ -143,8 +148,8 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_OQS_DISCARD_NOW, gEvOqsDiscardNowHandler},
     UiScreenRow{SCREEN_OQS_DISCARD_SOON, gEvOqsDiscardSoonHandler},
     UiScreenRow{SCREEN_OQS_DISPOSE_DELAY, gEvOqsDisposeDelayHandler},
-    UiScreenRow{SCREEN_CLEAN, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_CLEANING_DISPOSAL_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_CLEAN, gEvCleanHandler},
+    UiScreenRow{SCREEN_CLEANING_DISPOSAL_TYPE, gEvCleaningDisposalTypeHandler},
     UiScreenRow{SCREEN_ATO_TYPE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_REPORT_CARD, gEvReportCardHandler},
     UiScreenRow{SCREEN_REPORT_CARD_REPORTS, gEvReportCardReportsHandler},
@@ -161,24 +166,24 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_UNUSED_106, UI_EmptyScreenHandler},
     UiScreenRow{SCREEN_UNUSED_107, UI_EmptyScreenHandler},
     UiScreenRow{SCREEN_AIF_ATO_TEMP_DISPLAY, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_MENUBOOK, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_QUICK_FILTER_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MENUBOOK, gEvMenubookHandler},
+    UiScreenRow{SCREEN_QUICK_FILTER_SETTINGS, gEvQuickFilterSettingsHandler},
     UiScreenRow{SCREEN_HOLD_ALERTS, gEvHoldAlertsScreenHandler},
     UiScreenRow{SCREEN_VAT_TUNING_IDLE_COOK, gEvVatTuningIdleCookHandler},
     UiScreenRow{SCREEN_AUTO_MENU_CHANGE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_FILTER_PROMPT, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_FILTER_LOCKOUT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTER_PROMPT, gEvFilterPromptHandler},
+    UiScreenRow{SCREEN_FILTER_LOCKOUT, gEvFilterLockoutHandler},
     UiScreenRow{SCREEN_FRYER_TYPE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SKIPPED_FILTER_TYPE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_DISCARD_SOON_NOTICE, gEvDiscardSoonNoticeHandler},
     UiScreenRow{SCREEN_ADVANCE_OIL_NOTICE, gEvAdvanceOilNoticeHandler},
-    UiScreenRow{SCREEN_CLEAN_SCREEN, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_CLEAN_SCREEN, gEvCleanScreenHandler},
     UiScreenRow{SCREEN_RESET_CONFIRM, gEvResetConfirmHandler},
     UiScreenRow{SCREEN_DAILY_STATISTICS, gEvFilterStatsDailyListHandler},
     UiScreenRow{SCREEN_DAILY_FILTER_STATS, gEvDailyFilterStatsHandler},
-    UiScreenRow{SCREEN_NIGHT_FILTER_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_NIGHT_FILTER, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_NIGHT_FILTER_TIME, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_NIGHT_FILTER_SETTINGS, gEvNightFilterSettingsHandler},
+    UiScreenRow{SCREEN_NIGHT_FILTER, gEvNightFilterHandler},
+    UiScreenRow{SCREEN_NIGHT_FILTER_TIME, gEvNightFilterTimeHandler},
     UiScreenRow{SCREEN_WAIT_FOR_FILTER, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_AUTO_SW_UPGRADE_PROMPT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_AUTO_SW_UPGRADE_TIME, UI_ScreenNotBuiltHandler},
@@ -189,11 +194,11 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_BYPASS_BUTTON_DISPLAY, gEvBypassButtonDisplayHandler},
     UiScreenRow{SCREEN_VAT_ID_SETUP, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RETURN_VALVES, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_SCRAPE_PAD, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SCRAPE_PAD, gEvScrapePadHandler},
     UiScreenRow{SCREEN_COOK_CANCEL_EXTENDED, gEvCookCancelExtendedHandler},
     UiScreenRow{SCREEN_DISPLAY_COOKS_REMAINING, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_CONNECTIVITY, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_CONNECTIVITY_OPTION, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_CONNECTIVITY, gEvConnectivityHandler},
+    UiScreenRow{SCREEN_CONNECTIVITY_OPTION, gEvConnectivityOptionHandler},
     UiScreenRow{SCREEN_UNUSED_142, UI_EmptyScreenHandler},
     UiScreenRow{SCREEN_NONE, UI_EmptyScreenHandler},
 };

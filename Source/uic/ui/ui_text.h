@@ -1,11 +1,11 @@
 #pragma once
 // Every text the user interface shows, by text id, in the language chosen by
-// the user: 10 languages x 1335 text ids, generated at build time from the
+// the user: 10 languages x 1336 text ids, generated at build time from the
 // text source file.
 
 #include <cstdint>
 
-inline constexpr std::uint16_t UI_TEXT_COUNT = 1335;
+inline constexpr std::uint16_t UI_TEXT_COUNT = 1336;
 inline constexpr std::uint8_t UI_LANGUAGE_COUNT = 10;
 
 enum Language : std::uint8_t {

@@ -53,6 +53,33 @@ TEST_F(FryerConf, ParsesEveryKindOfValue)
     EXPECT_EQ(gConnectivity_GetNtpStatus(), 1);
 }
 
+// New keys are appended at the end, so NTP may come before NETWORK_MODE: the
+// status is decided once the whole file has been read.
+TEST_F(FryerConf, NtpStatusIsDecidedAfterTheWholeFile)
+{
+    struct Case {
+        const char* text;
+        std::uint8_t status;
+    };
+    const Case cases[] = {
+        {"NTP=Enable\nNETWORK_MODE=ETHERNET\n", 1},
+        {"NETWORK_MODE=ETHERNET\nNTP=Enable\n", 1},
+        {"NTP=Enable\nNETWORK_MODE=DISABLED\n", 0},
+        {"NTP=enable\nNETWORK_MODE=WI-FI\n", 0},
+    };
+    for (const Case& c : cases) {
+        gConnectivity_SetNtpStatus(7);
+        root.write(CONF, c.text);
+        EXPECT_EQ(readConfig(), 0);
+        EXPECT_EQ(gConnectivity_GetNtpStatus(), c.status) << c.text;
+    }
+    // Without an NTP line the status is left as the gateway last reported it.
+    gConnectivity_SetNtpStatus(1);
+    root.write(CONF, "NETWORK_MODE=DISABLED\n");
+    readConfig();
+    EXPECT_EQ(gConnectivity_GetNtpStatus(), 1);
+}
+
 TEST_F(FryerConf, EnumerationsAndBoardCounts)
 {
     struct Case {

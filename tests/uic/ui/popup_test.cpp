@@ -51,14 +51,16 @@ TEST_F(PopupTest, TheTableGivesEachIdItsTextAndButtons)
     const Row rows[] = {{0, 350, 2},   {11, 473, 2},  {15, 119, 3},  {16, 118, 3},  {17, 460, 2},
                         {18, 1003, 1}, {19, 1003, 1}, {20, 294, 2},  {23, 308, 2},  {30, 795, 2},
                         {43, 792, 2},  {61, 498, 2},  {76, 498, 2},  {64, 1175, 2}, {65, 1176, 2},
-                        {66, 1177, 2}, {68, 1188, 2}, {1, 621, 2},   {25, 621, 2},  {78, 621, 2}};
+                        {66, 1177, 2}, {68, 1188, 2}, {1, 621, 2},   {25, 621, 2},  {78, 621, 2},
+                        {79, 1335, 2}};
     for (const Row& r : rows) {
         const UiPopupEntry* e = UI_PopupEntry(r.id);
         ASSERT_NE(e, nullptr) << r.id;
         EXPECT_EQ(e->text_id, r.text) << r.id;
         EXPECT_EQ(e->layout, r.layout) << r.id;
     }
-    EXPECT_EQ(UI_PopupEntry(79), nullptr);
+    EXPECT_EQ(UI_PopupEntry(80), nullptr);
+    EXPECT_STREQ(UI_GetTextIn(LANG_ENGLISH, 1335), "SETUP FAILED");
     EXPECT_STREQ(UI_GetTextIn(LANG_ENGLISH, 118), "DISCARD MENU?");
 }
 

@@ -177,7 +177,7 @@ TEST_F(QwertyTest, TheTimeZoneFieldTakesOnlyZonesOfTheGatewaysTable)
     for (const Case& c : cases) {
         if (window() != 0) UI_KeyboardClose();
         UI_ClearKeypadActive();
-        gConnectivity_EditField(c.field);
+        gConnectivity_SetEditedField(c.field);
         open_keyboard(SCREEN_CONNECTIVITY, UI_KEYBOARD_CONTEXT_CONNECTIVITY);
         set_field(c.text);
         EXPECT_EQ(ok_delivers(), c.delivered) << c.text;
@@ -188,7 +188,7 @@ TEST_F(QwertyTest, TheTimeZoneFieldTakesOnlyZonesOfTheGatewaysTable)
     // Typed key by key, with the page changes.
     if (window() != 0) UI_KeyboardClose();
     UI_ClearKeypadActive();
-    gConnectivity_EditField(16);
+    gConnectivity_SetEditedField(16);
     open_keyboard(SCREEN_CONNECTIVITY, UI_KEYBOARD_CONTEXT_CONNECTIVITY);
     type_text("Australia/Sydney");
     EXPECT_EQ(field(), "Australia/Sydney");
@@ -199,7 +199,7 @@ TEST_F(QwertyTest, TheTimeZoneFieldTakesOnlyZonesOfTheGatewaysTable)
 TEST_F(QwertyTest, ALongConnectivityTextIsDeliveredWholeAndThenWiped)
 {
     UI_SwitchScreen(SCREEN_CONNECTIVITY);
-    gConnectivity_EditField(8);  // PSK
+    gConnectivity_SetEditedField(8);  // PSK
     const std::string psk = "correct-horse-battery-staple-0123456789-abcdefghijklmnopqrstuvwx";
     ASSERT_EQ(psk.size(), 64u);
     open_keyboard(SCREEN_CONNECTIVITY, UI_KEYBOARD_CONTEXT_CONNECTIVITY);

@@ -40,7 +40,7 @@ class SourceFile(unittest.TestCase):
             "no header": row(1, "A"),
             "short row": HEADER + "5\tA\tB\n",
             "bad id": HEADER + row("x1", "A"),
-            "id beyond the table": HEADER + row(1335, "A"),
+            "id beyond the table": HEADER + row(texttable.TEXT_COUNT, "A"),
             "the id without a string": HEADER + row(1334, "A"),
             "twice": HEADER + row(7, "A") + row(7, "B"),
             "unknown escape": HEADER + row(8, "A\\q"),

@@ -20,6 +20,8 @@
 #include "ui/ui_text.h"
 #include "testkit/can_capture.h"
 
+#include "screens/settings/clean_screen.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -237,7 +239,7 @@ TEST_F(UiTimersTest, TheCleanScreenSwitchGoesThereAndBack)
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_CLEAN_SCREEN);
     EXPECT_EQ(UI_GetPopupWindow(), 0);
     EXPECT_EQ(getFilterstatus(), 1u);
-    EXPECT_TRUE(trace_.contains("clean now prompt"));
+    EXPECT_EQ(gCleanScreen_GetMode(), 0) << "the clean-now prompt";
     gCommon_SwitchCleanScreen();
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
     EXPECT_EQ(getFilterstatus(), 0u);

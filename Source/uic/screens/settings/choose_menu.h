@@ -1,9 +1,14 @@
 #pragma once
-// The menubook and menu-group choice screens. Only what the header bar needs
-// so far (on the menu-group list the menu key edits the selected group's
-// members); completed with the menubook screens.
+// The two header-bar buttons of the menu screens: the menu button and the
+// discard button, shown on the home screen (3), the menu-group list (7) and
+// the product selection (16). GUI task only.
 
-// The header's menu-book, list and delete items; non-zero asks the header to
-// switch to the item's target.
+// The menu button: on the home screen the menu-group choice, on the
+// menu-group list the selected group's members, on the product selection
+// opened from the recipe editor the product-name keyboard; nothing elsewhere.
+// Returns 0 (the header switches nowhere itself).
 int gChooseMenu_HeaderButtonPressed();
-int gChooseMenu_DeleteButtonPressed();
+// The discard button: asks "DISCARD MENU?" for a selected group other than
+// the first, "DISCARD RECIPE?" for a shown product selection from the recipe
+// editor; nothing elsewhere. Returns 0.
+int gChooseMenu_DiscardButtonPressed();

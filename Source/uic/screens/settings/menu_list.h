@@ -34,8 +34,8 @@ inline constexpr int MENU_SUBTITLE_ID = 2593;
 inline constexpr int MENU_UP_ID = 2118;
 inline constexpr int MENU_DOWN_ID = 2119;
 inline constexpr std::size_t MENU_ROWS_PER_PAGE = 3;
-inline constexpr std::size_t MENU_MAX_ROWS = 12;
-inline constexpr std::size_t MENU_MAX_PAGES = 4;
+inline constexpr std::size_t MENU_MAX_ROWS = 18;
+inline constexpr std::size_t MENU_MAX_PAGES = 6;
 
 // Screen positions of the list (800 x 480), shared by the screens that draw
 // rows of their own beside it.

@@ -26,17 +26,6 @@ std::uint8_t gComponentCheck_IsRequestPending() { return 0; }
 
 std::uint8_t gComponentCheck_GetCloseTimer() { return 0; }
 
-std::uint8_t gFilterOffSettings_IsFilterOffNow() { return 0; }
-
-std::uint32_t gFilterOffSettings_GetField() { return 0; }
-
-// Until the filter-off screen exists every non-empty entry is taken, none
-// stored.
-std::uint8_t gFilterOffSettings_ValidateTime(const char* entry, WM_HWIN, std::uint32_t)
-{
-    return entry != nullptr && entry[0] != '\0' ? 1 : 0;
-}
-
 const char* gInfo_FormatTimeOfDay(std::uint32_t packed, std::uint8_t with_seconds)
 {
     const unsigned second = packed & 0xFFU;

@@ -1,11 +1,12 @@
 #pragma once
 // Small services of the settings screens the UI glue calls: the component
-// check's vat and access, the filter-off windows, the time-of-day text of the
+// check's vat and access, the time-of-day text of the
 // information screens, the manual filtration's button area. Only what the
 // glue and the status bar need so far; completed with those screens.
 
 #include "gui/gui.h"
 #include "gui/wm.h"
+#include "screens/settings/filter_off.h"  // the filter-off test and keypad check
 
 #include <cstddef>
 #include <cstdint>
@@ -21,13 +22,6 @@ std::uint8_t gComponentCheck_IsRequestPending();
 // The id of the component check's close-all-valves timer (0 none); until the
 // component check screen exists none runs.
 std::uint8_t gComponentCheck_GetCloseTimer();
-// 1 while the clock is inside one of today's filter-off windows.
-std::uint8_t gFilterOffSettings_IsFilterOffNow();
-// The filter-off time field being entered (0 none).
-std::uint32_t gFilterOffSettings_GetField();
-// Keypad purpose 10: checks a filter-off time entry for the field (shows
-// "INVALID" itself when it refuses); 1 when accepted.
-std::uint8_t gFilterOffSettings_ValidateTime(const char* entry, WM_HWIN edit, std::uint32_t field);
 // The time of day of a packed time (second | minute << 8 | hour << 16):
 // "hh:mm" (":ss" with seconds), a blank, and with TIME_FORMAT not 0 the
 // 12-hour hour and "AM" or "PM". The text is held until the next call.
