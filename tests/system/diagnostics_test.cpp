@@ -58,13 +58,14 @@ TEST_F(DiagnosticsSystemTest, ServiceMenuGatewayDatabaseAndFibReset)
     tap_row(kBoard, touch, "TOBRIX DATABASE", "CONFIRM ?");
     tap(kBoard, CONFIRM_YES_X, CONFIRM_YES_Y);
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, 62)));  // COMPLETED SUCCESSFULLY
-    const std::string app = host(kBoard, "/opt/tobrix/can_app");
+    // The simulated fryer runs file tools inside its root, so the removals
+    // show as files gone; the service commands are recorded in order.
+    for (const char* gone : {"/opt/tobrix/can_app/db/state.db", "/opt/tobrix/can_app/fryer.db",
+                             "/opt/tobrix/can_app/bkpmsRunTime1"})
+        EXPECT_FALSE(std::filesystem::exists(host(kBoard, gone))) << gone;
     const std::vector<std::string> expected = {
         "systemctl stop tobrix",
         "systemctl stop iotagent",
-        "rm -f " + app + "/db/state.db",
-        "rm -f " + app + "/fryer.db",
-        "rm -f " + app + "/bkpmsRunTime1",
         "sync",
         "systemctl start tobrix",
     };

@@ -8,6 +8,7 @@
 #include "menus_walk.h"
 #include "panel_frame.h"
 #include "system_fixture.h"
+#include "upgrade_walk.h"
 
 #include <chrono>
 #include <cstdint>
@@ -193,6 +194,23 @@ TEST_F(FrontPanelMenusTest, ClicksOnThePageMakeAMenuFillItAndSwitchItOn)
     ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
     ASSERT_TRUE(wait_screen(kBoard, "NUGGETS", START_MS));
     menu_walk(kBoard, click);
+}
+
+}  // namespace
+}  // namespace system_test
+
+namespace system_test {
+namespace {
+
+// The gateway's menu offer taken up by clicks on the page.
+class FrontPanelUpgradeTest : public UpgradeWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelUpgradeTest, ClicksOnThePageTakeUpAMenuTheGatewayOffers)
+{
+    make_fryer();
+    open_page();
+    take_gateway_menu(kBoard, [&](int x, int y) { click_screen(x, y); });
+    ASSERT_TRUE(page_shows_panel());
 }
 
 }  // namespace
