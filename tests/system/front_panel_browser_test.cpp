@@ -9,6 +9,7 @@
 #include "panel_frame.h"
 #include "system_fixture.h"
 #include "ui/screen_request.h"
+#include "upgrade_walk.h"
 
 #include <chrono>
 #include <cstdint>
@@ -230,6 +231,23 @@ TEST_F(FrontPanelBrowserTest, ThePageReachesSetDateAndPicksADay)
         },
         WAIT_MS))
         << read(kBoard, "/dev/rtc0");
+    ASSERT_TRUE(page_shows_panel());
+}
+
+}  // namespace
+}  // namespace system_test
+
+namespace system_test {
+namespace {
+
+// The gateway's menu offer taken up by clicks on the page.
+class FrontPanelUpgradeTest : public UpgradeWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelUpgradeTest, ClicksOnThePageTakeUpAMenuTheGatewayOffers)
+{
+    make_fryer();
+    open_page();
+    take_gateway_menu(kBoard, [&](int x, int y) { click_screen(x, y); });
     ASSERT_TRUE(page_shows_panel());
 }
 

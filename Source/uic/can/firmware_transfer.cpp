@@ -30,3 +30,6 @@ std::uint8_t FT_imageReadyGet(QActive*, std::uint8_t image_type) { return FT_ima
 
 void FT_startRequest(std::uint16_t pattern) { UIC_TRACE("transfer of the images %#x asked for", pattern); }
 void FT_sensorReplyForward(const CanRxFrame& frame) { UIC_TRACE("sensor reply %u not forwarded", frame.data[0]); }
+
+std::uint8_t FT_fibTransferDoneGet() { return 0; }
+std::uint8_t FT_iobTransferDoneGet() { return 0; }

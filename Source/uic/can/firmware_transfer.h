@@ -31,3 +31,7 @@ void FT_startRequest(std::uint16_t pattern);
 // transfer waits for it: published to the transfer as its initiation
 // response. A stand-in that only traces until the transfer object exists.
 void FT_sensorReplyForward(const CanRxFrame& frame);
+// 1 when the transfer to the filter board (FIB) or the IO board finished in
+// this run; 0 until the transfer exists.
+std::uint8_t FT_fibTransferDoneGet();
+std::uint8_t FT_iobTransferDoneGet();

@@ -27,7 +27,7 @@
 #include "ui/screen_ids.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
-#include "upgrade/upgrade_state.h"
+#include "upgrade/auto_upgrade.h"
 
 namespace {
 

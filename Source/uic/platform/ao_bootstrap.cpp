@@ -26,6 +26,7 @@
 #include "platform/trace.h"
 #include "screens/cook/lane_config.h"
 #include "ui/ui_utils.h"
+#include "upgrade/swup_hmi.h"
 #include "upgrade/upgrade_state.h"
 
 #include <algorithm>
@@ -106,6 +107,7 @@ void vats_enable()
 QActive* key_monitor_get() { return KEY_MON_getAO(); }
 QActive* remote_control_get() { return RemoteControlAO_getAO(); }
 QActive* blob_get() { return BLOB_getAO(); }
+QActive* swup_hmi_get() { return SWUP_HMI_getAO(); }
 
 // The start table. Objects not yet in the program have no functions.
 constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
@@ -131,7 +133,7 @@ constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"deep clean, vat 0", 0, 20, 16, 17, nullptr, nullptr, nullptr},
     {"deep-clean exit, vat 0", 0, 21, 16, 18, nullptr, nullptr, nullptr},
     {"deep-clean exit, vat 1", 20, 22, 16, 16, nullptr, nullptr, nullptr},
-    {"upgrade screens", 21, 23, 32, 6, nullptr, nullptr, nullptr},
+    {"upgrade screens", 21, 23, 32, 6, SWUP_HMI_init, swup_hmi_get, nullptr},
     {"board-upgrade sequencer", 22, 24, 32, 20, nullptr, nullptr, nullptr},
     {"valve control", 23, 25, 16, 23, VALVE_CONTROL_Init, VALVE_CONTROL_getAO, nullptr},
     {"firmware transfer", 24, 26, 60, 21, nullptr, nullptr, nullptr},

@@ -23,6 +23,7 @@
 #include "screens/settings/report_card.h"
 #include "screens/settings/resets.h"
 #include "screens/settings/settings_broadcast.h"
+#include "screens/settings/sw_upgrade.h"
 #include "screens/settings/system_testing.h"
 #include "screens/settings/settings_access.h"
 #include "screens/settings/tech_modes.h"
@@ -107,8 +108,8 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_ELOG, gEvElogHandler},
     UiScreenRow{SCREEN_FILTRATION_ERROR, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_VAT_TUNING, gEvVatTuningHandler},
-    UiScreenRow{SCREEN_SOFTWARE_UPGRADE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_UPGRADE_INITIATING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SOFTWARE_UPGRADE, gEvSwUpgradeHandler},
+    UiScreenRow{SCREEN_UPGRADE_INITIATING, gEvUpgradeInitiatingHandler},
     UiScreenRow{SCREEN_OQS_COMMISSIONED, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MENU_GROUP_SELECT, gEvMenuGroupSelectEventHandler},
     UiScreenRow{SCREEN_ATO_DELAY_TIME, UI_ScreenNotBuiltHandler},

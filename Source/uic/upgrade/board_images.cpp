@@ -67,7 +67,6 @@ BoardImage* board_image(std::uint8_t type)
 }
 
 std::mutex g_image_lock;
-std::atomic<std::uint8_t> g_progress{0};
 
 // The text chunk, the records it yields and the parser run in the upgrade
 // task only, one load at a time.
@@ -338,19 +337,10 @@ std::span<std::uint8_t> SWUP_imageBuffer(std::uint8_t image_type)
 
 std::mutex& swup_image_lock() { return g_image_lock; }
 
-void gSwUpgrade_SetProgress(std::uint8_t percent)
-{
-    if (g_progress.exchange(percent) != percent)
-        UIC_TRACE("progress %u", percent);
-}
-
-std::uint8_t gSwUpgrade_ProgressGet() { return g_progress.load(); }
-
 void swup_board_images_reset()
 {
     for (BoardImage& b : g_board) {
         b.status.store(b.initial_status);
         b.size.store(0);
     }
-    g_progress.store(0);
 }

@@ -98,9 +98,5 @@ std::span<std::uint8_t> SWUP_imageBuffer(std::uint8_t image_type);
 // Held by whatever fills or reads an image buffer.
 std::mutex& swup_image_lock();
 
-// The upgrade screen's progress bar, in percent; an unchanged value does nothing.
-void gSwUpgrade_SetProgress(std::uint8_t percent);
-std::uint8_t gSwUpgrade_ProgressGet();
-
 // Back to the state of a fresh process, buffers untouched (tests).
 void swup_board_images_reset();

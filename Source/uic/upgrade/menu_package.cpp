@@ -9,6 +9,7 @@
 #include "platform/install_root.h"
 #include "platform/trace.h"
 #include "platform/usb_files.h"
+#include "screens/settings/sw_upgrade.h"
 #include "upgrade/board_images.h"
 #include "upgrade/image_integrity.h"
 #include "upgrade/upgrade_files.h"
@@ -319,6 +320,8 @@ void write_cbr_name(const char* name, std::uint8_t node_mask)
 }
 
 std::uint8_t get_cbr_status() { return g_cbr_status.load(); }
+
+void SWUP_cbrStatusInvalidate() { g_cbr_status.store(SWUP_STATUS_BAD); }
 
 std::uint32_t get_cbr_size()
 {

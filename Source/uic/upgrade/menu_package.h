@@ -46,6 +46,9 @@ int write_cbr_image();
 void write_cbr_name(const char* name, std::uint8_t node_mask);
 
 std::uint8_t get_cbr_status();
+// Marks the package bad before a new load: a file that fails to load never
+// leaves an earlier load's status behind.
+void SWUP_cbrStatusInvalidate();
 std::uint32_t get_cbr_size();
 // The size an install uses: the one the firmware transfer recorded on a
 // board that is not node 0 or when nothing was loaded here, else the loaded

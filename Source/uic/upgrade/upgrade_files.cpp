@@ -6,6 +6,7 @@
 #include "platform/install_root.h"
 #include "platform/os_layer.h"
 #include "ui/deferred_action.h"
+#include "screens/settings/sw_upgrade.h"
 #include "upgrade/board_images.h"
 #include "upgrade/image_integrity.h"
 

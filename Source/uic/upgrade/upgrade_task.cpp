@@ -12,6 +12,7 @@
 #include "platform/usb_files.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
+#include "screens/settings/sw_upgrade.h"
 #include "upgrade/board_images.h"
 #include "upgrade/firmware_package.h"
 #include "upgrade/gateway_archives.h"
@@ -68,7 +69,7 @@ void post_to(QActive* ao, QSignal sig)
         UIC_TRACE("signal %u has no receiver yet", sig);
 }
 
-void default_post_hmi(QSignal sig) { post_to(SWUP_HMI_getAO(), sig); }
+void default_post_hmi(QSignal sig) { SWUP_HMI_post(sig); }
 void default_post_seq(QSignal sig) { post_to(SWUP_SEQ_getAO(), sig); }
 std::uint8_t default_image_received(std::uint8_t type) { return FT_imageReadyGet(FT_getAO(), type); }
 void default_settings_writer(OsEventFlags flags) { os_evt_set(flags, tasks().nvm_writer.load()); }
@@ -365,6 +366,7 @@ void received_install()
 
 void check_menu(std::uint8_t source)
 {
+    SWUP_cbrStatusInvalidate();
     GUI_App_SetMenuUpgradeSource(source);
     if (source == MENU_SOURCE_USB) {
         screen(SWUP_STATE_READING_USB);

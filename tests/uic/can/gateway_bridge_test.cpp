@@ -1,4 +1,5 @@
 #include "params/param_db.h"
+#include "screens/settings/sw_upgrade.h"
 #include "params/param_ids.h"
 #include "can/gateway_bridge.h"
 #include "gateway/gateway_queues.h"
@@ -34,6 +35,7 @@ protected:
     void bridge_on()
     {
         root.mkdir(BRIDGE_DIR_PATH);
+        gSwUpgrade_Reset();
         root.write(FRYER_CONF_PATH, "NETWORK_MODE=ETHERNET\n");
         readConfig();
         set_node(0);
@@ -167,7 +169,12 @@ TEST(GatewayBridge, OnOnlyForANetworkedMasterWithTheExchangeFolder)
         root.write(FRYER_CONF_PATH, std::string("NETWORK_MODE=") + c.mode + "\n");
         readConfig();
         NVM_paramSet(UI_NODE_ID, &c.node);
+        gSwUpgrade_Reset();
         EXPECT_EQ(gSwUpgrade_IsCanBridgeOn(), c.on) << c.folder << " " << int(c.node) << " " << c.mode;
+        // Worked out once: a later change of the folder or the node is not seen.
+        const std::uint8_t other = c.node == 0 ? 1 : 0;
+        NVM_paramSet(UI_NODE_ID, &other);
+        EXPECT_EQ(gSwUpgrade_IsCanBridgeOn(), c.on);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "params/param_db.h"
+#include "screens/settings/sw_upgrade.h"
 #include "params/param_ids.h"
 #include "link_fixture.h"
 
@@ -128,6 +129,7 @@ void LinkTest::SetUp()
     prefix_ = "uic-test-" + std::to_string(::getpid()) + "-";
     ::setenv("UIC_MQ_PREFIX", prefix_.c_str(), 1);
     clear_received();
+    gSwUpgrade_Reset();
     clear_manager_posts();
     CAN_ManagerPostHookSet(record_post);
     set_node(0);

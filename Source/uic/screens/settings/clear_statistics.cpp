@@ -6,6 +6,7 @@
 #include "platform/trace.h"
 #include "screens/settings/diag_confirm.h"
 #include "screens/settings/menu_list.h"
+#include "screens/settings/sw_upgrade.h"
 #include "ui/gui_app.h"
 #include "ui/ui_common.h"
 #include "upgrade/upgrade_state.h"

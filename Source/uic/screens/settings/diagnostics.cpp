@@ -52,7 +52,6 @@ constexpr std::uint32_t kCodeFibReset2 = 3;
 constexpr std::uint32_t kCodeManualFiltration = 24;
 constexpr std::uint32_t kCodeExportLogs = 30;
 constexpr std::uint32_t kCodePasscodeSetup = 0;
-constexpr std::uint8_t kOriginExportLogs = 2;
 
 bool master_board() { return NVM_paramGetValue(UI_NODE_ID) == kMasterNode; }
 
@@ -204,7 +203,7 @@ void service_row_left(int row)
     case DIAG_SERVICE_FIB_RESET_2_ID: gCommon_DiagnosticsCaller(kCodeFibReset2, 1); break;
     case DIAG_SERVICE_EXPORT_LOGS_ID:
         gCommon_DiagnosticsCaller(kCodeExportLogs, 1);
-        gUsbMenuOperation_SetUpgradeOrigin(kOriginExportLogs);
+        gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_EXPORT_LOGS);
         GUI_App_SwUpgrade_Start();
         break;
     default: break;

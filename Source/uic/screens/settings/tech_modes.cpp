@@ -24,7 +24,6 @@ constexpr std::uint16_t kTextTechModes = 545;
 constexpr std::uint8_t kMasterNode = 0;
 constexpr std::uint8_t kNoValveOwner = 7;
 constexpr std::uint32_t kCodeSoftwareUpgrade = 17;
-constexpr std::uint8_t kOriginNone = 0;
 constexpr std::int8_t kPurposeTechPasscode = 23;
 constexpr std::uint8_t kNodeIdModeBoard = 0;
 
@@ -63,7 +62,7 @@ void row_selected(const UiRowSelection& row)
     case TECH_RESETS_ID: gResets_SelectFirstPage(); break;
     case TECH_SOFTWARE_UPGRADE_ID:
         gCommon_DiagnosticsCaller(kCodeSoftwareUpgrade, 1);
-        gUsbMenuOperation_SetUpgradeOrigin(kOriginNone);
+        gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_NONE);
         GUI_App_SwUpgrade_Start();
         break;
     case TECH_VAT_TUNING_ID: gVatTuning_ResetView(); break;
