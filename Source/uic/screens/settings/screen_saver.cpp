@@ -1,6 +1,7 @@
 // The screen saver (only what the touch reader needs so far) and the main
 // screen window.
 
+#include "platform/trace.h"
 #include "screens/settings/screen_saver.h"
 
 #include "ui/screen_router.h"
@@ -51,3 +52,6 @@ void UI_MainWindowCb(WM_MESSAGE* msg)
     }
     WM_DefaultProc(msg);
 }
+
+// Stand-in until the bypass button display screen lands here.
+void gBypassButtonDisplay_Prepare() { UIC_TRACE("bypass button display"); }

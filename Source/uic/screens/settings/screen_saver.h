@@ -15,3 +15,9 @@ void gScreenSaver_Init();
 // The main screen window's callback: paints and the touch notifications of
 // its widgets become router events.
 void UI_MainWindowCb(WM_MESSAGE* msg);
+
+// Stand-in until the display settings land here: before the service settings
+// list opens screen 134: the ON/OFF pair from BYPASSBUTTONENABLE_TYPE (0 ON,
+// 1 OFF) and the header's temperature display mode; any other value changes
+// nothing.
+void gBypassButtonDisplay_Prepare();
