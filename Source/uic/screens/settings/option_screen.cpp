@@ -22,6 +22,12 @@ UiButtonDesc option_desc(const OptionButtonSpec& s)
     return d;
 }
 
+// Every option screen, for resetAll; they are function-local statics, made
+// once each.
+constexpr std::size_t kMaxScreens = 24;
+std::array<OptionScreen*, kMaxScreens> g_screens{};
+std::size_t g_screen_count = 0;
+
 const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM_MESSAGE>(*e); }
 
 }  // namespace
@@ -40,6 +46,12 @@ OptionScreen::OptionScreen(ScreenId screen, std::uint32_t title, ScreenId target
     }
     layout_ = UiScreenLayout{screen_, static_cast<std::uint32_t>(count_), elements_.data(), runtime_.data(),
                              hidden_.data()};
+    if (g_screen_count < kMaxScreens) g_screens[g_screen_count++] = this;
+}
+
+void OptionScreen::resetAll()
+{
+    for (std::size_t i = 0; i < g_screen_count; ++i) g_screens[i]->states_ = {};
 }
 
 void OptionScreen::place(std::size_t index, std::int32_t x, std::int32_t y, std::int16_t size, std::int16_t pressed)

@@ -61,6 +61,9 @@ public:
     // timer and deletes the widgets.
     int handle(const UiEvent* event);
 
+    // Forgets the widgets of every option screen (start-up and tests).
+    static void resetAll();
+
 private:
     void paint(WM_HWIN window);
 

@@ -21,6 +21,7 @@
 #include "ui/layout.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
+#include "ui/screen_router.h"
 #include "ui/ui_common.h"
 
 #include <array>
@@ -158,6 +159,16 @@ void vat_type_label(std::uint32_t fryer, std::uint32_t energy)
     g_list.text[row_index(SERVICE_VAT_TYPE_ID)] = kModel[fryer][energy != 0 ? 1 : 0];
 }
 
+// Rows act on their own release: the preparation, then the switch.
+void row_chosen(std::uint32_t target, std::uintptr_t widget, std::uint32_t)
+{
+    const std::size_t i = row_index(WM_GetId(static_cast<WM_HWIN>(widget)));
+    if (i >= kRowCount || !g_list.enabled[i] || !g_list.shown[i]) return;
+    if (kRows[i].prepare != nullptr) kRows[i].prepare();
+    UiEvent e{UI_EVT_SWITCH, SCREEN_SERVICE_SETTINGS, target, 0, UI_GetScreenWindow()};
+    UI_DispatchScreenEvent(UI_EVENT_SIZE, &e);
+}
+
 void build()
 {
     std::size_t n = 0;
@@ -166,8 +177,8 @@ void build()
         r.text_id = g_list.text[i];
         r.width = kListWidth;
         r.height = kListHeight;
-        const std::uint8_t flags = g_list.enabled[i] ? 0 : UI_FLAG_GREYED;
-        g_list.states[i] = UiElementState{g_list.states[i].widget, nullptr, SCREEN_SERVICE_SETTINGS,
+        const std::uint8_t flags = g_list.enabled[i] ? UI_FLAG_CALLBACK : UI_FLAG_GREYED;
+        g_list.states[i] = UiElementState{g_list.states[i].widget, row_chosen, SCREEN_SERVICE_SETTINGS,
                                           g_list.target[i], flags, static_cast<std::uint32_t>(kRows[i].id)};
         g_list.elements[n] = UiElement{UI_ELEM_LIST_ROW, kListX,
                                        kListY + kListPitch * static_cast<int>(i % kRowsPerPage), &r};
@@ -343,12 +354,6 @@ int gEvServiceSettingsHandler(std::size_t, const UiEvent* event)
         const int id = UI_EventWidgetId(event);
         g_list.last_widget = id;
         gCommon_RestartInactivityTimer();
-        const std::size_t i = row_index(id);
-        if (i < kRowCount) {
-            // Greyed rows ignore the touch; the layout refuses them too.
-            if (!g_list.enabled[i] || !g_list.shown[i]) return 0;
-            if (kRows[i].prepare != nullptr) kRows[i].prepare();
-        }
         UI_LayoutTouch(notification(event), &g_list.layout, g_list.runtime.data());
         return 0;
     }
