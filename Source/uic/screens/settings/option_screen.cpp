@@ -6,6 +6,10 @@
 
 namespace {
 
+// The small buttons take two-line labels such as "WAND\nEXTERNAL".
+constexpr std::int16_t kLargeButton = 160;
+const GUI_FONT* font_for(std::int16_t size) { return size < kLargeButton ? &GUI_Font24 : &GUI_Font32; }
+
 UiButtonDesc option_desc(const OptionButtonSpec& s)
 {
     UiButtonDesc d{};
@@ -15,7 +19,7 @@ UiButtonDesc option_desc(const OptionButtonSpec& s)
     d.widget_width = s.size;
     d.widget_height = s.size;
     d.flags = UI_BTN_3D | UI_BTN_TEXT | UI_BTN_COLOURED_FACE;
-    d.font = &GUI_Font32;
+    d.font = font_for(s.size);
     d.text_id = s.text;
     d.text_colour = GUI_BLACK;
     d.style = 1;
@@ -61,6 +65,7 @@ void OptionScreen::place(std::size_t index, std::int32_t x, std::int32_t y, std:
     elements_[index].y = y;
     descs_[index].widget_width = descs_[index].widget_height = size;
     descs_[index].frame_width = descs_[index].frame_height = pressed;
+    descs_[index].font = font_for(size);
 }
 
 void OptionScreen::show(std::size_t index, bool shown)

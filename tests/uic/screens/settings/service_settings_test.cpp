@@ -144,7 +144,9 @@ TEST_F(ServiceSettingsTest, TheListPagesDownToReturnValvesAndAGreyRowDoesNothing
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_SERVICE_SETTINGS);
     tap(SERVICE_VAT_TYPE_ID);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_SERVICE_SETTINGS);
+    picture("service_settings_page0");
     for (std::size_t p = 0; p + 1 < SERVICE_PAGES; ++p) tap(SERVICE_PAGE_DOWN_ID);
+    picture("service_settings_page6");
     EXPECT_EQ(gServiceSettings_Page(), SERVICE_PAGES - 1);
     EXPECT_EQ(WM_GetDialogItem(main_window(), SERVICE_PAGE_DOWN_ID), 0) << "no page below the last";
     set_param(RETURN_VALVES_NUMBER, 1);
