@@ -8,7 +8,9 @@
 #include "platform/install_root.h"
 #include "screens/cook/lane_config.h"
 #include "screens/settings/ato_alarm_settings.h"
+#include "screens/settings/auto_menu_upgrade.h"
 #include "screens/settings/basic_auto_filter.h"
+#include "screens/settings/energy_savings.h"
 #include "screens/settings/flush_times.h"
 #include "screens/settings/fryer_type.h"
 #include "screens/settings/on_off_settings.h"
@@ -427,6 +429,64 @@ TEST_F(ServiceSettingsTest, TheTemperatureToggleWorksOnZeroAndOneOnly)
     EXPECT_EQ(isFilterPromptTypeTwo(), 1);
     set_param(FILTER_PROMPT_TYPE, 1);
     EXPECT_EQ(isFilterPromptTypeTwo(), 0);
+}
+
+TEST_F(ServiceSettingsTest, EnergySavingsInBothUnitsWithAndWithoutChanges)
+{
+    struct Case {
+        std::uint32_t mode;
+        const char* shown;
+        std::uint32_t unit;
+    };
+    // The unit label follows the conversion: every mode but 0 is degrees F.
+    const Case cases[] = {{1, "300", 107}, {0, "149", 1114}, {2, "300", 107}};
+    for (const Case& c : cases) {
+        set_param(TEMPERATURE_MODE, c.mode);
+        set_param(ENERGY_SAVING_ENABLE, 1);
+        set_param(ENERGY_SAVING_SETPONT_TEMP, 300);
+        set_param(ENERGY_SAVING_IDLE_TIME_MIN, 20);
+        gEnergySavings_Prepare();
+        EXPECT_STREQ(gEnergySavings_SetbackText(), c.shown) << c.mode;
+        EXPECT_EQ(gEnergySavings_UnitText(), c.unit) << c.mode;
+        EXPECT_EQ(gEnergySavings_ToggleText(), 399u);
+        CanCapture can;
+        gEnergySavings_Save();
+        EXPECT_EQ(value(ENERGY_SAVING_SETPONT_TEMP), 300u) << "nothing changed, nothing stored";
+        EXPECT_EQ(UI_GetPopupId(), 8);
+        gEnergySavings_Toggle();
+        EXPECT_EQ(gEnergySavings_ToggleText(), 411u);
+        gEnergySavings_SetSetbackTempText(c.mode == 0 ? 190 : 350);
+        gEnergySavings_Save();
+        EXPECT_EQ(value(ENERGY_SAVING_ENABLE), 0u);
+        EXPECT_EQ(value(ENERGY_SAVING_SETPONT_TEMP), c.mode == 0 ? 374u : 350u);
+        EXPECT_EQ(value(ENERGY_SAVING_IDLE_TIME_MIN), 20u);
+    }
+}
+
+TEST_F(ServiceSettingsTest, AutoMenuChangeTimesAndTheUpgradeTimeZeroZero)
+{
+    EXPECT_EQ(gAutoMenuChange_SetTimeFromKeypad(57, 24, "24"), 0);
+    EXPECT_EQ(value(AUTOMENU_CHANGE_RECIPE1_HRS), 0u);
+    EXPECT_EQ(gAutoMenuChange_SetTimeFromKeypad(57, 23, "23"), 1);
+    EXPECT_EQ(value(AUTOMENU_CHANGE_RECIPE1_HRS), 23u);
+    EXPECT_STREQ(gAutoMenuChange_FieldText(1, false), "23");
+    EXPECT_EQ(gAutoMenuChange_SetTimeFromKeypad(72, 59, "59"), 1);
+    EXPECT_EQ(value(AUTOMENU_CHANGE_RECIPE1_MIN + 7), 59u);
+    EXPECT_STREQ(gAutoMenuChange_FieldText(8, true), "59");
+    EXPECT_EQ(gAutoMenuChange_SetTimeFromKeypad(65, 60, "60"), 0);
+    EXPECT_EQ(gAutoMenuChange_SetTimeFromKeypad(73, 1, "1"), 0);
+
+    gAutoSwUpgradeTime_SetHoursText(0);
+    gAutoSwUpgradeTime_SetMinutesText(0);
+    gAutoSwUpgradeTime_Save();
+    EXPECT_EQ(value(AUTO_UPGRADE_TIME_HR), 255u);
+    EXPECT_EQ(value(AUTO_UPGRADE_TIME_MIN), 255u);
+    EXPECT_EQ(UI_GetPopupId(), 63);
+    gAutoSwUpgradeTime_SetHoursText(4);
+    gAutoSwUpgradeTime_SetMinutesText(30);
+    gAutoSwUpgradeTime_Save();
+    EXPECT_EQ(value(AUTO_UPGRADE_TIME_HR), 4u);
+    EXPECT_EQ(value(AUTO_UPGRADE_TIME_MIN), 30u);
 }
 
 }  // namespace
