@@ -285,7 +285,11 @@ void gCookVATSpecific_Hold_OnButton(WM_MESSAGE* msg, std::uint32_t button)
             // The gate counts on the kit's monotonic clock: setting the time
             // of day (or midnight) cannot open or close it.
             const int now = GUI_GetTime();
-            if (h.timed && now - h.pressed_at < kRepostMs) return;
+            // The difference is taken modulo 2^32, so it stays right when the
+            // millisecond count wraps.
+            const auto since = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) -
+                                                         static_cast<std::uint32_t>(h.pressed_at));
+            if (h.timed && since < kRepostMs) return;
             if (h.clicked == 0) {
                 AUDIO_keyBeep(AUDIO_getAO(), 1);
                 h.clicked = 1;
