@@ -31,6 +31,12 @@
 #include "screens/settings/screen_saver.h"
 #include "screens/settings/sound.h"
 #include "screens/settings/vat_tuning.h"
+#include "screens/settings/ato_alarm_settings.h"
+#include "screens/settings/basic_auto_filter.h"
+#include "screens/settings/fryer_type.h"
+#include "screens/settings/on_off_settings.h"
+#include "screens/settings/service_settings.h"
+#include "screens/settings/system_type.h"
 #include "ui/keyboard.h"
 #include "ui/manager_settings.h"
 #include "ui/screen_convention.h"
@@ -73,10 +79,10 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_OIL_STATISTICS, gEvOilStatsHandler},
     UiScreenRow{SCREEN_ENERGY_STATISTICS, gEvEnergyStatsHandler},
     UiScreenRow{SCREEN_RECOVERY_STATISTICS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_SERVICE_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SERVICE_SETTINGS, gEvServiceSettingsHandler},
     UiScreenRow{SCREEN_LANE_CONFIGURATION_SERVICE, gEvLaneConfigurationScreenHandler},
     UiScreenRow{SCREEN_ATO_VAT_SELECT, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_ATO_VAT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ATO_VAT, gAtoVat_Handler},
     UiScreenRow{SCREEN_SOFTWARE_VERSION, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_DIAG_MANAGER_MENU, gEvDiagManagerMenuHandler},
     UiScreenRow{SCREEN_DIAG_SERVICE_MENU, gEvDiagServiceMenuHandler},
@@ -98,7 +104,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_RESETS, gEvResetsHandler},
     UiScreenRow{SCREEN_TEMP_MODE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_CLEAR_STATISTICS, gEvClearStatisticsHandler},
-    UiScreenRow{SCREEN_SYSTEM_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SYSTEM_TYPE, gSystemType_Handler},
     UiScreenRow{SCREEN_MANUAL_FILTRATION_RETURN_VALVE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MANUAL_FILTRATION, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MANUAL_FILTRATION_VAT, UI_ScreenNotBuiltHandler},
@@ -125,7 +131,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_FLUSH_TIMES, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_CHOOSE_MENU, gEvChooseMenuEventHandler},
     UiScreenRow{SCREEN_FRESH_OIL, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_BASIC_AUTO_FILTER, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_BASIC_AUTO_FILTER, gBasicAutoFilter_Handler},
     UiScreenRow{SCREEN_OQS_SETUP, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_OQS_TYPE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_OQS_OIL_TYPE, UI_ScreenNotBuiltHandler},
@@ -135,7 +141,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_OQS_DISPOSE_DELAY, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_CLEAN, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_CLEANING_DISPOSAL_TYPE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_ATO_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ATO_TYPE, gAtoType_Handler},
     UiScreenRow{SCREEN_REPORT_CARD, gEvReportCardHandler},
     UiScreenRow{SCREEN_REPORT_CARD_REPORTS, gEvReportCardReportsHandler},
     UiScreenRow{SCREEN_TPM_STATISTICS, UI_ScreenNotBuiltHandler},
@@ -143,14 +149,14 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_SHAKE_ALARM_MODE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_HOLD_ALARM_MODE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ALARM_TIME_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_TEMPERATURE_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_TEMPERATURE_SETTINGS, gTemperatureSettings_Handler},
     UiScreenRow{SCREEN_OIL_DRAGOUT, gEvOilDragoutHandler},
-    UiScreenRow{SCREEN_BASKET_LIFT, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_DEMO_MODE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_LOW_TEMP_ALARM, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_BASKET_LIFT, gBasketLift_Handler},
+    UiScreenRow{SCREEN_DEMO_MODE, gDemoMode_Handler},
+    UiScreenRow{SCREEN_LOW_TEMP_ALARM, gLowTempAlarm_Handler},
     UiScreenRow{SCREEN_UNUSED_106, UI_EmptyScreenHandler},
     UiScreenRow{SCREEN_UNUSED_107, UI_EmptyScreenHandler},
-    UiScreenRow{SCREEN_AIF_ATO_TEMP_DISPLAY, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_AIF_ATO_TEMP_DISPLAY, gAifAtoTempDisplay_Handler},
     UiScreenRow{SCREEN_MENUBOOK, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_QUICK_FILTER_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_HOLD_ALERTS, UI_ScreenNotBuiltHandler},
@@ -158,7 +164,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_AUTO_MENU_CHANGE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_PROMPT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_LOCKOUT, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_FRYER_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FRYER_TYPE, gFryerType_Handler},
     UiScreenRow{SCREEN_SKIPPED_FILTER_TYPE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_DISCARD_SOON_NOTICE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ADVANCE_OIL_NOTICE, UI_ScreenNotBuiltHandler},
@@ -178,10 +184,10 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_ROTATE_SHORTENING, gEvRotateShorteningHandler},
     UiScreenRow{SCREEN_BYPASS_BUTTON_DISPLAY, gEvBypassButtonDisplayHandler},
     UiScreenRow{SCREEN_VAT_ID_SETUP, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_RETURN_VALVES, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_RETURN_VALVES, gServiceSettingsTMValveNumberSelection},
     UiScreenRow{SCREEN_SCRAPE_PAD, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_COOK_CANCEL_EXTENDED, gEvCookCancelExtendedHandler},
-    UiScreenRow{SCREEN_DISPLAY_COOKS_REMAINING, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_DISPLAY_COOKS_REMAINING, gDisplayCooksRemaining_Handler},
     UiScreenRow{SCREEN_CONNECTIVITY, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_CONNECTIVITY_OPTION, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_UNUSED_142, UI_EmptyScreenHandler},

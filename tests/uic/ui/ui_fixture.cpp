@@ -17,7 +17,9 @@
 #include "screens/cook/recipe_groups.h"
 #include "screens/cook/vat_power.h"
 #include "screens/settings/basic_auto_filter.h"
+#include "screens/settings/option_screen.h"
 #include "screens/settings/screen_saver.h"
+#include "screens/settings/service_settings.h"
 #include "ui/deferred_action.h"
 #include "ui/desktop.h"
 #include "ui/gui_app.h"
@@ -60,6 +62,8 @@ void UiTest::SetUp()
     UI_ValueEditorReset();
     UI_VatErrorViewsReset();
     UI_DeferredActionReset();
+    OptionScreen::resetAll();
+    gServiceSettings_Reset();
     UI_LoadLanguage();
     VAT_stateSet(VAT_getAO(0), 0);
     VAT_stateSet(VAT_getAO(1), 0);

@@ -1,3 +1,4 @@
+#include "platform/trace.h"
 #include "screens/settings/connectivity.h"
 
 #include "platform/fryer_config.h"
@@ -51,3 +52,6 @@ int gConnectivity_IsValidTimezone(const char* name)
 void gConnectivity_EditField(std::uint8_t code) { g_edited_field.store(code); }
 
 int gConnectivity_IsEditingTimezone() { return g_edited_field.load() == CFG_TIMEZONE ? 1 : 0; }
+
+// Stand-in until the connectivity screens are built.
+void gConnectivity_SelectPageSet() { UIC_TRACE("connectivity page set"); }

@@ -25,3 +25,7 @@ int gConnectivity_IsEditingTimezone();
 // 1 when the name is the zone-name column (the third) of a line of the
 // time-zone table; 0 otherwise, also when the table cannot be read.
 int gConnectivity_IsValidTimezone(const char* name);
+
+// Stand-in until the connectivity screens are built: the service settings
+// list calls it before it opens screen 140.
+void gConnectivity_SelectPageSet();

@@ -50,3 +50,7 @@ void gOqsDisposeDelay_SetMinutesText(std::uint32_t minutes) { set_text(g_dispose
 std::uint32_t gOqsDisposeDelay_GetHours() { return UI_DecimalTextToInt(g_dispose_hours.data()); }
 
 std::uint32_t gOqsDisposeDelay_GetMinutes() { return UI_DecimalTextToInt(g_dispose_minutes.data()); }
+
+// Stand-in until the sensor set-up screens are built.
+std::uint8_t gOqsSetup_UpdateRows() { return 0; }
+void gOqsSetup_ShowFirstPage(std::uint8_t page) { UIC_TRACE("oqs setup first page %u", page); }

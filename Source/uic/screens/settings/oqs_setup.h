@@ -19,3 +19,9 @@ void gOqsDisposeDelay_SetHoursText(std::uint32_t hours);
 void gOqsDisposeDelay_SetMinutesText(std::uint32_t minutes);
 std::uint32_t gOqsDisposeDelay_GetHours();
 std::uint32_t gOqsDisposeDelay_GetMinutes();
+
+// Stand-in until the sensor set-up screens are built: the service settings
+// list calls these before it opens screen 84. UpdateRows returns the first
+// page to show; ShowFirstPage selects it.
+std::uint8_t gOqsSetup_UpdateRows();
+void gOqsSetup_ShowFirstPage(std::uint8_t page);
