@@ -17,7 +17,7 @@ scripts/setup.sh
 
 jobs="$(nproc)"
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/fryer-uic/ccache}"
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # Hits across clones in other folders: paths below the clone are hashed
 # relative to it, and the compile folder is not hashed.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$top}"
@@ -25,6 +25,15 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export UIC_NO_RT="${UIC_NO_RT:-1}"
 export CTEST_OUTPUT_ON_FAILURE=1
 mkdir -p "$CCACHE_DIR"
+
+# UIC_PRUNE_BUILDS=1 (set by CI) removes each configuration's build folder
+# once its tests have passed, so that the run never holds more than one
+# configuration's objects on the disk at a time.
+prune() {
+  if [ "${UIC_PRUNE_BUILDS:-0}" = 1 ]; then rm -rf "$1"; fi
+}
+
+echo "== disk: $(df -h . | awk 'NR==2 {print $4 " free of " $2}')"
 
 configure_and_build() {
   local dir="$1" target="$2"; shift 2
@@ -36,18 +45,22 @@ echo "== build"
 configure_and_build build all -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== tests"
 ctest --test-dir build -j "$jobs" --timeout 600
+prune build
 
 echo "== sanitizer build and tests"
 configure_and_build build-asan all -DCMAKE_BUILD_TYPE=Debug -DUIC_SANITIZE=ON -DUIC_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" --timeout 900
+prune build-asan
 
 echo "== thread sanitizer build and tests (framework and drivers)"
 configure_and_build build-tsan uic_threaded_tests -DCMAKE_BUILD_TYPE=Debug -DUIC_TSAN=ON -DUIC_BENCH=OFF
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --timeout 900 -L 'platform|qf|drivers'
+prune build-tsan
 
 echo "== ARM cross build of the libraries"
 configure_and_build build-arm all -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armhf.cmake -DUIC_LIBS_ONLY=ON \
   -DCMAKE_BUILD_TYPE=Release
+prune build-arm
 
 echo "== all tests passed"

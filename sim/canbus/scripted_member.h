@@ -6,6 +6,7 @@
 
 #include "canbus/can_hub.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -75,4 +76,8 @@ private:
 // The 11-bit id of a frame.
 inline std::uint32_t frame_id(const can_frame& f) { return f.can_id & CAN_SFF_MASK; }
 // Its bytes.
-inline std::vector<std::uint8_t> frame_bytes(const can_frame& f) { return {f.data, f.data + f.can_dlc}; }
+// A length byte above 8 (a malformed frame on the bus) counts as 8.
+inline std::vector<std::uint8_t> frame_bytes(const can_frame& f)
+{
+    return {f.data, f.data + std::min<std::size_t>(f.can_dlc, sizeof f.data)};
+}

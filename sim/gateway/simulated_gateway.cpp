@@ -275,7 +275,7 @@ void SimulatedGateway::on_frame(const can_frame& f)
         std::lock_guard lock(lock_);
         Collection& c = collecting_[id - ID_BOARD_DATA_BASE];
         if (c.open)
-            c.bytes.insert(c.bytes.end(), f.data, f.data + f.can_dlc);
+            c.bytes.insert(c.bytes.end(), f.data, f.data + std::min<std::size_t>(f.can_dlc, sizeof f.data));
         return;
     }
     if (in_range(id, ID_BOARD_CRC_BASE) && f.can_dlc >= 2) {

@@ -8,15 +8,22 @@
 #include "params/settings_files.h"
 #include "system_fixture.h"
 #include "testkit/trace_capture.h"
+#include "ui/ui_text.h"
 
 #include <chrono>
 #include <csignal>
 #include <ctime>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace system_test {
 namespace {
+
+// The system error pop-up's titles: "SERVICE REQUIRED", "ERROR", each
+// kind's own and "SELECT VAT ID".
+constexpr std::uint16_t kPopupTitles[] = {1043, 187, 1004, 159, 160, 1013, 163, 1245, 1008, 162, 1190};
 
 constexpr std::uint8_t kBoard = 0;
 constexpr const char* kPar = "/opt/KT2600/PAR";
@@ -143,8 +150,27 @@ TEST_F(DataSafetyTest, AFloodOfFramesLeavesTheControllerRunningAnsweringAndItsSe
     const std::size_t answers = bus.count(0x19E);
     ASSERT_TRUE(sender.send(can_frame_make(0x19D, {1, kBoard, 0, 0, 0, 0, 0, 0})));
     EXPECT_TRUE(wait_until([&] { return bus.count(0x19E) > answers; }, WAIT_MS));
-    // Still the home screen, and the heartbeat goes on.
-    EXPECT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
+    // Still the home screen, or the system error pop-up over it when the
+    // random frames told of a fault (a duplicate board number, a board
+    // lost), and the heartbeat goes on.
+    // The pop-up keeps the language it was opened in.
+    std::vector<std::string> shown = {text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)};
+    for (std::uint8_t language = 0; language < UI_LANGUAGE_COUNT; ++language)
+        for (std::uint16_t id : kPopupTitles)
+            shown.push_back(text_in(language, id));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            for (const ScreenText& t : screen(kBoard))
+                for (const std::string& s : shown)
+                    if (t.text == s) return true;
+            return false;
+        },
+        WAIT_MS))
+        << [&] {
+               std::string all;
+               for (const ScreenText& t : screen(kBoard)) all += "[" + t.text + "] ";
+               return all;
+           }();
     EXPECT_TRUE(wait_until([&] { return heartbeat(kBoard) > beat + 5; }, WAIT_MS)) << heartbeat(kBoard);
     ASSERT_EQ(terminate(kBoard), SIGTERM);
     expect_settings_sound();

@@ -187,6 +187,9 @@ TEST_F(FilterBoardObjectTest, ABoardSilentToThePollRaisesE64OnceThePollGivesUp)
     EXPECT_TRUE(wait_until([&] { return traced("ERROR CODE:64 ACTIVE"); }, WAIT_MS));
 }
 
+// The system error pop-up's title for a duplicate board number.
+constexpr std::uint16_t kDuplicateIdTitle = 1004;
+
 TEST_F(FilterBoardObjectTest, AnotherBoardWithThisNumberMakesThisADuplicateUnitThatSendsNoStatus)
 {
     make_fryer({kBoard});
@@ -196,7 +199,8 @@ TEST_F(FilterBoardObjectTest, AnotherBoardWithThisNumberMakesThisADuplicateUnitT
     ASSERT_TRUE(bus().send(kSystemConfigId + kBoard, {0, 0, 0, 0}));
     ASSERT_TRUE(wait_until([&] { return traced("Duplicate unit found"); }, WAIT_MS));
     EXPECT_TRUE(traced("system error popup 22"));
-    ASSERT_TRUE(wait_home(kBoard));
+    // The duplicate-id pop-up over the home screen.
+    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, kDuplicateIdTitle)));
     // No periodic status from here on.
     std::this_thread::sleep_for(2s);
     const std::size_t statuses = bus().count(kValveStatusId);

@@ -106,7 +106,9 @@ protected:
     {
         int lane_x = 0, lane_y = 0;
         ASSERT_TRUE(this->lane_tile_of(board, "FRIES", lane_x, lane_y));
-        ASSERT_TRUE(this->tap_until(board, lane_x, lane_y, [&] { return this->shows(board, "PRODUCT SELECTION"); }, WAIT_MS,
+        // The lanes take a long press once the vat is ready again after the
+        // menu change: as long as the heating takes.
+        ASSERT_TRUE(this->tap_until(board, lane_x, lane_y, [&] { return this->shows(board, "PRODUCT SELECTION"); }, START_MS,
                                     [&] { hold(lane_x, lane_y, kLongPressMs); }))
             << "lane at " << lane_x << "," << lane_y;
         ASSERT_TRUE(this->wait_screen(board, "FISH"));

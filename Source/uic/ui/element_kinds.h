@@ -67,6 +67,24 @@ struct UiButtonDesc {
     std::uint32_t (*text_callback)() = nullptr;  // the text id with UI_BTN_TEXT_FROM_CALLBACK
 };
 
+// A picture button on the grey 3D face: the picture in every look, centred in
+// a square frame of `frame` pixels with a square widget of `widget`, always
+// clickable, plus the caller's flags.
+constexpr UiButtonDesc UI_FacedPictureButton(const void* picture, int frame, int widget, std::uint16_t flags)
+{
+    UiButtonDesc d{};
+    d.colour = UI_COLOR_FACE_3D;
+    d.bitmap_normal = picture;
+    d.bitmap_pressed = picture;
+    d.bitmap_disabled = picture;
+    d.frame_width = static_cast<std::int16_t>(frame);
+    d.frame_height = static_cast<std::int16_t>(frame);
+    d.widget_width = static_cast<std::int16_t>(widget);
+    d.widget_height = static_cast<std::int16_t>(widget);
+    d.flags = static_cast<std::uint16_t>(flags | UI_BTN_ALWAYS_CLICKABLE | UI_BTN_BITMAP_CENTRED);
+    return d;
+}
+
 // Kind 15: a value shown on a button; a release opens the keypad.
 struct UiTextButtonDesc {
     GUI_COLOR colour = 0;

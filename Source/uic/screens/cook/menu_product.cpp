@@ -152,21 +152,6 @@ bool known_caller(std::uint32_t screen)
            screen == SCREEN_LANE_ASSIGNMENT;
 }
 
-UiButtonDesc picture_button(const void* bm, int frame, int widget, std::uint16_t flags)
-{
-    UiButtonDesc d{};
-    d.colour = UI_COLOR_FACE_3D;
-    d.bitmap_normal = bm;
-    d.bitmap_pressed = bm;
-    d.bitmap_disabled = bm;
-    d.frame_width = static_cast<std::int16_t>(frame);
-    d.frame_height = static_cast<std::int16_t>(frame);
-    d.widget_width = static_cast<std::int16_t>(widget);
-    d.widget_height = static_cast<std::int16_t>(widget);
-    d.flags = static_cast<std::uint16_t>(flags | UI_BTN_ALWAYS_CLICKABLE | UI_BTN_BITMAP_CENTRED);
-    return d;
-}
-
 void place(Element e, UiElementKind kind, int x, int y, const void* desc, int id)
 {
     Screen& s = g_screen;
@@ -183,15 +168,15 @@ void build_layout()
     for (std::uint32_t i = 0; i < kCells; ++i) {
         const int x = kCellX[i % kRow];
         const int y = kCellY[i / kRow];
-        s.cell_descs[i] = picture_button(&s.icons[i], kCellSize, kCellWidget, UI_BTN_STREAMED | UI_BTN_COLOURED_FACE);
+        s.cell_descs[i] = UI_FacedPictureButton(&s.icons[i], kCellSize, kCellWidget, UI_BTN_STREAMED | UI_BTN_COLOURED_FACE);
         place(static_cast<Element>(E_CELL + i), UI_ELEM_BUTTON, x, y, &s.cell_descs[i], kCellFirstId + static_cast<int>(i));
         s.name_descs[i] = UiTextDesc{kNameWidth, kNameHeight, &GUI_Font20, s.names[i].data(), nullptr, 0, GUI_BLACK, GUI_TA_CENTER};
         place(static_cast<Element>(E_NAME + i), UI_ELEM_TEXT, x + kNameDx, y + kNameDy, &s.name_descs[i], 0);
     }
-    s.up = picture_button(&bmProductScrollUp, kArrowSize, kArrowSize, 0);
-    s.down = picture_button(&bmProductScrollDown, kArrowSize, kArrowSize, 0);
-    s.create = picture_button(&bmProductCreate, kSideSize, kSideSize, 0);
-    s.confirm = picture_button(&bmProductConfirm, kSideSize, kSideSize, 0);
+    s.up = UI_FacedPictureButton(&bmProductScrollUp, kArrowSize, kArrowSize, 0);
+    s.down = UI_FacedPictureButton(&bmProductScrollDown, kArrowSize, kArrowSize, 0);
+    s.create = UI_FacedPictureButton(&bmProductCreate, kSideSize, kSideSize, 0);
+    s.confirm = UI_FacedPictureButton(&bmProductConfirm, kSideSize, kSideSize, 0);
     place(E_UP, UI_ELEM_BUTTON, kArrowX, kArrowUpY, &s.up, kScrollUpId);
     place(E_DOWN, UI_ELEM_BUTTON, kArrowX, kArrowDownY, &s.down, kScrollDownId);
     place(E_CREATE, UI_ELEM_BUTTON, kSideX, kSideY, &s.create, kCreateId);

@@ -247,21 +247,6 @@ struct ListScreen {
 ListScreen g_list;
 constexpr UiPlainButtonDesc kOnOffDesc{0, 0, on_off_cb, 0, 0, kOnOffSize, kOnOffSize};
 
-UiButtonDesc picture_button(const GUI_BITMAP* bm, int frame, int widget, std::uint16_t flags)
-{
-    UiButtonDesc d{};
-    d.colour = UI_COLOR_FACE_3D;
-    d.bitmap_normal = bm;
-    d.bitmap_pressed = bm;
-    d.bitmap_disabled = bm;
-    d.frame_width = static_cast<std::int16_t>(frame);
-    d.frame_height = static_cast<std::int16_t>(frame);
-    d.widget_width = static_cast<std::int16_t>(widget);
-    d.widget_height = static_cast<std::int16_t>(widget);
-    d.flags = static_cast<std::uint16_t>(flags | UI_BTN_ALWAYS_CLICKABLE | UI_BTN_BITMAP_CENTRED);
-    return d;
-}
-
 void place(Element e, UiElementKind kind, int x, int y, const void* desc, int id)
 {
     ListScreen& s = g_list;
@@ -277,16 +262,16 @@ void build_list_layout()
     ListScreen& s = g_list;
     for (std::uint32_t c = 0; c < RG_COLUMNS; ++c) {
         const int x = kColumnX + kColumnStep * static_cast<int>(c);
-        s.select[c] = picture_button(&bmMenuGroup, kSelectSize, kSelectWidget, UI_BTN_COLOURED_FACE);
+        s.select[c] = UI_FacedPictureButton(&bmMenuGroup, kSelectSize, kSelectWidget, UI_BTN_COLOURED_FACE);
         place(static_cast<Element>(E_SELECT + c), UI_ELEM_BUTTON, x, kSelectY, &s.select[c], kSelectFirstId + static_cast<int>(c));
         s.name_descs[c] = UiTextDesc{kNameWidth, kNameHeight, &GUI_Font16, s.names[c].data(), nullptr, 0, GUI_BLACK, GUI_TA_CENTER};
         place(static_cast<Element>(E_NAME + c), UI_ELEM_TEXT, x + kNameDx, kNameY, &s.name_descs[c], 0);
         place(static_cast<Element>(E_ON_OFF + c), UI_ELEM_PLAIN_BUTTON, x + kOnOffDx, kOnOffY, &kOnOffDesc,
               kOnOffFirstId + static_cast<int>(c));
     }
-    s.up = picture_button(&bmProductScrollUp, kArrowSize, kArrowSize, 0);
-    s.down = picture_button(&bmProductScrollDown, kArrowSize, kArrowSize, 0);
-    s.create = picture_button(&bmProductCreate, kCreateSize, kCreateSize, 0);
+    s.up = UI_FacedPictureButton(&bmProductScrollUp, kArrowSize, kArrowSize, 0);
+    s.down = UI_FacedPictureButton(&bmProductScrollDown, kArrowSize, kArrowSize, 0);
+    s.create = UI_FacedPictureButton(&bmProductCreate, kCreateSize, kCreateSize, 0);
     place(E_UP, UI_ELEM_BUTTON, kArrowX, kArrowUpY, &s.up, kScrollUpId);
     place(E_DOWN, UI_ELEM_BUTTON, kArrowX, kArrowDownY, &s.down, kScrollDownId);
     place(E_CREATE, UI_ELEM_BUTTON, kCreateX, kCreateY, &s.create, kCreateId);

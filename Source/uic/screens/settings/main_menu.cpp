@@ -1,5 +1,7 @@
 #include "screens/settings/main_menu.h"
 
+#include "screens/settings/setting_widgets.h"
+
 #include "gui/fonts.h"
 #include "screens/settings/settings_images.h"
 #include "ui/app_flags.h"
@@ -20,22 +22,11 @@ constexpr std::uint32_t kTextMenus = 363;
 constexpr std::uint32_t kTextRecipes = 443;
 constexpr std::uint32_t kLibraryFailed = 1;  // GUI_App_IsMenuLoaded: the product library did not load
 
-constexpr UiButtonDesc picture(const GUI_BITMAP& normal, const GUI_BITMAP& pressed, std::uint32_t options = 0)
-{
-    UiButtonDesc d{};
-    d.options = options;
-    d.bitmap_normal = &normal;
-    d.bitmap_disabled = &normal;
-    d.bitmap_pressed = &pressed;
-    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
-    return d;
-}
-
-const UiButtonDesc kCrew = picture(bmMenuCrew, bmMenuCrewPressed);
-const UiButtonDesc kMenus = picture(bmMenuMenus, bmMenuMenusPressed, UI_OPT_KEYPAD);
-const UiButtonDesc kRecipes = picture(bmMenuRecipes, bmMenuRecipesPressed, UI_OPT_KEYPAD);
-const UiButtonDesc kSettings = picture(bmMenuSettings, bmMenuSettingsPressed);
-const UiButtonDesc kService = picture(bmMenuService, bmMenuServicePressed);
+const UiButtonDesc kCrew = gSetting_MenuPictureButton(bmMenuCrew, bmMenuCrewPressed, 0);
+const UiButtonDesc kMenus = gSetting_MenuPictureButton(bmMenuMenus, bmMenuMenusPressed, UI_OPT_KEYPAD);
+const UiButtonDesc kRecipes = gSetting_MenuPictureButton(bmMenuRecipes, bmMenuRecipesPressed, UI_OPT_KEYPAD);
+const UiButtonDesc kSettings = gSetting_MenuPictureButton(bmMenuSettings, bmMenuSettingsPressed, 0);
+const UiButtonDesc kService = gSetting_MenuPictureButton(bmMenuService, bmMenuServicePressed, 0);
 
 // The labels under the buttons, in the largest font up to 24 that fits.
 constexpr UiTextDesc label(std::uint32_t text_id, std::int32_t width)

@@ -25,6 +25,17 @@ UiButtonDesc gSetting_PictureButton(const GUI_BITMAP* picture, bool clickable)
     return d;
 }
 
+UiButtonDesc gSetting_MenuPictureButton(const GUI_BITMAP& normal, const GUI_BITMAP& pressed, std::uint32_t options)
+{
+    UiButtonDesc d{};
+    d.options = options;
+    d.bitmap_normal = &normal;
+    d.bitmap_disabled = &normal;
+    d.bitmap_pressed = &pressed;
+    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
+    return d;
+}
+
 UiButtonDesc gSetting_PageButton(bool next) { return gSetting_PictureButton(next ? &bmPageDown : &bmPageUp, false); }
 
 UiButtonDesc gSetting_ChoiceButton(std::uint32_t text_id, int width, int height, const GUI_FONT* font)

@@ -21,6 +21,10 @@ inline constexpr GUI_COLOR SETTING_NOT_CHOSEN = UI_COLOR_FACE_3D;  // 0xD0D1D5
 UiButtonDesc gSetting_PictureButton(const GUI_BITMAP* picture, bool clickable);
 // The previous-page (false) or next-page (true) picture button of a list.
 UiButtonDesc gSetting_PageButton(bool next);
+// A menu's picture key: its own pressed picture, the normal one when greyed,
+// on white; `options` as the element takes them (UI_OPT_KEYPAD for a key
+// behind a passcode).
+UiButtonDesc gSetting_MenuPictureButton(const GUI_BITMAP& normal, const GUI_BITMAP& pressed, std::uint32_t options);
 // A 3D button with a text (by id) on a coloured face whose release calls the
 // record's callback.
 UiButtonDesc gSetting_ChoiceButton(std::uint32_t text_id, int width, int height, const GUI_FONT* font);

@@ -1,5 +1,7 @@
 #include "screens/settings/settings_access.h"
 
+#include "screens/settings/setting_widgets.h"
+
 #include "can/panel_messages.h"
 #include "gui/fonts.h"
 #include "screens/settings/settings_images.h"
@@ -18,18 +20,8 @@ namespace {
 
 constexpr std::uint32_t kTextSettings = 540;
 
-constexpr UiButtonDesc picture(const GUI_BITMAP& normal, const GUI_BITMAP& pressed)
-{
-    UiButtonDesc d{};
-    d.options = UI_OPT_KEYPAD;
-    d.bitmap_normal = &normal;
-    d.bitmap_disabled = &normal;
-    d.bitmap_pressed = &pressed;
-    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
-    return d;
-}
-const UiButtonDesc kManager = picture(bmAccessManager, bmAccessManagerPressed);
-const UiButtonDesc kService = picture(bmAccessService, bmAccessServicePressed);
+const UiButtonDesc kManager = gSetting_MenuPictureButton(bmAccessManager, bmAccessManagerPressed, UI_OPT_KEYPAD);
+const UiButtonDesc kService = gSetting_MenuPictureButton(bmAccessService, bmAccessServicePressed, UI_OPT_KEYPAD);
 // The labels, in the largest font up to 26 that fits.
 std::array<UiTextDesc, 2> g_labels = {
     UiTextDesc{270, 34, &GUI_Font26, nullptr, nullptr, 345, GUI_BLACK, GUI_TA_HCENTER | GUI_TA_TOP},
