@@ -32,7 +32,12 @@
 #include "screens/settings/sound.h"
 #include "screens/settings/vat_tuning.h"
 #include "screens/settings/ato_alarm_settings.h"
+#include "screens/settings/auto_menu_upgrade.h"
 #include "screens/settings/basic_auto_filter.h"
+#include "screens/settings/energy_savings.h"
+#include "screens/settings/flush_times.h"
+#include "screens/settings/temp_mode.h"
+#include "screens/settings/wait_for_filter.h"
 #include "screens/settings/fryer_type.h"
 #include "screens/settings/on_off_settings.h"
 #include "screens/settings/service_settings.h"
@@ -81,7 +86,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_RECOVERY_STATISTICS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SERVICE_SETTINGS, gEvServiceSettingsHandler},
     UiScreenRow{SCREEN_LANE_CONFIGURATION_SERVICE, gEvLaneConfigurationScreenHandler},
-    UiScreenRow{SCREEN_ATO_VAT_SELECT, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ATO_VAT_SELECT, gAtoVatSelect_Handler},
     UiScreenRow{SCREEN_ATO_VAT, gAtoVat_Handler},
     UiScreenRow{SCREEN_SOFTWARE_VERSION, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_DIAG_MANAGER_MENU, gEvDiagManagerMenuHandler},
@@ -94,15 +99,15 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_TECH_MODES, gEvTechModesHandler},
     UiScreenRow{SCREEN_RESET_VAT_SELECT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_USAGE_RESET_DONE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_TEMP_MODE_CONFIRM, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_ENERGY_SAVINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_TEMP_MODE_CONFIRM, gTempModeConfirm_Handler},
+    UiScreenRow{SCREEN_ENERGY_SAVINGS, gEnergySavings_Handler},
     UiScreenRow{SCREEN_USB_MENU_UPLOAD, gEvUsbMenuUploadHandler},
     UiScreenRow{SCREEN_USB_MENU_UPLOAD_PROGRESS, gEvDiagProgressHandler},
     UiScreenRow{SCREEN_FILTRATION_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_ATTRIBUTES, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_OFF_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RESETS, gEvResetsHandler},
-    UiScreenRow{SCREEN_TEMP_MODE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_TEMP_MODE, gTempMode_Handler},
     UiScreenRow{SCREEN_CLEAR_STATISTICS, gEvClearStatisticsHandler},
     UiScreenRow{SCREEN_SYSTEM_TYPE, gSystemType_Handler},
     UiScreenRow{SCREEN_MANUAL_FILTRATION_RETURN_VALVE, UI_ScreenNotBuiltHandler},
@@ -110,7 +115,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_MANUAL_FILTRATION_VAT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_VAT_SELECT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTRATION_MENU, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_FILTER_PAD_TIME_SETUP, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTER_PAD_TIME_SETUP, gFilterPadTime_Handler},
     UiScreenRow{SCREEN_ELOG, gEvElogHandler},
     UiScreenRow{SCREEN_FILTRATION_ERROR, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_VAT_TUNING, gEvVatTuningHandler},
@@ -118,7 +123,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_UPGRADE_INITIATING, gEvUpgradeInitiatingHandler},
     UiScreenRow{SCREEN_OQS_COMMISSIONED, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_MENU_GROUP_SELECT, gEvMenuGroupSelectEventHandler},
-    UiScreenRow{SCREEN_ATO_DELAY_TIME, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ATO_DELAY_TIME, gAtoDelayTime_Handler},
     UiScreenRow{SCREEN_FILTER_STATISTICS_DAY, gEvFilterStatsDayHandler},
     UiScreenRow{SCREEN_SOFTWARE_VERSION_INIT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_COMPONENT_CHECK, UI_ScreenNotBuiltHandler},
@@ -128,7 +133,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_SCREEN_SAVER, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_BLOWER_TYPE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_RECIPES_NOT_AVAILABLE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_FLUSH_TIMES, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FLUSH_TIMES, gFlushTimes_Handler},
     UiScreenRow{SCREEN_CHOOSE_MENU, gEvChooseMenuEventHandler},
     UiScreenRow{SCREEN_FRESH_OIL, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_BASIC_AUTO_FILTER, gBasicAutoFilter_Handler},
@@ -145,10 +150,10 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_REPORT_CARD, gEvReportCardHandler},
     UiScreenRow{SCREEN_REPORT_CARD_REPORTS, gEvReportCardReportsHandler},
     UiScreenRow{SCREEN_TPM_STATISTICS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_ALARM_SETTINGS, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_SHAKE_ALARM_MODE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_HOLD_ALARM_MODE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_ALARM_TIME_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_ALARM_SETTINGS, gAlarmSettings_Handler},
+    UiScreenRow{SCREEN_SHAKE_ALARM_MODE, gShakeAlarmMode_Handler},
+    UiScreenRow{SCREEN_HOLD_ALARM_MODE, gHoldAlarmMode_Handler},
+    UiScreenRow{SCREEN_ALARM_TIME_SETTINGS, gAlarmTime_Handler},
     UiScreenRow{SCREEN_TEMPERATURE_SETTINGS, gTemperatureSettings_Handler},
     UiScreenRow{SCREEN_OIL_DRAGOUT, gEvOilDragoutHandler},
     UiScreenRow{SCREEN_BASKET_LIFT, gBasketLift_Handler},
@@ -161,7 +166,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_QUICK_FILTER_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_HOLD_ALERTS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_VAT_TUNING_IDLE_COOK, gEvVatTuningIdleCookHandler},
-    UiScreenRow{SCREEN_AUTO_MENU_CHANGE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_AUTO_MENU_CHANGE, gAutoMenuChange_Handler},
     UiScreenRow{SCREEN_FILTER_PROMPT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_LOCKOUT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FRYER_TYPE, gFryerType_Handler},
@@ -175,10 +180,10 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_NIGHT_FILTER_SETTINGS, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_NIGHT_FILTER, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_NIGHT_FILTER_TIME, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_WAIT_FOR_FILTER, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_AUTO_SW_UPGRADE_PROMPT, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_AUTO_SW_UPGRADE_TIME, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_AUTO_SW_UPGRADE_SETTINGS, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_WAIT_FOR_FILTER, gWaitForFilter_Handler},
+    UiScreenRow{SCREEN_AUTO_SW_UPGRADE_PROMPT, gAutoSwUpgradePrompt_Handler},
+    UiScreenRow{SCREEN_AUTO_SW_UPGRADE_TIME, gAutoSwUpgradeTime_Handler},
+    UiScreenRow{SCREEN_AUTO_SW_UPGRADE_SETTINGS, gAutoSwUpgradeSettings_Handler},
     UiScreenRow{SCREEN_COPY_SETTINGS, gEvCopySettingsHandler},
     UiScreenRow{SCREEN_COPY_SETTINGS_FROM_USB, gEvCopySettingsFromUsbHandler},
     UiScreenRow{SCREEN_ROTATE_SHORTENING, gEvRotateShorteningHandler},

@@ -2,6 +2,13 @@
 
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "screens/settings/option_screen.h"
+#include "screens/settings/setting_widgets.h"
+#include "screens/settings/temp_mode.h"
+#include "screens/settings/value_screen.h"
+#include "ui/element_kinds.h"
+#include "ui/screen_convention.h"
+#include "ui/ui_common.h"
 #include "ui/gui_app.h"
 #include "ui/popups.h"
 #include "ui/screen_ids.h"
@@ -9,6 +16,7 @@
 
 #include <array>
 #include <cstdio>
+#include "gui/fonts.h"
 
 namespace {
 
@@ -29,15 +37,56 @@ struct Pending {
     bool enable_unchanged = true;
     bool setback_unchanged = true;
     bool idle_unchanged = true;
-    std::array<char, 12> setback_text{};
-    std::array<char, 12> idle_text{};
 };
 Pending g;
 
 // Every mode but 0 shows degrees F, as the conversion treats it.
 bool fahrenheit() { return NVM_paramGetValue(TEMPERATURE_MODE) != 0; }
 
-void print(std::array<char, 12>& text, long value) { std::snprintf(text.data(), text.size(), "%ld", value); }
+constexpr std::size_t kSetbackBox = 0;
+constexpr std::size_t kIdleBox = 1;
+constexpr std::array<ValueBoxSpec, 2> kBoxes = {{
+    {ENERGY_SAVINGS_SETBACK_ID, 6, 325, 140, 493, kTextDegF},
+    {ENERGY_SAVINGS_IDLE_ID, 7, 540, 140, 277, 380},
+}};
+constexpr ValueToggleSpec kToggle{ENERGY_SAVINGS_TOGGLE_ID, 130, 140, 175, kTextOn};
+
+void toggled();
+void saved() { gEnergySavings_Save(); }
+
+ValueScreen& screen()
+{
+    static ValueScreen s{SCREEN_ENERGY_SAVINGS, 183, kBoxes, ENERGY_SAVINGS_SAVE_ID, SCREEN_MANAGER_SETTINGS, saved,
+                         &kToggle, toggled};
+    return s;
+}
+
+void toggled() { gEnergySavings_Toggle(); }
+
+// ---- the unit confirmation (46) ----------------------------------------------------------
+
+const UiTextDesc kConfirm{800, 60, &GUI_Font32, nullptr, nullptr, 69, GUI_BLACK, GUI_TA_HCENTER | GUI_TA_VCENTER};
+const std::array<UiButtonDesc, 2> kAnswers = {
+    gSetting_AnswerButton(606, 192, 120, &GUI_Font32),
+    gSetting_AnswerButton(389, 192, 120, &GUI_Font32),
+};
+std::array<UiElementState, 2> g_answers{};
+const std::array<UiElement, 3> kConfirmElements = {{
+    {UI_ELEM_STATIC_TEXT, 0, 110, &kConfirm},
+    {UI_ELEM_BUTTON, 170, 220, &kAnswers[0]},
+    {UI_ELEM_BUTTON, 438, 220, &kAnswers[1]},
+}};
+std::array<void*, 3> g_confirm_runtime = {nullptr, &g_answers[0], &g_answers[1]};
+const UiScreenLayout kConfirmLayout{SCREEN_TEMP_MODE_CONFIRM, kConfirmElements.size(), kConfirmElements.data(),
+                                    g_confirm_runtime.data(), nullptr};
+
+void confirm_enter()
+{
+    g_answers[0] = UiElementState{g_answers[0].widget, nullptr, SCREEN_TEMP_MODE_CONFIRM, SCREEN_DIAG_DONE, 0,
+                                  TEMP_CONFIRM_YES_ID};
+    g_answers[1] = UiElementState{g_answers[1].widget, nullptr, SCREEN_TEMP_MODE_CONFIRM, SCREEN_MANAGER_SETTINGS, 0,
+                                  TEMP_CONFIRM_NO_ID};
+}
 
 }  // namespace
 
@@ -46,8 +95,11 @@ void gEnergySavings_Prepare()
     const std::uint32_t enabled = NVM_paramGetValue(ENERGY_SAVING_ENABLE);
     if (enabled == 1) g.toggle_text = kTextOff;
     if (enabled == 0) g.toggle_text = kTextOn;
-    print(g.setback_text, GUI_App_ToDisplayTemp(static_cast<std::int32_t>(NVM_paramGetValue(ENERGY_SAVING_SETPONT_TEMP))));
-    print(g.idle_text, static_cast<long>(NVM_paramGetValue(ENERGY_SAVING_IDLE_TIME_MIN)));
+    screen().setToggleLabel(g.toggle_text);
+    const std::int32_t shown = GUI_App_ToDisplayTemp(static_cast<std::int32_t>(NVM_paramGetValue(ENERGY_SAVING_SETPONT_TEMP)));
+    screen().setValue(kSetbackBox, static_cast<std::uint32_t>(shown > 0 ? shown : 0));
+    screen().setUnit(kSetbackBox, gEnergySavings_UnitText());
+    screen().setValue(kIdleBox, NVM_paramGetValue(ENERGY_SAVING_IDLE_TIME_MIN));
     g.enable_unchanged = g.setback_unchanged = g.idle_unchanged = true;
 }
 
@@ -60,20 +112,21 @@ void gEnergySavings_Toggle()
         g.toggle_text = kTextOff;
         g.enable = 1;
     }
+    screen().setToggleLabel(g.toggle_text);
     g.enable_unchanged = false;
 }
 
 void gEnergySavings_SetSetbackTempText(std::uint16_t value)
 {
     g.setback = value;
-    print(g.setback_text, value);
+    screen().setValue(kSetbackBox, value);
     g.setback_unchanged = false;
 }
 
 void gEnergySavings_SetIdleTimeText(std::uint32_t minutes)
 {
     g.idle = static_cast<std::uint16_t>(minutes);
-    print(g.idle_text, static_cast<long>(minutes));
+    screen().setValue(kIdleBox, minutes);
     g.idle_unchanged = false;
 }
 
@@ -91,6 +144,17 @@ void gEnergySavings_Save()
 }
 
 std::uint32_t gEnergySavings_ToggleText() { return g.toggle_text; }
-const char* gEnergySavings_SetbackText() { return g.setback_text.data(); }
+const char* gEnergySavings_SetbackText() { return screen().text(kSetbackBox); }
 std::uint32_t gEnergySavings_UnitText() { return fahrenheit() ? kTextDegF : kTextDegC; }
-const char* gEnergySavings_IdleText() { return g.idle_text.data(); }
+const char* gEnergySavings_IdleText() { return screen().text(kIdleBox); }
+
+int gEnergySavings_Handler(std::size_t, const UiEvent* event) { return screen().handle(event); }
+
+int gTempModeConfirm_Handler(std::size_t, const UiEvent* event)
+{
+    static const SettingScreen confirm{551, &kConfirmLayout, confirm_enter, nullptr, nullptr};
+    if (event != nullptr && event->code == UI_EVT_RELEASED && UI_EventWidgetId(event) == TEMP_CONFIRM_YES_ID) {
+        gTempMode_Toggle();
+    }
+    return gSetting_ScreenEvent(confirm, event);
+}

@@ -1,10 +1,25 @@
 #pragma once
 // The energy savings settings (47): enable, set-back temperature and idle
-// time, kept as pending values until SAVE stores the ones that changed. The
-// screen's layout is not built yet; its values, texts and save are.
+// time, kept as pending values until SAVE stores the ones that changed; and
+// the temperature-unit confirmation (46) behind the manager settings.
 // GUI task only.
 
+#include "ui/ui_event.h"
+
+#include <cstddef>
 #include <cstdint>
+
+inline constexpr int ENERGY_SAVINGS_TOGGLE_ID = 2212;
+inline constexpr int ENERGY_SAVINGS_SAVE_ID = 2213;
+inline constexpr int ENERGY_SAVINGS_SETBACK_ID = 2214;
+inline constexpr int ENERGY_SAVINGS_IDLE_ID = 2215;
+inline constexpr int TEMP_CONFIRM_YES_ID = 2840;
+inline constexpr int TEMP_CONFIRM_NO_ID = 2841;
+
+int gEnergySavings_Handler(std::size_t size, const UiEvent* event);
+// YES toggles the unit and leads to the completion screen, NO back to the
+// manager settings.
+int gTempModeConfirm_Handler(std::size_t size, const UiEvent* event);
 
 // Loads the pending values and texts from the stored settings; every value
 // is marked unchanged.

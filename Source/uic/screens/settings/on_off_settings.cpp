@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr std::uint8_t kSettingTempMode = 15;
 constexpr ParamId kSystemSettingsPending = 662;
 constexpr std::uint32_t kFilterPromptTwo = 2;
 constexpr std::uint16_t kDemoFilterPadHours = 25;
@@ -149,14 +148,4 @@ std::uint32_t gOnOffSettings_ButtonColour(std::uint32_t screen, std::size_t inde
 {
     const std::size_t s = index_of(screen);
     return s < kSettings.size() ? screen_at(s).colour(index) : 0;
-}
-
-void gTempMode_Toggle()
-{
-    const std::uint32_t mode = NVM_paramGetValue(TEMPERATURE_MODE);
-    if (mode <= 1) {
-        const std::uint16_t other = mode == 0 ? 1 : 0;
-        NVM_paramSetNotify16(TEMPERATURE_MODE, &other, kSettingTempMode);
-    }
-    NVM_paramSetValue(kSystemSettingsPending, 1);
 }

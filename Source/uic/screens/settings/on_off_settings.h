@@ -25,7 +25,3 @@ std::uint8_t isFilterPromptTypeTwo();
 
 // The colour of ON (0) or OFF (1) of the screen (tests).
 std::uint32_t gOnOffSettings_ButtonColour(std::uint32_t screen, std::size_t index);
-
-// TEMPERATURE_MODE 0 <-> 1 (setting 15); other values stay. The system
-// settings are marked to be sent in every case.
-void gTempMode_Toggle();

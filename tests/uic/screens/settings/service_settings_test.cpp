@@ -17,6 +17,7 @@
 #include "screens/settings/option_screen.h"
 #include "screens/settings/service_settings.h"
 #include "screens/settings/system_type.h"
+#include "screens/settings/temp_mode.h"
 #include "testkit/can_capture.h"
 #include "ui/popup_window.h"
 #include "ui/ui_common.h"
