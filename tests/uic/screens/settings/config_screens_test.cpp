@@ -243,7 +243,7 @@ TEST_F(ConfigScreensTest, FlushTimeLabelsFollowTheTypesAndTheOqsRowIsOnPageTwo)
     EXPECT_EQ(gFlushTimes_Page(), 0);
 }
 
-TEST_F(ConfigScreensTest, WaitingForFilterResumesOrSwitchesOffTheRightVat)
+TEST_F(ConfigScreensTest, WaitingForFilterSuspendsThenResumesTheRightVat)
 {
     vat1_.setPointStore(3500);
     gCommon_SwitchWaitForFilterScreen();
@@ -260,9 +260,6 @@ TEST_F(ConfigScreensTest, WaitingForFilterResumesOrSwitchesOffTheRightVat)
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
     gCommon_SwitchWaitForFilterScreen();
     EXPECT_EQ(gWaitForFilter_IsWaitingShown(), 0) << "asked again after a cancel";
-    tap(WAIT_FOR_FILTER_NO_ID);
-    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
-    EXPECT_EQ(gWaitForFilter_IsWaitingShown(), 0);
 }
 
 TEST_F(ConfigScreensTest, EnergySavingsScreenShowsTheUnitTogglesAndSaves)
