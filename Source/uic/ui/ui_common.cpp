@@ -87,7 +87,7 @@ void gCommon_SwitchWaitForFilterScreen()
     const std::int32_t current = UI_GetCurrentScreen();
     if (current == SCREEN_HOME || current == SCREEN_FILTRATION_MENU) {
         VAT_heatingSuspend(VAT_getAO(1));
-        gWaitForFilter_ShowWaiting();
+        gWaitForFilter_ShowQuestion();
         switch_from(static_cast<std::uint32_t>(current), SCREEN_WAIT_FOR_FILTER);
     } else if (current == SCREEN_WAIT_FOR_FILTER) {
         switch_from(SCREEN_WAIT_FOR_FILTER, SCREEN_HOME);

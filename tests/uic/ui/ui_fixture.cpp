@@ -20,7 +20,10 @@
 #include "screens/cook/recipe_icon.h"
 #include "screens/cook/vat_power.h"
 #include "screens/settings/basic_auto_filter.h"
+#include "screens/settings/option_screen.h"
+#include "screens/settings/value_screen.h"
 #include "screens/settings/screen_saver.h"
+#include "screens/settings/service_settings.h"
 #include "ui/deferred_action.h"
 #include "ui/desktop.h"
 #include "ui/gui_app.h"
@@ -63,6 +66,9 @@ void UiTest::SetUp()
     UI_ValueEditorReset();
     UI_VatErrorViewsReset();
     UI_DeferredActionReset();
+    OptionScreen::resetAll();
+    ValueScreen::resetAll();
+    gServiceSettings_Reset();
     UI_LoadLanguage();
     VAT_stateSet(VAT_getAO(0), 0);
     VAT_stateSet(VAT_getAO(1), 0);

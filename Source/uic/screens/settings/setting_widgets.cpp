@@ -54,6 +54,13 @@ UiButtonDesc gSetting_ChoiceButton(std::uint32_t text_id, int width, int height,
     return d;
 }
 
+UiButtonDesc gSetting_AnswerButton(std::uint32_t text_id, int width, int height, const GUI_FONT* font)
+{
+    UiButtonDesc d = gSetting_ChoiceButton(text_id, width, height, font);
+    d.flags = static_cast<std::uint16_t>(d.flags & ~UI_BTN_ALWAYS_CLICKABLE);
+    return d;
+}
+
 void gSetting_MarkChoice(UiButtonDesc& button, bool chosen)
 {
     button.colour = chosen ? SETTING_CHOSEN : SETTING_NOT_CHOSEN;
@@ -66,6 +73,11 @@ void gSetting_OpenKeypad(std::int8_t purpose, ScreenId screen)
     UI_SetKeypadActive();
     UI_SetTargetScreen(screen);
     UI_OpenPasscodeKeypad();
+}
+
+void gSetting_KeypadDone()
+{
+    if (UI_PasscodeIsEntryLocked() == 0) UI_ClearKeypadActive();
 }
 
 // The keypad's own digits parser, without its empty entry and kept to what

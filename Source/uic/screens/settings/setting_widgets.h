@@ -28,12 +28,19 @@ UiButtonDesc gSetting_MenuPictureButton(const GUI_BITMAP& normal, const GUI_BITM
 // A 3D button with a text (by id) on a coloured face whose release calls the
 // record's callback.
 UiButtonDesc gSetting_ChoiceButton(std::uint32_t text_id, int width, int height, const GUI_FONT* font);
+// The same text button, but its release switches to the record's target
+// (YES/NO and CANCEL answers).
+UiButtonDesc gSetting_AnswerButton(std::uint32_t text_id, int width, int height, const GUI_FONT* font);
 // The face colour of a choice button.
 void gSetting_MarkChoice(UiButtonDesc& button, bool chosen);
 
 // Opens the numeric keypad over the screen for a keypad purpose; an
 // accepted entry comes back to `screen`.
 void gSetting_OpenKeypad(std::int8_t purpose, ScreenId screen);
+
+// Entering a screen again after its keypad closed: the keypad no longer
+// holds the touches.
+void gSetting_KeypadDone();
 
 // The value of a text of 1..max_digits (at most 9) decimal digits; false for
 // an empty text, any other character or more digits.
