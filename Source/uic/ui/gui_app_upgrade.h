@@ -1,26 +1,42 @@
 #pragma once
-// The GUI application interface of the software upgrade. Only what the
-// deferred UI action, the header bar, the vat managers and the upgrade
-// objects need so far (the start after a vat switched off only traces);
-// completed with the upgrade glue.
+// The GUI application interface of the software upgrade: the upgrade screen
+// state and the switch it causes, the busy flag derived from it, the
+// progress value, the starts, the buttons that post to the upgrade HMI
+// object, and the request flags of the upgrade task. The state is written
+// by the upgrade object (through the deferred UI slot) and by the GUI task;
+// the last write wins. Posts and flags run in the caller's thread.
 
 #include <cstdint>
 
-// Stores the software-upgrade screen state and shows its screen (GUI task).
+// Stores the software-upgrade screen state and shows its screen (GUI task):
+// 0 leaves for the home screen (parameter 746 set) or the diagnostics
+// screen; 1-28, 31-34 and 37-57 show the upgrade screen; others only store.
 void GUI_App_SwUpgrade_ShowState(std::uint32_t state);
-// The upgrade-busy flag that the pop-ups and views test before acting
-// (any thread). Stand-in: only the flag, set directly, until the upgrade
-// screen updates it with its states.
-std::uint8_t GUI_App_SwUpgrade_IsBusy();
-void GUI_App_SwUpgrade_SetBusy(std::uint8_t busy);
 // The software-upgrade screen state shown last.
 std::uint32_t GUI_App_SwUpgrade_GetState();
-// Starts the software upgrade (the upgrade HMI's start signal). A stand-in
-// until the upgrade glue exists: it is only traced.
+// Only stores the state (tests and the screen's own buttons).
+void GUI_App_SwUpgrade_SetState(std::uint32_t state);
+// Starts an upgrade (706 to the HMI object); with the fryer busy and the
+// menu-upgrade origin 1 only state 30 is stored.
 void GUI_App_SwUpgrade_Start();
 // Starts the software upgrade with the USB menu-upgrade origin, once the
 // vat was switched off.
 void GUI_App_SwUpgrade_StartAfterVatOff();
+
+// The upgrade-busy flag the cook views and filtration panels test.
+void GUI_App_SwUpgrade_UpdateBusyFlag(std::uint32_t state);
+std::uint8_t GUI_App_SwUpgrade_IsBusy();
+void GUI_App_SwUpgrade_SetBusy(std::uint8_t value);
+// The progress value the initiating screen's ring shows.
+std::uint32_t GUI_App_SwUpgrade_GetProgress();
+
+// The buttons' events to the upgrade HMI object.
+void GUI_App_SwUpgrade_PostEvt709();
+void GUI_App_SwUpgrade_PostEvt710();
+void GUI_App_SwUpgrade_PostEvt714();
+void GUI_App_SwUpgrade_PostEvt765();
+void GUI_App_SwUpgrade_PostEvt766();
+void confirmVatSelected();
 
 // Each raises one request of the upgrade task (upgrade/upgrade_task.h):
 // load every image from the stick, install on this board, send the images

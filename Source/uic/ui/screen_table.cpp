@@ -32,6 +32,7 @@
 #include "screens/settings/vat_tuning.h"
 #include "ui/keyboard.h"
 #include "ui/manager_settings.h"
+#include "ui/node_id_setup.h"
 #include "ui/screen_convention.h"
 
 #include <cstddef>
@@ -158,7 +159,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_FILTER_PROMPT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FILTER_LOCKOUT, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_FRYER_TYPE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_SKIPPED_FILTER_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SKIPPED_FILTER_TYPE, gEvSkippedFilterTypeHandler},
     UiScreenRow{SCREEN_DISCARD_SOON_NOTICE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_ADVANCE_OIL_NOTICE, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_CLEAN_SCREEN, UI_ScreenNotBuiltHandler},
@@ -176,7 +177,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_COPY_SETTINGS_FROM_USB, gEvCopySettingsFromUsbHandler},
     UiScreenRow{SCREEN_ROTATE_SHORTENING, gEvRotateShorteningHandler},
     UiScreenRow{SCREEN_BYPASS_BUTTON_DISPLAY, gEvBypassButtonDisplayHandler},
-    UiScreenRow{SCREEN_VAT_ID_SETUP, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_VAT_ID_SETUP, gEvNodeIdSetupHandler},
     UiScreenRow{SCREEN_RETURN_VALVES, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_SCRAPE_PAD, UI_ScreenNotBuiltHandler},
     UiScreenRow{SCREEN_COOK_CANCEL_EXTENDED, gEvCookCancelExtendedHandler},

@@ -1,5 +1,7 @@
 #include "screens/cook/recipe_edit.h"
 
+#include "platform/trace.h"
+
 #include <atomic>
 
 namespace {
@@ -20,3 +22,4 @@ void gRecipeEdit_ClearShake2TimeEntry() { g_shake2_entry.store(0); }
 void gRecipeEdit_SetNameChanged(std::uint8_t changed) { g_name_changed.store(changed); }
 std::uint8_t gRecipeEdit_IsNameChanged() { return g_name_changed.load(); }
 const UiScreenLayout* gRecipeEdit_GetHeaderLayout() { return nullptr; }
+void gRecipeEdit_SaveProduct() { UIC_TRACE("recipe product %u saved", g_product.load()); }

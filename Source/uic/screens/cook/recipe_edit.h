@@ -23,3 +23,6 @@ std::uint8_t gRecipeEdit_IsNameChanged();
 // (its title and the product's name) that the product selection draws over
 // itself when the editor opened it; nullptr while the editor has none.
 const UiScreenLayout* gRecipeEdit_GetHeaderLayout();
+// Stand-in until the recipe editor is built: saves the edited product (the
+// back and home keys call it before "SAVED"); only traced.
+void gRecipeEdit_SaveProduct();

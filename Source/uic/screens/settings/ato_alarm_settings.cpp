@@ -16,3 +16,5 @@ std::uint8_t gAlarmTime_SetFromKeypad(std::uint8_t purpose, std::uint32_t value,
     const bool ok = entry != nullptr && entry[0] != '\0' && value >= kAlarmMin && value <= kAlarmMax;
     return ok ? 1 : 0;
 }
+
+void gAlarmSettings_Prepare() { UIC_TRACE("alarm settings prepared"); }

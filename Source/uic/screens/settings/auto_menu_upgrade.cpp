@@ -31,3 +31,5 @@ void gAutoSwUpgradeTime_SetHoursText(std::uint32_t hours) { set_text(g_hours, ho
 void gAutoSwUpgradeTime_SetMinutesText(std::uint32_t minutes) { set_text(g_minutes, minutes); }
 std::uint32_t gAutoSwUpgradeTime_GetHours() { return UI_DecimalTextToInt(g_hours.data()); }
 std::uint32_t gAutoSwUpgradeTime_GetMinutes() { return UI_DecimalTextToInt(g_minutes.data()); }
+
+void gAutoMenuChange_Prepare() { UIC_TRACE("auto menu change prepared"); }

@@ -13,3 +13,6 @@ void gAutoSwUpgradeTime_SetHoursText(std::uint32_t hours);
 void gAutoSwUpgradeTime_SetMinutesText(std::uint32_t minutes);
 std::uint32_t gAutoSwUpgradeTime_GetHours();
 std::uint32_t gAutoSwUpgradeTime_GetMinutes();
+// Loads the auto menu change screen from the stored settings. Stand-in
+// until the screen is built: only traced.
+void gAutoMenuChange_Prepare();

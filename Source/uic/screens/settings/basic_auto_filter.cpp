@@ -2,6 +2,7 @@
 
 #include "can/can_send.h"
 #include "params/param_ids.h"
+#include "platform/trace.h"
 
 #include <atomic>
 
@@ -36,3 +37,5 @@ std::uint8_t gBackButton_LaneConfigFromService(std::uint8_t value, std::uint8_t 
     if (set == 1) g_lane_config_from_service.store(value);
     return g_lane_config_from_service.load();
 }
+
+void gBasketLift_Prepare() { UIC_TRACE("basket lift prepared"); }

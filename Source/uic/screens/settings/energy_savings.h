@@ -8,3 +8,6 @@
 // which stores them with its save button.
 void gEnergySavings_SetSetbackTempText(std::uint16_t value);
 void gEnergySavings_SetIdleTimeText(std::uint32_t minutes);
+// Loads the screen from the stored settings. Stand-in until the screen is
+// built: only traced.
+void gEnergySavings_Prepare();
