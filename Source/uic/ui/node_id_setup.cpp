@@ -23,7 +23,7 @@ constexpr std::uint32_t kTextNumberOfUis = 1307;
 constexpr std::uint32_t kTextFirstDigit = 111;
 constexpr std::uint8_t kPopupSetupComplete = 70;
 constexpr std::uint8_t kSystemPopupKeepsTimer = 22;
-constexpr int kNumberOfUiLine = 3;  // NUMBER_OF_UI's key in the configuration file
+
 constexpr std::size_t kButtons = 5;
 constexpr int kFrameWidth = 135;
 constexpr int kFrameHeight = 120;
@@ -80,7 +80,7 @@ void chosen(std::uint32_t index)
     if (g_mode == NODE_ID_MODE_NUMBER_OF_UI) {
         char value[12];
         std::snprintf(value, sizeof value, "%d", static_cast<int>(index + 1));
-        replace_line_in_file(kNumberOfUiLine, value);
+        replace_line_in_file(CFG_NUMBER_OF_UI, value);
     } else if (g_mode == NODE_ID_MODE_BOARD) {
         NVM_paramSetValue(UI_NODE_ID, index);
         write_vat_id(static_cast<std::uint8_t>(index));
