@@ -23,7 +23,8 @@ constexpr int kTargetShownMs = 100;
 constexpr int kRunPollMs = 10;
 constexpr int kButtonSize = 86;
 constexpr int kButtonRadius = 8;
-constexpr int kImageOffset = 10;
+// Our 80 x 80 images sit centred in the 86 x 86 face.
+constexpr int kImageOffset = 3;
 constexpr const char* kPrompt = "PRESS THE CROSS HAIR TO PERFORM TOUCH CALIBRATION";
 constexpr const char* kQuestion = "SAVE THE CALIBRATED TOUCH POINTS ?";
 
