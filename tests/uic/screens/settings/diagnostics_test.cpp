@@ -605,7 +605,7 @@ TEST_F(DiagnosticsTest, TheUsbRowsRecordWhereTheUpgradeWasStarted)
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_SOFTWARE_UPGRADE);
     EXPECT_EQ(gUsbMenuOperation_GetUpgradeOrigin(), USB_ORIGIN_MENU_OPERATION);
     EXPECT_EQ(gCommon_DiagnosticsCaller(0, 0), 4u);
-    EXPECT_TRUE(trace_.contains("software upgrade start"));
+    EXPECT_TRUE(trace_.contains("upgrade HMI signal 706")) << "the start goes to the upgrade HMI";
 
     go(SCREEN_USB_MENU_UPLOAD);
     EXPECT_EQ(gUsbMenuUpload_LineText(), 573);
