@@ -41,8 +41,10 @@ TEST_F(DiagnosticsSystemTest, ServiceMenuGatewayDatabaseAndFibReset)
     // In and back out.
     to_service_menu(kBoard, touch);
     ASSERT_TRUE(wait_until([&] { return program_mode_enters(bus, 4) == 1; }, WAIT_MS));
+    // Back from the service menu leads to the diagnostics screen (CREW).
     tap(kBoard, HEADER_BACK_X, HEADER_BACK_Y);
-    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, 81)));
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, text_in(LANGUAGE_ENGLISH, 545)); }, WAIT_MS));
+    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, 80)));
 
     // TECH MODES, CLEAR STATISTICS, TOBRIX DATABASE, YES. The gateway's
     // folder and database files come with the gateway installed.

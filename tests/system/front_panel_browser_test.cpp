@@ -6,6 +6,7 @@
 #include "diagnostics_walk.h"
 #include "filtration_walk.h"
 #include "keypad_walk.h"
+#include "nav_keys_walk.h"
 #include "menus_walk.h"
 #include "panel_frame.h"
 #include "system_fixture.h"
@@ -268,6 +269,19 @@ TEST_F(FrontPanelBrowserTest, ThePageReachesSetDateAndPicksADay)
         WAIT_MS))
         << read(kBoard, "/dev/rtc0");
     ASSERT_TRUE(page_shows_panel());
+}
+
+// The manager's settings and the back key, by clicks on the page.
+class FrontPanelNavKeysTest : public NavKeysWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelNavKeysTest, ClicksOnThePageWalkTheManagersSettingsAndBackToTheMainMenu)
+{
+    make_fryer();
+    program_lane_product(kBoard, "FRIES", 180, 350);
+    open_page();
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    manager_back_walk(kBoard, [this](int x, int y) { click_screen(x, y); }, bus);
 }
 
 }  // namespace

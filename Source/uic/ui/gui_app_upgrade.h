@@ -2,10 +2,9 @@
 // The GUI application interface of the software upgrade: the upgrade screen
 // state and the switch it causes, the busy flag derived from it, the
 // progress value, the starts, the buttons that post to the upgrade HMI
-// object, and the request flags of the upgrade task.
-//
-// Stand-in: the state switch, busy flag, starts and posts are the least the
-// upgrade screen and its object need; completed with the upgrade glue.
+// object, and the request flags of the upgrade task. The state is written
+// by the upgrade object (through the deferred UI slot) and by the GUI task;
+// the last write wins. Posts and flags run in the caller's thread.
 
 #include <cstdint>
 

@@ -1,14 +1,21 @@
 #pragma once
-// The back, home and diagnostics keys of the header bar. Only what the header
-// bar needs so far (the home key of the home screen opens the main menu,
-// every other press leaves for the main menu, back goes to the main menu,
-// diagnostics to the diagnostics screen); completed with the back, home and
-// diagnostics keys.
+// The back, home and diagnostics keys of the header bar. Each first lets the
+// screen being left finish what must not be lost (an edited product saved,
+// a lane configuration stored, valves closed, the upgrade object told, a
+// manual filtration ended), then switches through the router. Leaving for
+// the main menu, the settings access or the diagnostics screen also ends the
+// other boards' program mode. GUI task only (the header bar's callback).
 
-// The home (menu) key: from the home screen the main menu through the
-// glue's checks; from any other screen the main menu.
+#include <cstdint>
+
+// The home (menu) key: the rule of the current screen, evaluated once.
 void gHomeButton_Pressed();
-// The back key.
+// The back key: the current screen's exit and its destination.
 void gBackButton_Pressed();
-// The diagnostics key; 1 when it switched.
+// The diagnostics key; 1 when it went on to the switch to the diagnostics
+// screen (which the router may still refuse), 0 when the screen kept it.
 int UI_HeaderDiagnosticsPressed();
+
+// Where the back key leaves the screen for when no rule of its own applies
+// (ids above the table go to the main menu).
+std::uint32_t UI_BackParentScreen(std::uint32_t screen);

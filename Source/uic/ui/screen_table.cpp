@@ -59,6 +59,7 @@
 #include "screens/settings/system_type.h"
 #include "ui/keyboard.h"
 #include "ui/manager_settings.h"
+#include "ui/node_id_setup.h"
 #include "ui/screen_convention.h"
 
 #include <cstddef>
@@ -185,7 +186,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_FILTER_PROMPT, gEvFilterPromptHandler},
     UiScreenRow{SCREEN_FILTER_LOCKOUT, gEvFilterLockoutHandler},
     UiScreenRow{SCREEN_FRYER_TYPE, gFryerType_Handler},
-    UiScreenRow{SCREEN_SKIPPED_FILTER_TYPE, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_SKIPPED_FILTER_TYPE, gEvSkippedFilterTypeHandler},
     UiScreenRow{SCREEN_DISCARD_SOON_NOTICE, gEvDiscardSoonNoticeHandler},
     UiScreenRow{SCREEN_ADVANCE_OIL_NOTICE, gEvAdvanceOilNoticeHandler},
     UiScreenRow{SCREEN_CLEAN_SCREEN, gEvCleanScreenHandler},
@@ -203,7 +204,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_COPY_SETTINGS_FROM_USB, gEvCopySettingsFromUsbHandler},
     UiScreenRow{SCREEN_ROTATE_SHORTENING, gEvRotateShorteningHandler},
     UiScreenRow{SCREEN_BYPASS_BUTTON_DISPLAY, gEvBypassButtonDisplayHandler},
-    UiScreenRow{SCREEN_VAT_ID_SETUP, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_VAT_ID_SETUP, gEvNodeIdSetupHandler},
     UiScreenRow{SCREEN_RETURN_VALVES, gServiceSettingsTMValveNumberSelection},
     UiScreenRow{SCREEN_SCRAPE_PAD, gEvScrapePadHandler},
     UiScreenRow{SCREEN_COOK_CANCEL_EXTENDED, gEvCookCancelExtendedHandler},

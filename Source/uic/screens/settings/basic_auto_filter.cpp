@@ -93,3 +93,5 @@ std::uint8_t gBackButton_LaneConfigFromService(std::uint8_t value, std::uint8_t 
     if (set == 1) g_lane_config_from_service.store(value);
     return g_lane_config_from_service.load();
 }
+
+void gBasketLift_Prepare() { UIC_TRACE("basket lift prepared"); }

@@ -10,3 +10,7 @@
 std::uint8_t gManualFiltration_IsServiceRowEnabled();
 // The row's press; until the screens exist it is only traced.
 void gManualFiltration_ServiceRowPressed();
+// 1 while a manual filtration runs (the back, home and diagnostics keys
+// then stay on the screen). Stand-in: a flag that only tests set.
+std::uint8_t gManualFiltration_IsBusy();
+void gManualFiltration_SetBusy(std::uint8_t busy);
