@@ -24,6 +24,7 @@
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
 #include "screens/settings/filtration_menu.h"
+#include "screens/settings/manual_filtration.h"
 #include "screens/settings/service_support.h"
 #include "ui/app_flags.h"
 #include "ui/deferred_action.h"

@@ -107,7 +107,7 @@ std::uint32_t diag_done_back(std::uint32_t caller)
 
 std::uint32_t filter_attribute_back()
 {
-    switch (gFilterAttr_GetEditedAttribute()) {
+    switch (gFiltrationSettings_GetAttributePage()) {
     case 0:
     case 1: return SCREEN_FILTER_PROMPT;
     case 3: return SCREEN_QUICK_FILTER_SETTINGS;

@@ -381,4 +381,3 @@ std::uint8_t gAlarmTime_SetFromKeypad(std::uint8_t purpose, std::uint32_t value,
     return 1;
 }
 
-void gAlarmSettings_Prepare() { UIC_TRACE("alarm settings prepared"); }

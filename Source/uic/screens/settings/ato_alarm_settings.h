@@ -69,6 +69,3 @@ void gAlarmTime_OpenHoldKeypad();
 // Keypad purposes 50 (shake) and 51 (hold): the alarm time 1..60, stored at
 // once; 1 when stored, else 0.
 std::uint8_t gAlarmTime_SetFromKeypad(std::uint8_t purpose, std::uint32_t value, const char* entry);
-// Loads the alarm settings list (97) from the stored settings. Stand-in
-// until the screen is built: only traced.
-void gAlarmSettings_Prepare();

@@ -94,4 +94,3 @@ std::uint8_t gBackButton_LaneConfigFromService(std::uint8_t value, std::uint8_t 
     return g_lane_config_from_service.load();
 }
 
-void gBasketLift_Prepare() { UIC_TRACE("basket lift prepared"); }

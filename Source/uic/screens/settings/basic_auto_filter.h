@@ -34,6 +34,3 @@ void gBasicAutoFilter_ApplyFryerTypeDefaults(std::uint32_t button);
 // With set = 1 stores value (1: entered from the service settings, 0: from
 // the manager settings) and returns it; otherwise returns the stored value.
 std::uint8_t gBackButton_LaneConfigFromService(std::uint8_t value, std::uint8_t set);
-// Loads the basket lift pair from BASKET_LIFT. Stand-in until the screen
-// is built: only traced.
-void gBasketLift_Prepare();

@@ -48,12 +48,4 @@ const char* gInfo_FormatTimeOfDay(std::uint32_t packed, std::uint8_t with_second
 // on the screen.
 GUI_RECT gManualFiltration_GetButtonRect() { return GUI_RECT{0, 0, 800, 480}; }
 
-namespace {
-std::atomic<std::uint8_t> g_manual_busy{0};
-}
-
-void gManualFiltration_SetBusy(std::uint8_t busy) { g_manual_busy.store(busy); }
-
-std::uint8_t gManualFiltration_GetBusy() { return g_manual_busy.load(); }
-
 void gManualFiltration_ShowReturnValveScreen() { UIC_TRACE("manual filtration: return valve screen"); }

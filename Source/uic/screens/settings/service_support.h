@@ -29,9 +29,7 @@ const char* gInfo_FormatTimeOfDay(std::uint32_t packed, std::uint8_t with_second
 
 // The screen rectangle of the manual filtration's valve buttons.
 GUI_RECT gManualFiltration_GetButtonRect();
-// The manual-filtration screen's busy flag and its return-valve screen.
-// Stand-ins until the manual-filtration screen is built: the flag is kept,
-// the screen switch traced.
-void gManualFiltration_SetBusy(std::uint8_t busy);
-std::uint8_t gManualFiltration_GetBusy();
+// The manual-filtration screen's return-valve screen (the busy flag is in
+// manual_filtration.h). A stand-in until the manual-filtration screen is
+// built: the screen switch is traced.
 void gManualFiltration_ShowReturnValveScreen();
