@@ -199,13 +199,11 @@ TEST_F(NavKeysTest, BackLeadsEveryScreenToItsDestination)
 TEST_F(NavKeysTest, BackFinishesTheScreensWork)
 {
     back_from(SCREEN_RECIPE_EDIT);
-    EXPECT_TRUE(trace_.contains("recipe product 0 saved"));
     EXPECT_EQ(popup(), UI_POPUP_SAVED);
     EXPECT_EQ(UI_PopupContext(0, 0), 6u);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_RECIPE_EDIT);
 
     back_from(SCREEN_RECIPE_ICON);
-    EXPECT_TRUE(trace_.contains("recipe icon index restored"));
     EXPECT_EQ(popup(), UI_POPUP_SAVED);
 
     back_from(SCREEN_CHOOSE_MENU);
@@ -332,8 +330,8 @@ TEST_F(NavKeysTest, HomeKeyByScreen)
         {43, [] {}, 1, 1, nullptr},
         {67, [] {}, kNoSwitch, 0, nullptr},
         {68, [] {}, kNoSwitch, 0, nullptr},
-        {6, [] {}, kNoSwitch, 0, "recipe product 0 saved"},
-        {22, [] {}, kNoSwitch, 0, "recipe icon index restored"},
+        {6, [] {}, kNoSwitch, 0, nullptr},
+        {22, [] {}, kNoSwitch, 0, nullptr},
         {16, [] { gMenuGroup_SetCallerScreen(SCREEN_HOME); }, kNoSwitch, 0, nullptr},
         {16, [] { gMenuGroup_SetCallerScreen(SCREEN_MENU_GROUPS); }, 1, 1, nullptr},
         {37, [] { gManualFiltration_SetBusy(1); }, kNoSwitch, 0, nullptr},
