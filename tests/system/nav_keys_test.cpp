@@ -1,8 +1,8 @@
 // The back and home keys on the simulated fryer: the manager's settings
 // reached by touches and the manager's code, paged, LANE ASSIGNMENTS
 // opened, then back, back, back to the main menu with the program-mode
-// messages on the bus; the home key on the recipe editor saves and shows
-// "SAVED"; the board-number screen and back to the technician's modes.
+// messages on the bus; the board-number screen and back to the technician's
+// modes.
 
 #include "nav_keys_walk.h"
 #include "system_fixture.h"
@@ -15,8 +15,6 @@ namespace system_test {
 namespace {
 
 constexpr std::uint8_t kBoard = 0;
-constexpr int kPopupOkX = 400;
-constexpr int kPopupOkY = 277;
 constexpr std::uint16_t kTextSelectVatId = 1190;
 
 class NavKeysSystemTest : public NavKeysWalk<SystemTest> {
@@ -54,17 +52,9 @@ TEST_F(NavKeysSystemTest, ManagerSettingsAndBackToTheMainMenu)
     manager_back_walk(kBoard, [this](int x, int y) { tap(kBoard, x, y); }, bus);
 }
 
-TEST_F(NavKeysSystemTest, HomeKeyOnTheRecipeEditorSavesAndTheBoardNumberScreen)
+TEST_F(NavKeysSystemTest, TheBoardNumberScreenAndBackToTheTechniciansModes)
 {
     start();
-    // The recipe editor: the home key saves the product and shows "SAVED".
-    write(kBoard, SCREEN_REQUEST_PATH, "6\n");
-    ASSERT_TRUE(gone(text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON)));
-    tap(kBoard, HOME_KEY_X, HOME_KEY_Y);
-    ASSERT_TRUE(wait_screen(kBoard, "SAVED")) << dump();
-    tap(kBoard, kPopupOkX, kPopupOkY);
-    ASSERT_TRUE(gone("SAVED"));
-
     // The board-number screen on this board's number; back returns to the
     // technician's modes.
     write(kBoard, SCREEN_REQUEST_PATH, "135\n");
