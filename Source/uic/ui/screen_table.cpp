@@ -22,6 +22,7 @@
 #include "screens/cook/recipe_icon.h"
 #include "screens/settings/date_time.h"
 #include "screens/settings/energy_stats.h"
+#include "screens/settings/fresh_oil.h"
 #include "screens/settings/filter_stats.h"
 #include "screens/settings/information.h"
 #include "screens/settings/language.h"
@@ -151,7 +152,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_RECIPES_NOT_AVAILABLE, gEvRecipesNotAvailableHandler},
     UiScreenRow{SCREEN_FLUSH_TIMES, gFlushTimes_Handler},
     UiScreenRow{SCREEN_CHOOSE_MENU, gEvChooseMenuEventHandler},
-    UiScreenRow{SCREEN_FRESH_OIL, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FRESH_OIL, gEvFreshOilHandler},
     UiScreenRow{SCREEN_BASIC_AUTO_FILTER, gBasicAutoFilter_Handler},
     UiScreenRow{SCREEN_OQS_SETUP, gEvOqsSetupHandler},
     UiScreenRow{SCREEN_OQS_TYPE, gEvOqsTypeHandler},

@@ -13,6 +13,7 @@
 #include "platform/byte_order.h"
 #include "screens/settings/energy_stats.h"
 #include "screens/settings/filter_stats.h"
+#include "screens/settings/fresh_oil.h"
 #include "screens/settings/information.h"
 #include "screens/settings/oil_stats.h"
 #include "screens/settings/report_card.h"
@@ -20,6 +21,7 @@
 #include "ui/keyboard.h"
 #include "ui/keypad_entry.h"
 #include "ui/screen_router.h"
+#include "ui/ui_text.h"
 
 #include <gtest/gtest.h>
 
@@ -406,6 +408,58 @@ TEST_F(Information, TheChoiceLoadsTheReportOfItsRow)
     EXPECT_EQ(gReportCard_Values().filter_percent, 50);
     EXPECT_EQ(gReportCard_Values().oqs_state, 1);
     EXPECT_TRUE(drawn("YESTERDAY'S REPORT") && drawn("50%") && drawn("OQS MEASURED"));
+}
+
+TEST_F(Information, FreshOilCountersResetDateAndTheCounterOnTheMasterOnly)
+{
+    set_param(FRESH_OIL_COOKS_LEFT, 12);
+    set_param(FRESH_OIL_COOKS_RIGHT, 340);
+    set_param(FRESH_OIL_DISPOSES_LEFT, 5);
+    set_param(FRESH_OIL_DISPOSES_RIGHT, 70000);
+    set_param(FRESH_OIL_COUNTER, 9);
+    set_bytes(OIL_CHANGE_RESET_DATE, {5, 3, 24});
+    set_bytes(OIL_CHANGE_RESET_TIME, {41, 7, 14});
+    set_param(TIME_FORMAT, 0);
+    struct Case {
+        std::uint32_t date_format;
+        const char* date;
+    };
+    for (const Case& c : {Case{0, "05-03-24 14:07 "}, Case{1, "03-05-24 14:07 "}, Case{7, "05-03-24 14:07 "}}) {
+        set_param(DATE_FORMAT, c.date_format);
+        EXPECT_STREQ(gFreshOil_ValueText(3, 1), c.date) << c.date_format;
+    }
+    set_param(TIME_FORMAT, 1);
+    set_param(DATE_FORMAT, 0);
+    EXPECT_STREQ(gFreshOil_ValueText(3, 1), (std::string("05-03-24 02:07 ") + UI_GetText(427)).c_str());
+    EXPECT_STREQ(gFreshOil_ValueText(1, 0), "12");
+    EXPECT_STREQ(gFreshOil_ValueText(1, 1), "340");
+    EXPECT_STREQ(gFreshOil_ValueText(2, 0), "5");
+    EXPECT_STREQ(gFreshOil_ValueText(2, 1), "70000");
+    EXPECT_STREQ(gFreshOil_ValueText(4, 1), "9");
+    EXPECT_STREQ(gFreshOil_ValueText(4, 0), "");
+    EXPECT_STREQ(gFreshOil_ValueText(5, 1), "");
+    EXPECT_STREQ(gFreshOil_ValueText(1, 2), "") << "no third vat";
+
+    set_param(TIME_FORMAT, 0);
+    for (bool split : {false, true}) {
+        for (std::uint32_t node : {0U, 1U}) {
+            fryer(split);
+            set_param(UI_NODE_ID, node);
+            UI_SwitchScreen(SCREEN_HOME);
+            exec();
+            go(SCREEN_FRESH_OIL);
+            EXPECT_TRUE(drawn("FRESH OIL"));
+            EXPECT_TRUE(drawn("NUMBER OF COOKS SINCE LAST RESET") && drawn("340"));
+            EXPECT_TRUE(drawn("DISPOSE COUNT SINCE LAST RESET") && drawn("70000"));
+            EXPECT_TRUE(drawn("FRESH OIL COUNTER RESET DATE") && drawn("05-03-24 14:07 "));
+            EXPECT_EQ(drawn("FRESH OIL COUNTER"), node == 0) << "node " << node;
+            EXPECT_EQ(drawn("12"), split) << "the left column only on a split fryer";
+            EXPECT_EQ(drawn("LEFT VAT"), split);
+            EXPECT_EQ(drawn("LAST OCCURRENCE"), !split);
+            if (node == 0) write_png(std::string("fresh_oil") + (split ? "_split" : "_full"));
+        }
+    }
+    set_param(UI_NODE_ID, 0);
 }
 
 TEST_F(Information, PicturesOfEveryScreen)

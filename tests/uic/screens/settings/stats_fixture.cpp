@@ -4,6 +4,7 @@
 #include "screens/cook/lane_config.h"
 #include "screens/settings/energy_stats.h"
 #include "screens/settings/filter_stats.h"
+#include "screens/settings/fresh_oil.h"
 #include "screens/settings/information.h"
 #include "screens/settings/oil_stats.h"
 #include "screens/settings/report_card.h"
@@ -22,6 +23,7 @@ void StatsTest::SetUp()
     gInformation_Reset();
     gOilStats_Reset();
     gEnergyStats_Reset();
+    gFreshOil_Reset();
     gReportCard_Reset();
     fryer(false);
 }
