@@ -5,6 +5,7 @@
 #include "headless_browser.h"
 #include "diagnostics_walk.h"
 #include "filtration_walk.h"
+#include "service_walk.h"
 #include "keypad_walk.h"
 #include "nav_keys_walk.h"
 #include "menus_walk.h"
@@ -214,6 +215,19 @@ TEST_F(FrontPanelFiltrationTest, ClicksOnThePageReachFilterOffSettings)
     make_fryer();
     open_page();
     open_filter_off(kBoard, [this](int x, int y) { click_screen(x, y); });
+    ASSERT_TRUE(page_shows_panel());
+}
+
+// The service code and the service list's last page, by clicks on the page.
+class FrontPanelServiceTest : public ServiceWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelServiceTest, ClicksOnThePageReachReturnValvesOnTheServiceListsLastPage)
+{
+    make_fryer();
+    open_page();
+    const Tap click = [this](int x, int y) { click_screen(x, y); };
+    open_service_settings(kBoard, click);
+    service_row(kBoard, click, "RETURN VALVES", "3");
     ASSERT_TRUE(page_shows_panel());
 }
 
