@@ -16,8 +16,10 @@
 #include "screens/cook/cook_screen.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
+#include "screens/settings/wait_for_filter.h"
 #include "ui/gui_app.h"
 #include "ui/screen_router.h"
+#include "ui/ui_common.h"
 #include "testkit/can_capture.h"
 
 #include <gtest/gtest.h>
@@ -409,6 +411,34 @@ TEST_F(GlueTest, OnlyFittedValvesCount)
     EXPECT_EQ(NVM_paramGetValue(VALVE_RETRY_RIGHT), 1u) << "only for v = 1";
     GUI_App_ClearValveRecheck(1);
     EXPECT_EQ(NVM_paramGetValue(VALVE_RETRY_RIGHT), 0u);
+}
+
+// The waiting-to-filter question: asked with the right vat's heating
+// suspended; NO switches the right vat off (a request to its manager, none
+// to the left vat's) and returns home without resuming it.
+TEST_F(GlueTest, WaitForFilterNoSwitchesTheRightVatOffAndGoesHome)
+{
+    fill_library(340);
+    start();
+    vat1_.setPointStore(3500);
+    audio_fw_->settle();
+    gCommon_SwitchWaitForFilterScreen();
+    settle();
+    ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_WAIT_FOR_FILTER);
+    EXPECT_EQ(vat1_.setPoint(), 0) << "suspended while asked";
+    ASSERT_EQ(vat_posts(0), 0u);
+    ASSERT_EQ(vat_posts(1), 0u);
+    const WM_HWIN no = WM_GetDialogItem(main_window(), WAIT_FOR_FILTER_NO_ID);
+    ASSERT_NE(no, 0);
+    tap_widget(no);
+    settle();
+    EXPECT_EQ(vat_posts(1), 1u) << "the right vat is asked to switch off";
+    EXPECT_EQ(vat_posts(0), 0u) << "the left vat is left alone";
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+    EXPECT_EQ(vat1_.setPoint(), 0) << "not resumed";
+    EXPECT_EQ(gWaitForFilter_IsWaitingShown(), 0) << "the question stays selected";
+    audio_fw_->settle();
+    EXPECT_EQ(vat_posts(1), 0u) << "the manager took it";
 }
 
 }  // namespace
