@@ -1,7 +1,6 @@
 #include "screens/settings/busy_spinner.h"
 
 #include <array>
-#include <numbers>
 
 namespace {
 
@@ -10,14 +9,20 @@ using FrameSet = std::array<Segment, kBusySpinnerSegments>;
 
 constexpr Segment kBarA = {GUI_POINT{56, -3}, GUI_POINT{74, -3}, GUI_POINT{74, 3}, GUI_POINT{56, 3}};
 constexpr Segment kBarB = {GUI_POINT{72, -4}, GUI_POINT{97, -4}, GUI_POINT{97, 4}, GUI_POINT{72, 4}};
+// The step and pi as the frames were always computed with: the rounded
+// points depend on them.
+constexpr double kStepDegrees = 12.857142;
+constexpr double kPi = 3.1415925;
+constexpr double kHalfTurnDegrees = 180.0;
+constexpr double kUpDegrees = 90.0;
 
 FrameSet rotated(const Segment& bar)
 {
     FrameSet set{};
     for (int s = 0; s < kBusySpinnerSegments; ++s) {
-        const double degrees = 90.0 - s * 360.0 / kBusySpinnerSegments;
+        const double degrees = kUpDegrees - s * kStepDegrees;
         GUI_RotatePolygon(set[static_cast<std::size_t>(s)].data(), bar.data(), kBusySpinnerPoints,
-                          static_cast<float>(degrees * std::numbers::pi / 180.0));
+                          static_cast<float>(degrees * kPi / kHalfTurnDegrees));
     }
     return set;
 }

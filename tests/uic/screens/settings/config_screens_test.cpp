@@ -12,6 +12,7 @@
 #include "screens/cook/lane_config.h"
 #include "screens/settings/ato_alarm_settings.h"
 #include "screens/settings/auto_menu_upgrade.h"
+#include "screens/settings/busy_spinner.h"
 #include "screens/settings/energy_savings.h"
 #include "screens/settings/flush_times.h"
 #include "screens/settings/option_screen.h"
@@ -26,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -87,6 +90,37 @@ protected:
         EXPECT_EQ(GUI_WritePNG(path.c_str()), 1) << path;
     }
 };
+
+// The spinner's needles: frame 7 stands at 90 degrees, where the rotation is
+// none (the bars as drawn), frame 0 a quarter turn from it and frame 21
+// half a turn from frame 7; frames outside 0..27 have no polygon.
+TEST(BusySpinner, FramesTurnTheNeedlesAboutTheOrigin)
+{
+    gBusySpinner_InitFrames();
+    struct Needle {
+        const GUI_POINT* (*frame)(int);
+        std::array<GUI_POINT, 4> bar;
+    };
+    const Needle needles[] = {{gBusySpinner_GetFramePolygonA, {{{56, -3}, {74, -3}, {74, 3}, {56, 3}}}},
+                              {gBusySpinner_GetFramePolygonB, {{{72, -4}, {97, -4}, {97, 4}, {72, 4}}}}};
+    for (const Needle& n : needles) {
+        const GUI_POINT* still = n.frame(7);
+        const GUI_POINT* half = n.frame(21);
+        const GUI_POINT* quarter = n.frame(0);
+        ASSERT_TRUE(still != nullptr && half != nullptr && quarter != nullptr);
+        for (std::size_t p = 0; p < 4; ++p) {
+            EXPECT_EQ(still[p].x, n.bar[p].x) << p;
+            EXPECT_EQ(still[p].y, n.bar[p].y) << p;
+            EXPECT_EQ(half[p].x, -n.bar[p].x) << p;
+            EXPECT_EQ(half[p].y, -n.bar[p].y) << p;
+            // A quarter turn: |x| and |y| swap.
+            EXPECT_EQ(std::abs(quarter[p].x), std::abs(n.bar[p].y)) << p;
+            EXPECT_EQ(std::abs(quarter[p].y), std::abs(n.bar[p].x)) << p;
+        }
+        EXPECT_EQ(n.frame(-1), nullptr);
+        EXPECT_EQ(n.frame(28), nullptr);
+    }
+}
 
 TEST_F(ConfigScreensTest, AtoDelayIsTypedOnTheKeypadAndSavedWithItsPopup)
 {
