@@ -4,6 +4,7 @@
 
 #include "filtration_fixture.h"
 
+#include "control/clock_ao.h"
 #include "control/clock_timers.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -19,6 +20,8 @@
 #include "ui/ui_common.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -308,6 +311,55 @@ TEST_F(FiltrationSettingsTest, CleanScreenCountsDownAndNoGoesHome)
     go(SCREEN_CLEAN_SCREEN);
     tap_id(CLEAN_SCREEN_NO_ID);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+}
+
+// The countdown as the clock object runs it behind the screen: the
+// program's timer table, with the vats, the filtration, the sounds and the
+// messages stood still. One second at a time from 00:30 to 00:00, then home.
+TEST_F(FiltrationSettingsTest, TheClocksCountdownShowsEachSecondAndEndsOnTheHomeScreen)
+{
+    RTC_init();
+    ClockAo& clock = *RTC_getAO();
+    ClockTimerServices still = RTC_programTimerServices();
+    still.vat_state = [](std::uint8_t) -> std::uint8_t { return 0; };
+    still.filter_main_state = []() -> std::uint32_t { return 0; };
+    still.filter_main_vat = []() -> std::uint8_t { return 0; };
+    still.oil_level_watch = [](std::uint8_t) -> std::uint8_t { return 0; };
+    still.recovery_fault_shown = [](std::uint8_t) -> std::uint8_t { return 0; };
+    still.error_set = [](std::uint32_t, std::uint32_t) {};
+    still.hold_timers_tick = [] {};
+    still.check_oqs_reading_due = [] {};
+    still.check_oil_life = [] {};
+    still.play_tune = [](std::uint32_t) {};
+    still.stop_tune = [](std::uint32_t) {};
+    still.key_beep = [] {};
+    still.send_on_times = [] {};
+    still.send_alarm = [](std::uint8_t, std::uint8_t, std::uint8_t) {};
+    still.send_oqs_settings = [] {};
+    still.send_oqs_request = [](std::uint8_t) {};
+    still.auto_upgrade_monitor = [] {};
+    RTC_setTimerServices(&still);
+
+    gCleanScreen_ShowCleanNowPrompt();
+    go(SCREEN_CLEAN_SCREEN);
+    tap_id(CLEAN_SCREEN_YES_ID);
+    ASSERT_EQ(gCleanScreen_GetMode(), CLEAN_SCREEN_CLEANING);
+    EXPECT_STREQ(gCleanScreen_CountdownText(), "00:30");
+    for (int left = 29; left >= 0; --left) {
+        clock.timers().secondTick(clock);
+        exec();
+        char expected[8];
+        std::snprintf(expected, sizeof expected, "00:%02d", left);
+        ASSERT_STREQ(gCleanScreen_CountdownText(), expected);
+        ASSERT_TRUE(drawn(expected)) << expected;
+        ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_CLEAN_SCREEN) << left;
+    }
+    write_png("clean_screen_countdown_end");
+    clock.timers().secondTick(clock);
+    exec();
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME) << "the countdown's end returns home";
+    EXPECT_STREQ(gCleanScreen_CountdownText(), "00:30") << "ready for the next cleaning";
+    RTC_setTimerServices(nullptr);
 }
 
 }  // namespace
