@@ -4,10 +4,8 @@
 // window changed by touches tells the other boards at once, and its SAVE
 // survives a restart.
 #include "filtration_walk.h"
-#include "keypad_walk.h"
+#include "service_walk.h"
 #include "system_fixture.h"
-
-#include "ui/screen_request.h"
 
 #include <csignal>
 #include <filesystem>
@@ -19,7 +17,6 @@ namespace {
 constexpr std::uint8_t kBoard = 0;
 constexpr std::uint32_t kSettingChangedId = 0x652;
 constexpr const char* kConf = "/opt/tobrix/can_app/config/fryer.conf";
-constexpr int kScreenConnectivity = 140;
 constexpr int kKeyboardOkX = 730;
 constexpr int kKeyboardOkY = 105;
 constexpr int kPopupOkX = 400;
@@ -27,7 +24,7 @@ constexpr int kPopupOkY = 277;
 constexpr std::uint16_t kTextSetupComplete = 621;
 constexpr std::uint8_t kSettingWindow0EndHours = 48;
 
-class FiltrationSettingsTest : public FiltrationWalk<KeypadWalk<SystemTest>> {
+class FiltrationSettingsTest : public FiltrationWalk<ServiceWalk<SystemTest>> {
 protected:
     void touch(int x, int y) { tap(kBoard, x, y); }
     std::string dump() const
@@ -83,14 +80,16 @@ protected:
 TEST_F(FiltrationSettingsTest, LocationTimezoneAndMqttPortEditedByTouchesReachTheFile)
 {
     make_fryer();
-    // The generic agent shows the MQTT rows; the sim's zone table has UTC.
-    std::filesystem::create_directories(host(kBoard, "/opt/tobrix/iotagent_generic"));
+    // The generic agent shows the MQTT rows and opens the service list's
+    // CONNECTIVITY row; the sim's zone table has UTC.
+    std::filesystem::create_directories(host(kBoard, "/opt/tobrix/iotagent_generic/bin"));
+    write(kBoard, "/opt/tobrix/iotagent_generic/bin/iotagent_generic", "");
     write(kBoard, kConf, "NETWORK_MODE=ETHERNET\nMQTT_PORT=1883\n");
     start();
     ASSERT_TRUE(wait_home(kBoard));
-    // Until the service list's CONNECTIVITY row exists the screen is asked for by id.
-    write(kBoard, SCREEN_REQUEST_PATH, std::to_string(kScreenConnectivity) + "\n");
-    ASSERT_TRUE(wait_screen(kBoard, "SERIAL NUMBER"));
+    const Tap by_touch = [this](int x, int y) { touch(x, y); };
+    open_service_settings(kBoard, by_touch);
+    service_row(kBoard, by_touch, "CONNECTIVITY", "SERIAL NUMBER");
 
     find_row("LOCATION");
     tap_text("LOCATION");

@@ -208,7 +208,7 @@ TEST_F(FrontPanelDiagnosticsTest, ClicksOnThePageExportTheSettingsFromTheCopySet
 }
 
 // The filtration settings list's way to FILTER OFF SETTINGS, by clicks on the page.
-class FrontPanelFiltrationTest : public FiltrationWalk<FrontPanelBrowserTest> {};
+class FrontPanelFiltrationTest : public FiltrationWalk<KeypadWalk<FrontPanelBrowserTest>> {};
 
 TEST_F(FrontPanelFiltrationTest, ClicksOnThePageReachFilterOffSettings)
 {
