@@ -77,9 +77,6 @@ void UI_SetOqsShownToday(std::uint8_t value);
 // oil-life decision).
 std::uint8_t UI_IsOqsCloudBlink();
 void UI_SetOqsCloudBlink(std::uint8_t value);
-// The TPM statistics were opened from the OQS button (the back key clears it).
-std::uint8_t UI_GetOpenedFromOqs();
-void UI_ClearOpenedFromOqs();
 
 // The status windows' handles (0 when none), for tests.
 WM_HWIN UI_TopOffAlertWindow();

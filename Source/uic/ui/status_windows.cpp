@@ -67,7 +67,6 @@ struct StatusWindows {
     std::uint8_t badge_visible = 0;
     std::uint8_t shown_today = 0;
     std::uint8_t blink_phase = 0;
-    std::uint8_t opened_from_oqs = 0;
     std::uint32_t oqs_enable = kOqsEnableReload;
 };
 StatusWindows g_status;
@@ -191,7 +190,7 @@ void oqs_cb(WM_MESSAGE* msg)
         const auto* s = static_cast<const GUI_PID_STATE*>(msg->Data.p);
         if (s == nullptr || s->Pressed != 0) return;
         UI_SetVatSelectReturnScreen(static_cast<std::uint32_t>(UI_GetCurrentScreen()));
-        g_status.opened_from_oqs = 1;
+        UI_SetOqsShortcut(1);
         if (!tpm_statistics_allowed()) return;
         gTpmStats_Prepare();
         GUI_App_GoToMenuScreen(SCREEN_TPM_STATISTICS);
@@ -314,8 +313,6 @@ std::uint8_t UI_IsOqsBadgeVisible() { return g_status.badge_visible; }
 void UI_SetOqsShownToday(std::uint8_t value) { g_status.shown_today = value; }
 std::uint8_t UI_IsOqsCloudBlink() { return g_cloud_blink.load(); }
 void UI_SetOqsCloudBlink(std::uint8_t value) { g_cloud_blink.store(value); }
-std::uint8_t UI_GetOpenedFromOqs() { return g_status.opened_from_oqs; }
-void UI_ClearOpenedFromOqs() { g_status.opened_from_oqs = 0; }
 
 // ---- sampling and request icons -------------------------------------------------------------
 

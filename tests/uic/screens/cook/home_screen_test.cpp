@@ -12,11 +12,15 @@
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
+#include "screens/settings/oil_life.h"
 #include "ui/element_kinds.h"
 #include "ui/gui_app.h"
+#include "ui/desktop.h"
 #include "ui/header_bar.h"
+#include "ui/nav_keys.h"
 #include "ui/screen_router.h"
 #include "ui/ui_text.h"
+#include "ui/ui_common.h"
 
 #include <gtest/gtest.h>
 
@@ -571,6 +575,73 @@ TEST_F(HomeScreenTest, TheLanguageToggleRedrawsEveryTextInTheOtherLanguage)
     tap_widget(UI_HeaderBarButton(1));
     settle();
     for (std::uint16_t id : ids) EXPECT_TRUE(shown(UI_GetTextIn(LANG_ENGLISH, id))) << id;
+}
+
+}  // namespace
+
+namespace {
+
+// A discard-soon notice waiting while a vat cooks: the home screen's paint
+// starts its timer, which opens the notice; its confirm clears it and the
+// home screen does not open it again.
+TEST_F(HomeScreenTest, APendingDiscardSoonNoticeOpensFromTheCookingHomeScreenOnce)
+{
+    configure(false, BASKET_CONFIG_ALL, 0);
+    fill_library();
+    start();
+    view_cook(1);
+    vat_reading(1, 3400, 3400, VAT_STATE_COOKING);
+    settle();
+    ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+    gDiscardSoon_SetNoticePending(1);
+    UI_InvalidateScreen();
+    settle();
+    tick(UI_DISCARD_SOON_TICKS + 1);
+    exec();
+    ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_DISCARD_SOON_NOTICE);
+    EXPECT_TRUE(drawn("DISCARD SOON"));
+    write_png("home_opened_discard_soon_notice");
+    const WM_HWIN confirm = WM_GetDialogItem(main_window(), DISCARD_SOON_CONFIRM_ID);
+    ASSERT_NE(confirm, 0);
+    tap_widget(confirm);
+    exec();
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+    EXPECT_EQ(gDiscardSoon_IsNoticePending(), 0);
+    settle();
+    tick(UI_DISCARD_SOON_TICKS + 1);
+    exec();
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME) << "acknowledged: not opened again";
+}
+
+// TPM STATISTICS opened by the home screen's oil-quality button: back returns
+// to the home screen on a full-vat fryer, to the information hub on a split
+// one (and clears the shortcut there).
+TEST_F(HomeScreenTest, BackFromTpmStatisticsOpenedByTheOqsButton)
+{
+    for (bool split : {false, true}) {
+        configure(split, BASKET_CONFIG_ALL, 0);
+        fill_library();
+        set_param(OQS_ENABLE, 1);
+        start();
+        view_cook(0);
+        view_cook(1);
+        vat_reading(1, 3400, 3400, VAT_STATE_COOKING);
+        settle();
+        const WM_HWIN oqs = UI_OqsButtonWindow();
+        ASSERT_NE(oqs, 0) << split;
+        tap_widget(oqs);
+        exec();
+        ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_TPM_STATISTICS) << split;
+        EXPECT_EQ(UI_GetOqsShortcut(), 1);
+        gBackButton_Pressed();
+        exec();
+        EXPECT_EQ(UI_GetCurrentScreen(), split ? SCREEN_INFORMATION : SCREEN_HOME) << split;
+        if (split) {
+            EXPECT_EQ(UI_GetOqsShortcut(), 0);
+        }
+        CookTest::TearDown();
+        CookTest::SetUp();
+    }
 }
 
 }  // namespace
