@@ -229,19 +229,35 @@ TEST_F(TwoBoardsTest, BoardsAnswerTheFilterBoardsConfigurationRequest)
 // screen: the import's burst reaches the slave, whose settings files hold
 // the file's values once the master's echo check has ended it; the master
 // still owes the burst and repeats it at its next start.
-class TwoBoardsImportTest : public DiagnosticsWalk<TwoBoardsTest> {};
+class TwoBoardsImportTest : public DiagnosticsWalk<TwoBoardsTest> {
+protected:
+    // Boards 0 and 1, board 0 with a stick holding a file of four settings.
+    void make_fryer_with_stick()
+    {
+        make_fryer({kMaster, kSlave});
+        const std::string stick = fryer().root() + "/stick";
+        std::filesystem::create_directories(stick);
+        {
+            std::ofstream ini(stick + "/QX.ini");
+            ini << "VOLUME=" << kVolume << ";\nTONE=" << kTone
+                << ";\nENERGY_SAVING_SETPONT_TEMP=" << kEnergySavingSetPoint
+                << ";\nAUTOMENU_CHANGE_RECIPE3_HRS=" << kRecipe3Hours << ";\n";
+        }
+        ASSERT_TRUE(simfryer::insert_stick(fryer().board_root(kMaster), stick));
+    }
+    // The counted bursts begun so far.
+    static std::size_t burst_starts(const BusRecorder& bus)
+    {
+        std::size_t n = 0;
+        for (const can_frame& f : bus.frames())
+            n += (f.can_id & CAN_SFF_MASK) == kTransferCountId && f.data[0] == kStepStart ? 1 : 0;
+        return n;
+    }
+};
 
 TEST_F(TwoBoardsImportTest, ASettingsFileImportedOnTheMasterReachesTheSlave)
 {
-    make_fryer({kMaster, kSlave});
-    const std::string stick = fryer().root() + "/stick";
-    std::filesystem::create_directories(stick);
-    {
-        std::ofstream ini(stick + "/QX.ini");
-        ini << "VOLUME=" << kVolume << ";\nTONE=" << kTone << ";\nENERGY_SAVING_SETPONT_TEMP=" << kEnergySavingSetPoint
-            << ";\nAUTOMENU_CHANGE_RECIPE3_HRS=" << kRecipe3Hours << ";\n";
-    }
-    ASSERT_TRUE(simfryer::insert_stick(fryer().board_root(kMaster), stick));
+    make_fryer_with_stick();
     start_peers();
     BusRecorder bus(fryer().bus_path());
     ASSERT_TRUE(bus.connected());
@@ -276,15 +292,51 @@ TEST_F(TwoBoardsImportTest, ASettingsFileImportedOnTheMasterReachesTheSlave)
     ASSERT_EQ(terminate(kMaster), SIGTERM);
     load_settings(kMaster);
     EXPECT_EQ(NVM_paramGetValue(SETTINGS_BROADCAST_PENDING), 1u);
-    const auto burst_starts = [&] {
-        std::size_t n = 0;
-        for (const can_frame& f : bus.frames())
-            n += (f.can_id & CAN_SFF_MASK) == kTransferCountId && f.data[0] == kStepStart ? 1 : 0;
-        return n;
-    };
-    const std::size_t before = burst_starts();
+    const std::size_t before = burst_starts(bus);
     restart(kMaster);
-    EXPECT_TRUE(wait_until([&] { return burst_starts() > before; }, START_MS)) << "the start-up repeats the burst";
+    EXPECT_TRUE(wait_until([&] { return burst_starts(bus) > before; }, START_MS)) << "the start-up repeats the burst";
+}
+
+// The slave stops in the middle of the import's burst: its echo of the
+// closing count never comes, so the check fails and no sync-end is sent;
+// the master still owes the burst and its next start sends it again.
+TEST_F(TwoBoardsImportTest, WithTheSlaveStoppedDuringTheBurstTheCheckFailsAndTheNextStartRepeatsIt)
+{
+    make_fryer_with_stick();
+    start_peers();
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    start_controllers();
+    ASSERT_TRUE(wait_home(kMaster));
+    ASSERT_TRUE(wait_home(kSlave));
+    // The master knows the slave is there: both answer the filter board's
+    // configuration request.
+    const std::size_t slave_configs = bus.count(kSystemConfigBase + kSlave);
+    fryer().filter_board()->send(kConfigRequestId, {0x03});
+    ASSERT_TRUE(wait_until([&] { return bus.count(kSystemConfigBase + kSlave) > slave_configs; }, WAIT_MS));
+    const std::size_t sync_ends = bus.count(kSyncEndId);
+
+    const auto touch = [this](int x, int y) { tap(kMaster, x, y); };
+    to_copy_settings(kMaster, touch);
+    const std::size_t starts = burst_starts(bus);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(centre_of(kMaster, text_in(LANGUAGE_ENGLISH, 1173), x, y));
+    touch(x, y);
+    ASSERT_TRUE(wait_until([&] { return burst_starts(bus) > starts; }, WAIT_MS)) << "the import's burst began";
+    ASSERT_TRUE(fryer().signal_controller(kSlave, SIGSTOP));
+    const std::string complete = text_in(LANGUAGE_ENGLISH, 1176);  // UPGRADE COMPLETE
+    ASSERT_TRUE(wait_screen(kMaster, complete.substr(0, complete.find('\n'))));
+    // The pop-up comes after the check: a sync-end would be on the bus by now.
+    EXPECT_EQ(bus.count(kSyncEndId), sync_ends) << "the check failed";
+    ASSERT_TRUE(fryer().signal_controller(kSlave, SIGCONT));
+
+    ASSERT_EQ(terminate(kMaster), SIGTERM);
+    load_settings(kMaster);
+    EXPECT_EQ(NVM_paramGetValue(SETTINGS_BROADCAST_PENDING), 1u);
+    const std::size_t before = burst_starts(bus);
+    restart(kMaster);
+    EXPECT_TRUE(wait_until([&] { return burst_starts(bus) > before; }, START_MS)) << "the start-up repeats the burst";
 }
 
 }  // namespace
