@@ -12,6 +12,7 @@
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/vat_power.h"
+#include "screens/settings/settings_images.h"
 #include "ui/desktop.h"
 #include "ui/element_kinds.h"
 #include "ui/gui_app.h"
@@ -95,6 +96,12 @@ constexpr std::uint32_t kShown = 0;
 constexpr GUI_COLOR kHeaderBand = 0x734218;
 constexpr GUI_RECT kHeaderRect{0, 29, 799, 67};
 constexpr GUI_COLOR kCompactPanel = GUI_WHITE;
+// The compact arrangement's second background, unpacked once.
+constexpr int kCompactPanelX = 180;
+constexpr int kCompactPanelY = 72;
+std::array<std::uint8_t, 480 * 338 * 2> g_compact_pixels{};
+GUI_BITMAP g_compact_panel{};
+bool g_compact_ready = false;
 constexpr std::uint32_t kDuplicateIdTicks = 300;  // 3 s
 constexpr std::uint32_t kTuneVatAlert = 9;
 constexpr ParamId kAirNotDetected = AIR_SWITCH_ERROR_POSTED;  // combustion air not detected
@@ -378,9 +385,16 @@ void paint(WM_HWIN window)
     }
     if (g_arrangement == Arrangement::Compact) {
         // The compact arrangement's own background: a panel for the long
-        // instructions beside the warning picture.
-        GUI_SetColor(kCompactPanel);
-        GUI_FillRoundedRect(180, 72, 660, 410, 8);
+        // instructions beside the warning picture (a plain one should the
+        // picture not unpack).
+        if (!g_compact_ready && picSyserrCompactPanel.XSize * picSyserrCompactPanel.YSize * 2u <= g_compact_pixels.size())
+            g_compact_ready = GUI_LZF_Decode(&picSyserrCompactPanel, g_compact_pixels, &g_compact_panel) != 0;
+        if (g_compact_ready) {
+            GUI_DrawBitmap(&g_compact_panel, kCompactPanelX, kCompactPanelY);
+        } else {
+            GUI_SetColor(kCompactPanel);
+            GUI_FillRoundedRect(kCompactPanelX, kCompactPanelY, 660, 410, 8);
+        }
     }
     GUI_SetColor(kHeaderBand);
     GUI_FillRect(kHeaderRect.x0, kHeaderRect.y0, kHeaderRect.x1, kHeaderRect.y1);
