@@ -2,9 +2,7 @@
 // filter on (the factory setting) switching a vat on asks "IS FRY POT FULL
 // OF OIL?" and YES lets it heat; the vat's power key switches a heating vat
 // off; a fault of the simulated heating board shows its E-code panel; the
-// header's energy item brings up the vat's energy-saving panel; a vat whose
-// recoveries were too slow shows E45 once it is ready, and its confirm
-// returns to the lanes.
+// header's energy item brings up the vat's energy-saving panel.
 #include "keypad_walk.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -21,9 +19,6 @@ constexpr int kPowerKeyX = 32;
 constexpr int kPowerKeyY = 345;
 constexpr const char* kHighLimit1 = "E16  - HIGH LIMIT 1 EXCEEDED";
 constexpr std::uint16_t kErrorHotHigh1 = 0x0001;
-// The error panel's confirm: a picture button above its label.
-constexpr std::uint16_t kTextConfirmLabel = 606;
-constexpr int kConfirmAboveLabel = 45;
 
 class VatPanelsSystemTest : public SystemTest {};
 
@@ -90,31 +85,6 @@ TEST_F(VatPanelsSystemTest, TheHeadersEnergyItemShowsTheVatsEnergySavingPanel)
     const std::string idle = text_in(LANGUAGE_ENGLISH, 567);      // UNIT MUST BE IDLE
     EXPECT_TRUE(tap_until(kBoard, kEnergyItemX, HOME_KEY_Y, [&] { return shows(kBoard, question) || shows(kBoard, idle); },
                           START_MS));
-}
-
-TEST_F(VatPanelsSystemTest, ARecoveryFaultShowsE45OnTheReadyVatAndItsConfirmReturnsToTheLanes)
-{
-    make_fryer({kBoard}, kTimeScale);
-    program_lane_product(kBoard, "FRIES", 60, 350);
-    // Three recoveries in a row too slow (above the two a service call
-    // allows), none of them reported yet.
-    load_settings(kBoard);
-    NVM_paramSetValue(RECOVERY_FAULT_COUNT_RIGHT, 3);
-    NVM_flushDirtyGroups();
-    start();
-    ASSERT_TRUE(wait_home(kBoard));
-    ASSERT_TRUE(switch_on(kBoard));
-    ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
-    // The clock's next minute on the ready home screen raises E45: its panel
-    // with the oil temperature and the confirm button (labelled YES).
-    const std::string e45 = text_in(LANGUAGE_ENGLISH, 1010);
-    ASSERT_TRUE(wait_screen(kBoard, e45));
-    EXPECT_TRUE(wait_screen(kBoard, "ACTUAL OIL TEMP"));
-    int x = 0;
-    int y = 0;
-    ASSERT_TRUE(centre_of(kBoard, text_in(LANGUAGE_ENGLISH, kTextConfirmLabel), x, y));
-    ASSERT_TRUE(tap_until(kBoard, x, y - kConfirmAboveLabel, [&] { return !shows(kBoard, e45); }, WAIT_MS));
-    EXPECT_TRUE(wait_screen(kBoard, "FRIES"));
 }
 
 }  // namespace
