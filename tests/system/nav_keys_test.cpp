@@ -1,13 +1,13 @@
 // The back and home keys on the simulated fryer: the manager's settings
 // reached by touches and the manager's code, paged, LANE ASSIGNMENTS
 // opened, then back, back, back to the main menu with the program-mode
-// messages on the bus; the board-number screen and back to the technician's
-// modes.
+// messages on the bus; the board-number screen from the technician's modes
+// and back to them.
 
+#include "diagnostics_walk.h"
 #include "nav_keys_walk.h"
 #include "system_fixture.h"
 
-#include "ui/screen_request.h"
 
 #include <string>
 
@@ -17,26 +17,7 @@ namespace {
 constexpr std::uint8_t kBoard = 0;
 constexpr std::uint16_t kTextSelectVatId = 1190;
 
-class NavKeysSystemTest : public NavKeysWalk<SystemTest> {
-protected:
-    void start()
-    {
-        make_fryer();
-        start_peers();
-        start_controllers();
-        ASSERT_TRUE(wait_home(kBoard));
-    }
-    bool gone(const std::string& text)
-    {
-        return wait_until([&] { return !shows(kBoard, text); }, WAIT_MS);
-    }
-    std::string dump() const
-    {
-        std::string out;
-        for (const ScreenText& t : screen(kBoard)) out += "[" + t.text + "]";
-        return out;
-    }
-};
+class NavKeysSystemTest : public NavKeysWalk<SystemTest> {};
 
 TEST_F(NavKeysSystemTest, ManagerSettingsAndBackToTheMainMenu)
 {
@@ -52,16 +33,28 @@ TEST_F(NavKeysSystemTest, ManagerSettingsAndBackToTheMainMenu)
     manager_back_walk(kBoard, [this](int x, int y) { tap(kBoard, x, y); }, bus);
 }
 
-TEST_F(NavKeysSystemTest, TheBoardNumberScreenAndBackToTheTechniciansModes)
+// The board-number screen from the technician's modes (SELECT VAT ID on
+// their last page), on this board's number; back returns to those modes.
+class BoardNumberSystemTest : public DiagnosticsWalk<SystemTest> {};
+
+TEST_F(BoardNumberSystemTest, TheTechModesOpenTheBoardNumberScreenAndBackReturnsToThem)
 {
+    make_fryer();
     start();
-    // The board-number screen on this board's number; back returns to the
-    // technician's modes.
-    write(kBoard, SCREEN_REQUEST_PATH, "135\n");
+    ASSERT_TRUE(wait_home(kBoard));
+    const auto tap = [this](int x, int y) { this->tap(kBoard, x, y); };
+    to_tech_modes(kBoard, tap);
+    if (HasFatalFailure()) return;
     const std::string select = text_in(LANGUAGE_ENGLISH, kTextSelectVatId);
-    ASSERT_TRUE(wait_until([&] { return shows(kBoard, select) && shows(kBoard, "5"); }, WAIT_MS)) << dump();
-    tap(kBoard, kBackKeyX, kBackKeyY);
-    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, "5") && !shows(kBoard, select); }, WAIT_MS)) << dump();
+    ASSERT_TRUE(tap_for(kBoard, MENU_DOWN_X, MENU_DOWN_Y, select, tap)) << dump(kBoard);
+    // The row opens the screen: its five board numbers, under its title.
+    int x = 0, y = 0;
+    ASSERT_TRUE(centre_of(kBoard, select, x, y));
+    tap(x, y);
+    ASSERT_TRUE(wait_until([&] { return shows(kBoard, select) && shows(kBoard, "5"); }, WAIT_MS)) << dump(kBoard);
+    // Back: the technician's modes, their last page with its row again.
+    tap(HEADER_BACK_X, HEADER_BACK_Y);
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, "5") && shows(kBoard, select); }, 10000)) << dump(kBoard);
 }
 
 }  // namespace
