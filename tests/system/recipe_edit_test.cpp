@@ -68,5 +68,17 @@ TEST_F(RecipeEditSystemTest, ARecipeSavedOnOneBoardSendsItsAlertsAndReachesTheOt
     EXPECT_EQ(relayed.front().result.ack, 1);
 }
 
+// The home key on the recipe editor saves the edited product first.
+TEST_F(RecipeEditSystemTest, TheHomeKeyOnTheEditorSavesTheRecipeAndShowsSaved)
+{
+    make_fryer({kBoard});
+    ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    home_saves(kBoard, [this](int x, int y) { tap(kBoard, x, y); }, bus);
+}
+
 }  // namespace
 }  // namespace system_test

@@ -87,6 +87,24 @@ protected:
         ASSERT_TRUE(wait_until([&] { return this->shows(board, "EDIT RECIPE PARAMETERS") && this->shows(board, " 1:30"); }, WAIT_MS));
     }
 
+    // The home key on the editor with the cook time typed: the product is
+    // saved first ("SAVED", its alerts on the bus).
+    void home_saves(std::uint8_t board, const Tap& tap, const BusRecorder& bus)
+    {
+        open_new_recipe(board, tap);
+        if (::testing::Test::HasFatalFailure()) return;
+        type_cook_time(board, tap);
+        if (::testing::Test::HasFatalFailure()) return;
+        tap(HOME_KEY_X, HOME_KEY_Y);
+        ASSERT_TRUE(this->wait_screen(board, "SAVED"));
+        ASSERT_TRUE(wait_until([&] { return alerts(bus).size() >= 2; }, WAIT_MS));
+        const auto sent = alerts(bus);
+        EXPECT_EQ(sent.front()[1], 0) << "the name first";
+        bool cook_time = false;
+        for (const auto& a : sent) cook_time |= a[0] == sent.front()[0] && a[1] == 2 && a[2] == kCookSeconds;
+        EXPECT_TRUE(cook_time);
+    }
+
     // The whole walk; returns the edited product's index (-1 on a failure).
     int recipe_walk(std::uint8_t board, const Tap& tap, const BusRecorder& bus)
     {
