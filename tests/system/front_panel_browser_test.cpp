@@ -236,6 +236,16 @@ TEST_F(FrontPanelMenusTest, ClicksOnThePageMakeAMenuFillItSwitchItOnAndPutItsPro
     lane_walk(kBoard, click, [&](int x, int y, int) { click_screen(x, y, kClickHoldMs); });
 }
 
+// The menu choice (69) opened by a click held on the menu-book key.
+TEST_F(FrontPanelMenusTest, AClickHeldOnTheMenuBookKeyOpensTheMenuChoice)
+{
+    make_fryer({kBoard});
+    ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
+    show_menu_book(kBoard);
+    open_page();
+    menu_book_walk(kBoard, [this](int x, int y, int ms) { click_screen(x, y, ms); });
+}
+
 // A recipe created, timed, saved, given an icon and its menus by clicks on
 // the page.
 class FrontPanelRecipeTest : public RecipeWalk<FrontPanelBrowserTest> {};
