@@ -80,5 +80,27 @@ TEST_F(RecipeEditSystemTest, TheHomeKeyOnTheEditorSavesTheRecipeAndShowsSaved)
     home_saves(kBoard, [this](int x, int y) { tap(kBoard, x, y); }, bus);
 }
 
+// A product of the library picked on the selection, handed to the editor,
+// its cook time changed; the back key saves it ("SAVED", its alert).
+TEST_F(RecipeEditSystemTest, APickedProductIsEditedAndTheBackKeySavesIt)
+{
+    make_fryer({kBoard});
+    ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    const auto touch = [this](int x, int y) { tap(kBoard, x, y); };
+    pick_recipe(kBoard, touch, "NUGGETS");
+    if (HasFatalFailure()) return;
+    type_cook_time(kBoard, touch);
+    if (HasFatalFailure()) return;
+    tap(kBoard, kHeaderBackX, HOME_KEY_Y);
+    ASSERT_TRUE(wait_screen(kBoard, "SAVED"));
+    // NUGGETS is product 1: only its cook time changed.
+    ASSERT_TRUE(wait_until([&] { return !alerts(bus).empty(); }, WAIT_MS));
+    EXPECT_EQ(alerts(bus), (std::vector<std::array<int, 3>>{{1, 2, kCookSeconds}}));
+}
+
 }  // namespace
 }  // namespace system_test

@@ -43,8 +43,13 @@ protected:
         return out;
     }
 
-    // From the home screen to the editor of a new product named LUNCH.
-    void open_new_recipe(std::uint8_t board, const Tap& tap)
+    // The header's list key on the product selection opened by the editor
+    // (third, after the menu and back keys).
+    static constexpr int kHeaderListFromEditorX = 202;
+    static constexpr int kHeaderBackX = 127;
+
+    // From the home screen to RECIPES behind its code: the product selection.
+    void open_recipes(std::uint8_t board, const Tap& tap)
     {
         const std::string crew = text_in(LANGUAGE_ENGLISH, 81);
         tap(HOME_KEY_X, HOME_KEY_Y);
@@ -54,6 +59,26 @@ protected:
         this->type_code(board, tap, FACTORY_RECIPES_CODE);
         tap(KEYPAD_OK_X, KEYPAD_OK_Y);
         ASSERT_TRUE(wait_until([&] { return this->shows(board, "RECIPES") && this->shows(board, "NUGGETS"); }, WAIT_MS));
+    }
+
+    // An existing product picked on the selection and handed to the editor
+    // by the header's list key and the keyboard's OK (its name kept).
+    void pick_recipe(std::uint8_t board, const Tap& tap, const std::string& name)
+    {
+        open_recipes(board, tap);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(this->tap_product(board, tap, name));
+        tap(kHeaderListFromEditorX, HOME_KEY_Y);
+        ASSERT_TRUE(this->wait_screen(board, "SPACE"));
+        tap(this->kQwertyOkX, this->kQwertyOkY);
+        ASSERT_TRUE(wait_until([&] { return this->shows(board, "EDIT RECIPE PARAMETERS") && this->shows(board, name); }, WAIT_MS));
+    }
+
+    // From the home screen to the editor of a new product named LUNCH.
+    void open_new_recipe(std::uint8_t board, const Tap& tap)
+    {
+        open_recipes(board, tap);
+        if (::testing::Test::HasFatalFailure()) return;
 
         // A new product named on the QWERTY keyboard: the editor edits it.
         tap(kCreate16X, kCreate16Y);
