@@ -89,6 +89,7 @@ bool program_lane_products(const std::string& board_root, std::span<const LanePr
         NVM_productFieldSet(field(ProductFieldId::Name), p, lp.name, std::strlen(lp.name));
         NVM_productFieldSetValue(field(ProductFieldId::CookTime), p, lp.cook_seconds);
         NVM_productFieldSetValue(field(ProductFieldId::CookTemp), p, lp.set_point);
+        NVM_productFieldSetValue(field(ProductFieldId::HldTime), p, lp.hold_seconds);
         NVM_productFieldSetValue(field(ProductFieldId::ImageIndex), p, icons[i]);
         NVM_productFieldSetValue(field(ProductFieldId::Valid), p, 1);
     }

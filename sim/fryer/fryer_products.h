@@ -15,6 +15,7 @@ struct LaneProduct {
     std::uint16_t cook_seconds;
     std::uint16_t set_point;          // whole degrees F
     const GUI_BITMAP* icon = nullptr;  // 70 x 70; none: the lane's placeholder
+    std::uint16_t hold_seconds = 0;    // held after the cook; 0: not held
 };
 
 // A small, typical menu with a picture for each product: fries, nuggets,

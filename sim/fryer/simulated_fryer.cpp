@@ -227,6 +227,10 @@ bool SimulatedFryer::start_peers()
         bus_gateway_ = std::make_unique<simgateway::SimulatedGateway>();
         if (!bus_gateway_->start(bus_path()))
             return false;
+        std::uint8_t panels = 0;
+        for (const std::uint8_t b : options_.boards)
+            panels = static_cast<std::uint8_t>(panels | (b < simgateway::NODES ? 1u << b : 0u));
+        bus_gateway_->relay_products(panels);
     }
     if (options_.filter_board && !filter_board_) {
         filter_board_ = std::make_unique<simfib::FilterBoard>(bus_path());

@@ -20,6 +20,9 @@ constexpr std::size_t SIM_FIRST_CHARS = 5;
 constexpr std::size_t SIM_NEXT_CHARS = 6;
 constexpr std::uint8_t CONFIG_START = 0;
 constexpr std::uint8_t CONFIG_STOP = 1;
+constexpr std::uint8_t TYPE_PRODUCT = 0;
+// How long a relayed step waits for the receiving board's answer.
+constexpr int RELAY_ANSWER_MS = 3000;
 
 std::uint16_t crc_of(const std::vector<std::uint8_t>& b)
 {
@@ -39,9 +42,29 @@ SimulatedGateway::SimulatedGateway()
 
 SimulatedGateway::~SimulatedGateway() { stop(); }
 
-bool SimulatedGateway::start(const std::string& bus_path) { return bus_.start(bus_path); }
+bool SimulatedGateway::start(const std::string& bus_path)
+{
+    if (!bus_.start(bus_path))
+        return false;
+    std::lock_guard lock(lock_);
+    if (!relay_thread_.joinable()) {
+        relay_stop_ = false;
+        relay_thread_ = std::thread([this] { relay_loop(); });
+    }
+    return true;
+}
 
-void SimulatedGateway::stop() { bus_.stop(); }
+void SimulatedGateway::stop()
+{
+    {
+        std::lock_guard lock(lock_);
+        relay_stop_ = true;
+    }
+    relay_wake_.notify_all();
+    if (relay_thread_.joinable())
+        relay_thread_.join();
+    bus_.stop();
+}
 
 // ---------------------------------------------------------------------------
 // The gateway's own messages
@@ -240,6 +263,43 @@ bool SimulatedGateway::wait_blocks(std::size_t n, int timeout_ms) const
     return bus_.wait([&] { return blocks().size() >= n; }, timeout_ms);
 }
 
+void SimulatedGateway::relay_products(std::uint8_t node_mask)
+{
+    std::lock_guard lock(lock_);
+    relay_mask_ = node_mask;
+}
+
+std::vector<SimulatedGateway::Relayed> SimulatedGateway::relayed() const
+{
+    std::lock_guard lock(lock_);
+    return relayed_;
+}
+
+// Runs apart from the bus member's thread, whose frames carry the answers a
+// relayed block waits for.
+void SimulatedGateway::relay_loop()
+{
+    std::unique_lock lock(lock_);
+    for (;;) {
+        relay_wake_.wait(lock, [this] { return relay_stop_ || !to_relay_.empty(); });
+        if (relay_stop_)
+            return;
+        const BlockFromBoard from = std::move(to_relay_.front());
+        to_relay_.pop_front();
+        const std::uint8_t mask = relay_mask_;
+        for (std::uint8_t node = 0; node < NODES; ++node) {
+            if (node == from.node || (mask & bit_of(node)) == 0)
+                continue;
+            lock.unlock();
+            const BlockResult r = send_block(BlockToBoard{TYPE_PRODUCT, bit_of(node), from.bytes}, RELAY_ANSWER_MS);
+            lock.lock();
+            relayed_.push_back(Relayed{node, from.bytes, r});
+            if (relay_stop_)
+                return;
+        }
+    }
+}
+
 void SimulatedGateway::on_frame(const can_frame& f)
 {
     const std::uint32_t id = frame_id(f);
@@ -291,6 +351,10 @@ void SimulatedGateway::on_frame(const can_frame& f)
             if (!withhold_acks_)
                 b.ack = b.crc_ok && !nack_ ? 1 : 0;
             ack = b.ack;
+            if (b.type == TYPE_PRODUCT && b.crc_ok && relay_mask_ != 0) {
+                to_relay_.push_back(b);
+                relay_wake_.notify_one();
+            }
             blocks_.push_back(std::move(b));
             c = Collection{};
         }

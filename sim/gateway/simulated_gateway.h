@@ -9,14 +9,18 @@
 // announce, clear-to-send, data, CRC and acknowledgement steps. Tests script
 // it (faults included: a bad CRC, too many bytes, a refused clear to send,
 // withheld or negative acknowledgements) and read back every frame the
-// boards sent it through bus().
+// boards sent it through bus(). Like the fryer's gateway it passes a product
+// record one board sent on to the fryer's other boards (relay_products).
 
 #include "canbus/scripted_member.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace simgateway {
@@ -138,6 +142,19 @@ public:
     std::vector<BlockFromBoard> blocks() const;
     bool wait_blocks(std::size_t n, int timeout_ms) const;
 
+    // The boards (bits of their nodes) a product record is passed on to: each
+    // sound product record (type 0) a board sent goes on to every other board
+    // of the mask, in a thread of its own, as the gateway shares an edited
+    // product within the fryer. 0 (the start) passes nothing on.
+    void relay_products(std::uint8_t node_mask);
+    // The records passed on so far: the receiving node and how it answered.
+    struct Relayed {
+        std::uint8_t node = 0;
+        std::vector<std::uint8_t> bytes;
+        BlockResult result;
+    };
+    std::vector<Relayed> relayed() const;
+
 private:
     struct Collection {
         bool open = false;
@@ -145,6 +162,7 @@ private:
         std::vector<std::uint8_t> bytes;
     };
     void on_frame(const can_frame& f);
+    void relay_loop();
     int answer_after(std::uint32_t id, std::size_t before, int timeout_ms) const;
 
     ScriptedBusMember bus_;
@@ -158,6 +176,12 @@ private:
     bool nack_ = false;
     std::array<Collection, NODES> collecting_{};
     std::vector<BlockFromBoard> blocks_;
+    std::uint8_t relay_mask_ = 0;
+    std::deque<BlockFromBoard> to_relay_;
+    std::vector<Relayed> relayed_;
+    bool relay_stop_ = false;
+    std::condition_variable relay_wake_;
+    std::thread relay_thread_;  // last: started after everything it reads
 };
 
 }  // namespace simgateway

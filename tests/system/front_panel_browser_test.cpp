@@ -9,6 +9,7 @@
 #include "keypad_walk.h"
 #include "nav_keys_walk.h"
 #include "menus_walk.h"
+#include "recipe_walk.h"
 #include "panel_frame.h"
 #include "system_fixture.h"
 #include "upgrade_walk.h"
@@ -247,6 +248,31 @@ TEST_F(FrontPanelMenusTest, ClicksOnThePageMakeAMenuFillItSwitchItOnAndPutItsPro
     // long it is held.
     constexpr int kClickHoldMs = 3000;
     lane_walk(kBoard, click, [&](int x, int y, int) { click_screen(x, y, kClickHoldMs); });
+}
+
+// The menu choice (69) opened by a click held on the menu-book key.
+TEST_F(FrontPanelMenusTest, AClickHeldOnTheMenuBookKeyOpensTheMenuChoice)
+{
+    make_fryer({kBoard});
+    ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
+    show_menu_book(kBoard);
+    open_page();
+    menu_book_walk(kBoard, [this](int x, int y, int ms) { click_screen(x, y, ms); });
+}
+
+// A recipe created, timed, saved, given an icon and its menus by clicks on
+// the page.
+class FrontPanelRecipeTest : public RecipeWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelRecipeTest, ClicksOnThePageProgramARecipeUntilSaved)
+{
+    make_fryer({kBoard});
+    ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
+    open_page();
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    EXPECT_EQ(recipe_walk(kBoard, [this](int x, int y) { click_screen(x, y); }, bus),
+              static_cast<int>(MENU_WALK_PRODUCTS.size()));
 }
 
 // The date screen, reached on the page, and a day picked and saved there:

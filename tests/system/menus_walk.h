@@ -8,6 +8,9 @@
 
 #include "fryer/fryer_products.h"
 #include "keypad_walk.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "params/settings_files.h"
 
 #include <array>
 
@@ -38,6 +41,30 @@ protected:
     static constexpr int kQwertyY = 75;
     static constexpr int kQwertyOkX = 730, kQwertyOkY = kQwertyY + 30;
     static constexpr int kLongPressMs = 1500;
+
+    // The header's menu-book key on the home screen: fourth, after the menu,
+    // language and filtration keys, with the temperature key off.
+    static constexpr int kMenuBookX = 277;
+
+    // Before the start: the home screen's header carries the menu-book key.
+    void show_menu_book(std::uint8_t board)
+    {
+        this->load_settings(board);
+        NVM_paramSetValue(MENU_BOOK, 1);
+        NVM_paramSetValue(TEMPERATURE_DISPLAY, 0);
+        NVM_flushDirtyGroups();
+    }
+
+    // The menu-book key held past its long press opens the menu choice (69):
+    // the menus with their ON/OFF keys and no CREATE NEW.
+    void menu_book_walk(std::uint8_t board, const Hold& hold)
+    {
+        constexpr int kHoldMs = 2500;
+        ASSERT_TRUE(this->tap_until(board, kMenuBookX, HOME_KEY_Y, [&] { return this->shows(board, "ALL RECIPES"); },
+                                    WAIT_MS, [&] { hold(kMenuBookX, HOME_KEY_Y, kHoldMs); }));
+        EXPECT_FALSE(this->shows(board, "CREATE NEW"));
+        EXPECT_TRUE(this->shows(board, "ON"));
+    }
 
     // Taps the icon above a product's name on the product selection.
     bool tap_product(std::uint8_t board, const Tap& tap, const std::string& name)

@@ -31,5 +31,16 @@ TEST_F(ProductMenusSystemTest, AMenuIsCreatedFilledAndSwitchedOnAndALongPressedL
     });
 }
 
+// The menu choice (69) from the home screen's menu-book key held.
+TEST_F(ProductMenusSystemTest, TheMenuBookKeyHeldOnTheHomeScreenOpensTheMenuChoice)
+{
+    make_fryer({kBoard});
+    ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
+    show_menu_book(kBoard);
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    menu_book_walk(kBoard, [this](int x, int y, int ms) { hold(kBoard, x, y, ms); });
+}
+
 }  // namespace
 }  // namespace system_test

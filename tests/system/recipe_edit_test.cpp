@@ -1,42 +1,75 @@
-// A recipe programmed on the touch panel: RECIPES behind its code, a product
-// created on the product selection, its cook time typed on the value editor,
-// saved with its change alerts on the bus, an icon chosen, then the group
-// grid and "SAVED".
-#include "menus_walk.h"
+// A recipe programmed on board 0 of a two-board fryer (the walk of
+// recipe_walk.h): its change alerts on the bus, and after "SAVED" the
+// product's record passed by the gateway to board 1, whose library then holds
+// the new name (its first four characters, as the record carries) and times.
+#include "params/product_library.h"
+#include "platform/byte_order.h"
+#include "recipe_walk.h"
+
+#include <cstring>
 
 namespace system_test {
 namespace {
 
 constexpr std::uint8_t kBoard = 0;
-constexpr std::uint32_t kRecipeChangeId = 0x198;
+constexpr std::uint8_t kOther = 1;
 
-class RecipeEditSystemTest : public MenuWalk<SystemTest> {
+class RecipeEditSystemTest : public RecipeWalk<SystemTest> {
 protected:
-    // Screen positions: screen 16's create button; the editor's second row
-    // and save button; the value editor's keys (window at y 70) and its T;
-    // the icon chooser's third cell and confirm; the group grid's save.
-    static constexpr int kCreate16X = 716, kCreate16Y = 236;
-    static constexpr int kCookRowX = 357, kCookRowY = 200;
-    static constexpr int kSaveX = 682, kSaveY = 217;
-    static constexpr int kEditorY = 70, kDigitRow1 = 105, kKeyHalfW = 41, kKeyHalfH = 35;
-    static constexpr int kTakeX = 750, kTakeY = kEditorY + 90;
-    static constexpr int kIconCellX = 385, kIconCellY = 120;
-    static constexpr int kIconConfirmX = 712, kIconConfirmY = 217;
-    static constexpr int kGridSaveX = 692, kGridSaveY = 222;
-
-    // Recipe-change frames: (product, alert number, new value).
-    std::vector<std::array<int, 3>> alerts(const BusRecorder& bus) const
+    // A product's record in a board's "PAR" as stored so far; empty while
+    // the file is short.
+    std::string stored_product(std::uint8_t board, int product) const
     {
-        std::vector<std::array<int, 3>> out;
-        for (const can_frame& f : bus.frames()) {
-            if ((f.can_id & CAN_SFF_MASK) == kRecipeChangeId && f.can_dlc >= 7)
-                out.push_back({f.data[1], f.data[2], f.data[5] << 8 | f.data[6]});
-        }
-        return out;
+        const std::string par = read(board, PLIB_PAR_PATH);
+        const std::size_t at = plib_product_offset(static_cast<std::size_t>(product));
+        return par.size() >= at + PLIB_PRODUCT_SIZE ? par.substr(at, PLIB_PRODUCT_SIZE) : std::string{};
+    }
+    static std::string name_of(const std::string& record)
+    {
+        return record.empty() ? std::string{} : std::string(record.c_str() + PROD_NAME);
+    }
+    static int field16(const std::string& record, std::size_t at)
+    {
+        return record.empty() ? -1 : get_le16(reinterpret_cast<const std::uint8_t*>(record.data()) + at);
     }
 };
 
-TEST_F(RecipeEditSystemTest, ACreatedRecipeIsTimedSavedGivenAnIconAndItsChangesGoOnTheBus)
+TEST_F(RecipeEditSystemTest, ARecipeSavedOnOneBoardSendsItsAlertsAndReachesTheOtherBoardsLibrary)
+{
+    make_fryer({kBoard, kOther});
+    for (const std::uint8_t b : {kBoard, kOther})
+        ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(b), MENU_WALK_PRODUCTS));
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(wait_home(kOther));
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+
+    // The product the walk creates comes after the three programmed ones.
+    const int created = static_cast<int>(MENU_WALK_PRODUCTS.size());
+    EXPECT_NE(name_of(stored_product(kOther, created)), "LUNC");
+    const int product = recipe_walk(kBoard, [this](int x, int y) { tap(kBoard, x, y); }, bus);
+    ASSERT_EQ(product, created);
+
+    // The record went to the gateway, which passed it on to board 1; board 1
+    // stored the name's first four characters and the times.
+    std::string record;
+    ASSERT_TRUE(wait_until([&] {
+        record = stored_product(kOther, product);
+        return name_of(record) == "LUNC" && field16(record, PROD_COOK_TIME) == kCookSeconds;
+    }, WAIT_MS)) << "board 1's product " << product << " is named '" << name_of(record) << "'";
+    const std::string own = stored_product(kBoard, product);
+    EXPECT_EQ(field16(record, PROD_COOK_TEMP), field16(own, PROD_COOK_TEMP));
+    EXPECT_EQ(field16(record, PROD_HLD_TIME), field16(own, PROD_HLD_TIME));
+    EXPECT_EQ(field16(record, PROD_ALERT_TIME), field16(own, PROD_ALERT_TIME));
+    const auto relayed = fryer().gateway().relayed();
+    ASSERT_FALSE(relayed.empty());
+    EXPECT_EQ(relayed.front().node, kOther);
+    EXPECT_EQ(relayed.front().result.ack, 1);
+}
+
+// The home key on the recipe editor saves the edited product first.
+TEST_F(RecipeEditSystemTest, TheHomeKeyOnTheEditorSavesTheRecipeAndShowsSaved)
 {
     make_fryer({kBoard});
     ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
@@ -44,63 +77,29 @@ TEST_F(RecipeEditSystemTest, ACreatedRecipeIsTimedSavedGivenAnIconAndItsChangesG
     ASSERT_TRUE(wait_home(kBoard));
     BusRecorder bus(fryer().bus_path());
     ASSERT_TRUE(bus.connected());
-    const auto tap = [this](int x, int y) { this->tap(kBoard, x, y); };
+    home_saves(kBoard, [this](int x, int y) { tap(kBoard, x, y); }, bus);
+}
 
-    // RECIPES behind its code goes on to the product selection.
-    const std::string crew = text_in(LANGUAGE_ENGLISH, 81);
-    tap(HOME_KEY_X, HOME_KEY_Y);
-    ASSERT_TRUE(wait_screen(kBoard, crew));
-    tap(MENU_RECIPES_X, MENU_RECIPES_Y);
-    ASSERT_TRUE(wait_until([&] { return keypad_shown(kBoard); }, WAIT_MS));
-    type_code(kBoard, tap, FACTORY_RECIPES_CODE);
-    tap(KEYPAD_OK_X, KEYPAD_OK_Y);
-    ASSERT_TRUE(wait_until([&] { return shows(kBoard, "RECIPES") && shows(kBoard, "NUGGETS"); }, WAIT_MS));
-
-    // A new product named on the QWERTY keyboard: the editor edits it.
-    tap(kCreate16X, kCreate16Y);
-    ASSERT_TRUE(wait_screen(kBoard, "SPACE"));
-    struct Key {
-        char c;
-        int x, y;
-    };
-    constexpr std::array<Key, 5> kKeys = {{{'L', 667, 125}, {'U', 479, 65}, {'N', 517, 185}, {'C', 292, 185}, {'H', 442, 125}}};
-    std::string typed;
-    for (const Key& k : kKeys) {
-        tap(k.x + 33, kQwertyY + k.y + 25);
-        typed += k.c;
-        ASSERT_TRUE(wait_screen(kBoard, typed)) << typed;
-    }
-    tap(kQwertyOkX, kQwertyOkY);
-    ASSERT_TRUE(wait_until([&] { return shows(kBoard, "EDIT RECIPE PARAMETERS") && shows(kBoard, "LUNCH"); }, WAIT_MS));
-
-    // COOK TIMER 1:30 on the value editor.
-    tap(kCookRowX, kCookRowY);
-    ASSERT_TRUE(wait_screen(kBoard, "COOK TIMER"));
-    for (const int digit : {1, 3, 0}) {
-        const int column = digit == 0 ? 4 : digit - 1;
-        tap(86 + 100 * column + kKeyHalfW - (column == 4 ? 2 : 0), kEditorY + (digit == 0 ? 195 : kDigitRow1) + kKeyHalfH);
-    }
-    ASSERT_TRUE(wait_screen(kBoard, "01:30"));
-    tap(kTakeX, kTakeY);
-    ASSERT_TRUE(wait_until([&] { return shows(kBoard, "EDIT RECIPE PARAMETERS") && shows(kBoard, " 1:30"); }, WAIT_MS));
-
-    // Saved: the name's alert first, then the cook time's; on to the icons.
-    tap(kSaveX, kSaveY);
-    ASSERT_TRUE(wait_screen(kBoard, "CHOOSE ICON FOR THE RECIPE"));
-    ASSERT_TRUE(wait_until([&] { return alerts(bus).size() >= 2; }, WAIT_MS));
-    const auto sent = alerts(bus);
-    EXPECT_EQ(sent.front()[1], 0) << "the name first";
-    const int product = sent.front()[0];
-    bool cook_time = false;
-    for (const auto& a : sent) cook_time |= a[0] == product && a[1] == 2 && a[2] == 90;
-    EXPECT_TRUE(cook_time);
-
-    // An icon, then the group grid and its save: "SAVED".
-    tap(kIconCellX, kIconCellY);
-    tap(kIconConfirmX, kIconConfirmY);
-    ASSERT_TRUE(wait_screen(kBoard, "CHOOSE THE MENUS"));
-    tap(kGridSaveX, kGridSaveY);
+// A product of the library picked on the selection, handed to the editor,
+// its cook time changed; the back key saves it ("SAVED", its alert).
+TEST_F(RecipeEditSystemTest, APickedProductIsEditedAndTheBackKeySavesIt)
+{
+    make_fryer({kBoard});
+    ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    const auto touch = [this](int x, int y) { tap(kBoard, x, y); };
+    pick_recipe(kBoard, touch, "NUGGETS");
+    if (HasFatalFailure()) return;
+    type_cook_time(kBoard, touch);
+    if (HasFatalFailure()) return;
+    tap(kBoard, kHeaderBackX, HOME_KEY_Y);
     ASSERT_TRUE(wait_screen(kBoard, "SAVED"));
+    // NUGGETS is product 1: only its cook time changed.
+    ASSERT_TRUE(wait_until([&] { return !alerts(bus).empty(); }, WAIT_MS));
+    EXPECT_EQ(alerts(bus), (std::vector<std::array<int, 3>>{{1, 2, kCookSeconds}}));
 }
 
 }  // namespace

@@ -167,6 +167,7 @@ void BlobTransfer::startReceive(const CanRxFrame& announcement)
     received_ = 0;
     overflow_ = false;
     badCrcFrame_ = false;
+    earlyCrc_ = false;
     subscribe(BLOB_DATA_SIG);
     subscribe(BLOB_CRC_SIG);
     unsubscribe(BLOB_BEGIN_SIG);
@@ -176,6 +177,7 @@ void BlobTransfer::startReceive(const CanRxFrame& announcement)
 
 void BlobTransfer::startSend(const BlobSendRequestEvent& request)
 {
+    earlyAck_ = NO_ANSWER;
     ctsRetries_ = 0;
     ackRetries_ = 0;
     sendLength_ = static_cast<std::uint8_t>(std::min<std::size_t>(request.length, buffer_.size()));
@@ -230,11 +232,30 @@ QState BlobTransfer::sendCts(QEvt const* e)
     case QSIG_EXIT:
         stepEvt_.disarm();
         return handled();
+    // The gateway sends on as soon as our clear to send is on the bus, which
+    // may be before its hand-over reaches us: what comes meanwhile is kept.
+    case BLOB_DATA_SIG:
+        appendData(frame_of(e));
+        return handled();
+    case BLOB_CRC_SIG:
+        takeCrc(frame_of(e));
+        earlyCrc_ = true;
+        return handled();
     case CAN_TX_OK_SIG:
+        if (earlyCrc_)
+            return tran(&BlobTransfer::apply);
         armWait(BLOB_WAIT_TICKS);
         return tran(&BlobTransfer::rxData);
     }
     return super(&BlobTransfer::rx);
+}
+
+void BlobTransfer::takeCrc(const CanRxFrame& f)
+{
+    badCrcFrame_ = f.dlc < 2;
+    receivedCrc_ = badCrcFrame_ ? 0 : get_be16(f.data.data());
+    debug_printf("me->receivedCrc1 = %X", f.data[0]);
+    debug_printf("me->receivedCrc2 = %X", receivedCrc_);
 }
 
 void BlobTransfer::appendData(const CanRxFrame& f)
@@ -262,14 +283,9 @@ QState BlobTransfer::rxData(QEvt const* e)
         appendData(frame_of(e));
         armWait(BLOB_WAIT_TICKS);
         return handled();
-    case BLOB_CRC_SIG: {
-        const CanRxFrame& f = frame_of(e);
-        badCrcFrame_ = f.dlc < 2;
-        receivedCrc_ = badCrcFrame_ ? 0 : get_be16(f.data.data());
-        debug_printf("me->receivedCrc1 = %X", f.data[0]);
-        debug_printf("me->receivedCrc2 = %X", receivedCrc_);
+    case BLOB_CRC_SIG:
+        takeCrc(frame_of(e));
         return tran(&BlobTransfer::apply);
-    }
     }
     return super(&BlobTransfer::rx);
 }
@@ -351,10 +367,17 @@ QState BlobTransfer::announce(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         sent_ = 0;
+        earlyCts_ = false;
         CAN_Send_Blob_Announce(BLOB_ANNOUNCE_TO_GATEWAY_BASE + node_, static_cast<std::uint8_t>(type_));
+        return handled();
+    // The gateway's answer may come before our announcement's hand-over.
+    case BLOB_CTS_SIG:
+        earlyCts_ = earlyCts_ || frame_of(e).data[0] == CTS_READY;
         return handled();
     case CAN_TX_OK_SIG:
         stepEvt_.disarm();
+        if (earlyCts_)
+            return tran(&BlobTransfer::sendData);
         return tran(&BlobTransfer::waitCts);
     }
     return super(&BlobTransfer::tx);
@@ -407,11 +430,18 @@ QState BlobTransfer::sendCrc(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
+        earlyAck_ = NO_ANSWER;
         armStep(BLOB_STEP_TICKS);
         CAN_Send_Blob_Crc(BLOB_CRC_TO_GATEWAY_BASE + node_, crc16_compute(buffer_.data(), sendLength_));
         return handled();
+    // The acknowledgement may come before our CRC's hand-over.
+    case BLOB_ACK_SIG:
+        earlyAck_ = frame_of(e).data[0];
+        return handled();
     case CAN_TX_OK_SIG:
         stepEvt_.disarm();
+        if (earlyAck_ != NO_ANSWER)
+            return acknowledged(static_cast<std::uint8_t>(earlyAck_));
         return tran(&BlobTransfer::waitAck);
     }
     return super(&BlobTransfer::tx);
@@ -425,15 +455,7 @@ QState BlobTransfer::waitAck(QEvt const* e)
         return handled();
     case BLOB_ACK_SIG:
         waitEvt_.disarm();
-        if (frame_of(e).data[0] == ACK_APPLIED) {
-            GUI_App_ClearBlobMenuUpdated(0, productSent());
-            return tran(&BlobTransfer::idle);
-        }
-        if (ackRetries_ < BLOB_RETRIES) {
-            ++ackRetries_;
-            return tran(&BlobTransfer::announce);
-        }
-        return tran(&BlobTransfer::idle);
+        return acknowledged(frame_of(e).data[0]);
     case BLOB_WAIT_TIMEOUT_SIG:
         debug_printf("BLOB GIB: ACK TIMEOUT OCCURED !!!!!!! \r\n");
         if (++ackRetries_ < BLOB_RETRIES)
@@ -442,6 +464,19 @@ QState BlobTransfer::waitAck(QEvt const* e)
         return tran(&BlobTransfer::idle);
     }
     return super(&BlobTransfer::tx);
+}
+
+QState BlobTransfer::acknowledged(std::uint8_t value)
+{
+    if (value == ACK_APPLIED) {
+        GUI_App_ClearBlobMenuUpdated(0, productSent());
+        return tran(&BlobTransfer::idle);
+    }
+    if (ackRetries_ < BLOB_RETRIES) {
+        ++ackRetries_;
+        return tran(&BlobTransfer::announce);
+    }
+    return tran(&BlobTransfer::idle);
 }
 
 // ---------------------------------------------------------------------------

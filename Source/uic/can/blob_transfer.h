@@ -123,7 +123,9 @@ private:
     void startSend(const BlobSendRequestEvent& request);
     void appendData(const CanRxFrame& frame);
     std::uint8_t clearToSend() const;
+    void takeCrc(const CanRxFrame& frame);
     std::uint32_t applyBlock();
+    QState acknowledged(std::uint8_t value);
     std::uint8_t productSent() const;
 
     QTimeEvt stepEvt_{this, BLOB_STEP_TIMEOUT_SIG};
@@ -134,6 +136,11 @@ private:
     std::uint8_t received_ = 0;
     bool overflow_ = false;   // more bytes came than the buffer holds
     bool badCrcFrame_ = false;  // the CRC frame was too short to hold one
+    // Answers of the gateway that came before our own frame's hand-over.
+    static constexpr int NO_ANSWER = -1;
+    bool earlyCrc_ = false;
+    bool earlyCts_ = false;
+    int earlyAck_ = NO_ANSWER;
     std::uint16_t computedCrc_ = 0;
     std::uint32_t result_ = 0;
     std::uint32_t type_ = 0;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <numeric>
 #include <vector>
@@ -210,6 +211,56 @@ TEST_F(BlobTest, AFullBlockWhoseFramesComeBeforeTheObjectRunsIsTakenWhole)
     EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
 }
 
+// A gateway that answers a frame of ours while it is being sent: its
+// frames reach the object's queue before our frame's hand-over does.
+class FastGateway {
+public:
+    using Reaction = std::function<void(const CanMsg&)>;
+    explicit FastGateway(Reaction r)
+    {
+        reaction() = std::move(r);
+        previous() = CAN_SendObserverSet(&FastGateway::observe);
+    }
+    ~FastGateway()
+    {
+        CAN_SendObserverSet(previous());
+        reaction() = nullptr;
+    }
+
+private:
+    static Reaction& reaction()
+    {
+        static Reaction r;
+        return r;
+    }
+    static CanSendObserver& previous()
+    {
+        static CanSendObserver p = nullptr;
+        return p;
+    }
+    static void observe(const CanMsg& m)
+    {
+        if (previous() != nullptr) previous()(m);
+        if (reaction()) reaction()(m);
+    }
+};
+
+TEST_F(BlobTest, DataAndCrcThatComeBeforeOurClearToSendIsHandedOverAreKept)
+{
+    const Bytes block{0x00, 0xE0, 2, 0x5E, 0x01, 9, 9, 9, 9, 9};
+    const std::uint16_t crc = crc_of(block);
+    FastGateway gateway([&](const CanMsg& m) {
+        if (m.id != CTS_OUT) return;
+        CAN_RxDispatch(frame(BLOB_DATA_ID, Bytes(block.begin(), block.begin() + 8)));
+        CAN_RxDispatch(frame(BLOB_DATA_ID, Bytes(block.begin() + 8, block.end())));
+        CAN_RxDispatch(frame(BLOB_CRC_ID, {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}));
+    });
+    receive(BLOB_ANNOUNCE_ID, {3, BIT});
+    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
+    EXPECT_EQ(config_value(), 350);
+    EXPECT_EQ(BLOB_getAO()->receivedCount(), block.size());
+}
+
 TEST_F(BlobTest, ClearToSendDependsOnTheBlockTypeAndTheVats)
 {
     struct Case {
@@ -322,6 +373,24 @@ TEST_F(BlobSendTest, ABlockGoesOutInFramesOfEightWithItsCrcAndItsAcknowledgement
     sent.clear();
     request();
     EXPECT_EQ(frames(), (std::vector<Sent>{{ANNOUNCE_OUT, {0}}}));
+}
+
+TEST_F(BlobSendTest, AClearToSendAndAnAcknowledgementThatComeBeforeOurHandOverAreTaken)
+{
+    // The gateway answers the announcement and the CRC while they are sent.
+    FastGateway gateway([](const CanMsg& m) {
+        if (m.id == ANNOUNCE_OUT) CAN_RxDispatch(frame(BLOB_CTS_FROM_GATEWAY_ID, {1, BIT}));
+        if (m.id == CRC_OUT) CAN_RxDispatch(frame(BLOB_ACK_FROM_GATEWAY_ID, {1}));
+    });
+    request();
+    // No waiting: one announcement, the data, the CRC, the mark cleared.
+    EXPECT_EQ(count(ANNOUNCE_OUT), 1u);
+    EXPECT_EQ(count(DATA_OUT), 4u);
+    EXPECT_EQ(count(CRC_OUT), 1u);
+    EXPECT_EQ(marks(), 1u << 7);
+    sent.clear();
+    request();
+    EXPECT_EQ(count(ANNOUNCE_OUT), 1u) << "idle again";
 }
 
 TEST_F(BlobSendTest, ARefusedClearToSendIsWaitedOutAndAnnouncedAgain)
