@@ -213,7 +213,7 @@ const FilterMainServices kProgram{
     .aif_by_time = [] { return FIB_aifByTimeGet(FIB_GetAO()); },
     .header_refresh = [] { UI_HeaderBarRefresh(); },
     .clock_now = [](RtcTimeDate* out) { RTC_dateTimeGet(RTC_getAO(), out); },
-    .service_request = [](std::uint32_t kind, std::uint8_t) { FILTER_SERVICE_request(kind); },
+    .service_request = [](std::uint32_t kind, std::uint8_t v) { FILTER_SERVICE_request(kind, v); },
     .deep_clean_request =
         [](std::uint32_t kind, std::uint8_t v, std::uint8_t fromBoard) {
             QActive* dc = DeepClean_getAO(v);
