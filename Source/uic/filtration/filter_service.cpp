@@ -400,16 +400,14 @@ QState FilterService::serviceIdle(QEvt const* e)
         const std::uint8_t v = vat();
         switch (r->kind) {
         case WHICH_FILTER__DISPOSE:
+            FILTER_countFilterPromptedOf(services_->main_vat());
             switch (NVM_paramGetValue(WASTE_OIL_TYPE)) {
             case 0:
-                FILTER_countFilterPromptedOf(services_->main_vat());
                 return tran(&FilterService::disposeUnit);
             case 1:
-                FILTER_countFilterPromptedOf(services_->main_vat());
                 return tran(&FilterService::disposeBulk);
             case 2:
             case 3:
-                FILTER_countFilterPromptedOf(services_->main_vat());
                 return tran(&FilterService::disposePending);
             default:
                 break;
