@@ -98,9 +98,69 @@ Rule kind_rule(std::uint8_t kind, std::uint8_t value, std::chrono::milliseconds 
 Sequence dispose_valve_close(std::uint8_t node_mask);
 Sequence dispose_valve_open(std::uint8_t node_mask);
 
+// ---- the filter service's sequences -------------------------------------------------------------
+// The board asks, the panel answers on 0x29 (1 yes, 2 no), the board goes on:
+// each step is a rule of a dialogue that waits for the panel's answer. Later
+// steps answer the node mask of the panel's answer (request_byte(0) of 0x29),
+// which names no vat bit: the right vat, or the one vat of a full fryer.
+inline constexpr std::uint32_t PROMPT_ID = 0x28;         // the board asks for the next step
+inline constexpr std::uint32_t FILTER_ANSWER_ID = 0x29;  // the panel's yes or no
+inline constexpr std::uint8_t REQUEST_DISPOSE = 5;
+inline constexpr std::uint8_t REQUEST_FILL_FROM_BULK = 8;
+inline constexpr std::uint8_t REQUEST_DISPOSE_END = 15;
+inline constexpr std::uint8_t REQUEST_MANUAL_TOP_OFF = 20;
+inline constexpr std::uint8_t ANSWER_YES = 1;
+inline constexpr std::uint8_t ANSWER_NO = 2;
+inline constexpr std::uint8_t STATUS_DRAINING = 3;
+inline constexpr std::uint8_t STATUS_STOP_FILLING = 7;
+inline constexpr std::uint8_t STATUS_FILLING = 8;
+inline constexpr std::uint8_t STATUS_FILTER_COMPLETE = 11;
+inline constexpr std::uint8_t STATUS_DISPOSING = 35;
+inline constexpr std::uint8_t STATUS_PRESS_AND_HOLD = 41;
+inline constexpr std::uint8_t STATUS_READY = 58;
+inline constexpr std::uint8_t STATUS_CLEAN_DONE = 68;
+inline constexpr std::uint8_t STATUS_DISPOSE_FINISHED = 73;
+// Status byte 3, bit 3: the bulk waste tank is full.
+inline constexpr StatusChange TANK_FULL{3, 0x08, 0x08};
+inline constexpr StatusChange TANK_NOT_FULL{3, 0x08, 0x00};
+inline constexpr char DISPOSE_RULE[] = "dispose";
+inline constexpr char FILL_FROM_BULK_RULE[] = "fill from bulk";
+inline constexpr char MANUAL_TOP_OFF_RULE[] = "manual top-off";
+
+enum class WasteSystem : std::uint8_t { DisposalUnit, BulkTank };
+// How the vat is refilled after a disposal with the disposal unit: by hand
+// (the operator's yes at "fill the vat" ends it) or from bulk (press and hold).
+enum class Refill : std::uint8_t { Manual, Bulk };
+
+struct ServiceTiming {
+    std::chrono::milliseconds step{300};      // between an answer and the board's next step
+    std::chrono::milliseconds pumping{2000};  // draining or disposing
+    std::uint16_t pumping_s = 2;              // the step time-out the board reports
+    int hold_cycles = 4;                      // press-and-hold cycles the board allows
+};
+
+// A disposal (kind 5 started) with the disposal unit or to the bulk tank.
+// Disposal unit: the prompt to insert the unit, the unit in place, disposing,
+// vat empty, clean, the alert and the end (73), the refill choice, then the
+// manual fill or the fill from bulk (press and hold), filter complete.
+// Bulk tank: draining, vat empty, clean, the alert, open the dispose valve,
+// disposing to the tank, the tank-full question (with the tank-full input
+// when `tank_full`), filter complete.
+Rule dispose_rule(WasteSystem waste, Refill refill = Refill::Manual, bool tank_full = false,
+                  const ServiceTiming& timing = {});
+// A fill from bulk (kind 8) or a manual top-off (kind 20): accepted, (top-off:
+// ready), press and hold; yes fills until no, then "stop filling": yes asks
+// for another hold, no completes.
+Rule fill_from_bulk_rule(const ServiceTiming& timing = {});
+Rule manual_top_off_rule(const ServiceTiming& timing = {});
+// The start of a kind refused (the kind's service rule replaced).
+Rule refused_rule(const std::string& name, std::uint8_t kind,
+                  std::chrono::milliseconds after = std::chrono::milliseconds{100});
+
 // The filtration rules the board starts with: the reservation, a top-off of
 // each vat with the default timing, and the manual filtration and the
-// component check started and stopped.
+// component check started and stopped, a disposal with the disposal unit and
+// a manual fill, the fill from bulk and the manual top-off.
 std::vector<Rule> filtration_rules();
 
 }  // namespace simfib

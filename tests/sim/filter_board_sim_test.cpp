@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -283,3 +285,111 @@ TEST_F(FilterBoardSim, APanelBoardsConfigurationIsAcceptedUnlessThePollIsLeftUna
 }
 
 }  // namespace
+
+// ---- the filter service's dialogues ----------------------------------------------------------------
+
+class FilterServiceDialogue : public FilterBoardSim {
+protected:
+    // The next `count` messages of the service (0x26 as "status <n>", 0x28 as
+    // "prompt"), each acknowledged; its repetitions are skipped.
+    std::vector<std::string> says(std::size_t count, int timeout_ms = WAIT_MS)
+    {
+        std::vector<std::string> out;
+        can_frame f{};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
+            if (!probe.receive(f, 20))
+                continue;
+            const std::uint32_t id = f.can_id & CAN_SFF_MASK;
+            if (id != simfib::FILTER_RESPONSE_ID && id != simfib::PROMPT_ID)
+                continue;
+            const std::size_t place = id == simfib::PROMPT_ID ? 1 : 5;
+            const std::uint8_t bit = f.data[place] & 1;
+            if (last_bit_.count(id) != 0 && last_bit_[id] == bit)
+                continue;  // a repetition of the one acknowledged
+            last_bit_[id] = bit;
+            ack(kNode1, static_cast<std::uint8_t>(id), f.data[place]);
+            out.push_back(id == simfib::PROMPT_ID ? "prompt" : "status " + std::to_string(f.data[2]));
+        }
+        return out;
+    }
+    void start(std::uint8_t kind) { ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1, kind, 1, 0}))); }
+    void answer(std::uint8_t yes_no) { ASSERT_TRUE(probe.send(can_frame_make(0x29, {kNode1, yes_no, 0, 0, 0}))); }
+    static simfib::ServiceTiming quick()
+    {
+        simfib::ServiceTiming t;
+        t.step = 10ms;
+        t.pumping = 60ms;
+        t.hold_cycles = 2;
+        return t;
+    }
+    using Says = std::vector<std::string>;
+    std::map<std::uint32_t, std::uint8_t> last_bit_;
+};
+
+// Each step waits for the panel's answer; a "no" where the board waits for a
+// "yes" changes nothing. The refill from bulk holds while the answer is yes.
+TEST_F(FilterServiceDialogue, TheDisposalUnitsStepsEndWithTheFillFromBulkHeldTwice)
+{
+    board.set_rule(simfib::dispose_rule(simfib::WasteSystem::DisposalUnit, simfib::Refill::Bulk, false, quick()));
+    start(simfib::REQUEST_DISPOSE);
+    EXPECT_EQ(says(2), (Says{"status 0", "prompt"}));  // insert the unit
+    answer(simfib::ANSWER_NO);
+    EXPECT_TRUE(says(1, 200).empty());
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(1), (Says{"prompt"}));  // unit in place?
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(2), (Says{"status 35", "prompt"}));  // disposing, vat empty?
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(1), (Says{"prompt"}));  // clean?
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(2), (Says{"status 68", "status 73"}));
+    answer(simfib::ANSWER_YES);  // the refill choice
+    EXPECT_EQ(says(1), (Says{"prompt"}));
+    answer(simfib::ANSWER_YES);  // fill from bulk
+    EXPECT_EQ(says(1), (Says{"status 41"}));
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        answer(simfib::ANSWER_YES);
+        EXPECT_EQ(says(1), (Says{"status 8"}));
+        answer(simfib::ANSWER_NO);
+        EXPECT_EQ(says(1), (Says{"status 7"}));
+        if (cycle == 0) {
+            answer(simfib::ANSWER_YES);
+            EXPECT_EQ(says(1), (Says{"status 41"}));
+        }
+    }
+    answer(simfib::ANSWER_NO);
+    EXPECT_EQ(says(1), (Says{"status 11"}));
+}
+
+TEST_F(FilterServiceDialogue, TheBulkTanksStepsRaiseTheTankFullInputAndEndOnTheAnswer)
+{
+    board.set_rule(simfib::dispose_rule(simfib::WasteSystem::BulkTank, simfib::Refill::Manual, true, quick()));
+    start(simfib::REQUEST_DISPOSE);
+    EXPECT_EQ(says(2), (Says{"status 3", "prompt"}));  // draining, vat empty?
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(1), (Says{"prompt"}));  // clean?
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(4), (Says{"status 68", "prompt", "status 35", "prompt"}));
+    EXPECT_EQ(board.status()[3] & 0x08, 0x08);
+    answer(simfib::ANSWER_YES);  // the tank is full
+    EXPECT_EQ(says(1), (Says{"status 11"}));
+}
+
+TEST_F(FilterServiceDialogue, TheManualTopOffIsReadyThenHeldAndARefusalIsOnDemand)
+{
+    board.set_rule(simfib::manual_top_off_rule(quick()));
+    start(simfib::REQUEST_MANUAL_TOP_OFF);
+    EXPECT_EQ(says(3), (Says{"status 0", "status 58", "status 41"}));
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(1), (Says{"status 8"}));
+    answer(simfib::ANSWER_NO);
+    answer(simfib::ANSWER_NO);
+    EXPECT_EQ(says(2), (Says{"status 7", "status 11"}));
+
+    board.set_rule(simfib::refused_rule(simfib::FILL_FROM_BULK_RULE, simfib::REQUEST_FILL_FROM_BULK));
+    start(simfib::REQUEST_FILL_FROM_BULK);
+    can_frame f{};
+    ASSERT_TRUE(next(simfib::FILTER_RESPONSE_ID, f));
+    EXPECT_EQ(f.data[1], simfib::CONFIRM_BUSY);
+}
