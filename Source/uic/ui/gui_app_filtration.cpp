@@ -2,6 +2,7 @@
 
 #include "control/vat_signals.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_service.h"
 #include "platform/trace.h"
 #include "qf/qf_event.h"
 #include "screens/cook/lane_config.h"
@@ -25,8 +26,12 @@ void answer(const QEvt* e)
 {
     const std::uint32_t mode = GUI_App_GetTriggerMode();
     if (mode == kTriggerFilterMain) FILTER_MAIN_postStatic(e);
-    // The filter service machine is not built yet.
-    if (mode == kTriggerFilterService) UIC_TRACE("filter service signal %u", static_cast<unsigned>(e->sig));
+    if (mode == kTriggerFilterService) {
+        if (QActive* fs = FILTER_SERVICE_getAO())
+            QACTIVE_POST(fs, e);
+        else
+            UIC_TRACE("filter service signal %u", static_cast<unsigned>(e->sig));
+    }
 }
 }  // namespace
 
