@@ -36,7 +36,6 @@ constexpr ParamId DISPOSE_CANCELLED = 281;
 constexpr ParamId ATO_HOUR = 237;
 constexpr ParamId ATO_DAY = 238;
 constexpr ParamId ATO_DISPOSE = 239;
-constexpr ParamId OQS_LAST_TIME = 116;
 
 struct World {
     std::array<std::uint8_t, 2> vat_state{3, 3};
@@ -677,6 +676,40 @@ TEST_F(FilterServiceTest, TheBulkDisposalsBoardPromptsAndTheReturnValveEnd)
     EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
 }
 
+// The bulk disposal's cancel points: the first prompt and prompt 20 cancel
+// with resume (the discard-now count kept), prompt 19 stops, gives the view
+// back and ends.
+TEST_F(FilterServiceTest, TheBulkDisposalsCancelPoints)
+{
+    for (int at : {18, 19, 20}) {
+        SCOPED_TRACE("prompt " + n(static_cast<unsigned>(at)));
+        nvm_reset_memory();
+        NVM_paramSetValue(WASTE_OIL_TYPE, 1);
+        g.tpm_done = 1;
+        g.view[1] = 2;
+        request(WHICH_FILTER__DISPOSE);
+        if (at != 18) {
+            confirm();
+            NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+            fw.tick(25);
+            if (at == 20)
+                confirm();
+        }
+        EXPECT_TRUE(logged("dispose 1 " + n(static_cast<unsigned>(at))));
+        clear();
+        cancel();
+        EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
+        EXPECT_TRUE(answers().empty());
+        EXPECT_EQ(count("main 705"), 1u);
+        EXPECT_EQ(logged("aif stop"), at != 19);
+        EXPECT_TRUE(logged("view 1 2"));
+        EXPECT_TRUE(logged("dispose closed 1"));
+        EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), 1u);
+        EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 1u);
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+    }
+}
+
 TEST_F(FilterServiceTest, TheBoardsStepAtPrompt20GoesToTheTankQuestion)
 {
     NVM_paramSetValue(WASTE_OIL_TYPE, 1);
@@ -945,6 +978,5 @@ TEST(FilterOilLifeReset, ResetsTheReadingTheCountersAndStampsTheVat)
     EXPECT_EQ(NVM_paramGetValue(SYS_KT2600_SMART_FILTER_STATE), 0u);
     EXPECT_EQ(NVM_paramGetValue(FILTER_TIME_DUE_RIGHT), 0u);
     EXPECT_FALSE(can.frames().empty());
-    (void)OQS_LAST_TIME;
     nvm_reset_memory();
 }
