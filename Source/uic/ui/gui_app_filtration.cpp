@@ -25,10 +25,13 @@
 #include "ui/keypad_entry.h"
 #include "ui/popups.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -548,8 +551,46 @@ std::uint16_t filter_after_cook() { return NVM_vatLibFieldGetValue(kFieldFilterA
 
 std::uint16_t GUI_calculateCooksDone(std::uint16_t tempCount)
 {
-    UIC_TRACE("cooks done %u", tempCount);
-    return static_cast<std::uint16_t>(NVM_paramGetValue(COOKS_TO_FILTER_RIGHT));
+    constexpr std::uint32_t kPromptTimed = 1;
+    constexpr std::uint32_t kPromptByCooks = 2;
+    constexpr std::uint32_t kSkippedByCount = 1;
+    constexpr std::uint32_t kSkippedByPercent = 2;
+    constexpr std::uint32_t kSkippedOther = 3;
+    constexpr std::uint32_t kSmartStarted = 2;
+    std::uint64_t threshold = filter_after_cook();
+    const std::uint32_t prompt = NVM_paramGetValue(FILTER_PROMPT_TYPE);
+    const std::uint32_t smart = NVM_paramGetValue(SYS_KT2600_SMART_FILTER_STATE);
+    const std::uint32_t skipped = NVM_paramGetValue(SKIPPED_FILTER_TYPE);
+    const std::uint32_t skipped_cooks = NVM_paramGetValue(SKIPPED_COOK_COUNT);
+    const std::uint32_t stored = NVM_paramGetValue(COOKS_TO_FILTER_RIGHT);
+    const bool by_cooks = prompt == kPromptByCooks && threshold != 0 &&
+                          (skipped == kSkippedByCount || skipped == kSkippedByPercent ||
+                           (skipped == kSkippedOther && smart == 0));
+    const bool timed = prompt == kPromptTimed && skipped == kSkippedByCount && smart >= kSmartStarted;
+    // Settings that count no cooks leave the count where it stands: the value
+    // is stored and sent to the other boards, so it must stay a real count.
+    if (!by_cooks && !timed) return static_cast<std::uint16_t>(std::min<std::uint32_t>(stored, UINT16_MAX));
+
+    std::uint64_t next_prompt = 0;
+    if (timed) threshold = next_prompt = skipped_cooks;
+    float counter = std::bit_cast<float>(NVM_paramGetValue(kCookIncrementCounter));
+    if (!std::isfinite(counter) || counter < 0.0F) counter = 0.0F;  // a damaged counter counts nothing
+    if (tempCount != 0) counter += static_cast<float>(threshold) / static_cast<float>(tempCount);
+    constexpr float kPctMax = 4294967295.0F;
+    const float scaled = counter * 100.0F;
+    const std::uint64_t pct = scaled >= kPctMax ? UINT32_MAX : static_cast<std::uint64_t>(scaled);
+    if (by_cooks) {
+        if (smart == 0)
+            next_prompt = threshold;
+        else if (skipped == kSkippedByCount)
+            threshold = next_prompt = skipped_cooks;
+        else
+            threshold = next_prompt = NVM_paramGetValue(kNextPromptCooks);
+    }
+    std::uint64_t result = stored;
+    if (result != 0) result = threshold > pct / 100 ? threshold - pct / 100 : 0;
+    if (next_prompt * 100 <= pct) result = 0;
+    return static_cast<std::uint16_t>(std::min<std::uint64_t>(result, UINT16_MAX));
 }
 
 void GUI_App_UpdateCooksToFilter()
