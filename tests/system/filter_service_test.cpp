@@ -73,10 +73,9 @@ TEST_F(FilterServiceSystemTest, AnOilQualityDisposalIsHandedToTheServiceWhichAsk
     ASSERT_NO_FATAL_FAILURE(start_with_disposal_pending());
     ASSERT_TRUE(wait_until([&] { return requests(kRequestReserve, kValueStart) >= 1; }, WAIT_MS))
         << read(kBoard, "/trace.txt");
-    ASSERT_TRUE(wait_until([&] { return traced("dispose panel vat 1 prompt 18"); }, WAIT_MS))
+    ASSERT_TRUE(wait_until([&] { return traced("Dispose_SetState vat 1 18"); }, WAIT_MS))
         << read(kBoard, "/trace.txt");
     EXPECT_TRUE(bus_->wait_for(kRotateValvesId, WAIT_MS));
-    EXPECT_FALSE(traced("dispose panel vat 1 prompt 0"));
 
     // The operator's yes reaches the machine through the dispose panel (not
     // drawn yet); until then nothing starts on the board.

@@ -18,6 +18,7 @@
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
 #include "ui/gui_app.h"
+#include "ui/gui_app_filtration.h"
 #include "ui/gui_app_valves.h"
 
 #include <optional>
@@ -78,17 +79,17 @@ QActive* self();
 
 // ---- the program's services: each calls its owner by name ---------------------------------------
 const FilterServiceServices kProgram{
-    .dispose_show = [](std::uint8_t v, std::uint8_t p) { UIC_TRACE("dispose panel vat %u prompt %u", v, p); },
-    .dispose_close = [](std::uint8_t v) { UIC_TRACE("dispose panel closed vat %u", v); },
-    .dispose_done = [](std::uint8_t v) { UIC_TRACE("dispose panel done vat %u", v); },
-    .dispose_set_time = [](std::uint8_t v, std::uint16_t s) { UIC_TRACE("dispose panel vat %u time %u", v, s); },
-    .drain_to_pan_show = [](std::uint8_t v, std::uint8_t p) { UIC_TRACE("drain-to-pan panel vat %u prompt %u", v, p); },
-    .bulk_show = [](std::uint8_t v, std::uint8_t p) { UIC_TRACE("fill-from-bulk panel vat %u prompt %u", v, p); },
-    .bulk_close = [](std::uint8_t v) { UIC_TRACE("fill-from-bulk panel closed vat %u", v); },
-    .top_off_show = [](std::uint8_t v, std::uint8_t p) { UIC_TRACE("top-off panel vat %u prompt %u", v, p); },
-    .top_off_close = [](std::uint8_t v) { UIC_TRACE("top-off panel closed vat %u", v); },
+    .dispose_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_Dispose_Show(v, p); },
+    .dispose_close = [](std::uint8_t v) { GUI_App_Dispose_Close(v); },
+    .dispose_done = [](std::uint8_t v) { GUI_App_Dispose_Done(v); },
+    .dispose_set_time = [](std::uint8_t v, std::uint16_t s) { GUI_App_Dispose_SetTime(v, s); },
+    .drain_to_pan_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_DrainToPan_Show(v, p); },
+    .bulk_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_FillFromBulk_Show(p, v); },
+    .bulk_close = [](std::uint8_t v) { GUI_App_FillFromBulk_Close(v); },
+    .top_off_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_TopOff_Show(p, v); },
+    .top_off_close = [](std::uint8_t v) { GUI_App_TopOff_Close(v); },
     .trigger_mode = [](std::uint32_t mode) { GUI_App_SetTriggerMode(mode); },
-    .filter_countdown_reset = [](std::uint8_t v) { UIC_TRACE("filter countdown reset vat %u", v); },
+    .filter_countdown_reset = [](std::uint8_t v) { GUI_App_ResetFilterCountdown(v); },
     .vat_state = [](std::uint8_t v) -> std::uint8_t { return vatAo(v) != nullptr ? VAT_stateGet(vatAo(v)) : 0; },
     .vat_status = [](std::uint8_t v) -> std::uint32_t { return Get_Current_Vat_Status(v); },
     .set_point = [](std::uint8_t v) { return GUI_App_GetSetPointTemp(v); },
