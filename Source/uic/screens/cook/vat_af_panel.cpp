@@ -292,7 +292,7 @@ constexpr UiTextDesc kFullInstruction{760, 30, &GUI_Font24, nullptr, VatSubView:
 constexpr UiTextDesc kCountdown{300, 120, &GUI_Font40, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                 GUI_TA_CENTER | GUI_TA_VCENTER};
 constexpr UiFrameDesc kCountdownFrame{0, 0, 300, 120};
-constexpr UiTextDesc kNoLabel{140, 40, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kNoLabel{140, 34, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kYesLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, kTextYes, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kOkLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, kTextOk, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kTpm{100, 120, &GUI_Font38, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
@@ -323,8 +323,8 @@ constexpr VatPicture kPaperRing = vat_picture(&bmPhotoPaperRing);
 
 // A split vat's panel, between the header (its top 50 below the screen's)
 // and the key bar; the warning pages of vat 0 take the whole width.
-constexpr std::int32_t kAnswerY = 245;
-constexpr std::int32_t kLabelY = 328;
+constexpr std::int32_t kAnswerY = 238;
+constexpr std::int32_t kLabelY = 320;
 constexpr std::array<UiElement, ELEMENTS> kLeft = {{
     {UI_ELEM_CALLBACK_TEXT, 10, 2, &kTitle},
     {UI_ELEM_CALLBACK_TEXT, 10, 60, &kInstruction},

@@ -191,7 +191,7 @@ constexpr UiTextDesc kFullInstruction{760, 30, &GUI_Font24, nullptr, VatSubView:
 constexpr UiTextDesc kCountdown{300, 120, &GUI_Font40, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                 GUI_TA_CENTER | GUI_TA_VCENTER};
 constexpr UiFrameDesc kCountdownFrame{0, 0, 300, 120};
-constexpr UiTextDesc kNoLabel{140, 40, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kNoLabel{140, 34, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 
 constexpr VatPicture kSedimentTray = vat_picture(&picSedimentTray);
 constexpr VatPicture kSkimmer = vat_picture(&picSkimmer);
@@ -216,12 +216,12 @@ constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_CALLBACK_TEXT, 50, 90, &kCountdown},
     {UI_ELEM_FRAME, 50, 90, &kCountdownFrame},
     {UI_ELEM_CALLBACK_BITMAP, 110, 95, nullptr},
-    {UI_ELEM_BUTTON, 160, 245, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 160, 328, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 60, 245, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 60, 328, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 260, 245, &kVatNoButton},
-    {UI_ELEM_CALLBACK_TEXT, 230, 328, &kNoLabel},
+    {UI_ELEM_BUTTON, 160, 238, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, 160, 320, &kVatYesLabel},
+    {UI_ELEM_BUTTON, 60, 238, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, 60, 320, &kVatYesLabel},
+    {UI_ELEM_BUTTON, 260, 238, &kVatNoButton},
+    {UI_ELEM_CALLBACK_TEXT, 230, 320, &kNoLabel},
     {UI_ELEM_BUTTON, 145, 110, &kVatStartButton},
 }};
 // The one vat (top at the screen's: 50 more for the header).
@@ -231,12 +231,12 @@ constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_CALLBACK_TEXT, 255, 140, &kCountdown},
     {UI_ELEM_FRAME, 255, 140, &kCountdownFrame},
     {UI_ELEM_CALLBACK_BITMAP, 315, 145, nullptr},
-    {UI_ELEM_BUTTON, 660, 295, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 660, 378, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 250, 295, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 250, 378, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 480, 295, &kVatNoButton},
-    {UI_ELEM_CALLBACK_TEXT, 450, 378, &kNoLabel},
+    {UI_ELEM_BUTTON, 660, 288, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, 660, 370, &kVatYesLabel},
+    {UI_ELEM_BUTTON, 250, 288, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, 250, 370, &kVatYesLabel},
+    {UI_ELEM_BUTTON, 480, 288, &kVatNoButton},
+    {UI_ELEM_CALLBACK_TEXT, 450, 370, &kNoLabel},
     {UI_ELEM_BUTTON, 350, 175, &kVatStartButton},
 }};
 
@@ -267,7 +267,8 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     view.set_descriptor(index, PICTURE, p);
     if (p != nullptr) {
         const std::uint32_t mask = shown(view, index, step);
-        const bool beside_answer = (mask & kY2) != 0;  // the answer stands right of the picture
+        // A lone answer stands right of the picture.
+        const bool beside_answer = (mask & kY2) != 0 && (mask & kN) == 0;
         const bool below_text = (mask & kI) != 0;
         const std::int32_t centre = full ? 405 : 200;
         std::int32_t x = centre - vat_picture_width(p) / 2;
@@ -275,8 +276,8 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
         const std::int32_t y = (below_text ? 95 : 60) + (full ? 50 : 0);
         view.place(index, PICTURE, x, y);
         if (beside_answer && !full) {
-            view.place(index, YES2, 300, 245);
-            view.place(index, YES2_LABEL, 300, 328);
+            view.place(index, YES2, 300, 238);
+            view.place(index, YES2_LABEL, 300, 320);
         }
     }
     if (step == kStepToolsAlert) view.place(index, TITLE, view.element(index, TITLE).x, full ? 150 : 120);

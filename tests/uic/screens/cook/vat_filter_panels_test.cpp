@@ -371,6 +371,8 @@ TEST_F(FilterPanelsTest, PicturesOfThePanels)
             GUI_App_MaintFilter_SetTime(vat, 754);
         } else {
             GUI_App_AutoFilter_Show(s.step, vat);
+            // A split fryer's warning page covers both halves: both vats show it.
+            if (s.step == 48) GUI_App_AutoFilter_Show(s.step, 1);
             GUI_App_AutoFilter_SetTime(vat, 32766);
             GUI_App_AutoFilter_SetTpm(vat, 245);
         }
