@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <span>
 
-inline constexpr std::uint32_t VAT_SUB_VIEW_MAX_ELEMENTS = 16;
+inline constexpr std::uint32_t VAT_SUB_VIEW_MAX_ELEMENTS = 19;
 // A countdown buffer holds any seconds value ("71582788:15" for the largest).
 inline constexpr std::size_t VAT_SUB_VIEW_TIME_SIZE = 16;
 // Seconds that show "-:-" (no time known).
