@@ -28,6 +28,7 @@
 #include "screens/settings/oqs_badge.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
+#include "ui/gui_app_filtration.h"
 
 #include <algorithm>
 #include <array>
@@ -108,14 +109,13 @@ std::atomic<std::uint32_t> g_suspendedFilterKind{WHICH_FILTER__NONE};
 
 // ---- the program's services -------------------------------------------------------------------------
 const AutoFilterServices kProgram{
-    // Until the filtration panels' glue lands these are traced.
-    .panel_show = [](std::uint32_t step, std::uint8_t vat) { UIC_TRACE("auto filter show %u vat %u", step, vat); },
-    .panel_time = [](std::uint8_t vat, std::uint16_t seconds) { UIC_TRACE("auto filter time %u vat %u", seconds, vat); },
-    .panel_tpm = [](std::uint8_t vat, std::uint16_t tpm) { UIC_TRACE("auto filter tpm %u vat %u", tpm, vat); },
-    .maint_panel_close = [](std::uint8_t vat) { UIC_TRACE("maint filter close vat %u", vat); },
-    .filter_request_window_hide = [] {},
-    .filter_countdown_reset = [](std::uint8_t vat) { UIC_TRACE("filter countdown reset vat %u", vat); },
-    .cc_exec = [](std::uint8_t cmd) { UIC_TRACE("component check cmd %u", cmd); },
+    .panel_show = [](std::uint32_t step, std::uint8_t vat) { GUI_App_AutoFilter_Show(step, vat); },
+    .panel_time = [](std::uint8_t vat, std::uint16_t seconds) { GUI_App_AutoFilter_SetTime(vat, seconds); },
+    .panel_tpm = [](std::uint8_t vat, std::uint16_t tpm) { GUI_App_AutoFilter_SetTpm(vat, tpm); },
+    .maint_panel_close = [](std::uint8_t vat) { GUI_App_MaintFilter_Close(vat); },
+    .filter_request_window_hide = [] { GUI_App_HideFilterReqWindow(); },
+    .filter_countdown_reset = [](std::uint8_t vat) { GUI_App_ResetFilterCountdown(vat); },
+    .cc_exec = [](std::uint8_t cmd) { GUI_App_ComponentCheck_ExecCmd(cmd); },
     .previous_view_set = [](std::uint8_t vat, std::uint8_t s) { Set_Previous_VATState(vat, s); },
     .redraw = [] { GUI_App_RefreshCurrentScreen(); },
     .low_oil = [] { return VAT_rorLowOilGet(); },
