@@ -7,6 +7,7 @@
 #include "can/can_signals.h"
 #include "can/fib_messages.h"
 #include "control/vat_signals.h"
+#include "filtration/auto_filter.h"
 #include "filtration/filter_main.h"
 #include "filtration/filter_service.h"
 #include "filtration/filtration_signals.h"
@@ -45,6 +46,7 @@ struct World {
     std::uint8_t valve_error = 0;
     std::uint8_t tpm_done = 0;
     std::uint8_t main_vat = 1;
+    std::uint32_t suspended = 0;
     RtcTimeDate now{0, 0, 12, 14, 3, 24, 5};
     std::vector<std::string> log;
 };
@@ -87,6 +89,7 @@ FilterServiceServices test_services()
     s.main_post = [](QEvt const* e) { note("main " + n(e->sig)); };
     s.tpm_done = [] { return g.tpm_done; };
     s.main_vat = [] { return g.main_vat; };
+    s.suspended_kind = [] { return g.suspended; };
     s.main_which_filter_set = [](std::uint32_t k) { note("which filter " + n(k)); };
     s.aif_stop = [] { note("aif stop"); };
     s.tune = [](std::uint32_t t, std::uint8_t on) { note("tune " + n(t) + " " + n(on)); };
@@ -106,8 +109,7 @@ protected:
         tpmDisplayPending.store(0);
         fillErrorSecondFill.store(0);
         powerOffRequired.store(0);
-        suspendedFilterKind.store(0);
-        fw.start(fs, 18, 16);
+                fw.start(fs, 18, 16);
         fw.settle();
         clear();
     }
@@ -348,7 +350,7 @@ TEST_F(FilterServiceTest, TheCancelWithThePowerOffCheck)
         tpmDisplayPending.store(c.tpmPending);
         fillErrorSecondFill.store(c.secondFill);
         powerOffRequired.store(c.powerOff);
-        suspendedFilterKind.store(c.suspended);
+        g.suspended = c.suspended;
         g.view[1] = 2;
         request(WHICH_FILTER__DISPOSE);
         EXPECT_TRUE(logged(c.tpmDone != 0 ? "dispose 1 18" : "dispose 1 0"));
@@ -412,7 +414,7 @@ TEST_F(FilterServiceTest, TheCancelWithResume)
         nvm_reset_memory();
         NVM_paramSetValue(WASTE_OIL_TYPE, 1);
         tpmDisplayPending.store(pending);
-        suspendedFilterKind.store(21);
+        g.suspended = 21;
         g.view[1] = 2;
         request(WHICH_FILTER__DISPOSE);
         clear();
@@ -533,7 +535,7 @@ TEST_F(FilterServiceTest, TheUnitDisposalsNormalRunEndsWithTheManualFill)
     publish(FIB_BUTTON_REQUEST_SIG);
     EXPECT_TRUE(logged("v relay 1 0"));
     EXPECT_TRUE(logged("dispose 1 7"));
-    publish(FIB_CLEAN_DONE_SIG);
+    publish(FIB_DRAIN_CLOSING_SIG);
     EXPECT_TRUE(logged("dispose 1 22"));
     EXPECT_TRUE(logged("tune 2 1"));
     publish(FIB_DISPOSE_FINISHED_SIG);
@@ -624,7 +626,7 @@ TEST_F(FilterServiceTest, TheBulkDisposalsNormalRunEndsWithTheTankFullQuestion)
     publish(FIB_BUTTON_REQUEST_SIG);
     EXPECT_TRUE(logged("v relay 1 0"));
     EXPECT_TRUE(logged("dispose 1 7"));
-    publish(FIB_CLEAN_DONE_SIG);
+    publish(FIB_DRAIN_CLOSING_SIG);
     EXPECT_TRUE(logged("tune 2 1"));
     publish(FIB_BUTTON_REQUEST_SIG);
     EXPECT_TRUE(logged("tune 2 0"));
@@ -659,7 +661,7 @@ TEST_F(FilterServiceTest, TheBulkDisposalsBoardPromptsAndTheReturnValveEnd)
 {
     NVM_paramSetValue(WASTE_OIL_TYPE, 1);
     const std::pair<QSignal, const char*> cases[] = {
-        {FIB_DISPOSE_VALVE_CHECK_SIG, "drain panel 1 4"},
+        {FIB_DISPOSE_VALVE_OPEN_SIG, "drain panel 1 4"},
         {FIB_WAND_HOSE_CLOSE_SIG, "drain panel 1 13"},
         {FIB_INSERT_PAN_SIG, "drain panel 1 2"},
         {FIB_OPEN_DISPOSE_VALVE_SIG, "dispose 1 11"},
