@@ -357,11 +357,22 @@ void FilterBoard::handle_locked(const can_frame& frame, Clock::time_point now)
     }
     if (!talking_.load())
         return;
-    for (const Rule& rule : rules_) {
-        if (matches(rule.when, frame)) {
-            schedule_locked(rule.answer, &frame, now);
-            break;
+    for (auto it = rules_.begin(); it != rules_.end(); ++it) {
+        if (!matches(it->when, frame))
+            continue;
+        schedule_locked(it->answer, &frame, now);
+        // A dialogue's rule goes once it answered; what follows replaces the
+        // rules of its own dialogue (a new start begins the dialogue afresh).
+        std::vector<Rule> then = it->then;
+        if (!it->dialogue.empty()) {
+            const std::string dialogue = it->dialogue;
+            std::erase_if(rules_, [&](const Rule& r) { return r.dialogue == dialogue; });
         }
+        for (const Rule& next : then)
+            if (!next.dialogue.empty())
+                std::erase_if(rules_, [&](const Rule& r) { return r.dialogue == next.dialogue; });
+        rules_.insert(rules_.begin(), then.begin(), then.end());
+        break;
     }
 }
 

@@ -86,10 +86,16 @@ struct Match {
     std::vector<MatchBits> bits{};
 };
 
+// When a rule fires, the rules of `then` are put first, each replacing the
+// rules of its dialogue; a rule of a dialogue (non-empty `dialogue`) answers
+// once: it goes with the rest of its dialogue. So a sequence waits for the
+// panel's answer before its next step.
 struct Rule {
     std::string name;
     Match when;
     Sequence answer;
+    std::string dialogue{};
+    std::vector<Rule> then{};
 };
 
 inline constexpr std::uint32_t VERSION_REQUEST_ID = 0x2A;
