@@ -1,0 +1,58 @@
+// The auto-filtration panel on the simulated fryer with the simulated filter
+// board: the vat's cooks run out and the panel's prompt comes on the home
+// screen in place of the vat's lanes.
+#include "filterboard/filter_sequences.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "params/settings_files.h"
+#include "system_fixture.h"
+
+#include <memory>
+
+namespace system_test {
+namespace {
+
+constexpr std::uint8_t kBoard = 0;
+constexpr std::uint8_t kRightVat = 1;
+constexpr double kTimeScale = 20.0;
+constexpr std::uint32_t kGatewayParamsId = 0x162;
+constexpr std::uint8_t kFilterSystemAuto = 10;
+constexpr const char* kProduct = "FRIES";
+
+class FiltrationPanelsTest : public SystemTest {
+protected:
+    simfib::FilterBoard& board() { return *fryer().filter_board(); }
+    std::string trace() const { return read(kBoard, "/trace.txt"); }
+};
+
+TEST_F(FiltrationPanelsTest, CooksRunOutAndThePanelsPromptTakesTheVatsHalf)
+{
+    make_fryer({kBoard}, kTimeScale);
+    program_lane_product(kBoard, kProduct, 60, 350);
+    load_settings(kBoard);
+    NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, 0);
+    NVM_paramSetValue(SYS_KT2600_SMART_FILTER_STATE, 0);
+    NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
+    NVM_paramSetValue(ATO_ENABLE, 0);
+    NVM_flushDirtyGroups();
+    start_peers();
+    board().set_rule(simfib::auto_filter_go_rule(kRightVat));
+    start_controllers();
+    ASSERT_TRUE(wait_home(kBoard));
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    ASSERT_TRUE(bus.send(kGatewayParamsId, {0, 0, kFilterSystemAuto, 0, 0}));
+    ASSERT_TRUE(switch_on(kBoard));
+    ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
+    fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
+
+    // The prompt on the home screen, its question and its answers.
+    ASSERT_TRUE(wait_screen(kBoard, "FILTRATION REQUIRED", WAIT_MS * 3)) << trace();
+    EXPECT_TRUE(shows(kBoard, "FILTER NOW ?"));
+    EXPECT_TRUE(shows(kBoard, "YES"));
+    EXPECT_TRUE(shows(kBoard, "NO"));
+    EXPECT_FALSE(shows(kBoard, kProduct)) << "the panel takes the vat's half";
+}
+
+}  // namespace
+}  // namespace system_test
