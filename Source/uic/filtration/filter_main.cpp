@@ -1495,6 +1495,8 @@ std::uint8_t FILTER_requestOptionGet()
     return me != nullptr ? static_cast<std::uint8_t>(me->triggerMode()) : 0;
 }
 
+std::uint8_t FILTER_nightFilterAlertGet() { return 0; }
+
 std::uint8_t FILTER_oilInPanSequenceGet() { return oilInPanSequence.load(); }
 std::uint8_t FILTER_panExpectedGet() { return panExpected.load(); }
 std::uint8_t FILTER_panExpectedLeftGet() { return panExpectedLeft.load(); }

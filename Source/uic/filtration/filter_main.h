@@ -484,6 +484,9 @@ void FILTER_MAIN_whichFilterSet(FilterMain* me, std::uint32_t kind);
 // Posts FILTER_END_SIG (705).
 void FILTER_MAIN_endPost();
 std::uint8_t FILTER_requestOptionGet();
+// 1 while a night filtration warns that the drain closes. A stand-in until
+// the automatic filtration is built: 0.
+std::uint8_t FILTER_nightFilterAlertGet();
 std::uint8_t FILTER_oilInPanSequenceGet();
 std::uint8_t FILTER_panExpectedGet();
 std::uint8_t FILTER_panExpectedLeftGet();
