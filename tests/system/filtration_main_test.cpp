@@ -26,6 +26,7 @@ constexpr std::uint8_t kValueStop = 2;
 constexpr std::uint32_t kFibErrorId = 0x40;
 constexpr std::uint32_t kGatewayParamsId = 0x162;  // filter system subcode, code, ..., quick-filter hold
 constexpr std::uint8_t kFilterSystemAuto = 10;
+constexpr std::uint32_t kSmartFilterStateId = 0x193;
 constexpr std::uint8_t kDrainValveNotOpened = 3;
 constexpr const char* kProduct = "FRIES";
 // What the filter-busy overlay and the automatic filtration's panel show.
@@ -143,6 +144,27 @@ TEST_F(FiltrationMainTest, ABoardErrorDuringTheReservationEndsItAsUnansweredWith
     EXPECT_EQ(reservations(), 1u);
     ASSERT_TRUE(wait_until([&] { return reservations() >= 2; }, WAIT_MS));
     expect_cooking_on();
+}
+
+// Accepted: the automatic filtration's prompt comes on the vat's panel with
+// its tune and the smart-filter state 0 goes to the gateway; the board then
+// falls silent mid-filtration: E64, the vat switched off and the machine
+// idle, ready for the board's return.
+TEST_F(FiltrationMainTest, TheAcceptedPromptShowsAndASilentBoardEndsItWithTheVatOff)
+{
+    ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
+        simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}));
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 0"); }, WAIT_MS))
+        << read(kBoard, "/trace.txt");
+    EXPECT_TRUE(traced("Play_Tune 2"));
+    ASSERT_TRUE(wait_until([&] { return bus().count(kSmartFilterStateId) >= 1; }, WAIT_MS));
+    EXPECT_EQ(requests(kKindAuto, kValueStart), 0u) << "the start waits for the operator";
+
+    board().set_talking(false);
+    ASSERT_TRUE(wait_until([&] { return traced("FIB_BOARD_MISSING"); }, WAIT_MS * 3));
+    ASSERT_TRUE(wait_until([&] { return traced("Stop_Tune 2"); }, WAIT_MS)) << "the prompt's tune ends with it";
+    ASSERT_TRUE(wait_until([&] { return traced("filtration 19 vat 1 ends"); }, WAIT_MS)) << read(kBoard, "/trace.txt");
+    EXPECT_FALSE(shows(kBoard, kProduct)) << "the vat is off";
 }
 
 }  // namespace
