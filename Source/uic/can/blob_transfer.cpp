@@ -177,7 +177,6 @@ void BlobTransfer::startReceive(const CanRxFrame& announcement)
 
 void BlobTransfer::startSend(const BlobSendRequestEvent& request)
 {
-    earlyAck_ = NO_ANSWER;
     ctsRetries_ = 0;
     ackRetries_ = 0;
     sendLength_ = static_cast<std::uint8_t>(std::min<std::size_t>(request.length, buffer_.size()));
@@ -367,17 +366,10 @@ QState BlobTransfer::announce(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         sent_ = 0;
-        earlyCts_ = false;
         CAN_Send_Blob_Announce(BLOB_ANNOUNCE_TO_GATEWAY_BASE + node_, static_cast<std::uint8_t>(type_));
-        return handled();
-    // The gateway's answer may come before our announcement's hand-over.
-    case BLOB_CTS_SIG:
-        earlyCts_ = earlyCts_ || frame_of(e).data[0] == CTS_READY;
         return handled();
     case CAN_TX_OK_SIG:
         stepEvt_.disarm();
-        if (earlyCts_)
-            return tran(&BlobTransfer::sendData);
         return tran(&BlobTransfer::waitCts);
     }
     return super(&BlobTransfer::tx);
@@ -430,18 +422,11 @@ QState BlobTransfer::sendCrc(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        earlyAck_ = NO_ANSWER;
         armStep(BLOB_STEP_TICKS);
         CAN_Send_Blob_Crc(BLOB_CRC_TO_GATEWAY_BASE + node_, crc16_compute(buffer_.data(), sendLength_));
         return handled();
-    // The acknowledgement may come before our CRC's hand-over.
-    case BLOB_ACK_SIG:
-        earlyAck_ = frame_of(e).data[0];
-        return handled();
     case CAN_TX_OK_SIG:
         stepEvt_.disarm();
-        if (earlyAck_ != NO_ANSWER)
-            return acknowledged(static_cast<std::uint8_t>(earlyAck_));
         return tran(&BlobTransfer::waitAck);
     }
     return super(&BlobTransfer::tx);

@@ -136,11 +136,7 @@ private:
     std::uint8_t received_ = 0;
     bool overflow_ = false;   // more bytes came than the buffer holds
     bool badCrcFrame_ = false;  // the CRC frame was too short to hold one
-    // Answers of the gateway that came before our own frame's hand-over.
-    static constexpr int NO_ANSWER = -1;
-    bool earlyCrc_ = false;
-    bool earlyCts_ = false;
-    int earlyAck_ = NO_ANSWER;
+    bool earlyCrc_ = false;  // the CRC came before our clear to send's hand-over
     std::uint16_t computedCrc_ = 0;
     std::uint32_t result_ = 0;
     std::uint32_t type_ = 0;

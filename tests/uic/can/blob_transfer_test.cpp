@@ -375,24 +375,6 @@ TEST_F(BlobSendTest, ABlockGoesOutInFramesOfEightWithItsCrcAndItsAcknowledgement
     EXPECT_EQ(frames(), (std::vector<Sent>{{ANNOUNCE_OUT, {0}}}));
 }
 
-TEST_F(BlobSendTest, AClearToSendAndAnAcknowledgementThatComeBeforeOurHandOverAreTaken)
-{
-    // The gateway answers the announcement and the CRC while they are sent.
-    FastGateway gateway([](const CanMsg& m) {
-        if (m.id == ANNOUNCE_OUT) CAN_RxDispatch(frame(BLOB_CTS_FROM_GATEWAY_ID, {1, BIT}));
-        if (m.id == CRC_OUT) CAN_RxDispatch(frame(BLOB_ACK_FROM_GATEWAY_ID, {1}));
-    });
-    request();
-    // No waiting: one announcement, the data, the CRC, the mark cleared.
-    EXPECT_EQ(count(ANNOUNCE_OUT), 1u);
-    EXPECT_EQ(count(DATA_OUT), 4u);
-    EXPECT_EQ(count(CRC_OUT), 1u);
-    EXPECT_EQ(marks(), 1u << 7);
-    sent.clear();
-    request();
-    EXPECT_EQ(count(ANNOUNCE_OUT), 1u) << "idle again";
-}
-
 TEST_F(BlobSendTest, ARefusedClearToSendIsWaitedOutAndAnnouncedAgain)
 {
     request();
