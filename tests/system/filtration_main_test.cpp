@@ -27,11 +27,12 @@ constexpr std::uint32_t kFibErrorId = 0x40;
 constexpr std::uint32_t kGatewayParamsId = 0x162;  // filter system subcode, code, ..., quick-filter hold
 constexpr std::uint8_t kFilterSystemAuto = 10;
 constexpr std::uint32_t kSmartFilterStateId = 0x193;
+constexpr std::uint8_t kKindAutoBasic = 19;
 constexpr std::uint8_t kDrainValveNotOpened = 3;
 constexpr const char* kProduct = "FRIES";
 // What the filter-busy overlay and the automatic filtration's panel show.
 constexpr const char* kFilterBusy = "FILTER BUSY";
-constexpr const char* kFilterNow = "FILTER NOW?";
+constexpr const char* kFilterNow = "FILTER NOW ?";
 
 class FiltrationMainTest : public SystemTest {
 protected:
@@ -165,6 +166,26 @@ TEST_F(FiltrationMainTest, TheAcceptedPromptShowsAndASilentBoardEndsItWithTheVat
     ASSERT_TRUE(wait_until([&] { return traced("Stop_Tune 2"); }, WAIT_MS)) << "the prompt's tune ends with it";
     ASSERT_TRUE(wait_until([&] { return traced("filtration 19 vat 1 ends"); }, WAIT_MS)) << read(kBoard, "/trace.txt");
     EXPECT_FALSE(shows(kBoard, kProduct)) << "the vat is off";
+}
+
+// The main road's start: the prompt confirmed on the panel (a tap on its
+// YES) sends the start of the kind (19, the basic automatic filtration of the
+// factory settings); the board skims, prompts and asks to start, and the
+// panel follows it to the start question.
+TEST_F(FiltrationMainTest, ThePromptConfirmedOnThePanelStartsTheBoardThroughSkimToTheStartQuestion)
+{
+    ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
+        simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}));
+    simfib::AutoFilterTiming timing;
+    timing.step = 1500ms;
+    board().set_rule(simfib::auto_filter_start_rule(kKindAutoBasic, 1, simfib::AutoFilterVariant::Normal, timing));
+    ASSERT_TRUE(answer_yes(kBoard, kFilterNow)) << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return requests(kKindAutoBasic, kValueStart) == 1; }, WAIT_MS));
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 2"); }, WAIT_MS));
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 3"); }, WAIT_MS));
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 22"); }, WAIT_MS))
+        << read(kBoard, "/trace.txt");
+    EXPECT_FALSE(shows(kBoard, kFilterNow));
 }
 
 }  // namespace
