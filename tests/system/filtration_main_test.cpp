@@ -7,7 +7,13 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"
+#include "control/vib_registers.h"
+#include "modbus/valve_board.h"
+#include "platform/rtc.h"
 #include "system_fixture.h"
+
+#include <array>
+#include <csignal>
 
 #include <memory>
 #include <optional>
@@ -168,17 +174,26 @@ TEST_F(FiltrationMainTest, TheAcceptedPromptShowsAndASilentBoardEndsItWithTheVat
     EXPECT_FALSE(shows(kBoard, kProduct)) << "the vat is off";
 }
 
-// The main road's start: the prompt confirmed on the panel (a tap on its
-// YES) sends the start of the kind (19, the basic automatic filtration of the
-// factory settings); the board skims, prompts and asks to start, and the
-// panel follows it to the start question.
-TEST_F(FiltrationMainTest, ThePromptConfirmedOnThePanelStartsTheBoardThroughSkimToTheStartQuestion)
+// The main road: the prompt confirmed on the panel (a tap on its YES) sends
+// the start of the kind (19, the basic automatic filtration of the factory
+// settings); the board skims and asks to start; the panel's START goes to
+// the board, which drains with the vat's drain valve open, washes, closes it,
+// refills through the return valve and closes that too. At filter complete
+// the panel gives the vat back to its lanes, the filtration is counted and
+// stamped, the cooks to filter reloaded and the machine idle.
+TEST_F(FiltrationMainTest, ThePanelsStartWalksTheBoardAndTheValvesThroughTheFiltrationBackToCooking)
 {
+    constexpr int kStartX = 300;  // the one-vat panel's start key
+    constexpr int kStartY = 340;
+    constexpr ParamId kLastFilterTimeRight = static_cast<ParamId>(83);
+    constexpr ParamId kFiltersDoneRight = static_cast<ParamId>(295);
     ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
         simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}));
     simfib::AutoFilterTiming timing;
     timing.step = 1500ms;
     board().set_rule(simfib::auto_filter_start_rule(kKindAutoBasic, 1, simfib::AutoFilterVariant::Normal, timing));
+    board().set_rule(simfib::auto_filter_go_rule(1, simfib::AutoFilterVariant::Normal, timing));
+    simbus::ValveBoard& valves = fryer().serial_ports(kBoard).valve_board();
     ASSERT_TRUE(answer_yes(kBoard, kFilterNow)) << read(kBoard, "/trace.txt");
     ASSERT_TRUE(wait_until([&] { return requests(kKindAutoBasic, kValueStart) == 1; }, WAIT_MS));
     ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 2"); }, WAIT_MS));
@@ -186,6 +201,29 @@ TEST_F(FiltrationMainTest, ThePromptConfirmedOnThePanelStartsTheBoardThroughSkim
     ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 22"); }, WAIT_MS))
         << read(kBoard, "/trace.txt");
     EXPECT_FALSE(shows(kBoard, kFilterNow));
+    EXPECT_FALSE(valves.valve_commanded_open(vib::VALVE_DV2)) << "nothing drains before the start";
+
+    ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, [&] { return shows(kBoard, "DRAINING"); }, WAIT_MS))
+        << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_DV2) == vib::VALVE_OPEN; }, WAIT_MS));
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 5"); }, WAIT_MS));  // washing
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 6"); }, WAIT_MS));  // filling
+    ASSERT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_RV1) == vib::VALVE_OPEN; }, WAIT_MS));
+    EXPECT_EQ(valves.valve_status(vib::VALVE_DV2), vib::VALVE_CLOSED) << "drained and closed before the refill";
+    ASSERT_TRUE(wait_screen(kBoard, kProduct, WAIT_MS * 2)) << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return traced("filtration 19 vat 1 ends"); }, WAIT_MS));
+    EXPECT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_RV1) == vib::VALVE_CLOSED; }, WAIT_MS));
+    EXPECT_EQ(seen(kBoard).count("FILLING"), 1u);
+    EXPECT_FALSE(shows(kBoard, "FILLING"));
+
+    // What the filtration left in the parameter store.
+    ASSERT_EQ(terminate(kBoard), SIGTERM);
+    load_settings(kBoard);
+    EXPECT_EQ(NVM_paramGetValue(kFiltersDoneRight), 1u) << "counted once";
+    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
+    ASSERT_EQ(NVM_paramGet(kLastFilterTimeRight, stamp.data()), 1);
+    EXPECT_NE(stamp, (std::array<std::uint8_t, RTC_TIME_DATE_SIZE>{})) << "time-stamped";
+    EXPECT_GT(NVM_paramGetValue(COOKS_TO_FILTER_RIGHT), 0u) << "the cooks to filter reloaded";
 }
 
 }  // namespace
