@@ -226,5 +226,41 @@ TEST_F(FiltrationMainTest, ThePanelsStartWalksTheBoardAndTheValvesThroughTheFilt
     EXPECT_GT(NVM_paramGetValue(COOKS_TO_FILTER_RIGHT), 0u) << "the cooks to filter reloaded";
 }
 
+// The prompt cancelled on the panel (a tap on its NO): the vat gets its
+// lanes back, the skip moves the smart filtration on, the next prompt is
+// scheduled by the skipped-filter rule (the cooks to filter set again and
+// the lockout counted) and the machine is idle.
+TEST_F(FiltrationMainTest, ThePromptCancelledOnThePanelIsCountedSkippedAndTheNextPromptScheduled)
+{
+    constexpr int kButtonAboveLabel = 45;  // the NO label stands under its button
+    constexpr ParamId kFiltersSkippedRight = static_cast<ParamId>(297);
+    constexpr ParamId kSkippedLockoutCount = static_cast<ParamId>(586);
+    ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
+        simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}));
+    ASSERT_TRUE(wait_screen(kBoard, kFilterNow, WAIT_MS * 3)) << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(tap_until(
+        kBoard, 0, 0, [&] { return !shows(kBoard, kFilterNow); }, WAIT_MS,
+        [&] {
+            int x = 0;
+            int y = 0;
+            if (centre_of(kBoard, "NO", x, y))
+                tap(kBoard, x, y - kButtonAboveLabel);
+        }))
+        << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return traced("filtration 19 vat 1 ends"); }, WAIT_MS)) << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_screen(kBoard, kProduct, WAIT_MS));
+    EXPECT_EQ(requests(kKindAutoBasic, kValueStart), 0u) << "nothing started";
+    EXPECT_TRUE(traced("Stop_Tune 2"));
+
+    ASSERT_EQ(terminate(kBoard), SIGTERM);
+    load_settings(kBoard);
+    // The board object armed the smart filtration (state 1) before it asked:
+    // a skip while it is armed is not counted, it moves the state on.
+    EXPECT_EQ(NVM_paramGetValue(kFiltersSkippedRight), 0u);
+    EXPECT_EQ(NVM_paramGetValue(SYS_KT2600_SMART_FILTER_STATE), 2u);
+    EXPECT_EQ(NVM_paramGetValue(kSkippedLockoutCount), 1u);
+    EXPECT_GT(NVM_paramGetValue(COOKS_TO_FILTER_RIGHT), 0u) << "the next prompt after that many cooks";
+}
+
 }  // namespace
 }  // namespace system_test
