@@ -1,13 +1,20 @@
 // The vat's own panels on the running controller: with the basic auto
 // filter on (the factory setting) switching a vat on asks "IS FRY POT FULL
 // OF OIL?" and YES lets it heat; the vat's power key switches a heating vat
-// off; a fault of the simulated heating board shows its E-code panel; the
-// header's energy item brings up the vat's energy-saving panel.
+// off; a fault of the simulated heating board shows its E-code panel; a
+// burner too weak to recover in time raises the recovery fault, whose confirm
+// returns the vat to its lanes; the header's energy item brings up the vat's
+// energy-saving panel.
 #include "keypad_walk.h"
+#include "params/param_catalogue.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "params/record_access.h"
 #include "params/settings_files.h"
+#include "platform/byte_order.h"
 #include "system_fixture.h"
+
+#include <array>
 
 namespace system_test {
 namespace {
@@ -19,6 +26,7 @@ constexpr int kPowerKeyX = 32;
 constexpr int kPowerKeyY = 345;
 constexpr const char* kHighLimit1 = "E16  - HIGH LIMIT 1 EXCEEDED";
 constexpr std::uint16_t kErrorHotHigh1 = 0x0001;
+constexpr const char* kRecoveryCallService = "E45 - RECOVERY FAULT CALL SERVICE";
 
 class VatPanelsSystemTest : public SystemTest {};
 
@@ -61,6 +69,64 @@ TEST_F(VatPanelsSystemTest, AHeatingBoardFaultShowsItsECodePanel)
     board.set_error_word(0);
     EXPECT_TRUE(wait_until([&] { return !shows(kBoard, kHighLimit1); }, WAIT_MS));
     EXPECT_TRUE(wait_screen(kBoard, "FRIES"));
+}
+
+TEST_F(VatPanelsSystemTest, ASlowRecoveryShowsTheRecoveryFaultAndItsConfirmReturnsToTheLanes)
+{
+    make_fryer({kBoard}, kTimeScale);
+    program_lane_product(kBoard, "FRIES", 60, 350);
+    // Two slow recoveries in a row already: the next one calls for service.
+    // The tuning's recovery limits (with and without the top-off delay) are
+    // cut to a few of the controller's seconds, in every tuning record, so
+    // the weak burner below exceeds them many times over without a long
+    // test; the heat-up from cold is itself timed from 250 F to 300 F. The
+    // field setter keeps the two limits read-only: the records are written
+    // whole, as the factory would.
+    load_settings(kBoard);
+    constexpr std::uint16_t kRecoveryLimitSeconds = 3;
+    constexpr std::uint8_t kRecoveryLimitAto = 9;
+    constexpr std::uint8_t kRecoveryLimit = 10;
+    constexpr ParamId kRecoveryFaultView = 49;
+    constexpr std::uint32_t kTuningRecords = 4;
+    for (std::uint32_t r = 0; r < kTuningRecords; ++r) {
+        const auto id = static_cast<ParamId>(VATLIB_RECORD_BASE + r);
+        std::array<std::uint8_t, catalogue::VATLIB_RECORD_SIZE> record{};
+        NVM_paramGet(id, record.data());
+        for (const std::uint8_t field : {kRecoveryLimitAto, kRecoveryLimit})
+            put_le16(&record[catalogue::VATLIB_FIELDS[field].offset], kRecoveryLimitSeconds);
+        NVM_paramSet(id, record.data());
+    }
+    NVM_paramSetValue(RECOVERY_FAULT_COUNT_RIGHT, 2);
+    NVM_paramSetValue(kRecoveryFaultView, 1);
+    NVM_flushDirtyGroups();
+    load_settings(kBoard);
+    ASSERT_EQ(NVM_vatLibFieldGetValue(kRecoveryLimit, gAR_Base_GetVATTuningId()), kRecoveryLimitSeconds);
+    ASSERT_EQ(NVM_paramGetValue(RECOVERY_FAULT_COUNT_RIGHT), 2u);
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(switch_on(kBoard));
+
+    // Past the melt, short of 250 F, the burner weakens: at a twentieth of
+    // its heat the 250-300 F leg takes some 12 s at full duty (longer at
+    // less), four times the limit.
+    simbus::HeatingBoard& board = fryer().serial_ports(kBoard).heating_board(1);
+    constexpr double kBelowRecoveryStart = 2300.0;  // tenths of a degree F
+    constexpr double kRecoveryStart = 2500.0;
+    constexpr double kWeakBurner = 0.05;
+    ASSERT_TRUE(wait_until([&] { return board.temperature() > kBelowRecoveryStart; }, START_MS));
+    board.set_burner_power(kWeakBurner);
+    ASSERT_TRUE(wait_screen(kBoard, kRecoveryCallService, START_MS));
+    EXPECT_GE(board.temperature(), kRecoveryStart) << "timed from 250 F on";
+    board.set_burner_power(1.0);
+
+    // Its confirm, the picture above its YES: the vat's lanes again.
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(centre_of(kBoard, "YES", x, y));
+    constexpr int kConfirmAboveYes = 45;
+    EXPECT_TRUE(tap_until(
+        kBoard, x, y - kConfirmAboveYes,
+        [&] { return !shows(kBoard, kRecoveryCallService) && shows(kBoard, "FRIES"); }, WAIT_MS));
 }
 
 TEST_F(VatPanelsSystemTest, TheHeadersEnergyItemShowsTheVatsEnergySavingPanel)
