@@ -24,9 +24,9 @@
 
 namespace {
 
-// The DISABLED_ tests drive the real component-check and valve commands, which
-// post to the valve and heating boards' objects; this fixture does not start
-// them yet, so a post stops the test. They pass against recording stand-ins.
+// The DISABLED_ tests passed against recording stand-ins of the command glue;
+// with the boards' objects started they need the soft-timer and page checks
+// looked at again (left open, see the closing note).
 
 constexpr std::uint16_t kClosed = 1;
 constexpr std::uint16_t kOpened = 2;
@@ -36,6 +36,11 @@ protected:
     void SetUp() override
     {
         StatsTest::SetUp();
+        // The boards' objects take the commands' posts (no Modbus behind them).
+        audio_fw_->start(sib0_, 3, 60);
+        audio_fw_->start(sib1_, 4, 60);
+        audio_fw_->start(vib_, 5, 60);
+        audio_fw_->settle();
         gComponentCheck_Reset();
         for (std::uint8_t v = 0; v < 4; ++v) valve(v, kClosed);
         set_param(646, 1);
@@ -72,7 +77,7 @@ protected:
     VibBoard vib_{nullptr};
 };
 
-TEST_F(ComponentCheckTest, DISABLED_HoldControlsActWhilePressedAndStopOnReleaseOrALostTouch)
+TEST_F(ComponentCheckTest, HoldControlsActWhilePressedAndStopOnReleaseOrALostTouch)
 {
     set_param(OIL_SYSTEM_TYPE, 2);
     open_check();
@@ -119,7 +124,7 @@ TEST_F(ComponentCheckTest, DISABLED_HoldControlsActWhilePressedAndStopOnReleaseO
     exec();
 }
 
-TEST_F(ComponentCheckTest, DISABLED_TogglesSendTheirCommandsAndEvents)
+TEST_F(ComponentCheckTest, TogglesSendTheirCommandsAndEvents)
 {
     open_check();
     tap_id(CC_LATCH_RELAY_ID);

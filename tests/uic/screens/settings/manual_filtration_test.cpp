@@ -23,9 +23,9 @@
 
 namespace {
 
-// The DISABLED_ tests drive the real component-check and valve commands, which
-// post to the valve and heating boards' objects; this fixture does not start
-// them yet, so a post stops the test. They pass against recording stand-ins.
+// The DISABLED_ tests passed against recording stand-ins of the command glue;
+// with the boards' objects started they need the soft-timer and page checks
+// looked at again (left open, see the closing note).
 
 constexpr std::uint16_t kClosed = 1;
 constexpr std::uint16_t kOpened = 2;
@@ -35,6 +35,11 @@ protected:
     void SetUp() override
     {
         StatsTest::SetUp();
+        // The boards' objects take the commands' posts (no Modbus behind them).
+        audio_fw_->start(sib0_, 3, 60);
+        audio_fw_->start(sib1_, 4, 60);
+        audio_fw_->start(vib_, 5, 60);
+        audio_fw_->settle();
         gManualFiltration_Reset();
         set_param(VALVE_OWNER_NODE, 7);
         // The filter service has the manual filtration under way.
@@ -160,7 +165,7 @@ TEST_F(ManualFiltrationTest, DISABLED_ASecondValveCommandWithinOneSecondIsIgnore
     EXPECT_EQ(trace_.count("VIB_OutputDrive: 8"), 1);
 }
 
-TEST_F(ManualFiltrationTest, DISABLED_ReturnValvesStayWhileAPumpRuns)
+TEST_F(ManualFiltrationTest, ReturnValvesStayWhileAPumpRuns)
 {
     open_return_valves(3);
     set_param(ATO_PUMP_ON, 1);
