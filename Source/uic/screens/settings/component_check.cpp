@@ -448,13 +448,13 @@ Face face_of(const Control& c)
 // ---- widgets --------------------------------------------------------------------------------------
 
 constexpr int kColumns = 5;
-constexpr int kColumnWidth = 150;
-constexpr int kLeft = 40;
-constexpr std::array<int, 2> kRowY = {72, 262};
-constexpr int kLabelHeight = 46;
-constexpr int kStatusHeight = 26;
-constexpr int kArrowX = 720;
-constexpr int kArrowY = 400;
+constexpr int kColumnWidth = 140;
+constexpr int kLeft = 20;
+constexpr std::array<int, 2> kRowY = {72, 236};
+constexpr int kLabelHeight = 42;
+constexpr int kStatusHeight = 24;
+constexpr int kArrowX = 730;
+constexpr int kArrowY = 330;
 
 std::array<WM_HWIN, kControls.size()> g_buttons{};
 WM_HWIN g_arrow = 0;

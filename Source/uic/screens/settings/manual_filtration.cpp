@@ -152,8 +152,8 @@ struct Column {
     ParamId pump;         // the pump's state parameter (pumps only)
 };
 constexpr std::uint8_t kPump = 0xFF;
-constexpr int kTopY = 80;
-constexpr int kBottomY = 260;
+constexpr int kTopY = 72;
+constexpr int kBottomY = 232;
 constexpr std::array<Column, 6> kColumns = {{
     {MANUAL_FILTRATION_DRAIN_ID, 30, kTopY, 0, 1, 0},
     {MANUAL_FILTRATION_RETURN_ID, 220, kTopY, 1, 2, 0},
@@ -164,8 +164,8 @@ constexpr std::array<Column, 6> kColumns = {{
 }};
 constexpr std::size_t kFilterPumpColumn = 2;
 constexpr std::size_t kAtoPumpColumn = 3;
-constexpr int kLabelHeight = 50;
-constexpr int kStatusHeight = 30;
+constexpr int kLabelHeight = 40;
+constexpr int kStatusHeight = 24;
 constexpr int kColumnWidth = 170;
 constexpr int kButtonOffset = (kColumnWidth - HOLD_BUTTON_SIZE) / 2;
 
@@ -282,7 +282,7 @@ void draw_return_valves(WM_HWIN window)
         GUI_DispStringInRect(UI_GetText(status), &line, GUI_TA_CENTER);
     }
     GUI_SetFont(&GUI_Font24);
-    const GUI_RECT label{330, 360, 535, 385};
+    const GUI_RECT label{400, 360, 535, 385};
     GUI_DispStringInRect(UI_GetText(5), &label, GUI_TA_RIGHT | GUI_TA_VCENTER);
     char temp[16];
     std::snprintf(temp, sizeof temp, "%d%s", static_cast<int>(GUI_App_ToDisplayTemp(GUI_App_GetActualTempAO(kVatRight))),

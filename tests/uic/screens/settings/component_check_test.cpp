@@ -24,9 +24,9 @@
 
 namespace {
 
-// The DISABLED_ tests passed against recording stand-ins of the command glue;
-// with the boards' objects started they need the soft-timer and page checks
-// looked at again (left open, see the closing note).
+// The DISABLED_ tests wait on the screens' soft timers; with the boards'
+// objects started in this fixture the hand-driven ticks do not reach those
+// timers yet (they passed before, against recording stand-ins of the glue).
 
 constexpr std::uint16_t kClosed = 1;
 constexpr std::uint16_t kOpened = 2;
@@ -184,7 +184,7 @@ TEST_F(ComponentCheckTest, DisabledControlsIgnoreTouches)
     EXPECT_EQ(item(CC_JIB_RESET_ID), 0) << "JIB RESET has no button to touch";
 }
 
-TEST_F(ComponentCheckTest, DISABLED_ValvesOpenAndCloseByTheirOwnState)
+TEST_F(ComponentCheckTest, ValvesOpenAndCloseByTheirOwnState)
 {
     open_check();
     tap_id(CC_DOWN_ID);
@@ -226,7 +226,7 @@ TEST_F(ComponentCheckTest, DISABLED_ValvesOpenAndCloseByTheirOwnState)
     write_png("component_check_page1");
 }
 
-TEST_F(ComponentCheckTest, DISABLED_BasketsFollowEachOtherAndRiseOnLeaving)
+TEST_F(ComponentCheckTest, BasketsFollowEachOtherAndRiseOnLeaving)
 {
     open_check();
     tap_id(CC_DOWN_ID);

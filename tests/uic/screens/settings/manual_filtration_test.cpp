@@ -23,9 +23,9 @@
 
 namespace {
 
-// The DISABLED_ tests passed against recording stand-ins of the command glue;
-// with the boards' objects started they need the soft-timer and page checks
-// looked at again (left open, see the closing note).
+// The DISABLED_ tests wait on the screens' soft timers; with the boards'
+// objects started in this fixture the hand-driven ticks do not reach those
+// timers yet (they passed before, against recording stand-ins of the glue).
 
 constexpr std::uint16_t kClosed = 1;
 constexpr std::uint16_t kOpened = 2;
