@@ -100,9 +100,108 @@ Sequence dispose_valve_close(std::uint8_t node_mask) { return status_frames(node
 
 Sequence dispose_valve_open(std::uint8_t node_mask) { return status_frames(node_mask, STATUS_OPEN_DISPOSE_VALVE); }
 
+ScriptFrame prompt(milliseconds after) { return {PROMPT_ID, {request_byte(0), SEQUENCE_PLACE}, after}; }
+
+ScriptFrame heat_request(milliseconds after)
+{
+    constexpr ScriptByte HEAT_ON = 1;
+    return {TWO_WAY_PROMPT_ID, {request_byte(0), HEAT_ON, SEQUENCE_PLACE}, after};
+}
+
+namespace {
+
+// A vat's drain and return valves asked open or closed (vat 0: RV4 and RV3;
+// vat 1: DV2 and RV1).
+ScriptFrame drain_valve(std::uint8_t vat, std::uint8_t way, milliseconds after)
+{
+    return vat == 0 ? valve_request(VALVE_LEAVE, VALVE_LEAVE, way, VALVE_LEAVE, after)
+                    : valve_request(VALVE_LEAVE, VALVE_LEAVE, VALVE_LEAVE, way, after);
+}
+
+ScriptFrame return_valve(std::uint8_t vat, std::uint8_t way, milliseconds after)
+{
+    return vat == 0 ? valve_request(way, VALVE_LEAVE, VALVE_LEAVE, VALVE_LEAVE, after)
+                    : valve_request(VALVE_LEAVE, way, VALVE_LEAVE, VALVE_LEAVE, after);
+}
+
+ScriptFrame step(std::uint8_t status, std::uint16_t timeout_s, milliseconds after)
+{
+    return response(CONFIRM_ACCEPTED, status, timeout_s, after);
+}
+
+MatchBits vat_bits(std::uint8_t vat) { return {0, LEFT_VAT_BIT, static_cast<std::uint8_t>(vat == 0 ? LEFT_VAT_BIT : 0)}; }
+
+}  // namespace
+
+Rule auto_filter_start_rule(std::uint8_t kind, std::uint8_t vat, AutoFilterVariant variant, const AutoFilterTiming& t)
+{
+    Match when{FILTER_REQUEST_ID, {{1, kind}, {2, VALUE_START}}, 0, {vat_bits(vat)}};
+    Sequence s;
+    if (variant == AutoFilterVariant::LowOil) {
+        s = {step(STATUS_LOW_OIL, 0, milliseconds{300}), step(STATUS_FILTER_COMPLETE, 0, t.step)};
+    } else {
+        s = {step(STATUS_SKIM, TIMEOUT_NONE, milliseconds{300}), prompt(t.step),
+             step(STATUS_START_FILTER, TIMEOUT_NONE, milliseconds{300})};
+    }
+    return {AUTO_FILTER_START_RULE, when, s};
+}
+
+Rule auto_filter_go_rule(std::uint8_t vat, AutoFilterVariant variant, const AutoFilterTiming& t)
+{
+    // The panel's yes (response 1) to the start question.
+    Match when{FILTER_ANSWER_ID, {{1, 1}, {2, 0}}, 0};
+    Sequence s{step(STATUS_DRAINING, t.draining_s, milliseconds{300}), drain_valve(vat, VALVE_OPEN, t.valve)};
+    const auto end = [&s, &t, vat] {
+        s.push_back(drain_valve(vat, VALVE_CLOSE, t.step));
+        s.push_back(step(STATUS_FILTER_COMPLETE, 0, t.step));
+    };
+    switch (variant) {
+    case AutoFilterVariant::OilSensorFail:
+        s.push_back(step(STATUS_OIL_SENSOR_FAIL, 10, t.step));
+        end();
+        return {AUTO_FILTER_GO_RULE, when, s};
+    case AutoFilterVariant::CloggedDrain:
+        s.push_back(step(STATUS_CLOGGED_DRAIN, 0, t.step));
+        end();
+        return {AUTO_FILTER_GO_RULE, when, s};
+    case AutoFilterVariant::DrainNotClear:
+        s.push_back(step(STATUS_DRAIN_NOT_CLEAR, 0, t.step));
+        s.push_back(prompt(t.step));
+        s.push_back(step(STATUS_DRAINING, t.draining_s, t.step));
+        break;
+    default:
+        break;
+    }
+    s.push_back(step(STATUS_WASHING, t.washing_s, t.step));
+    s.push_back(drain_valve(vat, VALVE_CLOSE, t.step));
+    if (variant == AutoFilterVariant::PanMissing)
+        s.push_back(step(STATUS_INSERT_PAN, 0, t.step));
+    s.push_back(step(STATUS_FILLING, t.filling_s, t.step));
+    s.push_back(return_valve(vat, VALVE_OPEN, t.valve));
+    if (variant == AutoFilterVariant::FillError) {
+        // The vat does not fill: the recovery's prompt follows the status.
+        s.push_back(step(STATUS_FILL_ERROR, 0, t.step));
+        s.push_back(prompt(t.step));
+        return {AUTO_FILTER_GO_RULE, when, s};
+    }
+    s.push_back(heat_request(t.step));
+    s.push_back(return_valve(vat, VALVE_CLOSE, t.step));
+    s.push_back(step(STATUS_FILTER_COMPLETE, 0, t.step));
+    return {AUTO_FILTER_GO_RULE, when, s};
+}
+
+Sequence fill_error_end(std::uint8_t vat, const AutoFilterTiming& t)
+{
+    return {return_valve(vat, VALVE_CLOSE, t.valve), step(STATUS_FILTER_COMPLETE, 0, t.step)};
+}
+
+Sequence pump_not_filling(const AutoFilterTiming& t) { return {step(STATUS_PUMP_NOT_FILLING, 0, t.step)}; }
+
 std::vector<Rule> filtration_rules()
 {
-    std::vector<Rule> rules{reserve_rule(), top_off_rule(1), top_off_rule(0)};
+    // The go rule answers any yes on the bus, so it is added where an
+    // automatic filtration is to run.
+    std::vector<Rule> rules{reserve_rule(), top_off_rule(1), top_off_rule(0), auto_filter_start_rule(REQUEST_AUTO, 1)};
     for (std::uint8_t kind : {REQUEST_MANUAL, REQUEST_COMPONENT_CHECK})
         for (std::uint8_t value : {VALUE_START, VALUE_STOP})
             rules.push_back(kind_rule(kind, value));

@@ -98,9 +98,73 @@ Rule kind_rule(std::uint8_t kind, std::uint8_t value, std::chrono::milliseconds 
 Sequence dispose_valve_close(std::uint8_t node_mask);
 Sequence dispose_valve_open(std::uint8_t node_mask);
 
+// ---- the automatic filtration -------------------------------------------------------------------
+inline constexpr std::uint32_t PROMPT_ID = 0x28;
+inline constexpr std::uint32_t TWO_WAY_PROMPT_ID = 0x32;
+inline constexpr std::uint32_t FILTER_ANSWER_ID = 0x29;  // the panel's yes (1) / no (2)
+inline constexpr std::uint8_t REQUEST_AUTO = 3;
+inline constexpr std::uint8_t STATUS_SKIM = 2;
+inline constexpr std::uint8_t STATUS_DRAINING = 3;
+inline constexpr std::uint8_t STATUS_WASHING = 4;
+inline constexpr std::uint8_t STATUS_FILLING = 8;
+inline constexpr std::uint8_t STATUS_FILTER_COMPLETE = 11;
+inline constexpr std::uint8_t STATUS_LOW_OIL = 18;
+inline constexpr std::uint8_t STATUS_OIL_SENSOR_FAIL = 23;
+inline constexpr std::uint8_t STATUS_DRAIN_NOT_CLEAR = 25;
+inline constexpr std::uint8_t STATUS_INSERT_PAN = 26;
+inline constexpr std::uint8_t STATUS_FILL_ERROR = 42;
+inline constexpr std::uint8_t STATUS_PUMP_NOT_FILLING = 56;  // E41
+inline constexpr std::uint8_t STATUS_IS_VAT_FULL_E41 = 57;
+inline constexpr std::uint8_t STATUS_IS_VAT_FULL_AFTER_E41 = 59;
+inline constexpr std::uint8_t STATUS_FILLING_AFTER_E41 = 60;
+inline constexpr std::uint8_t STATUS_START_FILTER = 63;
+inline constexpr std::uint8_t STATUS_CLOGGED_DRAIN = 84;
+inline constexpr std::uint16_t TIMEOUT_NONE = 0x7FFF;
+inline constexpr char AUTO_FILTER_START_RULE[] = "auto filter start";
+inline constexpr char AUTO_FILTER_GO_RULE[] = "auto filter go";
+
+// What goes wrong in an automatic filtration.
+enum class AutoFilterVariant {
+    Normal,
+    LowOil,         // low oil at the start: the board ends without filtering
+    OilSensorFail,  // the oil sensor fails while draining
+    CloggedDrain,
+    DrainNotClear,  // the drain asked cleared, then draining again
+    PanMissing,     // the pan asked in before the refill
+    FillError,      // the vat does not fill: the board asks for the recovery
+};
+struct AutoFilterTiming {
+    std::chrono::milliseconds step{3000};      // between the board's steps
+    std::chrono::milliseconds valve{300};      // a valve request after its step
+    std::uint16_t draining_s = 60;             // the step time-outs shown
+    std::uint16_t washing_s = 45;
+    std::uint16_t filling_s = 90;
+};
+// A prompt (0x28) to the requester: the panel's button request.
+ScriptFrame prompt(std::chrono::milliseconds after);
+// The two-way prompt (0x32) asking for heat during the refill.
+ScriptFrame heat_request(std::chrono::milliseconds after);
+// The start of an automatic filtration of the kind on vat 0 or 1: skimming,
+// its prompt, the start question (or, with low oil, the low-oil status and
+// the end).
+Rule auto_filter_start_rule(std::uint8_t kind, std::uint8_t vat, AutoFilterVariant variant = AutoFilterVariant::Normal,
+                            const AutoFilterTiming& timing = {});
+// The operator's yes to the start question: draining with the vat's drain
+// valve open, washing, the drain valve closed, the refill with the return
+// valve open and the heat asked for, the return valve closed, filter
+// complete; or the variant's problem on the way.
+Rule auto_filter_go_rule(std::uint8_t vat, AutoFilterVariant variant = AutoFilterVariant::Normal,
+                         const AutoFilterTiming& timing = {});
+// The end of a fill-error recovery after the operator's answers: the return
+// valve closed and filter complete.
+Sequence fill_error_end(std::uint8_t vat, const AutoFilterTiming& timing = {});
+// E41: the pump does not fill (status 56) after the recovery.
+Sequence pump_not_filling(const AutoFilterTiming& timing = {});
+
 // The filtration rules the board starts with: the reservation, a top-off of
-// each vat with the default timing, and the manual filtration and the
-// component check started and stopped.
+// each vat with the default timing, the start of an automatic filtration of
+// the right vat, and the manual filtration and the component check started
+// and stopped.
 std::vector<Rule> filtration_rules();
 
 }  // namespace simfib

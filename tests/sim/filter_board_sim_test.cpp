@@ -283,3 +283,82 @@ TEST_F(FilterBoardSim, APanelBoardsConfigurationIsAcceptedUnlessThePollIsLeftUna
 }
 
 }  // namespace
+
+namespace {
+
+// An automatic filtration of the right vat as the board plays it, per
+// variant: the statuses (0x26), prompts (0x28), heat requests (0x32) and
+// valve requests (0x23, "<valve byte>=<way>") in their order, the start and
+// the operator's yes answered by their rules.
+class AutoFilterSim : public FilterBoardSim {
+protected:
+    std::vector<std::string> play(simfib::AutoFilterVariant variant)
+    {
+        simfib::AutoFilterTiming t;
+        t.step = 60ms;
+        t.valve = 20ms;
+        board.set_rule(simfib::auto_filter_start_rule(simfib::REQUEST_AUTO, 1, variant, t));
+        board.set_rule(simfib::auto_filter_go_rule(1, variant, t));
+        EXPECT_TRUE(probe.send(can_frame_make(0x25, {kNode1, 3, 1, 0})));
+        std::vector<std::string> seen;
+        bool answered = false;
+        const auto deadline = std::chrono::steady_clock::now() + 2500ms;
+        can_frame f{};
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!probe.receive(f, 10))
+                continue;
+            const std::uint32_t id = f.can_id & CAN_SFF_MASK;
+            const std::size_t seq = id == 0x26 || id == 0x23 ? 5 : id == 0x28 ? 1 : id == 0x32 ? 2 : 99;
+            if (seq == 99 || (f.data[seq] >> 1) != 0)
+                continue;  // other traffic, or a repetition
+            ack(kNode1, static_cast<std::uint8_t>(id), f.data[seq]);
+            if (id == 0x26) {
+                seen.push_back("status " + std::to_string(f.data[2]));
+                if (f.data[2] == simfib::STATUS_START_FILTER && !answered) {
+                    answered = true;  // the operator's yes
+                    EXPECT_TRUE(probe.send(can_frame_make(0x29, {kNode1, 1, 0, 0, 0})));
+                }
+            } else if (id == 0x28) {
+                seen.push_back("prompt");
+            } else if (id == 0x32) {
+                seen.push_back("heat");
+            } else {
+                for (std::size_t b = 1; b <= 4; ++b)
+                    if (f.data[b] != simfib::VALVE_LEAVE)
+                        seen.push_back(std::to_string(b) + "=" + std::to_string(f.data[b]));
+            }
+        }
+        return seen;
+    }
+};
+
+TEST_F(AutoFilterSim, EachVariantPlaysItsSequence)
+{
+    using V = simfib::AutoFilterVariant;
+    using S = std::vector<std::string>;
+    const S start{"status 2", "prompt", "status 63"};
+    const auto with = [&start](S rest) {
+        S all = start;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    struct Case {
+        V variant;
+        S expected;
+    };
+    const Case cases[] = {
+        {V::Normal, with({"status 3", "4=1", "status 4", "4=0", "status 8", "2=1", "heat", "2=0", "status 11"})},
+        {V::LowOil, {"status 18", "status 11"}},
+        {V::OilSensorFail, with({"status 3", "4=1", "status 23", "4=0", "status 11"})},
+        {V::CloggedDrain, with({"status 3", "4=1", "status 84", "4=0", "status 11"})},
+        {V::DrainNotClear, with({"status 3", "4=1", "status 25", "prompt", "status 3", "status 4", "4=0", "status 8",
+                                 "2=1", "heat", "2=0", "status 11"})},
+        {V::PanMissing, with({"status 3", "4=1", "status 4", "4=0", "status 26", "status 8", "2=1", "heat", "2=0",
+                              "status 11"})},
+        {V::FillError, with({"status 3", "4=1", "status 4", "4=0", "status 8", "2=1", "status 42", "prompt"})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(play(c.variant), c.expected) << static_cast<int>(c.variant);
+}
+
+}  // namespace

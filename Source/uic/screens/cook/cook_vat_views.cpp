@@ -110,12 +110,12 @@ constexpr std::array<VatPanelRow, 22> kPanels = {{
     {VAT_EL_MELT_TEXT, melt_texts_init, nullptr},
     {VAT_EL_ERROR_PANEL, gCookVATSpecific_Error_Init, gCookVATSpecific_Error_Delete},
     {VAT_EL_COMMON_PANEL, gCookVATSpecific_Common_Init, gCookVATSpecific_Common_Delete},
-    {VAT_EL_AF_PANEL, nullptr, nullptr},
+    {VAT_EL_AF_PANEL, gCookVATSpecific_AF_Init, gCookVATSpecific_AF_Delete},
     {VAT_EL_FILL_PAN_PANEL, nullptr, nullptr},
     {VAT_EL_BULK_DISPOSE_PANEL, nullptr, nullptr},
     {VAT_EL_FILTRATION_ERROR_PANEL, nullptr, nullptr},
     {VAT_EL_DC_PANEL, nullptr, nullptr},
-    {VAT_EL_MF_PANEL, nullptr, nullptr},
+    {VAT_EL_MF_PANEL, gCookVATSpecific_MF_Init, gCookVATSpecific_MF_Delete},
     {VAT_EL_ENERGY_PANEL, gCookVATSpecific_EnergySaving_Init, gCookVATSpecific_EnergySaving_Delete},
     {VAT_EL_HOLD_PANEL, gCookVATSpecific_Hold_Init, gCookVATSpecific_Hold_DeleteButton},
     {VAT_EL_DISPOSE_PANEL, nullptr, nullptr},
@@ -524,6 +524,8 @@ void vat_panels_reset()
     gCookVATSpecific_EnergySaving_View().reset();
     gCookVATSpecific_Error_Reset();
     gCookVATSpecific_Hold_View().reset();
+    gCookVATSpecific_AF_Reset();
+    gCookVATSpecific_MF_View().reset();
     gPower_Reset();
     gCook_SetMenuBannerTextColor(GUI_BLACK);
 }

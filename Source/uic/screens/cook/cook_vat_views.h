@@ -264,8 +264,14 @@ void gCookVATSpecific_AF_SetTime(std::uint32_t vat, std::uint32_t seconds);
 // Oil quality in tenths of TPM.
 void gCookVATSpecific_AF_SetTPMValue(std::uint32_t vat, std::uint32_t tenths);
 std::uint32_t gCookVATSpecific_AF_GetStep(std::uint32_t vat);
+// Stores the step and lays it out, without a state change or redraw (view
+// index; above 1 ignored). Layout is the same.
+void gCookVATSpecific_AF_SetStepOnly(std::uint32_t vat, std::uint32_t step);
+void gCookVATSpecific_AF_Layout(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_AF_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+// The vat's request icon and the panel's buttons deleted.
 void gCookVATSpecific_AF_Delete(std::uint32_t vat);
+void gCookVATSpecific_AF_SetElementHidden(std::uint32_t value, std::uint32_t vat, std::uint32_t element);
 
 // ---- the maintenance-filter panel (element 13, state 8) ----------------------------------
 // Steps 0..47.
@@ -275,8 +281,12 @@ void gCookVATSpecific_MF_SetTime(std::uint32_t vat, std::uint32_t seconds);
 void gCookVATSpecific_MF_End(std::uint32_t vat);
 void gCookVATSpecific_MF_EndToOff(std::uint32_t vat);
 std::uint32_t gCookVATSpecific_MF_GetStep(std::uint32_t vat);
+// Stores the step and lays it out, without a state change or redraw.
+void gCookVATSpecific_MF_SetStepOnly(std::uint32_t step, std::uint32_t vat);
+void gCookVATSpecific_MF_Layout(std::uint32_t step, std::uint32_t vat);
 void gCookVATSpecific_MF_Init(void** runtime, UiElement* elements, std::uint32_t vat);
 void gCookVATSpecific_MF_Delete(std::uint32_t vat);
+void gCookVATSpecific_MF_SetElementHidden(std::uint32_t value, std::uint32_t element, std::uint32_t vat);
 
 // Every view back to its start (start-up and tests).
 void gCookVATSpecific_Reset();
