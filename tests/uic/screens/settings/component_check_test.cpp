@@ -24,9 +24,8 @@
 
 namespace {
 
-// The DISABLED_ tests wait on the screens' soft timers; with the boards'
-// objects started in this fixture the hand-driven ticks do not reach those
-// timers yet (they passed before, against recording stand-ins of the glue).
+// A soft timer of N ticks fires on tick N + 1: the close-all timer (2400
+// ticks) returns on tick 2401.
 
 constexpr std::uint16_t kClosed = 1;
 constexpr std::uint16_t kOpened = 2;
@@ -261,7 +260,7 @@ TEST_F(ComponentCheckTest, LeavingWithAllClosedReturnsAtOnce)
     EXPECT_EQ(gComponentCheck_GetCloseTimer(), 0);
 }
 
-TEST_F(ComponentCheckTest, DISABLED_LeavingWithAValveOpenDrivesThemClosedAndReturnsAfterItsTimer)
+TEST_F(ComponentCheckTest, LeavingWithAValveOpenDrivesThemClosedAndReturnsAfterItsTimer)
 {
     valve(1, kOpened);
     open_check();
@@ -274,7 +273,7 @@ TEST_F(ComponentCheckTest, DISABLED_LeavingWithAValveOpenDrivesThemClosedAndRetu
     EXPECT_NE(gComponentCheck_GetCloseTimer(), 0);
     EXPECT_TRUE(drawn(UI_GetText(1003)));
     write_png("component_check_driving_valves");
-    tick(2399);
+    tick(2400);
     exec();
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_COMPONENT_CHECK);
     tick(1);

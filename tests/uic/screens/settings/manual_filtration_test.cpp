@@ -23,9 +23,9 @@
 
 namespace {
 
-// The DISABLED_ tests wait on the screens' soft timers; with the boards'
-// objects started in this fixture the hand-driven ticks do not reach those
-// timers yet (they passed before, against recording stand-ins of the glue).
+// A soft timer of N ticks fires on tick N + 1: the 1-s command timer (100
+// ticks) is over after kCommandTimerOver ticks.
+constexpr int kCommandTimerOver = 101;
 
 constexpr std::uint16_t kClosed = 1;
 constexpr std::uint16_t kOpened = 2;
@@ -149,7 +149,7 @@ TEST_F(ManualFiltrationTest, ColumnsFollowTheNumberOfReturnValves)
     }
 }
 
-TEST_F(ManualFiltrationTest, DISABLED_ASecondValveCommandWithinOneSecondIsIgnored)
+TEST_F(ManualFiltrationTest, ASecondValveCommandWithinOneSecondIsIgnored)
 {
     open_return_valves(3);
     trace_.clear();
@@ -158,7 +158,7 @@ TEST_F(ManualFiltrationTest, DISABLED_ASecondValveCommandWithinOneSecondIsIgnore
     EXPECT_EQ(gManualFiltration_CommandTimerRunning(), 1);
     tap_id(MANUAL_FILTRATION_LEFT_RETURN_ID);
     EXPECT_EQ(trace_.count("VIB_OutputDrive: 8"), 0) << "inside the command timer";
-    tick(100);
+    tick(kCommandTimerOver);
     exec();
     EXPECT_EQ(gManualFiltration_CommandTimerRunning(), 0);
     tap_id(MANUAL_FILTRATION_LEFT_RETURN_ID);
@@ -174,7 +174,7 @@ TEST_F(ManualFiltrationTest, ReturnValvesStayWhileAPumpRuns)
     EXPECT_EQ(trace_.count("VIB_OutputDrive: 6"), 0) << "the middle valve waits for both pumps";
     tap_id(MANUAL_FILTRATION_LEFT_RETURN_ID);
     EXPECT_EQ(trace_.count("VIB_OutputDrive: 8"), 1) << "the side valves wait only for the filter pump";
-    tick(100);
+    tick(kCommandTimerOver);
     set_param(ATO_PUMP_ON, 0);
     set_param(642, 1);
     tap_id(MANUAL_FILTRATION_RIGHT_RETURN_ID);
@@ -203,7 +203,7 @@ TEST_F(ManualFiltrationTest, APumpRunsOnlyWhileHeldWithAReturnValveOpened)
     EXPECT_EQ(filter_pump_request(), 0u);
 }
 
-TEST_F(ManualFiltrationTest, DISABLED_ALostTouchOrLeavingTheScreenSwitchesAHeldPumpOff)
+TEST_F(ManualFiltrationTest, ALostTouchOrLeavingTheScreenSwitchesAHeldPumpOff)
 {
     open_return_valves(1);
     valve(1, kOpened);
@@ -217,7 +217,7 @@ TEST_F(ManualFiltrationTest, DISABLED_ALostTouchOrLeavingTheScreenSwitchesAHeldP
     release(5, 470);
     exec();
 
-    tick(100);
+    tick(kCommandTimerOver);
     press_at(MANUAL_FILTRATION_FILTER_PUMP_ID);
     ASSERT_EQ(filter_pump_request(), 1u);
     UI_SwitchScreen(SCREEN_HOME);
