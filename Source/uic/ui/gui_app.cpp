@@ -516,9 +516,9 @@ void GUI_App_VatUi_Request490All()
         UI_ClearKeypadActive();
         for (std::uint8_t vat = 0; vat < kVats; ++vat) {
             const bool busy = state_of(vat) != VAT_STATE_OFF || UI_IsVatErrorShown(vat) != 0;
-            gVatSelect_SetVatEnabled(vat, busy ? 1 : 0);
+            gVatSelect_SetVatHidden(vat, busy ? 1 : 0);
         }
-        gVatSelect_SetPurpose(VAT_SELECT_HI_LIMIT);
+        gVatSelect_Purpose(VAT_SELECT_HI_LIMIT, 1);
         UI_SwitchScreenFrom(SCREEN_DIAGNOSTICS, SCREEN_VAT_SELECT);
     } else {
         gCommon_StopInactivityTimer();
@@ -645,7 +645,7 @@ void GUI_App_ManualFilter_Timeout_Cb()
 void GUI_App_FilterMenu_Request16()
 {
     UI_SetVatSelectReturnScreen(SCREEN_TECH_MODES);
-    gVatSelect_SetPurpose(VAT_SELECT_COMPONENT_CHECK);
+    gVatSelect_Purpose(VAT_SELECT_COMPONENT_CHECK, 1);
     if (split()) {
         UI_SwitchScreenFrom(SCREEN_TECH_MODES, SCREEN_VAT_SELECT);
         return;

@@ -307,7 +307,7 @@ void filtration_entry()
         GUI_App_GoToMenuScreen(SCREEN_FILTRATION_MENU);
         return;
     }
-    gVatSelect_SetPurpose(VAT_SELECT_FILTRATION);
+    gVatSelect_Purpose(VAT_SELECT_FILTRATION, 1);
     if (GUI_App_IsFullVat(0) != 0 && GUI_App_IsFullVat(1) != 0) return;
     const std::uint8_t s0 = Get_Current_Vat_Status(0);
     const std::uint8_t s1 = Get_Current_Vat_Status(1);
@@ -315,7 +315,7 @@ void filtration_entry()
     for (std::uint8_t vat = 0; vat < 2; ++vat) {
         const std::uint8_t s = Get_Current_Vat_Status(vat);
         const bool hide = in(s, {8, 11, 7}) || GUI_App_IsFullVat(vat) != 0 || UI_IsVatErrorShown(vat) != 0;
-        gVatSelect_SetVatEnabled(vat, hide ? 1 : 0);
+        gVatSelect_SetVatHidden(vat, hide ? 1 : 0);
     }
     if ((s0 == 8 && s1 == 8) || (s0 == 11 && s1 == 11) || (s0 == 7 && s1 == 7)) return;
     GUI_App_GoToMenuScreen(SCREEN_VAT_SELECT);
@@ -344,7 +344,7 @@ void energy_entry()
     for (std::uint8_t vat = 0; vat < 2; ++vat) {
         const std::uint8_t s = Get_Current_Vat_Status(vat);
         const bool offered = s >= 1 && s <= 4 && GUI_App_IsFullVat(vat) == 0 && GUI_App_GetSibCfgFlag(vat) == 1;
-        gVatSelect_SetVatEnabled(vat, offered ? 0 : 1);
+        gVatSelect_SetVatHidden(vat, offered ? 0 : 1);
         offered_any = offered_any || offered;
     }
     if (!offered_any) {
@@ -353,7 +353,7 @@ void energy_entry()
         }
         return;
     }
-    gVatSelect_SetPurpose(VAT_SELECT_ENERGY_SAVING);
+    gVatSelect_Purpose(VAT_SELECT_ENERGY_SAVING, 1);
     GUI_App_GoToMenuScreen(SCREEN_VAT_SELECT);
 }
 

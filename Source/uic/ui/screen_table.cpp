@@ -10,7 +10,10 @@
 #include "screens/settings/clean_screen.h"
 #include "screens/settings/clear_statistics.h"
 #include "screens/settings/connectivity.h"
+#include "screens/settings/component_check.h"
 #include "screens/settings/filter_off.h"
+#include "screens/settings/filtration_menu.h"
+#include "screens/settings/manual_filtration.h"
 #include "screens/settings/filtration_settings.h"
 #include "screens/settings/night_filter.h"
 #include "screens/settings/diag_confirm.h"
@@ -127,11 +130,11 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_TEMP_MODE, gTempMode_Handler},
     UiScreenRow{SCREEN_CLEAR_STATISTICS, gEvClearStatisticsHandler},
     UiScreenRow{SCREEN_SYSTEM_TYPE, gSystemType_Handler},
-    UiScreenRow{SCREEN_MANUAL_FILTRATION_RETURN_VALVE, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_MANUAL_FILTRATION, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_MANUAL_FILTRATION_VAT, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_VAT_SELECT, UI_ScreenNotBuiltHandler},
-    UiScreenRow{SCREEN_FILTRATION_MENU, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_MANUAL_FILTRATION_RETURN_VALVE, gEvManualFiltrationReturnValveHandler},
+    UiScreenRow{SCREEN_MANUAL_FILTRATION, gEvManualFiltrationHandler},
+    UiScreenRow{SCREEN_MANUAL_FILTRATION_VAT, gEvManualFiltrationVatHandler},
+    UiScreenRow{SCREEN_VAT_SELECT, gEvVatSelectHandler},
+    UiScreenRow{SCREEN_FILTRATION_MENU, gEvFiltrationMenuHandler},
     UiScreenRow{SCREEN_FILTER_PAD_TIME_SETUP, gFilterPadTime_Handler},
     UiScreenRow{SCREEN_ELOG, gEvElogHandler},
     UiScreenRow{SCREEN_FILTRATION_ERROR, UI_ScreenNotBuiltHandler},
@@ -143,7 +146,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_ATO_DELAY_TIME, gAtoDelayTime_Handler},
     UiScreenRow{SCREEN_FILTER_STATISTICS_DAY, gEvFilterStatsDayHandler},
     UiScreenRow{SCREEN_SOFTWARE_VERSION_INIT, gEvSoftwareVersionInitHandler},
-    UiScreenRow{SCREEN_COMPONENT_CHECK, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_COMPONENT_CHECK, gEvComponentCheckHandler},
     UiScreenRow{SCREEN_SYSTEM_TESTING, gEvSystemTestingHandler},
     UiScreenRow{SCREEN_DST_SETUP, gEvDstSetupHandler},
     UiScreenRow{SCREEN_DST_ENABLE, gEvDstEnableHandler},

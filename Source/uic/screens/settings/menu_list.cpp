@@ -72,8 +72,26 @@ void MenuList::apply_page()
 {
     hidden_[0] = kShown;
     for (std::size_t i = 0; i < rows_.size(); ++i) hidden_[i + 1] = rows_[i].page == page_ ? kShown : kHidden;
+    if (page_ < arrows_.size()) {
+        hidden_[up_element_] = (arrows_[page_] & 1U) != 0 ? kShown : kHidden;
+        hidden_[down_element_] = (arrows_[page_] & 2U) != 0 ? kShown : kHidden;
+        return;
+    }
     hidden_[up_element_] = page_ > 0 ? kShown : kHidden;
     hidden_[down_element_] = page_ + 1 < pages_ ? kShown : kHidden;
+}
+
+void MenuList::set_arrows(std::span<const std::uint8_t> per_page)
+{
+    arrows_ = per_page;
+    apply_page();
+}
+
+void MenuList::set_text(int button_id, std::uint16_t text_id)
+{
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].button_id == button_id) rows_desc_[i + 1].text_id = text_id;
+    }
 }
 
 void MenuList::set_page(std::size_t page)
@@ -105,16 +123,17 @@ std::size_t MenuList::index_of(int button_id) const
 
 void MenuList::set_disabled(int button_id, bool disabled)
 {
-    const std::size_t i = index_of(button_id);
-    if (i == 0) return;
-    UiElementState& s = rows_state_[i];
-    const std::uint8_t before = s.flags;
-    if (disabled) {
-        s.flags |= UI_FLAG_GREYED;
-    } else {
-        s.flags &= static_cast<std::uint8_t>(~UI_FLAG_GREYED);
+    for (std::size_t i = 1; i <= rows_.size(); ++i) {
+        if (rows_[i - 1].button_id != button_id) continue;
+        UiElementState& s = rows_state_[i];
+        const std::uint8_t before = s.flags;
+        if (disabled) {
+            s.flags |= UI_FLAG_GREYED;
+        } else {
+            s.flags &= static_cast<std::uint8_t>(~UI_FLAG_GREYED);
+        }
+        if (s.flags != before && s.widget != 0) WM_InvalidateWindow(s.widget);
     }
-    if (s.flags != before && s.widget != 0) WM_InvalidateWindow(s.widget);
 }
 
 void MenuList::set_selected(int button_id, bool selected)
@@ -144,8 +163,10 @@ bool MenuList::is_disabled(int button_id) const
 
 WM_HWIN MenuList::widget_of(int button_id) const
 {
-    const std::size_t i = index_of(button_id);
-    return i != 0 ? rows_state_[i].widget : 0;
+    for (std::size_t i = 1; i <= rows_.size(); ++i) {
+        if (rows_[i - 1].button_id == button_id && rows_state_[i].widget != 0) return rows_state_[i].widget;
+    }
+    return 0;
 }
 
 void MenuList::draw(WM_HWIN window, std::uint32_t title)

@@ -72,8 +72,15 @@ public:
     // Moves the page when the widget is one of the arrows; true then.
     bool turn(int widget_id);
 
-    // A disabled row is greyed and ignores touches, until enabled again.
+    // A disabled row is greyed and ignores touches, until enabled again. A
+    // row shown on several pages (one button id) changes on all of them.
     void set_disabled(int button_id, bool disabled);
+    // A row whose label depends on a setting takes its text here.
+    void set_text(int button_id, std::uint16_t text_id);
+    // Lists whose arrows do not simply lead to the neighbouring page: per
+    // page, bit 0 shows the up arrow and bit 1 the down arrow (empty: the
+    // arrow that leads nowhere is hidden).
+    void set_arrows(std::span<const std::uint8_t> per_page);
     bool is_disabled(int button_id) const;
     // A selected row shows the marked bullet (the stored choice of a list).
     void set_selected(int button_id, bool selected);
@@ -105,6 +112,7 @@ private:
     std::size_t index_of(int button_id) const;
 
     std::span<const MenuRow> rows_;
+    std::span<const std::uint8_t> arrows_;
     std::size_t pages_ = 1;
     std::size_t page_ = 0;
     std::size_t down_element_ = 0;

@@ -22,10 +22,6 @@ std::uint8_t gComponentCheck_GetFullAccess() { return g_full_access.load(); }
 void gComponentCheck_SetVat(std::uint32_t vat) { g_vat.store(vat); }
 std::uint32_t gComponentCheck_GetVat() { return g_vat.load(); }
 
-std::uint8_t gComponentCheck_IsRequestPending() { return 0; }
-
-std::uint8_t gComponentCheck_GetCloseTimer() { return 0; }
-
 const char* gInfo_FormatTimeOfDay(std::uint32_t packed, std::uint8_t with_seconds)
 {
     const unsigned second = packed & 0xFFU;
@@ -44,8 +40,4 @@ const char* gInfo_FormatTimeOfDay(std::uint32_t packed, std::uint8_t with_second
     return g_time;
 }
 
-// Until the manual filtration screens exist, their buttons may be anywhere
-// on the screen.
-GUI_RECT gManualFiltration_GetButtonRect() { return GUI_RECT{0, 0, 800, 480}; }
-
-void gManualFiltration_ShowReturnValveScreen() { UIC_TRACE("manual filtration: return valve screen"); }
+GUI_RECT gManualFiltration_GetButtonRect() { return GUI_RECT{540, 360, 595, 385}; }

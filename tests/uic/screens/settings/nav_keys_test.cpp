@@ -83,7 +83,7 @@ std::uint32_t plain_back(std::uint32_t s)
     static const std::map<std::uint32_t, std::uint32_t> kOverrides = {
         {4, 1}, {18, 1}, {23, 1}, {39, 36}, {76, 75}, {80, 31}, {6, kNoSwitch}, {22, kNoSwitch}, {81, kNoSwitch},
         {7, 1}, {140, 31}, {11, 5}, {16, 3}, {34, 31}, {41, 36}, {42, 39}, {131, 36}, {49, 40}, {51, 114},
-        {117, 110}, {60, 3}, {61, 3}, {65, 43}, {112, 65}, {66, 43}, {73, 43}, {78, 43}, {104, 43}, {75, 19},
+        {117, 110}, {60, 3}, {61, 3}, {65, 43}, {112, 65}, {66, 43}, {73, kNoSwitch}, {78, 43}, {104, 43}, {75, 19},
         {96, 23}, {95, 94}, {123, 122}, {129, 130}, {132, 131}, {135, 43}, {141, 140}, {10, kNoSwitch},
         {57, kNoSwitch}, {68, kNoSwitch}};
     for (std::uint32_t id : {83, 84, 93, 101, 105, 108, 116, 130, 134, 136}) if (id == s) return 31;
@@ -114,6 +114,7 @@ protected:
     // The plain state of SetUp again, between table rows.
     static void SetUp_state_reset()
     {
+        gComponentCheck_Reset();
         gMenuGroup_SetCallerScreen(SCREEN_HOME);
         UI_SetVatSelectReturnScreen(SCREEN_HOME);
         gCommon_DiagnosticsCaller(0, 1);
@@ -216,9 +217,11 @@ TEST_F(NavKeysTest, BackFinishesTheScreensWork)
     EXPECT_EQ(NVM_paramGetValue(BASKET_CONFIG), gCook_GetBasketConfig());
     EXPECT_NE(popup(), -1);
 
-    // The component check shuts its valves and leaves for the tech modes.
-    EXPECT_EQ(back_from(SCREEN_COMPONENT_CHECK), SCREEN_TECH_MODES);
-    EXPECT_TRUE(trace_.contains("all valves closed, leaving for 43"));
+    // The component check first drives its valves closed (no valve board
+    // reports them closed here) and leaves when its close timer ends.
+    EXPECT_EQ(back_from(SCREEN_COMPONENT_CHECK), kNoSwitch);
+    EXPECT_TRUE(trace_.contains("exiting into component check close all valves"));
+    EXPECT_EQ(gComponentCheck_GetReturnScreen(), SCREEN_TECH_MODES);
 
     // The upgrade object is told (709) before the upgrade screen is left.
     back_from(SCREEN_SOFTWARE_UPGRADE);
@@ -339,7 +342,7 @@ TEST_F(NavKeysTest, HomeKeyByScreen)
         {60, [] { gCookVATSpecific_SetVATState(0, ngVAT_DCState); }, kNoSwitch, 0, nullptr},
         {61, [] { gCookVATSpecific_SetVATState(0, 0); }, 1, 1, nullptr},
         {66, [] {}, 1, 1, "upgrade HMI signal 709"},
-        {73, [] {}, 1, 0, "all valves closed, leaving for 1"},
+        {73, [] {}, kNoSwitch, 0, "exiting into component check close all valves"},
     };
     for (const Case& c : cases) {
         SetUp_state_reset();
@@ -400,7 +403,7 @@ TEST_F(NavKeysTest, DiagnosticsKeyByScreen)
         {66, [] { gUsbMenuOperation_SetUpgradeOrigin(2); }, 37, 0, "upgrade HMI signal 709"},
         {66, [] {}, 4, 1, "upgrade HMI signal 709"},
         {68, [] {}, kNoSwitch, 0, nullptr},
-        {73, [] {}, 4, 0, "all valves closed, leaving for 4"},
+        {73, [] {}, kNoSwitch, 0, "exiting into component check close all valves"},
     };
     for (const Case& c : cases) {
         SetUp_state_reset();

@@ -1,0 +1,102 @@
+#include "screens/settings/hold_button.h"
+
+#include "gui/fonts.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::size_t kMaxButtons = 8;
+std::array<HoldButton*, kMaxButtons> g_buttons{};
+
+HoldButton* button_of(WM_HWIN window)
+{
+    for (HoldButton* b : g_buttons) {
+        if (b != nullptr && b->window == window) return b;
+    }
+    return nullptr;
+}
+
+void paint(const HoldButton& b)
+{
+    const HoldFace f = b.face(b.held);
+    GUI_SetColor(f.outer);
+    GUI_FillRoundedRect(0, 0, HOLD_BUTTON_SIZE - 1, HOLD_BUTTON_SIZE - 1, 8);
+    GUI_SetColor(GUI_BLACK);
+    GUI_DrawRoundedRect(0, 0, HOLD_BUTTON_SIZE - 1, HOLD_BUTTON_SIZE - 1, 8);
+    GUI_SetColor(f.inner);
+    GUI_FillRoundedRect(10, 10, 80, 80, 4);
+    GUI_SetColor(GUI_BLACK);
+    GUI_SetFont(&GUI_Font16);
+    GUI_SetTextMode(GUI_TM_TRANS);
+    const GUI_RECT r{10, 10, 80, 80};
+    GUI_DispStringInRect(f.text, &r, GUI_TA_HCENTER | GUI_TA_VCENTER);
+}
+
+void callback(WM_MESSAGE* msg)
+{
+    HoldButton* b = button_of(msg->hWin);
+    if (b == nullptr) {
+        WM_DefaultProc(msg);
+        return;
+    }
+    switch (msg->MsgId) {
+    case WM_PAINT:
+        paint(*b);
+        return;
+    case WM_TOUCH: {
+        const auto* state = static_cast<const GUI_PID_STATE*>(msg->Data.p);
+        if (state != nullptr && state->Pressed != 0) {
+            if (!b->held && (b->may_press == nullptr || b->may_press())) {
+                b->held = true;
+                b->on();
+            }
+        } else {
+            // A release and a touch that slid off the control both end the hold.
+            gHoldButton_Release(*b);
+        }
+        WM_InvalidateWindow(msg->hWin);
+        return;
+    }
+    case WM_DELETE:
+        gHoldButton_Release(*b);
+        b->window = 0;
+        for (HoldButton*& slot : g_buttons) {
+            if (slot == b) slot = nullptr;
+        }
+        return;
+    default:
+        WM_DefaultProc(msg);
+        return;
+    }
+}
+
+}  // namespace
+
+void gHoldButton_Create(HoldButton& button, WM_HWIN parent, int x, int y)
+{
+    if (button.window != 0 && WM_IsWindow(button.window) != 0) return;
+    HoldButton** slot = nullptr;
+    for (HoldButton*& s : g_buttons) {
+        if (s == &button) slot = &s;
+        if (s == nullptr && slot == nullptr) slot = &s;
+    }
+    if (slot == nullptr) return;
+    *slot = &button;
+    button.window = WM_CreateWindowAsChild(x, y, HOLD_BUTTON_SIZE, HOLD_BUTTON_SIZE, parent, WM_CF_SHOW, callback, 0);
+    WM_SetId(button.window, button.id);
+}
+
+void gHoldButton_Release(HoldButton& button)
+{
+    if (!button.held) return;
+    button.held = false;
+    button.off();
+}
+
+void gHoldButton_Delete(HoldButton& button)
+{
+    gHoldButton_Release(button);
+    if (button.window != 0 && WM_IsWindow(button.window) != 0) WM_DeleteWindow(button.window);
+    button.window = 0;
+}
