@@ -514,6 +514,14 @@ QState FirmwareTransfer::sendHeader(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY: {
         nackSeen_ = 0;
+        // The package's next chunk, before its first header goes out
+        // numbered 1.
+        if (type_ == 12 && position_ >= FT_CHUNK_BYTES) {
+            ft_svc().fum_upload();
+            position_ = 0;
+            blockNumber_ = 0;
+            blockCount_ -= FT_CHUNK_BLOCKS;
+        }
         const std::uint32_t rest = size_ % FT_BLOCK_BYTES;
         blockLength_ = lastBlock() && rest != 0 ? rest : FT_BLOCK_BYTES;
         framesPerBlock_ = static_cast<std::uint8_t>((blockLength_ + FT_FRAME_BYTES - 1) / FT_FRAME_BYTES);
@@ -570,12 +578,6 @@ QState FirmwareTransfer::oqsEraseWait(QEvt const* e)
 
 void FirmwareTransfer::readNow()
 {
-    if (type_ == 12 && position_ >= FT_CHUNK_BYTES) {
-        ft_svc().fum_upload();
-        position_ = 0;
-        blockNumber_ = 0;
-        blockCount_ -= FT_CHUNK_BLOCKS;
-    }
     ft_svc().block_read(block_.data(), ImagePosition{type_, position_}, blockLength_);
     armStep(ft_ticks::STEP);
 }

@@ -325,6 +325,7 @@ QState SwupSeq::boardResult(QEvt const* e, std::uint8_t ack_code, std::uint32_t 
     // screen sends, and the upgrade goes no further.
     if (static_cast<const FtResultEvent*>(e)->result != 0) {
         show(failure_state);
+        boardFailed_ = true;
         return handled();
     }
     svc().ack(ack_code, ACK_DONE);
@@ -335,10 +336,11 @@ QState SwupSeq::SWUP_SEQ_fibStep(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
+        boardFailed_ = false;
         post(event_of(SWUP_SEQ_FIB_SKIP_SIG));
         return handled();
     case SWUP_SEQ_FIB_SKIP_SIG:
-        return tran(&SwupSeq::SWUP_SEQ_afterFib);
+        return boardFailed_ ? handled() : tran(&SwupSeq::SWUP_SEQ_afterFib);
     case FT_RESULT_SIG:
         return boardResult(e, SWUP_ACK_FIB, ST_FIB_FAILED, afterFibTarget());
     }
@@ -361,10 +363,11 @@ QState SwupSeq::SWUP_SEQ_iobStep(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
+        boardFailed_ = false;
         post(event_of(SWUP_SEQ_IOB_SKIP_SIG));
         return handled();
     case SWUP_SEQ_IOB_SKIP_SIG:
-        return tran(&SwupSeq::SWUP_SEQ_uiWait);
+        return boardFailed_ ? handled() : tran(&SwupSeq::SWUP_SEQ_uiWait);
     case FT_RESULT_SIG:
         return boardResult(e, SWUP_ACK_IOB, ST_IOB_FAILED, &SwupSeq::SWUP_SEQ_nodeUpgrade);
     }

@@ -102,6 +102,7 @@ private:
 
     bool failed_ = false;     // left by 760/761: no completion for the HMI
     bool completed_ = false;  // the slave's completion shown
+    bool boardFailed_ = false;  // the filter or IO board's transfer failed
 };
 
 // Constructs the object (again, with a report, when it exists already).
