@@ -732,3 +732,37 @@ TEST_F(FtTest, TheSensorsImageIsPacedAndEndedByItsReadyMessage)
 }
 
 }  // namespace
+
+namespace {
+
+// The master sends a block's 18 frames back to back and then waits for the
+// acknowledgements: at most one block is ever on its way to a slave. All of
+// it may wait in the object's queue (60, as the start table gives it) and in
+// the event pool at once, and none of it may fall to the receive side's
+// flood guard.
+TEST_F(FtTest, AWholeBlockWaitingAtOnceFitsTheQueueAndThePool)
+{
+    boot(1);
+    const Bytes img = image_of(256);
+    receive(0x200, {0xF0, 0xCA});
+    receive(0x207, {2, 0, 0, 1, 0, 0});
+    const std::uint32_t dropped = qf::outside_input_dropped();
+    for (std::uint32_t b = 1; b <= 2; ++b) {
+        for (const Sent& s : block_frames(img, b)) {
+            CanRxFrame f;
+            f.id = s.id;
+            f.dlc = static_cast<std::uint8_t>(s.bytes.size());
+            std::copy(s.bytes.begin(), s.bytes.end(), f.data.begin());
+            ASSERT_TRUE(CAN_RxDispatch(f));
+        }
+        EXPECT_EQ(FT_getAO()->queueLength(), 18u);
+        EXPECT_GE(qf::pool_stats(0).free, qf::pool_stats(0).total / 2);
+        fw.settle();
+    }
+    EXPECT_EQ(qf::outside_input_dropped(), dropped);
+    EXPECT_EQ(calls.stored, img);
+    EXPECT_EQ(sent.frames(0x212).size(), 2u);
+    EXPECT_EQ(CanCapture::bytes(sent.frames(0x212)[1]), (Bytes{0xF0, 2, 0, 0, 0}));
+}
+
+}  // namespace
