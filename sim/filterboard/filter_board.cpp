@@ -87,7 +87,7 @@ std::string poll_rule_name(std::uint8_t node) { return std::string(POLL_RULE) + 
 
 FilterBoard::FilterBoard(std::string bus_path, FilterBoardOptions options)
     : bus_path_(std::move(bus_path)), options_(options),
-      rules_(default_rules(options.version, options.reset_answer))
+      rules_(default_rules(options.version, options.reset_answer)), firmware_(3, options.firmware_ids)
 {
 }
 
@@ -357,6 +357,12 @@ void FilterBoard::handle_locked(const can_frame& frame, Clock::time_point now)
     }
     if (!talking_.load())
         return;
+    if (auto answer = firmware_.take(frame)) {
+        write_locked(answer->id, answer->data);
+        return;
+    }
+    if (firmware_.active())
+        return;
     for (auto it = rules_.begin(); it != rules_.end(); ++it) {
         if (!matches(it->when, frame))
             continue;
@@ -461,6 +467,28 @@ void FilterBoard::write_locked(std::uint32_t id, const std::vector<std::uint8_t>
 {
     if (member_.send(can_frame_make(id, data)))
         ++sent_[id];
+}
+
+}  // namespace simfib
+
+namespace simfib {
+
+std::vector<std::uint8_t> FilterBoard::firmware_image() const
+{
+    std::lock_guard lock(lock_);
+    return firmware_.image();
+}
+
+bool FilterBoard::firmware_complete() const
+{
+    std::lock_guard lock(lock_);
+    return firmware_.complete();
+}
+
+void FilterBoard::firmware_refuse(std::uint8_t code)
+{
+    std::lock_guard lock(lock_);
+    firmware_.refuse(code);
 }
 
 }  // namespace simfib

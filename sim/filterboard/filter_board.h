@@ -25,6 +25,7 @@
 //
 // Every call may come from any thread; the board runs in a thread of its own.
 
+#include "firmware/firmware_receiver.h"
 #include "canbus/can_hub.h"
 
 #include <array>
@@ -131,6 +132,8 @@ struct FilterBoardOptions {
     ScriptByte reset_answer = request_byte(1);
     // Frames kept of what the board received (the oldest go first).
     std::size_t received_kept = 65536;
+    // The ids the board answers a firmware transfer on (0x201.. or 0x400..).
+    simfw::AnswerIds firmware_ids = simfw::kFirstIds;
 };
 
 class FilterBoard {
@@ -172,6 +175,12 @@ public:
     // still receives.
     void set_talking(bool talking);
     bool talking() const { return talking_.load(); }
+
+    // The image the board received by firmware transfer (its kind, 3), and
+    // whether its end was good; a code makes it refuse every block.
+    std::vector<std::uint8_t> firmware_image() const;
+    bool firmware_complete() const;
+    void firmware_refuse(std::uint8_t code);
 
     // What it received, oldest first, and waits for it.
     std::vector<can_frame> received() const;
@@ -225,6 +234,7 @@ private:
     std::multimap<Clock::time_point, Outgoing> scheduled_;
     std::map<std::uint32_t, ReliableLane> lanes_;
     std::deque<can_frame> received_;
+    simfw::FirmwareReceiver firmware_;
     std::map<std::uint32_t, std::size_t> sent_;
     std::size_t given_up_ = 0;
 };

@@ -1,5 +1,8 @@
 #include "oqs/oqs_sensor.h"
 
+#include "platform/byte_order.h"
+#include "upgrade/image_integrity.h"
+
 #include <algorithm>
 
 namespace simoqs {
@@ -8,6 +11,9 @@ namespace {
 
 constexpr std::size_t FRAME_BYTES = 8;
 constexpr std::uint8_t MAX_TYPES = 24;
+constexpr std::uint32_t ID_INITIATION = 0x200;
+constexpr std::uint32_t ID_ALL_IMAGES_END = 0x21E;
+constexpr auto READY_POLL = std::chrono::milliseconds(20);
 
 bool request_id(std::uint32_t id, std::uint8_t& node)
 {
@@ -38,6 +44,8 @@ bool OqsSensor::start(const std::string& bus_path)
     stopping_ = false;
     if (options_.period.count() > 0 && !period_thread_.joinable())
         period_thread_ = std::thread([this] { period_loop(); });
+    if (!ready_thread_.joinable())
+        ready_thread_ = std::thread([this] { ready_loop(); });
     return true;
 }
 
@@ -50,6 +58,8 @@ void OqsSensor::stop()
     changed_.notify_all();
     if (period_thread_.joinable())
         period_thread_.join();
+    if (ready_thread_.joinable())
+        ready_thread_.join();
     bus_.stop();
 }
 
@@ -60,6 +70,123 @@ void OqsSensor::period_loop()
         lock.unlock();
         announce();
         lock.lock();
+    }
+}
+
+// Ready messages while the sensor offers itself for an image.
+void OqsSensor::ready_loop()
+{
+    std::unique_lock lock(lock_);
+    while (!changed_.wait_for(lock, READY_POLL, [this] { return stopping_; })) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!offering_ || now < next_ready_)
+            continue;
+        next_ready_ = now + options_.ready_period;
+        lock.unlock();
+        send_ready();
+        lock.lock();
+    }
+}
+
+bool OqsSensor::send_ready()
+{
+    std::array<std::uint8_t, 5> ready{};
+    {
+        std::lock_guard lock(lock_);
+        ready = options_.version;
+        ++ready_sent_;
+    }
+    ready[0] = READY_MESSAGE;
+    return bus_.send(ID_VERSION, std::span<const std::uint8_t>(ready));
+}
+
+void OqsSensor::offer()
+{
+    std::lock_guard lock(lock_);
+    offering_ = true;
+    next_ready_ = std::chrono::steady_clock::now();
+}
+
+ReceivedImage* OqsSensor::image_locked(std::uint8_t selector)
+{
+    if (selector == SELECT_FIRST)
+        return &images_[0];
+    if (selector == SELECT_SECOND)
+        return &images_[1];
+    return nullptr;
+}
+
+ReceivedImage OqsSensor::image(std::uint8_t selector) const
+{
+    std::lock_guard lock(lock_);
+    if (selector == SELECT_FIRST || selector == SELECT_SECOND)
+        return images_[selector == SELECT_FIRST ? 0 : 1];
+    return {};
+}
+
+bool OqsSensor::wait_image(std::uint8_t selector, int timeout_ms) const
+{
+    return bus_.wait([&] { return image(selector).complete; }, timeout_ms);
+}
+
+std::size_t OqsSensor::ready_messages() const
+{
+    std::lock_guard lock(lock_);
+    return ready_sent_;
+}
+
+// The boot frames of its own images; a start frame for another selector,
+// a frame without a start, or bytes past the announced size leave the image
+// incomplete and the sensor silent, as a sensor that did not take it.
+void OqsSensor::on_boot_frame(std::uint32_t id, const can_frame& f)
+{
+    const std::uint8_t n = std::min<std::uint8_t>(f.can_dlc, FRAME_BYTES);
+    std::lock_guard lock(lock_);
+    switch (id) {
+    case ID_INITIATION:
+        if (!offering_ && taking_ == 0) {
+            offering_ = true;
+            next_ready_ = std::chrono::steady_clock::now();
+        }
+        return;
+    case ID_ALL_IMAGES_END:
+        offering_ = false;
+        return;
+    case ID_BOOT_START: {
+        ReceivedImage* image = n >= 5 ? image_locked(f.data[0]) : nullptr;
+        if (image == nullptr)
+            return;
+        *image = {};
+        taking_ = f.data[0];
+        offering_ = false;
+        return;
+    }
+    }
+    ReceivedImage* image = image_locked(taking_);
+    if (image == nullptr)
+        return;
+    switch (id) {
+    case ID_BOOT_SIZE:
+        if (n >= 8)
+            image->size = get_le32(&f.data[4]);
+        return;
+    case ID_BOOT_DATA:
+        image->bytes.insert(image->bytes.end(), f.data, f.data + n);
+        return;
+    case ID_BOOT_END:
+        if (n < 4 || f.data[0] != taking_)
+            return;
+        image->complete =
+            image->bytes.size() == image->size &&
+            crc16_update(CRC16_INIT, image->bytes.data(), static_cast<std::uint32_t>(image->bytes.size())) ==
+                get_le16(&f.data[2]);
+        taking_ = 0;
+        if (image->complete) {
+            // Restarted into the new image: ready again, for the next one too.
+            offering_ = true;
+            next_ready_ = std::chrono::steady_clock::now() + options_.ready_delay;
+        }
+        return;
     }
 }
 
@@ -139,7 +266,12 @@ bool OqsSensor::wait_requests(std::size_t n, int timeout_ms) const
 void OqsSensor::on_frame(const can_frame& f)
 {
     std::uint8_t node = 0;
-    if (!request_id(frame_id(f), node) || f.can_dlc < 1)
+    const std::uint32_t id = frame_id(f);
+    if (id == ID_INITIATION || id == ID_ALL_IMAGES_END || (id >= ID_BOOT_START && id <= ID_BOOT_END)) {
+        on_boot_frame(id, f);
+        return;
+    }
+    if (!request_id(id, node) || f.can_dlc < 1)
         return;
     const std::uint8_t command = f.data[0];
     {

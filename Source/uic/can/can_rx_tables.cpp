@@ -2,6 +2,7 @@
 
 #include "can/blob_transfer.h"
 #include "can/fib_messages.h"
+#include "can/firmware_transfer.h"
 #include "can/gateway_messages.h"
 #include "can/oqs_messages.h"
 #include "can/panel_messages.h"
@@ -14,6 +15,11 @@ namespace {
 constexpr CanRxHandler U = CAN_Receive_Unassigned;
 // Every message of the settings table.
 constexpr CanRxHandler S = CAN_Receive_Settings_Cmd;
+// The answers of the firmware transfer, one handler per kind.
+constexpr CanRxHandler FT_RESP = CAN_Receive_FT_InitResponse;
+constexpr CanRxHandler FT_SACK = CAN_Receive_FT_StartAck;
+constexpr CanRxHandler FT_BACK = CAN_Receive_FT_BlockAck;
+constexpr CanRxHandler FT_EACK = CAN_Receive_FT_EndAck;
 
 constexpr auto MAIN_ROWS = std::to_array<CanRxTableRow>({
     // Filter board
@@ -76,12 +82,15 @@ static_assert(MAIN_ROWS.size() == CAN_RX_TABLE_ROWS);
 
 // Matched on id alone; the lengths are the messages' usual ones.
 constexpr auto FT_ROWS = std::to_array<CanRxTableRow>({
-    {0x200, U, 2}, {0x201, U, 8}, {0x202, U, 6}, {0x203, U, 6}, {0x204, U, 6}, {0x205, U, 6}, {0x206, U, 6},
-    {0x207, U, 6}, {0x208, U, 8}, {0x209, U, 3}, {0x20A, U, 3}, {0x20B, U, 3}, {0x20C, U, 3}, {0x20D, U, 3},
-    {0x20E, U, 4}, {0x20F, U, 8}, {0x210, U, 4}, {0x211, U, 8}, {0x212, U, 5}, {0x213, U, 5}, {0x214, U, 5},
-    {0x215, U, 5}, {0x216, U, 5}, {0x217, U, 2}, {0x218, U, 8}, {0x219, U, 3}, {0x21A, U, 3}, {0x21B, U, 3},
-    {0x21C, U, 3}, {0x21D, U, 3}, {0x21E, U, 1}, {0x21F, U, 1}, {0x400, U, 8}, {0x401, U, 8}, {0x402, U, 8},
-    {0x403, U, 8},
+    {0x200, GlobalFWUpdateCommand_Rx, 2}, {0x201, FT_RESP, 8}, {0x202, FT_RESP, 6}, {0x203, FT_RESP, 6},
+    {0x204, FT_RESP, 6}, {0x205, FT_RESP, 6}, {0x206, FT_RESP, 6}, {0x207, CAN_Receive_FT_StartCmd, 6},
+    {0x208, FT_SACK, 8}, {0x209, FT_SACK, 3}, {0x20A, FT_SACK, 3}, {0x20B, FT_SACK, 3}, {0x20C, FT_SACK, 3},
+    {0x20D, FT_SACK, 3}, {0x20E, CAN_Receive_FT_BlockHeader, 4}, {0x20F, CAN_Receive_FT_BlockData, 8},
+    {0x210, CAN_Receive_FT_BlockEnd, 4}, {0x211, FT_BACK, 8}, {0x212, FT_BACK, 5}, {0x213, FT_BACK, 5},
+    {0x214, FT_BACK, 5}, {0x215, FT_BACK, 5}, {0x216, FT_BACK, 5}, {0x217, CAN_Receive_FT_ImageEnd, 2},
+    {0x218, FT_EACK, 8}, {0x219, FT_EACK, 3}, {0x21A, FT_EACK, 3}, {0x21B, FT_EACK, 3}, {0x21C, FT_EACK, 3},
+    {0x21D, FT_EACK, 3}, {0x21E, CAN_Receive_FT_AllImagesEnd, 1}, {0x21F, CAN_Receive_FT_Progress, 1},
+    {0x400, FT_RESP, 8}, {0x401, FT_SACK, 8}, {0x402, FT_BACK, 8}, {0x403, FT_EACK, 8},
 });
 static_assert(FT_ROWS.size() == CAN_FT_RX_TABLE_ROWS);
 

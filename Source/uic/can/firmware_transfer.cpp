@@ -1,35 +1,1422 @@
 #include "can/firmware_transfer.h"
 
-#include "can/can_dispatch.h"
+#include "can/can_encode.h"
+#include "can/can_manager.h"
+#include "can/can_send.h"
+#include "can/can_services.h"
+#include "can/gateway_messages.h"
+#include "can/oqs_messages.h"
+#include "control/error_manager.h"
+#include "control/sib_board.h"
+#include "control/vib_board.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "platform/audio_output.h"
+#include "platform/byte_order.h"
 #include "platform/trace.h"
+#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/usb_menu_operation.h"
+#include "ui/deferred_action.h"
+#include "upgrade/board_images.h"
+#include "upgrade/firmware_package.h"
+#include "upgrade/image_integrity.h"
+#include "upgrade/swup_hmi.h"
+#include "upgrade/swup_seq.h"
+#include "upgrade/upgrade_state.h"
 
-#include <array>
+#include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace {
-constexpr std::size_t IMAGE_KINDS = 13;
-// Written by the transfer's thread, read by the upgrade task.
-std::array<std::atomic<std::uint32_t>, IMAGE_KINDS> g_image_sizes{};
+
+constexpr int LOC_INIT_AGAIN = 10;
+constexpr int LOC_GET_AO = 11;
+
+// Screen states the transfer asks for.
+enum : std::uint32_t {
+    ST_COMPLETED_RESTART = 8,
+    ST_CAN_FAILED = 21,
+    ST_END_NACK = 24,
+    ST_FIB_FAILED = 33,
+    ST_IOB_FAILED = 34,
+};
+// Byte 1 of a bad block acknowledgement of the filter or IO board that gets
+// its own failure state.
+constexpr std::uint8_t BOARD_ERROR_SHOWN = 1;
+constexpr std::uint8_t STATUS_MASK = 0x0F;
+constexpr std::uint8_t PROGRESS_UNSET = 101;
+constexpr std::uint8_t PERCENT_DONE = 100;
+constexpr std::uint8_t OQS_ERASE_REQUESTS = 20;
+constexpr std::uint8_t OQS_ERASE_TICKS = 21;
+constexpr std::uint8_t OQS_PACE_REQUEST = 24;
+constexpr std::uint8_t OQS_END_TICKS = 5;
+constexpr std::uint8_t INITIATION_LOCAL = 1;
+
+constexpr QEvt kTxOk{332, 0, 0};
+constexpr QEvt kNextBlock{FT_NEXT_BLOCK_SIG, 0, 0};
+constexpr QEvt kNextFrame{FT_NEXT_FRAME_SIG, 0, 0};
+constexpr QEvt kStartImage{FT_START_IMAGE_SIG, 0, 0};
+constexpr QEvt kAllSent{FT_ALL_SENT_SIG, 0, 0};
+constexpr QEvt kRetryOver{FT_RETRY_OVER_SIG, 0, 0};
+constexpr QSignal FT_END_NACK_SIG = 192;
+constexpr QEvt kEndNack{FT_END_NACK_SIG, 0, 0};
+
+// Gateway image codes of an end NACK, by ImageType (0: nothing sent).
+constexpr std::array<std::uint8_t, FT_IMAGE_KINDS> kNackCodes{1, 2, 3, 0, 5, 6, 6, 0, 0, 8, 9, 0, 0};
+constexpr std::uint8_t NACK_ERROR_CODE = 6;
+
+std::uint32_t default_capacity(std::uint8_t type) { return static_cast<std::uint32_t>(SWUP_imageBuffer(type).size()); }
+int default_fum_upload() { return Upload_FUM_Package(nullptr); }
+std::uint8_t default_remote_config()
+{
+    return CAN_RemoteConfigFlagGet(0) | CAN_RemoteConfigFlagGet(2) | CAN_RemoteConfigFlagGet(3);
+}
+void default_stop_boards()
+{
+    SIB_stop(SIB_getAO(1), nullptr);
+    if (NVM_paramGetValue(VAT_LIB_SIZE) == 1)
+        SIB_stop(SIB_getAO(0), nullptr);
+    VIB_stop(VIB_getAO(), nullptr);
+}
+void default_errors_off()
+{
+    if (ErrorManager* em = ERROR_getAO())
+        ERROR_enable(em, 0);
+}
+void default_menu_origin() { gUsbMenuOperation_SetUpgradeOrigin(1); }
+void default_upgrade_flag() { upgradeFlag.store(1); }
+
+constexpr FtServices kDefaults{
+    UI_RequestSwUpgradeState, gSwUpgrade_SetProgress, gSwUpgrade_ShowProgress, gSwUpgrade_SetImageType,
+    SWUP_SEQ_post,            SWUP_HMI_post,          SWUP_imageSizeGet,       default_capacity,
+    SWUP_uiImageBlockRead,    SWUP_uiImageBlockWrite, default_fum_upload,      copyFUMPackage_SDRAMToFlash,
+    SWUP_fumReceiveStart,     gSwUpgrade_IsBridgeDirPresent, getMenuUpgradeVatStatus, CAN_SUISwUpgradeFlagGet,
+    CAN_SUINotifyMenuFlagGet, default_remote_config,  CAN_PeriodicTxStop,      default_stop_boards,
+    mute_audio,               default_errors_off,     default_menu_origin,     default_upgrade_flag,
+};
+std::atomic<const FtServices*> g_services{&kDefaults};
+
+std::optional<FirmwareTransfer> g_ft;
+std::atomic<FirmwareTransfer*> g_published{nullptr};
+
+// Shared with the receive thread and the upgrade code.
+std::array<std::atomic<std::uint32_t>, FT_IMAGE_KINDS> g_sizes{};
+std::array<std::atomic<std::uint8_t>, FT_IMAGE_KINDS> g_ready{};
+std::atomic<std::uint8_t> g_observed{0};
+std::atomic<std::uint8_t> g_fresh{0};
+std::atomic<std::uint8_t> g_sent_percent{0};
+std::atomic<std::uint8_t> g_fib_done{0};
+std::atomic<std::uint8_t> g_iob_done{0};
+
+const CanRxFrame& frame_of(QEvt const* e) { return static_cast<const CanMsgEvent*>(e)->frame; }
+std::uint8_t status_of(const CanRxFrame& f) { return f.data[0] & STATUS_MASK; }
+std::uint32_t blocks_of(std::uint32_t size) { return (size + FT_BLOCK_BYTES - 1) / FT_BLOCK_BYTES; }
+std::uint8_t type_of(const CanRxFrame& f) { return f.data[1] & 0x3F; }
+bool sends_progress(std::uint8_t type) { return type != 1 && type != 2 && type != 4; }
+
 }  // namespace
+
+namespace {
+const FtServices& ft_svc() { return *g_services.load(); }
+}  // namespace
+
+void FT_setServices(const FtServices* services) { g_services.store(services != nullptr ? services : &kDefaults); }
+
+FirmwareTransfer::FirmwareTransfer() : QActive(&FirmwareTransfer::initial) {}
+
+void FirmwareTransfer::armStep(QTimeEvtCtr ticks)
+{
+    period_ = ticks;
+    stepEvt_.disarm();
+    stepEvt_.armX(ticks, 0);
+}
+
+void FirmwareTransfer::progress()
+{
+    const std::uint8_t pct =
+        size_ != 0 ? static_cast<std::uint8_t>(std::min<std::uint64_t>(std::uint64_t{bytesDone_} * 100 / size_, 100))
+                   : 0;
+    if (pct == lastPercentage_)
+        return;
+    if (sends_progress(type_)) {
+        g_sent_percent.store(pct);
+        CAN_Send_FT_Progress();
+    }
+    ft_svc().show_progress(pct);
+}
+
+bool FirmwareTransfer::checksBlockNumbers() const
+{
+    if (type_ == 3 || type_ == 11)
+        return false;
+    return !((type_ == 7 || type_ == 8) && ft_svc().bridge_dir() != 1);
+}
+
+void FirmwareTransfer::publishResult(std::uint8_t result)
+{
+    auto* e = qf::new_event<FtResultEvent>(FT_RESULT_SIG, type_, result);
+    QF_publish_(e);
+}
+
+void FirmwareTransfer::stepFailed(QSignal report) { ft_svc().post_seq(report); }
+
+FirmwareTransfer::State FirmwareTransfer::roleOf(const CanRxFrame& f)
+{
+    const std::uint8_t t = type_of(f);
+    if (t >= FT_IMAGE_KINDS)
+        return nullptr;
+    type_ = t;
+    // Nodes above 5 have no answer ids: they only watch.
+    const bool answers = node_ <= 5;
+    const bool takes = t == FT_OWN_UI_TYPE || t == 1 || t == 2 || t == 4 || t == 12 ||
+                       ((t == 7 || t == 8) && ft_svc().bridge_dir() == 1);
+    return answers && takes ? &FirmwareTransfer::slave : &FirmwareTransfer::observe;
+}
+
+QState FirmwareTransfer::initial(QEvt const*)
+{
+    for (QSignal sig : {QSignal{332}, FT_IMAGE_BLOCK_STORED_SIG, FT_IMAGE_BLOCK_COPIED_SIG, FT_START_REQ_SIG,
+                        FT_INITIATION_SIG, FT_INIT_RESPONSE_SIG, FT_START_CMD_SIG, FT_START_ACK_SIG,
+                        FT_BLOCK_HEADER_SIG, FT_BLOCK_DATA_SIG, FT_BLOCK_END_SIG, FT_BLOCK_ACK_SIG, FT_IMAGE_END_SIG,
+                        FT_END_ACK_SIG, FT_FW_ALL_IMAGES_END_SIG})
+        subscribe(sig);
+    return tran(&FirmwareTransfer::idle);
+}
+
+// ---------------------------------------------------------------------------
+// IDLE and OBSERVE
+
+QState FirmwareTransfer::idle(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        minutes_ = 0;
+        node_ = static_cast<std::uint8_t>(NVM_paramGetValue(UI_NODE_ID));
+        stepEvt_.disarm();
+        minuteEvt_.disarm();
+        pollEvt_.disarm();
+        return handled();
+    case FT_START_REQ_SIG:
+        requestMask_ = static_cast<const FtStartReqEvent*>(e)->mask;
+        if (node_ == 0 && requestMask_ != 0)
+            return tran(&FirmwareTransfer::master);
+        return handled();
+    case FT_INITIATION_SIG: {
+        const State role = roleOf(frame_of(e));
+        return role != nullptr ? tran(role) : handled();
+    }
+    case FT_FW_ALL_IMAGES_END_SIG: {
+        const FtServices& s = ft_svc();
+        if (type_ != 4) {
+            s.post_seq(FT_HMI_STATE_SIG);
+        } else if (s.menu_vat_status() == 1) {
+            s.post_hmi(FT_HMI_STATE_SIG);
+        } else if (s.menu_vat_status() == 0 && (s.sui_upgrade_kind() == 3 || s.sui_notify_menu() == 1)) {
+            s.show_state(ST_COMPLETED_RESTART);
+        }
+        return handled();
+    }
+    }
+    return super(&FirmwareTransfer::top);
+}
+
+QState FirmwareTransfer::observe(QEvt const* e)
+{
+    auto finish = [this] {
+        if (type_ == 5 || type_ == 6)
+            Send_SwComplete_Ack_To_SUI(6, 0);
+        if (type_ == 3)
+            g_fib_done.store(1);
+        if (type_ == 11)
+            g_iob_done.store(1);
+        return tran(&FirmwareTransfer::idle);
+    };
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        g_observed.store(0);
+        g_fresh.store(0);
+        silence_ = 0;
+        ft_svc().upgrade_flag_set();
+        pollEvt_.armX(ft_ticks::SECOND, ft_ticks::SECOND);
+        return handled();
+    case QSIG_EXIT:
+        pollEvt_.disarm();
+        return handled();
+    case FT_POLL_SIG:
+        observed_ = g_observed.load();
+        if (g_fresh.exchange(0) != 0) {
+            silence_ = 0;
+            if (observed_ == PERCENT_DONE)
+                return finish();
+        } else if (observed_ != 0) {
+            ++silence_;
+            if (observed_ == PERCENT_DONE)
+                return finish();
+            if (silence_ >= FT_OBSERVER_SILENCE) {
+                pollEvt_.disarm();
+                ft_svc().show_state(ST_CAN_FAILED);
+                silence_ = 0;
+                // The master is gone and will not send the all-images end.
+                FT_firmwareUpdateFlagSet(0);
+            }
+        }
+        return handled();
+    }
+    return super(&FirmwareTransfer::idle);
+}
+
+// ---------------------------------------------------------------------------
+// TRANSFER, ERROR and COMPLETE
+
+QState FirmwareTransfer::transfer(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        minutes_ = 0;
+        minuteEvt_.armX(ft_ticks::MINUTE, 0);
+        return handled();
+    case QSIG_EXIT:
+        stepEvt_.disarm();
+        minuteEvt_.disarm();
+        pollEvt_.disarm();
+        return handled();
+    case FT_MINUTE_TICK_SIG:
+        if (++minutes_ < FT_HOUR_MINUTES) {
+            minuteEvt_.armX(ft_ticks::MINUTE, 0);
+            return handled();
+        }
+        // The hour is over: a failure, reported like any other.
+        debug_printf("FW mngr: FT : transfer hour over\r\n");
+        stepFailed(isIn(&FirmwareTransfer::master) ? FT_HMI_DONE_SIG : FT_SLAVE_ERROR_SIG);
+        return tran(&FirmwareTransfer::error);
+    case FT_INITIATION_SIG: {
+        const State role = roleOf(frame_of(e));
+        if (role == nullptr)
+            return handled();
+        if (role == &FirmwareTransfer::slave) {
+            debug_printf("FW mngr: Slave : FT_INITIATION_SIG\r\n");
+            return tran(&FirmwareTransfer::slave);
+        }
+        return tran(&FirmwareTransfer::error);
+    }
+    }
+    return super(&FirmwareTransfer::top);
+}
+
+QState FirmwareTransfer::error(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        debug_printf("FW mngr: FT : Send Error to UI\r\n");
+        armStep(ft_ticks::ERROR_HOLD);
+        publishResult(1);
+        return handled();
+    case FT_TIMEOUT_SIG:
+        // No all-images end follows a failure: main-table frames must flow again.
+        FT_firmwareUpdateFlagSet(0);
+        CAN_OQSFwForwardSet(0);
+        return tran(&FirmwareTransfer::idle);
+    }
+    return super(&FirmwareTransfer::transfer);
+}
+
+QState FirmwareTransfer::complete(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        debug_printf("FW mngr: Master : Firmware Transfer Complete\r\n");
+        publishResult(0);
+        if (type_ == 4)
+            ft_svc().post_hmi(FT_HMI_PROGRESS_SIG);
+        else
+            ft_svc().post_seq(FT_HMI_PROGRESS_SIG);
+        return handled();
+    case FT_MINUTE_TICK_SIG:
+        if (++minutes_ < FT_HOUR_MINUTES) {
+            minuteEvt_.armX(ft_ticks::MINUTE, 0);
+            return handled();
+        }
+        return tran(&FirmwareTransfer::idle);
+    }
+    return super(&FirmwareTransfer::transfer);
+}
+
+// ---------------------------------------------------------------------------
+// MASTER
+
+QState FirmwareTransfer::master(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_INIT: {
+        armStep(ft_ticks::FIRST);
+        pollEvt_.armX(ft_ticks::SECOND, 0);
+        orderPosition_ = FT_IMAGE_KINDS;
+        for (std::size_t p = 0; p < FT_SEND_ORDER.size(); ++p) {
+            selected_[p] = (requestMask_ >> FT_SEND_ORDER[p]) & 1u;
+            if (selected_[p] != 0 && orderPosition_ == FT_IMAGE_KINDS)
+                orderPosition_ = static_cast<std::uint16_t>(p);
+        }
+        type_ = FT_SEND_ORDER[orderPosition_];
+        fibError_ = 0;
+        iobError_ = 0;
+        ft_svc().set_image_type(type_);
+        return tran(&FirmwareTransfer::sendInitiation);
+    }
+    case QSIG_EXIT:
+        stepEvt_.disarm();
+        return handled();
+    case FT_RETRY_OVER_SIG:
+        debug_printf("FW mngr: Master : ERROR FT FAILED RETRY OVER\r\n");
+        if (type_ == 3 && fibError_ == BOARD_ERROR_SHOWN)
+            ft_svc().show_state(ST_FIB_FAILED);
+        else if (type_ == 11 && iobError_ == BOARD_ERROR_SHOWN)
+            ft_svc().show_state(ST_IOB_FAILED);
+        else
+            stepFailed(FT_HMI_DONE_SIG);
+        return tran(&FirmwareTransfer::error);
+    case FT_ALL_SENT_SIG:
+        return tran(&FirmwareTransfer::complete);
+    case FT_END_NACK_SIG:
+        if (kNackCodes[type_] != 0)
+            Send_SwComplete_Ack_To_SUI(kNackCodes[type_], NACK_ERROR_CODE);
+        ft_svc().show_state(ST_END_NACK);
+        return tran(&FirmwareTransfer::error);
+    case FT_TIMEOUT_SIG:
+        debug_printf("FW mngr: Master : ERROR TIMEOUT OCCURED !!!!!!! \r\n");
+        stepFailed(FT_HMI_DONE_SIG);
+        return tran(&FirmwareTransfer::error);
+    }
+    return super(&FirmwareTransfer::transfer);
+}
+
+QState FirmwareTransfer::sendInitiation(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (oqs())
+            CAN_Send_FT_SentNoFrame();
+        else
+            CAN_Send_FT_Initiation(0, type_);
+        bytesDone_ = 0;
+        armStep(ft_ticks::STEP);
+        return handled();
+    case 332:
+        pollEvt_.disarm();
+        pollEvt_.armX(ft_ticks::SECOND, 0);
+        return tran(&FirmwareTransfer::waitResponses);
+    }
+    return super(&FirmwareTransfer::master);
+}
+
+QState FirmwareTransfer::waitResponses(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        pollCount_ = 0;
+        answers_ = 0;
+        if (oqs()) {
+            CAN_OQSFwForwardSet(1);
+            FT_firmwareUpdateFlagSet(0);
+        }
+        return handled();
+    case FT_INIT_RESPONSE_SIG:
+        if (status_of(frame_of(e)) != 0)
+            return handled();
+        if (oqs() && answers_ == 0) {
+            CAN_OQSFwForwardSet(0);
+            CAN_Send_FT_Initiation(0, type_);
+        }
+        ++answers_;
+        armStep(ft_ticks::STEP);
+        return handled();
+    case FT_POLL_SIG:
+        if (pollCount_ < 3) {
+            ++pollCount_;
+            pollEvt_.armX(ft_ticks::SECOND, 0);
+            return handled();
+        }
+        pollEvt_.disarm();
+        if (answers_ == 0) {
+            if (type_ == 3 || type_ == 11 || oqs()) {
+                stepFailed(FT_HMI_DONE_SIG);
+                return handled();
+            }
+            return tran(&FirmwareTransfer::nextImage);
+        }
+        expected_ = answers_;
+        answers_ = 0;
+        return tran(&FirmwareTransfer::sendStart);
+    }
+    return super(&FirmwareTransfer::master);
+}
+
+QState FirmwareTransfer::sendStart(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        position_ = 0;
+        size_ = ft_svc().image_size(type_);
+        blockCount_ = blocks_of(size_);
+        crc_ = CRC16_INIT;
+        lastPercentage_ = PROGRESS_UNSET;
+        blockNumber_ = 0;
+        blockRepeats_ = 0;
+        if (oqs()) {
+            sizeSent_ = 0;
+            CAN_Send_OQS_BootStart(type_, blockCount_ != 0 ? 1 : 0);
+        } else {
+            CAN_Send_FT_Start(static_cast<std::uint16_t>(blockCount_), size_);
+        }
+        armStep(type_ == 3 || type_ == 11 || oqs() ? ft_ticks::LONG_STEP : ft_ticks::STEP);
+        return handled();
+    case 332:
+        if (!oqs())
+            return tran(&FirmwareTransfer::waitStartAck);
+        answers_ = 0;
+        retry_ = 0;
+        pacing_ = 0;
+        return tran(&FirmwareTransfer::sendHeader);
+    }
+    return super(&FirmwareTransfer::master);
+}
+
+QState FirmwareTransfer::waitStartAck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        retry_ = 0;
+        armStep(ft_ticks::LONG_STEP);
+        return handled();
+    case FT_START_ACK_SIG:
+        if (status_of(frame_of(e)) != 0)
+            return handled();
+        ++answers_;
+        armStep(ft_ticks::STEP);
+        if (answers_ < expected_)
+            return handled();
+        answers_ = 0;
+        retry_ = 0;
+        return tran(&FirmwareTransfer::sendHeader);
+    case FT_TIMEOUT_SIG:
+        if (retry_ > FT_RETRY_MAX)
+            break;
+        CAN_Send_FT_Start(static_cast<std::uint16_t>(blockCount_), size_);
+        armStep(period_);
+        ++retry_;
+        return handled();
+    }
+    return super(&FirmwareTransfer::master);
+}
+
+QState FirmwareTransfer::sendHeader(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        nackSeen_ = 0;
+        // The package's next chunk, before its first header goes out
+        // numbered 1.
+        if (type_ == 12 && position_ >= FT_CHUNK_BYTES) {
+            ft_svc().fum_upload();
+            position_ = 0;
+            blockNumber_ = 0;
+            blockCount_ -= FT_CHUNK_BLOCKS;
+        }
+        const std::uint32_t rest = size_ % FT_BLOCK_BYTES;
+        blockLength_ = lastBlock() && rest != 0 ? rest : FT_BLOCK_BYTES;
+        framesPerBlock_ = static_cast<std::uint8_t>((blockLength_ + FT_FRAME_BYTES - 1) / FT_FRAME_BYTES);
+        if (retry_ > FT_RETRY_MAX || blockRepeats_ > FT_RETRY_MAX) {
+            post(&kRetryOver);
+            return handled();
+        }
+        if (!oqs())
+            CAN_Send_FT_BlockHeader(static_cast<std::uint16_t>(blockNumber_ + 1),
+                                    static_cast<std::uint8_t>(blockLength_), framesPerBlock_);
+        else if (sizeSent_ == 0)
+            CAN_Send_OQS_BootSize(0, size_);
+        else
+            CAN_Send_FT_SentNoFrame();
+        armStep(ft_ticks::STEP);
+        return handled();
+    }
+    case 332:
+        if (oqs() && sizeSent_ == 0) {
+            sizeSent_ = 1;
+            return tran(&FirmwareTransfer::oqsEraseWait);
+        }
+        // The gateway's archives are read a tick later.
+        readDelay_ = !oqs() && (type_ == 7 || type_ == 8) ? 1 : 0;
+        return tran(&FirmwareTransfer::readBlock);
+    }
+    return super(&FirmwareTransfer::master);
+}
+
+QState FirmwareTransfer::oqsEraseWait(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        eraseWait_ = 0;
+        delayEvt_.armX(ft_ticks::SECOND, ft_ticks::SECOND);
+        return handled();
+    case QSIG_EXIT:
+        delayEvt_.disarm();
+        return handled();
+    case FT_DELAY_SIG: {
+        const std::uint8_t c = eraseWait_++;
+        if (c >= 1 && c <= OQS_ERASE_REQUESTS)
+            CAN_Send_FIB_Status_Request(0);
+        armStep(ft_ticks::STEP);
+        if (eraseWait_ <= OQS_ERASE_TICKS)
+            return handled();
+        eraseWait_ = 0;
+        readDelay_ = 0;
+        return tran(&FirmwareTransfer::readBlock);
+    }
+    }
+    return super(&FirmwareTransfer::master);
+}
+
+void FirmwareTransfer::readNow()
+{
+    ft_svc().block_read(block_.data(), ImagePosition{type_, position_}, blockLength_);
+    armStep(ft_ticks::STEP);
+}
+
+QState FirmwareTransfer::readBlock(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (readDelay_ == 0)
+            readNow();
+        else
+            delayEvt_.armX(static_cast<QTimeEvtCtr>(readDelay_), 0);
+        return handled();
+    case QSIG_EXIT:
+        delayEvt_.disarm();
+        return handled();
+    case FT_DELAY_SIG:
+        readNow();
+        return handled();
+    case FT_IMAGE_BLOCK_STORED_SIG:
+        frameOffset_ = 0;
+        return tran(&FirmwareTransfer::sendData);
+    }
+    return super(&FirmwareTransfer::master);
+}
+
+QState FirmwareTransfer::data(QEvt const* e)
+{
+    switch (e->sig) {
+    case FT_TIMEOUT_SIG:
+        // The block's frames start again; the header is not repeated.
+        frameOffset_ = 0;
+        ++retry_;
+        return tran(&FirmwareTransfer::sendData);
+    }
+    return super(&FirmwareTransfer::master);
+}
+
+QState FirmwareTransfer::sendData(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        if (retry_ > FT_RETRY_MAX) {
+            post(&kRetryOver);
+            return handled();
+        }
+        const auto n = static_cast<std::uint8_t>(std::min<std::uint32_t>(FT_FRAME_BYTES, blockLength_ - frameOffset_));
+        if (oqs())
+            CAN_Send_OQS_BootData(block_.data() + frameOffset_, n);
+        else
+            CAN_Send_FT_BlockData(block_.data() + frameOffset_, n);
+        frameOffset_ = static_cast<std::uint8_t>(frameOffset_ + n);
+        armStep(ft_ticks::STEP);
+        return handled();
+    }
+    case 332:
+        return tran(oqs() ? &FirmwareTransfer::oqsPace : &FirmwareTransfer::dataSent);
+    }
+    return super(&FirmwareTransfer::data);
+}
+
+QState FirmwareTransfer::oqsPace(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        delayEvt_.armX(1, 1);
+        return handled();
+    case QSIG_EXIT:
+        delayEvt_.disarm();
+        return handled();
+    case FT_DELAY_SIG:
+        if (++pacing_ > OQS_PACE_REQUEST) {
+            pacing_ = 1;
+            CAN_Send_FIB_Status_Request(0);
+        }
+        if (pacing_ % 3 == 2)
+            return handled();
+        return tran(&FirmwareTransfer::dataSent);
+    }
+    return super(&FirmwareTransfer::data);
+}
+
+QState FirmwareTransfer::dataSent(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (frameOffset_ < blockLength_) {
+            post(&kNextFrame);
+            return handled();
+        }
+        if (oqs())
+            CAN_Send_FT_SentNoFrame();
+        else
+            CAN_Send_FT_BlockEnd(static_cast<std::uint16_t>(blockNumber_ + 1),
+                                 crc16_update(crc_, block_.data(), blockLength_));
+        armStep(ft_ticks::STEP);
+        return handled();
+    case FT_NEXT_FRAME_SIG:
+        return tran(&FirmwareTransfer::sendData);
+    case 332:
+        if (frameOffset_ < blockLength_)
+            return handled();
+        if (!oqs())
+            return tran(&FirmwareTransfer::waitBlockAck);
+        bytesDone_ += blockLength_;
+        ++blockNumber_;
+        answers_ = 0;
+        progress();
+        if (blockNumber_ >= blockCount_)
+            return tran(&FirmwareTransfer::sendImageEnd);
+        retry_ = 0;
+        position_ += blockLength_;
+        crc_ = crc16_update(crc_, block_.data(), blockLength_);
+        return tran(&FirmwareTransfer::sendHeader);
+    }
+    return super(&FirmwareTransfer::data);
+}
+
+QState FirmwareTransfer::waitBlockAck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        retry_ = 0;
+        armStep(ft_ticks::STEP);
+        return handled();
+    case FT_BLOCK_ACK_SIG: {
+        const CanRxFrame& f = frame_of(e);
+        if (checksBlockNumbers() && get_le32(&f.data[1]) != blockNumber_ + 1)
+            nackSeen_ = 1;
+        ++answers_;
+        if (status_of(f) != 0) {
+            nackSeen_ = 1;
+            if (type_ == 3)
+                fibError_ = f.data[1];
+            else if (type_ == 11)
+                iobError_ = f.data[1];
+        } else {
+            armStep(ft_ticks::STEP);
+        }
+        if (answers_ < expected_)
+            return handled();
+        bytesDone_ += blockLength_;
+        answers_ = 0;
+        ++blockNumber_;
+        progress();
+        if (nackSeen_ != 0) {
+            // The same block again, for every receiver; bounded per block.
+            --blockNumber_;
+            ++retry_;
+            ++blockRepeats_;
+            bytesDone_ -= blockLength_;
+            return tran(&FirmwareTransfer::sendHeader);
+        }
+        blockRepeats_ = 0;
+        if (blockNumber_ >= blockCount_)
+            return tran(&FirmwareTransfer::sendImageEnd);
+        retry_ = 0;
+        position_ += blockLength_;
+        crc_ = crc16_update(crc_, block_.data(), blockLength_);
+        return tran(&FirmwareTransfer::sendHeader);
+    }
+    case FT_TIMEOUT_SIG:
+        if (retry_ > FT_RETRY_MAX)
+            break;
+        CAN_Send_FT_BlockEnd(static_cast<std::uint16_t>(blockNumber_ + 1),
+                             crc16_update(crc_, block_.data(), blockLength_));
+        ++retry_;
+        armStep(ft_ticks::STEP);
+        return handled();
+    }
+    return super(&FirmwareTransfer::master);
+}
+
+QState FirmwareTransfer::sendImageEnd(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        crc_ = crc16_update(crc_, block_.data(), blockLength_);
+        answers_ = 0;
+        nackSeen_ = 0;
+        if (oqs()) {
+            endTicks_ = 0;
+            delayEvt_.armX(1, 1);
+        } else {
+            CAN_Send_FT_ImageEnd(crc_);
+        }
+        armStep(ft_ticks::STEP);
+        return handled();
+    case QSIG_EXIT:
+        delayEvt_.disarm();
+        return handled();
+    case FT_END_ACK_SIG: {
+        const CanRxFrame& f = frame_of(e);
+        ++answers_;
+        endResult_ = f.data[0];
+        if (status_of(f) == 0)
+            armStep(ft_ticks::STEP);
+        else
+            nackSeen_ = 1;
+        if (answers_ < expected_)
+            return handled();
+        answers_ = 0;
+        if (nackSeen_ != 0) {
+            post(&kEndNack);
+            return handled();
+        }
+        return tran(&FirmwareTransfer::nextImage);
+    }
+    case FT_DELAY_SIG: {
+        const std::uint8_t t = endTicks_++;
+        if (t == 3 || t == OQS_END_TICKS)
+            CAN_Send_FIB_Status_Request(0);
+        else
+            CAN_Send_OQS_BootEnd(type_, 1, crc_);
+        if (t == OQS_END_TICKS) {
+            endTicks_ = 0;
+            delayEvt_.disarm();
+            answers_ = 0;
+            nackSeen_ = 0;
+            CAN_OQSFwForwardSet(1);
+            FT_firmwareUpdateFlagSet(0);
+        }
+        return handled();
+    }
+    case FT_INIT_RESPONSE_SIG:
+        if (!oqs() || endTicks_ != 0 || delayEvt_.isArmed())
+            return handled();
+        FT_firmwareUpdateFlagSet(1);
+        CAN_OQSFwForwardSet(0);
+        return tran(&FirmwareTransfer::nextImage);
+    }
+    return super(&FirmwareTransfer::master);
+}
+
+QState FirmwareTransfer::nextImage(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        std::uint16_t p = orderPosition_ + 1;
+        while (p < FT_IMAGE_KINDS && selected_[p] == 0)
+            ++p;
+        orderPosition_ = p;
+        if (p < FT_IMAGE_KINDS) {
+            type_ = FT_SEND_ORDER[p];
+            ft_svc().set_image_type(type_);
+            position_ = 0;
+            size_ = ft_svc().image_size(type_);
+            post(&kStartImage);
+        } else {
+            CAN_Send_FT_AllImagesEnd();
+            post(&kAllSent);
+        }
+        armStep(ft_ticks::STEP);
+        return handled();
+    }
+    case FT_START_IMAGE_SIG:
+        return tran(&FirmwareTransfer::sendInitiation);
+    }
+    return super(&FirmwareTransfer::master);
+}
+
+// ---------------------------------------------------------------------------
+// SLAVE
+
+QState FirmwareTransfer::slave(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_INIT:
+        armStep(ft_ticks::FIRST);
+        return tran(&FirmwareTransfer::sendResponse);
+    case QSIG_EXIT:
+        stepEvt_.disarm();
+        return handled();
+    case FT_TIMEOUT_SIG:
+        stepFailed(FT_SLAVE_ERROR_SIG);
+        return tran(&FirmwareTransfer::error);
+    case FT_INITIATION_SIG:
+        // A local-board stage (byte 0 = 1) is not taken by this board.
+        if (frame_of(e).data[0] == (0xF0 | INITIATION_LOCAL))
+            debug_printf("FW mngr: Slave : local-board initiation ignored\r\n");
+        return handled();
+    }
+    return super(&FirmwareTransfer::transfer);
+}
+
+QState FirmwareTransfer::sendResponse(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        bytesDone_ = 0;
+        CAN_Send_FT_InitResponse(node_);
+        armStep(ft_ticks::STEP);
+        return handled();
+    case 332:
+        return tran(&FirmwareTransfer::waitStart);
+    }
+    return super(&FirmwareTransfer::slave);
+}
+
+QState FirmwareTransfer::waitStart(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        blockStatus_ = 1;
+        armStep(ft_ticks::STEP);
+        return handled();
+    case FT_START_CMD_SIG: {
+        const CanRxFrame& f = frame_of(e);
+        const std::uint32_t size = get_le32(&f.data[2]);
+        // A size the buffer cannot hold is refused; the package arrives in chunks.
+        if (type_ != 12 && size > ft_svc().image_capacity(type_)) {
+            debug_printf("Slave : image of %u bytes refused\r\n", static_cast<unsigned>(size));
+            blockStatus_ = 1;
+            CAN_Send_FT_StartAck(node_, 1);
+            return handled();
+        }
+        size_ = size;
+        blockCount_ = size > FT_BIG_IMAGE_BYTES ? blocks_of(size) : get_le16(&f.data[0]);
+        FT_imageSizeSet(type_, size_);
+        position_ = 0;
+        if (type_ == 12)
+            ft_svc().fum_receive_start();
+        lastPercentage_ = PROGRESS_UNSET;
+        crc_ = CRC16_INIT;
+        blockNumber_ = 0;
+        lastGoodBlock_ = 0;
+        crcdBlock_ = 0;
+        blockStatus_ = 0;
+        CAN_Send_FT_StartAck(node_, 0);
+        debug_printf("Slave : Received Fw start command from FT master\r\n");
+        armStep(ft_ticks::STEP);
+        return handled();
+    }
+    case 332:
+        return blockStatus_ == 0 ? tran(&FirmwareTransfer::waitHeader) : handled();
+    }
+    return super(&FirmwareTransfer::slave);
+}
+
+void FirmwareTransfer::takeHeader(const CanRxFrame& f)
+{
+    bytesInBlock_ = 0;
+    frameOffset_ = 0;
+    headerSeen_ = 1;
+    blockNumber_ = get_le16(&f.data[0]);
+    blockLength_ = f.data[2];
+    framesPerBlock_ = f.data[3];
+    duplicate_ = blockNumber_ == lastGoodBlock_ ? 1 : 0;
+}
+
+QState FirmwareTransfer::waitHeader(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        armStep(ft_ticks::STEP);
+        return handled();
+    case FT_START_CMD_SIG:
+        CAN_Send_FT_StartAck(node_, 0);
+        armStep(ft_ticks::STEP);
+        return handled();
+    case FT_BLOCK_HEADER_SIG:
+        takeHeader(frame_of(e));
+        return tran(&FirmwareTransfer::receive);
+    }
+    return super(&FirmwareTransfer::slave);
+}
+
+QState FirmwareTransfer::receive(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        armStep(ft_ticks::BLOCK);
+        return handled();
+    case QSIG_EXIT:
+        duplicate_ = 0;
+        headerSeen_ = 0;
+        earlyData_ = 0;
+        stepEvt_.disarm();
+        return handled();
+    case FT_BLOCK_HEADER_SIG:
+        takeHeader(frame_of(e));
+        armStep(ft_ticks::AFTER_HEADER);
+        return handled();
+    case FT_BLOCK_DATA_SIG: {
+        const CanRxFrame& f = frame_of(e);
+        // Bytes past the block are dropped; the block then fails its check.
+        if (bytesInBlock_ + f.dlc <= FT_BLOCK_BYTES) {
+            std::copy_n(f.data.begin(), f.dlc, block_.begin() + bytesInBlock_);
+            ++frameOffset_;
+            bytesInBlock_ += f.dlc;
+        }
+        if (headerSeen_ == 0 && earlyData_ == 0) {
+            armStep(ft_ticks::EARLY_DATA);
+            earlyData_ = 1;
+        }
+        return handled();
+    }
+    case FT_BLOCK_END_SIG: {
+        const CanRxFrame& f = frame_of(e);
+        if (duplicate_ != 0) {
+            blockStatus_ = 0;
+            return tran(&FirmwareTransfer::sendBlockAck);
+        }
+        if (headerSeen_ == 0) {
+            blockStatus_ = 1;
+            return tran(&FirmwareTransfer::sendBlockAck);
+        }
+        // Nothing is stored past the size the start command announced.
+        const bool good = get_le16(&f.data[0]) == blockNumber_ && bytesInBlock_ == blockLength_ &&
+                          frameOffset_ == framesPerBlock_ && blockLength_ <= FT_BLOCK_BYTES &&
+                          std::uint64_t{bytesDone_} + blockLength_ <= size_ &&
+                          get_le16(&f.data[2]) == crc16_update(crc_, block_.data(), blockLength_);
+        if (!good) {
+            blockStatus_ = 1;
+            progress();
+            return tran(&FirmwareTransfer::sendBlockAck);
+        }
+        blockStatus_ = 0;
+        bytesDone_ += blockLength_;
+        progress();
+        ft_svc().block_write(block_.data(), ImagePosition{type_, position_}, blockLength_);
+        position_ += blockLength_;
+        if (blockNumber_ != crcdBlock_)
+            crc_ = crc16_update(crc_, block_.data(), blockLength_);
+        crcdBlock_ = lastGoodBlock_ = blockNumber_;
+        if (type_ == 12 && position_ >= FT_CHUNK_BYTES) {
+            ft_svc().fum_copy();
+            position_ = 0;
+            chunkEnded_ = 1;
+        }
+        return tran(&FirmwareTransfer::sendBlockAck);
+    }
+    case FT_TIMEOUT_SIG:
+        blockStatus_ = 1;
+        return tran(&FirmwareTransfer::sendBlockAck);
+    }
+    return super(&FirmwareTransfer::slave);
+}
+
+QState FirmwareTransfer::sendBlockAck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        CAN_Send_FT_BlockAck(node_, blockStatus_, blockNumber_);
+        return handled();
+    case 332:
+        // A chunk's numbering starts again once its last block is answered
+        // with its own number.
+        if (chunkEnded_ != 0) {
+            chunkEnded_ = 0;
+            blockNumber_ = 0;
+            blockCount_ -= FT_CHUNK_BLOCKS;
+        }
+        if (blockNumber_ < blockCount_)
+            post(&kNextBlock);
+        return tran(&FirmwareTransfer::waitNext);
+    }
+    return super(&FirmwareTransfer::slave);
+}
+
+QState FirmwareTransfer::waitNext(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        // Bounded: after the last block the image end follows at once.
+        armStep(ft_ticks::STEP);
+        return handled();
+    case FT_NEXT_BLOCK_SIG:
+        bytesInBlock_ = 0;
+        frameOffset_ = 0;
+        return tran(&FirmwareTransfer::receive);
+    case FT_BLOCK_HEADER_SIG:
+        takeHeader(frame_of(e));
+        return tran(&FirmwareTransfer::receive);
+    case FT_IMAGE_END_SIG:
+        endResult_ = get_le16(&frame_of(e).data[0]) == crc_ && bytesDone_ == size_ ? 0 : 1;
+        return tran(&FirmwareTransfer::sendEndAck);
+    }
+    return super(&FirmwareTransfer::slave);
+}
+
+QState FirmwareTransfer::sendEndAck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        CAN_Send_FT_EndAck(node_, endResult_);
+        armStep(ft_ticks::STEP);
+        return handled();
+    case 332:
+        publishResult(endResult_ != 0 ? 1 : 0);
+        FT_imageSizeSet(type_, size_);
+        // A refused image gets no all-images end from the master.
+        if (endResult_ != 0)
+            FT_firmwareUpdateFlagSet(0);
+        return tran(&FirmwareTransfer::idle);
+    }
+    return super(&FirmwareTransfer::slave);
+}
+
+// ---------------------------------------------------------------------------
+// The object and the module's values
+
+void FT_init()
+{
+    if (g_ft) {
+        qf::assert_report("FT_init", LOC_INIT_AGAIN);
+        FT_reset();
+    }
+    g_ft.emplace();
+    g_published.store(&*g_ft);
+}
+
+FirmwareTransfer* FT_getAO()
+{
+    FirmwareTransfer* ft = g_published.load();
+    if (ft == nullptr)
+        qf::assert_report("FT_getAO", LOC_GET_AO);
+    return ft;
+}
+
+void FT_reset()
+{
+    g_published.store(nullptr);
+    g_ft.reset();
+    for (auto& s : g_sizes)
+        s.store(0);
+    for (auto& r : g_ready)
+        r.store(0);
+    g_observed.store(0);
+    g_fresh.store(0);
+    g_sent_percent.store(0);
+    g_fib_done.store(0);
+    g_iob_done.store(0);
+}
+
+void FT_startRequest(std::uint16_t pattern)
+{
+    QF_publish_(qf::new_event<FtStartReqEvent>(FT_START_REQ_SIG, pattern));
+}
+
+void FT_observedProgressSet(std::uint8_t percent)
+{
+    g_observed.store(percent);
+    g_fresh.store(1);
+}
 
 void FT_imageSizeSet(std::uint8_t image_type, std::uint32_t size)
 {
-    if (image_type < IMAGE_KINDS)
-        g_image_sizes[image_type].store(size);
+    if (image_type >= FT_IMAGE_KINDS)
+        return;
+    g_sizes[image_type].store(size);
+    g_ready[image_type].store(1);
 }
 
 std::uint32_t FT_imageSizeGet(std::uint8_t image_type)
 {
-    return image_type < IMAGE_KINDS ? g_image_sizes[image_type].load() : 0;
+    return image_type < FT_IMAGE_KINDS ? g_sizes[image_type].load() : 0;
 }
 
-// No transfer object exists yet.
-QActive* FT_getAO() { return nullptr; }
+std::uint8_t FT_imageReadyGet(QActive*, std::uint8_t image_type)
+{
+    return image_type < FT_IMAGE_KINDS ? g_ready[image_type].load() : 0;
+}
 
-std::uint8_t FT_imageReadyGet(QActive*, std::uint8_t image_type) { return FT_imageSizeGet(image_type) != 0 ? 1 : 0; }
+std::uint8_t FT_fibTransferDoneGet() { return g_fib_done.load(); }
+std::uint8_t FT_iobTransferDoneGet() { return g_iob_done.load(); }
 
-void FT_startRequest(std::uint16_t pattern) { UIC_TRACE("transfer of the images %#x asked for", pattern); }
-void FT_sensorReplyForward(const CanRxFrame& frame) { UIC_TRACE("sensor reply %u not forwarded", frame.data[0]); }
+// ---------------------------------------------------------------------------
+// Frames
 
-std::uint8_t FT_fibTransferDoneGet() { return 0; }
-std::uint8_t FT_iobTransferDoneGet() { return 0; }
+namespace {
+
+using namespace can_encode;
+
+constexpr std::uint8_t TARGET_BITS = 0xF0;
+constexpr std::uint8_t TYPE_BITS = 0xC0;
+constexpr std::uint8_t ANSWER_GOOD = 0xF0;
+constexpr std::uint8_t ANSWER_CONSTANT = 2;
+constexpr std::uint8_t START_ACK_TAG = 7;
+constexpr std::uint8_t END_ACK_TAG = 23;
+constexpr std::uint8_t FULL_VAT_STATE = 255;
+constexpr std::uint8_t LAST_ANSWERING_NODE = 5;
+constexpr std::uint16_t RX_EVENT_MARGIN = 8;
+
+int handed_over()
+{
+    QF_publish_(&kTxOk);
+    return 1;
+}
+
+int send_and_hand_over(const CanMsg& m)
+{
+    send(m);
+    return handed_over();
+}
+
+// The id of an answer of this node, or 0 for a node without one.
+std::uint32_t answer_id(std::uint32_t base, std::uint32_t node0_id, std::uint8_t node)
+{
+    if (node == 0)
+        return node0_id;
+    return node <= LAST_ANSWERING_NODE ? base + node : 0;
+}
+
+int answer(std::uint32_t id, std::uint8_t dlc, std::initializer_list<std::uint8_t> bytes)
+{
+    if (id != 0)
+        send(frame(id, dlc, bytes));
+    return handed_over();
+}
+
+bool data_frame_ok(const std::uint8_t* bytes, std::uint8_t count)
+{
+    return bytes != nullptr && count >= 1 && count <= FT_FRAME_BYTES;
+}
+
+CanMsg data_frame(std::uint32_t id, const std::uint8_t* bytes, std::uint8_t count)
+{
+    CanMsg m = frame(id, count);
+    std::copy_n(bytes, count, m.data.begin());
+    return m;
+}
+
+std::uint8_t oqs_selector(std::uint8_t type)
+{
+    return type == 5 ? OQS_SELECT_HEX : type == 6 ? OQS_SELECT_SECOND : 0;
+}
+
+// What an initiation does to this board whichever side it comes from.
+void quiet_board()
+{
+    const FtServices& s = ft_svc();
+    s.stop_boards();
+    s.mute();
+    s.errors_off();
+}
+
+void publish_frame(QSignal sig, const CanRxFrame& f)
+{
+    auto* e = qf::new_event_x<CanMsgEvent>(RX_EVENT_MARGIN, sig);
+    if (e == nullptr) {
+        qf::outside_input_drop("firmware transfer", static_cast<int>(f.id));
+        return;
+    }
+    e->frame = f;
+    QF_publish_(e);
+}
+
+}  // namespace
+
+void FT_firmwareUpdateFlagSet(std::uint8_t on) { CAN_firmwareUpdateSet(on); }
+
+int CAN_Send_FT_Initiation(std::uint8_t target, std::uint8_t image_type)
+{
+    // A kind no board knows changes nothing here.
+    if (image_type >= FT_IMAGE_KINDS)
+        return 0;
+    const FtServices& s = ft_svc();
+    s.periodic_tx_stop();
+    FT_firmwareUpdateFlagSet(1);
+    send(frame(ft_id::INITIATION, 2,
+               {static_cast<std::uint8_t>(TARGET_BITS | target), static_cast<std::uint8_t>(TYPE_BITS | image_type)}));
+    handed_over();
+    quiet_board();
+    if (image_type == 4) {
+        s.menu_origin();
+        s.show_state(3);
+    } else {
+        s.show_progress_screen(image_type);
+        s.show_state(5);
+    }
+    return 1;
+}
+
+int CAN_Send_FT_InitResponse(std::uint8_t node)
+{
+    const CanServices& c = CAN_services();
+    const std::uint8_t vat0 = split_fryer() ? c.vat_state(0) : FULL_VAT_STATE;
+    return answer(answer_id(ft_id::RESPONSE_BASE, ft_id::RESPONSE_NODE0, node), 6,
+                  {ANSWER_GOOD, ANSWER_GOOD, 0, ANSWER_CONSTANT, c.vat_state(1), vat0});
+}
+
+int CAN_Send_FT_StartAck(std::uint8_t node, std::uint8_t status)
+{
+    return answer(answer_id(ft_id::START_ACK_BASE, ft_id::START_ACK_NODE0, node), 3,
+                  {static_cast<std::uint8_t>(ANSWER_GOOD | (status & STATUS_MASK)), START_ACK_TAG, ANSWER_CONSTANT});
+}
+
+int CAN_Send_FT_BlockAck(std::uint8_t node, std::uint8_t status, std::uint32_t block)
+{
+    std::array<std::uint8_t, 4> n{};
+    put_le32(n.data(), block);
+    return answer(answer_id(ft_id::BLOCK_ACK_BASE, ft_id::BLOCK_ACK_NODE0, node), 5,
+                  {static_cast<std::uint8_t>(ANSWER_GOOD | (status & STATUS_MASK)), n[0], n[1], n[2], n[3]});
+}
+
+int CAN_Send_FT_EndAck(std::uint8_t node, std::uint8_t result)
+{
+    return answer(answer_id(ft_id::END_ACK_BASE, ft_id::END_ACK_NODE0, node), 3,
+                  {static_cast<std::uint8_t>(ANSWER_GOOD | (result & STATUS_MASK)), END_ACK_TAG, ANSWER_CONSTANT});
+}
+
+int CAN_Send_FT_Start(std::uint16_t blocks, std::uint32_t size)
+{
+    CanMsg m = frame(ft_id::START, 6);
+    put_le16(&m.data[0], blocks);
+    put_le32(&m.data[2], size);
+    return send_and_hand_over(m);
+}
+
+int CAN_Send_FT_BlockHeader(std::uint16_t block, std::uint8_t length, std::uint8_t frames)
+{
+    CanMsg m = frame(ft_id::HEADER, 4);
+    put_le16(&m.data[0], block);
+    m.data[2] = length;
+    m.data[3] = frames;
+    return send_and_hand_over(m);
+}
+
+int CAN_Send_FT_BlockData(const std::uint8_t* bytes, std::uint8_t count)
+{
+    if (!data_frame_ok(bytes, count))
+        return 0;
+    return send_and_hand_over(data_frame(ft_id::DATA, bytes, count));
+}
+
+int CAN_Send_FT_BlockEnd(std::uint16_t block, std::uint16_t crc)
+{
+    CanMsg m = frame(ft_id::BLOCK_END, 4);
+    put_le16(&m.data[0], block);
+    put_le16(&m.data[2], crc);
+    return send_and_hand_over(m);
+}
+
+int CAN_Send_FT_ImageEnd(std::uint16_t crc)
+{
+    CanMsg m = frame(ft_id::IMAGE_END, 2);
+    put_le16(&m.data[0], crc);
+    return send_and_hand_over(m);
+}
+
+int CAN_Send_FT_Progress() { return send_and_hand_over(frame(ft_id::PROGRESS, 1, {g_sent_percent.load()})); }
+
+int CAN_Send_FT_AllImagesEnd()
+{
+    send(frame(ft_id::ALL_END, 1, {1}));
+    handed_over();
+    FT_firmwareUpdateFlagSet(0);
+    return 1;
+}
+
+int CAN_Send_OQS_BootStart(std::uint8_t image_type, std::uint32_t value)
+{
+    CanMsg m = frame(ft_id::OQS_START, 5);
+    m.data[0] = oqs_selector(image_type);
+    put_le32(&m.data[1], value);
+    return send_and_hand_over(m);
+}
+
+int CAN_Send_OQS_BootSize(std::uint32_t zero, std::uint32_t size)
+{
+    CanMsg m = frame(ft_id::OQS_SIZE, 8);
+    put_le32(&m.data[0], zero);
+    put_le32(&m.data[4], size);
+    return send_and_hand_over(m);
+}
+
+int CAN_Send_OQS_BootData(const std::uint8_t* bytes, std::uint8_t count)
+{
+    if (!data_frame_ok(bytes, count))
+        return 0;
+    return send_and_hand_over(data_frame(ft_id::OQS_DATA, bytes, count));
+}
+
+int CAN_Send_OQS_BootEnd(std::uint8_t image_type, std::uint8_t one, std::uint16_t crc)
+{
+    CanMsg m = frame(ft_id::OQS_END, 4);
+    m.data[0] = oqs_selector(image_type);
+    m.data[1] = one;
+    put_le16(&m.data[2], crc);
+    return send_and_hand_over(m);
+}
+
+int CAN_Send_FT_SentNoFrame() { return handed_over(); }
+
+// ---------------------------------------------------------------------------
+// Receive handlers
+
+void GlobalFWUpdateCommand_Rx(const CanRxFrame* frame)
+{
+    // A kind no board knows is dropped before anything on this board stops.
+    const std::uint8_t type = type_of(*frame);
+    if (type >= FT_IMAGE_KINDS)
+        return;
+    const FtServices& s = ft_svc();
+    if (s.remote_config() == 0)
+        s.periodic_tx_stop();
+    quiet_board();
+    if (type != 4) {
+        s.show_state(5);
+        s.show_progress_screen(frame->data[1] & 0x0F);
+    } else {
+        const int member = s.menu_vat_status();
+        debug_printf("slave GlobalFWUpdateCommand_Rx : %d", member);
+        if (member == 1) {
+            s.menu_origin();
+            s.show_state(3);
+        }
+    }
+    publish_frame(FT_INITIATION_SIG, *frame);
+    FT_firmwareUpdateFlagSet(1);
+}
+
+void CAN_Receive_FT_InitResponse(const CanRxFrame* frame) { publish_frame(FT_INIT_RESPONSE_SIG, *frame); }
+void CAN_Receive_FT_StartCmd(const CanRxFrame* frame) { publish_frame(FT_START_CMD_SIG, *frame); }
+void CAN_Receive_FT_StartAck(const CanRxFrame* frame) { publish_frame(FT_START_ACK_SIG, *frame); }
+void CAN_Receive_FT_BlockHeader(const CanRxFrame* frame) { publish_frame(FT_BLOCK_HEADER_SIG, *frame); }
+void CAN_Receive_FT_BlockData(const CanRxFrame* frame) { publish_frame(FT_BLOCK_DATA_SIG, *frame); }
+void CAN_Receive_FT_BlockEnd(const CanRxFrame* frame) { publish_frame(FT_BLOCK_END_SIG, *frame); }
+void CAN_Receive_FT_BlockAck(const CanRxFrame* frame) { publish_frame(FT_BLOCK_ACK_SIG, *frame); }
+void CAN_Receive_FT_ImageEnd(const CanRxFrame* frame) { publish_frame(FT_IMAGE_END_SIG, *frame); }
+void CAN_Receive_FT_EndAck(const CanRxFrame* frame) { publish_frame(FT_END_ACK_SIG, *frame); }
+
+void CAN_Receive_FT_AllImagesEnd(const CanRxFrame* frame)
+{
+    publish_frame(FT_FW_ALL_IMAGES_END_SIG, *frame);
+    debug_printf("Send signal FT_FW_ALL_IMAGES_END_SIG\n");
+    FT_firmwareUpdateFlagSet(0);
+}
+
+void CAN_Receive_FT_Progress(const CanRxFrame* frame)
+{
+    FT_observedProgressSet(frame->data[0]);
+    ft_svc().show_progress(frame->data[0]);
+}
+
+void FT_sensorReplyForward(const CanRxFrame& frame)
+{
+    CanRxFrame good = frame;
+    good.data[0] = 0;
+    publish_frame(FT_INIT_RESPONSE_SIG, good);
+}

@@ -1,6 +1,7 @@
 #include "platform/ao_bootstrap.h"
 
 #include "can/blob_transfer.h"
+#include "can/firmware_transfer.h"
 #include "can/can_link.h"
 #include "can/can_manager.h"
 #include "control/audio_ao.h"
@@ -29,6 +30,7 @@
 #include "screens/cook/lane_config.h"
 #include "ui/ui_utils.h"
 #include "upgrade/swup_hmi.h"
+#include "upgrade/swup_seq.h"
 #include "upgrade/upgrade_state.h"
 
 #include <algorithm>
@@ -110,6 +112,8 @@ QActive* key_monitor_get() { return KEY_MON_getAO(); }
 QActive* remote_control_get() { return RemoteControlAO_getAO(); }
 QActive* blob_get() { return BLOB_getAO(); }
 QActive* swup_hmi_get() { return SWUP_HMI_getAO(); }
+QActive* swup_seq_get() { return SWUP_SEQ_getAO(); }
+QActive* ft_get() { return FT_getAO(); }
 QActive* filter_main_get() { return FILTER_MAIN_active(); }
 
 // The start table. Objects not yet in the program have no functions.
@@ -137,9 +141,9 @@ constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"deep-clean exit, vat 0", 0, 21, 16, 18, nullptr, nullptr, nullptr},
     {"deep-clean exit, vat 1", 20, 22, 16, 16, nullptr, nullptr, nullptr},
     {"upgrade screens", 21, 23, 32, 6, SWUP_HMI_init, swup_hmi_get, nullptr},
-    {"board-upgrade sequencer", 22, 24, 32, 20, nullptr, nullptr, nullptr},
+    {"board-upgrade sequencer", 22, 24, 32, 20, SWUP_SEQ_init, swup_seq_get, nullptr},
     {"valve control", 23, 25, 16, 23, VALVE_CONTROL_Init, VALVE_CONTROL_getAO, nullptr},
-    {"firmware transfer", 24, 26, 60, 21, nullptr, nullptr, nullptr},
+    {"firmware transfer", 24, 26, 60, 21, FT_init, ft_get, nullptr},
     {"block transfer", 25, 27, 16, 22, BLOB_init, blob_get, nullptr},
 }};
 

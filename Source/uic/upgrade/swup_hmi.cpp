@@ -76,7 +76,7 @@ constexpr std::array<std::uint8_t, 12> kUpgradeImages{
     SWUP_IMAGE_GATEWAY_FIRMWARE};
 
 // The bare events the object takes, one per signal.
-constexpr std::array<QEvt, 21> kEvents{{
+constexpr std::array<QEvt, 22> kEvents{{
     {SWUP_IMAGES_SCANNED_SIG, 0, 0},  {SWUP_CONFIRM_SIG, 0, 0},         {SWUP_START_SIG, 0, 0},
     {SWUP_CANCEL_SIG, 0, 0},          {SWUP_YES_SIG, 0, 0},             {SWUP_NODE_UPGRADE_FAIL_SIG, 0, 0},
     {SWUP_UPLOAD_DONE_SIG, 0, 0},     {SWUP_OK_SIG, 0, 0},              {FT_HMI_PROGRESS_SIG, 0, 0},
@@ -84,6 +84,7 @@ constexpr std::array<QEvt, 21> kEvents{{
     {SWUP_CBR_FILE_MISSING_SIG, 0, 0}, {SWUP_USB_READ_ERROR_SIG, 0, 0}, {SWUP_USB_ABSENT_SIG, 0, 0},
     {SWUP_FILE_ERROR_ACK_SIG, 0, 0},  {SWUP_USB_ERROR_ACK_SIG, 0, 0},   {SWUP_NO_IMAGE_SIG, 0, 0},
     {SWUP_SEQ_CLONE_START_SIG, 0, 0}, {731, 0, 0},                      {732, 0, 0},
+    {FT_HMI_DONE_SIG, 0, 0},
 }};
 
 std::uint8_t default_image_status(std::uint8_t type)
@@ -351,6 +352,9 @@ QState SwupHmi::uploadingSw(QEvt const* e)
         return handled();
     case SWUP_UPLOAD_DONE_SIG:
         return tran(&SwupHmi::waitFor30Sec);
+    case FT_HMI_DONE_SIG:
+        // The sequencer showed the transfer's failure; it stays shown.
+        return tran(&SwupHmi::idle);
     case SWUP_NODE_UPGRADE_FAIL_SIG: {
         const std::uint8_t result = svc().node_result();
         std::uint32_t state = ST_UI_FAILED;

@@ -39,6 +39,8 @@ inline constexpr QSignal SWUP_OK_SIG = 714;
 inline constexpr QSignal SWUP_SEQ_CLONE_START_SIG = 730;
 inline constexpr QSignal FT_HMI_PROGRESS_SIG = 754;
 inline constexpr QSignal FT_HMI_STATE_SIG = 755;
+// The firmware transfer failed (the sequencer shows why).
+inline constexpr QSignal FT_HMI_DONE_SIG = 761;
 inline constexpr QSignal SWUP_FILE_ERROR_ACK_SIG = 765;
 inline constexpr QSignal SWUP_USB_ERROR_ACK_SIG = 766;
 // YES of a USB question, a reading-completed screen or the board choice.

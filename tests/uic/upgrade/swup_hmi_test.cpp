@@ -181,6 +181,17 @@ TEST_F(SwupHmiTest, AFailedStepShowsItsFailureByResultAndReturnsToIdle)
     }
 }
 
+TEST_F(SwupHmiTest, AFailedTransferReturnsToIdleLeavingTheSequencersFailureShown)
+{
+    post(SWUP_IMAGES_SCANNED_SIG);
+    seconds(1);
+    take();
+    post(FT_HMI_DONE_SIG);
+    EXPECT_EQ(take(), (Log{"busy 0"})) << "no state of its own over CAN COMMUNICATION FAILED";
+    post(SWUP_UPLOAD_DONE_SIG);
+    EXPECT_EQ(take(), (Log{})) << "idle";
+}
+
 TEST_F(SwupHmiTest, CancelAtEachPromptReturnsToIdleAndNoTimeOutFiresLater)
 {
     struct Case {
