@@ -1,11 +1,11 @@
 // The simulated filter board on the emulated bus, seen by a probe that plays
 // panel board 1: its periodic status, its answers by rule, its reliable
 // messages and their repetitions, silence, and what it keeps of the traffic.
-#include "upgrade/image_integrity.h"
 #include "canbus/can_hub.h"
 #include "filterboard/filter_board.h"
 #include "filterboard/filter_sequences.h"
 #include "testkit/temp_root.h"
+#include "upgrade/image_integrity.h"
 
 #include <gtest/gtest.h>
 
@@ -470,6 +470,10 @@ TEST_F(AutoFilterSim, EachVariantPlaysItsSequence)
     };
     for (const Case& c : cases)
         EXPECT_EQ(play(c.variant), c.expected) << static_cast<int>(c.variant);
+}
+
+}  // namespace
+
 namespace {
 
 // The board takes a filter-board image as a board that is not a panel board:
