@@ -32,6 +32,7 @@ constexpr std::uint16_t kTextFileNotFound = 217;
 constexpr std::uint16_t kTextReadingCompleted = 441;
 constexpr std::uint16_t kTextUsbUpgradeFailed = 1117;
 constexpr std::uint16_t kTextYes = 606;
+constexpr std::uint16_t kTextCanCommunicationFailed = 194;
 
 // The prompt "INSERT USB..." stands 10 s before the question.
 constexpr int kPromptMs = 15000;
@@ -237,6 +238,32 @@ TEST_F(UsbUpgradeTest, TheStickCarriesTheFilterBoardsAndTheSensorsImagesWholeThe
         },
         WAIT_MS))
         << dump(kBoard);
+}
+
+TEST_F(UsbUpgradeTest, AFilterBoardSilencedInTheMiddleOfItsImageEndsInCanCommunicationFailed)
+{
+    make_fryer({kBoard});
+    simstick::StickOptions o = board_images();
+    o.left_out.push_back(simstick::StickImage::Oqs);
+    o.sizes[simstick::StickImage::Fib] = 24000;  // long enough to be caught in the middle
+    insert(o);
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+
+    to_tech_modes(kBoard, touch_);
+    tap(kBoard, MENU_DOWN_X, MENU_DOWN_Y);
+    tap_row(kBoard, touch_, english(kTextSoftwareUpgrade), english(kTextInsertUsb));
+    confirm_stick();
+    ASSERT_TRUE(wait_screen(kBoard, english(kTextReadingCompleted), 30000)) << dump(kBoard);
+    tap_text(english(kTextYes));
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS)) << dump(kBoard);
+    tap_text(english(kTextYes));
+
+    ASSERT_TRUE(wait_until([&] { return !fryer().filter_board()->firmware_image().empty(); }, WAIT_MS))
+        << dump(kBoard);
+    fryer().filter_board()->stop();
+    EXPECT_TRUE(wait_screen(kBoard, english(kTextCanCommunicationFailed))) << dump(kBoard);
+    EXPECT_FALSE(fryer().filter_board()->firmware_complete());
 }
 
 }  // namespace
