@@ -1,7 +1,8 @@
 // The upgrade screens with a USB stick on the simulated fryer, reached from
 // the front panel's menus: a menu file copied from the stick and installed,
 // the logs exported onto the stick, a stick without a usable image, and a
-// stick pulled in the middle of a menu upgrade.
+// stick pulled in the middle of a menu upgrade; and a stick of board images
+// whose filter-board and sensor images travel to those boards byte for byte.
 #include "diagnostics_walk.h"
 #include "upgrade_walk.h"
 
@@ -31,6 +32,7 @@ constexpr std::uint16_t kTextFileNotFound = 217;
 constexpr std::uint16_t kTextReadingCompleted = 441;
 constexpr std::uint16_t kTextUsbUpgradeFailed = 1117;
 constexpr std::uint16_t kTextYes = 606;
+constexpr std::uint16_t kTextCanCommunicationFailed = 194;
 
 // The prompt "INSERT USB..." stands 10 s before the question.
 constexpr int kPromptMs = 15000;
@@ -44,11 +46,12 @@ protected:
     void SetUp() override { touch_ = [this](int x, int y) { tap(kBoard, x, y); }; }
 
     // A stick the maker writes, mounted on the board.
-    void insert(const simstick::StickOptions& options)
+    simstick::StickContents insert(const simstick::StickOptions& options)
     {
         const std::string folder = fryer().root() + "/stick-made";
-        simstick::write_stick(folder, options);
-        ASSERT_TRUE(simfryer::insert_stick(fryer().board_root(kBoard), folder));
+        simstick::StickContents made = simstick::write_stick(folder, options);
+        EXPECT_TRUE(simfryer::insert_stick(fryer().board_root(kBoard), folder));
+        return made;
     }
     std::filesystem::path stick() const { return host(kBoard, "/media/usbstorage/stick"); }
     void pull() const { std::filesystem::remove_all(stick()); }
@@ -190,6 +193,77 @@ TEST_F(UsbUpgradeTest, AStickPulledBeforeTheMenuIsReadFailsTheUpgradeAndKeepsThe
         << dump(kBoard);
     EXPECT_EQ(read(kBoard, PLIB_PAR_PATH), library) << "the products are kept";
     EXPECT_EQ(read(kBoard, PLIB_MENU_PATH), menu) << "the menu file is kept";
+}
+
+// A small stick for the boards: the UIX program, the heating-control,
+// valve, filter-board and sensor images.
+simstick::StickOptions board_images()
+{
+    simstick::StickOptions o;
+    o.ui_program_size = 1024;
+    o.board_image_size = 600;
+    o.left_out = {simstick::StickImage::UiB, simstick::StickImage::UiC, simstick::StickImage::Iob,
+                  simstick::StickImage::OqsOc, simstick::StickImage::Menu};
+    return o;
+}
+
+TEST_F(UsbUpgradeTest, TheStickCarriesTheFilterBoardsAndTheSensorsImagesWholeThenTheBoardChainStarts)
+{
+    make_fryer({kBoard, 1});
+    const simstick::StickContents made = insert(board_images());
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(wait_home(1));
+
+    to_tech_modes(kBoard, touch_);
+    tap(kBoard, MENU_DOWN_X, MENU_DOWN_Y);
+    tap_row(kBoard, touch_, english(kTextSoftwareUpgrade), english(kTextInsertUsb));
+    confirm_stick();
+    ASSERT_TRUE(wait_screen(kBoard, english(kTextReadingCompleted), 30000)) << dump(kBoard);
+    tap_text(english(kTextYes));
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS)) << dump(kBoard);
+    tap_text(english(kTextYes));  // ALLOW 30 MINUTES ... UPDATE NOW?
+
+    // The copy to the others: the filter board's and the sensor's images
+    // arrive whole, then board 0 goes on to its own heating-control board.
+    ASSERT_TRUE(wait_until([&] { return fryer().filter_board()->firmware_complete(); }, WAIT_MS)) << dump(kBoard);
+    EXPECT_EQ(fryer().filter_board()->firmware_image(), made.images.at(simstick::StickImage::Fib));
+    ASSERT_TRUE(fryer().oqs_sensor()->wait_image(simoqs::SELECT_FIRST, WAIT_MS)) << dump(kBoard);
+    EXPECT_EQ(fryer().oqs_sensor()->image(simoqs::SELECT_FIRST).bytes, made.images.at(simstick::StickImage::Oqs));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            for (const ScreenText& t : screen(kBoard))
+                if (t.text.starts_with("SIB-UPGRADE IN PROGRESS")) return true;
+            return false;
+        },
+        WAIT_MS))
+        << dump(kBoard);
+}
+
+TEST_F(UsbUpgradeTest, AFilterBoardSilencedInTheMiddleOfItsImageEndsInCanCommunicationFailed)
+{
+    make_fryer({kBoard});
+    simstick::StickOptions o = board_images();
+    o.left_out.push_back(simstick::StickImage::Oqs);
+    o.sizes[simstick::StickImage::Fib] = 24000;  // long enough to be caught in the middle
+    insert(o);
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+
+    to_tech_modes(kBoard, touch_);
+    tap(kBoard, MENU_DOWN_X, MENU_DOWN_Y);
+    tap_row(kBoard, touch_, english(kTextSoftwareUpgrade), english(kTextInsertUsb));
+    confirm_stick();
+    ASSERT_TRUE(wait_screen(kBoard, english(kTextReadingCompleted), 30000)) << dump(kBoard);
+    tap_text(english(kTextYes));
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS)) << dump(kBoard);
+    tap_text(english(kTextYes));
+
+    ASSERT_TRUE(wait_until([&] { return !fryer().filter_board()->firmware_image().empty(); }, WAIT_MS))
+        << dump(kBoard);
+    fryer().filter_board()->stop();
+    EXPECT_TRUE(wait_screen(kBoard, english(kTextCanCommunicationFailed))) << dump(kBoard);
+    EXPECT_FALSE(fryer().filter_board()->firmware_complete());
 }
 
 }  // namespace
