@@ -6,6 +6,7 @@
 #include "diagnostics_walk.h"
 #include "filtration_walk.h"
 #include "service_walk.h"
+#include "hold_alert_walk.h"
 #include "keypad_walk.h"
 #include "nav_keys_walk.h"
 #include "menus_walk.h"
@@ -67,6 +68,11 @@ protected:
     {
         start();
         ASSERT_TRUE(wait_home(kBoard));
+        attach_page();
+    }
+    // The front page of a fryer already started, opened in the browser.
+    void attach_page()
+    {
         panel_ = std::make_unique<FrontPanel>(fryer().board_root(kBoard), 0);
         ASSERT_TRUE(panel_->start());
         browser_ = std::make_unique<HeadlessBrowser>(fryer().root() + "/browser");
@@ -273,6 +279,39 @@ TEST_F(FrontPanelRecipeTest, ClicksOnThePageProgramARecipeUntilSaved)
     ASSERT_TRUE(bus.connected());
     EXPECT_EQ(recipe_walk(kBoard, [this](int x, int y) { click_screen(x, y); }, bus),
               static_cast<int>(MENU_WALK_PRODUCTS.size()));
+}
+
+// The home key on the recipe editor saves ("SAVED", its alerts), and the
+// popup's OK then leaves for the home screen, by clicks on the page.
+TEST_F(FrontPanelRecipeTest, ClicksOnThePageSaveARecipeByTheHomeKeyAndItsOkGoesHome)
+{
+    make_fryer({kBoard});
+    ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
+    open_page();
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    const auto click = [this](int x, int y) { click_screen(x, y); };
+    home_saves(kBoard, click, bus);
+    if (HasFatalFailure()) return;
+    saved_ok_goes_home(kBoard, click);
+}
+
+// A held product's expiry on the hold-alert screen and its acknowledge, by
+// clicks on the page.
+class FrontPanelHoldAlertTest : public HoldAlertWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelHoldAlertTest, ClicksOnThePageCookHoldAndAcknowledgeAnExpiredHold)
+{
+    make_held_fryer(kBoard);
+    if (HasFatalFailure()) return;
+    BusRecorder bus(fryer().bus_path());
+    start_controllers();
+    ASSERT_TRUE(wait_home(kBoard));
+    attach_page();
+    if (HasFatalFailure()) return;
+    const auto click = [this](int x, int y) { click_screen(x, y); };
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+    hold_alert_walk(kBoard, click, bus);
 }
 
 // The date screen, reached on the page, and a day picked and saved there:

@@ -2,6 +2,7 @@
 // simulated heating-control board, a lane tapped, the count-down to done
 // with its tunes, and the cook counted in the statistics.
 #include "fryer/fryer_products.h"
+#include "hold_alert_walk.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"
@@ -69,54 +70,17 @@ TEST_F(LaneCookTest, ATapOnALaneCooksTheProductToDoneWithItsTunesAndCountsIt)
 // With the hold-timer lane layout (1), a product held 3 s after its cook:
 // the cook done and taken out, its hold runs out and the hold-alert screen
 // shows the product; its acknowledge returns to the home screen.
-TEST_F(LaneCookTest, AnExpiredHoldShowsTheHoldAlertScreenAndItsAcknowledgeGoesHome)
+class HoldAlertTest : public HoldAlertWalk<SystemTest> {};
+
+TEST_F(HoldAlertTest, AnExpiredHoldShowsTheHoldAlertScreenAndItsAcknowledgeGoesHome)
 {
-    constexpr std::uint16_t kShortCook = 5;
-    constexpr std::uint16_t kHoldSeconds = 3;
-    constexpr std::uint32_t kHoldTimerLayout = 1;
-    constexpr std::uint32_t kCookStatusId = 0x18F;
-    constexpr std::uint8_t kStatusHolding = 6;
-    constexpr std::uint8_t kStatusExpired = 7;
-    constexpr int kAcknowledgeX = 702, kAcknowledgeY = 202;
-    make_fryer({kBoard}, kTimeScale);
-    const simfryer::LaneProduct product{"FRIES", kShortCook, kSetPoint, simfryer::typical_products()[0].icon, kHoldSeconds};
-    ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), {&product, 1}));
-    load_settings(kBoard);
-    NVM_paramSetValue(LANE_ASSIGNMENT, kHoldTimerLayout);
-    NVM_flushDirtyGroups();
-    start_peers();
+    make_held_fryer(kBoard);
+    if (HasFatalFailure()) return;
     BusRecorder bus(fryer().bus_path());
     start_controllers();
     ASSERT_TRUE(wait_home(kBoard));
     ASSERT_TRUE(switch_on(kBoard));
-    ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
-    int lane_x = 0;
-    int lane_y = 0;
-    ASSERT_TRUE(lane_tile_of(kBoard, "FRIES", lane_x, lane_y));
-    ASSERT_TRUE(tap_until(kBoard, lane_x, lane_y, [&] { return shows_countdown(kBoard); }, START_MS));
-    // Done: the lane blinks its remove prompt until it is tapped, which
-    // starts the hold.
-    const std::string remove = text_in(LANGUAGE_ENGLISH, 774);
-    ASSERT_TRUE(wait_screen(kBoard, remove));
-    // The done lane is drawn large: the tap goes on its prompt.
-    int remove_x = 0, remove_y = 0;
-    ASSERT_TRUE(centre_of(kBoard, remove, remove_x, remove_y));
-    tap(kBoard, remove_x, remove_y);
-    const std::string title = text_in(LANGUAGE_ENGLISH, 955);
-    ASSERT_TRUE(wait_screen(kBoard, title));
-    // The hold and its expiry as cook-status frames: holding (6) with the
-    // hold time, then expired (7).
-    bool holding = false, expired = false;
-    for (const can_frame& f : bus.frames()) {
-        if ((f.can_id & CAN_SFF_MASK) != kCookStatusId || f.can_dlc < 8) continue;
-        holding |= f.data[3] == kStatusHolding && f.data[7] == kHoldSeconds;
-        expired |= f.data[3] == kStatusExpired;
-    }
-    EXPECT_TRUE(holding);
-    EXPECT_TRUE(expired);
-    EXPECT_TRUE(shows(kBoard, "FRIES"));
-    tap(kBoard, kAcknowledgeX, kAcknowledgeY);
-    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, title) && shows(kBoard, "FRIES"); }, WAIT_MS));
+    hold_alert_walk(kBoard, [this](int x, int y) { tap(kBoard, x, y); }, bus);
 }
 
 }  // namespace

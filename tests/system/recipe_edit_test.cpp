@@ -68,7 +68,8 @@ TEST_F(RecipeEditSystemTest, ARecipeSavedOnOneBoardSendsItsAlertsAndReachesTheOt
     EXPECT_EQ(relayed.front().result.ack, 1);
 }
 
-// The home key on the recipe editor saves the edited product first.
+// The home key on the recipe editor saves the edited product first; the
+// "SAVED" popup's OK then leaves for the home screen.
 TEST_F(RecipeEditSystemTest, TheHomeKeyOnTheEditorSavesTheRecipeAndShowsSaved)
 {
     make_fryer({kBoard});
@@ -77,7 +78,10 @@ TEST_F(RecipeEditSystemTest, TheHomeKeyOnTheEditorSavesTheRecipeAndShowsSaved)
     ASSERT_TRUE(wait_home(kBoard));
     BusRecorder bus(fryer().bus_path());
     ASSERT_TRUE(bus.connected());
-    home_saves(kBoard, [this](int x, int y) { tap(kBoard, x, y); }, bus);
+    const auto touch = [this](int x, int y) { tap(kBoard, x, y); };
+    home_saves(kBoard, touch, bus);
+    if (HasFatalFailure()) return;
+    saved_ok_goes_home(kBoard, touch);
 }
 
 // A product of the library picked on the selection, handed to the editor,

@@ -130,6 +130,20 @@ protected:
         EXPECT_TRUE(cook_time);
     }
 
+    // The "SAVED" popup's OK (the popup window at 250, 145; its OK at 106,
+    // 100, 88 x 64): after the home key it leaves for where the home key
+    // leads, the main menu.
+    static constexpr int kSavedOkX = 250 + 106 + 44, kSavedOkY = 145 + 100 + 32;
+    void saved_ok_goes_home(std::uint8_t board, const Tap& tap)
+    {
+        ASSERT_TRUE(this->shows(board, "SAVED"));
+        tap(kSavedOkX, kSavedOkY);
+        const std::string crew = text_in(LANGUAGE_ENGLISH, 81);
+        ASSERT_TRUE(wait_until([&] { return this->shows(board, crew) && this->shows(board, "RECIPES"); }, WAIT_MS));
+        EXPECT_FALSE(this->shows(board, "SAVED"));
+        EXPECT_FALSE(this->shows(board, "EDIT RECIPE PARAMETERS"));
+    }
+
     // The whole walk; returns the edited product's index (-1 on a failure).
     int recipe_walk(std::uint8_t board, const Tap& tap, const BusRecorder& bus)
     {
