@@ -36,6 +36,8 @@ constexpr std::uint32_t kSmartFilterStateId = 0x193;
 constexpr std::uint8_t kKindAutoBasic = 19;
 constexpr std::uint8_t kDrainValveNotOpened = 3;
 constexpr const char* kProduct = "FRIES";
+constexpr int kStartX = 300;  // the one-vat panel's start key
+constexpr int kStartY = 340;
 // What the filter-busy overlay and the automatic filtration's panel show.
 constexpr const char* kFilterBusy = "FILTER BUSY";
 constexpr const char* kFilterNow = "FILTER NOW ?";
@@ -183,8 +185,6 @@ TEST_F(FiltrationMainTest, TheAcceptedPromptShowsAndASilentBoardEndsItWithTheVat
 // stamped, the cooks to filter reloaded and the machine idle.
 TEST_F(FiltrationMainTest, ThePanelsStartWalksTheBoardAndTheValvesThroughTheFiltrationBackToCooking)
 {
-    constexpr int kStartX = 300;  // the one-vat panel's start key
-    constexpr int kStartY = 340;
     constexpr ParamId kLastFilterTimeRight = static_cast<ParamId>(83);
     constexpr ParamId kFiltersDoneRight = static_cast<ParamId>(295);
     ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
@@ -230,7 +230,7 @@ TEST_F(FiltrationMainTest, ThePanelsStartWalksTheBoardAndTheValvesThroughTheFilt
 // lanes back, the skip moves the smart filtration on, the next prompt is
 // scheduled by the skipped-filter rule (the cooks to filter set again and
 // the lockout counted) and the machine is idle.
-TEST_F(FiltrationMainTest, ThePromptCancelledOnThePanelIsCountedSkippedAndTheNextPromptScheduled)
+TEST_F(FiltrationMainTest, ThePromptCancelledOnThePanelMovesTheSmartFiltrationOnAndSchedulesTheNextPrompt)
 {
     constexpr int kButtonAboveLabel = 45;  // the NO label stands under its button
     constexpr ParamId kFiltersSkippedRight = static_cast<ParamId>(297);
@@ -260,6 +260,39 @@ TEST_F(FiltrationMainTest, ThePromptCancelledOnThePanelIsCountedSkippedAndTheNex
     EXPECT_EQ(NVM_paramGetValue(SYS_KT2600_SMART_FILTER_STATE), 2u);
     EXPECT_EQ(NVM_paramGetValue(kSkippedLockoutCount), 1u);
     EXPECT_GT(NVM_paramGetValue(COOKS_TO_FILTER_RIGHT), 0u) << "the next prompt after that many cooks";
+}
+
+// A fill error: the board reports the vat not filling during the refill and
+// prompts; the panel asks for the prescreen filter to be checked, the
+// return valve still open on the valve board and the filtration not ended.
+// The page's YES (beside its COMPLETED) has the board pump again under the
+// oil-return monitor.
+TEST_F(FiltrationMainTest, AFillErrorAsksForThePrescreenAndItsYesPumpsAgain)
+{
+    constexpr int kWarningYesX = 720;
+    constexpr int kWarningYesY = 352;
+    ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
+        simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}));
+    simfib::AutoFilterTiming timing;
+    timing.step = 1500ms;
+    board().set_rule(simfib::auto_filter_start_rule(kKindAutoBasic, 1, simfib::AutoFilterVariant::Normal, timing));
+    board().set_rule(simfib::auto_filter_go_rule(1, simfib::AutoFilterVariant::FillError, timing));
+    simbus::ValveBoard& valves = fryer().serial_ports(kBoard).valve_board();
+    ASSERT_TRUE(answer_yes(kBoard, kFilterNow)) << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 22"); }, WAIT_MS))
+        << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, [&] { return traced("auto filtration vat 1 step 4"); }, WAIT_MS))
+        << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 44"); }, WAIT_MS * 2))
+        << read(kBoard, "/trace.txt");
+    EXPECT_EQ(valves.valve_status(vib::VALVE_RV1), vib::VALVE_OPEN);
+    EXPECT_FALSE(traced("filtration 19 vat 1 ends"));
+
+    ASSERT_TRUE(tap_until(kBoard, kWarningYesX, kWarningYesY,
+                          [&] { return traced("auto filtration vat 1 step 45"); }, WAIT_MS))
+        << read(kBoard, "/trace.txt");
+    EXPECT_EQ(valves.valve_status(vib::VALVE_RV1), vib::VALVE_OPEN);
+    EXPECT_FALSE(traced("filtration 19 vat 1 ends"));
 }
 
 }  // namespace
