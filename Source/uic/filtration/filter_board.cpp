@@ -1099,14 +1099,7 @@ void FilterBoard::topOffBookkeeping()
         viewRestore(vat);
     RtcTimeDate now{};
     services_->clock_now(&now);
-    if (NVM_paramGetValue(TOP_OFF_MODE) == TOP_OFF_MODE_COUNTING) {
-        for (ParamId counter : {ATO_HOUR_SECONDS, ATO_DAY_SECONDS, ATO_DISPOSE_SECONDS})
-            NVM_paramAddValue(counter, atoSecond_);
-        CAN_Send_Time_SinceATO_Event();
-        std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
-        rtc_to_bytes(now, stamp.data());
-        NVM_paramSet(ATO_LAST_TIME, stamp.data());
-    }
+    FILTER_topOffSecondsAccount(atoSecond_, now);
     CAN_Send_FILTER_REQ_Cmd(REQ_TOP_OFF, VALUE_STOP, 0, vat);
     activeVat_.store(NO_VAT);
 
@@ -1119,6 +1112,21 @@ void FilterBoard::topOffBookkeeping()
     if (last_hour != now.hour)
         NVM_paramSetValue(ATO_LAST_HOUR_SECONDS, NVM_paramExchangeValue(ATO_HOUR_SECONDS, 0));
     services_->ato_icon(false);
+}
+
+// A top-off's pump seconds into the hour, day and since-disposal counters
+// (one locked add each), the time-since-top-off event and the time of the
+// last top-off; nothing while the reservoir's top-off mode stops counting.
+void FILTER_topOffSecondsAccount(std::uint32_t seconds, const RtcTimeDate& now)
+{
+    if (NVM_paramGetValue(TOP_OFF_MODE) != TOP_OFF_MODE_COUNTING)
+        return;
+    for (ParamId counter : {ATO_HOUR_SECONDS, ATO_DAY_SECONDS, ATO_DISPOSE_SECONDS})
+        NVM_paramAddValue(counter, seconds);
+    CAN_Send_Time_SinceATO_Event();
+    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
+    rtc_to_bytes(now, stamp.data());
+    NVM_paramSet(ATO_LAST_TIME, stamp.data());
 }
 
 // ---------------------------------------------------------------------------------------------------

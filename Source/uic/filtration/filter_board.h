@@ -295,6 +295,10 @@ QActive* FIB_GetAO();
 void FIB_start();
 // Posts the AIF stop (a filtration ended or was refused).
 void FIB_aifStop();
+// A top-off's pump seconds into the top-off counters, with the
+// time-since-top-off event and the last top-off's time; nothing while
+// TOP_OFF_MODE is not 0. Automatic and manual top-offs both end here.
+void FILTER_topOffSecondsAccount(std::uint32_t seconds, const RtcTimeDate& now);
 
 // Accessors of an object (FIB_GetAO()); the defaults for none.
 // The vat the filter board serves now: 0 or 1, 2 for none.

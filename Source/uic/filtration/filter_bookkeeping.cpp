@@ -26,6 +26,7 @@ constexpr ParamId COOKS_TO_FILTER_RELOAD_LEFT = 77;
 constexpr ParamId LAST_FILTER_TIME_RIGHT = 83;
 constexpr ParamId LAST_FILTER_TIME_LEFT = 82;
 constexpr ParamId OQS_LAST_TIME = 116;
+constexpr std::uint32_t OQS_TPM_FRESH = 10;  // the reading of fresh oil
 constexpr ParamId FILTERS_DONE_LEFT = 294;
 constexpr ParamId FILTERS_DONE_RIGHT = 295;
 constexpr ParamId FILTERS_SKIPPED_LEFT = 296;
@@ -280,18 +281,37 @@ void FILTER_lastFilterTimeStamp()
     UI_SetOqsShownToday(0);
 }
 
+void FILTER_oilLifeReset(std::uint8_t vat)
+{
+    NVM_paramSetValue(OQS_LAST_TPM, OQS_TPM_FRESH);
+    CAN_Send_oqs_data();
+    NVM_paramSetValue(OQS_DISPOSE_PENDING, 0);
+    UI_HeaderBarRefresh();
+    FILTER_filterDoneTimeStamp(vat);
+    FILTER_quickFilterReset(0);
+    FILTER_lastFilterTimeStamp();
+}
+
+void FILTER_countFilterPromptedOf(std::uint8_t vatId)
+{
+    dailyAdd(vatId == RIGHT || fullVat() ? DAILY_PROMPTED_RIGHT : DAILY_PROMPTED_LEFT);
+}
+
 void FILTER_countFilterPrompted(FilterMain* me)
 {
-    if (me == nullptr)
-        return;
-    dailyAdd(me->vatId() == RIGHT || fullVat() ? DAILY_PROMPTED_RIGHT : DAILY_PROMPTED_LEFT);
+    if (me != nullptr)
+        FILTER_countFilterPromptedOf(me->vatId());
+}
+
+void FILTER_countFilterConfirmedOf(std::uint8_t vatId)
+{
+    dailyAdd(vatId == RIGHT || fullVat() ? DAILY_CONFIRMED_RIGHT : DAILY_CONFIRMED_LEFT);
 }
 
 void FILTER_countFilterConfirmed(FilterMain* me)
 {
-    if (me == nullptr)
-        return;
-    dailyAdd(me->vatId() == RIGHT || fullVat() ? DAILY_CONFIRMED_RIGHT : DAILY_CONFIRMED_LEFT);
+    if (me != nullptr)
+        FILTER_countFilterConfirmedOf(me->vatId());
 }
 
 void FILTER_oilStatusMark(std::uint8_t vat)

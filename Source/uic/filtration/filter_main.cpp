@@ -215,7 +215,7 @@ const FilterMainServices kProgram{
     .aif_by_time = [] { return FIB_aifByTimeGet(FIB_GetAO()); },
     .header_refresh = [] { UI_HeaderBarRefresh(); },
     .clock_now = [](RtcTimeDate* out) { RTC_dateTimeGet(RTC_getAO(), out); },
-    .service_request = [](std::uint32_t kind, std::uint8_t) { FILTER_SERVICE_request(kind); },
+    .service_request = [](std::uint32_t kind, std::uint8_t v) { FILTER_SERVICE_request(kind, v); },
     .deep_clean_request =
         [](std::uint32_t kind, std::uint8_t v, std::uint8_t fromBoard) {
             QActive* dc = DeepClean_getAO(v);
@@ -305,7 +305,12 @@ const FilterMainServices kProgram{
     .previous_view_get = [](std::uint8_t v) { return Get_Previous_VATState(v); },
     .air_detected = [] { return VIB_airDetectedGet(); },
     .error_set = [](std::uint32_t id, std::uint32_t kind) { ERROR_set(ERROR_getAO(), id, kind); },
-    .dispose_exit_post = [] { UIC_TRACE("dispose exit to the filter service"); },
+    .dispose_exit_post =
+        [] {
+            static const QEvt exit{TRIG_DISPOSE_EXIT, 0, 0};
+            if (QActive* fs = FILTER_SERVICE_getAO())
+                QACTIVE_POST(fs, &exit);
+        },
 };
 
 std::atomic<FilterMain*> g_object{nullptr};

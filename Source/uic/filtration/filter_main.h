@@ -263,6 +263,9 @@ private:
     friend void FILTER_autoFilterCancel(FilterMain* me);
     friend void FILTER_countFilterPrompted(FilterMain* me);
     friend void FILTER_countFilterConfirmed(FilterMain* me);
+// The same two counts for a vat id (the filter service counts its services).
+void FILTER_countFilterPromptedOf(std::uint8_t vatId);
+void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
 
     QState initial(QEvt const* e);
     QState filterMainTop(QEvt const* e);
@@ -566,8 +569,15 @@ void FILTER_filterDoneTimeStamp(std::uint8_t vat);
 void FILTER_quickFilterReset(std::uint8_t mode);
 // After a disposal: the oil-quality reading time := now, the badge hidden.
 void FILTER_lastFilterTimeStamp();
+// The oil life after a disposal of the vat: the last reading 10 (sent to
+// the board), no disposal pending, the vat's filtration stamped, the skip
+// counters and smart state cleared, the reading time now, the badge hidden.
+void FILTER_oilLifeReset(std::uint8_t vat);
 void FILTER_countFilterPrompted(FilterMain* me);
 void FILTER_countFilterConfirmed(FilterMain* me);
+// The same two counts for a vat id (the filter service counts its services).
+void FILTER_countFilterPromptedOf(std::uint8_t vatId);
+void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
 void FILTER_oilStatusMark(std::uint8_t vat);
 void FILTER_oqsTimeStamp();
 // A skipped filtration of vat 1 / 0: today's and the lifetime skip counts + 1.

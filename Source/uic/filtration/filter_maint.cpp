@@ -9,6 +9,7 @@
 #include "control/vat_signals.h"
 #include "filtration/auto_filter.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_service.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
@@ -95,7 +96,7 @@ void FilterMain::maintCancel(bool answerNo)
     const std::uint8_t v = vat();
     CAN_Send_FILTER_REQ_Cmd(maintKind(), ACTION_STOP, 0, v);
     services_->maint_restore(v);
-    services_->view_state_set(v, services_->previous_view_get(v));
+    FILTER_SERVICE_viewRestore(v);
     FILTER_countFilterSkipped(v);
     postSelf(&kGotoIdle);
     if (answerNo)

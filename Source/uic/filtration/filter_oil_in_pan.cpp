@@ -9,6 +9,7 @@
 #include "control/vat_signals.h"
 #include "filtration/auto_filter.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_service.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
@@ -35,7 +36,6 @@ constexpr ParamId OIL_SENSOR_FAIL_COUNT_RIGHT = 95;
 constexpr ParamId OIL_SENSOR_FAIL_FLAG_LEFT = 96;
 constexpr ParamId OIL_SENSOR_FAIL_FLAG_RIGHT = 97;
 
-constexpr QSignal FIB_PAN_REMOVED_SIG = 260;      // status 32
 constexpr QSignal FIB_DISPOSE_VALVE_OPEN = FIB_DISPOSE_VALVE_OPEN_SIG;  // status 21
 constexpr QSignal FIB_STATUS_33_SIG = 281;
 constexpr QSignal FIB_STATUS_38_SIG = 292;
@@ -43,7 +43,7 @@ constexpr QSignal FIB_PTW_DISPOSE_VALVE_SIG = FIB_OPEN_DISPOSE_VALVE_SIG;  // st
 constexpr QSignal FIB_DISPOSING_FRONT_SIG = 409;  // status 81
 constexpr QSignal FIB_RETURN_VALVE_CLOSING_SIG = 411;  // status 83
 constexpr std::array<QSignal, 14> kSubscriptions{
-    FIB_PAN_REMOVED_SIG, FIB_INSERT_PAN_SIG, FIB_DISPOSE_VALVE_OPEN, FIB_STATUS_38_SIG,
+    FIB_REMOVE_PAN_SIG, FIB_INSERT_PAN_SIG, FIB_DISPOSE_VALVE_OPEN, FIB_STATUS_38_SIG,
     FIB_FILTER_COMPLETE_SIG, FIB_BUTTON_REQUEST_SIG, FIB_PTW_DISPOSE_VALVE_SIG, FIB_OIL_IN_PAN_VALVES_CLOSED_SIG,
     FIB_STATUS_33_SIG, FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG, FIB_PUMP_NOT_FILLING_SIG, FIB_DISPOSING_SIG,
     FIB_DISPOSING_FRONT_SIG, FIB_RETURN_VALVE_CLOSING_SIG,
@@ -225,7 +225,7 @@ QState FilterMain::oilInPan(QEvt const* e)
         return handled();
     case FIB_FILLING_SIG:
         return tran(&FilterMain::fillFromPanFilling);
-    case FIB_PAN_REMOVED_SIG:
+    case FIB_REMOVE_PAN_SIG:
         return tran(&FilterMain::fillFromPanRemovePan);
     case FIB_DISPOSE_VALVE_OPEN:
         return tran(&FilterMain::panRemovedPrompt);

@@ -8,6 +8,7 @@
 #include "can/fib_messages.h"
 #include "control/vat_signals.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_service.h"
 #include "filtration/filtration_signals.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -25,7 +26,6 @@ constexpr std::uint32_t TUNE_PAN = 2;
 constexpr std::uint8_t RESET_STOP = 1;
 constexpr std::uint8_t PAD_INSTRUCTIONS = 15;
 constexpr QTimeEvtCtr SECOND_TICKS = 100;
-constexpr QSignal FIB_PAN_REMOVED_SIG = 260;   // status 32
 constexpr QSignal FIB_PAPER_CHANGE_SIG = 310;  // status 48
 // Overlays of the filtration-error view.
 constexpr std::uint32_t OV_CHANGE_PAD_ALERT = 6;
@@ -76,16 +76,14 @@ QState FilterMain::changeFp(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         services_->low_temp_popup_clear();
-        if (triggerMode_.load() == 0) {
-            services_->previous_view_set(v, services_->view_state_get(v));
-            services_->view_state_set(v, VIEW_CHANGE_PAD);
-        }
+        if (triggerMode_.load() == 0)
+            FILTER_SERVICE_viewSave(v, VIEW_CHANGE_PAD);
         services_->change_pad_mode(1);
         Filtration_State.store(1);
         return handled();
     case QSIG_EXIT:
         if (services_->vat_state(v) != VAT_STATE_FAULT && triggerMode_.load() == 0)
-            services_->view_state_set(v, services_->previous_view_get(v));
+            FILTER_SERVICE_viewRestore(v);
         services_->filter_busy_set(0);
         services_->change_pad_mode(0);
         Filtration_State.store(0);
@@ -115,7 +113,7 @@ QState FilterMain::changeFilterPad(QEvt const* e)
     case QSIG_ENTRY:
         services_->change_pad_mode(1);
         services_->overlay_request(OV_CHANGE_PAD_ALERT, v, triggerMode_.load());
-        subscribe(FIB_PAN_REMOVED_SIG);
+        subscribe(FIB_REMOVE_PAN_SIG);
         subscribe(FIB_FILTER_COMPLETE_SIG);
         filterModeEnterAll();
         padAlertTuneOn.store(1);
@@ -129,7 +127,7 @@ QState FilterMain::changeFilterPad(QEvt const* e)
         padAlertTuneOn.store(0);
         // Only a tune this state holds: the pan alert may have stopped it.
         tunes_.stop(TUNE_PAN);
-        unsubscribe(FIB_PAN_REMOVED_SIG);
+        unsubscribe(FIB_REMOVE_PAN_SIG);
         unsubscribe(FIB_FILTER_COMPLETE_SIG);
         unsubscribe(FIB_BUTTON_REQUEST_SIG);
         stepEvt_.disarm();
@@ -178,7 +176,7 @@ QState FilterMain::changeFilterPad(QEvt const* e)
         services_->e41_update(0, 3, 2);
         postSelf(&kGotoIdle);
         return handled();
-    case FIB_PAN_REMOVED_SIG:
+    case FIB_REMOVE_PAN_SIG:
         return tran(&FilterMain::cfpRemovePan);
     case FIB_BUTTON_REQUEST_SIG:
         triggerMode_.store(0);

@@ -8,6 +8,7 @@
 #include "control/vat_signals.h"
 #include "filtration/auto_filter.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_service.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
@@ -32,12 +33,11 @@ constexpr std::uint16_t NO_COUNT = 0x7FFF;
 constexpr ParamId OIL_SENSOR_FAIL_FLAG_LEFT = 96;
 constexpr ParamId OIL_SENSOR_FAIL_FLAG_RIGHT = 97;
 
-constexpr QSignal FIB_PAN_REMOVED_SIG = 260;
 constexpr QSignal FIB_STATUS_27_SIG = 276;
 constexpr QSignal FIB_DISPOSING_FRONT_SIG = 409;
 constexpr std::array<QSignal, 9> kSubscriptions{
     FIB_DISPOSING_SIG,   FIB_INSERT_PAN_SIG,          FIB_DISPOSING_FRONT_SIG,
-    FIB_FILTER_COMPLETE_SIG, FIB_PAN_REMOVED_SIG,     FIB_OPEN_DISPOSE_VALVE_SIG,
+    FIB_FILTER_COMPLETE_SIG, FIB_REMOVE_PAN_SIG,     FIB_OPEN_DISPOSE_VALVE_SIG,
     FIB_DISPOSE_VALVE_OPEN_SIG, FIB_BUTTON_REQUEST_SIG, FIB_STATUS_27_SIG,
 };
 
@@ -68,8 +68,7 @@ QState FilterMain::oilPanToWaste(QEvt const* e)
     const std::uint8_t v = vat();
     switch (e->sig) {
     case QSIG_ENTRY:
-        services_->previous_view_set(v, services_->view_state_get(v));
-        services_->view_state_set(v, VIEW_PAN_TO_WASTE);
+        FILTER_SERVICE_viewSave(v, VIEW_PAN_TO_WASTE);
         for (QSignal s : kSubscriptions)
             subscribe(s);
         vatSwitchedOff_ = 1;
@@ -78,7 +77,7 @@ QState FilterMain::oilPanToWaste(QEvt const* e)
         return handled();
     case QSIG_EXIT:
         if (services_->vat_state(v) != VAT_STATE_FAULT)
-            services_->view_state_set(v, services_->previous_view_get(v));
+            FILTER_SERVICE_viewRestore(v);
         for (QSignal s : kSubscriptions)
             unsubscribe(s);
         Filtration_State.store(0);
@@ -91,7 +90,7 @@ QState FilterMain::oilPanToWaste(QEvt const* e)
             return tran(&FilterMain::ptwOilSensorFail);
         filtrationEnd(true, true);
         return handled();
-    case FIB_PAN_REMOVED_SIG:
+    case FIB_REMOVE_PAN_SIG:
         return tran(&FilterMain::ptwRemovePan);
     case FIB_DISPOSE_VALVE_OPEN_SIG:
         return tran(&FilterMain::ptwCloseDisposeValve);
@@ -181,8 +180,7 @@ QState FilterMain::ptwBulkTankFullCheck(QEvt const* e)
         panExpected.store(PAN_CONSUMED);
         return handled();
     case QSIG_EXIT:
-        if (services_->vat_state(v) != VAT_STATE_OFF)
-            setPointRestore();
+        FILTER_SERVICE_setPointRestore(v);
         return handled();
     case UI_BUTTON_CONFIRM:
         answer(1);
@@ -239,8 +237,7 @@ QState FilterMain::ptwCloseDisposeValve(QEvt const* e)
         panExpected.store(PAN_CONSUMED);
         return handled();
     case QSIG_EXIT:
-        if (services_->vat_state(v) != VAT_STATE_OFF)
-            setPointRestore();
+        FILTER_SERVICE_setPointRestore(v);
         panExpected.store(PAN_CONSUMED);
         return handled();
     }

@@ -1,21 +1,1626 @@
 #include "filtration/filter_service.h"
 
-#include "filtration/filter_main.h"
+#include "can/can_send.h"
+#include "can/fib_messages.h"
+#include "can/can_signals.h"
+#include "control/audio_ao.h"
+#include "control/clock_ao.h"
+#include "control/sib_board.h"
+#include "control/vat_manager.h"
+#include "control/vat_signals.h"
+#include "control/vib_board.h"
+#include "filtration/filter_board.h"
+#include "filtration/filtration_signals.h"
+#include "filtration/filtration_time.h"
+#include "params/histories.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "platform/platform_signals.h"
 #include "platform/trace.h"
+#include "ui/gui_app.h"
+#include "ui/gui_app_valves.h"
 
-// No filter service machine exists yet.
-QActive* FILTER_SERVICE_getAO() { return nullptr; }
+#include <optional>
 
-void FILTER_SERVICE_init() {}
+namespace {
 
-std::uint8_t FILTER_SERVICE_idleGet(QActive* /*fs*/) { return 1; }
+constexpr ParamId DISPOSE_CANCELLED_COUNT = 281;
+constexpr std::uint8_t LEFT = 0;
+constexpr std::uint8_t RIGHT = 1;
+constexpr std::uint8_t ACTION_START = 1;
+constexpr std::uint8_t ACTION_STOP = 2;
+constexpr std::uint8_t RESP_MASK = 1;
+constexpr std::uint16_t ANSWER_CONFIRM = 1;
+constexpr std::uint16_t ANSWER_CANCEL = 2;
+constexpr std::uint8_t REQ_DISPOSE = 5;
+constexpr std::uint8_t REQ_FILL_FROM_BULK = 8;
+constexpr std::uint8_t REQ_DISPOSE_END = 15;
+constexpr std::uint8_t REQ_TOP_OFF = 20;
+constexpr std::uint8_t VAT_STATE_FAULT = 10;
+constexpr std::uint8_t PAN_CONSUMED = 2;
+constexpr std::uint8_t PAN_OUT = 1;
+constexpr std::uint16_t STEP_TIME_STOPPED = 32767;
+constexpr std::uint32_t TUNE_DISPOSE_ALERT = 2;
+constexpr std::uint8_t VIB_OUT_MONITOR_RIGHT = 9;
+constexpr std::uint8_t VIB_OUT_MONITOR_LEFT = 10;
+constexpr std::uint8_t OIL_SYSTEM_BULK = 2;
+constexpr std::uint8_t OIL_SYSTEM_RESERVOIR = 1;
+constexpr std::uint8_t VIEW_TOP_OFF_END = 3;
+constexpr QTimeEvtCtr PAN_POLL_TICKS = 25;
+constexpr QTimeEvtCtr SWITCH_OFF_POLL_TICKS = 100;
+constexpr std::uint16_t BLOWER_COIL = 3;
 
-void FILTER_SERVICE_request(std::uint32_t kind)
+const QEvt kEnd{FILTER_END_SIG, 0, 0};
+const QEvt kResumeFilling{FILTER_RESUME_FILLING_SIG, 0, 0};
+const QEvt kPowerOff{TRIG_POWER_OFF_REQ, 0, 0};
+const QEvt kIdleRequest{FILTER_SERVICE_IDLE_REQ_SIG, 0, 0};
+const QEvt kRotate{TRIG_ROTATE_OIL_SIG, 0, 0};
+
+// Subscribed for every service by the top state.
+constexpr std::array<QSignal, 17> kTopSubscriptions{
+    FIB_RESET_REQ_SIG, FIB_RESET_ANSWER_2_SIG, FIB_RESET_ANSWER_8_SIG, FIB_ERROR_STATUS_SIG, SYSTEM_CONFIG_SIG,
+    FIB_WAND_HOSE_CLOSE_SIG, FIB_STATUS_78_SIG, FIB_DISPOSE_VALVE_CHECK_SIG, FIB_INSERT_PAN_SIG,
+    FIB_RV3_CLOSE_SIG, FIB_RV1_CLOSE_SIG, FIB_RV4_CLOSE_SIG, FIB_DRAIN_CLOSE_SIG, FIB_RV3_OPEN_SIG,
+    FIB_RV1_OPEN_SIG, FIB_RV4_OPEN_SIG, FIB_DRAIN_OPEN_SIG,
+};
+constexpr std::array<QSignal, 3> kDisposeUnitSubscriptions{FIB_DISPOSING_SIG, FIB_DISPOSE_FINISHED_SIG,
+                                                           FIB_REMOVE_PAN_SIG};
+constexpr std::array<QSignal, 6> kDisposeBulkSubscriptions{FIB_OPEN_DISPOSE_VALVE_SIG, FIB_CLEAN_DONE_SIG,
+                                                           FIB_DRAINING_SIG,           FIB_STATUS_58_SIG,
+                                                           FIB_DISPOSING_SIG,          FIB_BUTTON_REQUEST_SIG};
+constexpr std::array<QSignal, 4> kBulkFillSubscriptions{FIB_STATUS_58_SIG, FIB_PRESS_AND_HOLD_SIG,
+                                                        FIB_STOP_FILLING_SIG, FIB_FILTER_COMPLETE_SIG};
+
+std::uint8_t vatOf(std::uint32_t v) { return v == RIGHT ? RIGHT : LEFT; }
+SibBoard* sib(std::uint8_t vat) { return SIB_getAO(vat); }
+Vat* vatAo(std::uint8_t vat) { return VAT_getAO(vat); }
+QActive* self();
+
+// ---- the program's services: each calls its owner by name ---------------------------------------
+const FilterServiceServices kProgram{
+    .dispose_show = [](std::uint8_t v, std::uint8_t p) { UIC_TRACE("dispose panel vat %u prompt %u", v, p); },
+    .dispose_close = [](std::uint8_t v) { UIC_TRACE("dispose panel closed vat %u", v); },
+    .dispose_done = [](std::uint8_t v) { UIC_TRACE("dispose panel done vat %u", v); },
+    .dispose_set_time = [](std::uint8_t v, std::uint16_t s) { UIC_TRACE("dispose panel vat %u time %u", v, s); },
+    .drain_to_pan_show = [](std::uint8_t v, std::uint8_t p) { UIC_TRACE("drain-to-pan panel vat %u prompt %u", v, p); },
+    .bulk_show = [](std::uint8_t v, std::uint8_t p) { UIC_TRACE("fill-from-bulk panel vat %u prompt %u", v, p); },
+    .bulk_close = [](std::uint8_t v) { UIC_TRACE("fill-from-bulk panel closed vat %u", v); },
+    .top_off_show = [](std::uint8_t v, std::uint8_t p) { UIC_TRACE("top-off panel vat %u prompt %u", v, p); },
+    .top_off_close = [](std::uint8_t v) { UIC_TRACE("top-off panel closed vat %u", v); },
+    .trigger_mode = [](std::uint32_t mode) { GUI_App_SetTriggerMode(mode); },
+    .filter_countdown_reset = [](std::uint8_t v) { UIC_TRACE("filter countdown reset vat %u", v); },
+    .vat_state = [](std::uint8_t v) -> std::uint8_t { return vatAo(v) != nullptr ? VAT_stateGet(vatAo(v)) : 0; },
+    .vat_status = [](std::uint8_t v) -> std::uint32_t { return Get_Current_Vat_Status(v); },
+    .set_point = [](std::uint8_t v) { return GUI_App_GetSetPointTemp(v); },
+    .vat_set_point_set =
+        [](std::uint8_t v, std::uint16_t degrees) {
+            if (vatAo(v) != nullptr) VAT_setPointSet(vatAo(v), degrees);
+        },
+    .view_state_get =
+        [](std::uint8_t v) {
+            std::uint8_t s = 0;
+            NVM_vatViewStateGet(v, &s);
+            return s;
+        },
+    .view_state_set = [](std::uint8_t v, std::uint8_t state) { NVM_vatViewStateSet(v, &state); },
+    .previous_view_get = [](std::uint8_t v) { return Get_Previous_VATState(v); },
+    .previous_view_set = [](std::uint8_t v, std::uint8_t state) { Set_Previous_VATState(v, state); },
+    .switch_vat_off = [](std::uint8_t v) { GUI_App_SwitchVatOff(v); },
+    .any_valve_error = [] { return GUI_App_IsAnyValveErrorSet(); },
+    .sib_v_relay =
+        [](std::uint8_t v, std::uint8_t on) {
+            if (on != 0)
+                SIB_vRelayOnWrite(sib(v), self());
+            else
+                SIB_vRelayOffWrite(sib(v), self());
+        },
+    .sib_set_point = [](std::uint8_t v, std::uint16_t value) { SIB_setPointWrite(sib(v), self(), value); },
+    .sib_blower = [](std::uint8_t v, std::uint8_t on) { SIB_blowerSet(sib(v), self(), BLOWER_COIL, on); },
+    .vib_output_drive = [](std::uint8_t output, std::uint8_t on) { VIB_OutputDrive(VIB_getAO(), output, on, self()); },
+    .main_post = [](QEvt const* e) { FILTER_MAIN_postStatic(e); },
+    .tpm_done = [] { return FILTER_MAIN_tpmDoneGet(FILTER_MAIN_getAO()); },
+    .main_vat = [] { return FILTER_MAIN_vatGet(FILTER_MAIN_getAO()); },
+    .main_which_filter_set = [](std::uint32_t kind) { FILTER_MAIN_whichFilterSet(FILTER_MAIN_getAO(), kind); },
+    .aif_stop = [] { FIB_aifStop(); },
+    .tune =
+        [](std::uint32_t tune, std::uint8_t on) {
+            if (on != 0)
+                Play_Tune(tune);
+            else
+                Stop_Tune(tune);
+        },
+    .clock_now = [](RtcTimeDate* out) { RTC_dateTimeGet(RTC_getAO(), out); },
+    .dispose_record = [](std::uint8_t v) { NVM_oilDisposeRecord(v); },
+    .oil_life_reset = [](std::uint8_t v) { FILTER_oilLifeReset(v); },
+};
+
+std::atomic<FilterService*> g_object{nullptr};
+std::optional<FilterService> g_storage;
+
+QActive* self() { return g_object.load(); }
+
+const FilterServiceServices& liveServices()
 {
-    QActive* fs = FILTER_SERVICE_getAO();
+    const FilterService* me = g_object.load();
+    return me != nullptr ? me->services() : kProgram;
+}
+
+// ---- the shared steps, on a set of services (the machine's or the program's) ---------------------
+
+// The set point is kept while a service holds the vat; the heating board
+// goes to 0 while the vat runs.
+void setPointSaveWith(const FilterServiceServices& s, std::uint8_t v)
+{
+    NVM_paramSetValue(v == RIGHT ? SET_POINT_RIGHT : SET_POINT_LEFT, static_cast<std::uint32_t>(s.set_point(v)));
+    if (s.vat_state(v) != 0)
+        s.sib_set_point(v, 0);
+}
+
+void setPointRestoreWith(const FilterServiceServices& s, std::uint8_t v)
+{
+    if (s.vat_state(v) != 0)
+        s.vat_set_point_set(v, static_cast<std::uint16_t>(NVM_paramGetValue(v == RIGHT ? SET_POINT_RIGHT : SET_POINT_LEFT)));
+}
+
+void viewSaveWith(const FilterServiceServices& s, std::uint8_t v, std::uint8_t view)
+{
+    s.previous_view_set(v, s.view_state_get(v));
+    s.view_state_set(v, view);
+}
+
+void viewRestoreWith(const FilterServiceServices& s, std::uint8_t v) { s.view_state_set(v, s.previous_view_get(v)); }
+
+void disposeStartSteps()
+{
+    Filtration_State.store(0);
+    CAN_Send_RotateOilValveRequest(0, 0, 0);
+}
+
+}  // namespace
+
+std::atomic<std::uint8_t> suspendedFilterKind{0};
+std::atomic<std::uint8_t> powerOffRequired{0};
+
+const FilterServiceServices& FILTER_SERVICE_programServices() { return kProgram; }
+
+// ---- the object -----------------------------------------------------------------------------------
+
+FilterService::FilterService(const FilterServiceServices* services)
+    : QActive(&FilterService::initial), services_(services != nullptr ? services : &kProgram)
+{
+    g_object.store(this);
+}
+
+FilterService::~FilterService()
+{
+    FilterService* me = this;
+    g_object.compare_exchange_strong(me, nullptr);
+}
+
+void FilterService::endPost() { services_->main_post(&kEnd); }
+
+void FilterService::holdAnswer(std::uint16_t answer) { CAN_Send_FILTER_RESP_Cmd(RESP_MASK, answer, 0); }
+
+std::int64_t FilterService::nowSeconds() const
+{
+    RtcTimeDate now{};
+    services_->clock_now(&now);
+    return rtc_seconds_since_2000(now);
+}
+
+// ---- shared steps ---------------------------------------------------------------------------------
+
+void FilterService::setPointSave(std::uint8_t v) { setPointSaveWith(*services_, v); }
+void FilterService::setPointRestore(std::uint8_t v) { setPointRestoreWith(*services_, v); }
+void FilterService::viewSave(std::uint8_t v, std::uint8_t view) { viewSaveWith(*services_, v, view); }
+void FilterService::viewRestore(std::uint8_t v) { viewRestoreWith(*services_, v); }
+
+void FilterService::vatBack(std::uint8_t v, std::uint8_t view, bool switchOff)
+{
+    const std::uint8_t state = services_->vat_state(v);
+    if (state != 0 && state != VAT_STATE_FAULT && services_->any_valve_error() == 0) {
+        services_->view_state_set(v, view);
+        if (switchOff)
+            services_->switch_vat_off(v);
+    }
+}
+
+void FilterService::disposeStop() { CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_STOP, 0, vat()); }
+
+void FilterService::heatingDown()
+{
+    const std::uint8_t v = vat();
+    services_->sib_v_relay(v, 1);
+    services_->sib_set_point(v, 0);
+    services_->sib_blower(v, 1);
+    services_->vib_output_drive(v == RIGHT ? VIB_OUT_MONITOR_RIGHT : VIB_OUT_MONITOR_LEFT, 0);
+}
+
+void FilterService::stepTimeShow()
+{
+    services_->dispose_set_time(vat(), static_cast<std::uint16_t>(NVM_paramGetValue(FIB_STEP_TIMEOUT)));
+}
+
+void FilterService::stepTimeCountDown()
+{
+    std::uint32_t t = NVM_paramGetValue(FIB_STEP_TIMEOUT);
+    if (t != 0 && t != STEP_TIME_STOPPED)
+        NVM_paramSetValue(FIB_STEP_TIMEOUT, --t);
+    stepTimeShow();
+}
+
+void FilterService::disposeCompleted()
+{
+    const std::uint8_t v = vat();
+    services_->dispose_done(v);
+    endPost();
+    if (services_->vat_state(v) != 0 && services_->any_valve_error() == 0)
+        services_->switch_vat_off(v);
+    services_->view_state_set(v, 0);
+    services_->oil_life_reset(v);
+    NVM_paramSetValue(DISPOSE_CANCELLED_COUNT, 0);
+}
+
+void FilterService::disposeCancelRecord()
+{
+    if (disposeStep_ == 1) {
+        NVM_paramSetValue(OQS_DISPOSE_PENDING, 1);
+        FILTER_oqsTimeStamp();
+    }
+    if (services_->tpm_done() == 1)
+        NVM_paramAddValue(DISPOSE_CANCELLED_COUNT, 1);
+}
+
+QState FilterService::disposeCancelResume()
+{
+    const std::uint8_t v = vat();
+    disposeCancelRecord();
+    if (tpmDisplayPending.load() == 1) {
+        requestType_ = suspendedFilterKind.load();
+        disposeStop();
+        services_->dispose_close(v);
+        viewRestore(v);
+        services_->main_which_filter_set(requestType_);
+        services_->main_post(&kResumeFilling);
+        return tran(&FilterService::waitForDisposeExit);
+    }
+    services_->aif_stop();
+    disposeStop();
+    services_->dispose_close(v);
+    viewRestore(v);
+    endPost();
+    return tran(&FilterService::serviceIdle);
+}
+
+void FilterService::disposeCancelPowerOff(bool answerCancel)
+{
+    const std::uint8_t v = vat();
+    disposeCancelRecord();
+    disposeStop();
+    if (fillErrorSecondFill.load() == 1) {
+        services_->dispose_close(v);
+        endPost();
+        if (services_->vat_state(v) != 0 && services_->any_valve_error() == 0)
+            services_->switch_vat_off(v);
+        services_->view_state_set(v, 0);
+        tpmDisplayPending.store(0);
+    } else if (tpmDisplayPending.load() == 1) {
+        const std::uint8_t kind = suspendedFilterKind.load();
+        if (powerOffRequired.load() == 1 || kind == WHICH_FILTER__MAINT_OQS || kind == WHICH_FILTER__MAINT_OQS_BASIC) {
+            services_->main_post(&kPowerOff);
+        } else {
+            services_->aif_stop();
+            viewRestore(v);
+            services_->dispose_close(v);
+            endPost();
+        }
+        tpmDisplayPending.store(0);
+    } else {
+        services_->aif_stop();
+        viewRestore(v);
+        services_->dispose_close(v);
+        endPost();
+    }
+    if (answerCancel)
+        holdAnswer(ANSWER_CANCEL);
+    postSelf(&kIdleRequest);
+}
+
+FilterService::Refill FilterService::disposeButtonRequest()
+{
+    const std::uint8_t rotate = static_cast<std::uint8_t>(NVM_paramGetValue(ROTATE_SHORTENING));
+    const std::uint8_t system = static_cast<std::uint8_t>(NVM_paramGetValue(OIL_SYSTEM_TYPE));
+    services_->filter_countdown_reset(vat());
+    FILTER_oilStatusMark(vat());
+    if (rotate == 1) {
+        postSelf(&kRotate);
+        return Refill::Rotate;
+    }
+    if (system == OIL_SYSTEM_BULK) {
+        services_->oil_life_reset(vat());
+        return Refill::Bulk;
+    }
+    return system == OIL_SYSTEM_RESERVOIR ? Refill::Manual : Refill::None;
+}
+
+void FilterService::topOffAccount()
+{
+    RtcTimeDate now{};
+    services_->clock_now(&now);
+    FILTER_topOffSecondsAccount(topOffSeconds_, now);
+    topOffSeconds_ = 0;
+}
+
+// ---- frame ----------------------------------------------------------------------------------------
+
+QState FilterService::initial(QEvt const*) { return tran(&FilterService::serviceFilterTop); }
+
+QState FilterService::serviceFilterTop(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        for (QSignal s : kTopSubscriptions)
+            subscribe(s);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kTopSubscriptions)
+            unsubscribe(s);
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::serviceIdle);
+    case FIB_RESET_REQ_SIG:
+    case FIB_RESET_ANSWER_2_SIG:
+    case FIB_RESET_ANSWER_8_SIG:
+    case FIB_ERROR_STATUS_SIG:
+    case SYSTEM_CONFIG_SIG:
+    case FILTER_SERVICE_IDLE_REQ_SIG:
+        return tran(&FilterService::serviceIdle);
+    case FILTER_SERVICE_BULK_FILL_SIG:
+        return tran(&FilterService::bulkFillConfirmAfterRotate);
+    }
+    return super(&FilterService::top);
+}
+
+QState FilterService::serviceIdle(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        Filtration_State.store(0);
+        if (FilterMain* fm = FILTER_MAIN_getAO())
+            fm->tpmDoneSet(0);
+        idle_.store(true);
+        return handled();
+    case QSIG_EXIT:
+        idle_.store(false);
+        return handled();
+    case FILTER_SERVICE_REQUEST_SIG: {
+        const auto* r = static_cast<const FilterRequestEvt*>(e);
+        vat_.store(vatOf(r->vat));
+        requestType_ = r->kind;
+        const std::uint8_t v = vat();
+        switch (r->kind) {
+        case WHICH_FILTER__DISPOSE:
+            FILTER_countFilterPromptedOf(services_->main_vat());
+            switch (NVM_paramGetValue(WASTE_OIL_TYPE)) {
+            case 0:
+                return tran(&FilterService::disposeUnit);
+            case 1:
+                return tran(&FilterService::disposeBulk);
+            case 2:
+            case 3:
+                return tran(&FilterService::disposePending);
+            default:
+                break;
+            }
+            break;
+        case WHICH_FILTER__DTP:
+            FILTER_countFilterPromptedOf(services_->main_vat());
+            if (services_->vat_status(v) != 0)
+                return tran(&FilterService::switchOffVatForDrain);
+            return tran(&FilterService::sequencePending);
+        case WHICH_FILTER__FVFDP:
+            return tran(&FilterService::sequencePending);
+        case WHICH_FILTER__FVF_BULK:
+            services_->trigger_mode(1);
+            return tran(&FilterService::fillVatFromBulk);
+        case WHICH_FILTER__MTO:
+            services_->trigger_mode(1);
+            return tran(&FilterService::manualTopOff);
+        default:
+            break;
+        }
+        // Not served here: the main machine would wait in its hand-off with
+        // the board reserved until a reset. Stop the kind on the board and
+        // give the vat back.
+        UIC_TRACE("filter service kind %u (waste oil type %u) not served", r->kind,
+                  NVM_paramGetValue(WASTE_OIL_TYPE));
+        const std::uint8_t code = FILTER_stopCodeA(r->kind);
+        if (code != 0)
+            CAN_Send_FILTER_REQ_Cmd(code, ACTION_STOP, 0, v);
+        endPost();
+        return handled();
+    }
+    }
+    return super(&FilterService::serviceFilterTop);
+}
+
+// Sequences whose machines are not in the program yet (drain to pan, fill
+// from the drain pan): a stand-in that waits for a reset, a board error or a
+// system configuration, as the main machine's own pending state does.
+QState FilterService::sequencePending(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        UIC_TRACE("filter service kind %u: sequence not in the program", requestType_);
+        return handled();
+    }
+    return super(&FilterService::serviceFilterTop);
+}
+
+QState FilterService::switchOffVatForDrain(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->switch_vat_off(vat());
+        timeEvt_.armX(SWITCH_OFF_POLL_TICKS, SWITCH_OFF_POLL_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        services_->previous_view_set(vat(), services_->view_state_get(vat()));
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (services_->vat_status(vat()) != 0)
+            return handled();
+        return tran(&FilterService::sequencePending);
+    }
+    return super(&FilterService::serviceFilterTop);
+}
+
+QState FilterService::disposeAndRotate(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        disposeStep_ = 0;
+        disposeStartSteps();
+        return handled();
+    case QSIG_EXIT:
+        Filtration_State.store(0);
+        return handled();
+    case TRIG_DISPOSE_EXIT:
+        return tran(&FilterService::serviceIdle);
+    case TRIG_ROTATE_OIL_SIG:
+        // The rotation joins with its own machine; until then it waits here.
+        return tran(&FilterService::disposePending);
+    }
+    return super(&FilterService::serviceFilterTop);
+}
+
+QState FilterService::waitForDisposeExit(QEvt const* e)
+{
+    (void)e;
+    return super(&FilterService::disposeAndRotate);
+}
+
+// The wand disposals and the rotation: a stand-in like sequencePending, inside
+// the container so that 833 also ends it.
+QState FilterService::disposePending(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        UIC_TRACE("filter service disposal or rotation (waste oil type %u): sequence not in the program",
+                  NVM_paramGetValue(WASTE_OIL_TYPE));
+        return handled();
+    }
+    return super(&FilterService::disposeAndRotate);
+}
+
+// ---- disposal with the disposal unit ------------------------------------------------------------
+
+QState FilterService::disposeUnit(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        viewSave(vat(), VIEW_DISPOSE);
+        for (QSignal s : kDisposeUnitSubscriptions)
+            subscribe(s);
+        Filtration_State.store(1);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kDisposeUnitSubscriptions)
+            unsubscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        Filtration_State.store(0);
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::sduDisposeConfirm);
+    case FIB_REMOVE_PAN_SIG:
+        return tran(&FilterService::sduRemovePan);
+    case FIB_INSERT_PAN_SIG:
+        return tran(&FilterService::sduDisposeInsertPan);
+    case FIB_DISPOSING_SIG:
+        return tran(&FilterService::sduDisposing);
+    case FIB_DISPOSE_FINISHED_SIG:
+        return tran(&FilterService::sduButtonRequest);
+    case FIB_WAND_HOSE_CLOSE_SIG:
+        return tran(&FilterService::sduWandHoseClose);
+    }
+    return super(&FilterService::disposeAndRotate);
+}
+
+QState FilterService::sduDisposeConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (services_->tpm_done() == 1) {
+            disposeStep_ = 1;
+            NVM_paramSetValue(OQS_DISPOSE_PENDING, 1);
+            show(18);
+        } else {
+            show(0);
+        }
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        FILTER_countFilterConfirmedOf(services_->main_vat());
+        if (tpmDisplayPending.load() == 1) {
+            CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
+            return tran(&FilterService::sduWaitBoard);
+        }
+        return tran(&FilterService::sduRemovePanCheck);
+    case UI_BUTTON_CANCEL:
+        disposeCancelPowerOff(false);
+        return handled();
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduRemovePanCheck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
+        show(21);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+            return tran(&FilterService::sduPanEmptyConfirm);
+        return handled();
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduPanEmptyConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(19);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
+        return tran(&FilterService::sduWaitBoard);
+    case UI_BUTTON_CANCEL:
+        disposeStop();
+        services_->dispose_close(vat());
+        viewRestore(vat());
+        if (services_->tpm_done() == 1)
+            NVM_paramAddValue(DISPOSE_CANCELLED_COUNT, 1);
+        endPost();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduWaitBoard(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::sduInsertUnit);
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduInsertUnit(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(2);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        setPointSave(vat());
+        panExpected.store(PAN_CONSUMED);
+        heatingDown();
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::sduUnitInPlace);
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduUnitInPlace(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(3);
+        return handled();
+    case QSIG_EXIT:
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&FilterService::sduStartDispose);
+    case UI_BUTTON_CANCEL:
+        disposeCancelPowerOff(true);
+        return handled();
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduStartDispose(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(20);
+        return handled();
+    case QSIG_EXIT:
+        services_->filter_countdown_reset(vat());
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        disposeCancelPowerOff(true);
+        return handled();
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduDisposing(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->oil_life_reset(vat());
+        show(5);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        subscribe(TICK_1S_SIG);
+        stepTimeShow();
+        panExpected.store(PAN_CONSUMED);
+        services_->dispose_record(vat());
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        stepTimeCountDown();
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::sduVatEmptyCheck);
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduVatEmptyCheck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(6);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        services_->sib_v_relay(vat(), 0);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::sduCleanVatCompleted);
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduCleanVatCompleted(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(7);
+        subscribe(FIB_CLEAN_DONE_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_CLEAN_DONE_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_CLEAN_DONE_SIG:
+        return tran(&FilterService::sduAlert);
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduAlert(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(22);
+        services_->tune(TUNE_DISPOSE_ALERT, 1);
+        return handled();
+    case QSIG_EXIT:
+        services_->tune(TUNE_DISPOSE_ALERT, 0);
+        return handled();
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduButtonRequest(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(24);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        switch (disposeButtonRequest()) {
+        case Refill::Rotate:
+            return handled();
+        case Refill::Bulk:
+            return tran(&FilterService::sduWaitBulkFill);
+        default:
+            return tran(&FilterService::sduManualFill);
+        }
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduWaitBulkFill(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::bulkFillConfirmAfterRotate);
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduManualFill(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(8);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT: {
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        const std::uint8_t v = vat();
+        if (services_->vat_state(v) != 0 && services_->any_valve_error() == 0)
+            services_->switch_vat_off(v);
+        services_->view_state_set(v, 0);
+        endPost();
+        return handled();
+    }
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        disposeCompleted();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduRemovePan(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        show(12);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduDisposeInsertPan(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        show(14);
+        return handled();
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+QState FilterService::sduWandHoseClose(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        show(44);
+        return handled();
+    }
+    return super(&FilterService::disposeUnit);
+}
+
+// ---- disposal to the bulk tank ------------------------------------------------------------------
+
+QState FilterService::disposeBulk(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        viewSave(vat(), VIEW_DISPOSE);
+        for (QSignal s : kDisposeBulkSubscriptions)
+            subscribe(s);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kDisposeBulkSubscriptions)
+            unsubscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::bulkDisposeConfirm);
+    case FIB_DRAINING_SIG:
+        return tran(&FilterService::bulkDraining);
+    case FIB_DISPOSE_VALVE_CHECK_SIG:
+        return tran(&FilterService::bulkCloseDisposeValve);
+    case FIB_BUTTON_REQUEST_SIG:
+        switch (disposeButtonRequest()) {
+        case Refill::Rotate:
+            return handled();
+        case Refill::Bulk:
+            return tran(&FilterService::bulkFillConfirmAfterRotate);
+        case Refill::Manual:
+            return tran(&FilterService::bulkManualFill);
+        case Refill::None:
+            break;
+        }
+        break;
+    case FIB_INSERT_PAN_SIG:
+        return tran(&FilterService::bulkPanRemoved);
+    case FIB_DISPOSING_SIG:
+        return tran(&FilterService::bulkDisposing);
+    case FIB_OPEN_DISPOSE_VALVE_SIG:
+        return tran(&FilterService::bulkOpenDisposeValve);
+    case FIB_STATUS_58_SIG:
+        return tran(&FilterService::bulkReturnValveClosing);
+    case FIB_CLEAN_DONE_SIG:
+        return tran(&FilterService::bulkAlert);
+    case FIB_WAND_HOSE_CLOSE_SIG:
+        return tran(&FilterService::bulkWandHoseClose);
+    }
+    return super(&FilterService::disposeAndRotate);
+}
+
+QState FilterService::bulkDisposeConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (services_->tpm_done() == 1) {
+            disposeStep_ = 1;
+            NVM_paramSetValue(OQS_DISPOSE_PENDING, 1);
+            show(18);
+        } else {
+            show(0);
+        }
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        FILTER_countFilterConfirmedOf(services_->main_vat());
+        if (tpmDisplayPending.load() == 1)
+            return tran(&FilterService::bulkStartDispose);
+        return tran(&FilterService::bulkRemovePanCheck);
+    case UI_BUTTON_CANCEL:
+        return disposeCancelResume();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkRemovePanCheck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
+        show(21);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+            return tran(&FilterService::bulkPanEmptyConfirm);
+        return handled();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkPanEmptyConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(19);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&FilterService::bulkStartDispose);
+    case UI_BUTTON_CANCEL:
+        disposeStop();
+        services_->dispose_close(vat());
+        viewRestore(vat());
+        if (services_->tpm_done() == 1)
+            NVM_paramAddValue(DISPOSE_CANCELLED_COUNT, 1);
+        endPost();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkStartDispose(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(20);
+        return handled();
+    case QSIG_EXIT:
+        services_->filter_countdown_reset(vat());
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
+        heatingDown();
+        services_->oil_life_reset(vat());
+        return handled();
+    case UI_BUTTON_CANCEL:
+        return disposeCancelResume();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::bulkTankFullCheck);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkDraining(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(10);
+        subscribe(TICK_1S_SIG);
+        setPointSave(vat());
+        stepTimeCountDown();
+        panExpected.store(PAN_CONSUMED);
+        services_->dispose_record(vat());
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        stepTimeCountDown();
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::bulkVatEmpty);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkVatEmpty(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(6);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        services_->sib_v_relay(vat(), 0);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::bulkCleanComplete);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkCleanComplete(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(7);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkAlert(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(22);
+        services_->tune(TUNE_DISPOSE_ALERT, 1);
+        return handled();
+    case QSIG_EXIT:
+        services_->tune(TUNE_DISPOSE_ALERT, 0);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::bulkOpenDisposeValve);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkOpenDisposeValve(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        show(11);
+        return handled();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkDisposing(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(5);
+        stepTimeShow();
+        subscribe(FIB_REMOVE_PAN_SIG);
+        subscribe(TICK_1S_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_REMOVE_PAN_SIG);
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        stepTimeCountDown();
+        // At 0 the board is told the disposal's end every second until it
+        // reports its next step.
+        if (NVM_paramGetValue(FIB_STEP_TIMEOUT) == 0)
+            CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE_END, ACTION_STOP, 0, vat());
+        return handled();
+    case FIB_REMOVE_PAN_SIG:
+        return tran(&FilterService::bulkRemovePan);
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::bulkTankFullCheck);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkRemovePan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(12);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::bulkPanEmptyCheck);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkPanEmptyCheck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(13);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkTankFullCheck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(9);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        setPointSave(vat());
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        services_->sib_v_relay(vat(), 0);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG: {
+        const std::uint8_t v = vat();
+        services_->dispose_done(v);
+        endPost();
+        if (services_->vat_state(v) != 0)
+            services_->switch_vat_off(v);
+        services_->view_state_set(v, 0);
+        services_->oil_life_reset(v);
+        NVM_paramSetValue(DISPOSE_CANCELLED_COUNT, 0);
+        return tran(&FilterService::serviceIdle);
+    }
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkReturnValveClosing(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(23);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG: {
+        const std::uint8_t v = vat();
+        services_->dispose_done(v);
+        endPost();
+        if (services_->vat_state(v) != 0)
+            services_->switch_vat_off(v);
+        services_->view_state_set(v, 0);
+        return tran(&FilterService::serviceIdle);
+    }
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkManualFill(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(8);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        disposeCompleted();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkCloseDisposeValve(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        services_->drain_to_pan_show(vat(), 4);
+        return handled();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkWandHoseClose(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        services_->drain_to_pan_show(vat(), 13);
+        return handled();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkPanRemoved(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        services_->drain_to_pan_show(vat(), 2);
+        return handled();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+// ---- fill from bulk -------------------------------------------------------------------------------
+
+QState FilterService::fillVatFromBulk(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->view_state_set(vat(), VIEW_FILL_FROM_BULK);
+        for (QSignal s : kBulkFillSubscriptions)
+            subscribe(s);
+        if (services_->vat_state(vat()) != 0)
+            services_->sib_set_point(vat(), 0);
+        Filtration_State.store(1);
+        return handled();
+    case QSIG_EXIT:
+        endPost();
+        vatBack(vat(), 0, true);
+        for (QSignal s : kBulkFillSubscriptions)
+            unsubscribe(s);
+        Filtration_State.store(0);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::bulkFillConfirm);
+    case FIB_FILTER_COMPLETE_SIG:
+        services_->bulk_close(vat());
+        return tran(&FilterService::serviceIdle);
+    case FIB_DISPOSE_VALVE_CHECK_SIG:
+        return tran(&FilterService::bulkDisposeValveCheck);
+    case FIB_STOP_FILLING_SIG:
+        return tran(&FilterService::bulkStopFilling);
+    case FIB_PRESS_AND_HOLD_SIG:
+        return tran(&FilterService::bulkPressAndHold);
+    case FIB_STATUS_58_SIG:
+        return tran(&FilterService::bulkPrompt5);
+    case FIB_WAND_HOSE_CLOSE_SIG:
+        return tran(&FilterService::WandHoseCloseFillFromBulk);
+    }
+    return super(&FilterService::serviceFilterTop);
+}
+
+QState FilterService::bulkFillConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        bulkShow(0);
+        subscribe(FIB_REQUEST_REFUSED_SIG);
+        subscribe(FIB_REQUEST_ACCEPTED_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_REQUEST_REFUSED_SIG);
+        unsubscribe(FIB_REQUEST_ACCEPTED_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(REQ_FILL_FROM_BULK, ACTION_START, 0, vat());
+        return handled();
+    case UI_BUTTON_CANCEL:
+        CAN_Send_FILTER_REQ_Cmd(REQ_FILL_FROM_BULK, ACTION_STOP, 0, vat());
+        services_->bulk_close(vat());
+        return handled();
+    case FIB_REQUEST_ACCEPTED_SIG:
+        return tran(&FilterService::bulkFillAccepted);
+    case FIB_REQUEST_REFUSED_SIG:
+        endPost();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::bulkFillAccepted(QEvt const* e)
+{
+    (void)e;
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::bulkPressAndHold(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        holdReleased_ = 0;
+        subscribe(FIB_FILLING_SIG);
+        bulkShow(2);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILLING_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdReleased_ = 0;
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        // Released before the board fills: kept, so filling stops at once.
+        holdReleased_ = 1;
+        return handled();
+    case FIB_FILLING_SIG:
+        return tran(&FilterService::bulkFilling);
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::bulkFilling(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (holdReleased_ != 0) {
+            holdReleased_ = 0;
+            holdAnswer(ANSWER_CANCEL);
+        }
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::bulkStopFilling(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        bulkShow(3);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case FIB_STATUS_58_SIG:
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        bulkShow(6);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::bulkFillConfirmAfterRotate(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        bulkShow(0);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        disposeStop();
+        endPost();
+        services_->bulk_close(vat());
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::WandHoseCloseFillFromBulk(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        bulkShow(9);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::bulkDisposeValveCheck(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        bulkShow(1);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::bulkPrompt5(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        bulkShow(5);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+// ---- manual top-off -------------------------------------------------------------------------------
+
+QState FilterService::manualTopOff(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->view_state_set(vat(), VIEW_TOP_OFF);
+        Filtration_State.store(1);
+        topOffSeconds_ = 0;
+        holdReleased_ = 0;
+        return handled();
+    case QSIG_EXIT:
+        endPost();
+        vatBack(vat(), VIEW_TOP_OFF_END, false);
+        Filtration_State.store(0);
+        panExpected.store(PAN_CONSUMED);
+        topOffAccount();
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::mtoConfirm);
+    }
+    return super(&FilterService::serviceFilterTop);
+}
+
+QState FilterService::mtoConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        topOffShow(0);
+        subscribe(FIB_REQUEST_REFUSED_SIG);
+        subscribe(FIB_REQUEST_ACCEPTED_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_REQUEST_REFUSED_SIG);
+        unsubscribe(FIB_REQUEST_ACCEPTED_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(REQ_TOP_OFF, ACTION_START, 0, vat());
+        return tran(&FilterService::mtoConfirmWait);
+    case UI_BUTTON_CANCEL:
+        CAN_Send_FILTER_REQ_Cmd(REQ_TOP_OFF, ACTION_STOP, 0, vat());
+        services_->top_off_close(vat());
+        return tran(&FilterService::mtoConfirmWait);
+    case FIB_REQUEST_ACCEPTED_SIG:
+        return tran(&FilterService::mtoAccepted);
+    case FIB_REQUEST_REFUSED_SIG:
+        endPost();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::manualTopOff);
+}
+
+QState FilterService::mtoConfirmWait(QEvt const* e)
+{
+    switch (e->sig) {
+    case UI_BUTTON_CONFIRM:
+    case UI_BUTTON_CANCEL:
+        return handled();
+    }
+    return super(&FilterService::mtoConfirm);
+}
+
+QState FilterService::mtoAccepted(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_STATUS_58_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_STATUS_58_SIG);
+        return handled();
+    case FIB_STATUS_58_SIG:
+        return tran(&FilterService::mtoReady);
+    }
+    return super(&FilterService::manualTopOff);
+}
+
+QState FilterService::mtoReady(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_PRESS_AND_HOLD_SIG);
+        topOffShow(5);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_PRESS_AND_HOLD_SIG);
+        return handled();
+    case FIB_PRESS_AND_HOLD_SIG:
+        return tran(&FilterService::mtoPressAndHold);
+    }
+    return super(&FilterService::manualTopOff);
+}
+
+QState FilterService::mtoPressAndHold(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        holdReleased_ = 0;
+        subscribe(FIB_FILLING_SIG);
+        topOffShow(2);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILLING_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdReleased_ = 0;
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdReleased_ = 1;
+        return handled();
+    case FIB_FILLING_SIG:
+        return tran(&FilterService::mtoFilling);
+    }
+    return super(&FilterService::manualTopOff);
+}
+
+QState FilterService::mtoFilling(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_STOP_FILLING_SIG);
+        panExpected.store(PAN_CONSUMED);
+        pumpStart_ = nowSeconds();
+        if (holdReleased_ != 0) {
+            holdReleased_ = 0;
+            holdAnswer(ANSWER_CANCEL);
+        }
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_STOP_FILLING_SIG);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    case FIB_STOP_FILLING_SIG:
+        return tran(&FilterService::mtoContinue);
+    }
+    return super(&FilterService::manualTopOff);
+}
+
+QState FilterService::mtoContinue(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        topOffShow(3);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        subscribe(FIB_PRESS_AND_HOLD_SIG);
+        panExpected.store(PAN_CONSUMED);
+        pumpStop_ = nowSeconds();
+        // A clock set back during the run counts 0, never a huge run.
+        topOffSeconds_ = static_cast<std::uint16_t>(topOffSeconds_ + FILTER_secondsBetween(pumpStart_, pumpStop_));
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        unsubscribe(FIB_PRESS_AND_HOLD_SIG);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        services_->top_off_close(vat());
+        return tran(&FilterService::serviceIdle);
+    case FIB_PRESS_AND_HOLD_SIG:
+        return tran(&FilterService::mtoPressAndHold);
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        topOffShow(6);
+        return handled();
+    }
+    return super(&FilterService::manualTopOff);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+QActive* FILTER_SERVICE_getAO() { return g_object.load(); }
+
+FilterService* FILTER_SERVICE_object() { return g_object.load(); }
+
+void FILTER_SERVICE_init()
+{
+    if (g_storage.has_value())
+        return;
+    g_storage.emplace();
+}
+
+std::uint8_t FILTER_SERVICE_idleGet(QActive* fs)
+{
+    const FilterService* me = g_object.load();
+    if (fs == nullptr || me == nullptr || fs != me)
+        return 1;
+    return me->idle() ? 1 : 0;
+}
+
+void FILTER_SERVICE_request(std::uint32_t kind, std::uint8_t vat)
+{
+    FilterService* fs = g_object.load();
     if (fs == nullptr) {
-        UIC_TRACE("filter service request %u: waiting for the filter service", kind);
+        UIC_TRACE("filter service request %u vat %u: no filter service", kind, vat);
         return;
     }
-    QACTIVE_POST(fs, qf::new_event<FilterKindEvt>(FILTER_SERVICE_REQUEST_SIG, kind));
+    QACTIVE_POST(fs, qf::new_event<FilterRequestEvt>(FILTER_SERVICE_REQUEST_SIG, kind, vat, 0u));
 }
+
+void FILTER_SERVICE_setPointSave(std::uint8_t vat) { setPointSaveWith(liveServices(), vat); }
+void FILTER_SERVICE_setPointRestore(std::uint8_t vat) { setPointRestoreWith(liveServices(), vat); }
+void FILTER_SERVICE_viewSave(std::uint8_t vat, std::uint8_t view) { viewSaveWith(liveServices(), vat, view); }
+void FILTER_SERVICE_viewRestore(std::uint8_t vat) { viewRestoreWith(liveServices(), vat); }
+void FILTER_SERVICE_disposeStart() { disposeStartSteps(); }

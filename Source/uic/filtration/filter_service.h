@@ -1,22 +1,252 @@
 #pragma once
-// The filter service machine (disposal, filling, oil rotation). Only what the
-// valve-control and filtration main machines need so far; completed with the
-// filter service machine.
+// The filter service machine (FILTER_SERVICE): the oil-handling services that
+// are not a filtration. The filtration main machine reserves the filter board
+// for a vat and hands the request over (683 with kind and vat); the machine
+// walks the operator through the board's steps on the vat's service panel
+// and gives the vat back with FILTER_END_SIG (705). Built here: the frame
+// (idle dispatch, the switch-off before a drain, the disposal container and
+// its shared steps), the disposal with the disposal unit, the disposal to the
+// bulk tank, the fill from bulk and the manual top-off. Drain to pan, fill
+// from the drain pan, the wand disposals and the oil rotation wait in
+// `sequencePending` until their machines join.
+//
+// What the machine calls outside goes through FilterServiceServices (program
+// defaults call the owners by name; tests replace them).
 
+#include "filtration/filter_main.h"
+#include "platform/rtc.h"
 #include "qf/qf.h"
 
+#include <atomic>
 #include <cstdint>
 
-// The machine; nullptr while it does not exist. A stand-in until the machine
-// is built.
+// ---- signals -------------------------------------------------------------------------------------
+// Board statuses the sequences take (published by the CAN side).
+inline constexpr QSignal FIB_DRAINING_SIG = 249;          // status 3
+inline constexpr QSignal FIB_FILLING_SIG = 252;           // status 8
+inline constexpr QSignal FIB_REMOVE_PAN_SIG = 260;        // status 32
+inline constexpr QSignal FIB_DISPOSE_VALVE_CHECK_SIG = 268;  // status 21
+inline constexpr QSignal FIB_STOP_FILLING_SIG = 282;      // status 7
+inline constexpr QSignal FIB_PRESS_AND_HOLD_SIG = 293;    // status 41
+inline constexpr QSignal FIB_STATUS_58_SIG = 294;         // status 58
+inline constexpr QSignal FIB_CLEAN_DONE_SIG = 393;        // status 68
+inline constexpr QSignal FIB_DISPOSE_FINISHED_SIG = 401;  // status 73
+inline constexpr QSignal FIB_STATUS_78_SIG = 407;
+inline constexpr QSignal FIB_WAND_HOSE_CLOSE_SIG = 408;   // status 79
+inline constexpr QSignal FILTER_SERVICE_TIMEOUT_SIG = 316;
+inline constexpr QSignal FILTER_RESUME_FILLING_SIG = 831;
+inline constexpr QSignal TRIG_DISPOSE_EXIT = 833;
+inline constexpr QSignal FILTER_SERVICE_IDLE_REQ_SIG = 840;
+inline constexpr QSignal TRIG_ROTATE_OIL_SIG = 841;
+inline constexpr QSignal FILTER_SERVICE_BULK_FILL_SIG = 842;
+
+// View states of the service panels.
+inline constexpr std::uint8_t VIEW_DISPOSE = 9;
+inline constexpr std::uint8_t VIEW_DRAIN_TO_PAN = 10;
+inline constexpr std::uint8_t VIEW_FILL_FROM_PAN = 11;
+inline constexpr std::uint8_t VIEW_FILL_FROM_BULK = 12;
+inline constexpr std::uint8_t VIEW_TOP_OFF = 15;
+
+// ---- services ------------------------------------------------------------------------------------
+// Vats are 0 (left) and 1 (right); prompts are the panels' prompt numbers.
+struct FilterServiceServices {
+    // The vat's service panels (panel glue).
+    void (*dispose_show)(std::uint8_t vat, std::uint8_t prompt);
+    void (*dispose_close)(std::uint8_t vat);
+    void (*dispose_done)(std::uint8_t vat);
+    void (*dispose_set_time)(std::uint8_t vat, std::uint16_t seconds);
+    void (*drain_to_pan_show)(std::uint8_t vat, std::uint8_t prompt);
+    void (*bulk_show)(std::uint8_t vat, std::uint8_t prompt);
+    void (*bulk_close)(std::uint8_t vat);
+    void (*top_off_show)(std::uint8_t vat, std::uint8_t prompt);
+    void (*top_off_close)(std::uint8_t vat);
+    void (*trigger_mode)(std::uint32_t mode);
+    void (*filter_countdown_reset)(std::uint8_t vat);  // cooks and time to filter reloaded
+    // The vat.
+    std::uint8_t (*vat_state)(std::uint8_t vat);        // the VAT machine's state
+    std::uint32_t (*vat_status)(std::uint8_t vat);      // the vat manager's state
+    std::int32_t (*set_point)(std::uint8_t vat);
+    void (*vat_set_point_set)(std::uint8_t vat, std::uint16_t degrees);
+    std::uint8_t (*view_state_get)(std::uint8_t vat);
+    void (*view_state_set)(std::uint8_t vat, std::uint8_t state);
+    std::uint8_t (*previous_view_get)(std::uint8_t vat);
+    void (*previous_view_set)(std::uint8_t vat, std::uint8_t state);
+    void (*switch_vat_off)(std::uint8_t vat);
+    std::uint8_t (*any_valve_error)();
+    // Its heating board and the valve board.
+    void (*sib_v_relay)(std::uint8_t vat, std::uint8_t on);
+    void (*sib_set_point)(std::uint8_t vat, std::uint16_t value);
+    void (*sib_blower)(std::uint8_t vat, std::uint8_t on);
+    void (*vib_output_drive)(std::uint8_t output, std::uint8_t on);
+    // The filtration main machine and the filter board object.
+    void (*main_post)(QEvt const* e);
+    std::uint8_t (*tpm_done)();
+    std::uint8_t (*main_vat)();
+    void (*main_which_filter_set)(std::uint32_t kind);
+    void (*aif_stop)();
+    // Audio, the clock, the oil-life bookkeeping.
+    void (*tune)(std::uint32_t tune, std::uint8_t on);
+    void (*clock_now)(RtcTimeDate* out);
+    void (*dispose_record)(std::uint8_t vat);
+    void (*oil_life_reset)(std::uint8_t vat);
+};
+const FilterServiceServices& FILTER_SERVICE_programServices();
+
+// Module values the other filtration machines set for a disposal: the kind
+// of the filtration an oil-quality disposal interrupted, and whether the vat
+// is powered off after the disposal.
+extern std::atomic<std::uint8_t> suspendedFilterKind;
+extern std::atomic<std::uint8_t> powerOffRequired;
+
+class FilterService : public QActive {
+public:
+    explicit FilterService(const FilterServiceServices* services = nullptr);
+    ~FilterService();
+    FilterService(const FilterService&) = delete;
+    FilterService& operator=(const FilterService&) = delete;
+
+    std::uint8_t vat() const { return vat_.load(); }
+    std::uint32_t requestType() const { return requestType_; }
+    std::uint8_t disposeStep() const { return disposeStep_; }
+    std::uint16_t topOffSeconds() const { return topOffSeconds_; }
+    bool idle() const { return idle_.load(); }
+    const FilterServiceServices& services() const { return *services_; }
+
+    // The shared steps every service uses (the other services' machines call
+    // them with their vat).
+    void setPointSave(std::uint8_t vat);
+    void setPointRestore(std::uint8_t vat);
+    void viewSave(std::uint8_t vat, std::uint8_t view);
+    void viewRestore(std::uint8_t vat);
+    // A fill's end: the vat back to its prior state (view `view`, switched
+    // off when `switchOff`) when it is on, not faulted and no valve is in error.
+    void vatBack(std::uint8_t vat, std::uint8_t view, bool switchOff);
+
+private:
+    QState initial(QEvt const* e);
+    QState serviceFilterTop(QEvt const* e);
+    QState serviceIdle(QEvt const* e);
+    QState sequencePending(QEvt const* e);
+    QState switchOffVatForDrain(QEvt const* e);
+    QState disposeAndRotate(QEvt const* e);
+    QState waitForDisposeExit(QEvt const* e);
+    QState disposePending(QEvt const* e);
+    // Disposal with the disposal unit.
+    QState disposeUnit(QEvt const* e);
+    QState sduDisposeConfirm(QEvt const* e);
+    QState sduRemovePanCheck(QEvt const* e);
+    QState sduPanEmptyConfirm(QEvt const* e);
+    QState sduWaitBoard(QEvt const* e);
+    QState sduInsertUnit(QEvt const* e);
+    QState sduUnitInPlace(QEvt const* e);
+    QState sduStartDispose(QEvt const* e);
+    QState sduDisposing(QEvt const* e);
+    QState sduVatEmptyCheck(QEvt const* e);
+    QState sduCleanVatCompleted(QEvt const* e);
+    QState sduAlert(QEvt const* e);
+    QState sduButtonRequest(QEvt const* e);
+    QState sduWaitBulkFill(QEvt const* e);
+    QState sduManualFill(QEvt const* e);
+    QState sduRemovePan(QEvt const* e);
+    QState sduDisposeInsertPan(QEvt const* e);
+    QState sduWandHoseClose(QEvt const* e);
+    // Disposal to the bulk tank.
+    QState disposeBulk(QEvt const* e);
+    QState bulkDisposeConfirm(QEvt const* e);
+    QState bulkRemovePanCheck(QEvt const* e);
+    QState bulkPanEmptyConfirm(QEvt const* e);
+    QState bulkStartDispose(QEvt const* e);
+    QState bulkDraining(QEvt const* e);
+    QState bulkVatEmpty(QEvt const* e);
+    QState bulkCleanComplete(QEvt const* e);
+    QState bulkAlert(QEvt const* e);
+    QState bulkOpenDisposeValve(QEvt const* e);
+    QState bulkDisposing(QEvt const* e);
+    QState bulkRemovePan(QEvt const* e);
+    QState bulkPanEmptyCheck(QEvt const* e);
+    QState bulkTankFullCheck(QEvt const* e);
+    QState bulkReturnValveClosing(QEvt const* e);
+    QState bulkManualFill(QEvt const* e);
+    QState bulkCloseDisposeValve(QEvt const* e);
+    QState bulkWandHoseClose(QEvt const* e);
+    QState bulkPanRemoved(QEvt const* e);
+    // Fill from bulk.
+    QState fillVatFromBulk(QEvt const* e);
+    QState bulkFillConfirm(QEvt const* e);
+    QState bulkFillAccepted(QEvt const* e);
+    QState bulkPressAndHold(QEvt const* e);
+    QState bulkFilling(QEvt const* e);
+    QState bulkStopFilling(QEvt const* e);
+    QState bulkFillConfirmAfterRotate(QEvt const* e);
+    QState WandHoseCloseFillFromBulk(QEvt const* e);
+    QState bulkDisposeValveCheck(QEvt const* e);
+    QState bulkPrompt5(QEvt const* e);
+    // Manual top-off.
+    QState manualTopOff(QEvt const* e);
+    QState mtoConfirm(QEvt const* e);
+    QState mtoConfirmWait(QEvt const* e);
+    QState mtoAccepted(QEvt const* e);
+    QState mtoReady(QEvt const* e);
+    QState mtoPressAndHold(QEvt const* e);
+    QState mtoFilling(QEvt const* e);
+    QState mtoContinue(QEvt const* e);
+
+    // The shared disposal steps.
+    void disposeCompleted();
+    void disposeCancelRecord();
+    QState disposeCancelResume();
+    void disposeCancelPowerOff(bool answerCancel);
+    enum class Refill : std::uint8_t { Rotate, Bulk, Manual, None };
+    Refill disposeButtonRequest();
+    void disposeStop();
+    void heatingDown();
+    void stepTimeShow();
+    void stepTimeCountDown();
+    void topOffAccount();
+    std::int64_t nowSeconds() const;
+
+    void show(std::uint8_t prompt) { services_->dispose_show(vat(), prompt); }
+    void bulkShow(std::uint8_t prompt) { services_->bulk_show(vat(), prompt); }
+    void topOffShow(std::uint8_t prompt) { services_->top_off_show(vat(), prompt); }
+    void endPost();
+    void postSelf(QEvt const* e) { QACTIVE_POST(this, e); }
+    void holdAnswer(std::uint16_t answer);
+
+    const FilterServiceServices* services_;
+    std::atomic<std::uint8_t> vat_{1};
+    std::uint32_t requestType_ = 0;
+    QTimeEvt timeEvt_{this, FILTER_SERVICE_TIMEOUT_SIG};
+    std::uint8_t promptPending_ = 0;
+    std::int16_t countdown_ = 0;
+    std::uint8_t disposeStep_ = 0;
+    std::atomic<bool> idle_{false};
+    // Manual top-off: pump seconds of this top-off and the current pump run.
+    std::uint16_t topOffSeconds_ = 0;
+    std::int64_t pumpStart_ = 0;
+    std::int64_t pumpStop_ = 0;
+    // The hold button was released before the board reported filling.
+    std::uint8_t holdReleased_ = 0;
+};
+
+// The machine; nullptr while it does not exist.
 QActive* FILTER_SERVICE_getAO();
-// Builds the machine; FILTER_init calls it once. A stand-in: nothing is built
-// until the machine exists.
+FilterService* FILTER_SERVICE_object();
+// Builds the program's machine; FILTER_init calls it once.
 void FILTER_SERVICE_init();
 // 1 while the machine rests in its idle state; a missing machine is idle.
 std::uint8_t FILTER_SERVICE_idleGet(QActive* fs);
 // The filtration main machine's hand-off: FILTER_SERVICE_REQUEST_SIG (683)
-// with the kind. While the machine does not exist the request is traced as
-// "filter service request <kind>: waiting for the filter service" and the
-// main machine waits in its hand-off for the end, the idle signal or a reset.
-void FILTER_SERVICE_request(std::uint32_t kind);
+// with the kind and the vat. Traced when the machine does not exist.
+void FILTER_SERVICE_request(std::uint32_t kind, std::uint8_t vat);
+
+// The shared steps for the other services: the vat's set point saved (and
+// the heating board's taken to 0 while the vat runs) and given back, its
+// view saved as the previous one with the service's view shown, and given
+// back. They use the running machine's services (the program's without one).
+void FILTER_SERVICE_setPointSave(std::uint8_t vat);
+void FILTER_SERVICE_setPointRestore(std::uint8_t vat);
+void FILTER_SERVICE_viewSave(std::uint8_t vat, std::uint8_t view);
+void FILTER_SERVICE_viewRestore(std::uint8_t vat);
+// The disposal container's start: the disposal step cleared, filtration
+// state 0 and the rotate-oil valves request cleared.
+void FILTER_SERVICE_disposeStart();

@@ -21,6 +21,7 @@
 #include "control/vib_board.h"
 #include "filtration/filter_board.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_service.h"
 #include "filtration/valve_control.h"
 #include "platform/serial.h"
 #include "platform/tasks.h"
@@ -130,7 +131,7 @@ constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"filter board", 15, 15, 24, 0, FIB_Init_Manager, FIB_GetAO, vib_start},
     {"main supervisor", 16, 16, 24, 0, MAIN_Init_Manager, main_supervisor, nullptr},
     {"filtration main machine", 17, 17, 16, 5, FILTER_init, filter_main_get, nullptr},
-    {"filter service machine", 18, 18, 16, 5, nullptr, nullptr, nullptr},
+    {"filter service machine", 18, 18, 16, 5, nullptr, FILTER_SERVICE_getAO, nullptr},
     {"deep clean, vat 1", 19, 19, 16, 15, nullptr, nullptr, nullptr},
     {"deep clean, vat 0", 0, 20, 16, 17, nullptr, nullptr, nullptr},
     {"deep-clean exit, vat 0", 0, 21, 16, 18, nullptr, nullptr, nullptr},

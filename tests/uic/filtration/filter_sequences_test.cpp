@@ -7,6 +7,7 @@
 #include "control/vat_signals.h"
 #include "filtration/auto_filter.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_service.h"
 #include "filtration/filtration_signals.h"
 #include "filtration/deep_clean.h"
 #include "params/daily_stats.h"
@@ -126,6 +127,23 @@ FilterMainServices test_services()
 }
 const FilterMainServices kServices = test_services();
 
+// The filter service's shared steps (view and set point saved and given back)
+// on the same world.
+FilterServiceServices service_services()
+{
+    FilterServiceServices s = FILTER_SERVICE_programServices();
+    s.vat_state = [](std::uint8_t v) { return g.vat_state.at(v); };
+    s.set_point = [](std::uint8_t) -> std::int32_t { return 350; };
+    s.vat_set_point_set = [](std::uint8_t v, std::uint16_t d) { note("set point " + n(v) + " " + n(d)); };
+    s.sib_set_point = [](std::uint8_t v, std::uint16_t sp) { note("heat " + n(v) + " " + n(sp)); };
+    s.view_state_set = [](std::uint8_t v, std::uint8_t st) { g.view.at(v) = st; };
+    s.view_state_get = [](std::uint8_t v) { return g.view.at(v); };
+    s.previous_view_set = [](std::uint8_t v, std::uint8_t st) { g.previous.at(v) = st; };
+    s.previous_view_get = [](std::uint8_t v) { return g.previous.at(v); };
+    return s;
+}
+const FilterServiceServices kServiceServices = service_services();
+
 class SequenceTest : public ::testing::Test {
 protected:
     SequenceTest()
@@ -213,6 +231,7 @@ protected:
     TempRoot root;
     CanCapture can;
     qf_test::Deterministic fw;
+    FilterService fs{&kServiceServices};
     FilterMain fm{&kServices};
 };
 

@@ -1,0 +1,950 @@
+// The filter service machine in the deterministic framework, its world
+// recorded and its CAN frames captured: the idle dispatch, the ends by a
+// board reset, a board error or a system configuration, the disposal cancels
+// and the refill choice, the disposal with the disposal unit and to the bulk
+// tank, the fill from bulk and the manual top-off with its accounting.
+
+#include "can/can_signals.h"
+#include "can/fib_messages.h"
+#include "control/vat_signals.h"
+#include "filtration/filter_main.h"
+#include "filtration/filter_service.h"
+#include "filtration/filtration_signals.h"
+#include "params/daily_stats.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "params/settings_files.h"
+#include "platform/platform_signals.h"
+#include "qf/qf_test.h"
+#include "testkit/can_capture.h"
+#include "testkit/temp_root.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t ID_FILTER_REQUEST = 0x25;
+constexpr std::uint32_t ID_FILTER_RESPONSE = 0x29;
+constexpr std::uint32_t ID_ROTATE_VALVES = 0x19F;
+constexpr std::uint32_t ID_SINCE_TOP_OFF = 0x341;
+constexpr ParamId DISPOSE_CANCELLED = 281;
+constexpr ParamId ATO_HOUR = 237;
+constexpr ParamId ATO_DAY = 238;
+constexpr ParamId ATO_DISPOSE = 239;
+constexpr ParamId OQS_LAST_TIME = 116;
+
+struct World {
+    std::array<std::uint8_t, 2> vat_state{3, 3};
+    std::array<std::uint32_t, 2> vat_status{0, 0};
+    std::array<std::uint8_t, 2> view{2, 2};
+    std::array<std::uint8_t, 2> previous{0, 0};
+    std::uint8_t valve_error = 0;
+    std::uint8_t tpm_done = 0;
+    std::uint8_t main_vat = 1;
+    RtcTimeDate now{0, 0, 12, 14, 3, 24, 5};
+    std::vector<std::string> log;
+};
+World g;
+
+void note(std::string s) { g.log.push_back(std::move(s)); }
+std::string n(unsigned v) { return std::to_string(v); }
+
+FilterServiceServices test_services()
+{
+    FilterServiceServices s = FILTER_SERVICE_programServices();
+    s.dispose_show = [](std::uint8_t v, std::uint8_t p) { note("dispose " + n(v) + " " + n(p)); };
+    s.dispose_close = [](std::uint8_t v) { note("dispose closed " + n(v)); };
+    s.dispose_done = [](std::uint8_t v) { note("dispose done " + n(v)); };
+    s.dispose_set_time = [](std::uint8_t, std::uint16_t t) { note("time " + n(t)); };
+    s.drain_to_pan_show = [](std::uint8_t v, std::uint8_t p) { note("drain panel " + n(v) + " " + n(p)); };
+    s.bulk_show = [](std::uint8_t v, std::uint8_t p) { note("bulk " + n(v) + " " + n(p)); };
+    s.bulk_close = [](std::uint8_t v) { note("bulk closed " + n(v)); };
+    s.top_off_show = [](std::uint8_t v, std::uint8_t p) { note("top-off " + n(v) + " " + n(p)); };
+    s.top_off_close = [](std::uint8_t v) { note("top-off closed " + n(v)); };
+    s.trigger_mode = [](std::uint32_t m) { note("trigger " + n(m)); };
+    s.filter_countdown_reset = [](std::uint8_t v) { note("countdown " + n(v)); };
+    s.vat_state = [](std::uint8_t v) { return g.vat_state.at(v); };
+    s.vat_status = [](std::uint8_t v) { return g.vat_status.at(v); };
+    s.set_point = [](std::uint8_t) -> std::int32_t { return 350; };
+    s.vat_set_point_set = [](std::uint8_t v, std::uint16_t d) { note("set point " + n(v) + " " + n(d)); };
+    s.view_state_get = [](std::uint8_t v) { return g.view.at(v); };
+    s.view_state_set = [](std::uint8_t v, std::uint8_t st) {
+        g.view.at(v) = st;
+        note("view " + n(v) + " " + n(st));
+    };
+    s.previous_view_get = [](std::uint8_t v) { return g.previous.at(v); };
+    s.previous_view_set = [](std::uint8_t v, std::uint8_t st) { g.previous.at(v) = st; };
+    s.switch_vat_off = [](std::uint8_t v) { note("vat off " + n(v)); };
+    s.any_valve_error = [] { return g.valve_error; };
+    s.sib_v_relay = [](std::uint8_t v, std::uint8_t on) { note("v relay " + n(v) + " " + n(on)); };
+    s.sib_set_point = [](std::uint8_t v, std::uint16_t sp) { note("sib set point " + n(v) + " " + n(sp)); };
+    s.sib_blower = [](std::uint8_t v, std::uint8_t on) { note("blower " + n(v) + " " + n(on)); };
+    s.vib_output_drive = [](std::uint8_t o, std::uint8_t on) { note("output " + n(o) + " " + n(on)); };
+    s.main_post = [](QEvt const* e) { note("main " + n(e->sig)); };
+    s.tpm_done = [] { return g.tpm_done; };
+    s.main_vat = [] { return g.main_vat; };
+    s.main_which_filter_set = [](std::uint32_t k) { note("which filter " + n(k)); };
+    s.aif_stop = [] { note("aif stop"); };
+    s.tune = [](std::uint32_t t, std::uint8_t on) { note("tune " + n(t) + " " + n(on)); };
+    s.clock_now = [](RtcTimeDate* out) { *out = g.now; };
+    s.dispose_record = [](std::uint8_t v) { note("disposal recorded " + n(v)); };
+    s.oil_life_reset = [](std::uint8_t v) { note("oil life reset " + n(v)); };
+    return s;
+}
+const FilterServiceServices kServices = test_services();
+
+class FilterServiceTest : public ::testing::Test {
+protected:
+    FilterServiceTest()
+    {
+        nvm_reset_memory();
+        g = World{};
+        tpmDisplayPending.store(0);
+        fillErrorSecondFill.store(0);
+        powerOffRequired.store(0);
+        suspendedFilterKind.store(0);
+        fw.start(fs, 18, 16);
+        fw.settle();
+        clear();
+    }
+    ~FilterServiceTest() override { nvm_reset_memory(); }
+
+    void clear()
+    {
+        can.clear();
+        g.log.clear();
+    }
+    void publish(QSignal sig)
+    {
+        static std::map<QSignal, QEvt> events;
+        events.try_emplace(sig, QEvt{sig, 0, 0});
+        QF_publish_(&events.at(sig));
+        fw.settle();
+    }
+    void post(QSignal sig)
+    {
+        static std::map<QSignal, QEvt> events;
+        events.try_emplace(sig, QEvt{sig, 0, 0});
+        QACTIVE_POST(&fs, &events.at(sig));
+        fw.settle();
+    }
+    void confirm() { post(UI_BUTTON_CONFIRM); }
+    void cancel() { post(UI_BUTTON_CANCEL); }
+    void request(std::uint32_t kind, std::uint8_t vat = 1)
+    {
+        FILTER_SERVICE_request(kind, vat);
+        fw.settle();
+    }
+    bool logged(const std::string& s) const { return std::find(g.log.begin(), g.log.end(), s) != g.log.end(); }
+    std::size_t count(const std::string& s) const
+    {
+        return static_cast<std::size_t>(std::count(g.log.begin(), g.log.end(), s));
+    }
+    // Filter requests as "kind action", answers as "answer n".
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> out;
+        for (const CanMsg& m : can.frames(ID_FILTER_REQUEST))
+            out.push_back(n(m.data[1]) + " " + n(m.data[2]));
+        return out;
+    }
+    std::vector<std::string> answers() const
+    {
+        std::vector<std::string> out;
+        for (const CanMsg& m : can.frames(ID_FILTER_RESPONSE))
+            out.push_back(n(static_cast<unsigned>(m.data[1] | (m.data[2] << 8))));
+        return out;
+    }
+    void clockAt(std::uint8_t minute, std::uint8_t second)
+    {
+        g.now.minute = minute;
+        g.now.second = second;
+    }
+
+    // A disposal with the disposal unit up to the board's disposing step.
+    void unitToDisposing()
+    {
+        request(WHICH_FILTER__DISPOSE);
+        confirm();
+        NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+        fw.tick(25);
+        confirm();                        // pan empty: dispose start
+        publish(FIB_BUTTON_REQUEST_SIG);  // insert the unit
+        publish(FIB_BUTTON_REQUEST_SIG);  // unit in place?
+        confirm();                        // start the disposal
+        confirm();                        // answer confirm to the board
+        publish(FIB_DISPOSING_SIG);
+    }
+
+    TempRoot root;
+    CanCapture can;
+    qf_test::Deterministic fw;
+    FilterService fs{&kServices};
+};
+
+// ---- idle dispatch --------------------------------------------------------------------------------
+
+// Kind by waste type by the vat's state. A kind idle does not serve ends at
+// once: the kind's stop (when it has one), 705, the machine still idle.
+TEST_F(FilterServiceTest, IdleDispatchByKindWasteTypeAndVatState)
+{
+    struct Case {
+        std::uint32_t kind;
+        std::uint8_t waste;
+        std::uint32_t status;
+        const char* first;  // what the service shows or does first ("" nothing)
+        bool idle;
+        bool ended;
+        std::vector<std::string> stops;
+        std::uint32_t filtrations;  // today's filtrations of vat 1
+    };
+    const Case cases[] = {
+        {5, 0, 0, "dispose 1 0", false, false, {"0 0 0"}, 1},
+        {5, 1, 0, "dispose 1 0", false, false, {"0 0 0"}, 1},
+        {5, 2, 0, "", false, false, {"0 0 0"}, 1},
+        {5, 3, 0, "", false, false, {"0 0 0"}, 1},
+        {5, 4, 0, "", true, true, {"5 2"}, 1},
+        {5, 255, 0, "", true, true, {"5 2"}, 1},
+        {6, 0, 3, "vat off 1", false, false, {}, 1},
+        {6, 0, 0, "", false, false, {}, 1},
+        {7, 0, 0, "", false, false, {}, 0},
+        {8, 0, 0, "bulk 1 0", false, false, {}, 0},
+        {20, 0, 0, "top-off 1 0", false, false, {}, 0},
+        {10, 0, 0, "", true, true, {}, 0},
+        {11, 0, 0, "", true, true, {"11 2"}, 0},
+        {3, 0, 0, "", true, true, {"3 2"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("kind " + n(c.kind) + " waste " + n(c.waste) + " status " + n(c.status));
+        publish(FIB_RESET_ANSWER_2_SIG);
+        nvm_reset_memory();
+        clear();
+        NVM_paramSetValue(WASTE_OIL_TYPE, c.waste);
+        g.vat_status = {c.status, c.status};
+        request(c.kind);
+        if (c.first[0] != 0) {
+            EXPECT_TRUE(logged(c.first));
+        }
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), c.idle ? 1 : 0);
+        EXPECT_EQ(count("main 705"), c.ended ? 1u : 0u);
+        std::vector<std::string> sent = requests();
+        // The disposal container clears the rotation valves (its own frame).
+        if (c.kind == 5 && c.waste <= 3) {
+            EXPECT_EQ(can.frames(ID_ROTATE_VALVES).size(), 1u);
+        } else {
+            EXPECT_EQ(sent, c.stops);
+        }
+        EXPECT_EQ(NVM_dailyStatsGetValue(7), c.filtrations);
+    }
+}
+
+TEST_F(FilterServiceTest, ADrainRequestForAHeatingVatWaitsForTheVatToBeOffAndSavesItsView)
+{
+    g.vat_status[1] = 3;
+    g.view[1] = 4;
+    request(WHICH_FILTER__DTP);
+    EXPECT_TRUE(logged("vat off 1"));
+    fw.tick(100);
+    EXPECT_EQ(g.previous[1], 0);  // still waiting: nothing saved yet
+    g.vat_status[1] = 0;
+    fw.tick(100);
+    EXPECT_EQ(g.previous[1], 4);
+    EXPECT_EQ(NVM_dailyStatsGetValue(7), 1u);
+    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+}
+
+TEST_F(FilterServiceTest, ASecondRequestWhileAServiceRunsIsIgnoredAndTheDisposeExitOnlyEndsADisposal)
+{
+    request(WHICH_FILTER__FVF_BULK);
+    clear();
+    request(WHICH_FILTER__MTO, 0);
+    EXPECT_TRUE(g.log.empty());
+    post(TRIG_DISPOSE_EXIT);
+    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+    publish(FIB_RESET_ANSWER_2_SIG);
+    post(TRIG_DISPOSE_EXIT);
+    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+}
+
+// ---- ends by the board or a configuration --------------------------------------------------------
+
+// Each service mid-way, ended by each of the reset answers, the board error
+// and the system configuration: the machine is idle and the service's exit
+// has run.
+TEST_F(FilterServiceTest, EveryServiceEndedMidWayRunsItsExits)
+{
+    struct Service {
+        const char* name;
+        std::uint32_t kind;
+        std::uint8_t waste;
+        std::size_t ends;       // 705 posted by the exits
+        bool vatBack;           // the vat's view and power are given back
+        bool accounted;         // top-off seconds accounted
+    };
+    const Service services[] = {
+        {"disposal unit", 5, 0, 0, false, false},
+        {"bulk tank", 5, 1, 0, false, false},
+        {"fill from bulk", 8, 0, 1, true, false},
+        {"top-off", 20, 0, 1, true, true},
+    };
+    for (QSignal end : {FIB_RESET_REQ_SIG, FIB_RESET_ANSWER_2_SIG, FIB_RESET_ANSWER_8_SIG, FIB_ERROR_STATUS_SIG,
+                        SYSTEM_CONFIG_SIG}) {
+        for (const Service& s : services) {
+            SCOPED_TRACE(std::string(s.name) + " ended by " + n(end));
+            nvm_reset_memory();
+            NVM_paramSetValue(WASTE_OIL_TYPE, s.waste);
+            request(s.kind);
+            confirm();
+            publish(FIB_REQUEST_ACCEPTED_SIG);
+            EXPECT_EQ(Filtration_State.load(), s.kind == 5 && s.waste == 1 ? 0 : 1);
+            panExpected.store(0);
+            clear();
+            publish(end);
+            EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+            EXPECT_EQ(Filtration_State.load(), 0);
+            EXPECT_EQ(panExpected.load(), 2);
+            EXPECT_EQ(count("main 705"), s.ends);
+            // Only the fills give the vat back; the disposals leave its view.
+            EXPECT_EQ(logged("vat off 1"), s.kind == 8);
+            EXPECT_EQ(logged("view 1 3"), s.kind == 20);
+            EXPECT_EQ(logged("view 1 0"), s.kind == 8);
+            EXPECT_EQ(can.frames(ID_SINCE_TOP_OFF).size(), s.accounted ? 1u : 0u);
+            (void)s.vatBack;
+        }
+    }
+}
+
+// ---- the disposal cancels ------------------------------------------------------------------------
+
+// The cancel at the first prompt of the disposal-unit disposal: the
+// bookkeeping, then by the second filling, an interrupted filtration (power
+// off or hand back) or a plain end; the machine idles by its own request.
+TEST_F(FilterServiceTest, TheCancelWithThePowerOffCheck)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t tpmDone, tpmPending, secondFill, powerOff, suspended;
+        std::vector<std::string> main;  // posts to the main machine
+        bool aifStop, viewBack, vatOff;
+        std::uint32_t cancelled, pending;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 0, 0, 0, {"main 705"}, true, true, false, 0, 0},
+        {"discard now", 1, 0, 0, 0, 0, {"main 705"}, true, true, false, 1, 1},
+        {"second filling", 0, 1, 1, 0, 21, {"main 705"}, false, false, true, 0, 0},
+        {"oil quality, hand back", 0, 1, 0, 0, 21, {"main 705"}, true, true, false, 0, 0},
+        {"oil quality, power off", 0, 1, 0, 1, 21, {"main 838"}, false, false, false, 0, 0},
+        {"oil quality in maintenance 26", 0, 1, 0, 0, 26, {"main 838"}, false, false, false, 0, 0},
+        {"oil quality in maintenance 27", 0, 1, 0, 0, 27, {"main 838"}, false, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nvm_reset_memory();
+        g.tpm_done = c.tpmDone;
+        tpmDisplayPending.store(c.tpmPending);
+        fillErrorSecondFill.store(c.secondFill);
+        powerOffRequired.store(c.powerOff);
+        suspendedFilterKind.store(c.suspended);
+        g.view[1] = 2;
+        request(WHICH_FILTER__DISPOSE);
+        EXPECT_TRUE(logged(c.tpmDone != 0 ? "dispose 1 18" : "dispose 1 0"));
+        clear();
+        cancel();
+        std::vector<std::string> main;
+        for (const std::string& s : g.log)
+            if (s.rfind("main ", 0) == 0)
+                main.push_back(s);
+        EXPECT_EQ(main, c.main);
+        EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
+        EXPECT_TRUE(answers().empty());
+        EXPECT_EQ(logged("aif stop"), c.aifStop);
+        EXPECT_EQ(logged("view 1 2"), c.viewBack);
+        EXPECT_EQ(logged("vat off 1"), c.vatOff);
+        EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), c.cancelled);
+        EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), c.pending);
+        EXPECT_EQ(tpmDisplayPending.load(), 0);
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+    }
+}
+
+// Cancels later in the disposal-unit run answer cancel to the board too.
+TEST_F(FilterServiceTest, TheUnitCancelsAtPrompts3And20AnswerCancelAndPrompt19StopsAndGivesTheViewBack)
+{
+    for (int at : {3, 20, 19}) {
+        SCOPED_TRACE("prompt " + n(static_cast<unsigned>(at)));
+        nvm_reset_memory();
+        g.tpm_done = 1;
+        g.view[1] = 2;
+        request(WHICH_FILTER__DISPOSE);
+        confirm();
+        NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+        fw.tick(25);
+        if (at != 19) {
+            confirm();
+            publish(FIB_BUTTON_REQUEST_SIG);
+            publish(FIB_BUTTON_REQUEST_SIG);
+            if (at == 20)
+                confirm();
+        }
+        EXPECT_TRUE(logged("dispose 1 " + n(static_cast<unsigned>(at))));
+        clear();
+        cancel();
+        EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
+        EXPECT_EQ(answers(), at == 19 ? std::vector<std::string>{} : std::vector<std::string>{"2"});
+        EXPECT_EQ(count("main 705"), 1u);
+        EXPECT_TRUE(logged("view 1 2"));
+        EXPECT_EQ(logged("dispose closed 1"), true);
+        EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), 1u);
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+    }
+}
+
+// The bulk disposal's cancel resumes an interrupted filtration with its
+// filling and then waits for the main machine's dispose exit.
+TEST_F(FilterServiceTest, TheCancelWithResume)
+{
+    for (std::uint8_t pending : {0, 1}) {
+        SCOPED_TRACE("tpmDisplayPending " + n(pending));
+        nvm_reset_memory();
+        NVM_paramSetValue(WASTE_OIL_TYPE, 1);
+        tpmDisplayPending.store(pending);
+        suspendedFilterKind.store(21);
+        g.view[1] = 2;
+        request(WHICH_FILTER__DISPOSE);
+        clear();
+        cancel();
+        EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
+        EXPECT_TRUE(logged("dispose closed 1"));
+        EXPECT_TRUE(logged("view 1 2"));
+        if (pending != 0) {
+            EXPECT_TRUE(logged("which filter 21"));
+            EXPECT_TRUE(logged("main 831"));
+            EXPECT_FALSE(logged("main 705"));
+            EXPECT_EQ(fs.requestType(), 21u);
+            EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+            post(TRIG_DISPOSE_EXIT);
+        } else {
+            EXPECT_TRUE(logged("aif stop"));
+            EXPECT_TRUE(logged("main 705"));
+        }
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+        tpmDisplayPending.store(0);
+    }
+}
+
+// ---- the refill choice ---------------------------------------------------------------------------
+
+TEST_F(FilterServiceTest, TheRefillChoiceByRotationAndOilSystem)
+{
+    struct Case {
+        std::uint8_t rotate, system;
+        const char* unit;  // the disposal unit's next prompt ("" none)
+        const char* bulk;  // the bulk disposal's
+        bool lifeReset;
+    };
+    const Case cases[] = {
+        {1, 2, "", "", false},               // rotation (waits for its machine)
+        {0, 2, "", "bulk 1 0", true},        // fill from bulk (the unit waits for the board first)
+        {0, 1, "dispose 1 8", "dispose 1 8", false},
+        {0, 0, "dispose 1 8", "", false},    // the bulk disposal stays
+    };
+    for (const Case& c : cases) {
+        for (std::uint8_t waste : {0, 1}) {
+            SCOPED_TRACE("rotate " + n(c.rotate) + " system " + n(c.system) + " waste " + n(waste));
+            nvm_reset_memory();
+            NVM_paramSetValue(WASTE_OIL_TYPE, waste);
+            NVM_paramSetValue(ROTATE_SHORTENING, c.rotate);
+            NVM_paramSetValue(OIL_SYSTEM_TYPE, c.system);
+            request(WHICH_FILTER__DISPOSE);
+            if (waste == 0) {
+                publish(FIB_DISPOSE_FINISHED_SIG);
+                clear();
+                confirm();
+                EXPECT_EQ(answers(), std::vector<std::string>{"1"});
+            } else {
+                publish(FIB_OPEN_DISPOSE_VALVE_SIG);
+                clear();
+                publish(FIB_BUTTON_REQUEST_SIG);
+            }
+            const char* next = waste == 0 ? c.unit : c.bulk;
+            if (next[0] != 0) {
+                EXPECT_TRUE(logged(next));
+            } else {
+                EXPECT_FALSE(logged("dispose 1 8"));
+            }
+            EXPECT_TRUE(logged("countdown 1"));
+            EXPECT_EQ(NVM_dailyStatsGetValue(5), 3u);
+            EXPECT_EQ(logged("oil life reset 1"), c.lifeReset);
+            if (waste == 0 && c.system == 2 && c.rotate == 0) {
+                publish(FIB_BUTTON_REQUEST_SIG);
+                EXPECT_TRUE(logged("bulk 1 0"));
+            }
+            EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+            publish(FIB_RESET_ANSWER_2_SIG);
+        }
+    }
+}
+
+// ---- disposal with the disposal unit -------------------------------------------------------------
+
+TEST_F(FilterServiceTest, TheUnitDisposalsNormalRunEndsWithTheManualFill)
+{
+    NVM_paramSetValue(OIL_SYSTEM_TYPE, 1);
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 3);
+    g.view[1] = 2;
+    request(WHICH_FILTER__DISPOSE);
+    EXPECT_EQ(g.view[1], VIEW_DISPOSE);
+    EXPECT_EQ(g.previous[1], 2);
+    EXPECT_EQ(Filtration_State.load(), 1);
+    confirm();
+    EXPECT_TRUE(logged("dispose 1 21"));
+    EXPECT_EQ(NVM_dailyStatsGetValue(9), 1u);
+    fw.tick(25);
+    EXPECT_FALSE(logged("dispose 1 19"));  // the pan is still in
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+    fw.tick(25);
+    EXPECT_TRUE(logged("dispose 1 19"));
+    confirm();
+    EXPECT_EQ(requests(), std::vector<std::string>{"5 1"});
+    publish(FIB_BUTTON_REQUEST_SIG);
+    EXPECT_TRUE(logged("dispose 1 2"));
+    EXPECT_EQ(NVM_paramGetValue(SET_POINT_RIGHT), 350u);
+    for (const char* s : {"sib set point 1 0", "v relay 1 1", "blower 1 1", "output 9 0"})
+        EXPECT_TRUE(logged(s)) << s;
+    publish(FIB_BUTTON_REQUEST_SIG);
+    EXPECT_TRUE(logged("dispose 1 3"));
+    confirm();
+    EXPECT_TRUE(logged("dispose 1 20"));
+    confirm();
+    publish(FIB_DISPOSING_SIG);
+    EXPECT_TRUE(logged("countdown 1"));
+    EXPECT_TRUE(logged("oil life reset 1"));
+    EXPECT_TRUE(logged("disposal recorded 1"));
+    EXPECT_TRUE(logged("time 3"));
+    publish(TICK_1S_SIG);
+    EXPECT_TRUE(logged("time 2"));
+    publish(FIB_BUTTON_REQUEST_SIG);
+    EXPECT_TRUE(logged("dispose 1 6"));
+    confirm();
+    publish(FIB_BUTTON_REQUEST_SIG);
+    EXPECT_TRUE(logged("v relay 1 0"));
+    EXPECT_TRUE(logged("dispose 1 7"));
+    publish(FIB_CLEAN_DONE_SIG);
+    EXPECT_TRUE(logged("dispose 1 22"));
+    EXPECT_TRUE(logged("tune 2 1"));
+    publish(FIB_DISPOSE_FINISHED_SIG);
+    EXPECT_TRUE(logged("tune 2 0"));
+    EXPECT_TRUE(logged("dispose 1 24"));
+    confirm();
+    EXPECT_TRUE(logged("dispose 1 8"));
+    clear();
+    NVM_paramSetValue(DISPOSE_CANCELLED, 4);
+    publish(FIB_FILTER_COMPLETE_SIG);
+    EXPECT_TRUE(logged("dispose done 1"));
+    EXPECT_EQ(count("main 705"), 2u);  // the handler's and the exit's
+    EXPECT_TRUE(logged("vat off 1"));
+    EXPECT_EQ(g.view[1], 0);
+    EXPECT_TRUE(logged("oil life reset 1"));
+    EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), 0u);
+    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+    EXPECT_EQ(Filtration_State.load(), 0);
+}
+
+TEST_F(FilterServiceTest, TheDiscardNowAndOilQualityFormsOfTheUnitDisposal)
+{
+    g.tpm_done = 1;
+    request(WHICH_FILTER__DISPOSE);
+    EXPECT_TRUE(logged("dispose 1 18"));
+    EXPECT_EQ(fs.disposeStep(), 1);
+    EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 1u);
+    publish(SYSTEM_CONFIG_SIG);
+
+    // The oil-quality disposal skips the pan: the start goes at the first confirm.
+    g.tpm_done = 0;
+    tpmDisplayPending.store(1);
+    request(WHICH_FILTER__DISPOSE);
+    clear();
+    confirm();
+    EXPECT_EQ(requests(), std::vector<std::string>{"5 1"});
+    EXPECT_FALSE(logged("dispose 1 21"));
+    publish(FIB_BUTTON_REQUEST_SIG);
+    EXPECT_TRUE(logged("dispose 1 2"));
+}
+
+// The board's own statuses show their prompts from any step.
+TEST_F(FilterServiceTest, TheUnitDisposalsBoardPrompts)
+{
+    const std::pair<QSignal, const char*> cases[] = {
+        {FIB_REMOVE_PAN_SIG, "dispose 1 12"},
+        {FIB_INSERT_PAN_SIG, "dispose 1 14"},
+        {FIB_WAND_HOSE_CLOSE_SIG, "dispose 1 44"},
+    };
+    request(WHICH_FILTER__DISPOSE);
+    for (const auto& [sig, prompt] : cases) {
+        publish(sig);
+        EXPECT_TRUE(logged(prompt)) << prompt;
+    }
+}
+
+// ---- disposal to the bulk tank -------------------------------------------------------------------
+
+TEST_F(FilterServiceTest, TheBulkDisposalsNormalRunEndsWithTheTankFullQuestion)
+{
+    NVM_paramSetValue(WASTE_OIL_TYPE, 1);
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 5);
+    g.view[1] = 2;
+    request(WHICH_FILTER__DISPOSE);
+    EXPECT_EQ(g.view[1], VIEW_DISPOSE);
+    EXPECT_EQ(Filtration_State.load(), 0);
+    publish(FIB_BUTTON_REQUEST_SIG);  // not run from the first prompt
+    EXPECT_FALSE(logged("countdown 1"));
+    confirm();
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+    fw.tick(25);
+    EXPECT_TRUE(logged("dispose 1 19"));
+    confirm();
+    EXPECT_TRUE(logged("dispose 1 20"));
+    clear();
+    confirm();
+    EXPECT_EQ(requests(), std::vector<std::string>{"5 1"});
+    for (const char* s : {"v relay 1 1", "sib set point 1 0", "blower 1 1", "output 9 0", "oil life reset 1"})
+        EXPECT_TRUE(logged(s)) << s;
+    publish(FIB_DRAINING_SIG);
+    EXPECT_TRUE(logged("countdown 1"));
+    EXPECT_TRUE(logged("dispose 1 10"));
+    EXPECT_TRUE(logged("time 4"));
+    EXPECT_TRUE(logged("disposal recorded 1"));
+    publish(FIB_BUTTON_REQUEST_SIG);
+    EXPECT_TRUE(logged("dispose 1 6"));
+    confirm();
+    publish(FIB_BUTTON_REQUEST_SIG);
+    EXPECT_TRUE(logged("v relay 1 0"));
+    EXPECT_TRUE(logged("dispose 1 7"));
+    publish(FIB_CLEAN_DONE_SIG);
+    EXPECT_TRUE(logged("tune 2 1"));
+    publish(FIB_BUTTON_REQUEST_SIG);
+    EXPECT_TRUE(logged("tune 2 0"));
+    EXPECT_TRUE(logged("dispose 1 11"));
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 2);
+    publish(FIB_DISPOSING_SIG);
+    EXPECT_TRUE(logged("dispose 1 5"));
+    clear();
+    // The count-down reaches 0 and then asks the board for the end each second.
+    publish(TICK_1S_SIG);
+    EXPECT_TRUE(requests().empty());
+    publish(TICK_1S_SIG);
+    EXPECT_EQ(requests(), std::vector<std::string>{"15 2"});
+    publish(TICK_1S_SIG);
+    EXPECT_EQ(requests(), (std::vector<std::string>{"15 2", "15 2"}));
+    EXPECT_EQ(NVM_paramGetValue(FIB_STEP_TIMEOUT), 0u);
+    publish(FIB_BUTTON_REQUEST_SIG);
+    EXPECT_TRUE(logged("dispose 1 9"));
+    confirm();
+    EXPECT_EQ(answers(), std::vector<std::string>{"1"});
+    clear();
+    publish(FIB_FILTER_COMPLETE_SIG);
+    EXPECT_TRUE(logged("dispose done 1"));
+    EXPECT_EQ(count("main 705"), 1u);
+    EXPECT_TRUE(logged("vat off 1"));
+    EXPECT_TRUE(logged("oil life reset 1"));
+    EXPECT_EQ(g.view[1], 0);
+    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+}
+
+TEST_F(FilterServiceTest, TheBulkDisposalsBoardPromptsAndTheReturnValveEnd)
+{
+    NVM_paramSetValue(WASTE_OIL_TYPE, 1);
+    const std::pair<QSignal, const char*> cases[] = {
+        {FIB_DISPOSE_VALVE_CHECK_SIG, "drain panel 1 4"},
+        {FIB_WAND_HOSE_CLOSE_SIG, "drain panel 1 13"},
+        {FIB_INSERT_PAN_SIG, "drain panel 1 2"},
+        {FIB_OPEN_DISPOSE_VALVE_SIG, "dispose 1 11"},
+        {FIB_STATUS_58_SIG, "dispose 1 23"},
+    };
+    request(WHICH_FILTER__DISPOSE);
+    for (const auto& [sig, prompt] : cases) {
+        publish(sig);
+        EXPECT_TRUE(logged(prompt)) << prompt;
+    }
+    publish(FIB_FILTER_COMPLETE_SIG);
+    EXPECT_EQ(count("main 705"), 1u);
+    EXPECT_FALSE(logged("oil life reset 1"));
+    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+}
+
+TEST_F(FilterServiceTest, TheBoardsStepAtPrompt20GoesToTheTankQuestion)
+{
+    NVM_paramSetValue(WASTE_OIL_TYPE, 1);
+    tpmDisplayPending.store(1);
+    request(WHICH_FILTER__DISPOSE);
+    confirm();
+    EXPECT_TRUE(logged("dispose 1 20"));
+    publish(FIB_BUTTON_REQUEST_SIG);
+    EXPECT_TRUE(logged("dispose 1 9"));
+    EXPECT_TRUE(logged("countdown 1"));  // the exit of prompt 20
+}
+
+// ---- fill from bulk ------------------------------------------------------------------------------
+
+TEST_F(FilterServiceTest, FillFromBulkPressHoldReleaseAndComplete)
+{
+    g.view[1] = 2;
+    request(WHICH_FILTER__FVF_BULK);
+    EXPECT_TRUE(logged("trigger 1"));
+    EXPECT_EQ(g.view[1], VIEW_FILL_FROM_BULK);
+    EXPECT_TRUE(logged("sib set point 1 0"));
+    EXPECT_EQ(Filtration_State.load(), 1);
+    confirm();
+    EXPECT_EQ(requests(), std::vector<std::string>{"8 1"});
+    publish(FIB_REQUEST_ACCEPTED_SIG);
+    publish(FIB_PRESS_AND_HOLD_SIG);
+    EXPECT_TRUE(logged("bulk 1 2"));
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        confirm();                  // pressed
+        publish(FIB_FILLING_SIG);   // the board fills
+        cancel();                   // released
+        publish(FIB_PRESS_AND_HOLD_SIG);
+    }
+    EXPECT_EQ(answers(), (std::vector<std::string>{"1", "2", "1", "2"}));
+    publish(FIB_STOP_FILLING_SIG);
+    EXPECT_TRUE(logged("bulk 1 3"));
+    cancel();
+    EXPECT_TRUE(logged("bulk 1 6"));
+    clear();
+    publish(FIB_FILTER_COMPLETE_SIG);
+    EXPECT_TRUE(logged("bulk closed 1"));
+    EXPECT_EQ(count("main 705"), 1u);
+    EXPECT_TRUE(logged("vat off 1"));
+    EXPECT_EQ(g.view[1], 0);
+    EXPECT_EQ(Filtration_State.load(), 0);
+    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+}
+
+// A release before the board reports filling is kept: the cancel goes out
+// as soon as filling is reported, so the board never fills unheld.
+TEST_F(FilterServiceTest, AnEarlyReleaseStopsTheFillingAsSoonAsItIsReported)
+{
+    for (std::uint32_t kind : {WHICH_FILTER__FVF_BULK, WHICH_FILTER__MTO}) {
+        SCOPED_TRACE("kind " + n(kind));
+        request(kind);
+        confirm();
+        publish(FIB_REQUEST_ACCEPTED_SIG);
+        if (kind == WHICH_FILTER__MTO)
+            publish(FIB_STATUS_58_SIG);
+        publish(FIB_PRESS_AND_HOLD_SIG);
+        can.clear();
+        confirm();
+        cancel();
+        EXPECT_EQ(answers(), std::vector<std::string>{"1"});
+        publish(FIB_FILLING_SIG);
+        EXPECT_EQ(answers(), (std::vector<std::string>{"1", "2"}));
+        // A press and release both before filling leave nothing pending.
+        publish(FIB_STOP_FILLING_SIG);
+        publish(FIB_PRESS_AND_HOLD_SIG);
+        can.clear();
+        cancel();
+        confirm();
+        publish(FIB_FILLING_SIG);
+        EXPECT_EQ(answers(), std::vector<std::string>{"1"});
+        publish(FIB_RESET_ANSWER_2_SIG);
+    }
+}
+
+TEST_F(FilterServiceTest, RefusalEndsEitherFillAndACancelAtTheConfirmationWaitsForTheBoard)
+{
+    for (std::uint32_t kind : {WHICH_FILTER__FVF_BULK, WHICH_FILTER__MTO}) {
+        SCOPED_TRACE("kind " + n(kind));
+        const std::string k = n(kind);
+        request(kind);
+        clear();
+        cancel();
+        EXPECT_EQ(requests(), std::vector<std::string>{k + " 2"});
+        EXPECT_TRUE(logged(kind == WHICH_FILTER__MTO ? "top-off closed 1" : "bulk closed 1"));
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+        confirm();  // top-off swallows it while it waits; the bulk fill asks again
+        EXPECT_EQ(requests().size(), kind == WHICH_FILTER__MTO ? 1u : 2u);
+        publish(FIB_REQUEST_REFUSED_SIG);
+        // The refusal's own 705 and the exit's.
+        EXPECT_EQ(count("main 705"), 2u);
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+    }
+}
+
+TEST_F(FilterServiceTest, AFillForAVatThatIsOffLeavesItOffAndItsViewAndStillEnds)
+{
+    g.vat_state[1] = 0;
+    g.view[1] = 2;
+    request(WHICH_FILTER__FVF_BULK);
+    EXPECT_FALSE(logged("sib set point 1 0"));
+    publish(FIB_FILTER_COMPLETE_SIG);
+    EXPECT_EQ(count("main 705"), 1u);
+    EXPECT_FALSE(logged("vat off 1"));
+    EXPECT_EQ(g.view[1], VIEW_FILL_FROM_BULK);
+
+    // A faulted vat or a valve error keeps the view too.
+    for (auto [state, error] : {std::pair<std::uint8_t, std::uint8_t>{10, 0}, {3, 1}}) {
+        g.vat_state[1] = state;
+        g.valve_error = error;
+        clear();
+        request(WHICH_FILTER__MTO);
+        publish(SYSTEM_CONFIG_SIG);
+        EXPECT_EQ(count("main 705"), 1u);
+        EXPECT_FALSE(logged("view 1 3"));
+    }
+}
+
+TEST_F(FilterServiceTest, TheBulkFillAfterADisposalStopsTheDisposalAtTheEnd)
+{
+    post(FILTER_SERVICE_BULK_FILL_SIG);
+    EXPECT_TRUE(logged("bulk 1 0"));
+    EXPECT_EQ(g.view[1], VIEW_FILL_FROM_BULK);
+    confirm();
+    cancel();
+    EXPECT_EQ(answers(), (std::vector<std::string>{"1", "2"}));
+    clear();
+    publish(FIB_FILTER_COMPLETE_SIG);
+    EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
+    EXPECT_EQ(count("main 705"), 2u);
+    EXPECT_TRUE(logged("bulk closed 1"));
+    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+}
+
+// ---- manual top-off ------------------------------------------------------------------------------
+
+class TopOffTest : public FilterServiceTest {
+protected:
+    void toReady()
+    {
+        request(WHICH_FILTER__MTO);
+        confirm();
+        publish(FIB_REQUEST_ACCEPTED_SIG);
+        publish(FIB_STATUS_58_SIG);
+        publish(FIB_PRESS_AND_HOLD_SIG);
+    }
+    // One press-and-hold cycle from `from` to `to` seconds past the minute 10.
+    void cycle(std::uint8_t from, std::uint8_t to)
+    {
+        confirm();
+        clockAt(10, from);
+        publish(FIB_FILLING_SIG);
+        cancel();
+        clockAt(10, to);
+        publish(FIB_STOP_FILLING_SIG);
+    }
+};
+
+TEST_F(TopOffTest, SeveralHoldCyclesAreSummedIntoTheCountersOnce)
+{
+    NVM_paramSetValue(ATO_HOUR, 100);
+    NVM_paramSetValue(ATO_DAY, 1000);
+    NVM_paramSetValue(ATO_DISPOSE, 70000);
+    g.view[1] = 2;
+    toReady();
+    EXPECT_EQ(g.view[1], VIEW_TOP_OFF);
+    EXPECT_TRUE(logged("top-off 1 5"));
+    EXPECT_TRUE(logged("top-off 1 2"));
+    cycle(0, 7);
+    EXPECT_TRUE(logged("top-off 1 3"));
+    EXPECT_EQ(fs.topOffSeconds(), 7);
+    publish(FIB_PRESS_AND_HOLD_SIG);
+    cycle(20, 32);
+    EXPECT_EQ(fs.topOffSeconds(), 19);
+    EXPECT_EQ(NVM_paramGetValue(ATO_HOUR), 100u);  // nothing until the end
+    cancel();
+    EXPECT_TRUE(logged("top-off 1 6"));
+    clear();
+    publish(FIB_FILTER_COMPLETE_SIG);
+    EXPECT_TRUE(logged("top-off closed 1"));
+    EXPECT_EQ(count("main 705"), 1u);
+    EXPECT_EQ(g.view[1], 3);
+    EXPECT_FALSE(logged("vat off 1"));
+    EXPECT_EQ(NVM_paramGetValue(ATO_HOUR), 119u);
+    EXPECT_EQ(NVM_paramGetValue(ATO_DAY), 1019u);
+    EXPECT_EQ(NVM_paramGetValue(ATO_DISPOSE), 70019u);
+    EXPECT_EQ(can.frames(ID_SINCE_TOP_OFF).size(), 1u);
+    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
+    NVM_paramGet(ATO_LAST_TIME, stamp.data());
+    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> expected{};
+    rtc_to_bytes(g.now, expected.data());
+    EXPECT_EQ(stamp, expected);
+    EXPECT_EQ(fs.topOffSeconds(), 0);
+    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+}
+
+TEST_F(TopOffTest, ATopOffModeOtherThan0LeavesTheCountersAndTheEventAlone)
+{
+    NVM_paramSetValue(TOP_OFF_MODE, 2);
+    toReady();
+    cycle(0, 30);
+    publish(FIB_FILTER_COMPLETE_SIG);
+    EXPECT_EQ(count("main 705"), 1u);
+    EXPECT_EQ(NVM_paramGetValue(ATO_HOUR), 0u);
+    EXPECT_EQ(NVM_paramGetValue(ATO_DISPOSE), 0u);
+    EXPECT_TRUE(can.frames(ID_SINCE_TOP_OFF).empty());
+}
+
+// The clock set back during a run counts that run 0 seconds, never a
+// roll-over of the 16-bit sum.
+TEST_F(TopOffTest, AClockSetBackDuringARunCountsNothingForIt)
+{
+    toReady();
+    cycle(30, 10);
+    EXPECT_EQ(fs.topOffSeconds(), 0);
+    publish(FIB_PRESS_AND_HOLD_SIG);
+    cycle(10, 15);
+    EXPECT_EQ(fs.topOffSeconds(), 5);
+    publish(FIB_FILTER_COMPLETE_SIG);
+    EXPECT_EQ(NVM_paramGetValue(ATO_HOUR), 5u);
+}
+
+// ---- the shared steps ----------------------------------------------------------------------------
+
+TEST_F(FilterServiceTest, TheSharedSetPointAndViewStepsForOtherServices)
+{
+    for (std::uint8_t state : {0, 3}) {
+        SCOPED_TRACE("vat state " + n(state));
+        g.vat_state = {state, state};
+        clear();
+        FILTER_SERVICE_setPointSave(0);
+        EXPECT_EQ(NVM_paramGetValue(SET_POINT_LEFT), 350u);
+        EXPECT_EQ(logged("sib set point 0 0"), state != 0);
+        NVM_paramSetValue(SET_POINT_LEFT, 340);
+        FILTER_SERVICE_setPointRestore(0);
+        EXPECT_EQ(logged("set point 0 340"), state != 0);
+    }
+    g.view[0] = 4;
+    FILTER_SERVICE_viewSave(0, VIEW_DRAIN_TO_PAN);
+    EXPECT_EQ(g.view[0], VIEW_DRAIN_TO_PAN);
+    FILTER_SERVICE_viewRestore(0);
+    EXPECT_EQ(g.view[0], 4);
+    clear();
+    FILTER_SERVICE_disposeStart();
+    EXPECT_EQ(can.frames(ID_ROTATE_VALVES).size(), 1u);
+}
+
+}  // namespace
+
+// The oil-life reset after a disposal, on the program's own steps.
+TEST(FilterOilLifeReset, ResetsTheReadingTheCountersAndStampsTheVat)
+{
+    TempRoot root;
+    nvm_reset_memory();
+    CanCapture can;
+    NVM_paramSetValue(OQS_LAST_TPM, 30);
+    NVM_paramSetValue(OQS_DISPOSE_PENDING, 1);
+    NVM_paramSetValue(SYS_KT2600_SMART_FILTER_STATE, 4);
+    NVM_paramSetValue(FILTER_TIME_DUE_RIGHT, 1);
+    FILTER_oilLifeReset(1);
+    EXPECT_EQ(NVM_paramGetValue(OQS_LAST_TPM), 10u);
+    EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 0u);
+    EXPECT_EQ(NVM_paramGetValue(SYS_KT2600_SMART_FILTER_STATE), 0u);
+    EXPECT_EQ(NVM_paramGetValue(FILTER_TIME_DUE_RIGHT), 0u);
+    EXPECT_FALSE(can.frames().empty());
+    (void)OQS_LAST_TIME;
+    nvm_reset_memory();
+}
