@@ -173,6 +173,19 @@ void FilterBoard::set_rule(const Rule& rule)
         rules_.insert(rules_.begin(), rule);
 }
 
+void FilterBoard::queue_rules(const std::vector<Rule>& rules)
+{
+    std::lock_guard lock(lock_);
+    queue_locked(rules);
+}
+
+void FilterBoard::queue_locked(const std::vector<Rule>& rules)
+{
+    for (const Rule& rule : rules)
+        std::erase_if(rules_, [&](const Rule& r) { return r.name == rule.name; });
+    rules_.insert(rules_.begin(), rules.begin(), rules.end());
+}
+
 void FilterBoard::remove_rule(const std::string& name)
 {
     std::lock_guard lock(lock_);
@@ -357,9 +370,13 @@ void FilterBoard::handle_locked(const can_frame& frame, Clock::time_point now)
     }
     if (!talking_.load())
         return;
-    for (const Rule& rule : rules_) {
-        if (matches(rule.when, frame)) {
-            schedule_locked(rule.answer, &frame, now);
+    for (auto it = rules_.begin(); it != rules_.end(); ++it) {
+        if (matches(it->when, frame)) {
+            schedule_locked(it->answer, &frame, now);
+            const std::vector<Rule> then = it->then;
+            if (it->once)
+                rules_.erase(it);
+            queue_locked(then);
             break;
         }
     }

@@ -86,10 +86,16 @@ struct Match {
     std::vector<MatchBits> bits{};
 };
 
+// A rule answers every matching frame, or with `once` the first only (it is
+// then removed). When it answers, the rules in `then` are put first: a
+// sequence that waits for the operator's answers arms the rule of each answer
+// only after the step before it, so an answer out of turn finds none.
 struct Rule {
     std::string name;
     Match when;
     Sequence answer;
+    bool once = false;
+    std::vector<Rule> then{};
 };
 
 inline constexpr std::uint32_t VERSION_REQUEST_ID = 0x2A;
@@ -150,6 +156,9 @@ public:
     void set_rule(const Rule& rule);
     void remove_rule(const std::string& name);
     void set_rules(std::vector<Rule> rules);
+    // Puts the rules first in their order (each replacing a rule of its name):
+    // a sequence's answers queued as `once` rules.
+    void queue_rules(const std::vector<Rule>& rules);
     std::vector<Rule> rules() const;
     void set_version(const Version& version);
     void set_reset_answer(ScriptByte answer);
@@ -199,6 +208,7 @@ private:
     void tick_locked(Clock::time_point now);
     void handle_locked(const can_frame& frame, Clock::time_point now);
     void schedule_locked(const Sequence& sequence, const can_frame* request, Clock::time_point now);
+    void queue_locked(const std::vector<Rule>& rules);
     void transmit_locked(const Outgoing& out);
     void send_copy_locked(std::uint32_t id, ReliableLane& lane, Clock::time_point now);
     void write_locked(std::uint32_t id, const std::vector<std::uint8_t>& data);
