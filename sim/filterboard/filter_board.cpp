@@ -173,19 +173,6 @@ void FilterBoard::set_rule(const Rule& rule)
         rules_.insert(rules_.begin(), rule);
 }
 
-void FilterBoard::queue_rules(const std::vector<Rule>& rules)
-{
-    std::lock_guard lock(lock_);
-    queue_locked(rules);
-}
-
-void FilterBoard::queue_locked(const std::vector<Rule>& rules)
-{
-    for (const Rule& rule : rules)
-        std::erase_if(rules_, [&](const Rule& r) { return r.name == rule.name; });
-    rules_.insert(rules_.begin(), rules.begin(), rules.end());
-}
-
 void FilterBoard::remove_rule(const std::string& name)
 {
     std::lock_guard lock(lock_);
@@ -371,14 +358,21 @@ void FilterBoard::handle_locked(const can_frame& frame, Clock::time_point now)
     if (!talking_.load())
         return;
     for (auto it = rules_.begin(); it != rules_.end(); ++it) {
-        if (matches(it->when, frame)) {
-            schedule_locked(it->answer, &frame, now);
-            const std::vector<Rule> then = it->then;
-            if (it->once)
-                rules_.erase(it);
-            queue_locked(then);
-            break;
+        if (!matches(it->when, frame))
+            continue;
+        schedule_locked(it->answer, &frame, now);
+        // A dialogue's rule goes once it answered; what follows replaces the
+        // rules of its own dialogue (a new start begins the dialogue afresh).
+        std::vector<Rule> then = it->then;
+        if (!it->dialogue.empty()) {
+            const std::string dialogue = it->dialogue;
+            std::erase_if(rules_, [&](const Rule& r) { return r.dialogue == dialogue; });
         }
+        for (const Rule& next : then)
+            if (!next.dialogue.empty())
+                std::erase_if(rules_, [&](const Rule& r) { return r.dialogue == next.dialogue; });
+        rules_.insert(rules_.begin(), then.begin(), then.end());
+        break;
     }
 }
 

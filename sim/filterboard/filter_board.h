@@ -86,15 +86,15 @@ struct Match {
     std::vector<MatchBits> bits{};
 };
 
-// A rule answers every matching frame, or with `once` the first only (it is
-// then removed). When it answers, the rules in `then` are put first: a
-// sequence that waits for the operator's answers arms the rule of each answer
-// only after the step before it, so an answer out of turn finds none.
+// When a rule fires, the rules of `then` are put first, each replacing the
+// rules of its dialogue; a rule of a dialogue (non-empty `dialogue`) answers
+// once: it goes with the rest of its dialogue. So a sequence waits for the
+// panel's answer before its next step.
 struct Rule {
     std::string name;
     Match when;
     Sequence answer;
-    bool once = false;
+    std::string dialogue{};
     std::vector<Rule> then{};
 };
 
@@ -156,9 +156,6 @@ public:
     void set_rule(const Rule& rule);
     void remove_rule(const std::string& name);
     void set_rules(std::vector<Rule> rules);
-    // Puts the rules first in their order (each replacing a rule of its name):
-    // a sequence's answers queued as `once` rules.
-    void queue_rules(const std::vector<Rule>& rules);
     std::vector<Rule> rules() const;
     void set_version(const Version& version);
     void set_reset_answer(ScriptByte answer);
@@ -208,7 +205,6 @@ private:
     void tick_locked(Clock::time_point now);
     void handle_locked(const can_frame& frame, Clock::time_point now);
     void schedule_locked(const Sequence& sequence, const can_frame* request, Clock::time_point now);
-    void queue_locked(const std::vector<Rule>& rules);
     void transmit_locked(const Outgoing& out);
     void send_copy_locked(std::uint32_t id, ReliableLane& lane, Clock::time_point now);
     void write_locked(std::uint32_t id, const std::vector<std::uint8_t>& data);

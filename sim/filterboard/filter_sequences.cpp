@@ -101,6 +101,191 @@ Sequence dispose_valve_close(std::uint8_t node_mask) { return status_frames(node
 
 Sequence dispose_valve_open(std::uint8_t node_mask) { return status_frames(node_mask, STATUS_OPEN_DISPOSE_VALVE); }
 
+ScriptFrame prompt(milliseconds after) { return {PROMPT_ID, {request_byte(0), SEQUENCE_PLACE}, after}; }
+
+ScriptFrame heat_request(milliseconds after)
+{
+    constexpr ScriptByte HEAT_ON = 1;
+    return {TWO_WAY_PROMPT_ID, {request_byte(0), HEAT_ON, SEQUENCE_PLACE}, after};
+}
+
+namespace {
+
+// A vat's drain and return valves asked open or closed (vat 0: RV4 and RV3;
+// vat 1: DV2 and RV1).
+ScriptFrame drain_valve(std::uint8_t vat, std::uint8_t way, milliseconds after)
+{
+    return vat == 0 ? valve_request(VALVE_LEAVE, VALVE_LEAVE, way, VALVE_LEAVE, after)
+                    : valve_request(VALVE_LEAVE, VALVE_LEAVE, VALVE_LEAVE, way, after);
+}
+
+ScriptFrame return_valve(std::uint8_t vat, std::uint8_t way, milliseconds after)
+{
+    return vat == 0 ? valve_request(way, VALVE_LEAVE, VALVE_LEAVE, VALVE_LEAVE, after)
+                    : valve_request(VALVE_LEAVE, way, VALVE_LEAVE, VALVE_LEAVE, after);
+}
+
+ScriptFrame step(std::uint8_t status, std::uint16_t timeout_s, milliseconds after)
+{
+    return response(CONFIRM_ACCEPTED, status, timeout_s, after);
+}
+
+MatchBits vat_bits(std::uint8_t vat) { return {0, LEFT_VAT_BIT, static_cast<std::uint8_t>(vat == 0 ? LEFT_VAT_BIT : 0)}; }
+
+}  // namespace
+
+Rule auto_filter_start_rule(std::uint8_t kind, std::uint8_t vat, AutoFilterVariant variant, const AutoFilterTiming& t)
+{
+    Match when{FILTER_REQUEST_ID, {{1, kind}, {2, VALUE_START}}, 0, {vat_bits(vat)}};
+    Sequence s;
+    if (variant == AutoFilterVariant::LowOil) {
+        s = {step(STATUS_LOW_OIL, 0, milliseconds{300}), step(STATUS_FILTER_COMPLETE, 0, t.step)};
+    } else {
+        s = {step(STATUS_SKIM, TIMEOUT_NONE, milliseconds{300}), prompt(t.step),
+             step(STATUS_START_FILTER, TIMEOUT_NONE, milliseconds{300})};
+    }
+    return {AUTO_FILTER_START_RULE, when, s};
+}
+
+Rule auto_filter_go_rule(std::uint8_t vat, AutoFilterVariant variant, const AutoFilterTiming& t)
+{
+    // The panel's yes (response 1) to the start question.
+    Match when{FILTER_ANSWER_ID, {{1, 1}, {2, 0}}, 0};
+    Sequence s{step(STATUS_DRAINING, t.draining_s, milliseconds{300}), drain_valve(vat, VALVE_OPEN, t.valve)};
+    const auto end = [&s, &t, vat] {
+        s.push_back(drain_valve(vat, VALVE_CLOSE, t.step));
+        s.push_back(step(STATUS_FILTER_COMPLETE, 0, t.step));
+    };
+    switch (variant) {
+    case AutoFilterVariant::OilSensorFail:
+        s.push_back(step(STATUS_OIL_SENSOR_FAIL, 10, t.step));
+        end();
+        return {AUTO_FILTER_GO_RULE, when, s};
+    case AutoFilterVariant::CloggedDrain:
+        s.push_back(step(STATUS_CLOGGED_DRAIN, 0, t.step));
+        end();
+        return {AUTO_FILTER_GO_RULE, when, s};
+    case AutoFilterVariant::DrainNotClear:
+        s.push_back(step(STATUS_DRAIN_NOT_CLEAR, 0, t.step));
+        s.push_back(prompt(t.step));
+        s.push_back(step(STATUS_DRAINING, t.draining_s, t.step));
+        break;
+    default:
+        break;
+    }
+    s.push_back(step(STATUS_WASHING, t.washing_s, t.step));
+    s.push_back(drain_valve(vat, VALVE_CLOSE, t.step));
+    if (variant == AutoFilterVariant::PanMissing)
+        s.push_back(step(STATUS_INSERT_PAN, 0, t.step));
+    s.push_back(step(STATUS_FILLING, t.filling_s, t.step));
+    s.push_back(return_valve(vat, VALVE_OPEN, t.valve));
+    if (variant == AutoFilterVariant::FillError) {
+        // The vat does not fill: the recovery's prompt follows the status.
+        s.push_back(step(STATUS_FILL_ERROR, 0, t.step));
+        s.push_back(prompt(t.step));
+        return {AUTO_FILTER_GO_RULE, when, s};
+    }
+    s.push_back(heat_request(t.step));
+    s.push_back(return_valve(vat, VALVE_CLOSE, t.step));
+    s.push_back(step(STATUS_FILTER_COMPLETE, 0, t.step));
+    return {AUTO_FILTER_GO_RULE, when, s};
+}
+
+Sequence fill_error_end(std::uint8_t vat, const AutoFilterTiming& t)
+{
+    return {return_valve(vat, VALVE_CLOSE, t.valve), step(STATUS_FILTER_COMPLETE, 0, t.step)};
+}
+
+Sequence pump_not_filling(const AutoFilterTiming& t) { return {step(STATUS_PUMP_NOT_FILLING, 0, t.step)}; }
+
+namespace {
+
+ScriptFrame status(std::uint8_t code, milliseconds after, std::uint16_t timeout_s = 0)
+{
+    return response(CONFIRM_ACCEPTED, code, timeout_s, after);
+}
+
+Match answer_of(std::uint8_t answer) { return {FILTER_ANSWER_ID, {{1, answer}}, 0}; }
+
+// One step: the panel's answer, what the board sends, what follows.
+Rule step(const std::string& dialogue, std::uint8_t answer, Sequence sequence, std::vector<Rule> then = {})
+{
+    return {dialogue + (answer == ANSWER_YES ? " yes" : " no"), answer_of(answer), std::move(sequence), dialogue,
+            std::move(then)};
+}
+
+// Press and hold from "press and hold" on: yes fills, no stops filling; at
+// "stop filling" yes asks for another hold and no completes, `cycles` times.
+std::vector<Rule> hold(const std::string& dialogue, const ServiceTiming& t, int cycles)
+{
+    const Rule complete = step(dialogue, ANSWER_NO, {status(STATUS_FILTER_COMPLETE, t.step)});
+    std::vector<Rule> stopped{complete};
+    if (cycles > 1)
+        stopped.push_back(step(dialogue, ANSWER_YES, {status(STATUS_PRESS_AND_HOLD, t.step)}, hold(dialogue, t, cycles - 1)));
+    const Rule filling = step(dialogue, ANSWER_NO, {status(STATUS_STOP_FILLING, t.step)}, stopped);
+    return {step(dialogue, ANSWER_YES, {status(STATUS_FILLING, t.step)}, {filling})};
+}
+
+// A rule on a kind's start that begins its dialogue afresh.
+Rule start_rule(const std::string& name, std::uint8_t kind, Sequence sequence, std::vector<Rule> then)
+{
+    return {name, {FILTER_REQUEST_ID, {{1, kind}, {2, VALUE_START}}, 0}, std::move(sequence), {}, std::move(then)};
+}
+
+}  // namespace
+
+Rule dispose_rule(WasteSystem waste, Refill refill, bool tank_full, const ServiceTiming& t)
+{
+    const std::string d = DISPOSE_RULE;
+    if (waste == WasteSystem::BulkTank) {
+        const Rule tank_answer =
+            step(d, ANSWER_YES, {status(STATUS_FILTER_COMPLETE, t.step), status_change(TANK_NOT_FULL, t.step)});
+        // Clean: the alert, "open the dispose valve", disposing to the tank
+        // (the tank filling up when asked), then the tank-full question.
+        Sequence clean{status(STATUS_CLEAN_DONE, t.step), prompt(t.step), status(STATUS_DISPOSING, t.step, t.pumping_s)};
+        if (tank_full)
+            clean.push_back(status_change(TANK_FULL, t.pumping / 2));
+        clean.push_back(prompt(tank_full ? t.pumping / 2 : t.pumping));
+        const Rule empty = step(d, ANSWER_YES, {prompt(t.step)}, {step(d, ANSWER_YES, clean, {tank_answer})});
+        return start_rule(d, REQUEST_DISPOSE,
+                          {status(STATUS_DRAINING, t.step, t.pumping_s), prompt(t.pumping)}, {empty});
+    }
+    std::vector<Rule> after_end;
+    if (refill == Refill::Bulk) {
+        // The refill choice, then the board asks; the fill's yes starts the hold.
+        const Rule fill = step(d, ANSWER_YES, {status(STATUS_PRESS_AND_HOLD, t.step)}, hold(d, t, t.hold_cycles));
+        after_end = {step(d, ANSWER_YES, {prompt(t.step)}, {fill})};
+    } else {
+        const Rule filled = step(d, ANSWER_YES, {status(STATUS_FILTER_COMPLETE, t.step)});
+        after_end = {step(d, ANSWER_YES, {}, {filled})};
+    }
+    const Rule clean = step(d, ANSWER_YES, {status(STATUS_CLEAN_DONE, t.step), status(STATUS_DISPOSE_FINISHED, t.pumping)},
+                            after_end);
+    const Rule empty = step(d, ANSWER_YES, {prompt(t.step)}, {clean});
+    const Rule start = step(d, ANSWER_YES, {status(STATUS_DISPOSING, t.step, t.pumping_s), prompt(t.pumping)}, {empty});
+    const Rule in_place = step(d, ANSWER_YES, {prompt(t.step)}, {start});
+    return start_rule(d, REQUEST_DISPOSE, {status(STATUS_NONE, t.step), prompt(t.step)}, {in_place});
+}
+
+Rule fill_from_bulk_rule(const ServiceTiming& t)
+{
+    return start_rule(FILL_FROM_BULK_RULE, REQUEST_FILL_FROM_BULK,
+                      {status(STATUS_NONE, t.step), status(STATUS_PRESS_AND_HOLD, t.step)},
+                      hold(FILL_FROM_BULK_RULE, t, t.hold_cycles));
+}
+
+Rule manual_top_off_rule(const ServiceTiming& t)
+{
+    return start_rule(MANUAL_TOP_OFF_RULE, REQUEST_MANUAL_TOP_OFF,
+                      {status(STATUS_NONE, t.step), status(STATUS_READY, t.step), status(STATUS_PRESS_AND_HOLD, t.step)},
+                      hold(MANUAL_TOP_OFF_RULE, t, t.hold_cycles));
+}
+
+Rule refused_rule(const std::string& name, std::uint8_t kind, milliseconds after)
+{
+    return {name, {FILTER_REQUEST_ID, {{1, kind}, {2, VALUE_START}}, 0}, {response(CONFIRM_BUSY, STATUS_NONE, 0, after)}};
+}
+
 ScriptFrame status_to(std::uint8_t node_mask, std::uint8_t status, std::uint16_t timeout_s, milliseconds after)
 {
     return {FILTER_RESPONSE_ID, {node_mask, CONFIRM_ACCEPTED, status, low(timeout_s), high(timeout_s), SEQUENCE_PLACE},
@@ -114,7 +299,7 @@ ScriptFrame prompt_to(std::uint8_t node_mask, milliseconds after)
 
 Rule answer_rule(const std::string& name, std::uint8_t answer, Sequence then)
 {
-    return {name, {PANEL_ANSWER_ID, {{1, answer}}, 0}, std::move(then), true};
+    return {name, {FILTER_ANSWER_ID, {{1, answer}}, 0}, std::move(then), name};
 }
 
 Rule chain(std::vector<Rule> steps)
@@ -184,7 +369,15 @@ Sequence pad_change_steps(std::uint8_t node, const StepTiming& t)
 
 std::vector<Rule> filtration_rules()
 {
-    std::vector<Rule> rules{reserve_rule(), top_off_rule(1), top_off_rule(0)};
+    // The go rule answers any yes on the bus, so it is added where an
+    // automatic filtration is to run.
+    std::vector<Rule> rules{reserve_rule(),
+                            top_off_rule(1),
+                            top_off_rule(0),
+                            auto_filter_start_rule(REQUEST_AUTO, 1),
+                            dispose_rule(WasteSystem::DisposalUnit),
+                            fill_from_bulk_rule(),
+                            manual_top_off_rule()};
     for (std::uint8_t kind : {REQUEST_MANUAL, REQUEST_COMPONENT_CHECK})
         for (std::uint8_t value : {VALUE_START, VALUE_STOP})
             rules.push_back(kind_rule(kind, value));

@@ -98,26 +98,132 @@ Rule kind_rule(std::uint8_t kind, std::uint8_t value, std::chrono::milliseconds 
 Sequence dispose_valve_close(std::uint8_t node_mask);
 Sequence dispose_valve_open(std::uint8_t node_mask);
 
-// ---- the maintenance filtration, oil in the pan, pan to waste, pad change ------------------------
-inline constexpr std::uint32_t PROMPT_ID = 0x28;          // the board moves on to its next step
-inline constexpr std::uint32_t PANEL_ANSWER_ID = 0x29;    // the operator's answer from a panel board
-inline constexpr std::uint8_t ANSWER_YES = 1;
-inline constexpr std::uint8_t ANSWER_NO = 2;
-inline constexpr std::uint8_t REQUEST_MAINTENANCE = 4;
-inline constexpr std::uint8_t REQUEST_MAINTENANCE_OQS = 26;
-inline constexpr std::uint8_t REQUEST_MAINTENANCE_OQS_BASIC = 27;
-inline constexpr std::uint8_t REQUEST_PAN_TO_WASTE = 12;
-inline constexpr std::uint8_t REQUEST_DISPOSING_DONE = 15;
+// ---- the automatic filtration -------------------------------------------------------------------
+inline constexpr std::uint32_t PROMPT_ID = 0x28;
+inline constexpr std::uint32_t TWO_WAY_PROMPT_ID = 0x32;
+inline constexpr std::uint32_t FILTER_ANSWER_ID = 0x29;  // the panel's yes (1) / no (2)
+inline constexpr std::uint8_t REQUEST_AUTO = 3;
 inline constexpr std::uint8_t STATUS_SKIM = 2;
 inline constexpr std::uint8_t STATUS_DRAINING = 3;
 inline constexpr std::uint8_t STATUS_WASHING = 4;
 inline constexpr std::uint8_t STATUS_FILLING = 8;
-inline constexpr std::uint8_t STATUS_RINSING = 9;
 inline constexpr std::uint8_t STATUS_FILTER_COMPLETE = 11;
+inline constexpr std::uint8_t STATUS_LOW_OIL = 18;
+inline constexpr std::uint8_t STATUS_OIL_SENSOR_FAIL = 23;
+inline constexpr std::uint8_t STATUS_DRAIN_NOT_CLEAR = 25;
+inline constexpr std::uint8_t STATUS_INSERT_PAN = 26;
+inline constexpr std::uint8_t STATUS_FILL_ERROR = 42;
+inline constexpr std::uint8_t STATUS_PUMP_NOT_FILLING = 56;  // E41
+inline constexpr std::uint8_t STATUS_IS_VAT_FULL_E41 = 57;
+inline constexpr std::uint8_t STATUS_IS_VAT_FULL_AFTER_E41 = 59;
+inline constexpr std::uint8_t STATUS_FILLING_AFTER_E41 = 60;
+inline constexpr std::uint8_t STATUS_START_FILTER = 63;
+inline constexpr std::uint8_t STATUS_CLOGGED_DRAIN = 84;
+inline constexpr std::uint16_t TIMEOUT_NONE = 0x7FFF;
+inline constexpr char AUTO_FILTER_START_RULE[] = "auto filter start";
+inline constexpr char AUTO_FILTER_GO_RULE[] = "auto filter go";
+
+// What goes wrong in an automatic filtration.
+enum class AutoFilterVariant {
+    Normal,
+    LowOil,         // low oil at the start: the board ends without filtering
+    OilSensorFail,  // the oil sensor fails while draining
+    CloggedDrain,
+    DrainNotClear,  // the drain asked cleared, then draining again
+    PanMissing,     // the pan asked in before the refill
+    FillError,      // the vat does not fill: the board asks for the recovery
+};
+struct AutoFilterTiming {
+    std::chrono::milliseconds step{3000};      // between the board's steps
+    std::chrono::milliseconds valve{300};      // a valve request after its step
+    std::uint16_t draining_s = 60;             // the step time-outs shown
+    std::uint16_t washing_s = 45;
+    std::uint16_t filling_s = 90;
+};
+// A prompt (0x28) to the requester: the panel's button request.
+ScriptFrame prompt(std::chrono::milliseconds after);
+// The two-way prompt (0x32) asking for heat during the refill.
+ScriptFrame heat_request(std::chrono::milliseconds after);
+// The start of an automatic filtration of the kind on vat 0 or 1: skimming,
+// its prompt, the start question (or, with low oil, the low-oil status and
+// the end).
+Rule auto_filter_start_rule(std::uint8_t kind, std::uint8_t vat, AutoFilterVariant variant = AutoFilterVariant::Normal,
+                            const AutoFilterTiming& timing = {});
+// The operator's yes to the start question: draining with the vat's drain
+// valve open, washing, the drain valve closed, the refill with the return
+// valve open and the heat asked for, the return valve closed, filter
+// complete; or the variant's problem on the way.
+Rule auto_filter_go_rule(std::uint8_t vat, AutoFilterVariant variant = AutoFilterVariant::Normal,
+                         const AutoFilterTiming& timing = {});
+// The end of a fill-error recovery after the operator's answers: the return
+// valve closed and filter complete.
+Sequence fill_error_end(std::uint8_t vat, const AutoFilterTiming& timing = {});
+// E41: the pump does not fill (status 56) after the recovery.
+Sequence pump_not_filling(const AutoFilterTiming& timing = {});
+
+// ---- the filter service's sequences -------------------------------------------------------------
+// The board asks, the panel answers on 0x29 (1 yes, 2 no), the board goes on:
+// each step is a rule of a dialogue that waits for the panel's answer. Later
+// steps answer the node mask of the panel's answer (request_byte(0) of 0x29),
+// which names no vat bit: the right vat, or the one vat of a full fryer.
+inline constexpr std::uint8_t REQUEST_DISPOSE = 5;
+inline constexpr std::uint8_t REQUEST_FILL_FROM_BULK = 8;
+inline constexpr std::uint8_t REQUEST_DISPOSE_END = 15;
+inline constexpr std::uint8_t REQUEST_MANUAL_TOP_OFF = 20;
+inline constexpr std::uint8_t ANSWER_YES = 1;
+inline constexpr std::uint8_t ANSWER_NO = 2;
+inline constexpr std::uint8_t STATUS_STOP_FILLING = 7;
+inline constexpr std::uint8_t STATUS_DISPOSING = 35;
+inline constexpr std::uint8_t STATUS_PRESS_AND_HOLD = 41;
+inline constexpr std::uint8_t STATUS_READY = 58;
+inline constexpr std::uint8_t STATUS_CLEAN_DONE = 68;
+inline constexpr std::uint8_t STATUS_DISPOSE_FINISHED = 73;
+// Status byte 3, bit 3: the bulk waste tank is full.
+inline constexpr StatusChange TANK_FULL{3, 0x08, 0x08};
+inline constexpr StatusChange TANK_NOT_FULL{3, 0x08, 0x00};
+inline constexpr char DISPOSE_RULE[] = "dispose";
+inline constexpr char FILL_FROM_BULK_RULE[] = "fill from bulk";
+inline constexpr char MANUAL_TOP_OFF_RULE[] = "manual top-off";
+
+enum class WasteSystem : std::uint8_t { DisposalUnit, BulkTank };
+// How the vat is refilled after a disposal with the disposal unit: by hand
+// (the operator's yes at "fill the vat" ends it) or from bulk (press and hold).
+enum class Refill : std::uint8_t { Manual, Bulk };
+
+struct ServiceTiming {
+    std::chrono::milliseconds step{300};      // between an answer and the board's next step
+    std::chrono::milliseconds pumping{2000};  // draining or disposing
+    std::uint16_t pumping_s = 2;              // the step time-out the board reports
+    int hold_cycles = 4;                      // press-and-hold cycles the board allows
+};
+
+// A disposal (kind 5 started) with the disposal unit or to the bulk tank.
+// Disposal unit: the prompt to insert the unit, the unit in place, disposing,
+// vat empty, clean, the alert and the end (73), the refill choice, then the
+// manual fill or the fill from bulk (press and hold), filter complete.
+// Bulk tank: draining, vat empty, clean, the alert, open the dispose valve,
+// disposing to the tank, the tank-full question (with the tank-full input
+// when `tank_full`), filter complete.
+Rule dispose_rule(WasteSystem waste, Refill refill = Refill::Manual, bool tank_full = false,
+                  const ServiceTiming& timing = {});
+// A fill from bulk (kind 8) or a manual top-off (kind 20): accepted, (top-off:
+// ready), press and hold; yes fills until no, then "stop filling": yes asks
+// for another hold, no completes.
+Rule fill_from_bulk_rule(const ServiceTiming& timing = {});
+Rule manual_top_off_rule(const ServiceTiming& timing = {});
+// The start of a kind refused (the kind's service rule replaced).
+Rule refused_rule(const std::string& name, std::uint8_t kind,
+                  std::chrono::milliseconds after = std::chrono::milliseconds{100});
+
+// ---- the maintenance filtration, oil in the pan, pan to waste, pad change ------------------------
+inline constexpr std::uint8_t REQUEST_MAINTENANCE = 4;
+inline constexpr std::uint8_t REQUEST_MAINTENANCE_OQS = 26;
+inline constexpr std::uint8_t REQUEST_MAINTENANCE_OQS_BASIC = 27;
+inline constexpr std::uint8_t REQUEST_PAN_TO_WASTE = 12;
+inline constexpr std::uint8_t STATUS_RINSING = 9;
 inline constexpr std::uint8_t STATUS_POLISHING = 16;
 inline constexpr std::uint8_t STATUS_OIL_IN_PAN = 30;
 inline constexpr std::uint8_t STATUS_REMOVE_PAN = 32;
-inline constexpr std::uint8_t STATUS_DISPOSING = 35;
 inline constexpr std::uint8_t STATUS_CHANGE_PAD = 47;
 inline constexpr std::uint8_t STATUS_CHANGE_PAPER = 48;
 // Status byte 2, bit 5: the pan out; byte 3, bits 0..1: the dispose valve's
@@ -140,7 +246,8 @@ struct StepTiming {
 ScriptFrame status_to(std::uint8_t node_mask, std::uint8_t status, std::uint16_t timeout_s,
                       std::chrono::milliseconds after);
 ScriptFrame prompt_to(std::uint8_t node_mask, std::chrono::milliseconds after);
-// A rule for the operator's next answer (ANSWER_YES, ANSWER_NO): once.
+// A rule for the operator's next answer (ANSWER_YES, ANSWER_NO): a dialogue
+// of its own name, so it answers once.
 Rule answer_rule(const std::string& name, std::uint8_t answer, Sequence then);
 // The steps as one rule: each armed when the one before it answered.
 Rule chain(std::vector<Rule> steps);
@@ -168,7 +275,9 @@ Sequence pad_change_request(std::uint8_t node_mask);
 Sequence pad_change_steps(std::uint8_t node_mask, const StepTiming& t = {});
 
 // The filtration rules the board starts with: the reservation, a top-off of
-// each vat with the default timing, and the manual filtration and the
+// each vat with the default timing, the start of an automatic filtration of
+// the right vat, a disposal with the disposal unit and a manual fill, the
+// fill from bulk and the manual top-off, and the manual filtration and the
 // component check started and stopped.
 std::vector<Rule> filtration_rules();
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -314,9 +316,9 @@ TEST_F(FilterBoardSim, TheMaintenanceSequenceAnswersEachOfTheOperatorsAnswersOnc
     const simfib::StepTiming t{20ms, 60ms, 30};
     for (std::uint8_t kind : {simfib::REQUEST_MAINTENANCE, simfib::REQUEST_MAINTENANCE_OQS_BASIC}) {
         SCOPED_TRACE(int{kind});
-        board.queue_rules({simfib::maintenance_rule(kind, kNode1, t)});
+        board.set_rule(simfib::maintenance_rule(kind, kNode1, t));
         const auto answer = [&](std::uint8_t a) {
-            EXPECT_TRUE(probe.send(can_frame_make(simfib::PANEL_ANSWER_ID, {kNode1, a, 0, 0, 0})));
+            EXPECT_TRUE(probe.send(can_frame_make(simfib::FILTER_ANSWER_ID, {kNode1, a, 0, 0, 0})));
         };
         ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1, kind, 1, 0})));
         EXPECT_EQ(steps_seen(probe, 200), (std::vector<int>{2, PROMPT}));
@@ -344,20 +346,20 @@ TEST_F(FilterBoardSim, TheMaintenanceSequenceAnswersEachOfTheOperatorsAnswersOnc
 TEST_F(FilterBoardSim, OilInPanPanToWasteAndThePadChange)
 {
     const simfib::StepTiming t{20ms, 60ms, 30};
-    const auto yes = [&] { EXPECT_TRUE(probe.send(can_frame_make(simfib::PANEL_ANSWER_ID, {kNode1, 1, 0, 0, 0}))); };
-    board.queue_rules({simfib::oil_back_to_vat_rule(kNode1, t)});
+    const auto yes = [&] { EXPECT_TRUE(probe.send(can_frame_make(simfib::FILTER_ANSWER_ID, {kNode1, 1, 0, 0, 0}))); };
+    board.set_rule(simfib::oil_back_to_vat_rule(kNode1, t));
     board.run(simfib::oil_in_pan(kNode1));
     EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{30});
     yes();
     EXPECT_EQ(steps_seen(probe, 300), (std::vector<int>{8, PROMPT, 11}));
 
     // From the filter menu's request; from oil in the pan's question.
-    board.queue_rules({simfib::pan_to_waste_rules(kNode1, t)[0]});
+    board.set_rule(simfib::pan_to_waste_rules(kNode1, t)[0]);
     ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1, simfib::REQUEST_PAN_TO_WASTE, 1, 0})));
     EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{PROMPT});
     yes();
     EXPECT_EQ(steps_seen(probe, 300), (std::vector<int>{35, 11}));
-    board.queue_rules({simfib::pan_to_waste_rules(kNode1, t)[1]});
+    board.set_rule(simfib::pan_to_waste_rules(kNode1, t)[1]);
     yes();
     EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{PROMPT});
     yes();
@@ -372,6 +374,193 @@ TEST_F(FilterBoardSim, OilInPanPanToWasteAndThePadChange)
     EXPECT_EQ(board.status()[2] & 0x20, 0x20);
     EXPECT_EQ(steps_seen(probe, 400), (std::vector<int>{32, 48, PROMPT}));
     EXPECT_EQ(board.status()[2] & 0x20, 0);
+}
+
+}  // namespace
+
+// ---- the filter service's dialogues ----------------------------------------------------------------
+
+class FilterServiceDialogue : public FilterBoardSim {
+protected:
+    // The next `count` messages of the service (0x26 as "status <n>", 0x28 as
+    // "prompt"), each acknowledged; its repetitions are skipped.
+    std::vector<std::string> says(std::size_t count, int timeout_ms = WAIT_MS)
+    {
+        std::vector<std::string> out;
+        can_frame f{};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
+            if (!probe.receive(f, 20))
+                continue;
+            const std::uint32_t id = f.can_id & CAN_SFF_MASK;
+            if (id != simfib::FILTER_RESPONSE_ID && id != simfib::PROMPT_ID)
+                continue;
+            const std::size_t place = id == simfib::PROMPT_ID ? 1 : 5;
+            const std::uint8_t bit = f.data[place] & 1;
+            if (last_bit_.count(id) != 0 && last_bit_[id] == bit)
+                continue;  // a repetition of the one acknowledged
+            last_bit_[id] = bit;
+            ack(kNode1, static_cast<std::uint8_t>(id), f.data[place]);
+            out.push_back(id == simfib::PROMPT_ID ? "prompt" : "status " + std::to_string(f.data[2]));
+        }
+        return out;
+    }
+    void start(std::uint8_t kind) { ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1, kind, 1, 0}))); }
+    void answer(std::uint8_t yes_no) { ASSERT_TRUE(probe.send(can_frame_make(0x29, {kNode1, yes_no, 0, 0, 0}))); }
+    static simfib::ServiceTiming quick()
+    {
+        simfib::ServiceTiming t;
+        t.step = 10ms;
+        t.pumping = 60ms;
+        t.hold_cycles = 2;
+        return t;
+    }
+    using Says = std::vector<std::string>;
+    std::map<std::uint32_t, std::uint8_t> last_bit_;
+};
+
+// Each step waits for the panel's answer; a "no" where the board waits for a
+// "yes" changes nothing. The refill from bulk holds while the answer is yes.
+TEST_F(FilterServiceDialogue, TheDisposalUnitsStepsEndWithTheFillFromBulkHeldTwice)
+{
+    board.set_rule(simfib::dispose_rule(simfib::WasteSystem::DisposalUnit, simfib::Refill::Bulk, false, quick()));
+    start(simfib::REQUEST_DISPOSE);
+    EXPECT_EQ(says(2), (Says{"status 0", "prompt"}));  // insert the unit
+    answer(simfib::ANSWER_NO);
+    EXPECT_TRUE(says(1, 200).empty());
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(1), (Says{"prompt"}));  // unit in place?
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(2), (Says{"status 35", "prompt"}));  // disposing, vat empty?
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(1), (Says{"prompt"}));  // clean?
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(2), (Says{"status 68", "status 73"}));
+    answer(simfib::ANSWER_YES);  // the refill choice
+    EXPECT_EQ(says(1), (Says{"prompt"}));
+    answer(simfib::ANSWER_YES);  // fill from bulk
+    EXPECT_EQ(says(1), (Says{"status 41"}));
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        answer(simfib::ANSWER_YES);
+        EXPECT_EQ(says(1), (Says{"status 8"}));
+        answer(simfib::ANSWER_NO);
+        EXPECT_EQ(says(1), (Says{"status 7"}));
+        if (cycle == 0) {
+            answer(simfib::ANSWER_YES);
+            EXPECT_EQ(says(1), (Says{"status 41"}));
+        }
+    }
+    answer(simfib::ANSWER_NO);
+    EXPECT_EQ(says(1), (Says{"status 11"}));
+}
+
+TEST_F(FilterServiceDialogue, TheBulkTanksStepsRaiseTheTankFullInputAndEndOnTheAnswer)
+{
+    board.set_rule(simfib::dispose_rule(simfib::WasteSystem::BulkTank, simfib::Refill::Manual, true, quick()));
+    start(simfib::REQUEST_DISPOSE);
+    EXPECT_EQ(says(2), (Says{"status 3", "prompt"}));  // draining, vat empty?
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(1), (Says{"prompt"}));  // clean?
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(4), (Says{"status 68", "prompt", "status 35", "prompt"}));
+    EXPECT_EQ(board.status()[3] & 0x08, 0x08);
+    answer(simfib::ANSWER_YES);  // the tank is full
+    EXPECT_EQ(says(1), (Says{"status 11"}));
+}
+
+TEST_F(FilterServiceDialogue, TheManualTopOffIsReadyThenHeldAndARefusalIsOnDemand)
+{
+    board.set_rule(simfib::manual_top_off_rule(quick()));
+    start(simfib::REQUEST_MANUAL_TOP_OFF);
+    EXPECT_EQ(says(3), (Says{"status 0", "status 58", "status 41"}));
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(1), (Says{"status 8"}));
+    answer(simfib::ANSWER_NO);
+    answer(simfib::ANSWER_NO);
+    EXPECT_EQ(says(2), (Says{"status 7", "status 11"}));
+
+    board.set_rule(simfib::refused_rule(simfib::FILL_FROM_BULK_RULE, simfib::REQUEST_FILL_FROM_BULK));
+    start(simfib::REQUEST_FILL_FROM_BULK);
+    can_frame f{};
+    ASSERT_TRUE(next(simfib::FILTER_RESPONSE_ID, f));
+    EXPECT_EQ(f.data[1], simfib::CONFIRM_BUSY);
+}
+
+namespace {
+
+// An automatic filtration of the right vat as the board plays it, per
+// variant: the statuses (0x26), prompts (0x28), heat requests (0x32) and
+// valve requests (0x23, "<valve byte>=<way>") in their order, the start and
+// the operator's yes answered by their rules.
+class AutoFilterSim : public FilterBoardSim {
+protected:
+    std::vector<std::string> play(simfib::AutoFilterVariant variant)
+    {
+        simfib::AutoFilterTiming t;
+        t.step = 60ms;
+        t.valve = 20ms;
+        board.set_rule(simfib::auto_filter_start_rule(simfib::REQUEST_AUTO, 1, variant, t));
+        board.set_rule(simfib::auto_filter_go_rule(1, variant, t));
+        EXPECT_TRUE(probe.send(can_frame_make(0x25, {kNode1, 3, 1, 0})));
+        std::vector<std::string> seen;
+        bool answered = false;
+        const auto deadline = std::chrono::steady_clock::now() + 2500ms;
+        can_frame f{};
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!probe.receive(f, 10))
+                continue;
+            const std::uint32_t id = f.can_id & CAN_SFF_MASK;
+            const std::size_t seq = id == 0x26 || id == 0x23 ? 5 : id == 0x28 ? 1 : id == 0x32 ? 2 : 99;
+            if (seq == 99 || (f.data[seq] >> 1) != 0)
+                continue;  // other traffic, or a repetition
+            ack(kNode1, static_cast<std::uint8_t>(id), f.data[seq]);
+            if (id == 0x26) {
+                seen.push_back("status " + std::to_string(f.data[2]));
+                if (f.data[2] == simfib::STATUS_START_FILTER && !answered) {
+                    answered = true;  // the operator's yes
+                    EXPECT_TRUE(probe.send(can_frame_make(0x29, {kNode1, 1, 0, 0, 0})));
+                }
+            } else if (id == 0x28) {
+                seen.push_back("prompt");
+            } else if (id == 0x32) {
+                seen.push_back("heat");
+            } else {
+                for (std::size_t b = 1; b <= 4; ++b)
+                    if (f.data[b] != simfib::VALVE_LEAVE)
+                        seen.push_back(std::to_string(b) + "=" + std::to_string(f.data[b]));
+            }
+        }
+        return seen;
+    }
+};
+
+TEST_F(AutoFilterSim, EachVariantPlaysItsSequence)
+{
+    using V = simfib::AutoFilterVariant;
+    using S = std::vector<std::string>;
+    const S start{"status 2", "prompt", "status 63"};
+    const auto with = [&start](S rest) {
+        S all = start;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    struct Case {
+        V variant;
+        S expected;
+    };
+    const Case cases[] = {
+        {V::Normal, with({"status 3", "4=1", "status 4", "4=0", "status 8", "2=1", "heat", "2=0", "status 11"})},
+        {V::LowOil, {"status 18", "status 11"}},
+        {V::OilSensorFail, with({"status 3", "4=1", "status 23", "4=0", "status 11"})},
+        {V::CloggedDrain, with({"status 3", "4=1", "status 84", "4=0", "status 11"})},
+        {V::DrainNotClear, with({"status 3", "4=1", "status 25", "prompt", "status 3", "status 4", "4=0", "status 8",
+                                 "2=1", "heat", "2=0", "status 11"})},
+        {V::PanMissing, with({"status 3", "4=1", "status 4", "4=0", "status 26", "status 8", "2=1", "heat", "2=0",
+                              "status 11"})},
+        {V::FillError, with({"status 3", "4=1", "status 4", "4=0", "status 8", "2=1", "status 42", "prompt"})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(play(c.variant), c.expected) << static_cast<int>(c.variant);
 }
 
 }  // namespace

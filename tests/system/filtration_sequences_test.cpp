@@ -45,7 +45,7 @@ protected:
     {
         std::vector<std::uint8_t> out;
         for (const can_frame& f : bus_->frames())
-            if ((f.can_id & CAN_SFF_MASK) == simfib::PANEL_ANSWER_ID)
+            if ((f.can_id & CAN_SFF_MASK) == simfib::FILTER_ANSWER_ID)
                 out.push_back(f.data[1]);
         return out;
     }

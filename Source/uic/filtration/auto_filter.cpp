@@ -1,15 +1,1560 @@
-// Stand-in until the automatic filtration lands (its issue replaces this
-// file with the compare-and-set count-down).
+// The automatic filtration of the filtration main machine: the prompt, the
+// start, skimming, draining, washing, the refill with its pan checks, the
+// oil-quality reading and its result, and the problems the board reports on
+// the way. The filter board runs the hydraulics; these states show its steps
+// on the vat's auto-filtration panel, count its step time down, relay the
+// operator's answers and keep the bookkeeping.
+
 #include "filtration/auto_filter.h"
 
+#include "can/can_send.h"
+#include "can/fib_messages.h"
+#include "can/oqs_messages.h"
+#include "control/clock_timers.h"
+#include "control/error_codes.h"
+#include "control/error_manager.h"
+#include "control/vat_signals.h"
+#include "control/sib_board.h"
+#include "control/vat_manager.h"
+#include "control/vib_board.h"
+#include "filtration/filter_main.h"
+#include "filtration/filter_service.h"
+#include "params/daily_stats.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "platform/platform_signals.h"
+#include "platform/rtc.h"
+#include "platform/trace.h"
+#include "screens/settings/oqs_badge.h"
+#include "ui/app_flags.h"
+#include "ui/gui_app.h"
+#include "ui/gui_app_filtration.h"
 
-std::uint16_t FILTER_stepTimeoutDecrement()
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::uint8_t LEFT = 0;
+constexpr std::uint8_t RIGHT = 1;
+constexpr std::uint8_t ACTION_START = 1;
+constexpr std::uint8_t ACTION_STOP = 2;
+constexpr std::uint8_t RESET_STOP = 1;
+constexpr std::uint8_t PAN_CONSUMED = 2;
+constexpr std::uint8_t VIEW_AUTO_FILTER = 7;
+constexpr std::uint8_t VAT_STATE_FAULT = 10;
+constexpr std::uint32_t TUNE_PROMPT = 2;
+constexpr std::uint32_t TUNE_SERVICE = 9;
+constexpr std::uint8_t DISPOSE_REQUEST = 23;
+constexpr std::uint8_t CC_V_RELAY_ON = 21;
+constexpr std::uint8_t CC_V_RELAY_OFF = 22;
+constexpr std::uint16_t NIGHT_ALERT_SECONDS = 70;
+constexpr std::uint8_t OIL_SENSOR_FAIL_LIMIT = 6;
+constexpr std::uint8_t TPM_IDLE_SECONDS = 29;
+constexpr std::uint8_t FILL_STATUS_POLLS = 4;
+constexpr std::uint8_t CFP_PAN_OUT_SECONDS = 30;
+constexpr std::uint16_t DEMO_TPM = 200;
+constexpr std::uint16_t DEMO_DISCARD_NOW = 250;
+constexpr std::uint16_t DEMO_DISCARD_SOON = 180;
+constexpr std::uint8_t ERROR_CLOGGED_DRAIN = 42;
+constexpr std::uint8_t ERROR_SERVICE_REQUIRED = 43;
+constexpr std::uint8_t ERROR_OIL_SENSOR = 56;
+constexpr std::uint8_t ERROR_KIND_FILTRATION = 2;
+
+constexpr QTimeEvtCtr POLL_TICKS = 24;            // 240 ms
+constexpr QTimeEvtCtr SECOND_TICKS = 100;
+constexpr QTimeEvtCtr SERVICE_VAT_OFF_TICKS = 1500;
+constexpr QTimeEvtCtr RESTORE_SET_POINT_TICKS = 200;
+
+constexpr ParamId NIGHT_FILTER_STATE = 605;
+constexpr ParamId NIGHT_FILTER_DONE_TIME = 609;
+constexpr ParamId OIL_SENSOR_FAIL_COUNT_LEFT = 94;
+constexpr ParamId OIL_SENSOR_FAIL_COUNT_RIGHT = 95;
+
+const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
+const QEvt kPowerOff{TRIG_POWER_OFF_REQ, 0, 0};
+const QEvt kPadChange{FILTER_PAD_CHANGE_START_SIG, 0, 0};
+const QEvt kHandoff{FILTER_SERVICE_HANDOFF_SIG, 0, 0};
+const QEvt kDiscardSoon{AF_DISCARD_SOON_SIG, 0, 0};
+const QEvt kTpmValue{AF_TPM_VALUE_SIG, 0, 0};
+const QEvt kOqsError{AF_OQS_ERROR_SIG, 0, 0};
+const QEvt kWashHose{AF_WASH_HOSE_SIG, 0, 0};
+const QEvt kDisposeExit{TRIG_DISPOSE_EXIT, 0, 0};
+
+// What the auto-filtration sub-tree takes from the board while it runs.
+constexpr std::array<QSignal, 9> kAutoSubscriptions{
+    FIB_WASHING_SIG,        FIB_DISPOSE_VALVE_OPEN_SIG, FIB_INSERT_PAN_SIG,     FIB_DRAINING_SIG,       FIB_DRAIN_NOT_CLEAR_SIG,
+    FIB_DRAIN_CLOSING_SIG, FIB_VAT_EMPTY_QUESTION_SIG, FIB_CLOGGED_DRAIN_SIG, FIB_OIL_SENSOR_FAIL_SIG,
+};
+
+// The oil-quality sensor's error bits in the order they are reported, with
+// the panel step and the error-history id of each.
+struct OqsErrorRow {
+    std::uint8_t bit;
+    std::uint8_t step;
+    std::uint8_t error;
+};
+constexpr std::array<OqsErrorRow, 6> kOqsErrors{{
+    {0x08, 37, 73}, {0x01, 33, 70}, {0x20, 39, 75}, {0x02, 34, 71}, {0x04, 36, 72}, {0x10, 38, 74},
+}};
+constexpr OqsErrorRow kOqsNoReading{0, 40, 76};
+
+std::uint8_t u8(ParamId id) { return static_cast<std::uint8_t>(NVM_paramGetValue(id)); }
+bool panOut() { return NVM_paramGetValue(FILTER_PAN_SWITCH) == 1; }
+
+std::atomic<std::uint8_t> g_tpmValid{0};
+std::atomic<std::uint32_t> g_suspendedFilterKind{WHICH_FILTER__NONE};
+
+// ---- the program's services -------------------------------------------------------------------------
+const AutoFilterServices kProgram{
+    .panel_show = [](std::uint32_t step, std::uint8_t vat) { GUI_App_AutoFilter_Show(step, vat); },
+    .panel_time = [](std::uint8_t vat, std::uint16_t seconds) { GUI_App_AutoFilter_SetTime(vat, seconds); },
+    .panel_tpm = [](std::uint8_t vat, std::uint16_t tpm) { GUI_App_AutoFilter_SetTpm(vat, tpm); },
+    .maint_panel_close = [](std::uint8_t vat) { GUI_App_MaintFilter_Close(vat); },
+    .filter_request_window_hide = [] { GUI_App_HideFilterReqWindow(); },
+    .filter_countdown_reset = [](std::uint8_t vat) { GUI_App_ResetFilterCountdown(vat); },
+    .cc_exec = [](std::uint8_t cmd) { GUI_App_ComponentCheck_ExecCmd(cmd); },
+    .previous_view_set = [](std::uint8_t vat, std::uint8_t s) { Set_Previous_VATState(vat, s); },
+    .redraw = [] { GUI_App_RefreshCurrentScreen(); },
+    .low_oil = [] { return VAT_rorLowOilGet(); },
+    .demo = [] { return getDemoMode(); },
+    .aif_temp = [](std::uint8_t vat) { return VIB_aifTempGet(VIB_getAO(), vat); },
+    .ato_temp = [](std::uint8_t vat) { return GUI_App_GetAtoRtdTemp(vat); },
+    .oib_monitor_stop = [](std::uint8_t vat) { VIB_oibMonitorStop(vat); },
+    .sib_duty =
+        [](std::uint8_t vat, std::uint16_t percent) { SIB_dutyCycleWrite(SIB_getAO(vat), FILTER_MAIN_active(), percent); },
+    .e41_raise = [] { ERROR_set(ERROR_getAO(), SYSTEM_ERROR_E41, ERROR_KIND_SYSTEM); },
+    .idle_timer_reset = [] { RTC_idleTimerReset(); },
+    .dispose_exit =
+        [] {
+            if (QActive* fs = FILTER_SERVICE_getAO())
+                QACTIVE_POST(fs, &kDisposeExit);
+            else
+                UIC_TRACE("dispose exit: no filter service");
+        },
+    .tpm_count = [](std::uint8_t start, std::uint8_t vat) { start_stop_tpm_sample_count(start, vat); },
+    .tpm_clear = [] { CAN_TPMSamplesClear(); },
+    .oqs_state = [](std::uint8_t state) { CAN_OQSStateSet(state); },
+    .tpm_average = [] { return CAN_TPMAverageGet(); },
+    .ten_samples = [] { return CAN_OQSErrorFlagGet(); },
+    .count_reached = [] { return CAN_TPMSampleCountReached(); },
+    .oqs_error_code = [] { return CAN_OQSErrorCodeGet(); },
+    .badge_level = [] { return gOqsBadge_GetLevel(); },
+};
+
+}  // namespace
+
+std::atomic<std::uint8_t> powerOffRequired{0};
+std::atomic<std::uint8_t> oilReturnDetected{0};
+
+const AutoFilterServices& FILTER_autoProgramServices() { return kProgram; }
+std::uint8_t FILTER_tpmValidGet() { return g_tpmValid.load(); }
+std::uint32_t FILTER_suspendedFilterKindGet() { return g_suspendedFilterKind.load(); }
+
+// ---- count-down ---------------------------------------------------------------------------------------
+
+std::uint16_t FILTER_stepTimeoutDecrement(void (*between)())
 {
-    const std::uint32_t v = NVM_paramGetValue(FIB_STEP_TIMEOUT);
-    if (v == 0 || v == FIB_TIMEOUT_NONE)
-        return static_cast<std::uint16_t>(v);
-    NVM_paramSetValue(FIB_STEP_TIMEOUT, v - 1);
-    return static_cast<std::uint16_t>(v - 1);
+    const std::uint32_t t = NVM_paramGetValue(FIB_STEP_TIMEOUT);
+    if (t == 0 || t == FIB_TIMEOUT_NONE)
+        return static_cast<std::uint16_t>(t);
+    if (between != nullptr)
+        between();
+    if (NVM_paramCompareSetValue(FIB_STEP_TIMEOUT, t, t - 1))
+        return static_cast<std::uint16_t>(t - 1);
+    // The board's new step time arrived meanwhile: it stands this second.
+    return static_cast<std::uint16_t>(NVM_paramGetValue(FIB_STEP_TIMEOUT));
+}
+
+std::uint16_t FILTER_stepCountDown(FilterMain* me)
+{
+    const std::uint16_t t = FILTER_stepTimeoutDecrement();
+    if (me != nullptr)
+        me->stepTimeShow(t);
+    return t;
+}
+
+// ---- oil quality --------------------------------------------------------------------------------------
+
+std::uint8_t FILTER_oqsClassify(const TpmReading& r)
+{
+    if (r.tpm >= r.now) {
+        if (r.valid == 1)
+            return OIL_DISCARD_NOW;
+        return r.level == 2 ? OIL_DISCARD_NOW : r.level == 1 ? OIL_DISCARD_SOON : OIL_GOOD;
+    }
+    if (r.level == 2) {
+        if (r.valid == 0)
+            return OIL_DISCARD_NOW;
+        return r.tpm >= r.soon ? OIL_DISCARD_SOON : OIL_GOOD;
+    }
+    if (r.valid == 1 && r.tpm >= r.soon)
+        return OIL_DISCARD_SOON;
+    return r.level == 1 && r.valid == 0 ? OIL_DISCARD_SOON : OIL_GOOD;
+}
+
+TpmConfirm FILTER_tpmConfirmDecision(const TpmReading& r)
+{
+    const auto testX = [&r] {
+        if (r.valid == 0)
+            return TpmConfirm::Dispose;
+        if (r.tpm < r.now && r.tpm >= r.soon && r.valid == 1)
+            return TpmConfirm::DiscardSoon;
+        return TpmConfirm::Continue;
+    };
+    const auto testY = [&r] { return r.level == 1 && r.valid == 0 ? TpmConfirm::DiscardSoon : TpmConfirm::Continue; };
+    if (r.tpm >= r.now) {
+        if (r.valid == 1)
+            return TpmConfirm::Dispose;
+        return r.level == 2 ? testX() : testY();
+    }
+    if (r.level == 2)
+        return testX();
+    if (r.tpm >= r.soon)
+        return r.valid == 1 ? TpmConfirm::DiscardSoon : testY();
+    return testY();
+}
+
+bool FILTER_tpmResultShown(const TpmReading& r, bool complete, std::uint32_t wasteOilType)
+{
+    const bool result = (r.tpm >= r.now && complete && r.valid == 1) || (r.level == 2 && r.valid == 0);
+    return result && (wasteOilType == 1 || wasteOilType == 2);
+}
+
+// ---- oil-return monitor -------------------------------------------------------------------------------
+
+void OilReturnMonitor::seed(std::uint16_t aifTenths, std::int32_t ato)
+{
+    aifMin_ = aifCurr_ = aifTenths / 10;
+    atoMin_ = atoCurr_ = ato;
+    aifSec_ = 0;
+    atoSec_ = 0;
+}
+
+bool OilReturnMonitor::feed(std::uint16_t aifTenths, std::int32_t ato)
+{
+    const std::int32_t aif = aifTenths / 10;
+    aifMin_ = std::min(aifMin_, aif);
+    aifCurr_ = aif;
+    aifSec_ = aif > aifMin_ + 9 ? static_cast<std::uint8_t>(std::min(aifSec_ + 1, 255)) : 0;
+    atoMin_ = std::min(atoMin_, ato);
+    atoCurr_ = ato;
+    atoSec_ = ato > atoMin_ + 9 ? static_cast<std::uint8_t>(std::min(atoSec_ + 1, 255)) : 0;
+    return aifSec_ >= 5 || atoSec_ >= 5;
+}
+
+// ---- helpers of the sequences -------------------------------------------------------------------------
+
+void FilterMain::stepTimeShow(std::uint16_t seconds) const { auto_->panel_time(vat(), seconds); }
+void FilterMain::show(std::uint32_t step) const { auto_->panel_show(step, vat()); }
+void FilterMain::answer(std::uint16_t yesNo) const { CAN_Send_FILTER_RESP_Cmd(1, yesNo, 0); }
+void FilterMain::smartState(std::uint8_t state) const { CAN_Send_Smart_Filter_State(state); }
+
+bool FilterMain::automaticKind() const
+{
+    switch (whichFilter_.load()) {
+    case 3: case 19: case 21: case 22: case 24: case 25:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FilterMain::oqsKind() const
+{
+    switch (whichFilter_.load()) {
+    case 21: case 22: case 26: case 27:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FilterMain::maintKind() const
+{
+    const std::uint32_t k = whichFilter_.load();
+    return k == WHICH_FILTER__MAINT || k == WHICH_FILTER__MAINT_OQS || k == WHICH_FILTER__MAINT_OQS_BASIC;
+}
+
+void FilterMain::storedSetPointApply() const
+{
+    const std::uint8_t v = vat();
+    services_->vat_set_point_set(
+        v, static_cast<std::uint16_t>(NVM_paramGetValue(v == RIGHT ? SET_POINT_RIGHT : SET_POINT_LEFT)));
+}
+
+void FilterMain::boardResetIfVatIdle() const
+{
+    const std::uint8_t s = services_->vat_state(vat());
+    if (s == 7 || s == 9 || s == 0)
+        CAN_Send_FIB_Reset_Req(RESET_STOP);
+}
+
+void FilterMain::disposeExitIfPending() const
+{
+    if (tpmDisplayPending.exchange(0) == 1)
+        auto_->dispose_exit();
+}
+
+void FilterMain::viewStateSave()
+{
+    const std::uint8_t v = vat();
+    NVM_vatViewStateGet(v, &savedViewState_);
+    services_->view_state_set(v, VIEW_AUTO_FILTER);
+}
+
+void FilterMain::viewStateRestore()
+{
+    const std::uint8_t v = vat();
+    services_->view_state_set(v, savedViewState_);
+}
+
+// The end of a refill (board status 11): the board object evaluates again,
+// the vat heats to its stored set point, or stays off when it was to be
+// switched off after the fill (or the kind is a maintenance one).
+void FilterMain::fillComplete(bool restoreFlag, bool maintOnly)
+{
+    const std::uint8_t v = vat();
+    const std::uint32_t kind = whichFilter_.load();
+    services_->aif_stop();
+    FILTER_filterDoneTimeStamp(v);
+    storedSetPointApply();
+    if (restoreFlag)
+        FILTER_setPointRestoredSet(v, 1);
+    const bool maintOqs = kind == WHICH_FILTER__MAINT_OQS || kind == WHICH_FILTER__MAINT_OQS_BASIC;
+    if (maintOqs || (!maintOnly && powerOffAfterFill.load() != 0)) {
+        auto_->maint_panel_close(v);
+        triggerMode_.store(1);
+        services_->view_state_set(v, 0);
+        services_->vat_turn_off(v);
+    } else {
+        services_->auto_filter_close(v, triggerMode_.load());
+    }
+    postSelf(&kGotoIdle);
+    disposeExitIfPending();
+}
+
+// The oil-sensor failure ends with the board's sequence: the vat off, its
+// set point back, the board object evaluating again.
+void FilterMain::oilSensorEnd()
+{
+    const std::uint8_t v = vat();
+    services_->aif_stop();
+    FILTER_filterDoneTimeStamp(v);
+    storedSetPointApply();
+    postSelf(&kGotoIdle);
+}
+
+// ---- autoFilter ---------------------------------------------------------------------------------------
+
+QState FilterMain::autoFilter(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        viewStateSave();
+        for (QSignal s : kAutoSubscriptions)
+            subscribe(s);
+        drainClearAsked_ = 0;
+        Filtration_State.store(1);
+        panExpected.store(PAN_CONSUMED);
+        if (NVM_paramGetValue(BASIC_AUTO_FILTER) != 0) {
+            switch (whichFilter_.load()) {
+            case WHICH_FILTER__AUTO: whichFilter_.store(WHICH_FILTER__AUTO_BASIC); break;
+            case WHICH_FILTER__POLISH: whichFilter_.store(WHICH_FILTER__POLISH_BASIC); break;
+            case WHICH_FILTER__OQS: whichFilter_.store(WHICH_FILTER__OQS_BASIC); break;
+            default: break;
+            }
+        }
+        requestEvt_.armX(POLL_TICKS, POLL_TICKS);
+        nightAlert_ = 0;
+        return handled();
+    }
+    case QSIG_EXIT: {
+        const std::uint8_t v = vat();
+        if (services_->vat_state(v) != VAT_STATE_FAULT) {
+            std::uint8_t view = 0;
+            NVM_vatViewStateGet(v, &view);
+            if (view == VIEW_AUTO_FILTER)
+                viewStateRestore();
+        }
+        for (QSignal s : kAutoSubscriptions)
+            unsubscribe(s);
+        Filtration_State.store(0);
+        requestEvt_.disarm();
+        return handled();
+    }
+    case QSIG_INIT:
+        return tran(&FilterMain::autoFilterRequest);
+    case FIB_DRAINING_SIG:
+        return filterStep_ == 2 ? tran(&FilterMain::autoDraining) : tran(&FilterMain::quickFilterDraining);
+    case AF_DRAINING_SIG:
+        return tran(&FilterMain::autoDraining);
+    case AF_QUICK_DRAINING_SIG:
+        return tran(&FilterMain::quickFilterDraining);
+    case FIB_WASHING_SIG:
+    case AF_WASHING_SIG:
+        return tran(&FilterMain::washing);
+    case FIB_FILLING_SIG:
+        if (auto_->low_oil() != 0)
+            return handled();
+        return tran(&FilterMain::filling);
+    case FIB_VAT_EMPTY_QUESTION_SIG:
+        return tran(&FilterMain::isVatEmpty);
+    case FIB_DISPOSE_VALVE_OPEN_SIG:
+    case AF_CLOSE_DISPOSE_VALVE_SIG:
+        return tran(&FilterMain::disposeValvePrompt);
+    case FIB_DRAIN_NOT_CLEAR_SIG:
+        return tran(&FilterMain::clearDrain);
+    case FIB_OIL_SENSOR_FAIL_SIG:
+        return tran(&FilterMain::oilSensorFail);
+    case FIB_INSERT_PAN_SIG:
+        return tran(&FilterMain::insertPanPrompt);
+    case FIB_DRAIN_CLOSING_SIG:
+        return tran(&FilterMain::alertDrainClosingAF);
+    case FIB_WAND_HOSE_OPEN_SIG:
+        return tran(&FilterMain::wandHoseOpenPrompt);
+    case FIB_WAND_HOSE_CLOSE_SIG:
+        return tran(&FilterMain::wandHoseClosePrompt);
+    case FIB_CLOGGED_DRAIN_SIG:
+        return tran(&FilterMain::cloggedDrain);
+    case AF_DRAIN_CLEAR_QUESTION_SIG:
+        return tran(&FilterMain::isDrainClear);
+    case FILTER_REQUEST_TIMEOUT_SIG:
+        if (oqsKind() && fibStatusPollVat_ <= RIGHT)
+            CAN_Send_FIB_Status_Request(fibStatusPollVat_);
+        return handled();
+    }
+    return super(&FilterMain::filterMainTop);
+}
+
+// ---- start --------------------------------------------------------------------------------------------
+
+QState FilterMain::autoFilterRequest(QEvt const* e)
+{
+    const std::uint32_t mode = triggerMode_.load();
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        const std::uint32_t kind = whichFilter_.load();
+        if (mode == 0) {
+            subscribe(TICK_1S_SIG);
+            if (services_->vat_status(vat()) != 0) {
+                show(0);
+                smartState(0);
+                tunes_.play(TUNE_PROMPT);
+            }
+        } else if (mode == 1) {
+            show(kind == 21 || kind == 22 ? 26 : kind == 24 || kind == 25 ? 23 : 1);
+        }
+        panExpected.store(PAN_CONSUMED);
+        if (NVM_paramGetValue(ENERGY_TYPE) == 1)
+            subscribe(FIB_LOW_OIL_SIG);
+        return handled();
+    }
+    case QSIG_EXIT:
+        if (NVM_paramGetValue(ENERGY_TYPE) == 1)
+            unsubscribe(FIB_LOW_OIL_SIG);
+        if (mode == 0)
+            unsubscribe(TICK_1S_SIG);
+        // Only the prompt's own request: the tune may sound for another
+        // machine's alert whatever the vat's state is now.
+        tunes_.stop(TUNE_PROMPT);
+        return handled();
+    case TICK_1S_SIG:
+        boardResetIfVatIdle();
+        auto_->filter_request_window_hide();
+        return handled();
+    case UI_BUTTON_CONFIRM: {
+        boardResetIfVatIdle();
+        const std::uint32_t kind = whichFilter_.load();
+        if (kind == WHICH_FILTER__OQS || kind == WHICH_FILTER__OQS_BASIC)
+            fibStatusPollVat_ = 0;
+        if (mode == 0)
+            smartState(1);
+        FILTER_countFilterConfirmed(this);
+        if (mode <= 1)
+            return tran(&FilterMain::autoFilterStart);
+        break;
+    }
+    case UI_BUTTON_CANCEL:
+        FILTER_autoFilterCancel(this);
+        if (mode == 0)
+            smartState(3);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::autoFilterStart(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (automaticKind())
+            CAN_Send_FILTER_REQ_Cmd(static_cast<std::uint8_t>(whichFilter_.load()), ACTION_START, 0, vat());
+        subscribe(FIB_SKIM_SIG);
+        subscribe(FIB_LOW_OIL_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_SKIM_SIG);
+        unsubscribe(FIB_LOW_OIL_SIG);
+        return handled();
+    case FIB_SKIM_SIG:
+        return tran(&FilterMain::skimDebris);
+    case FIB_LOW_OIL_SIG:
+        return tran(&FilterMain::lowOilLevel);
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::skimDebris(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        show(2);
+        services_->sib_blower(vat(), 1);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterMain::skimDone);
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::skimDone(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_START_FILTER_SIG);
+        show(3);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_START_FILTER_SIG);
+        if (services_->vat_state(vat()) != 0)
+            services_->sib_set_point(vat(), 0);
+        return handled();
+    case FIB_START_FILTER_SIG:
+        return tran(&FilterMain::startFilter);
+    case UI_BUTTON_CONFIRM:
+        answer(ANSWER_YES);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        FILTER_autoFilterCancel(this);
+        answer(ANSWER_NO);
+        if (triggerMode_.load() == 0)
+            smartState(2);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::startFilter(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        const std::uint32_t kind = whichFilter_.load();
+        show(kind == WHICH_FILTER__POLISH || kind == WHICH_FILTER__POLISH_BASIC ? 25 : 22);
+        return handled();
+    }
+    case FIB_DISPOSE_VALVE_OPEN_SIG:
+        return tran(&FilterMain::closeDisposeValve);
+    case FIB_INSERT_PAN_SIG:
+        return tran(&FilterMain::insertPanWait);
+    case UI_BUTTON_CONFIRM:
+        answer(ANSWER_YES);
+        FILTER_quickFilterReset(0);
+        quickFilterPending_ = 1;
+        return handled();
+    case UI_BUTTON_CANCEL:
+        FILTER_autoFilterCancel(this);
+        answer(ANSWER_NO);
+        if (triggerMode_.load() == 0)
+            smartState(2);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::lowOilLevel(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(9);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        lowOilShown_ = 1;
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        FILTER_autoFilterCancel(this);
+        if (triggerMode_.load() == 0)
+            smartState(3);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        answer(ANSWER_YES);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+// ---- draining and washing -------------------------------------------------------------------------------
+
+QState FilterMain::quickFilterDraining(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        if (NVM_paramGetValue(NIGHT_FILTER_STATE) == 3)
+            NVM_paramSetValue(NIGHT_FILTER_STATE, 1);
+        show(4);
+        const std::uint32_t t = NVM_paramGetValue(FIB_STEP_TIMEOUT);
+        stepTimeShow(static_cast<std::uint16_t>(t));
+        if (t < NIGHT_ALERT_SECONDS)
+            nightAlert_ = 1;
+        const std::uint32_t kind = whichFilter_.load();
+        if (NVM_paramGetValue(FRYER_TYPE) == 1 && (kind == 3 || kind == 19 || kind == 21 || kind == 22))
+            auto_->cc_exec(CC_V_RELAY_OFF);
+        filterStep_ = 0;
+        subscribe(TICK_1S_SIG);
+        return handled();
+    }
+    case TICK_1S_SIG: {
+        const std::uint32_t t = NVM_paramGetValue(FIB_STEP_TIMEOUT);
+        if (t == 0 || t == FIB_TIMEOUT_NONE)
+            return handled();
+        // The operator confirmed the start: this filtration counts once,
+        // on its first draining second.
+        if (quickFilterPending_ != 0) {
+            const std::uint8_t night = u8(NIGHT_FILTER_STATE);
+            if (night != 0) {
+                RtcTimeDate now{};
+                services_->clock_now(&now);
+                std::array<std::uint8_t, RTC_TIME_DATE_SIZE> b{};
+                rtc_to_bytes(now, b.data());
+                NVM_paramSet(NIGHT_FILTER_DONE_TIME, b.data());
+                if (night == 1)
+                    powerOffAfterFill.store(1);
+            }
+            NVM_paramSetValue(NIGHT_FILTER_STATE, 0);
+            FILTER_countFilterDone(vat());
+            auto_->filter_countdown_reset(vat());
+            quickFilterPending_ = 0;
+        }
+        const std::uint16_t left = FILTER_stepCountDown(this);
+        if (left <= NIGHT_ALERT_SECONDS && nightAlert_ == 0) {
+            nightAlert_ = 1;
+            tunes_.play(TUNE_PROMPT);
+            show(4);
+        }
+        return handled();
+    }
+    case QSIG_EXIT:
+        if (nightAlert_ != 0) {
+            nightAlert_ = 0;
+            tunes_.stop(TUNE_PROMPT);
+        }
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::autoDraining(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(TICK_1S_SIG);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        show(4);
+        stepTimeShow(static_cast<std::uint16_t>(NVM_paramGetValue(FIB_STEP_TIMEOUT)));
+        filterStep_ = 2;
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case TICK_1S_SIG:
+        FILTER_stepCountDown(this);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::washing(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        const std::uint32_t kind = whichFilter_.load();
+        show(kind == WHICH_FILTER__POLISH || kind == WHICH_FILTER__POLISH_BASIC ? 24 : 5);
+        stepTimeShow(static_cast<std::uint16_t>(NVM_paramGetValue(FIB_STEP_TIMEOUT)));
+        filterStep_ = 1;
+        panExpected.store(PAN_CONSUMED);
+        subscribe(TICK_1S_SIG);
+        return handled();
+    }
+    case TICK_1S_SIG:
+        FILTER_stepCountDown(this);
+        return handled();
+    case QSIG_EXIT:
+        if (NVM_paramGetValue(FRYER_TYPE) == 1 && automaticKind())
+            auto_->cc_exec(CC_V_RELAY_ON);
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::isVatEmpty(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(10);
+        subscribe(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        panExpected.store(PAN_CONSUMED);
+        tunes_.play(TUNE_PROMPT);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG);
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        tunes_.stop(TUNE_PROMPT);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        answer(ANSWER_YES);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        answer(ANSWER_NO);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::clearDrain(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(7);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        panExpected.store(PAN_CONSUMED);
+        tunes_.play(TUNE_PROMPT);
+        filterStep_ = 9;
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        tunes_.stop(TUNE_PROMPT);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterMain::isDrainClear);
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::isDrainClear(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(8);
+        filterStep_ = 10;
+        return handled();
+    case FIB_DRAINING_SIG:
+        return tran(&FilterMain::autoDraining);
+    case UI_BUTTON_CONFIRM: {
+        // A split fryer asks twice before the tools question.
+        const bool split = NVM_paramGetValue(FRYER_TYPE) == 1;
+        if (split && drainClearAsked_ != 0)
+            return tran(&FilterMain::allToolsRemoved);
+        if (split)
+            drainClearAsked_ = 1;
+        answer(ANSWER_YES);
+        return handled();
+    }
+    case UI_BUTTON_CANCEL:
+        answer(ANSWER_NO);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::allToolsRemoved(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(60);
+        filterStep_ = 10;
+        return handled();
+    case FIB_DRAINING_SIG:
+        return tran(&FilterMain::autoDraining);
+    case UI_BUTTON_CONFIRM:
+        answer(ANSWER_YES);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        answer(ANSWER_NO);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::alertDrainClosingAF(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(35);
+        tunes_.play(TUNE_PROMPT);
+        return handled();
+    case QSIG_EXIT:
+        tunes_.stop(TUNE_PROMPT);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::wandHoseOpenPrompt(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        show(59);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::wandHoseClosePrompt(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        show(58);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::disposeValvePrompt(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        show(16);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::closeDisposeValve(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(16);
+        return handled();
+    case FIB_DISPOSE_VALVE_CLOSED_SIG:
+        return tran(&FilterMain::insertPanWait);
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::insertPanWait(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(15);
+        return handled();
+    case FIB_DISPOSE_VALVE_OPEN_SIG:
+        return tran(&FilterMain::closeDisposeValve);
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::insertPanPrompt(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        show(15);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+// ---- problems the board reports -------------------------------------------------------------------------
+
+QState FilterMain::oilSensorFail(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        const std::uint8_t v = vat();
+        oilSensorFailLimit_ = 0;
+        const std::uint32_t t = NVM_paramGetValue(FIB_STEP_TIMEOUT);
+        if (t != 0) {
+            show(11);
+            stepEvt_.armX(t * SECOND_TICKS);
+        } else {
+            show(12);
+        }
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        if (NVM_paramGetValue(FRYER_TYPE) == 1)
+            services_->error_history_add(ERROR_OIL_SENSOR, v);
+        panExpected.store(PAN_CONSUMED);
+        tunes_.play(TUNE_PROMPT);
+        // The count survives from one filtration to the next.
+        const std::uint32_t n =
+            NVM_paramAddValue(v == RIGHT ? OIL_SENSOR_FAIL_COUNT_RIGHT : OIL_SENSOR_FAIL_COUNT_LEFT, 1);
+        if (n >= OIL_SENSOR_FAIL_LIMIT) {
+            NVM_paramSetValue(v == RIGHT ? OIL_LEVEL_SENSOR_FAILED_RIGHT : OIL_LEVEL_SENSOR_FAILED_LEFT, 1);
+            oilSensorFailLimit_ = 1;
+            services_->error_history_add(ERROR_SERVICE_REQUIRED, v);
+        }
+        return handled();
+    }
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        tunes_.stop(TUNE_PROMPT);
+        stepEvt_.disarm();
+        return handled();
+    case FILTER_STEP_TIMEOUT_SIG:
+        show(12);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        if (oilSensorFailLimit_ == 1)
+            return tran(&FilterMain::serviceRequired);
+        services_->auto_filter_close(vat(), triggerMode_.load());
+        services_->switch_vat_off(vat());
+        oilSensorEnd();
+        return handled();
+    case FIB_DRAIN_CLOSING_SIG:
+        return tran(&FilterMain::oilSensorDrainAlert);
+    case UI_BUTTON_CONFIRM:
+        answer(ANSWER_YES);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::oilSensorDrainAlert(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(35);
+        tunes_.play(TUNE_PROMPT);
+        return handled();
+    case QSIG_EXIT:
+        // The parent's alert goes on: the tune is the parent's request.
+        return handled();
+    }
+    return super(&FilterMain::oilSensorFail);
+}
+
+QState FilterMain::serviceRequired(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(19);
+        tunes_.play(TUNE_SERVICE);
+        return handled();
+    case QSIG_EXIT:
+        tunes_.stop(TUNE_SERVICE);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&FilterMain::serviceRequiredVatOff);
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::serviceRequiredVatOff(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(20);
+        services_->error_history_add(ERROR_SERVICE_REQUIRED, vat());
+        stepEvt_.armX(SERVICE_VAT_OFF_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        stepEvt_.disarm();
+        return handled();
+    case FILTER_STEP_TIMEOUT_SIG:
+        services_->auto_filter_close(vat(), triggerMode_.load());
+        services_->switch_vat_off(vat());
+        return tran(&FilterMain::restoreSetPoint);
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::restoreSetPoint(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepEvt_.armX(RESTORE_SET_POINT_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        stepEvt_.disarm();
+        return handled();
+    case FILTER_STEP_TIMEOUT_SIG:
+        oilSensorEnd();
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::cloggedDrain(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        services_->error_history_add(ERROR_CLOGGED_DRAIN, vat());
+        show(18);
+        tunes_.play(TUNE_PROMPT);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        tunes_.stop(TUNE_PROMPT);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG: {
+        const std::uint8_t v = vat();
+        services_->auto_filter_close(v, triggerMode_.load());
+        services_->switch_vat_off(v);
+        services_->aif_stop();
+        FILTER_filterDoneTimeStamp(v);
+        NVM_paramSetValue(v == RIGHT ? SET_POINT_RIGHT : SET_POINT_LEFT, 0);
+        postSelf(&kGotoIdle);
+        return handled();
+    }
+    case UI_BUTTON_CONFIRM:
+        answer(ANSWER_YES);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+// ---- refill ---------------------------------------------------------------------------------------------
+
+QState FilterMain::filling(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(6);
+        stepTimeShow(static_cast<std::uint16_t>(NVM_paramGetValue(FIB_STEP_TIMEOUT)));
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        subscribe(TICK_1S_SIG);
+        subscribe(FIB_HEAT_ON_REQ_SIG);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        services_->sib_blower(vat(), 0);
+        stepEvt_.armX(POLL_TICKS, POLL_TICKS);
+        fillStatusPolls_ = 0;
+        panExpected.store(PAN_CONSUMED);
+        filterStep_ = 4;
+        fillSeconds_ = 0;
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        unsubscribe(TICK_1S_SIG);
+        unsubscribe(FIB_HEAT_ON_REQ_SIG);
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        if (automaticKind())
+            FILTER_filterDoneTimeStamp(vat());
+        stepEvt_.disarm();
+        return handled();
+    case TICK_1S_SIG:
+        FILTER_stepCountDown(this);
+        if (fillSeconds_ < 255)
+            ++fillSeconds_;
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        fillComplete(true, false);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        unsubscribe(TICK_1S_SIG);
+        if (auto_->low_oil() != 0)
+            return handled();
+        return tran(&FilterMain::isFrypotFullOnAifNotSatisfied);
+    case FIB_HEAT_ON_REQ_SIG:
+        auto_->sib_duty(vat(), 100);
+        storedSetPointApply();
+        FILTER_heaterOnRequestSet(1);
+        return handled();
+    case FILTER_STEP_TIMEOUT_SIG:
+        if (oqsKind() && fillStatusPolls_ <= FILL_STATUS_POLLS) {
+            ++fillStatusPolls_;
+            CAN_Send_FIB_Status_Request(0);
+        }
+        return handled();
+    case FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG:
+        return handled();
+    case FIB_TPM_DISPLAY_SIG:
+        if (auto_->low_oil() != 0)
+            return handled();
+        return tran(&FilterMain::displayTpmStatus);
+    case FIB_AIF_SATISFIED_FILL_SIG:
+        if (auto_->low_oil() != 0)
+            return handled();
+        return tran(&FilterMain::aifSatisfiedFilling);
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::isFrypotFullOnAifNotSatisfied(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(17);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        answer(ANSWER_YES);
+        powerOffAfterFill.store(1);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        answer(ANSWER_NO);
+        return handled();
+    }
+    return super(&FilterMain::filling);
+}
+
+QState FilterMain::aifSatisfiedFilling(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterMain::removeFilterPan);
+    case FIB_FILTER_COMPLETE_SIG:
+        fillComplete(false, true);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::removeFilterPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(32);
+        panExpected.store(PAN_CONSUMED);
+        tunes_.play(TUNE_PROMPT);
+        stepEvt_.armX(SECOND_TICKS, SECOND_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        tunes_.stop(TUNE_PROMPT);
+        stepEvt_.disarm();
+        return handled();
+    case FILTER_STEP_TIMEOUT_SIG:
+        panExpected.store(PAN_CONSUMED);
+        if (!panOut())
+            break;
+        cfpFlag_ = u8(AF_CHANGE_FILTER_PAD_FLAG);
+        return cfpFlag_ != 0 ? tran(&FilterMain::scrapePad) : tran(&FilterMain::slowFillScrape);
+    }
+    return super(&FilterMain::aifSatisfiedFilling);
+}
+
+QState FilterMain::slowFillScrape(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(51);
+        cfpFlag_ = 1;
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&FilterMain::cfpInsertPan);
+    }
+    return super(&FilterMain::aifSatisfiedFilling);
+}
+
+QState FilterMain::scrapePad(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        panExpected.store(PAN_CONSUMED);
+        cfpPanOutSeconds_ = 0;
+        cfpFlag_ = 0;
+        show(54);
+        stepEvt_.armX(SECOND_TICKS, SECOND_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        stepEvt_.disarm();
+        return handled();
+    case FILTER_STEP_TIMEOUT_SIG:
+        // The pan out for more than 30 s counts as the pad changed.
+        if (panOut()) {
+            if (cfpPanOutSeconds_ < 255)
+                ++cfpPanOutSeconds_;
+            if (cfpPanOutSeconds_ > CFP_PAN_OUT_SECONDS) {
+                cfpFlag_ = 1;
+                CAN_Send_CFP_Reset_Cmd();
+            }
+        } else {
+            cfpPanOutSeconds_ = 0;
+            cfpFlag_ = 0;
+        }
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (cfpFlag_ != 0) {
+            cfpFlag_ = 0;
+            return tran(&FilterMain::cfpInsertPan);
+        }
+        return tran(&FilterMain::confirmPadScraped);
+    }
+    return super(&FilterMain::aifSatisfiedFilling);
+}
+
+QState FilterMain::confirmPadScraped(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        cfpFlag_ = 1;
+        cfpPanOutSeconds_ = 0;
+        show(55);
+        stepEvt_.armX(SECOND_TICKS, SECOND_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        stepEvt_.disarm();
+        return handled();
+    case FILTER_STEP_TIMEOUT_SIG:
+        if (panOut()) {
+            if (cfpPanOutSeconds_ < 255)
+                ++cfpPanOutSeconds_;
+            if (cfpPanOutSeconds_ > CFP_PAN_OUT_SECONDS) {
+                cfpFlag_ = 0;
+                CAN_Send_CFP_Reset_Cmd();
+            }
+        } else {
+            cfpPanOutSeconds_ = 0;
+            cfpFlag_ = 0;
+        }
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&FilterMain::cfpInsertPan);
+    }
+    return super(&FilterMain::aifSatisfiedFilling);
+}
+
+QState FilterMain::cfpInsertPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(15);
+        panExpected.store(PAN_CONSUMED);
+        NVM_paramSetValue(AF_CHANGE_FILTER_PAD_FLAG, cfpFlag_);
+        CAN_Send_AF_CFP_Reset_Req(cfpFlag_);
+        stepEvt_.armX(SECOND_TICKS, SECOND_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        stepEvt_.disarm();
+        return handled();
+    case FILTER_STEP_TIMEOUT_SIG:
+        if (!panOut()) {
+            panExpected.store(PAN_CONSUMED);
+            answer(ANSWER_YES);
+        }
+        return handled();
+    }
+    return super(&FilterMain::aifSatisfiedFilling);
+}
+
+// ---- oil quality ----------------------------------------------------------------------------------------
+
+std::uint16_t FilterMain::tpmNow() const { return auto_->demo() != 0 ? DEMO_TPM : auto_->tpm_average(); }
+
+TpmReading FilterMain::tpmReading(std::uint16_t tpm) const
+{
+    const bool demo = auto_->demo() != 0;
+    return TpmReading{
+        tpm,
+        static_cast<std::uint16_t>(demo ? DEMO_DISCARD_NOW : NVM_paramGetValue(OQS_DISCARD_NOW) * 10),
+        static_cast<std::uint16_t>(demo ? DEMO_DISCARD_SOON : NVM_paramGetValue(OQS_DISCARD_SOON) * 10),
+        oqsBadgeLevel_,
+        g_tpmValid.load(),
+    };
+}
+
+QState FilterMain::oilQuality(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        oqsBadgeLevel_ = auto_->badge_level();
+        if (oqsBadgeLevel_ == 3 || oqsBadgeLevel_ == 4)
+            g_tpmValid.store(1);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    }
+    return super(&FilterMain::autoFilter);
+}
+
+QState FilterMain::tpmSampling(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(29);
+        auto_->tpm_count(1, v);
+        if (oqsKind())
+            fibStatusPollVat_ = 1;
+        subscribe(TICK_1S_SIG);
+        subscribe(FIB_TPM_SAMPLES_DONE_SIG);
+        subscribe(FIB_WASH_HOSE_SIG);
+        tpmIdleSeconds_ = 0;
+        auto_->oqs_state(0);
+        return handled();
+    case TICK_1S_SIG:
+        // The oil settles for 30 s before the sensor's readings count.
+        if (tpmIdleSeconds_++ == TPM_IDLE_SECONDS) {
+            auto_->tpm_clear();
+            auto_->oqs_state(1);
+            unsubscribe(TICK_1S_SIG);
+        }
+        return handled();
+    case FIB_TPM_SAMPLES_DONE_SIG:
+        return tran(&FilterMain::tpmFillingOrDisplay);
+    case FIB_WASH_HOSE_SIG:
+        postSelf(&kWashHose);
+        return handled();
+    case QSIG_EXIT: {
+        auto_->tpm_count(0, v);
+        if (oqsKind()) {
+            fibStatusPollVat_ = 2;
+            NVM_dailyStatsSetValue(v == RIGHT ? DAILY_STATS_OQS_ERROR_RIGHT : DAILY_STATS_OQS_ERROR_LEFT, 1);
+            NVM_dailyStatsSetValue(v == RIGHT ? DAILY_STATS_OQS_MEASURED_RIGHT : DAILY_STATS_OQS_MEASURED_LEFT, 1);
+        }
+        unsubscribe(TICK_1S_SIG);
+        unsubscribe(FIB_TPM_SAMPLES_DONE_SIG);
+        unsubscribe(FIB_WASH_HOSE_SIG);
+        tpmIdleSeconds_ = 0;
+        auto_->oqs_state(0);
+        const std::uint16_t avg = auto_->tpm_average();
+        if (auto_->ten_samples() != 0 && avg != 0 && auto_->demo() == 0) {
+            NVM_paramSetValue(OQS_LAST_TPM, avg);
+            CAN_Send_oqs_data();
+        }
+        auto_->redraw();
+        return handled();
+    }
+    }
+    return super(&FilterMain::oilQuality);
+}
+
+QState FilterMain::tpmFillingOrDisplay(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        const std::uint16_t tpm = auto_->tpm_average();
+        if (FILTER_tpmResultShown(tpmReading(tpm), auto_->ten_samples() != 0, NVM_paramGetValue(WASTE_OIL_TYPE))) {
+            answer(ANSWER_NO);
+        } else {
+            answer(ANSWER_YES);
+            FILTER_lastFilterTimeStamp();
+            auto_->panel_tpm(vat(), tpm);
+        }
+        return handled();
+    }
+    case FIB_TPM_DISPLAY_SIG:
+        return tran(&FilterMain::displayTpmStatus);
+    }
+    return super(&FilterMain::oilQuality);
+}
+
+void FilterMain::tpmStatusEntry()
+{
+    const std::uint8_t v = vat();
+    const bool demo = auto_->demo() != 0;
+    const bool complete = auto_->ten_samples() != 0;
+    std::uint16_t tpm = auto_->tpm_average();
+    if (demo) {
+        tpm = DEMO_TPM;
+        NVM_paramSetValue(OQS_LAST_TPM, tpm);
+        CAN_Send_oqs_data();
+        FILTER_lastFilterTimeStamp();
+    } else if (complete) {
+        FILTER_lastFilterTimeStamp();
+    }
+    const std::uint8_t lastField = v == RIGHT ? DAILY_STATS_LAST_READING_RIGHT : DAILY_STATS_LAST_READING_LEFT;
+    NVM_dailyStatsSetValue(lastField, tpm);
+    const TpmReading r = tpmReading(tpm);
+    if (!complete && !demo && r.valid == 1) {
+        postSelf(&kOqsError);
+        tpm = 0;
+        NVM_dailyStatsSetValue(lastField, 0);
+    } else {
+        const std::uint8_t result = FILTER_oqsClassify(r);
+        if (result == OIL_DISCARD_NOW)
+            services_->auto_filter_close(v, triggerMode_.load());
+        NVM_dailyStatsSetValue(v == RIGHT ? DAILY_STATS_OIL_STATUS_RIGHT : DAILY_STATS_OIL_STATUS_LEFT, result);
+        NVM_dailyStatsSetValue(v == RIGHT ? DAILY_STATS_OQS_ERROR_RIGHT : DAILY_STATS_OQS_ERROR_LEFT, 0);
+        postSelf(&kTpmValue);
+        if (result == OIL_DISCARD_NOW)
+            tpmDone_.store(1);
+    }
+    if (tpm != 0) {
+        NVM_paramSetValue(OQS_LAST_TPM, tpm);
+        CAN_Send_oqs_data();
+    }
+    FILTER_filterDoneTimeStamp(v);
+}
+
+QState FilterMain::displayTpmStatus(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        tpmStatusEntry();
+        subscribe(FILTER_POWER_KEY_RIGHT_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FILTER_POWER_KEY_RIGHT_SIG);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG: {
+        const std::uint32_t kind = whichFilter_.load();
+        services_->auto_filter_close(vat(), triggerMode_.load());
+        if (fillErrorSecondFill.load() != 0) {
+            postSelf(&kPowerOff);
+        } else {
+            services_->aif_stop();
+            storedSetPointApply();
+            postSelf(&kGotoIdle);
+        }
+        disposeExitIfPending();
+        if (kind == WHICH_FILTER__MAINT_OQS || kind == WHICH_FILTER__MAINT_OQS_BASIC)
+            return tran(&FilterMain::tpmVatOff);
+        return handled();
+    }
+    case FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG: {
+        const std::uint8_t v = vat();
+        const std::uint32_t kind = whichFilter_.load();
+        if (kind == WHICH_FILTER__MAINT_OQS || kind == WHICH_FILTER__MAINT_OQS_BASIC) {
+            auto_->maint_panel_close(v);
+            services_->view_state_set(v, 0);
+            services_->vat_turn_off(v);
+        } else {
+            services_->auto_filter_close(v, triggerMode_.load());
+        }
+        services_->aif_stop();
+        storedSetPointApply();
+        triggerMode_.store(1);
+        postSelf(&kPadChange);
+        disposeExitIfPending();
+        return handled();
+    }
+    case FILTER_POWER_KEY_RIGHT_SIG:
+        answer(ANSWER_YES);
+        return handled();
+    case AF_DISCARD_SOON_SIG:
+        return tran(&FilterMain::discardSoon);
+    case AF_TPM_VALUE_SIG:
+        return tran(&FilterMain::displayTpmValue);
+    case AF_OQS_ERROR_SIG:
+        return tran(&FilterMain::oqsError);
+    }
+    return super(&FilterMain::oilQuality);
+}
+
+QState FilterMain::tpmVatOff(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepEvt_.armX(SECOND_TICKS);
+        services_->view_state_set(vat(), 0);
+        services_->vat_turn_off(vat());
+        services_->fill_from_pan_close(vat());
+        return handled();
+    case QSIG_EXIT:
+        stepEvt_.disarm();
+        return handled();
+    case FILTER_STEP_TIMEOUT_SIG:
+        postSelf(&kGotoIdle);
+        return handled();
+    }
+    return super(&FilterMain::displayTpmStatus);
+}
+
+QState FilterMain::discardSoon(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(27);
+        subscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        NVM_paramSetValue(OQS_DISPOSE_PENDING, 0);
+        answer(ANSWER_YES);
+        services_->header_refresh();
+        return handled();
+    }
+    return super(&FilterMain::displayTpmStatus);
+}
+
+QState FilterMain::oqsError(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        OqsErrorRow row = kOqsNoReading;
+        if (auto_->count_reached() != 0) {
+            const std::uint8_t code = auto_->oqs_error_code();
+            for (const OqsErrorRow& r : kOqsErrors) {
+                if ((code & r.bit) != 0) {
+                    row = r;
+                    break;
+                }
+            }
+        }
+        show(row.step);
+        services_->error_history_add(row.error, ERROR_KIND_FILTRATION);
+        subscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
+        return handled();
+    }
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        answer(ANSWER_YES);
+        return handled();
+    }
+    return super(&FilterMain::displayTpmStatus);
+}
+
+void FilterMain::tpmConfirm()
+{
+    const std::uint16_t tpm = tpmNow();
+    switch (FILTER_tpmConfirmDecision(tpmReading(tpm))) {
+    case TpmConfirm::Dispose:
+        g_suspendedFilterKind.store(whichFilter_.load());
+        tpmDisplayPending.store(1);
+        whichFilter_.store(WHICH_FILTER__DISPOSE);
+        postSelf(&kHandoff);
+        CAN_Send_FILTER_REQ_Cmd(DISPOSE_REQUEST, ACTION_STOP, 0, vat());
+        NVM_paramSetValue(OQS_DISPOSE_PENDING, 1);
+        services_->header_refresh();
+        break;
+    case TpmConfirm::DiscardSoon:
+        postSelf(&kDiscardSoon);
+        break;
+    case TpmConfirm::Continue:
+        answer(ANSWER_YES);
+        break;
+    }
+}
+
+QState FilterMain::displayTpmValue(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        const std::uint16_t tpm = tpmNow();
+        show(31);
+        auto_->panel_tpm(vat(), tpm);
+        subscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
+        return handled();
+    }
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        tpmConfirm();
+        return handled();
+    }
+    return super(&FilterMain::displayTpmStatus);
 }

@@ -363,6 +363,7 @@ const FilterMainServices& FILTER_MAIN_programServices() { return kProgram; }
 FilterMain::FilterMain(const FilterMainServices* services)
     : QActive(&FilterMain::initial), services_(services != nullptr ? services : &kProgram)
 {
+    auto_ = &FILTER_autoProgramServices();
     g_object.store(this);
 }
 
@@ -496,8 +497,24 @@ QState FilterMain::filterMainTop(QEvt const* e)
         NVM_paramSet(SYS_ERROR_FLAGS, r.data());
         services_->filter_mode_enter(vat());
         services_->filter_busy_set(1);
-        return tran(&FilterMain::sequencePending);
+        return tran(&FilterMain::feIsVatFull);
     }
+    case FIB_FILL_ERROR_SIG:
+        return tran(&FilterMain::fibFillError);
+    case FIB_FILLING_AFTER_E41_SIG:
+        return tran(&FilterMain::errorFilling);
+    case FIB_IS_VAT_FULL_AFTER_E41_SIG:
+        return tran(&FilterMain::feIsVatFull);
+    case FIB_TPM_SAMPLING_SIG:
+        auto_->tpm_clear();
+        return tran(&FilterMain::tpmSampling);
+    case FIB_TPM_DISPLAY_SIG:
+        return tran(&FilterMain::displayTpmStatus);
+    case FIB_REFILL_SIG:
+    case FILTER_RESUME_FILLING_SIG:
+        return tran(&FilterMain::filling);
+    case FIB_AIF_SATISFIED_FILL_SIG:
+        return tran(&FilterMain::aifSatisfiedFilling);
     case SYSTEM_CONFIG_SIG:
         if (vatSwitchedOff_ != 0)
             services_->vib_output_drive(VIB_OUT_4, 1);
@@ -783,7 +800,7 @@ QState FilterMain::filterReserve(QEvt const* e)
         case Next::Auto:
             services_->trigger_mode(0);
             FILTER_countFilterPrompted(this);
-            return tran(&FilterMain::sequencePending);
+            return tran(&FilterMain::autoFilter);
         case Next::Maint:
             FILTER_countFilterPrompted(this);
             return tran(&FilterMain::maintanceFilter);
@@ -923,7 +940,7 @@ QState FilterMain::vatOffAnswerThenIdle(QEvt const* e)
     case FILTER_STEP_TIMEOUT_SIG:
         services_->restore_request(vatId_.load(), triggerMode_.load());
         filterModeLeave();
-        answer(0);
+        answer(ANSWER_NO);
         postSelf(&kGotoIdle);
         return handled();
     }
@@ -942,7 +959,6 @@ void FilterMain::filterModeLeave()
     }
 }
 
-void FilterMain::answer(std::uint8_t yes) { CAN_Send_FILTER_RESP_Cmd(1, yes != 0 ? 1 : 2, 0); }
 
 // ---- board reset ------------------------------------------------------------------------------------
 
@@ -1548,6 +1564,9 @@ std::uint8_t FILTER_oibCheckPendingGet(std::uint8_t vat) { return g_oibCheckPend
 void FILTER_oibCheckPendingClear(std::uint8_t vat) { g_oibCheckPending[vat == RIGHT ? 1 : 0].store(0); }
 
 std::uint8_t FILTER_heaterOnRequestGet() { return g_heaterOnRequest.load(); }
+void FILTER_heaterOnRequestSet(std::uint8_t value) { g_heaterOnRequest.store(value); }
+void FILTER_setPointRestoredSet(std::uint8_t vat, std::uint8_t value) { g_setPointRestored[vat == RIGHT ? 1 : 0].store(value); }
+void FILTER_oibCheckPendingSet(std::uint8_t vat) { g_oibCheckPending[vat == RIGHT ? 1 : 0].store(1); }
 
 void FILTER_oilInPanRequest()
 {
@@ -1580,6 +1599,8 @@ std::uint8_t FILTER_requestOptionGet()
     const FilterMain* me = g_object.load();
     return me != nullptr ? static_cast<std::uint8_t>(me->triggerMode()) : 0;
 }
+
+std::uint8_t FILTER_nightFilterAlertGet() { return 0; }
 
 std::uint8_t FILTER_oilInPanSequenceGet() { return oilInPanSequence.load(); }
 std::uint8_t FILTER_panExpectedGet() { return panExpected.load(); }

@@ -13,9 +13,10 @@
 // vats and their boards goes through FilterMainServices; tests put their own
 // in place. CAN frames go through the encoders of can_send.h.
 
+#include "control/tune_holds.h"
+#include "filtration/auto_filter.h"
 #include "qf/qf.h"
 #include "qf/qf_event.h"
-#include "control/tune_holds.h"
 #include "platform/rtc.h"
 
 #include <atomic>
@@ -29,6 +30,10 @@ class FilterMain;
 inline constexpr std::uint32_t FILTER_MAIN_IDLE = 1;
 
 // ---- kinds of filtration (the request code sent to the board) ------------------------------------
+// The panel's answer to a board question (FILTER_RESP).
+inline constexpr std::uint16_t ANSWER_YES = 1;
+inline constexpr std::uint16_t ANSWER_NO = 2;
+
 inline constexpr std::uint32_t WHICH_FILTER__NONE = 1;
 inline constexpr std::uint32_t WHICH_FILTER__AUTO = 3;
 inline constexpr std::uint32_t WHICH_FILTER__MAINT = 4;
@@ -249,11 +254,20 @@ public:
     std::uint8_t vatPanelFlag(std::uint8_t vat) const { return vatPanelFlag_[vat & 1].load(); }
     std::uint32_t vatStatusAtReserve() const { return vatStatusAtReserve_; }
     std::uint8_t ccVat() const { return ccVat_; }
-    std::uint8_t filterStep() const { return filterStep_; }
     std::uint8_t oilSensorFail() const { return oilSensorFail_; }
     bool tuneHeld(std::uint32_t tune) const { return tunes_.holds(tune); }
     void whichFilterSet(std::uint32_t kind) { whichFilter_.store(kind); }
     const FilterMainServices& services() const { return *services_; }
+    // The automatic filtration's and fill-error recovery's own services
+    // (tests put theirs in place before the machine starts).
+    void autoServicesSet(const AutoFilterServices* s) { auto_ = s != nullptr ? s : &FILTER_autoProgramServices(); }
+    const AutoFilterServices& autoServices() const { return *auto_; }
+    // The tunes the sequences hold (bit n for tune n).
+    std::uint32_t tunesHeld() const { return tunes_.held(); }
+    std::uint8_t filterStep() const { return filterStep_; }
+    std::uint8_t pumpErrorFill() const { return pumpErrorFill_; }
+    // Shows the board's step time-out on the vat's panel.
+    void stepTimeShow(std::uint16_t seconds) const;
 
     // Posts a request (FILTER_REQUEST_SIG or FILTER_REQUEST_BLOCKED_SIG) with
     // its three values.
@@ -375,6 +389,88 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     QState ptwOilSensorFail(QEvt const* e);
     QState ptwOilSensorFixed(QEvt const* e);
 
+    // Automatic, quick, night, polishing and oil-quality filtration (auto_filter.cpp).
+    QState autoFilter(QEvt const* e);
+    QState autoFilterRequest(QEvt const* e);
+    QState autoFilterStart(QEvt const* e);
+    QState skimDebris(QEvt const* e);
+    QState skimDone(QEvt const* e);
+    QState startFilter(QEvt const* e);
+    QState lowOilLevel(QEvt const* e);
+    QState quickFilterDraining(QEvt const* e);
+    QState autoDraining(QEvt const* e);
+    QState washing(QEvt const* e);
+    QState isVatEmpty(QEvt const* e);
+    QState clearDrain(QEvt const* e);
+    QState isDrainClear(QEvt const* e);
+    QState allToolsRemoved(QEvt const* e);
+    QState alertDrainClosingAF(QEvt const* e);
+    QState wandHoseOpenPrompt(QEvt const* e);
+    QState wandHoseClosePrompt(QEvt const* e);
+    QState disposeValvePrompt(QEvt const* e);
+    QState closeDisposeValve(QEvt const* e);
+    QState insertPanWait(QEvt const* e);
+    QState insertPanPrompt(QEvt const* e);
+    QState oilSensorFail(QEvt const* e);
+    QState oilSensorDrainAlert(QEvt const* e);
+    QState serviceRequired(QEvt const* e);
+    QState serviceRequiredVatOff(QEvt const* e);
+    QState restoreSetPoint(QEvt const* e);
+    QState cloggedDrain(QEvt const* e);
+    QState filling(QEvt const* e);
+    QState isFrypotFullOnAifNotSatisfied(QEvt const* e);
+    QState aifSatisfiedFilling(QEvt const* e);
+    QState removeFilterPan(QEvt const* e);
+    QState slowFillScrape(QEvt const* e);
+    QState scrapePad(QEvt const* e);
+    QState confirmPadScraped(QEvt const* e);
+    QState cfpInsertPan(QEvt const* e);
+    QState oilQuality(QEvt const* e);
+    QState tpmSampling(QEvt const* e);
+    QState tpmFillingOrDisplay(QEvt const* e);
+    QState displayTpmStatus(QEvt const* e);
+    QState tpmVatOff(QEvt const* e);
+    QState discardSoon(QEvt const* e);
+    QState oqsError(QEvt const* e);
+    QState displayTpmValue(QEvt const* e);
+    // Fill errors and the pump-error recovery (fill_error.cpp).
+    QState fibFillError(QEvt const* e);
+    QState fillingError(QEvt const* e);
+    QState errorFilling(QEvt const* e);
+    QState feCheckPrescreen(QEvt const* e);
+    QState feContinueFilling(QEvt const* e);
+    QState feCheckPan(QEvt const* e);
+    QState feCleanPan(QEvt const* e);
+    QState feAssemblePan(QEvt const* e);
+    QState feInsertPan(QEvt const* e);
+    QState fePushBlueHandle(QEvt const* e);
+    QState feCloseDisposeValve(QEvt const* e);
+    QState feIsVatFull(QEvt const* e);
+    QState feReturnValveClosingWait(QEvt const* e);
+    QState feReturnValveClosing(QEvt const* e);
+
+    // Helpers of the sequences.
+    void show(std::uint32_t step) const;
+    void answer(std::uint16_t yesNo) const;
+    void smartState(std::uint8_t state) const;
+    bool automaticKind() const;
+    bool oqsKind() const;
+    bool maintKind() const;
+    void storedSetPointApply() const;
+    void boardResetIfVatIdle() const;
+    void oilSensorEnd();
+    void fillComplete(bool restoreFlag, bool maintOnly);
+    void disposeExitIfPending() const;
+    void viewStateSave();
+    void viewStateRestore();
+    void pumpCommand(std::uint8_t on) const;
+    QState returnValveClosing();
+    std::uint16_t tpmNow() const;
+    TpmReading tpmReading(std::uint16_t tpm) const;
+    void tpmStatusEntry();
+    void tpmConfirm();
+    QState errorFillingTick();
+
     void demoSettings();
     void requestTake(QEvt const* e);
     QState reserveFailed();
@@ -388,8 +484,7 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     bool anyValveOpening() const;
     void postSelf(QEvt const* e) { QACTIVE_POST(this, e); }
     // Shared steps of the sequences.
-    std::uint8_t maintKind() const;
-    void answer(std::uint8_t yes);
+    std::uint8_t maintStopKind() const;
     void maintCancel(bool answerNo);
     void maintCountDown(bool quickFilter);
     void padRestore();
@@ -417,14 +512,27 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     std::atomic<std::uint8_t> tpmDone_{0};
     std::uint8_t ccVat_ = 1;
     CcSnapshot snapshot_{};
+    const AutoFilterServices* auto_;
     TuneHolds tunes_;
+    OilReturnMonitor monitor_;
     std::uint8_t savedViewState_ = 0;
     std::uint8_t filterStep_ = 0;
     std::uint8_t washConfirmSent_ = 0;
-    std::uint8_t fibStatusPollVat_ = 0xFF;
     std::uint8_t oilSensorFail_ = 0;
     std::uint8_t panAlertPending_ = 0;
     std::uint8_t fillTimerReload_ = 0;
+    std::uint8_t drainClearAsked_ = 0;
+    std::uint8_t oilSensorFailLimit_ = 0;
+    std::uint8_t fibStatusPollVat_ = 2;
+    std::uint8_t tpmIdleSeconds_ = 0;
+    std::uint8_t fillStatusPolls_ = 0;
+    std::uint8_t fillSeconds_ = 0;
+    std::uint8_t nightAlert_ = 0;
+    std::uint8_t lowOilShown_ = 0;
+    std::uint8_t quickFilterPending_ = 0;
+    std::uint8_t cfpFlag_ = 0;
+    std::uint8_t cfpPanOutSeconds_ = 0;
+    std::uint8_t oqsBadgeLevel_ = 0;
     QTimeEvt requestEvt_{this, FILTER_REQUEST_TIMEOUT_SIG};
     QTimeEvt stepEvt_{this, FILTER_STEP_TIMEOUT_SIG};
     QTimeEvt resetEvt_{this, FILTER_RESET_DELAY_SIG};
@@ -513,6 +621,9 @@ void FILTER_MAIN_whichFilterSet(FilterMain* me, std::uint32_t kind);
 // Posts FILTER_END_SIG (705).
 void FILTER_MAIN_endPost();
 std::uint8_t FILTER_requestOptionGet();
+// 1 while a night filtration warns that the drain closes. A stand-in until
+// the automatic filtration is built: 0.
+std::uint8_t FILTER_nightFilterAlertGet();
 std::uint8_t FILTER_oilInPanSequenceGet();
 std::uint8_t FILTER_panExpectedGet();
 std::uint8_t FILTER_panExpectedLeftGet();

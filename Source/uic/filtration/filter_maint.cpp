@@ -55,7 +55,7 @@ const QEvt kInsertPanStart{MF_INSERT_PAN_START_SIG, 0, 0};
 const QEvt kPadChange{FILTER_PAD_CHANGE_START_SIG, 0, 0};
 const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
 
-bool oqsKind(std::uint32_t kind) { return kind == WHICH_FILTER__MAINT_OQS || kind == WHICH_FILTER__MAINT_OQS_BASIC; }
+bool maintOqsKind(std::uint32_t kind) { return kind == WHICH_FILTER__MAINT_OQS || kind == WHICH_FILTER__MAINT_OQS_BASIC; }
 
 }  // namespace
 
@@ -83,10 +83,10 @@ AgainTick FILTER_againTick(std::uint8_t& seconds)
 
 // The kind sent to the board: the oil-quality variants as they are, every
 // other value as the plain maintenance kind.
-std::uint8_t FilterMain::maintKind() const
+std::uint8_t FilterMain::maintStopKind() const
 {
     const std::uint32_t k = whichFilter_.load();
-    return static_cast<std::uint8_t>(oqsKind(k) ? k : WHICH_FILTER__MAINT);
+    return static_cast<std::uint8_t>(maintOqsKind(k) ? k : WHICH_FILTER__MAINT);
 }
 
 // The operator cancels before the board started its work: the board stops,
@@ -94,13 +94,13 @@ std::uint8_t FilterMain::maintKind() const
 void FilterMain::maintCancel(bool answerNo)
 {
     const std::uint8_t v = vat();
-    CAN_Send_FILTER_REQ_Cmd(maintKind(), ACTION_STOP, 0, v);
+    CAN_Send_FILTER_REQ_Cmd(maintStopKind(), ACTION_STOP, 0, v);
     services_->maint_restore(v);
     FILTER_SERVICE_viewRestore(v);
     FILTER_countFilterSkipped(v);
     postSelf(&kGotoIdle);
     if (answerNo)
-        answer(0);
+        answer(ANSWER_NO);
 }
 
 // One second of a step's count-down; the draining step first counts the
@@ -155,7 +155,7 @@ QState FilterMain::maintanceFilter(QEvt const* e)
         return tran(&FilterMain::mfFilterRequest);
     case FILTER_REQUEST_TIMEOUT_SIG: {
         const std::uint32_t k = whichFilter_.load();
-        if ((k == WHICH_FILTER__OQS || k == WHICH_FILTER__OQS_BASIC || oqsKind(k)) && fibStatusPollVat_ <= RIGHT)
+        if ((k == WHICH_FILTER__OQS || k == WHICH_FILTER__OQS_BASIC || maintOqsKind(k)) && fibStatusPollVat_ <= RIGHT)
             CAN_Send_FIB_Status_Request(fibStatusPollVat_);
         return handled();
     }
@@ -207,8 +207,8 @@ QState FilterMain::mfFilterRequest(QEvt const* e)
         panExpected.store(PAN_CONSUMED);
         return handled();
     case UI_BUTTON_CONFIRM:
-        CAN_Send_FILTER_REQ_Cmd(maintKind(), ACTION_START, 0, vat());
-        if (oqsKind(whichFilter_.load()))
+        CAN_Send_FILTER_REQ_Cmd(maintStopKind(), ACTION_START, 0, vat());
+        if (maintOqsKind(whichFilter_.load()))
             fibStatusPollVat_ = 0;
         FILTER_countFilterConfirmed(this);
         return tran(&FilterMain::mfWaitStart);
@@ -268,7 +268,7 @@ QState FilterMain::mfSkimDebrisDone(QEvt const* e)
             return tran(&FilterMain::mfAddFilterPowder);
         if (washConfirmSent_ == 0) {
             washConfirmSent_ = 1;
-            answer(1);
+            answer(ANSWER_YES);
         }
         return handled();
     case UI_BUTTON_CANCEL:
@@ -294,7 +294,7 @@ QState FilterMain::mfAddFilterPowder(QEvt const* e)
     case UI_BUTTON_CONFIRM:
         if (washConfirmSent_ == 0) {
             washConfirmSent_ = 1;
-            answer(1);
+            answer(ANSWER_YES);
         }
         return handled();
     }
@@ -323,7 +323,7 @@ QState FilterMain::wearProtectiveGloves(QEvt const* e)
     case UI_BUTTON_CONFIRM:
         if (washConfirmSent_ == 0) {
             washConfirmSent_ = 1;
-            answer(1);
+            answer(ANSWER_YES);
         }
         return handled();
     case UI_BUTTON_CANCEL:
@@ -345,7 +345,7 @@ QState FilterMain::startMaintanceFilter(QEvt const* e)
     case FIB_INSERT_PAN_SIG:
         return tran(&FilterMain::mfInsertPanStart);
     case UI_BUTTON_CONFIRM:
-        answer(1);
+        answer(ANSWER_YES);
         FILTER_quickFilterReset(0);
         quickFilterPending.store(1);
         FILTER_filterCountsReload(vat(), false);
@@ -439,7 +439,7 @@ QState FilterMain::mfScrubbing(QEvt const* e)
         // others go on without telling the board.
         const std::uint32_t basic = NVM_paramGetValue(BASIC_AUTO_FILTER);
         if (basic == 1) {
-            answer(1);
+            answer(ANSWER_YES);
             return handled();
         }
         if (basic == 0)
@@ -463,7 +463,7 @@ QState FilterMain::mfCleanSensor(QEvt const* e)
         unsubscribe(FIB_BUTTON_REQUEST_SIG);
         return handled();
     case UI_BUTTON_CONFIRM:
-        answer(1);
+        answer(ANSWER_YES);
         return handled();
     }
     return super(&FilterMain::maintanceFilter);
@@ -476,7 +476,7 @@ QState FilterMain::mfWashDownHose(QEvt const* e)
         services_->maint_show(vat(), 30);
         return handled();
     case UI_BUTTON_CONFIRM:
-        answer(1);
+        answer(ANSWER_YES);
         return handled();
     }
     return super(&FilterMain::maintanceFilter);
@@ -497,7 +497,7 @@ QState FilterMain::mfWashDownComplete(QEvt const* e)
         services_->maint_show(vat(), 32);
         return handled();
     case UI_BUTTON_CONFIRM:
-        answer(1);
+        answer(ANSWER_YES);
         return handled();
     }
     return super(&FilterMain::maintanceFilter);
@@ -510,7 +510,7 @@ QState FilterMain::mfStoreWashDownHose(QEvt const* e)
         services_->maint_show(vat(), 35);
         return handled();
     case UI_BUTTON_CONFIRM:
-        answer(1);
+        answer(ANSWER_YES);
         return handled();
     }
     return super(&FilterMain::maintanceFilter);
@@ -523,7 +523,7 @@ QState FilterMain::mfCleaningComplete(QEvt const* e)
         services_->maint_show(vat(), 19);
         return handled();
     case UI_BUTTON_CONFIRM:
-        answer(1);
+        answer(ANSWER_YES);
         return handled();
     }
     return super(&FilterMain::maintanceFilter);
@@ -613,17 +613,17 @@ std::optional<QState> FilterMain::againQuestion(QEvt const* e, bool rinse)
             subscribe(TICK_1S_SIG);
         }
         if (t.answerNo)
-            answer(0);
+            answer(ANSWER_NO);
         return handled();
     }
     case UI_BUTTON_CONFIRM:
-        answer(1);
+        answer(ANSWER_YES);
         if (!rinse)
             againSeconds.store(0);
         return handled();
     case UI_BUTTON_CANCEL:
         if (againSeconds.load() != 0) {
-            answer(0);
+            answer(ANSWER_NO);
             againSeconds.store(0);
         }
         return handled();
@@ -745,7 +745,7 @@ QState FilterMain::mfFilling(QEvt const* e)
     case FIB_BUTTON_REQUEST_SIG:
         return tran(&FilterMain::mfIsVatFull);
     case UI_BUTTON_CONFIRM:
-        answer(1);
+        answer(ANSWER_YES);
         CAN_Send_Manual_Filter_Cmd(v, 4, 4, 0, 4);
         return tran(&FilterMain::afWearProductiveGear);
     }
@@ -780,11 +780,11 @@ QState FilterMain::mfIsVatFull(QEvt const* e)
         // The board ends the filtration when the pot is full.
         return handled();
     case UI_BUTTON_CANCEL:
-        answer(0);
+        answer(ANSWER_NO);
         return handled();
     case FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG: {
         const std::uint32_t k = whichFilter_.load();
-        if (k == WHICH_FILTER__MAINT || oqsKind(k)) {
+        if (k == WHICH_FILTER__MAINT || maintOqsKind(k)) {
             services_->maint_close(v);
             triggerMode_.store(1);
             services_->view_state_set(v, 0);

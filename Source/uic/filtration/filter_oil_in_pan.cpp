@@ -54,15 +54,6 @@ const QEvt kAgain{OIL_IN_PAN_AGAIN_SIG, 0, 0};
 const QEvt kPadChange{FILTER_PAD_CHANGE_START_SIG, 0, 0};
 const QEvt kBulkTankCheck{PTW_BULK_TANK_CHECK_SIG, 0, 0};
 
-bool automaticKind(std::uint32_t kind)
-{
-    switch (kind) {
-    case 3: case 19: case 21: case 22: case 24: case 25:
-        return true;
-    default:
-        return false;
-    }
-}
 
 }  // namespace
 
@@ -91,7 +82,7 @@ void FilterMain::filtrationEnd(bool reloadCountdown, bool panToWastePanel, bool 
 {
     const std::uint8_t v = vat();
     const std::uint32_t kind = whichFilter_.load();
-    if (automaticKind(kind)) {
+    if (automaticKind()) {
         services_->auto_filter_close(v, triggerMode_.load());
         services_->aif_stop();
         if (reloadCountdown)
@@ -260,10 +251,10 @@ QState FilterMain::fillFromPanQuestion(QEvt const* e)
     case FIB_INSERT_PAN_SIG:
         return tran(&FilterMain::fillFromPanInsertPan);
     case UI_BUTTON_CONFIRM:
-        answer(1);
+        answer(ANSWER_YES);
         return handled();
     case UI_BUTTON_CANCEL:
-        answer(0);
+        answer(ANSWER_NO);
         vatId_.store(FILTER_currentVat.load() & 1);
         return handled();
     }
@@ -285,7 +276,7 @@ QState FilterMain::fillFromDrain(QEvt const* e)
         return tran(&FilterMain::panToWaste);
     case UI_BUTTON_CONFIRM:
     case UI_BUTTON_CANCEL:
-        answer(e->sig == UI_BUTTON_CONFIRM ? 1 : 0);
+        answer(e->sig == UI_BUTTON_CONFIRM ? ANSWER_YES : ANSWER_NO);
         return handled();
     }
     return super(&FilterMain::oilInPan);
@@ -302,7 +293,7 @@ QState FilterMain::panEmptyCheck(QEvt const* e)
         return tran(&FilterMain::panInsertedCheck);
     case UI_BUTTON_CONFIRM:
     case UI_BUTTON_CANCEL:
-        answer(e->sig == UI_BUTTON_CONFIRM ? 1 : 0);
+        answer(e->sig == UI_BUTTON_CONFIRM ? ANSWER_YES : ANSWER_NO);
         return handled();
     }
     return super(&FilterMain::oilInPan);
@@ -405,7 +396,7 @@ QState FilterMain::panToWaste(QEvt const* e)
         return handled();
     case UI_BUTTON_CONFIRM:
     case UI_BUTTON_CANCEL:
-        answer(e->sig == UI_BUTTON_CONFIRM ? 1 : 0);
+        answer(e->sig == UI_BUTTON_CONFIRM ? ANSWER_YES : ANSWER_NO);
         return handled();
     }
     return super(&FilterMain::oilInPan);
@@ -465,7 +456,7 @@ QState FilterMain::isVatFullOip(QEvt const* e)
         return tran(&FilterMain::returnValveClosing);
     case UI_BUTTON_CONFIRM:
     case UI_BUTTON_CANCEL:
-        answer(e->sig == UI_BUTTON_CONFIRM ? 1 : 0);
+        answer(e->sig == UI_BUTTON_CONFIRM ? ANSWER_YES : ANSWER_NO);
         return handled();
     }
     return super(&FilterMain::oilInPan);

@@ -153,7 +153,7 @@ QState FilterMain::changeFilterPad(QEvt const* e)
             padAlertTuneOn.store(0);
         }
         if (services_->air_detected() != 0) {
-            answer(0);
+            answer(ANSWER_NO);
             const std::uint32_t mode = triggerMode_.load();
             if (mode == 1) {
                 services_->restore_request(v, 1);
@@ -182,11 +182,11 @@ QState FilterMain::changeFilterPad(QEvt const* e)
         triggerMode_.store(0);
         return tran(&FilterMain::cfpIsVatFull);
     case UI_BUTTON_CONFIRM:
-        answer(1);
+        answer(ANSWER_YES);
         FILTER_countFilterConfirmed(this);
         return handled();
     case UI_BUTTON_CANCEL:
-        answer(0);
+        answer(ANSWER_NO);
         return tran(&FilterMain::vatOffThenIdle);
     case FILTER_ERROR_CHOICE1_SIG:
         CAN_Send_FILTER_REQ_Cmd(PAD_INSTRUCTIONS, ACTION_STOP, 0, v);
@@ -258,7 +258,7 @@ QState FilterMain::cfpIsVatFull(QEvt const* e)
         services_->overlay_request(OV_IS_VAT_FULL, vat(), triggerMode_.load());
         return handled();
     case UI_BUTTON_CONFIRM:
-        answer(1);
+        answer(ANSWER_YES);
         padRestore();
         services_->e41_update(0, 3, 2);
         services_->aif_stop();

@@ -183,7 +183,7 @@ QState FilterMain::ptwBulkTankFullCheck(QEvt const* e)
         FILTER_SERVICE_setPointRestore(v);
         return handled();
     case UI_BUTTON_CONFIRM:
-        answer(1);
+        answer(ANSWER_YES);
         return handled();
     }
     return super(&FilterMain::oilPanToWaste);
@@ -265,7 +265,7 @@ QState FilterMain::ptwIsPanEmpty(QEvt const* e)
         return handled();
     case UI_BUTTON_CONFIRM:
     case UI_BUTTON_CANCEL:
-        answer(e->sig == UI_BUTTON_CONFIRM ? 1 : 0);
+        answer(e->sig == UI_BUTTON_CONFIRM ? ANSWER_YES : ANSWER_NO);
         return handled();
     }
     return super(&FilterMain::oilPanToWaste);

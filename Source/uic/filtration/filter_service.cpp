@@ -9,6 +9,7 @@
 #include "control/vat_manager.h"
 #include "control/vat_signals.h"
 #include "control/vib_board.h"
+#include "filtration/auto_filter.h"
 #include "filtration/filter_board.h"
 #include "filtration/filtration_signals.h"
 #include "filtration/filtration_time.h"
@@ -18,6 +19,7 @@
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
 #include "ui/gui_app.h"
+#include "ui/gui_app_filtration.h"
 #include "ui/gui_app_valves.h"
 
 #include <optional>
@@ -59,13 +61,13 @@ const QEvt kRotate{TRIG_ROTATE_OIL_SIG, 0, 0};
 // Subscribed for every service by the top state.
 constexpr std::array<QSignal, 17> kTopSubscriptions{
     FIB_RESET_REQ_SIG, FIB_RESET_ANSWER_2_SIG, FIB_RESET_ANSWER_8_SIG, FIB_ERROR_STATUS_SIG, SYSTEM_CONFIG_SIG,
-    FIB_WAND_HOSE_CLOSE_SIG, FIB_STATUS_78_SIG, FIB_DISPOSE_VALVE_CHECK_SIG, FIB_INSERT_PAN_SIG,
+    FIB_WAND_HOSE_CLOSE_SIG, FIB_WAND_HOSE_OPEN_SIG, FIB_DISPOSE_VALVE_OPEN_SIG, FIB_INSERT_PAN_SIG,
     FIB_RV3_CLOSE_SIG, FIB_RV1_CLOSE_SIG, FIB_RV4_CLOSE_SIG, FIB_DRAIN_CLOSE_SIG, FIB_RV3_OPEN_SIG,
     FIB_RV1_OPEN_SIG, FIB_RV4_OPEN_SIG, FIB_DRAIN_OPEN_SIG,
 };
 constexpr std::array<QSignal, 3> kDisposeUnitSubscriptions{FIB_DISPOSING_SIG, FIB_DISPOSE_FINISHED_SIG,
                                                            FIB_REMOVE_PAN_SIG};
-constexpr std::array<QSignal, 6> kDisposeBulkSubscriptions{FIB_OPEN_DISPOSE_VALVE_SIG, FIB_CLEAN_DONE_SIG,
+constexpr std::array<QSignal, 6> kDisposeBulkSubscriptions{FIB_OPEN_DISPOSE_VALVE_SIG, FIB_DRAIN_CLOSING_SIG,
                                                            FIB_DRAINING_SIG,           FIB_STATUS_58_SIG,
                                                            FIB_DISPOSING_SIG,          FIB_BUTTON_REQUEST_SIG};
 constexpr std::array<QSignal, 4> kBulkFillSubscriptions{FIB_STATUS_58_SIG, FIB_PRESS_AND_HOLD_SIG,
@@ -78,17 +80,17 @@ QActive* self();
 
 // ---- the program's services: each calls its owner by name ---------------------------------------
 const FilterServiceServices kProgram{
-    .dispose_show = [](std::uint8_t v, std::uint8_t p) { UIC_TRACE("dispose panel vat %u prompt %u", v, p); },
-    .dispose_close = [](std::uint8_t v) { UIC_TRACE("dispose panel closed vat %u", v); },
-    .dispose_done = [](std::uint8_t v) { UIC_TRACE("dispose panel done vat %u", v); },
-    .dispose_set_time = [](std::uint8_t v, std::uint16_t s) { UIC_TRACE("dispose panel vat %u time %u", v, s); },
-    .drain_to_pan_show = [](std::uint8_t v, std::uint8_t p) { UIC_TRACE("drain-to-pan panel vat %u prompt %u", v, p); },
-    .bulk_show = [](std::uint8_t v, std::uint8_t p) { UIC_TRACE("fill-from-bulk panel vat %u prompt %u", v, p); },
-    .bulk_close = [](std::uint8_t v) { UIC_TRACE("fill-from-bulk panel closed vat %u", v); },
-    .top_off_show = [](std::uint8_t v, std::uint8_t p) { UIC_TRACE("top-off panel vat %u prompt %u", v, p); },
-    .top_off_close = [](std::uint8_t v) { UIC_TRACE("top-off panel closed vat %u", v); },
+    .dispose_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_Dispose_Show(v, p); },
+    .dispose_close = [](std::uint8_t v) { GUI_App_Dispose_Close(v); },
+    .dispose_done = [](std::uint8_t v) { GUI_App_Dispose_Done(v); },
+    .dispose_set_time = [](std::uint8_t v, std::uint16_t s) { GUI_App_Dispose_SetTime(v, s); },
+    .drain_to_pan_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_DrainToPan_Show(v, p); },
+    .bulk_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_FillFromBulk_Show(p, v); },
+    .bulk_close = [](std::uint8_t v) { GUI_App_FillFromBulk_Close(v); },
+    .top_off_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_TopOff_Show(p, v); },
+    .top_off_close = [](std::uint8_t v) { GUI_App_TopOff_Close(v); },
     .trigger_mode = [](std::uint32_t mode) { GUI_App_SetTriggerMode(mode); },
-    .filter_countdown_reset = [](std::uint8_t v) { UIC_TRACE("filter countdown reset vat %u", v); },
+    .filter_countdown_reset = [](std::uint8_t v) { GUI_App_ResetFilterCountdown(v); },
     .vat_state = [](std::uint8_t v) -> std::uint8_t { return vatAo(v) != nullptr ? VAT_stateGet(vatAo(v)) : 0; },
     .vat_status = [](std::uint8_t v) -> std::uint32_t { return Get_Current_Vat_Status(v); },
     .set_point = [](std::uint8_t v) { return GUI_App_GetSetPointTemp(v); },
@@ -120,6 +122,7 @@ const FilterServiceServices kProgram{
     .main_post = [](QEvt const* e) { FILTER_MAIN_postStatic(e); },
     .tpm_done = [] { return FILTER_MAIN_tpmDoneGet(FILTER_MAIN_getAO()); },
     .main_vat = [] { return FILTER_MAIN_vatGet(FILTER_MAIN_getAO()); },
+    .suspended_kind = [] { return FILTER_suspendedFilterKindGet(); },
     .main_which_filter_set = [](std::uint32_t kind) { FILTER_MAIN_whichFilterSet(FILTER_MAIN_getAO(), kind); },
     .aif_stop = [] { FIB_aifStop(); },
     .tune =
@@ -177,9 +180,6 @@ void disposeStartSteps()
 }
 
 }  // namespace
-
-std::atomic<std::uint8_t> suspendedFilterKind{0};
-std::atomic<std::uint8_t> powerOffRequired{0};
 
 const FilterServiceServices& FILTER_SERVICE_programServices() { return kProgram; }
 
@@ -276,7 +276,7 @@ QState FilterService::disposeCancelResume()
     const std::uint8_t v = vat();
     disposeCancelRecord();
     if (tpmDisplayPending.load() == 1) {
-        requestType_ = suspendedFilterKind.load();
+        requestType_ = services_->suspended_kind();
         disposeStop();
         services_->dispose_close(v);
         viewRestore(v);
@@ -305,7 +305,7 @@ void FilterService::disposeCancelPowerOff(bool answerCancel)
         services_->view_state_set(v, 0);
         tpmDisplayPending.store(0);
     } else if (tpmDisplayPending.load() == 1) {
-        const std::uint8_t kind = suspendedFilterKind.load();
+        const std::uint32_t kind = services_->suspended_kind();
         if (powerOffRequired.load() == 1 || kind == WHICH_FILTER__MAINT_OQS || kind == WHICH_FILTER__MAINT_OQS_BASIC) {
             services_->main_post(&kPowerOff);
         } else {
@@ -736,16 +736,16 @@ QState FilterService::sduCleanVatCompleted(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         show(7);
-        subscribe(FIB_CLEAN_DONE_SIG);
+        subscribe(FIB_DRAIN_CLOSING_SIG);
         panExpected.store(PAN_CONSUMED);
         return handled();
     case QSIG_EXIT:
-        unsubscribe(FIB_CLEAN_DONE_SIG);
+        unsubscribe(FIB_DRAIN_CLOSING_SIG);
         return handled();
     case UI_BUTTON_CONFIRM:
         holdAnswer(ANSWER_CONFIRM);
         return handled();
-    case FIB_CLEAN_DONE_SIG:
+    case FIB_DRAIN_CLOSING_SIG:
         return tran(&FilterService::sduAlert);
     }
     return super(&FilterService::disposeUnit);
@@ -873,7 +873,7 @@ QState FilterService::disposeBulk(QEvt const* e)
         return tran(&FilterService::bulkDisposeConfirm);
     case FIB_DRAINING_SIG:
         return tran(&FilterService::bulkDraining);
-    case FIB_DISPOSE_VALVE_CHECK_SIG:
+    case FIB_DISPOSE_VALVE_OPEN_SIG:
         return tran(&FilterService::bulkCloseDisposeValve);
     case FIB_BUTTON_REQUEST_SIG:
         switch (disposeButtonRequest()) {
@@ -895,7 +895,7 @@ QState FilterService::disposeBulk(QEvt const* e)
         return tran(&FilterService::bulkOpenDisposeValve);
     case FIB_STATUS_58_SIG:
         return tran(&FilterService::bulkReturnValveClosing);
-    case FIB_CLEAN_DONE_SIG:
+    case FIB_DRAIN_CLOSING_SIG:
         return tran(&FilterService::bulkAlert);
     case FIB_WAND_HOSE_CLOSE_SIG:
         return tran(&FilterService::bulkWandHoseClose);
@@ -1253,7 +1253,7 @@ QState FilterService::fillVatFromBulk(QEvt const* e)
     case FIB_FILTER_COMPLETE_SIG:
         services_->bulk_close(vat());
         return tran(&FilterService::serviceIdle);
-    case FIB_DISPOSE_VALVE_CHECK_SIG:
+    case FIB_DISPOSE_VALVE_OPEN_SIG:
         return tran(&FilterService::bulkDisposeValveCheck);
     case FIB_STOP_FILLING_SIG:
         return tran(&FilterService::bulkStopFilling);

@@ -13,6 +13,7 @@
 // What the machine calls outside goes through FilterServiceServices (program
 // defaults call the owners by name; tests replace them).
 
+#include "filtration/auto_filter.h"
 #include "filtration/filter_main.h"
 #include "platform/rtc.h"
 #include "qf/qf.h"
@@ -21,21 +22,14 @@
 #include <cstdint>
 
 // ---- signals -------------------------------------------------------------------------------------
-// Board statuses the sequences take (published by the CAN side).
-inline constexpr QSignal FIB_DRAINING_SIG = 249;          // status 3
-inline constexpr QSignal FIB_FILLING_SIG = 252;           // status 8
+// Board statuses the sequences take (published by the CAN side), beside
+// those the automatic filtration names.
 inline constexpr QSignal FIB_REMOVE_PAN_SIG = 260;        // status 32
-inline constexpr QSignal FIB_DISPOSE_VALVE_CHECK_SIG = 268;  // status 21
 inline constexpr QSignal FIB_STOP_FILLING_SIG = 282;      // status 7
 inline constexpr QSignal FIB_PRESS_AND_HOLD_SIG = 293;    // status 41
 inline constexpr QSignal FIB_STATUS_58_SIG = 294;         // status 58
-inline constexpr QSignal FIB_CLEAN_DONE_SIG = 393;        // status 68
 inline constexpr QSignal FIB_DISPOSE_FINISHED_SIG = 401;  // status 73
-inline constexpr QSignal FIB_STATUS_78_SIG = 407;
-inline constexpr QSignal FIB_WAND_HOSE_CLOSE_SIG = 408;   // status 79
 inline constexpr QSignal FILTER_SERVICE_TIMEOUT_SIG = 316;
-inline constexpr QSignal FILTER_RESUME_FILLING_SIG = 831;
-inline constexpr QSignal TRIG_DISPOSE_EXIT = 833;
 inline constexpr QSignal FILTER_SERVICE_IDLE_REQ_SIG = 840;
 inline constexpr QSignal TRIG_ROTATE_OIL_SIG = 841;
 inline constexpr QSignal FILTER_SERVICE_BULK_FILL_SIG = 842;
@@ -82,6 +76,7 @@ struct FilterServiceServices {
     void (*main_post)(QEvt const* e);
     std::uint8_t (*tpm_done)();
     std::uint8_t (*main_vat)();
+    std::uint32_t (*suspended_kind)();  // the filtration an oil-quality disposal interrupted
     void (*main_which_filter_set)(std::uint32_t kind);
     void (*aif_stop)();
     // Audio, the clock, the oil-life bookkeeping.
@@ -91,12 +86,6 @@ struct FilterServiceServices {
     void (*oil_life_reset)(std::uint8_t vat);
 };
 const FilterServiceServices& FILTER_SERVICE_programServices();
-
-// Module values the other filtration machines set for a disposal: the kind
-// of the filtration an oil-quality disposal interrupted, and whether the vat
-// is powered off after the disposal.
-extern std::atomic<std::uint8_t> suspendedFilterKind;
-extern std::atomic<std::uint8_t> powerOffRequired;
 
 class FilterService : public QActive {
 public:

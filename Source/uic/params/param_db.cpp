@@ -263,6 +263,28 @@ std::uint32_t NVM_paramAddValue(ParamId id, std::uint32_t delta)
     return sum;
 }
 
+bool NVM_paramCompareSetValue(ParamId id, std::uint32_t expected, std::uint32_t desired)
+{
+    if (id >= PARAM_COUNT || g_table[id].length > 4)
+        return false;
+    const ParamEntry& e = g_table[id];
+    bool changed = false;
+    {
+        std::lock_guard lock(g_param_lock);
+        if (get_le(e.value, e.length) != expected)
+            return false;
+        std::uint8_t bytes[4] = {};
+        put_le(bytes, desired, e.length);
+        changed = std::memcmp(e.value, bytes, e.length) != 0;
+        std::memcpy(e.value, bytes, e.length);
+        if (changed && persistent(id))
+            g_dirty[id] = 1;
+    }
+    if (changed && persistent(id))
+        wake_settings_writer();
+    return true;
+}
+
 std::uint8_t NVM_paramAddByte(ParamId id, std::uint16_t index, std::uint8_t delta)
 {
     if (id >= PARAM_COUNT || index >= g_table[id].length)

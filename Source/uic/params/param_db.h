@@ -51,6 +51,10 @@ std::uint32_t NVM_paramExchangeValue(ParamId id, std::uint32_t value);
 // thread and an exchange (a roll-over) in another never undo each other.
 // Returns the new value (0 and nothing stored for an unknown or longer id).
 std::uint32_t NVM_paramAddValue(ParamId id, std::uint32_t delta);
+// Stores desired only while the value is still expected, in one step under
+// the table's lock; returns whether it stored. A writer in another thread
+// that changed the value in between keeps its value.
+bool NVM_paramCompareSetValue(ParamId id, std::uint32_t expected, std::uint32_t desired);
 // The same for byte `index` of a longer parameter (a counter byte of a
 // record), wrapping at 255; 0 and nothing stored for an unknown id or index.
 std::uint8_t NVM_paramAddByte(ParamId id, std::uint16_t index, std::uint8_t delta);

@@ -70,17 +70,13 @@ constexpr std::uint8_t kStatusLow = 2;
 constexpr std::uint8_t kStatusNormal = 3;
 constexpr std::int32_t kSetPointCeiling = 376;
 constexpr std::int32_t kSetPointFallback = 363;
-constexpr std::int32_t kAutoFilterMinTemp = 310;  // above 309.9 F
 constexpr std::uint8_t kFieldCookTemp = 3;
 constexpr std::uint32_t kNoReturn = 2;  // the manual filtration's "no return screen"
 constexpr std::uint32_t kManualTimeoutTicks = 2400;
 constexpr std::uint32_t kEnergyTicks = 300;
 constexpr std::uint8_t kTuneError = 1;
-constexpr std::uint32_t kOverlayOilTooCold = 0;
 constexpr std::uint32_t kOverlayFilterBusy = 2;
-constexpr std::uint32_t kOverlayFilterBusyReason = 4;
 constexpr std::uint32_t kEnergyViewTimed = 2;
-constexpr std::uint32_t kFilterRequestAuto = 3;
 constexpr std::uint32_t kFilterRequestComponentCheck = 16;
 constexpr std::uint32_t kErrorViewTypeE44 = 19;
 constexpr std::uint32_t kErrorViewTypeE45 = 20;
@@ -131,7 +127,6 @@ std::atomic<std::uint8_t> g_product_update{0};
 std::array<std::atomic<std::uint8_t>, kVats> g_instant_on{};
 std::array<std::atomic<std::uint32_t>, kVats> g_hold_value{};
 std::array<std::atomic<int>, kVats> g_energy_timer{};
-std::atomic<std::uint8_t> g_prompt_raised{0};
 std::atomic<std::uint8_t> g_last_product{0xFF};
 
 bool split() { return gLaneConf_IsSplitVat() != 0; }
@@ -169,12 +164,6 @@ void energy_timeout(std::uint8_t vat)
         UI_InvalidateScreen();
     }
     delete_timer(g_energy_timer[vat]);
-}
-
-void raise_filter_overlay(std::uint8_t vat, std::uint32_t kind)
-{
-    Set_Previous_VATState(vat, view_state(view_of(vat)));
-    UI_RequestVatOverlay(kind, vat, UI_DEFER_MODE_FULL_SCREEN);
 }
 
 bool sib_comm_failed(std::uint8_t vat)
@@ -573,18 +562,6 @@ void GUI_App_EnergySaver_Activate(std::uint8_t vat) { gCookVATSpecific_EnergySav
 void GUI_App_EnergySaver_Timer_Cb_Right() { energy_timeout(kVatRight); }
 void GUI_App_EnergySaver_Timer_Cb_Left() { energy_timeout(kVatLeft); }
 
-// ---- the power key's filtration answers (stand-ins) -------------------------------------------
-
-void GUI_App_PostFilterVatSig(std::uint8_t vat)
-{
-    static constexpr QEvt kLeft{399};
-    static constexpr QEvt kRight{400};
-    UIC_TRACE("filter vat signal vat %u", vat);
-    FILTER_MAIN_postStatic(vat == kVatLeft ? &kLeft : &kRight);
-}
-
-void GUI_App_DeepCleanExit_Request(std::uint8_t vat) { UIC_TRACE("deep clean exit request vat %u", vat); }
-
 // ---- manual filtration ----------------------------------------------------------------------
 
 std::uint16_t GUI_App_GetValveState(std::uint8_t valve) { return VIB_valveStatusGet(VIB_getAO(), valve); }
@@ -665,27 +642,6 @@ void GUI_App_ManualFilter_Timeout_Cb()
 
 // ---- filtration entries ----------------------------------------------------------------------
 
-void GUI_App_FilterMenu_AutoFilter(std::uint8_t vat)
-{
-    if (vat >= kVats) return;
-    const bool allowed = NVM_paramGetValue(ENERGY_TYPE) != 0 ||
-                         (VIB_oibSensorStateGet(VIB_getAO(), vat) == 1 && VIB_vatFlagGet(VIB_getAO(), vat) == 0);
-    if (CAN_FibErrorFlagGet() != 0) {
-        raise_filter_overlay(vat, kOverlayFilterBusyReason);
-        Play_Tune(kTuneError);
-        g_prompt_raised.store(1);
-        return;
-    }
-    const std::uint8_t other = vat == kVatLeft ? kVatRight : kVatLeft;
-    if (state_of(vat) == VAT_STATE_FAULTED || state_of(other) == VAT_STATE_BOIL_OUT) return;
-    if (GUI_App_GetActualTemp(vat) >= kAutoFilterMinTemp) {
-        if (allowed && getFilterstatus() == 0) FILTER_MAIN_request(kFilterRequestAuto, vat, 1);
-        return;
-    }
-    raise_filter_overlay(vat, kOverlayOilTooCold);
-    g_prompt_raised.store(1);
-}
-
 void GUI_App_FilterMenu_Request16()
 {
     UI_SetVatSelectReturnScreen(SCREEN_TECH_MODES);
@@ -718,20 +674,6 @@ void GUI_App_FiltrationError_ShowKind2()
 void GUI_App_ComponentCheck_CloseAllValves() { FILTER_MAIN_postStatic(&kCloseValves); }
 
 void GUI_App_ComponentCheck_Refresh() { UI_SwitchScreenFrom(SCREEN_TECH_MODES, SCREEN_COMPONENT_CHECK); }
-
-namespace {
-std::atomic<std::uint8_t> g_cc_active{0};
-}
-
-void GUI_App_ComponentCheck_Cmd(std::uint8_t cmd) { UIC_TRACE("component check command %u", cmd); }
-
-void GUI_App_ComponentCheck_SetActive(std::uint8_t active) { g_cc_active.store(active); }
-
-std::uint8_t GUI_App_ComponentCheck_GetActive() { return g_cc_active.load(); }
-
-void GUI_App_FillFromPan_Close(std::uint8_t vat) { UIC_TRACE("fill from pan closed, vat %u", vat); }
-
-void GUI_App_AutoFilter_Close(std::uint8_t vat, std::uint32_t mode) { UIC_TRACE("auto filtration closed, vat %u mode %u", vat, mode); }
 
 void GUI_App_SelectHomeLayout()
 {
@@ -863,7 +805,7 @@ void GUI_App_Reset()
     for (auto& f : g_instant_on) f.store(0);
     for (auto& h : g_hold_value) h.store(0);
     for (auto& t : g_energy_timer) delete_timer(t);
-    g_prompt_raised.store(0);
+    GUI_App_Filtration_Reset();
     g_last_product.store(0xFF);
     GUI_App_FlagsReset();
 }

@@ -12,9 +12,11 @@
 // name no vat.
 //
 // The application flags and the E41 record are in app_flags.h, the valve
-// errors in gui_app_valves.h, the upgrade glue in gui_app_upgrade.h.
+// errors in gui_app_valves.h, the upgrade glue in gui_app_upgrade.h, the
+// filtration panels' glue in gui_app_filtration.h.
 
 #include "ui/app_flags.h"
+#include "ui/gui_app_filtration.h"
 #include "ui/gui_app_upgrade.h"
 #include "ui/gui_app_valves.h"
 
@@ -150,30 +152,11 @@ void GUI_App_ManualFilter_DriveValve(std::uint32_t button, std::uint32_t value);
 void GUI_App_ManualFilter_Timeout_Cb();
 
 // ---- filtration entries ------------------------------------------------------------
-void GUI_App_FilterMenu_AutoFilter(std::uint8_t vat);
 void GUI_App_FilterMenu_Request16();
 void GUI_App_FiltrationError_ShowKind2();
 void GUI_App_ComponentCheck_CloseAllValves();
 void GUI_App_ComponentCheck_Refresh();
-// The component check's numbered commands (an actuator on or off, a test
-// step) and its active flag. Stand-ins until the panel glue's component-check
-// commands are built: traced as "component check command <n>".
-void GUI_App_ComponentCheck_Cmd(std::uint8_t cmd);
-void GUI_App_ComponentCheck_SetActive(std::uint8_t active);
-std::uint8_t GUI_App_ComponentCheck_GetActive();
-// Closes the fill-from-pan panel of the vat. A stand-in until the filtration
-// panels are built: traced.
-void GUI_App_FillFromPan_Close(std::uint8_t vat);
-// Closes the auto-filtration panel of the vat. A stand-in until the
-// filtration panels are built: traced.
-void GUI_App_AutoFilter_Close(std::uint8_t vat, std::uint32_t mode);
 void GUI_App_SelectHomeLayout();
-// Stand-ins until the filtration panel glue is built: the vat power key's
-// answer to a filtration prompt (sig 399 for vat 0, 400 for vat 1) and its
-// request to leave a deep clean (sig 308 / 309 to the vat's deep-clean-exit
-// machine); both are traced and the first goes to the filtration machine.
-void GUI_App_PostFilterVatSig(std::uint8_t vat);
-void GUI_App_DeepCleanExit_Request(std::uint8_t vat);
 
 // ---- shared flags and small state -----------------------------------------------
 // Which machine gets the filtration panel buttons: 0 the filtration main

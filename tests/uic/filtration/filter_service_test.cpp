@@ -7,6 +7,7 @@
 #include "can/can_signals.h"
 #include "can/fib_messages.h"
 #include "control/vat_signals.h"
+#include "filtration/auto_filter.h"
 #include "filtration/filter_main.h"
 #include "filtration/filter_service.h"
 #include "filtration/filtration_signals.h"
@@ -36,7 +37,6 @@ constexpr ParamId DISPOSE_CANCELLED = 281;
 constexpr ParamId ATO_HOUR = 237;
 constexpr ParamId ATO_DAY = 238;
 constexpr ParamId ATO_DISPOSE = 239;
-constexpr ParamId OQS_LAST_TIME = 116;
 
 struct World {
     std::array<std::uint8_t, 2> vat_state{3, 3};
@@ -46,6 +46,7 @@ struct World {
     std::uint8_t valve_error = 0;
     std::uint8_t tpm_done = 0;
     std::uint8_t main_vat = 1;
+    std::uint32_t suspended = 0;
     RtcTimeDate now{0, 0, 12, 14, 3, 24, 5};
     std::vector<std::string> log;
 };
@@ -88,6 +89,7 @@ FilterServiceServices test_services()
     s.main_post = [](QEvt const* e) { note("main " + n(e->sig)); };
     s.tpm_done = [] { return g.tpm_done; };
     s.main_vat = [] { return g.main_vat; };
+    s.suspended_kind = [] { return g.suspended; };
     s.main_which_filter_set = [](std::uint32_t k) { note("which filter " + n(k)); };
     s.aif_stop = [] { note("aif stop"); };
     s.tune = [](std::uint32_t t, std::uint8_t on) { note("tune " + n(t) + " " + n(on)); };
@@ -107,8 +109,7 @@ protected:
         tpmDisplayPending.store(0);
         fillErrorSecondFill.store(0);
         powerOffRequired.store(0);
-        suspendedFilterKind.store(0);
-        fw.start(fs, 18, 16);
+                fw.start(fs, 18, 16);
         fw.settle();
         clear();
     }
@@ -349,7 +350,7 @@ TEST_F(FilterServiceTest, TheCancelWithThePowerOffCheck)
         tpmDisplayPending.store(c.tpmPending);
         fillErrorSecondFill.store(c.secondFill);
         powerOffRequired.store(c.powerOff);
-        suspendedFilterKind.store(c.suspended);
+        g.suspended = c.suspended;
         g.view[1] = 2;
         request(WHICH_FILTER__DISPOSE);
         EXPECT_TRUE(logged(c.tpmDone != 0 ? "dispose 1 18" : "dispose 1 0"));
@@ -413,7 +414,7 @@ TEST_F(FilterServiceTest, TheCancelWithResume)
         nvm_reset_memory();
         NVM_paramSetValue(WASTE_OIL_TYPE, 1);
         tpmDisplayPending.store(pending);
-        suspendedFilterKind.store(21);
+        g.suspended = 21;
         g.view[1] = 2;
         request(WHICH_FILTER__DISPOSE);
         clear();
@@ -534,7 +535,7 @@ TEST_F(FilterServiceTest, TheUnitDisposalsNormalRunEndsWithTheManualFill)
     publish(FIB_BUTTON_REQUEST_SIG);
     EXPECT_TRUE(logged("v relay 1 0"));
     EXPECT_TRUE(logged("dispose 1 7"));
-    publish(FIB_CLEAN_DONE_SIG);
+    publish(FIB_DRAIN_CLOSING_SIG);
     EXPECT_TRUE(logged("dispose 1 22"));
     EXPECT_TRUE(logged("tune 2 1"));
     publish(FIB_DISPOSE_FINISHED_SIG);
@@ -625,7 +626,7 @@ TEST_F(FilterServiceTest, TheBulkDisposalsNormalRunEndsWithTheTankFullQuestion)
     publish(FIB_BUTTON_REQUEST_SIG);
     EXPECT_TRUE(logged("v relay 1 0"));
     EXPECT_TRUE(logged("dispose 1 7"));
-    publish(FIB_CLEAN_DONE_SIG);
+    publish(FIB_DRAIN_CLOSING_SIG);
     EXPECT_TRUE(logged("tune 2 1"));
     publish(FIB_BUTTON_REQUEST_SIG);
     EXPECT_TRUE(logged("tune 2 0"));
@@ -660,7 +661,7 @@ TEST_F(FilterServiceTest, TheBulkDisposalsBoardPromptsAndTheReturnValveEnd)
 {
     NVM_paramSetValue(WASTE_OIL_TYPE, 1);
     const std::pair<QSignal, const char*> cases[] = {
-        {FIB_DISPOSE_VALVE_CHECK_SIG, "drain panel 1 4"},
+        {FIB_DISPOSE_VALVE_OPEN_SIG, "drain panel 1 4"},
         {FIB_WAND_HOSE_CLOSE_SIG, "drain panel 1 13"},
         {FIB_INSERT_PAN_SIG, "drain panel 1 2"},
         {FIB_OPEN_DISPOSE_VALVE_SIG, "dispose 1 11"},
@@ -675,6 +676,40 @@ TEST_F(FilterServiceTest, TheBulkDisposalsBoardPromptsAndTheReturnValveEnd)
     EXPECT_EQ(count("main 705"), 1u);
     EXPECT_FALSE(logged("oil life reset 1"));
     EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+}
+
+// The bulk disposal's cancel points: the first prompt and prompt 20 cancel
+// with resume (the discard-now count kept), prompt 19 stops, gives the view
+// back and ends.
+TEST_F(FilterServiceTest, TheBulkDisposalsCancelPoints)
+{
+    for (int at : {18, 19, 20}) {
+        SCOPED_TRACE("prompt " + n(static_cast<unsigned>(at)));
+        nvm_reset_memory();
+        NVM_paramSetValue(WASTE_OIL_TYPE, 1);
+        g.tpm_done = 1;
+        g.view[1] = 2;
+        request(WHICH_FILTER__DISPOSE);
+        if (at != 18) {
+            confirm();
+            NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+            fw.tick(25);
+            if (at == 20)
+                confirm();
+        }
+        EXPECT_TRUE(logged("dispose 1 " + n(static_cast<unsigned>(at))));
+        clear();
+        cancel();
+        EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
+        EXPECT_TRUE(answers().empty());
+        EXPECT_EQ(count("main 705"), 1u);
+        EXPECT_EQ(logged("aif stop"), at != 19);
+        EXPECT_TRUE(logged("view 1 2"));
+        EXPECT_TRUE(logged("dispose closed 1"));
+        EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), 1u);
+        EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 1u);
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+    }
 }
 
 TEST_F(FilterServiceTest, TheBoardsStepAtPrompt20GoesToTheTankQuestion)
@@ -945,6 +980,5 @@ TEST(FilterOilLifeReset, ResetsTheReadingTheCountersAndStampsTheVat)
     EXPECT_EQ(NVM_paramGetValue(SYS_KT2600_SMART_FILTER_STATE), 0u);
     EXPECT_EQ(NVM_paramGetValue(FILTER_TIME_DUE_RIGHT), 0u);
     EXPECT_FALSE(can.frames().empty());
-    (void)OQS_LAST_TIME;
     nvm_reset_memory();
 }

@@ -226,11 +226,67 @@ void gCookVATSpecific_FiltrationError_Show(std::uint32_t vat, std::uint32_t step
 void gCookVATSpecific_FiltrationError_ShowScreen(std::uint32_t step);
 void gCookVATSpecific_FiltrationError_Restore(std::uint32_t vat);
 void gCookVATSpecific_FiltrationError_Close();
-// The auto-filtration, maintenance-filter and deep-clean views' steps of a
-// view (stand-ins until those views exist: 0).
-std::uint32_t gCookVATSpecific_AF_GetStep(std::uint32_t vat);
-std::uint32_t gCookVATSpecific_MF_GetStep(std::uint32_t vat);
+// The disposal, drain-to-pan, fill-from-pan, bulk-fill, top-off,
+// pan-to-waste and deep-clean views (their entry points trace until the
+// views exist; the deep-clean step reads 0).
+void gCookVATSpecific_Dispose_SetState(std::uint32_t vat, std::uint32_t step);
+void gCookVATSpecific_Dispose_Complete(std::uint32_t vat);
+void gCookVATSpecific_Dispose_Cancel(std::uint32_t vat);
+void gCookVATSpecific_Dispose_SetTime(std::uint32_t vat, std::uint32_t seconds);
+void gCookVATSpecific_DTP_SetState(std::uint32_t vat, std::uint32_t step);
+void gCookVATSpecific_DTP_EndAndRequestFilter(std::uint32_t vat);
+void gCookVATSpecific_DTP_End(std::uint32_t vat);
+void gCookVATSpecific_DTP_SetTime(std::uint32_t vat, std::uint32_t seconds);
+void gCookVATSpecific_FillPan_SetState(std::uint32_t vat, std::uint32_t step);
+void gCookVATSpecific_FillPan_EndToOff(std::uint32_t vat);
+void gCookVATSpecific_FillPan_SetTime(std::uint32_t vat, std::uint32_t seconds);
+void gCookVATSpecific_FillBulk_SetState(std::uint32_t vat, std::uint32_t step);
+void gCookVATSpecific_FillBulk_EndToOff(std::uint32_t vat);
+void gCookVATSpecific_MTO_SetState(std::uint32_t vat, std::uint32_t step);
+void gCookVATSpecific_MTO_End(std::uint32_t vat);
+void gCookVATSpecific_BulkDispose_SetState(std::uint32_t vat, std::uint32_t step);
+void gCookVATSpecific_BulkDispose_End(std::uint32_t vat);
+void gCookVATSpecific_BulkDispose_SetTime(std::uint32_t vat, std::uint32_t seconds);
+void gCookVATSpecific_SetDCState(std::uint32_t vat, std::uint32_t step);
+void gCookVATSpecific_DC_End(std::uint32_t vat);
+void gCookVATSpecific_DC_EndToOff(std::uint32_t vat);
+void gCookVATSpecific_DC_SetTime(std::uint32_t vat, std::uint32_t seconds);
 std::uint32_t gCookVATSpecific_DC_GetStep(std::uint32_t vat);
+
+// ---- the auto-filtration panel (element 8, state 7) --------------------------------------
+// Steps 0..60: the panel shows the step's question, count-down, warning page
+// or oil quality. Vat ids as the setters above (vat 1 of a one-vat fryer).
+void gCookVATSpecific_AF_SetState(std::uint32_t vat, std::uint32_t step);
+// Panel closed, back to the cook view.
+void gCookVATSpecific_AF_SetDone(std::uint32_t vat);
+// Seconds of the count-down (0x7FFF: "-:-").
+void gCookVATSpecific_AF_SetTime(std::uint32_t vat, std::uint32_t seconds);
+// Oil quality in tenths of TPM.
+void gCookVATSpecific_AF_SetTPMValue(std::uint32_t vat, std::uint32_t tenths);
+std::uint32_t gCookVATSpecific_AF_GetStep(std::uint32_t vat);
+// Stores the step and lays it out, without a state change or redraw (view
+// index; above 1 ignored). Layout is the same.
+void gCookVATSpecific_AF_SetStepOnly(std::uint32_t vat, std::uint32_t step);
+void gCookVATSpecific_AF_Layout(std::uint32_t vat, std::uint32_t step);
+void gCookVATSpecific_AF_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+// The vat's request icon and the panel's buttons deleted.
+void gCookVATSpecific_AF_Delete(std::uint32_t vat);
+void gCookVATSpecific_AF_SetElementHidden(std::uint32_t value, std::uint32_t vat, std::uint32_t element);
+
+// ---- the maintenance-filter panel (element 13, state 8) ----------------------------------
+// Steps 0..47.
+void gCookVATSpecific_MF_SetState(std::uint32_t vat, std::uint32_t step);
+void gCookVATSpecific_MF_SetTime(std::uint32_t vat, std::uint32_t seconds);
+// Panel closed, previous view / panel closed, vat view powered off.
+void gCookVATSpecific_MF_End(std::uint32_t vat);
+void gCookVATSpecific_MF_EndToOff(std::uint32_t vat);
+std::uint32_t gCookVATSpecific_MF_GetStep(std::uint32_t vat);
+// Stores the step and lays it out, without a state change or redraw.
+void gCookVATSpecific_MF_SetStepOnly(std::uint32_t step, std::uint32_t vat);
+void gCookVATSpecific_MF_Layout(std::uint32_t step, std::uint32_t vat);
+void gCookVATSpecific_MF_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+void gCookVATSpecific_MF_Delete(std::uint32_t vat);
+void gCookVATSpecific_MF_SetElementHidden(std::uint32_t value, std::uint32_t element, std::uint32_t vat);
 
 // Every view back to its start (start-up and tests).
 void gCookVATSpecific_Reset();

@@ -7,6 +7,7 @@
 #include "ui/gui_app.h"
 #include "ui/ui_common.h"
 
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -40,6 +41,41 @@ const UiTextDesc kVatNoLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr
 const UiTextDesc kVatCompletedLabel{140, 25, &GUI_Font20, nullptr, nullptr, kTextCompleted, GUI_BLACK, GUI_TA_CENTER};
 const UiBitmapDesc kVatWarning{0, &bmWarningTriangle};
 const UiBitmapDesc kVatWarningLarge{0, &bmWarningTriangleLarge};
+
+const UiButtonDesc kVatStartButton = [] {
+    UiButtonDesc d = answer(&bmFilterStart);
+    d.frame_width = 110;
+    d.frame_height = 110;
+    d.widget_width = 90;
+    d.widget_height = 90;
+    return d;
+}();
+
+namespace {
+std::array<std::uint8_t, VAT_PICTURE_BUFFER_SIZE> g_picture_buffer{};
+GUI_BITMAP g_unpacked{};
+}  // namespace
+
+const GUI_BITMAP* vat_picture_bitmap(const UiCallbackBitmapDesc* desc, int, int)
+{
+    const auto* p = static_cast<const VatPicture*>(desc);
+    if (p == nullptr) return nullptr;
+    if (p->plain != nullptr) return p->plain;
+    if (p->packed == nullptr || GUI_LZF_Decode(p->packed, g_picture_buffer, &g_unpacked) == 0) return nullptr;
+    return &g_unpacked;
+}
+
+int vat_picture_width(const VatPicture* p)
+{
+    if (p == nullptr) return 0;
+    return p->plain != nullptr ? p->plain->XSize : p->packed != nullptr ? p->packed->XSize : 0;
+}
+
+int vat_picture_height(const VatPicture* p)
+{
+    if (p == nullptr) return 0;
+    return p->plain != nullptr ? p->plain->YSize : p->packed != nullptr ? p->packed->YSize : 0;
+}
 
 const char* vat_format_temperature(char* buffer, std::size_t size, std::int32_t fahrenheit)
 {

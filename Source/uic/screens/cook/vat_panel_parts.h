@@ -21,5 +21,25 @@ extern const UiTextDesc kVatCompletedLabel;
 extern const UiBitmapDesc kVatWarning;
 extern const UiBitmapDesc kVatWarningLarge;
 
+// The round start key of a filtration: a 90 x 90 face in a 110 x 110 frame.
+extern const UiButtonDesc kVatStartButton;
+
+// A panel picture (element kind 16): a plain bitmap, or an LZF picture
+// unpacked when it is drawn into the one image buffer the panels share (the
+// GUI task draws one picture at a time). A picture that does not unpack
+// draws nothing.
+struct VatPicture : UiCallbackBitmapDesc {
+    const GUI_BITMAP* plain = nullptr;
+    const GUI_LZF_PICTURE* packed = nullptr;
+};
+const GUI_BITMAP* vat_picture_bitmap(const UiCallbackBitmapDesc* desc, int x, int y);
+constexpr VatPicture vat_picture(const GUI_BITMAP* bitmap) { return VatPicture{{0, vat_picture_bitmap}, bitmap, nullptr}; }
+constexpr VatPicture vat_picture(const GUI_LZF_PICTURE* picture) { return VatPicture{{0, vat_picture_bitmap}, nullptr, picture}; }
+// Width and height of a panel picture (0 for none).
+int vat_picture_width(const VatPicture* picture);
+int vat_picture_height(const VatPicture* picture);
+// The shared buffer holds the largest packed panel picture, 240 x 240.
+inline constexpr std::size_t VAT_PICTURE_BUFFER_SIZE = 240 * 240 * 2;
+
 // "%d%s" of a whole-degree F reading in the display unit, into `buffer`.
 const char* vat_format_temperature(char* buffer, std::size_t size, std::int32_t fahrenheit);

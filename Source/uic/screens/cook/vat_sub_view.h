@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <span>
 
-inline constexpr std::uint32_t VAT_SUB_VIEW_MAX_ELEMENTS = 16;
+inline constexpr std::uint32_t VAT_SUB_VIEW_MAX_ELEMENTS = 19;
 // A countdown buffer holds any seconds value ("71582788:15" for the largest).
 inline constexpr std::size_t VAT_SUB_VIEW_TIME_SIZE = 16;
 // Seconds that show "-:-" (no time known).
@@ -234,6 +234,10 @@ VatSubView& gCookVATSpecific_Common_View();
 VatSubView& gCookVATSpecific_EnergySaving_View();
 VatSubView& gCookVATSpecific_Error_View();
 VatSubView& gCookVATSpecific_Hold_View();
+VatSubView& gCookVATSpecific_AF_View();
+VatSubView& gCookVATSpecific_MF_View();
+// The panels' own values (oil quality) back to their start.
+void gCookVATSpecific_AF_Reset();
 // The error panel's arguments and hint counter back to their start.
 void gCookVATSpecific_Error_Reset();
 // Every panel of the vat views back to its start (start-up and tests).

@@ -31,3 +31,5 @@ void gFiltrationMenu_Prepare() { UIC_TRACE("filtration menu prepared"); }
 void gFiltrationMenu_StartRequest3() { UIC_TRACE("filter request 3 vat %u", g_vat.load()); }
 
 void gFiltrationMenu_StartRequest20() { UIC_TRACE("filter request 20 vat %u", g_vat.load()); }
+
+std::uint8_t gFiltrationMenu_GetPromptFlag() { return 0; }

@@ -25,3 +25,6 @@ void gFiltrationMenu_Prepare();
 void gFiltrationMenu_StartRequest20();
 // Asks for filter request 3 (automatic filtration) for the vat chosen.
 void gFiltrationMenu_StartRequest3();
+// 1 while the quick filtration asked from the menu is a night filtration. A
+// stand-in until the filtration menu is built: 0.
+std::uint8_t gFiltrationMenu_GetPromptFlag();

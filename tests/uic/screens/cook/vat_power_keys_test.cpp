@@ -193,10 +193,10 @@ TEST_F(PowerKeysTest, DuringPromptsTheKeyAnswersTheFiltrationOrLeavesTheDeepClea
     };
     gCookVATSpecific_SetVATState(0, ngVAT_AFState);
     release_by_hand();
-    EXPECT_TRUE(trace_.contains("filter vat signal vat 1"));
+    EXPECT_TRUE(trace_.contains("filter main signal 400")) << "vat 1's filter key";
     gCookVATSpecific_SetVATState(0, ngVAT_DCState);
     release_by_hand();
-    EXPECT_TRUE(trace_.contains("deep clean exit request vat 1"));
+    EXPECT_TRUE(trace_.contains("deep clean exit signal 309")) << "vat 1's deep-clean exit";
 }
 
 struct NightlyCase {

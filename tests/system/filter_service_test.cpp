@@ -1,0 +1,93 @@
+// The filter service machine on the simulated fryer: the filter-board
+// object's oil-quality disposal (a disposal pending, the oil-quality interval
+// run out) goes through the filtration main machine's reservation to the
+// filter service, which asks to discard the oil now, clears the rotation
+// valves, waits for the filter pan to be pulled (without the main machine
+// resetting the board for it) and asks whether the pan is empty; the board's
+// reset answer then ends the service with the disposal not started.
+#include "filterboard/filter_sequences.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "params/settings_files.h"
+#include "system_fixture.h"
+
+#include <memory>
+#include <thread>
+
+namespace system_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint8_t kBoard = 0;
+constexpr double kTimeScale = 20.0;
+constexpr std::uint8_t kRequestReserve = 2;
+constexpr std::uint8_t kValueStart = 1;
+constexpr std::uint32_t kGatewayParamsId = 0x162;
+constexpr std::uint32_t kRotateValvesId = 0x19F;
+constexpr std::uint32_t kResetRequestId = 0x109;
+constexpr std::uint8_t kFilterSystemAuto = 10;
+constexpr const char* kProduct = "FRIES";
+
+class FilterServiceSystemTest : public SystemTest {
+protected:
+    simfib::FilterBoard& board() { return *fryer().filter_board(); }
+    bool traced(const std::string& text) const { return read(kBoard, "/trace.txt").find(text) != std::string::npos; }
+    std::size_t requests(std::uint8_t type, std::uint8_t value) const
+    {
+        std::size_t n = 0;
+        for (const can_frame& f : bus_->frames())
+            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == type && f.data[2] == value;
+        return n;
+    }
+
+    void start_with_disposal_pending()
+    {
+        make_fryer({kBoard}, kTimeScale);
+        program_lane_product(kBoard, kProduct, 60, 350);
+        load_settings(kBoard);
+        NVM_paramSetValue(OQS_ENABLE, 1);
+        NVM_paramSetValue(OQS_DISPOSE_PENDING, 1);
+        NVM_paramSetValue(OQS_DISPOSE_DELAY_TIME_HRS, 0);
+        NVM_paramSetValue(OQS_DISPOSE_DELAY_TIME_MIN, 0);
+        NVM_paramSetValue(WASTE_OIL_TYPE, 0);
+        NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, 50);
+        NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
+        NVM_paramSetValue(ATO_ENABLE, 0);
+        NVM_flushDirtyGroups();
+        start_peers();
+        bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
+        ASSERT_TRUE(bus_->connected());
+        start_controllers();
+        ASSERT_TRUE(wait_home(kBoard));
+        ASSERT_TRUE(bus_->send(kGatewayParamsId, {0, 0, kFilterSystemAuto, 0, 0}));
+        ASSERT_TRUE(switch_on(kBoard));
+        ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
+    }
+
+    std::unique_ptr<BusRecorder> bus_;
+};
+
+TEST_F(FilterServiceSystemTest, AnOilQualityDisposalIsHandedToTheServiceWhichAsksToDiscardTheOilNow)
+{
+    ASSERT_NO_FATAL_FAILURE(start_with_disposal_pending());
+    ASSERT_TRUE(wait_until([&] { return requests(kRequestReserve, kValueStart) >= 1; }, WAIT_MS))
+        << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return traced("Dispose_SetState vat 1 18"); }, WAIT_MS))
+        << read(kBoard, "/trace.txt");
+    EXPECT_TRUE(bus_->wait_for(kRotateValvesId, WAIT_MS));
+
+    // The operator's yes reaches the machine through the dispose panel (not
+    // drawn yet); until then nothing starts on the board.
+    EXPECT_EQ(requests(simfib::REQUEST_DISPOSE, kValueStart), 0u);
+
+    // The pan pulled during the service is the service's, not a reason for
+    // the main machine to reset the board.
+    board().set_pan_out(true);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(bus_->count(kResetRequestId), 0u);
+    EXPECT_FALSE(traced("filter service kind"));
+}
+
+}  // namespace
+}  // namespace system_test
