@@ -7,7 +7,13 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"
+#include "control/vib_registers.h"
+#include "modbus/valve_board.h"
+#include "platform/rtc.h"
 #include "system_fixture.h"
+
+#include <array>
+#include <csignal>
 
 #include <memory>
 #include <optional>
@@ -26,11 +32,15 @@ constexpr std::uint8_t kValueStop = 2;
 constexpr std::uint32_t kFibErrorId = 0x40;
 constexpr std::uint32_t kGatewayParamsId = 0x162;  // filter system subcode, code, ..., quick-filter hold
 constexpr std::uint8_t kFilterSystemAuto = 10;
+constexpr std::uint32_t kSmartFilterStateId = 0x193;
+constexpr std::uint8_t kKindAutoBasic = 19;
 constexpr std::uint8_t kDrainValveNotOpened = 3;
 constexpr const char* kProduct = "FRIES";
+constexpr int kStartX = 300;  // the one-vat panel's start key
+constexpr int kStartY = 340;
 // What the filter-busy overlay and the automatic filtration's panel show.
 constexpr const char* kFilterBusy = "FILTER BUSY";
-constexpr const char* kFilterNow = "FILTER NOW?";
+constexpr const char* kFilterNow = "FILTER NOW ?";
 
 class FiltrationMainTest : public SystemTest {
 protected:
@@ -143,6 +153,136 @@ TEST_F(FiltrationMainTest, ABoardErrorDuringTheReservationEndsItAsUnansweredWith
     EXPECT_EQ(reservations(), 1u);
     ASSERT_TRUE(wait_until([&] { return reservations() >= 2; }, WAIT_MS));
     expect_cooking_on();
+}
+
+// Accepted: the automatic filtration's prompt comes on the vat's panel with
+// its tune and the smart-filter state 0 goes to the gateway; the board then
+// falls silent mid-filtration: E64, the vat switched off and the machine
+// idle, ready for the board's return.
+TEST_F(FiltrationMainTest, TheAcceptedPromptShowsAndASilentBoardEndsItWithTheVatOff)
+{
+    ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
+        simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}));
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 0"); }, WAIT_MS))
+        << read(kBoard, "/trace.txt");
+    EXPECT_TRUE(traced("Play_Tune 2"));
+    ASSERT_TRUE(wait_until([&] { return bus().count(kSmartFilterStateId) >= 1; }, WAIT_MS));
+    EXPECT_EQ(requests(kKindAuto, kValueStart), 0u) << "the start waits for the operator";
+
+    board().set_talking(false);
+    ASSERT_TRUE(wait_until([&] { return traced("FIB_BOARD_MISSING"); }, WAIT_MS * 3));
+    ASSERT_TRUE(wait_until([&] { return traced("Stop_Tune 2"); }, WAIT_MS)) << "the prompt's tune ends with it";
+    ASSERT_TRUE(wait_until([&] { return traced("filtration 19 vat 1 ends"); }, WAIT_MS)) << read(kBoard, "/trace.txt");
+    EXPECT_FALSE(shows(kBoard, kProduct)) << "the vat is off";
+}
+
+// The main road: the prompt confirmed on the panel (a tap on its YES) sends
+// the start of the kind (19, the basic automatic filtration of the factory
+// settings); the board skims and asks to start; the panel's START goes to
+// the board, which drains with the vat's drain valve open, washes, closes it,
+// refills through the return valve and closes that too. At filter complete
+// the panel gives the vat back to its lanes, the filtration is counted and
+// stamped, the cooks to filter reloaded and the machine idle.
+TEST_F(FiltrationMainTest, ThePanelsStartWalksTheBoardAndTheValvesThroughTheFiltrationBackToCooking)
+{
+    constexpr ParamId kLastFilterTimeRight = static_cast<ParamId>(83);
+    constexpr ParamId kFiltersDoneRight = static_cast<ParamId>(295);
+    ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
+        simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}));
+    simfib::AutoFilterTiming timing;
+    timing.step = 1500ms;
+    board().set_rule(simfib::auto_filter_start_rule(kKindAutoBasic, 1, simfib::AutoFilterVariant::Normal, timing));
+    board().set_rule(simfib::auto_filter_go_rule(1, simfib::AutoFilterVariant::Normal, timing));
+    simbus::ValveBoard& valves = fryer().serial_ports(kBoard).valve_board();
+    ASSERT_TRUE(answer_yes(kBoard, kFilterNow)) << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return requests(kKindAutoBasic, kValueStart) == 1; }, WAIT_MS));
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 2"); }, WAIT_MS));
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 3"); }, WAIT_MS));
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 22"); }, WAIT_MS))
+        << read(kBoard, "/trace.txt");
+    EXPECT_FALSE(shows(kBoard, kFilterNow));
+    EXPECT_FALSE(valves.valve_commanded_open(vib::VALVE_DV2)) << "nothing drains before the start";
+
+    ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, [&] { return shows(kBoard, "DRAINING"); }, WAIT_MS))
+        << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_DV2) == vib::VALVE_OPEN; }, WAIT_MS));
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 5"); }, WAIT_MS));  // washing
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 6"); }, WAIT_MS));  // filling
+    ASSERT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_RV1) == vib::VALVE_OPEN; }, WAIT_MS));
+    EXPECT_EQ(valves.valve_status(vib::VALVE_DV2), vib::VALVE_CLOSED) << "drained and closed before the refill";
+    ASSERT_TRUE(wait_screen(kBoard, kProduct, WAIT_MS * 2)) << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return traced("filtration 19 vat 1 ends"); }, WAIT_MS));
+    EXPECT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_RV1) == vib::VALVE_CLOSED; }, WAIT_MS));
+    EXPECT_EQ(seen(kBoard).count("FILLING"), 1u);
+    EXPECT_FALSE(shows(kBoard, "FILLING"));
+
+    // What the filtration left in the parameter store.
+    ASSERT_EQ(terminate(kBoard), SIGTERM);
+    load_settings(kBoard);
+    EXPECT_EQ(NVM_paramGetValue(kFiltersDoneRight), 1u) << "counted once";
+    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
+    ASSERT_EQ(NVM_paramGet(kLastFilterTimeRight, stamp.data()), 1);
+    EXPECT_NE(stamp, (std::array<std::uint8_t, RTC_TIME_DATE_SIZE>{})) << "time-stamped";
+    EXPECT_GT(NVM_paramGetValue(COOKS_TO_FILTER_RIGHT), 0u) << "the cooks to filter reloaded";
+}
+
+// The prompt cancelled on the panel (a tap on its NO): the vat gets its
+// lanes back, the skip moves the smart filtration on, the next prompt is
+// scheduled by the skipped-filter rule (the cooks to filter set again and
+// the lockout counted) and the machine is idle.
+TEST_F(FiltrationMainTest, ThePromptCancelledOnThePanelIsCountedSkippedAndTheNextPromptScheduled)
+{
+    constexpr int kButtonAboveLabel = 45;  // the NO label stands under its button
+    constexpr ParamId kFiltersSkippedRight = static_cast<ParamId>(297);
+    constexpr ParamId kSkippedLockoutCount = static_cast<ParamId>(586);
+    ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
+        simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}));
+    ASSERT_TRUE(wait_screen(kBoard, kFilterNow, WAIT_MS * 3)) << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(tap_until(
+        kBoard, 0, 0, [&] { return !shows(kBoard, kFilterNow); }, WAIT_MS,
+        [&] {
+            int x = 0;
+            int y = 0;
+            if (centre_of(kBoard, "NO", x, y))
+                tap(kBoard, x, y - kButtonAboveLabel);
+        }))
+        << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return traced("filtration 19 vat 1 ends"); }, WAIT_MS)) << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_screen(kBoard, kProduct, WAIT_MS));
+    EXPECT_EQ(requests(kKindAutoBasic, kValueStart), 0u) << "nothing started";
+    EXPECT_TRUE(traced("Stop_Tune 2"));
+
+    ASSERT_EQ(terminate(kBoard), SIGTERM);
+    load_settings(kBoard);
+    // The board object armed the smart filtration (state 1) before it asked:
+    // a skip while it is armed is not counted, it moves the state on.
+    EXPECT_EQ(NVM_paramGetValue(kFiltersSkippedRight), 0u);
+    EXPECT_EQ(NVM_paramGetValue(SYS_KT2600_SMART_FILTER_STATE), 2u);
+    EXPECT_EQ(NVM_paramGetValue(kSkippedLockoutCount), 1u);
+    EXPECT_GT(NVM_paramGetValue(COOKS_TO_FILTER_RIGHT), 0u) << "the next prompt after that many cooks";
+}
+
+// A fill error: the board reports the vat not filling during the refill and
+// prompts; the panel asks for the prescreen filter to be checked, the
+// return valve still open on the valve board and the filtration not ended.
+TEST_F(FiltrationMainTest, AFillErrorDuringTheRefillAsksForThePrescreen)
+{
+    ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
+        simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}));
+    simfib::AutoFilterTiming timing;
+    timing.step = 1500ms;
+    board().set_rule(simfib::auto_filter_start_rule(kKindAutoBasic, 1, simfib::AutoFilterVariant::Normal, timing));
+    board().set_rule(simfib::auto_filter_go_rule(1, simfib::AutoFilterVariant::FillError, timing));
+    simbus::ValveBoard& valves = fryer().serial_ports(kBoard).valve_board();
+    ASSERT_TRUE(answer_yes(kBoard, kFilterNow)) << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 22"); }, WAIT_MS))
+        << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, [&] { return traced("auto filtration vat 1 step 4"); }, WAIT_MS))
+        << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 44"); }, WAIT_MS * 2))
+        << read(kBoard, "/trace.txt");
+    EXPECT_EQ(valves.valve_status(vib::VALVE_RV1), vib::VALVE_OPEN);
+    EXPECT_FALSE(traced("filtration 19 vat 1 ends"));
 }
 
 }  // namespace

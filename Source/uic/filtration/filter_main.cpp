@@ -868,6 +868,7 @@ QState FilterMain::gotoidle(QEvt const* e)
     case QSIG_ENTRY: {
         NVM_paramSetValue(FILTRATION_ACTIVE, 0);
         const std::uint32_t kind = whichFilter_.load();
+        UIC_TRACE("filtration %u vat %u ends", kind, vatId_.load());
         if (kind == WHICH_FILTER__AUTO || kind == WHICH_FILTER__AUTO_BASIC) {
             const std::uint8_t v = vat();
             services_->vat_set_point_set(
