@@ -230,7 +230,7 @@ TEST_F(FiltrationMainTest, ThePanelsStartWalksTheBoardAndTheValvesThroughTheFilt
 // lanes back, the skip moves the smart filtration on, the next prompt is
 // scheduled by the skipped-filter rule (the cooks to filter set again and
 // the lockout counted) and the machine is idle.
-TEST_F(FiltrationMainTest, ThePromptCancelledOnThePanelIsCountedSkippedAndTheNextPromptScheduled)
+TEST_F(FiltrationMainTest, ThePromptCancelledOnThePanelMovesTheSmartFiltrationOnAndSchedulesTheNextPrompt)
 {
     constexpr int kButtonAboveLabel = 45;  // the NO label stands under its button
     constexpr ParamId kFiltersSkippedRight = static_cast<ParamId>(297);
@@ -265,8 +265,12 @@ TEST_F(FiltrationMainTest, ThePromptCancelledOnThePanelIsCountedSkippedAndTheNex
 // A fill error: the board reports the vat not filling during the refill and
 // prompts; the panel asks for the prescreen filter to be checked, the
 // return valve still open on the valve board and the filtration not ended.
-TEST_F(FiltrationMainTest, AFillErrorDuringTheRefillAsksForThePrescreen)
+// The page's YES (beside its COMPLETED) has the board pump again under the
+// oil-return monitor.
+TEST_F(FiltrationMainTest, AFillErrorAsksForThePrescreenAndItsYesPumpsAgain)
 {
+    constexpr int kWarningYesX = 720;
+    constexpr int kWarningYesY = 352;
     ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
         simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}));
     simfib::AutoFilterTiming timing;
@@ -280,6 +284,12 @@ TEST_F(FiltrationMainTest, AFillErrorDuringTheRefillAsksForThePrescreen)
     ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, [&] { return traced("auto filtration vat 1 step 4"); }, WAIT_MS))
         << read(kBoard, "/trace.txt");
     ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 44"); }, WAIT_MS * 2))
+        << read(kBoard, "/trace.txt");
+    EXPECT_EQ(valves.valve_status(vib::VALVE_RV1), vib::VALVE_OPEN);
+    EXPECT_FALSE(traced("filtration 19 vat 1 ends"));
+
+    ASSERT_TRUE(tap_until(kBoard, kWarningYesX, kWarningYesY,
+                          [&] { return traced("auto filtration vat 1 step 45"); }, WAIT_MS))
         << read(kBoard, "/trace.txt");
     EXPECT_EQ(valves.valve_status(vib::VALVE_RV1), vib::VALVE_OPEN);
     EXPECT_FALSE(traced("filtration 19 vat 1 ends"));
