@@ -82,16 +82,16 @@ TEST_F(FiltrationSequencesTest, OilInThePanWhileIdleIsSentToWasteByTheBoardsButt
     ASSERT_NO_FATAL_FAILURE(start_fryer());
     const simfib::StepTiming t{200ms, 1000ms, 240};
     board().run(simfib::oil_in_pan(kNode));
-    ASSERT_TRUE(wait_traced("fill from pan 1 step 0"));
+    ASSERT_TRUE(wait_traced("FillPan_SetState vat 1 0"));
     board().run({simfib::prompt_to(kNode, 0ms)});
-    ASSERT_TRUE(wait_traced("fill from pan 1 step 4"));
+    ASSERT_TRUE(wait_traced("FillPan_SetState vat 1 4"));
     board().run({simfib::prompt_to(kNode, 0ms)});
-    ASSERT_TRUE(wait_traced("pan to waste 1 prompt 2"));
+    ASSERT_TRUE(wait_traced("BulkDispose_SetState vat 1 2"));
     board().run({simfib::status_to(kNode, simfib::STATUS_DISPOSING, t.timeout_s, 0ms)});
-    ASSERT_TRUE(wait_traced("pan to waste 1 prompt 4"));
-    ASSERT_TRUE(wait_traced("pan to waste 1 time 239"));
+    ASSERT_TRUE(wait_traced("BulkDispose_SetState vat 1 4"));
+    ASSERT_TRUE(wait_traced("BulkDispose_SetTime vat 1 239"));
     board().run({simfib::status_to(kNode, simfib::STATUS_FILTER_COMPLETE, 0x7FFF, 0ms)});
-    ASSERT_TRUE(wait_traced("pan to waste 1 close"));
+    ASSERT_TRUE(wait_traced("BulkDispose_End vat 1"));
     EXPECT_TRUE(answers().empty());
     EXPECT_EQ(count_traced("filtration 1 vat"), 0u) << "no sequence left waiting";
 }
