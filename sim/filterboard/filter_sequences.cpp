@@ -8,6 +8,7 @@ using std::chrono::milliseconds;
 
 constexpr std::uint16_t TOP_OFF_TIMEOUT_S = 600;
 constexpr std::uint16_t DISPOSE_TIMEOUT_S = 0;
+constexpr std::uint16_t NO_TIMEOUT_S = 0x7FFF;
 constexpr ScriptByte SEQUENCE_PLACE = 0;  // the board puts its sequence byte there
 
 ScriptByte low(std::uint16_t v) { return static_cast<ScriptByte>(v & 0xFF); }
@@ -283,6 +284,87 @@ Rule manual_top_off_rule(const ServiceTiming& t)
 Rule refused_rule(const std::string& name, std::uint8_t kind, milliseconds after)
 {
     return {name, {FILTER_REQUEST_ID, {{1, kind}, {2, VALUE_START}}, 0}, {response(CONFIRM_BUSY, STATUS_NONE, 0, after)}};
+}
+
+ScriptFrame status_to(std::uint8_t node_mask, std::uint8_t status, std::uint16_t timeout_s, milliseconds after)
+{
+    return {FILTER_RESPONSE_ID, {node_mask, CONFIRM_ACCEPTED, status, low(timeout_s), high(timeout_s), SEQUENCE_PLACE},
+            after};
+}
+
+ScriptFrame prompt_to(std::uint8_t node_mask, milliseconds after)
+{
+    return {PROMPT_ID, {node_mask, SEQUENCE_PLACE}, after};
+}
+
+Rule answer_rule(const std::string& name, std::uint8_t answer, Sequence then)
+{
+    return {name, {FILTER_ANSWER_ID, {{1, answer}}, 0}, std::move(then), name};
+}
+
+Rule chain(std::vector<Rule> steps)
+{
+    for (std::size_t i = steps.size(); i-- > 1;)
+        steps[i - 1].then = {steps[i]};
+    return steps.front();
+}
+
+Rule maintenance_rule(std::uint8_t kind, std::uint8_t node, const StepTiming& t)
+{
+    const std::string name = std::string(MAINTENANCE_RULE) + " " + std::to_string(kind);
+    return chain({
+        {MAINTENANCE_RULE,
+         {FILTER_REQUEST_ID, {{1, kind}, {2, VALUE_START}}, 0},
+         {status_to(node, STATUS_SKIM, NO_TIMEOUT_S, t.step), prompt_to(node, t.step)}},
+        answer_rule(name + " skim done", ANSWER_YES, {prompt_to(node, t.step)}),
+        answer_rule(name + " gloves", ANSWER_YES, {prompt_to(node, t.step)}),
+        answer_rule(name + " start", ANSWER_YES,
+                    {status_to(node, STATUS_DRAINING, t.timeout_s, t.step), prompt_to(node, t.running)}),
+        answer_rule(name + " scrubbed", ANSWER_YES,
+                    {status_to(node, STATUS_WASHING, t.timeout_s, t.step), prompt_to(node, t.running)}),
+        answer_rule(name + " flush again", ANSWER_NO,
+                    {status_to(node, STATUS_RINSING, t.timeout_s, t.step), prompt_to(node, t.running)}),
+        answer_rule(name + " rinse again", ANSWER_NO,
+                    {status_to(node, STATUS_POLISHING, t.timeout_s, t.step),
+                     status_to(node, STATUS_FILLING, t.timeout_s, t.running), prompt_to(node, t.running),
+                     status_to(node, STATUS_FILTER_COMPLETE, NO_TIMEOUT_S, t.running)}),
+    });
+}
+
+Sequence oil_in_pan(std::uint8_t node) { return {status_to(node, STATUS_OIL_IN_PAN, NO_TIMEOUT_S, milliseconds{0})}; }
+
+Rule oil_back_to_vat_rule(std::uint8_t node, const StepTiming& t)
+{
+    return answer_rule("oil back to vat", ANSWER_YES,
+                       {status_to(node, STATUS_FILLING, t.timeout_s, t.step), prompt_to(node, t.running),
+                        status_to(node, STATUS_FILTER_COMPLETE, NO_TIMEOUT_S, t.running)});
+}
+
+std::vector<Rule> pan_to_waste_rules(std::uint8_t node, const StepTiming& t)
+{
+    const Sequence bulk_question{prompt_to(node, t.step)};
+    const Rule disposing = answer_rule("bulk tank not full", ANSWER_YES,
+                                       {status_to(node, STATUS_DISPOSING, t.timeout_s, t.step),
+                                        status_to(node, STATUS_FILTER_COMPLETE, NO_TIMEOUT_S, t.running)});
+    return {
+        chain({{PAN_TO_WASTE_RULE, {FILTER_REQUEST_ID, {{1, REQUEST_PAN_TO_WASTE}, {2, VALUE_START}}, 0}, bulk_question},
+               disposing}),
+        chain({answer_rule("pan to waste", ANSWER_YES, bulk_question), disposing}),
+    };
+}
+
+Sequence pad_change_request(std::uint8_t node)
+{
+    return {status_to(node, STATUS_CHANGE_PAD, NO_TIMEOUT_S, milliseconds{0})};
+}
+
+Sequence pad_change_steps(std::uint8_t node, const StepTiming& t)
+{
+    return {status_change(PAN_OUT, t.step),
+            status_to(node, STATUS_REMOVE_PAN, NO_TIMEOUT_S, t.step),
+            status_to(node, STATUS_CHANGE_PAPER, NO_TIMEOUT_S, t.running),
+            status_change(PAN_IN, t.running),
+            prompt_to(node, t.step)};
 }
 
 std::vector<Rule> filtration_rules()

@@ -215,6 +215,65 @@ Rule manual_top_off_rule(const ServiceTiming& timing = {});
 Rule refused_rule(const std::string& name, std::uint8_t kind,
                   std::chrono::milliseconds after = std::chrono::milliseconds{100});
 
+// ---- the maintenance filtration, oil in the pan, pan to waste, pad change ------------------------
+inline constexpr std::uint8_t REQUEST_MAINTENANCE = 4;
+inline constexpr std::uint8_t REQUEST_MAINTENANCE_OQS = 26;
+inline constexpr std::uint8_t REQUEST_MAINTENANCE_OQS_BASIC = 27;
+inline constexpr std::uint8_t REQUEST_PAN_TO_WASTE = 12;
+inline constexpr std::uint8_t STATUS_RINSING = 9;
+inline constexpr std::uint8_t STATUS_POLISHING = 16;
+inline constexpr std::uint8_t STATUS_OIL_IN_PAN = 30;
+inline constexpr std::uint8_t STATUS_REMOVE_PAN = 32;
+inline constexpr std::uint8_t STATUS_CHANGE_PAD = 47;
+inline constexpr std::uint8_t STATUS_CHANGE_PAPER = 48;
+// Status byte 2, bit 5: the pan out; byte 3, bits 0..1: the dispose valve's
+// switches (A, B: 1 0 closed, 0 1 open).
+inline constexpr StatusChange PAN_OUT{2, 0x20, 0x20};
+inline constexpr StatusChange PAN_IN{2, 0x20, 0x00};
+inline constexpr char MAINTENANCE_RULE[] = "maintenance";
+inline constexpr char PAN_TO_WASTE_RULE[] = "pan to waste";
+
+// Step times of these sequences (a step's time-out is what the board reports
+// for its count-down, in seconds).
+struct StepTiming {
+    std::chrono::milliseconds step{300};     // between a step and the board's next
+    std::chrono::milliseconds running{3000}; // a step the board runs (draining, flushing, filling)
+    std::uint16_t timeout_s = 30;
+};
+
+// A status to a node mask (with LEFT_VAT_BIT for the left vat) and the
+// board's prompt (its next step).
+ScriptFrame status_to(std::uint8_t node_mask, std::uint8_t status, std::uint16_t timeout_s,
+                      std::chrono::milliseconds after);
+ScriptFrame prompt_to(std::uint8_t node_mask, std::chrono::milliseconds after);
+// A rule for the operator's next answer (ANSWER_YES, ANSWER_NO): a dialogue
+// of its own name, so it answers once.
+Rule answer_rule(const std::string& name, std::uint8_t answer, Sequence then);
+// The steps as one rule: each armed when the one before it answered.
+Rule chain(std::vector<Rule> steps);
+
+// The maintenance filtration of a kind (4, 26, 27): its start request answered
+// with the skim step (the rule MAINTENANCE_RULE), and the board's steps after
+// each answer armed in turn: skim done, gloves, start (yes each) ->
+// draining -> scrub (yes: the scrub of a basic automatic filter, or the
+// sensors' of another) -> flushing -> flush again (no) -> rinsing -> rinse
+// again (no) -> polishing, filling -> is the fry pot full -> complete.
+Rule maintenance_rule(std::uint8_t kind, std::uint8_t node_mask, const StepTiming& t = {});
+// Oil found in the pan after a sequence (status 30), and what the board does
+// when the operator returns it (yes: filling, the vat-full question, complete).
+Sequence oil_in_pan(std::uint8_t node_mask);
+Rule oil_back_to_vat_rule(std::uint8_t node_mask, const StepTiming& t = {});
+// Pan to waste: from the question (yes) the bulk-tank question, from its yes
+// the disposing with its count-down, then complete: armed by the start
+// request of kind 12 (the filter menu's, the rule PAN_TO_WASTE_RULE), or
+// from the pan-to-waste question of oil in the pan (the second rule).
+std::vector<Rule> pan_to_waste_rules(std::uint8_t node_mask, const StepTiming& t = {});
+// The board's filter pad change: the request (status 47); the operator
+// pulls the pan, the board asks for it out (32) and for the paper (48), the
+// pan goes back, the board asks whether the pot is full (prompt).
+Sequence pad_change_request(std::uint8_t node_mask);
+Sequence pad_change_steps(std::uint8_t node_mask, const StepTiming& t = {});
+
 // The filtration rules the board starts with: the reservation, a top-off of
 // each vat with the default timing, the start of an automatic filtration of
 // the right vat, a disposal with the disposal unit and a manual fill, the

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -283,6 +284,97 @@ TEST_F(FilterBoardSim, APanelBoardsConfigurationIsAcceptedUnlessThePollIsLeftUna
     ASSERT_TRUE(probe.send(can_frame_make(0x01 + 0, {0, 0, 0, 0})));  // node 0
     ASSERT_TRUE(next(0x0D, f));
     EXPECT_EQ(bytes_of(f), (Bytes{1, 1}));
+}
+
+// The board's steps as a panel board sees them, each acknowledged: a status
+// (0x26) as its code, the board's prompt (0x28) as PROMPT.
+constexpr int PROMPT = -1;
+std::vector<int> steps_seen(CanBusMember& probe, int ms)
+{
+    std::vector<int> out;
+    can_frame f{};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!probe.receive(f, 5))
+            continue;
+        const std::uint32_t id = f.can_id & CAN_SFF_MASK;
+        if (id == simfib::FILTER_RESPONSE_ID && (f.data[5] & 0xF0) == 0) {
+            out.push_back(f.data[2]);
+            EXPECT_TRUE(probe.send(can_frame_make(0x41, {kNode1, 0x26, f.data[5], 0})));
+        } else if (id == simfib::PROMPT_ID && (f.data[1] & 0xF0) == 0) {
+            out.push_back(PROMPT);
+            EXPECT_TRUE(probe.send(can_frame_make(0x41, {kNode1, 0x28, f.data[1], 0})));
+        }
+    }
+    return out;
+}
+
+// A maintenance filtration of each kind: the start answered with the skim,
+// each answer of the operator with the board's next steps, once each; the
+// answers out of turn get nothing.
+TEST_F(FilterBoardSim, TheMaintenanceSequenceAnswersEachOfTheOperatorsAnswersOnce)
+{
+    const simfib::StepTiming t{20ms, 60ms, 30};
+    for (std::uint8_t kind : {simfib::REQUEST_MAINTENANCE, simfib::REQUEST_MAINTENANCE_OQS_BASIC}) {
+        SCOPED_TRACE(int{kind});
+        board.set_rule(simfib::maintenance_rule(kind, kNode1, t));
+        const auto answer = [&](std::uint8_t a) {
+            EXPECT_TRUE(probe.send(can_frame_make(simfib::FILTER_ANSWER_ID, {kNode1, a, 0, 0, 0})));
+        };
+        ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1, kind, 1, 0})));
+        EXPECT_EQ(steps_seen(probe, 200), (std::vector<int>{2, PROMPT}));
+        answer(simfib::ANSWER_NO);  // nobody waits for a no here
+        EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{});
+        for (int i = 0; i < 2; ++i) {
+            answer(simfib::ANSWER_YES);
+            EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{PROMPT});
+        }
+        answer(simfib::ANSWER_YES);
+        EXPECT_EQ(steps_seen(probe, 200), (std::vector<int>{3, PROMPT}));
+        answer(simfib::ANSWER_YES);
+        EXPECT_EQ(steps_seen(probe, 200), (std::vector<int>{4, PROMPT}));
+        answer(simfib::ANSWER_NO);
+        EXPECT_EQ(steps_seen(probe, 200), (std::vector<int>{9, PROMPT}));
+        answer(simfib::ANSWER_NO);
+        EXPECT_EQ(steps_seen(probe, 400), (std::vector<int>{16, 8, PROMPT, 11}));
+        answer(simfib::ANSWER_YES);
+        EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{});
+    }
+}
+
+// Oil in the pan returned to the vat, sent to waste, and the pad change: the
+// statuses and prompts in their order; the pan switch pulled and put back.
+TEST_F(FilterBoardSim, OilInPanPanToWasteAndThePadChange)
+{
+    const simfib::StepTiming t{20ms, 60ms, 30};
+    const auto yes = [&] { EXPECT_TRUE(probe.send(can_frame_make(simfib::FILTER_ANSWER_ID, {kNode1, 1, 0, 0, 0}))); };
+    board.set_rule(simfib::oil_back_to_vat_rule(kNode1, t));
+    board.run(simfib::oil_in_pan(kNode1));
+    EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{30});
+    yes();
+    EXPECT_EQ(steps_seen(probe, 300), (std::vector<int>{8, PROMPT, 11}));
+
+    // From the filter menu's request; from oil in the pan's question.
+    board.set_rule(simfib::pan_to_waste_rules(kNode1, t)[0]);
+    ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1, simfib::REQUEST_PAN_TO_WASTE, 1, 0})));
+    EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{PROMPT});
+    yes();
+    EXPECT_EQ(steps_seen(probe, 300), (std::vector<int>{35, 11}));
+    board.set_rule(simfib::pan_to_waste_rules(kNode1, t)[1]);
+    yes();
+    EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{PROMPT});
+    yes();
+    EXPECT_EQ(steps_seen(probe, 300), (std::vector<int>{35, 11}));
+    yes();
+    EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{});
+
+    board.run(simfib::pad_change_request(kNode1));
+    EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{47});
+    board.run(simfib::pad_change_steps(kNode1, t));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(board.status()[2] & 0x20, 0x20);
+    EXPECT_EQ(steps_seen(probe, 400), (std::vector<int>{32, 48, PROMPT}));
+    EXPECT_EQ(board.status()[2] & 0x20, 0);
 }
 
 }  // namespace

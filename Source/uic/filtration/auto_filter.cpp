@@ -37,8 +37,6 @@ namespace {
 
 constexpr std::uint8_t LEFT = 0;
 constexpr std::uint8_t RIGHT = 1;
-constexpr std::uint16_t ANSWER_YES = 1;
-constexpr std::uint16_t ANSWER_NO = 2;
 constexpr std::uint8_t ACTION_START = 1;
 constexpr std::uint8_t ACTION_STOP = 2;
 constexpr std::uint8_t RESET_STOP = 1;

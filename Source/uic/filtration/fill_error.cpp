@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::uint8_t LEFT = 0;
 constexpr std::uint8_t RIGHT = 1;
-constexpr std::uint16_t ANSWER_YES = 1;
-constexpr std::uint16_t ANSWER_NO = 2;
 constexpr std::uint8_t PAN_CONSUMED = 2;
 constexpr std::uint8_t VIEW_AUTO_FILTER = 7;
 constexpr std::uint8_t VAT_STATE_FAULT = 10;

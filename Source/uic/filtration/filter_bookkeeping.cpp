@@ -41,6 +41,7 @@ constexpr ParamId TIME_TO_FILTER_LEFT = 659;
 constexpr ParamId ATO_FILTER_NO = 745;
 
 constexpr std::uint8_t FIELD_FILTER_AFTER_COOK = 24;
+constexpr std::uint8_t FIELD_FILTER_AFTER_TIME = 25;
 constexpr std::uint8_t DAILY_PROMPTED_LEFT = 6;
 constexpr std::uint8_t DAILY_PROMPTED_RIGHT = 7;
 constexpr std::uint8_t DAILY_CONFIRMED_LEFT = 8;
@@ -137,13 +138,7 @@ void FILTER_autoFilterCancel(FilterMain* me)
 
     std::uint8_t smart = u8(SYS_KT2600_SMART_FILTER_STATE);
     if (mode == 0 && (smart == 0 || smart >= 3)) {
-        if (vat == RIGHT) {
-            NVM_paramAddByte(DAILY_FILTER_COUNTS, 3, 1);
-            NVM_paramAddValue(FILTERS_SKIPPED_RIGHT, 1);
-        } else if (vat == LEFT) {
-            NVM_paramAddByte(DAILY_FILTER_COUNTS, 2, 1);
-            NVM_paramAddValue(FILTERS_SKIPPED_LEFT, 1);
-        }
+        FILTER_countFilterSkipped(vat);
     }
 
     if (u8(ATO_FILTER_NO) != 1 && mode == 0) {
@@ -203,6 +198,36 @@ void FILTER_autoFilterCancel(FilterMain* me)
         QACTIVE_POST(me, &kPowerOff);
     } else {
         QACTIVE_POST(me, &kGotoIdle);
+    }
+}
+
+void FILTER_countFilterSkipped(std::uint8_t vat)
+{
+    if (vat == RIGHT) {
+        NVM_paramAddByte(DAILY_FILTER_COUNTS, 3, 1);
+        NVM_paramAddValue(FILTERS_SKIPPED_RIGHT, 1);
+    } else if (vat == LEFT) {
+        NVM_paramAddByte(DAILY_FILTER_COUNTS, 2, 1);
+        NVM_paramAddValue(FILTERS_SKIPPED_LEFT, 1);
+    }
+}
+
+void FILTER_filterCountsReload(std::uint8_t vat, bool time)
+{
+    if (vat != RIGHT && vat != LEFT)
+        return;
+    const std::uint32_t cooks = NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_COOK, gAR_Base_GetVATTuningId());
+    if (vat == RIGHT) {
+        NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, cooks);
+        NVM_paramSetValue(COOKS_TO_FILTER_RELOAD_RIGHT, cooks);
+        CAN_Send_Cooks_To_Filter(static_cast<std::uint16_t>(cooks));
+    } else {
+        NVM_paramSetValue(COOKS_TO_FILTER_LEFT, cooks);
+        NVM_paramSetValue(COOKS_TO_FILTER_RELOAD_LEFT, cooks);
+    }
+    if (time) {
+        const std::uint32_t hours = NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_TIME, gAR_Base_GetVATTuningId());
+        NVM_paramSetValue(vat == RIGHT ? TIME_TO_FILTER_RIGHT : TIME_TO_FILTER_LEFT, hours * 60);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "control/vat_manager.h"
 #include "control/vat_ui.h"
 #include "control/vib_board.h"
+#include "filtration/auto_filter.h"
 #include "filtration/deep_clean.h"
 #include "filtration/filter_board.h"
 #include "filtration/filter_service.h"
@@ -29,6 +30,7 @@
 #include "ui/app_flags.h"
 #include "ui/deferred_action.h"
 #include "ui/gui_app.h"
+#include "ui/gui_app_filtration.h"
 #include "ui/gui_app_valves.h"
 
 #include <optional>
@@ -277,6 +279,38 @@ const FilterMainServices kProgram{
     .sib_comm_fail = [](std::uint8_t v) -> std::uint8_t {
         return v == RIGHT ? SIB_commFailRightGet(sib(RIGHT)) : SIB_commFailLeftGet(sib(LEFT));
     },
+    .maint_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_MaintFilter_Show(v, p); },
+    .maint_time = [](std::uint8_t v, std::uint32_t t) { GUI_App_MaintFilter_SetTime(v, t); },
+    .maint_restore = [](std::uint8_t v) { GUI_App_MaintFilter_Restore(v); },
+    .maint_close = [](std::uint8_t v) { GUI_App_MaintFilter_Close(v); },
+    .fill_from_pan_show = [](std::uint8_t st, std::uint8_t v) { GUI_App_FillFromPan_Show(st, v); },
+    .fill_from_pan_time = [](std::uint8_t v, std::uint32_t t) { GUI_App_FillFromPan_SetTime(v, t); },
+    .pan_to_waste_show = [](std::uint8_t p, std::uint8_t v) { GUI_App_PanToWaste_Show(p, v); },
+    .pan_to_waste_time = [](std::uint8_t v, std::uint32_t t) { GUI_App_PanToWaste_SetTime(v, t); },
+    .pan_to_waste_close = [](std::uint8_t v) { GUI_App_PanToWaste_Close(v); },
+    .drain_to_pan_show = [](std::uint8_t p, std::uint8_t v) { GUI_App_DrainToPan_Show(v, p); },
+    .drain_to_pan_cancel = [](std::uint8_t v) { GUI_App_DrainToPan_Cancel(v); },
+    .dispose_show = [](std::uint8_t p, std::uint8_t v) { GUI_App_Dispose_Show(v, p); },
+    .service_passcode = [](std::uint8_t v) { GUI_App_RequestServicePasscode(v); },
+    .wash_down_hose = [] { return GUI_App_IsWashDownHoseEnabled(); },
+    .filter_countdown_reset = [](std::uint8_t v) { GUI_App_ResetFilterCountdown(v); },
+    .change_pad_mode = [](std::uint8_t on) { GUI_App_SetChangeFilterPadMode(on); },
+    .view_state_get =
+        [](std::uint8_t v) {
+            std::uint8_t st = 0;
+            NVM_vatViewStateGet(v, &st);
+            return st;
+        },
+    .previous_view_set = [](std::uint8_t v, std::uint8_t st) { Set_Previous_VATState(v, st); },
+    .previous_view_get = [](std::uint8_t v) { return Get_Previous_VATState(v); },
+    .air_detected = [] { return VIB_airDetectedGet(); },
+    .error_set = [](std::uint32_t id, std::uint32_t kind) { ERROR_set(ERROR_getAO(), id, kind); },
+    .dispose_exit_post =
+        [] {
+            static const QEvt exit{TRIG_DISPOSE_EXIT, 0, 0};
+            if (QActive* fs = FILTER_SERVICE_getAO())
+                QACTIVE_POST(fs, &exit);
+        },
 };
 
 std::atomic<FilterMain*> g_object{nullptr};
@@ -523,8 +557,19 @@ QState FilterMain::filterMainTop(QEvt const* e)
         requestTake(e);
         return tran(&FilterMain::sequencePending);
     case FILTER_PAN_TO_WASTE_START_SIG:
+        return tran(&FilterMain::oilPanToWaste);
     case FILTER_PAD_CHANGE_START_SIG:
-        return tran(&FilterMain::sequencePending);
+        return tran(&FilterMain::changeFp);
+    case FIB_OPEN_DISPOSE_VALVE_SIG:
+        return tran(&FilterMain::ptwOpenDisposeValve);
+    case PTW_BULK_TANK_CHECK_SIG:
+        return tran(&FilterMain::ptwBulkTankFullCheck);
+    case MF_POLISHING_SIG:
+        return tran(&FilterMain::mfPolishing);
+    case AF_WASH_HOSE_SIG:
+        return tran(&FilterMain::mfWashDownHose);
+    case MF_SCRUBBING_SIG:
+        return tran(&FilterMain::mfScrubbing);
     }
     return super(&FilterMain::top);
 }
@@ -626,14 +671,14 @@ QState FilterMain::filterMainIdle(QEvt const* e)
         if (services_->vat_state(v) == VAT_STATE_FAULT)
             return handled();
         NVM_paramSetValue(OIL_IN_PAN_ACTIVE, 1);
-        if (!panOut) {
-            oilInPanVat_ = v;
-            services_->switch_vat_off(v);
-            services_->trigger_mode(0);
-            services_->filter_busy_set(1);
-            vatSwitchedOff_ = 1;
-        }
-        return tran(&FilterMain::sequencePending);
+        if (panOut)
+            return tran(&FilterMain::oilInPanVatCheck);
+        oilInPanVat_ = v;
+        services_->switch_vat_off(v);
+        services_->trigger_mode(0);
+        services_->filter_busy_set(1);
+        vatSwitchedOff_ = 1;
+        return tran(&FilterMain::oilInPanStart);
     }
     case FIB_FILTER_CHANGE_FILTER_PAD_LOG_SIG:
         services_->error_history_add(39, 2);
@@ -642,7 +687,7 @@ QState FilterMain::filterMainIdle(QEvt const* e)
         services_->trigger_mode(1);
         services_->filter_busy_set(1);
         triggerMode_.store(1);
-        return tran(&FilterMain::sequencePending);
+        return tran(&FilterMain::changeFp);
     case FIB_DEEP_CLEAN_REQUEST_SIG: {
         const std::uint8_t v = FILTER_currentVat.load() & 1;
         if (services_->vat_state(v) == VAT_STATE_FAULT || services_->sib_comm_fail(v) != 0)
@@ -758,7 +803,7 @@ QState FilterMain::filterReserve(QEvt const* e)
             return tran(&FilterMain::autoFilter);
         case Next::Maint:
             FILTER_countFilterPrompted(this);
-            return tran(&FilterMain::sequencePending);
+            return tran(&FilterMain::maintanceFilter);
         case Next::Manual:
             services_->trigger_mode(0);
             postSelf(&kManualStart);
@@ -855,6 +900,67 @@ QState FilterMain::fibErrorVatOff(QEvt const* e)
     return super(&FilterMain::filterMainTop);
 }
 
+// A cancelled pad change: the vat off at once, its view back after 1 s.
+QState FilterMain::vatOffThenIdle(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (triggerMode_.load() == 0) {
+            services_->e41_update(1, 2, vat());
+            services_->previous_view_set(vat(), 0);
+            services_->switch_vat_off(vat());
+        }
+        stepEvt_.armX(FILTER_START_DELAY_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        stepEvt_.disarm();
+        return handled();
+    case FILTER_STEP_TIMEOUT_SIG:
+        services_->restore_request(vatId_.load(), triggerMode_.load());
+        filterModeLeave();
+        postSelf(&kGotoIdle);
+        return handled();
+    }
+    return super(&FilterMain::filterMainTop);
+}
+
+// The fry pot is not full after a pad change: the vat off, then the board
+// told no.
+QState FilterMain::vatOffAnswerThenIdle(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->previous_view_set(vat(), 0);
+        services_->switch_vat_off(vat());
+        stepEvt_.armX(FILTER_START_DELAY_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        services_->e41_update(0, 3, 2);
+        stepEvt_.disarm();
+        return handled();
+    case FILTER_STEP_TIMEOUT_SIG:
+        services_->restore_request(vatId_.load(), triggerMode_.load());
+        filterModeLeave();
+        answer(ANSWER_NO);
+        postSelf(&kGotoIdle);
+        return handled();
+    }
+    return super(&FilterMain::filterMainTop);
+}
+
+// Filter mode ends on both vats for a pad change started by the filter
+// side, else on the served vat.
+void FilterMain::filterModeLeave()
+{
+    if (triggerMode_.load() != 0) {
+        services_->filter_mode_exit(RIGHT);
+        services_->filter_mode_exit(LEFT);
+    } else {
+        services_->filter_mode_exit(vat());
+    }
+}
+
+
 // ---- board reset ------------------------------------------------------------------------------------
 
 bool FilterMain::anyValveOpening() const
@@ -923,7 +1029,7 @@ QState FilterMain::serviceHandoff(QEvt const* e)
         vatId_.store(FILTER_currentVat.load() & 1);
         services_->trigger_mode(0);
         vatSwitchedOff_ = 1;
-        return tran(&FilterMain::sequencePending);
+        return tran(&FilterMain::oilInPan);
     case FILTER_SERVICE_PAD_CHANGE_SIG:
         services_->e41_update(1, 2, vat());
         services_->filter_busy_set(1);

@@ -23,12 +23,17 @@
 #include <cstdint>
 
 #include <array>
+#include <optional>
 
 class FilterMain;
 
 inline constexpr std::uint32_t FILTER_MAIN_IDLE = 1;
 
 // ---- kinds of filtration (the request code sent to the board) ------------------------------------
+// The panel's answer to a board question (FILTER_RESP).
+inline constexpr std::uint16_t ANSWER_YES = 1;
+inline constexpr std::uint16_t ANSWER_NO = 2;
+
 inline constexpr std::uint32_t WHICH_FILTER__NONE = 1;
 inline constexpr std::uint32_t WHICH_FILTER__AUTO = 3;
 inline constexpr std::uint32_t WHICH_FILTER__MAINT = 4;
@@ -64,6 +69,12 @@ inline constexpr QSignal FILTER_COMPONENT_CHECK_START_SIG = 810;
 inline constexpr QSignal FILTER_PAD_CHANGE_START_SIG = 826;
 inline constexpr QSignal FILTER_SERVICE_HANDOFF_SIG = 829;
 inline constexpr QSignal TRIG_POWER_OFF_REQ = 838;
+// The sequences' own steps, posted to themselves (or by a neighbour).
+inline constexpr QSignal MF_INSERT_PAN_START_SIG = 815;
+inline constexpr QSignal MF_POLISHING_SIG = 824;
+inline constexpr QSignal OIL_IN_PAN_AGAIN_SIG = 825;
+inline constexpr QSignal PTW_BULK_TANK_CHECK_SIG = 811;
+inline constexpr QSignal MF_SCRUBBING_SIG = 847;
 inline constexpr QSignal TRIG_MAIN_ROTATE_OIL_DRAINING_SIG = 843;
 inline constexpr QSignal FILTER_STEP_TIMEOUT_SIG = 314;
 inline constexpr QSignal FILTER_RESET_DELAY_SIG = 318;
@@ -183,6 +194,29 @@ struct FilterMainServices {
     void (*manual_filter_timeout)();  // GUI_App_ManualFilter_Timeout_Cb
     // 1 while the vat's heating board does not answer.
     std::uint8_t (*sib_comm_fail)(std::uint8_t vat);
+    // The sequences' panels (panel glue) and what their steps read and set.
+    void (*maint_show)(std::uint8_t vat, std::uint8_t prompt);
+    void (*maint_time)(std::uint8_t vat, std::uint32_t seconds);
+    void (*maint_restore)(std::uint8_t vat);
+    void (*maint_close)(std::uint8_t vat);
+    void (*fill_from_pan_show)(std::uint8_t step, std::uint8_t vat);
+    void (*fill_from_pan_time)(std::uint8_t vat, std::uint32_t seconds);
+    void (*pan_to_waste_show)(std::uint8_t prompt, std::uint8_t vat);
+    void (*pan_to_waste_time)(std::uint8_t vat, std::uint32_t seconds);
+    void (*pan_to_waste_close)(std::uint8_t vat);
+    void (*drain_to_pan_show)(std::uint8_t prompt, std::uint8_t vat);
+    void (*drain_to_pan_cancel)(std::uint8_t vat);
+    void (*dispose_show)(std::uint8_t prompt, std::uint8_t vat);
+    void (*service_passcode)(std::uint8_t vat);
+    std::uint8_t (*wash_down_hose)();
+    void (*filter_countdown_reset)(std::uint8_t vat);
+    void (*change_pad_mode)(std::uint8_t on);
+    std::uint8_t (*view_state_get)(std::uint8_t vat);
+    void (*previous_view_set)(std::uint8_t vat, std::uint8_t state);
+    std::uint8_t (*previous_view_get)(std::uint8_t vat);
+    std::uint8_t (*air_detected)();
+    void (*error_set)(std::uint32_t id, std::uint32_t kind);
+    void (*dispose_exit_post)();  // TRIG_DISPOSE_EXIT to the filter service
 };
 const FilterMainServices& FILTER_MAIN_programServices();
 
@@ -220,6 +254,8 @@ public:
     std::uint8_t vatPanelFlag(std::uint8_t vat) const { return vatPanelFlag_[vat & 1].load(); }
     std::uint32_t vatStatusAtReserve() const { return vatStatusAtReserve_; }
     std::uint8_t ccVat() const { return ccVat_; }
+    std::uint8_t oilSensorFail() const { return oilSensorFail_; }
+    bool tuneHeld(std::uint32_t tune) const { return tunes_.holds(tune); }
     void whichFilterSet(std::uint32_t kind) { whichFilter_.store(kind); }
     const FilterMainServices& services() const { return *services_; }
     // The automatic filtration's and fill-error recovery's own services
@@ -270,6 +306,88 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     QState ccBulkFillWait(QEvt const* e);
     QState ccBulkFillStop(QEvt const* e);
     QState ccOilSensorTest(QEvt const* e);
+    QState vatOffThenIdle(QEvt const* e);
+    QState vatOffAnswerThenIdle(QEvt const* e);
+    // Maintenance filtration (filter_maint.cpp).
+    QState maintanceFilter(QEvt const* e);
+    QState mfFilterRequest(QEvt const* e);
+    QState mfWaitStart(QEvt const* e);
+    QState mfSkimDebris(QEvt const* e);
+    QState mfSkimDebrisDone(QEvt const* e);
+    QState mfAddFilterPowder(QEvt const* e);
+    QState wearProtectiveGloves(QEvt const* e);
+    QState startMaintanceFilter(QEvt const* e);
+    QState mfCheckDisposeValve(QEvt const* e);
+    QState mfInsertPanStart(QEvt const* e);
+    QState mfInsertPan(QEvt const* e);
+    QState mfCloseDisposeValve(QEvt const* e);
+    QState mfDraining(QEvt const* e);
+    QState mfScrubbing(QEvt const* e);
+    QState mfCleanSensor(QEvt const* e);
+    QState mfWashDownHose(QEvt const* e);
+    QState mfWashDownComplete(QEvt const* e);
+    QState mfStoreWashDownHose(QEvt const* e);
+    QState mfCleaningComplete(QEvt const* e);
+    QState mfAlertDrainClosing(QEvt const* e);
+    QState mfWandHoseOpen(QEvt const* e);
+    QState mfWandHoseClose(QEvt const* e);
+    QState mfWashing(QEvt const* e);
+    QState mfWashAgain(QEvt const* e);
+    QState mfRinsing(QEvt const* e);
+    QState mfRinseAgain(QEvt const* e);
+    QState mfPolishing(QEvt const* e);
+    QState fillingState(QEvt const* e);
+    QState mfFilling(QEvt const* e);
+    QState mfIsVatFull(QEvt const* e);
+    QState afWearProductiveGear(QEvt const* e);
+    QState mfRemoveFilterPan(QEvt const* e);
+    // Change filter pad (filter_pad.cpp).
+    QState changeFp(QEvt const* e);
+    QState changeFilterPad(QEvt const* e);
+    QState cfpRemovePan(QEvt const* e);
+    QState cfpChangePaper(QEvt const* e);
+    QState cfpIsVatFull(QEvt const* e);
+    QState cfpInstructionPage1(QEvt const* e);
+    QState cfpInstructionPage2(QEvt const* e);
+    QState cfpInstructionPage3(QEvt const* e);
+    // Oil in the pan (filter_oil_in_pan.cpp).
+    QState oilInPanVatCheck(QEvt const* e);
+    QState oilInPanWaitVatIdle(QEvt const* e);
+    QState oilInPanStart(QEvt const* e);
+    QState oilInPanInsertPan(QEvt const* e);
+    QState oilInPan(QEvt const* e);
+    QState fillFromPanQuestion(QEvt const* e);
+    QState fillFromDrain(QEvt const* e);
+    QState panEmptyCheck(QEvt const* e);
+    QState fillFromPanRemovePan(QEvt const* e);
+    QState fillFromPanInsertPan(QEvt const* e);
+    QState panRemovedPrompt(QEvt const* e);
+    QState insertPanOip(QEvt const* e);
+    QState wandHoseOpen(QEvt const* e);
+    QState wandHoseClose(QEvt const* e);
+    QState fillFromPanFilling(QEvt const* e);
+    QState panToWaste(QEvt const* e);
+    QState panInsertedCheck(QEvt const* e);
+    QState isVatFullOip(QEvt const* e);
+    QState returnValveClosing(QEvt const* e);
+    QState oilSensorFailOip(QEvt const* e);
+    QState servicePasscode(QEvt const* e);
+    // Oil pan to waste (filter_pan_to_waste.cpp).
+    QState oilPanToWaste(QEvt const* e);
+    QState ptwWaitPan(QEvt const* e);
+    QState ptwRequest(QEvt const* e);
+    QState ptwWaitAccept(QEvt const* e);
+    QState ptwBulkTankFullCheck(QEvt const* e);
+    QState ptwOpenDisposeValve(QEvt const* e);
+    QState ptwDisposingBulk(QEvt const* e);
+    QState ptwCloseDisposeValve(QEvt const* e);
+    QState ptwRemovePan(QEvt const* e);
+    QState ptwIsPanEmpty(QEvt const* e);
+    QState ptwInsertPan(QEvt const* e);
+    QState ptwWandHoseClose(QEvt const* e);
+    QState ptwDisposingFront(QEvt const* e);
+    QState ptwOilSensorFail(QEvt const* e);
+    QState ptwOilSensorFixed(QEvt const* e);
 
     // Automatic, quick, night, polishing and oil-quality filtration (auto_filter.cpp).
     QState autoFilter(QEvt const* e);
@@ -365,6 +483,18 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     CcSnapshot snapshotTake() const;
     bool anyValveOpening() const;
     void postSelf(QEvt const* e) { QACTIVE_POST(this, e); }
+    // Shared steps of the sequences.
+    std::uint8_t maintStopKind() const;
+    void maintCancel(bool answerNo);
+    void maintCountDown(bool quickFilter);
+    void padRestore();
+    void filterModeLeave();
+    void filterModeEnterAll();
+    void filtrationEnd(bool reloadCountdown, bool panToWastePanel, bool offUnlessValveError = false);
+    void oilSensorFailClear(std::uint8_t v);
+    bool oilSensorFailed() const;
+    void setPointRestore();
+    std::optional<QState> againQuestion(QEvt const* e, bool rinse);
 
     const FilterMainServices* services_;
     std::atomic<std::uint32_t> whichFilter_{WHICH_FILTER__NONE};
@@ -387,6 +517,10 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     OilReturnMonitor monitor_;
     std::uint8_t savedViewState_ = 0;
     std::uint8_t filterStep_ = 0;
+    std::uint8_t washConfirmSent_ = 0;
+    std::uint8_t oilSensorFail_ = 0;
+    std::uint8_t panAlertPending_ = 0;
+    std::uint8_t fillTimerReload_ = 0;
     std::uint8_t drainClearAsked_ = 0;
     std::uint8_t oilSensorFailLimit_ = 0;
     std::uint8_t fibStatusPollVat_ = 2;
@@ -504,6 +638,33 @@ extern std::atomic<std::uint8_t> oilInPanSequence;
 extern std::atomic<std::uint8_t> tpmDisplayPending;
 extern std::atomic<std::uint8_t> powerOffAfterFill;
 extern std::atomic<std::uint8_t> fillErrorSecondFill;
+extern std::atomic<std::uint8_t> againSeconds;
+extern std::atomic<std::uint8_t> gearPromptShown;
+extern std::atomic<std::uint8_t> quickFilterPending;
+extern std::atomic<std::uint8_t> padAlertTuneOn;
+extern std::atomic<std::uint16_t> bulkDisposeSeconds;
+// 1 from the maintenance filtration's wear-protective-gloves prompt to its end.
+std::uint8_t FILTER_gearPromptGet();
+
+// ---- small rules of the sequences, each one function -----------------------------------------------
+// The again-questions' timer, once a second: what it does with the seconds
+// counted so far. `seconds` is updated.
+struct AgainTick {
+    bool beep;    // play the alert and stop it at the next second
+    bool answerNo;  // no answer within 30 s: the board is told no
+};
+AgainTick FILTER_againTick(std::uint8_t& seconds);
+// The filter-pad alert, once a second: the pan switch (0 in, 1 out) and
+// whether the tune plays -> whether it plays now.
+bool FILTER_padAlertOn(std::uint32_t panSwitch, bool playing);
+// The pan-to-waste disposing count-down, once a second: the value to show
+// and whether the disposal's completion is to be sent now. `reload` (the
+// next tick restarts) and `seconds` are updated.
+struct DisposeTick {
+    std::uint16_t shown;
+    bool complete;
+};
+DisposeTick FILTER_disposeCountDown(std::uint8_t& reload, std::uint16_t& seconds);
 
 // ---- prompts, cancel and bookkeeping (filter_bookkeeping.cpp) -----------------------------------
 // The cancel of an automatic filtration on the machine's record.
@@ -530,5 +691,10 @@ void FILTER_countFilterPromptedOf(std::uint8_t vatId);
 void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
 void FILTER_oilStatusMark(std::uint8_t vat);
 void FILTER_oqsTimeStamp();
+// A skipped filtration of vat 1 / 0: today's and the lifetime skip counts + 1.
+void FILTER_countFilterSkipped(std::uint8_t vat);
+// Vat 1 / 0: the cooks-to-filter count and its reload from the vat's
+// filter-after-cook (sent for vat 1); with `time` also the time to filter.
+void FILTER_filterCountsReload(std::uint8_t vat, bool time);
 // The CAN side's cooks-to-filter reset: tpmDisplayPending := value.
 void FILTER_tpmDisplayFlagSet(std::uint8_t value);

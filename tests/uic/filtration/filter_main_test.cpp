@@ -11,10 +11,10 @@ namespace {
 // ---- oil in the pan in idle -----------------------------------------------------------------------
 
 // The board finds oil in the pan with its valves closed (278): held back by
-// another sequence or a faulted vat, nothing but the filtration flag; with
-// the pan out the sequence starts with the vat as it is; with the pan in the
-// board's vat is switched off first and the filter is busy. The sequence's
-// end brings idle back.
+// another sequence or a faulted vat, nothing but the filtration flag; else
+// the board's vat is switched off and the filter is busy (with the pan out by
+// the state that waits for the vat and the pan). The sequence's end brings
+// idle back.
 TEST_F(FilterMainTest, OilInThePanStartsItsSequenceUnlessHeldBackOrTheVatIsFaulted)
 {
     struct Case {
@@ -25,7 +25,7 @@ TEST_F(FilterMainTest, OilInThePanStartsItsSequenceUnlessHeldBackOrTheVatIsFault
     const Case cases[] = {
         {"held by another sequence", 1, 3, 0, 1, false, false},
         {"vat faulted", 0, 10, 0, 1, false, false},
-        {"pan out", 0, 3, 1, 1, true, false},
+        {"pan out", 0, 3, 1, 1, true, true},
         {"pan in, right vat", 0, 3, 0, 1, true, true},
         {"pan in, left vat", 0, 3, 0, 0, true, true},
     };

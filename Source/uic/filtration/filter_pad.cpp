@@ -1,0 +1,319 @@
+// Change filter pad: the board asks for a new filter pad (paper). The
+// sequence alerts until the pan is out, asks for the pan, the paper and the
+// pan again, and whether the fry pot is full, on the vat's filtration-error
+// overlays. Started from idle by the board (trigger mode 1, both vats) or by
+// a sequence's refill (826, trigger mode 0, the vat served).
+
+#include "can/can_send.h"
+#include "can/fib_messages.h"
+#include "control/vat_signals.h"
+#include "filtration/filter_main.h"
+#include "filtration/filter_service.h"
+#include "filtration/filtration_signals.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+
+namespace {
+
+constexpr std::uint8_t LEFT = 0;
+constexpr std::uint8_t RIGHT = 1;
+constexpr std::uint8_t ACTION_STOP = 2;
+constexpr std::uint8_t PAN_CONSUMED = 2;
+constexpr std::uint8_t VAT_STATE_FILTER = 6;
+constexpr std::uint8_t VAT_STATE_FAULT = 10;
+constexpr std::uint8_t VIEW_CHANGE_PAD = 17;
+constexpr std::uint32_t TUNE_PAN = 2;
+constexpr std::uint8_t RESET_STOP = 1;
+constexpr std::uint8_t PAD_INSTRUCTIONS = 15;
+constexpr QTimeEvtCtr SECOND_TICKS = 100;
+constexpr QSignal FIB_PAPER_CHANGE_SIG = 310;  // status 48
+// Overlays of the filtration-error view.
+constexpr std::uint32_t OV_CHANGE_PAD_ALERT = 6;
+constexpr std::uint32_t OV_REMOVE_PAN = 7;
+constexpr std::uint32_t OV_CHANGE_PAPER = 8;
+constexpr std::uint32_t OV_IS_VAT_FULL = 9;
+constexpr std::uint32_t OV_PAGE_1 = 11;
+constexpr std::uint32_t OV_PAGE_2 = 12;
+constexpr std::uint32_t OV_PAGE_3 = 13;
+
+const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
+
+bool splitFryer() { return NVM_paramGetValue(VAT_LIB_SIZE) == 1; }
+
+}  // namespace
+
+std::atomic<std::uint8_t> padAlertTuneOn{0};
+
+bool FILTER_padAlertOn(std::uint32_t panSwitch, bool playing)
+{
+    if (panSwitch == 0)
+        return true;
+    if (panSwitch == 1)
+        return false;
+    return playing;
+}
+
+void FilterMain::filterModeEnterAll()
+{
+    if (triggerMode_.load() != 0) {
+        services_->filter_mode_enter(RIGHT);
+        services_->filter_mode_enter(LEFT);
+    } else {
+        services_->filter_mode_enter(vat());
+    }
+}
+
+// The vat view back and filter mode left.
+void FilterMain::padRestore()
+{
+    services_->restore_request(vatId_.load(), triggerMode_.load());
+    filterModeLeave();
+}
+
+QState FilterMain::changeFp(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->low_temp_popup_clear();
+        if (triggerMode_.load() == 0)
+            FILTER_SERVICE_viewSave(v, VIEW_CHANGE_PAD);
+        services_->change_pad_mode(1);
+        Filtration_State.store(1);
+        return handled();
+    case QSIG_EXIT:
+        if (services_->vat_state(v) != VAT_STATE_FAULT && triggerMode_.load() == 0)
+            FILTER_SERVICE_viewRestore(v);
+        services_->filter_busy_set(0);
+        services_->change_pad_mode(0);
+        Filtration_State.store(0);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_INIT:
+        filterModeEnterAll();
+        return tran(&FilterMain::changeFilterPad);
+    case FIB_RESET_REQ_SIG:
+        padRestore();
+        postSelf(&kGotoIdle);
+        return handled();
+    case FIB_RESET_ANSWER_2_SIG:
+        padRestore();
+        services_->e41_update(0, 3, 2);
+        services_->error_clear(8, 0);
+        postSelf(&kGotoIdle);
+        return handled();
+    }
+    return super(&FilterMain::filterMainTop);
+}
+
+QState FilterMain::changeFilterPad(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->change_pad_mode(1);
+        services_->overlay_request(OV_CHANGE_PAD_ALERT, v, triggerMode_.load());
+        subscribe(FIB_REMOVE_PAN_SIG);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        filterModeEnterAll();
+        padAlertTuneOn.store(1);
+        tunes_.play(TUNE_PAN);
+        panExpected.store(PAN_CONSUMED);
+        stepEvt_.armX(SECOND_TICKS, SECOND_TICKS);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        FILTER_countFilterPrompted(this);
+        return handled();
+    case QSIG_EXIT:
+        padAlertTuneOn.store(0);
+        // Only a tune this state holds: the pan alert may have stopped it.
+        tunes_.stop(TUNE_PAN);
+        unsubscribe(FIB_REMOVE_PAN_SIG);
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        stepEvt_.disarm();
+        return handled();
+    case FILTER_STEP_TIMEOUT_SIG: {
+        panExpected.store(PAN_CONSUMED);
+        // The vats concerned must be in filter mode, else the board is reset.
+        bool reset = false;
+        if (triggerMode_.load() == 0)
+            reset = services_->vat_state(v) != VAT_STATE_FILTER;
+        else
+            reset = services_->vat_state(RIGHT) != VAT_STATE_FILTER ||
+                    (splitFryer() && services_->vat_state(LEFT) != VAT_STATE_FILTER);
+        if (reset)
+            CAN_Send_FIB_Reset_Req(RESET_STOP);
+        const bool playing = padAlertTuneOn.load() != 0;
+        const bool on = FILTER_padAlertOn(NVM_paramGetValue(FILTER_PAN_SWITCH), playing);
+        if (on && !playing) {
+            tunes_.play(TUNE_PAN);
+            padAlertTuneOn.store(1);
+        } else if (!on && playing) {
+            tunes_.stop(TUNE_PAN);
+            padAlertTuneOn.store(0);
+        }
+        if (services_->air_detected() != 0) {
+            answer(ANSWER_NO);
+            const std::uint32_t mode = triggerMode_.load();
+            if (mode == 1) {
+                services_->restore_request(v, 1);
+                services_->filter_mode_exit(RIGHT);
+                services_->filter_mode_exit(LEFT);
+            } else if (mode == 0) {
+                services_->fill_from_pan_close(v);
+                services_->filter_mode_exit(v);
+            } else {
+                services_->filter_mode_exit(RIGHT);
+                services_->filter_mode_exit(LEFT);
+            }
+            stepEvt_.disarm();
+            postSelf(&kGotoIdle);
+        }
+        return handled();
+    }
+    case FIB_FILTER_COMPLETE_SIG:
+        padRestore();
+        services_->e41_update(0, 3, 2);
+        postSelf(&kGotoIdle);
+        return handled();
+    case FIB_REMOVE_PAN_SIG:
+        return tran(&FilterMain::cfpRemovePan);
+    case FIB_BUTTON_REQUEST_SIG:
+        triggerMode_.store(0);
+        return tran(&FilterMain::cfpIsVatFull);
+    case UI_BUTTON_CONFIRM:
+        answer(ANSWER_YES);
+        FILTER_countFilterConfirmed(this);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        answer(ANSWER_NO);
+        return tran(&FilterMain::vatOffThenIdle);
+    case FILTER_ERROR_CHOICE1_SIG:
+        CAN_Send_FILTER_REQ_Cmd(PAD_INSTRUCTIONS, ACTION_STOP, 0, v);
+        return tran(&FilterMain::cfpInstructionPage1);
+    }
+    return super(&FilterMain::changeFp);
+}
+
+QState FilterMain::cfpRemovePan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->overlay_request(OV_REMOVE_PAN, vat(), triggerMode_.load());
+        subscribe(FIB_PAPER_CHANGE_SIG);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_PAPER_CHANGE_SIG);
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        padRestore();
+        services_->e41_update(0, 3, 2);
+        postSelf(&kGotoIdle);
+        return handled();
+    case FIB_PAPER_CHANGE_SIG:
+        return tran(&FilterMain::cfpChangePaper);
+    }
+    return super(&FilterMain::changeFp);
+}
+
+QState FilterMain::cfpChangePaper(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        subscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
+        subscribe(FIB_FILTER_CHANGE_FILTER_PAD_LOG_SIG);
+        panExpected.store(PAN_CONSUMED);
+        services_->overlay_request(OV_CHANGE_PAPER, vat(), triggerMode_.load());
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        unsubscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
+        unsubscribe(FIB_FILTER_CHANGE_FILTER_PAD_LOG_SIG);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        padRestore();
+        services_->e41_update(0, 3, 2);
+        postSelf(&kGotoIdle);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        triggerMode_.store(0);
+        return tran(&FilterMain::cfpIsVatFull);
+    case FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG:
+    case FIB_FILTER_CHANGE_FILTER_PAD_LOG_SIG:
+        return tran(&FilterMain::changeFilterPad);
+    }
+    return super(&FilterMain::changeFp);
+}
+
+QState FilterMain::cfpIsVatFull(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->overlay_request(OV_IS_VAT_FULL, vat(), triggerMode_.load());
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        answer(ANSWER_YES);
+        padRestore();
+        services_->e41_update(0, 3, 2);
+        services_->aif_stop();
+        postSelf(&kGotoIdle);
+        if (tpmDisplayPending.load() == 1) {
+            services_->dispose_exit_post();
+            tpmDisplayPending.store(0);
+        }
+        return handled();
+    case UI_BUTTON_CANCEL:
+        return tran(&FilterMain::vatOffAnswerThenIdle);
+    }
+    return super(&FilterMain::changeFp);
+}
+
+QState FilterMain::cfpInstructionPage1(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->change_pad_mode(1);
+        services_->overlay_request(OV_PAGE_1, vat(), triggerMode_.load());
+        return handled();
+    case FILTER_ERROR_CHOICE2_SIG:
+        return tran(&FilterMain::cfpInstructionPage2);
+    }
+    return super(&FilterMain::changeFp);
+}
+
+QState FilterMain::cfpInstructionPage2(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->change_pad_mode(1);
+        services_->overlay_request(OV_PAGE_2, vat(), triggerMode_.load());
+        return handled();
+    case FILTER_ERROR_CHOICE2_SIG:
+        return tran(&FilterMain::cfpInstructionPage3);
+    case FILTER_ERROR_CHOICE3_SIG:
+        return tran(&FilterMain::cfpInstructionPage1);
+    }
+    return super(&FilterMain::changeFp);
+}
+
+QState FilterMain::cfpInstructionPage3(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->change_pad_mode(1);
+        services_->overlay_request(OV_PAGE_3, vat(), triggerMode_.load());
+        return handled();
+    case FILTER_ERROR_CHOICE2_SIG:
+        CAN_Send_FILTER_REQ_Cmd(PAD_INSTRUCTIONS, ACTION_STOP, 0, vat());
+        return tran(&FilterMain::changeFilterPad);
+    case FILTER_ERROR_CHOICE3_SIG:
+        return tran(&FilterMain::cfpInstructionPage2);
+    }
+    return super(&FilterMain::changeFp);
+}

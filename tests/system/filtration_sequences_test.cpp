@@ -1,0 +1,122 @@
+// The filtration main machine's sequences on the simulated fryer with the
+// simulated filter board: oil found in the pan while the fryer is idle and
+// sent to waste by the board's own button, and a pad change the board raises
+// in idle, answered on the panel.
+#include "filterboard/filter_sequences.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "params/settings_files.h"
+#include "system_fixture.h"
+
+#include <memory>
+
+namespace system_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint8_t kBoard = 0;
+constexpr std::uint8_t kNode = 1u << kBoard;  // the board's node mask, right vat
+constexpr double kTimeScale = 20.0;
+constexpr const char* kChangePaper = "CHANGE FILTER PAPER";
+constexpr const char* kRemovePan = "REMOVE PAN";
+constexpr const char* kFryPotFull = "IS FRY POT FULL OF OIL ?";
+
+class FiltrationSequencesTest : public SystemTest {
+protected:
+    simfib::FilterBoard& board() { return *fryer().filter_board(); }
+    BusRecorder& bus() { return *bus_; }
+    std::string trace() const { return read(kBoard, "/trace.txt"); }
+    bool traced(const std::string& text) const { return trace().find(text) != std::string::npos; }
+    std::size_t count_traced(const std::string& text) const
+    {
+        const std::string t = trace();
+        std::size_t n = 0;
+        for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1))
+            ++n;
+        return n;
+    }
+    bool wait_traced(const std::string& text, int timeout_ms = WAIT_MS)
+    {
+        return wait_until([&] { return traced(text); }, timeout_ms);
+    }
+    // The operator's answers the panel sent the board (1 yes, 2 no).
+    std::vector<std::uint8_t> answers() const
+    {
+        std::vector<std::uint8_t> out;
+        for (const can_frame& f : bus_->frames())
+            if ((f.can_id & CAN_SFF_MASK) == simfib::FILTER_ANSWER_ID)
+                out.push_back(f.data[1]);
+        return out;
+    }
+
+        // A one-board fryer at home, its vat off.
+    void start_fryer()
+    {
+        make_fryer({kBoard}, kTimeScale);
+        load_settings(kBoard);
+        NVM_paramSetValue(ATO_ENABLE, 0);
+        NVM_flushDirtyGroups();
+        start_peers();
+        bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
+        ASSERT_TRUE(bus_->connected());
+        start_controllers();
+        ASSERT_TRUE(wait_home(kBoard));
+        // The filter board found (found during a sequence, it is reset), the
+        // vat managers settled in their off state.
+        ASSERT_TRUE(wait_traced("filter board present", START_MS));
+        wait_settled([&] { return count_traced("Vat off entry"); }, WAIT_MS);
+    }
+
+private:
+    std::unique_ptr<BusRecorder> bus_;
+};
+
+// Oil in the pan while idle: the vat is taken over (switched off, the
+// fill-from-pan question on its view); the board's button moves the question
+// on to pan to waste and then to the bulk-tank question, which takes the heat
+// down; the board's disposing shows the count-down from 239; its complete
+// closes the panel and the machine is idle again, the oil-in-pan flag down.
+TEST_F(FiltrationSequencesTest, OilInThePanWhileIdleIsSentToWasteByTheBoardsButton)
+{
+    ASSERT_NO_FATAL_FAILURE(start_fryer());
+    const simfib::StepTiming t{200ms, 1000ms, 240};
+    board().run(simfib::oil_in_pan(kNode));
+    ASSERT_TRUE(wait_traced("FillPan_SetState vat 1 0"));
+    board().run({simfib::prompt_to(kNode, 0ms)});
+    ASSERT_TRUE(wait_traced("FillPan_SetState vat 1 4"));
+    board().run({simfib::prompt_to(kNode, 0ms)});
+    ASSERT_TRUE(wait_traced("BulkDispose_SetState vat 1 2"));
+    board().run({simfib::status_to(kNode, simfib::STATUS_DISPOSING, t.timeout_s, 0ms)});
+    ASSERT_TRUE(wait_traced("BulkDispose_SetState vat 1 4"));
+    ASSERT_TRUE(wait_traced("BulkDispose_SetTime vat 1 239"));
+    board().run({simfib::status_to(kNode, simfib::STATUS_FILTER_COMPLETE, 0x7FFF, 0ms)});
+    ASSERT_TRUE(wait_traced("BulkDispose_End vat 1"));
+    EXPECT_TRUE(answers().empty());
+    EXPECT_EQ(count_traced("filtration 1 vat"), 0u) << "no sequence left waiting";
+}
+
+// A pad change the board raises in idle: both vats in filter mode, the
+// change-paper alert on the filtration screen (the filtration-error views are
+// traced until they are drawn); the operator pulls the pan and the board asks
+// for it out and for the paper, the pan goes back and the board asks whether
+// the pot is full. The board's reset answer ends it: the view restored.
+TEST_F(FiltrationSequencesTest, APadChangeRaisedByTheBoardInIdleFollowsTheBoardsSteps)
+{
+    ASSERT_NO_FATAL_FAILURE(start_fryer());
+    const simfib::StepTiming t{300ms, 1500ms, 30};
+    board().run(simfib::pad_change_request(kNode));
+    ASSERT_TRUE(wait_traced("filtration error screen step 6"));
+    ASSERT_TRUE(wait_traced("filteration_on_off_state entry"));
+    board().run(simfib::pad_change_steps(kNode, t));
+    ASSERT_TRUE(wait_traced("filtration error screen step 7"));
+    ASSERT_TRUE(wait_traced("filtration error screen step 8"));
+    ASSERT_TRUE(wait_traced("filtration error vat 0 step 9"));  // on the vat's view: trigger mode 0
+    EXPECT_EQ(count_traced("FIB RESET REQUEST SENT"), 0u) << "the vats in filter mode: no reset";
+    board().run({{simfib::RESET_ANSWER_ID, {0, 1}, 0ms}});
+    ASSERT_TRUE(wait_traced("filtration error restore vat 0"));
+    EXPECT_TRUE(answers().empty());
+}
+
+}  // namespace
+}  // namespace system_test
