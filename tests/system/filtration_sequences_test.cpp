@@ -93,7 +93,7 @@ TEST_F(FiltrationSequencesTest, OilInThePanWhileIdleIsSentToWasteByTheBoardsButt
     board().run({simfib::status_to(kNode, simfib::STATUS_FILTER_COMPLETE, 0x7FFF, 0ms)});
     ASSERT_TRUE(wait_traced("BulkDispose_End vat 1"));
     EXPECT_TRUE(answers().empty());
-    EXPECT_EQ(count_traced("filtration 1 vat"), 0u) << "no sequence left waiting";
+    EXPECT_EQ(count_traced("its sequence is not built"), 0u) << "no sequence left waiting";
 }
 
 // A pad change the board raises in idle: both vats in filter mode, the
