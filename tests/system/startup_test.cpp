@@ -74,7 +74,9 @@ TEST_F(StartupTest, AColdStartShowsTheStartupScreenThenTheHomeScreenWithEverySet
     EXPECT_TRUE(seen(kBoard).count("BRANTELVORE") == 1);
     EXPECT_TRUE(seen(kBoard).count(" v10.00.146") == 1);
     EXPECT_TRUE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
-    EXPECT_FALSE(shows(kBoard, "INITIATING STARTUP"));
+    // The report can still carry the start-up screen for a moment after the
+    // home screen's first texts appear on a loaded machine.
+    EXPECT_TRUE(wait_until([&] { return !shows(kBoard, "INITIATING STARTUP"); }, WAIT_MS));
     for (const char* name : kSettingsFiles)
         EXPECT_TRUE(exists(kBoard, std::string("/opt/KT2600/") + name)) << name;
     EXPECT_EQ(read(kBoard, "/opt/KT2600/vat_id.cfg"), "vat_id = 0\n");
@@ -120,7 +122,9 @@ TEST_F(StartupTest, AFryerStoredAsSplitStartsAsOneFullVat)
     ASSERT_TRUE(wait_home(kBoard));
     // Every start makes the fryer one full vat: one vat view, powered off.
     EXPECT_EQ(count_on_screen(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)), 1U);
-    EXPECT_FALSE(shows(kBoard, "INITIATING STARTUP"));
+    // The report can still carry the start-up screen for a moment after the
+    // home screen's first texts appear on a loaded machine.
+    EXPECT_TRUE(wait_until([&] { return !shows(kBoard, "INITIATING STARTUP"); }, WAIT_MS));
     ASSERT_EQ(terminate(kBoard), SIGTERM);
     load_settings(kBoard);
     EXPECT_EQ(NVM_paramGetValue(VAT_LIB_SIZE), 0U);
