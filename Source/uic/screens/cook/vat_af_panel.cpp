@@ -472,7 +472,7 @@ constexpr std::array<VatButton, 4> kButtons = {{
 
 constexpr std::array<std::uint32_t, 6> kEntrySteps = {1, 14, 23, 26, 30, 32};
 
-const VatSubViewSpec kSpec{
+const VatSubViewTable kSpec{
     VAT_EL_AF_PANEL, ngVAT_AFState, ELEMENTS,  kLeft.data(), kRight.data(), kFull.data(), {-155, 0},
     {-355, 0},       {},            shown,     {},           layout,        kTexts,       kButtons,
     kEntrySteps,     kStepDone,     COUNTDOWN,

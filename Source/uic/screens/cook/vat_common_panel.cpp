@@ -263,7 +263,7 @@ constexpr std::array<VatButton, 3> kButtons = {{
     {YES2, yes_clicked, 3030, 3026},
 }};
 
-const VatSubViewSpec kSpec{
+const VatSubViewTable kSpec{
     VAT_EL_COMMON_PANEL, ngVAT_CommonState, ELEMENTS, kSplit.data(), kSplit.data(), kFull.data(), {-155, 0}, {-355, 0},
     kShownAll,           nullptr,           kMoves,   pictures,      kTexts,        kButtons,    {},        kStepClosed,
 };

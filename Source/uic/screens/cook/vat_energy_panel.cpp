@@ -112,7 +112,7 @@ constexpr std::array<VatButton, 3> kButtons = {{
     {EXIT, exit_clicked, 2798, 2799},
 }};
 
-const VatSubViewSpec kSpec{
+const VatSubViewTable kSpec{
     VAT_EL_ENERGY_PANEL, ngVAT_EnergySavingState, ELEMENTS, kSplit.data(), kSplit.data(), kFull.data(), {-155, -50},
     {-355, -50},         kShown,                  nullptr,  {},            nullptr,       kTexts,       kButtons,
     {},                  kModeNone,

@@ -352,7 +352,7 @@ constexpr std::array<VatButton, 3> kButtons = {{
     {QUESTION_NO, no_clicked, 2258, 2259},
 }};
 
-const VatSubViewSpec kSpec{
+const VatSubViewTable kSpec{
     VAT_EL_ERROR_PANEL, ngVAT_ErrorState, ELEMENTS, kSplit.data(), kSplit.data(), kFull.data(), {-155, 0}, {-355, -50},
     {},                 shown,            {},       pictures,      kTexts,        kButtons,     {},        kClear,
 };

@@ -156,7 +156,7 @@ VatText value(const VatSubView&, std::uint32_t index, std::uint32_t)
 constexpr std::array<VatTextSlot, 1> kTexts = {{{VALUE, value}}};
 constexpr std::array<VatButton, 1> kButtons = {{{BUTTON, nullptr, 2800, 2801}}};
 
-const VatSubViewSpec kSpec{
+const VatSubViewTable kSpec{
     VAT_EL_HOLD_PANEL, ngVAT_HoldState, ELEMENTS, kLeft.data(), kRight.data(), kFull.data(), {-155, -50}, {-350, -50},
     kShown,            nullptr,         kMoves,   layout,       kTexts,        kButtons,     {},          kModeRunning,
 };

@@ -308,7 +308,7 @@ constexpr std::array<VatButton, 4> kButtons = {{
 
 constexpr std::array<std::uint32_t, 3> kEntrySteps = {0, 1, 25};
 
-const VatSubViewSpec kSpec{
+const VatSubViewTable kSpec{
     VAT_EL_MF_PANEL, ngVAT_MFState, ELEMENTS, kSplit.data(), kSplit.data(), kFull.data(), {-155, 0},
     {-355, -50},     {},            shown,    {},            layout,        kTexts,       kButtons,
     kEntrySteps,     kStepClosed,   COUNTDOWN,

@@ -36,11 +36,11 @@ std::uint8_t VatSubView::object_vat(std::uint32_t index) { return static_cast<st
 
 void VatSubView::init(void** runtime, UiElement* elements, std::uint32_t vat)
 {
-    if (elements == nullptr || vat >= VAT_VIEW_COUNT || spec_.count > VAT_SUB_VIEW_MAX_ELEMENTS) return;
+    if (elements == nullptr || vat >= VAT_VIEW_COUNT || table_.count > VAT_SUB_VIEW_MAX_ELEMENTS) return;
     GUI_ScopedLock lock;
     PerIndex& v = views_[vat];
     const bool full = !split();
-    const UiElement* table = full ? spec_.full : vat == 0 ? spec_.left : spec_.right;
+    const UiElement* table = full ? table_.full : vat == 0 ? table_.left : table_.right;
     if (!v.placed || v.table != table) {
         v.table = table;
         v.table_bit = full ? VAT_TABLE_FULL : vat == 0 ? VAT_TABLE_LEFT : VAT_TABLE_RIGHT;
@@ -48,8 +48,8 @@ void VatSubView::init(void** runtime, UiElement* elements, std::uint32_t vat)
         restore_elements(vat);
     }
     v.runtime.fill(nullptr);
-    for (const VatButton& b : spec_.buttons) {
-        if (b.element >= spec_.count) continue;
+    for (const VatButton& b : table_.buttons) {
+        if (b.element >= table_.count) continue;
         UiElementState& rec = v.buttons[b.element];
         rec.callback = b.click;
         rec.source = SCREEN_HOME;
@@ -57,16 +57,16 @@ void VatSubView::init(void** runtime, UiElement* elements, std::uint32_t vat)
         rec.id = !full && vat == 1 ? b.id_right : b.id_left;
         v.runtime[b.element] = &rec;
     }
-    for (const VatTextSlot& t : spec_.texts) {
-        if (t.element >= spec_.count) continue;
+    for (const VatTextSlot& t : table_.texts) {
+        if (t.element >= table_.count) continue;
         v.text_args[t.element] = UiTextArgs{reinterpret_cast<std::uintptr_t>(this), (vat << kSlotShift) | t.element};
         v.runtime[t.element] = &v.text_args[t.element];
     }
-    v.container = UiScreenLayout{SCREEN_HOME, spec_.count, v.elements.data(), v.runtime.data(), v.hidden.data()};
+    v.container = UiScreenLayout{SCREEN_HOME, table_.count, v.elements.data(), v.runtime.data(), v.hidden.data()};
     v.placed = true;
-    const VatPlacement at = full ? spec_.full_at : spec_.split_at;
-    elements[spec_.vat_element] = UiElement{UI_ELEM_CONTAINER, at.x, at.y, &v.container};
-    if (runtime != nullptr) runtime[spec_.vat_element] = v.runtime.data();
+    const VatPlacement at = full ? table_.full_at : table_.split_at;
+    elements[table_.vat_element] = UiElement{UI_ELEM_CONTAINER, at.x, at.y, &v.container};
+    if (runtime != nullptr) runtime[table_.vat_element] = v.runtime.data();
 }
 
 void VatSubView::restore_elements(std::uint32_t index)
@@ -74,10 +74,10 @@ void VatSubView::restore_elements(std::uint32_t index)
     if (index >= VAT_VIEW_COUNT) return;
     PerIndex& v = views_[index];
     if (v.table == nullptr) return;
-    std::copy_n(v.table, spec_.count, v.elements.begin());
-    for (const VatTextSlot& t : spec_.texts) {
+    std::copy_n(v.table, table_.count, v.elements.begin());
+    for (const VatTextSlot& t : table_.texts) {
         UiElement& e = v.elements[t.element];
-        if (t.element >= spec_.count || e.kind != UI_ELEM_CALLBACK_TEXT || e.descriptor == nullptr) continue;
+        if (t.element >= table_.count || e.kind != UI_ELEM_CALLBACK_TEXT || e.descriptor == nullptr) continue;
         v.text_desc[t.element] = *static_cast<const UiTextDesc*>(e.descriptor);
         e.descriptor = &v.text_desc[t.element];
     }
@@ -111,7 +111,7 @@ void VatSubView::set_state(std::uint32_t vat, std::uint32_t step)
     std::uint32_t index = 0;
     if (!index_of(vat, index)) return;
     GUI_ScopedLock lock;
-    if (std::find(spec_.entry_steps.begin(), spec_.entry_steps.end(), step) != spec_.entry_steps.end()) {
+    if (std::find(table_.entry_steps.begin(), table_.entry_steps.end(), step) != table_.entry_steps.end()) {
         UI_SwitchScreen(SCREEN_HOME);
     }
     store_step(index, step);
@@ -122,7 +122,7 @@ void VatSubView::set_state(std::uint32_t vat, std::uint32_t step)
 void VatSubView::show_unless_error(std::uint32_t index)
 {
     if (index >= VAT_VIEW_COUNT || UI_IsVatErrorShown(index) != 0) return;
-    gCookVATSpecific_SetVATState(index, spec_.view_state);
+    gCookVATSpecific_SetVATState(index, table_.view_state);
     UI_InvalidateScreen();
 }
 
@@ -131,7 +131,7 @@ void VatSubView::close(std::uint32_t vat, std::uint32_t after)
     std::uint32_t index = 0;
     if (!index_of(vat, index)) return;
     GUI_ScopedLock lock;
-    views_[index].step = spec_.closing_step;
+    views_[index].step = table_.closing_step;
     hide_all(index);
     button_delete(index);
     if (UI_IsVatErrorShown(index) != 0) return;
@@ -156,8 +156,8 @@ void VatSubView::set_time(std::uint32_t vat, std::uint32_t seconds)
                                                         : (secs > kOneDigit ? "0%u:%u" : "0%u:0%u");
         std::snprintf(text.data(), text.size(), format, minutes, secs);
     }
-    if (spec_.countdown < 0) return;
-    const GUI_RECT r = screen_rect(index, static_cast<std::uint32_t>(spec_.countdown));
+    if (table_.countdown < 0) return;
+    const GUI_RECT r = screen_rect(index, static_cast<std::uint32_t>(table_.countdown));
     WM_InvalidateArea(&r);
 }
 
@@ -165,15 +165,15 @@ void VatSubView::button_delete(std::uint32_t index)
 {
     if (index >= VAT_VIEW_COUNT) return;
     GUI_ScopedLock lock;
-    for (const VatButton& b : spec_.buttons) {
+    for (const VatButton& b : table_.buttons) {
         if (b.element < VAT_SUB_VIEW_MAX_ELEMENTS) UI_DeleteWidget(&views_[index].buttons[b.element].widget);
     }
 }
 
 std::uint32_t VatSubView::shown_of(std::uint32_t index, std::uint32_t step) const
 {
-    if (spec_.shown_rule != nullptr) return spec_.shown_rule(*this, index, step);
-    for (const VatStepShown& row : spec_.shown) {
+    if (table_.shown_rule != nullptr) return table_.shown_rule(*this, index, step);
+    for (const VatStepShown& row : table_.shown) {
         if (step >= row.first && step <= row.last) return row.shown;
     }
     return VAT_SHOWN_UNCHANGED;
@@ -194,25 +194,25 @@ void VatSubView::lay_out(std::uint32_t index)
     PerIndex& v = views_[index];
     const std::uint32_t shown = shown_of(index, v.step);
     if (shown != VAT_SHOWN_UNCHANGED) {
-        for (std::uint32_t e = 0; e < spec_.count; ++e) v.hidden[e] = (shown & (1u << e)) != 0 ? kShown : kHidden;
+        for (std::uint32_t e = 0; e < table_.count; ++e) v.hidden[e] = (shown & (1u << e)) != 0 ? kShown : kHidden;
         restore_elements(index);
-        for (const VatMove& m : spec_.moves) {
+        for (const VatMove& m : table_.moves) {
             if (v.step >= m.first && v.step <= m.last && (m.tables & v.table_bit) != 0) place(index, m.element, m.x, m.y);
         }
     }
-    if (spec_.layout != nullptr) spec_.layout(*this, index, v.step);
+    if (table_.layout != nullptr) table_.layout(*this, index, v.step);
 }
 
 std::uint32_t VatSubView::step(std::uint32_t index) const { return index < VAT_VIEW_COUNT ? views_[index].step : 0; }
 
 void VatSubView::set_hidden(std::uint32_t index, std::uint32_t element, std::uint32_t value)
 {
-    if (index < VAT_VIEW_COUNT && element < spec_.count) views_[index].hidden[element] = value;
+    if (index < VAT_VIEW_COUNT && element < table_.count) views_[index].hidden[element] = value;
 }
 
 std::uint32_t VatSubView::hidden(std::uint32_t index, std::uint32_t element) const
 {
-    return index < VAT_VIEW_COUNT && element < spec_.count ? views_[index].hidden[element] : kHidden;
+    return index < VAT_VIEW_COUNT && element < table_.count ? views_[index].hidden[element] : kHidden;
 }
 
 void VatSubView::hide_all(std::uint32_t index)
@@ -222,14 +222,14 @@ void VatSubView::hide_all(std::uint32_t index)
 
 void VatSubView::place(std::uint32_t index, std::uint32_t element, std::int32_t x, std::int32_t y)
 {
-    if (index >= VAT_VIEW_COUNT || element >= spec_.count) return;
+    if (index >= VAT_VIEW_COUNT || element >= table_.count) return;
     views_[index].elements[element].x = x;
     views_[index].elements[element].y = y;
 }
 
 void VatSubView::set_descriptor(std::uint32_t index, std::uint32_t element, const void* descriptor)
 {
-    if (index < VAT_VIEW_COUNT && element < spec_.count) views_[index].elements[element].descriptor = descriptor;
+    if (index < VAT_VIEW_COUNT && element < table_.count) views_[index].elements[element].descriptor = descriptor;
 }
 
 const UiElement& VatSubView::element(std::uint32_t index, std::uint32_t element) const
@@ -248,7 +248,7 @@ GUI_RECT VatSubView::screen_rect(std::uint32_t index, std::uint32_t element) con
     int ox = 0;
     int oy = 0;
     gCookVATSpecific_GetOrigin(index, &ox, &oy);
-    const VatPlacement at = split() ? spec_.split_at : spec_.full_at;
+    const VatPlacement at = split() ? table_.split_at : table_.full_at;
     const UiElement& e = this->element(index, element);
     int w = 0;
     int h = 0;
@@ -281,7 +281,7 @@ const char* VatSubView::text_shown(std::uint32_t index, std::uint32_t element) c
 const char* VatSubView::text_of(std::uint32_t index, std::uint32_t element)
 {
     PerIndex& v = views_[index];
-    for (const VatTextSlot& slot : spec_.texts) {
+    for (const VatTextSlot& slot : table_.texts) {
         if (slot.element != element || slot.rule == nullptr) continue;
         const VatText t = slot.rule(*this, index, v.step);
         // An unknown step shows what the element showed last (in today's language).
@@ -300,7 +300,7 @@ const char* VatSubView::provide_text(std::uintptr_t view, std::uintptr_t slot)
     auto* self = reinterpret_cast<VatSubView*>(view);
     const std::uint32_t index = static_cast<std::uint32_t>(slot >> kSlotShift);
     const std::uint32_t element = static_cast<std::uint32_t>(slot & kSlotMask);
-    if (self == nullptr || index >= VAT_VIEW_COUNT || element >= self->spec_.count) return nullptr;
+    if (self == nullptr || index >= VAT_VIEW_COUNT || element >= self->table_.count) return nullptr;
     return self->text_of(index, element);
 }
 
@@ -315,6 +315,6 @@ void VatSubView::reset()
     for (std::uint32_t index = 0; index < VAT_VIEW_COUNT; ++index) {
         PerIndex& v = views_[index];
         v = PerIndex{};
-        v.step = spec_.closing_step;
+        v.step = table_.closing_step;
     }
 }

@@ -112,7 +112,7 @@ struct VatPlacement {
     std::int32_t y;
 };
 
-struct VatSubViewSpec {
+struct VatSubViewTable {
     std::uint32_t vat_element;  // its slot in the vat's container
     std::uint32_t view_state;   // the vat view state that shows it
     std::uint32_t count;        // elements, at most VAT_SUB_VIEW_MAX_ELEMENTS
@@ -137,9 +137,9 @@ struct VatSubViewSpec {
 
 class VatSubView {
 public:
-    explicit VatSubView(const VatSubViewSpec& spec) : spec_(spec)
+    explicit VatSubView(const VatSubViewTable& table) : table_(table)
     {
-        for (PerIndex& v : views_) v.step = spec.closing_step;
+        for (PerIndex& v : views_) v.step = table.closing_step;
     }
     VatSubView(const VatSubView&) = delete;
     VatSubView& operator=(const VatSubView&) = delete;
@@ -192,7 +192,7 @@ public:
     // The screen rectangle of an element of a view index.
     GUI_RECT screen_rect(std::uint32_t index, std::uint32_t element) const;
     const char* time_text(std::uint32_t index) const;
-    const VatSubViewSpec& spec() const { return spec_; }
+    const VatSubViewTable& table() const { return table_; }
     // The string a text element showed last (for tests; "" when none).
     const char* text_shown(std::uint32_t index, std::uint32_t element) const;
     // Steps, flags, texts and records back to their start (start-up and tests).
@@ -225,7 +225,7 @@ private:
     void fit(std::uint32_t index, std::uint32_t element, const char* text);
     const char* text_of(std::uint32_t index, std::uint32_t element);
 
-    const VatSubViewSpec& spec_;
+    const VatSubViewTable& table_;
     std::array<PerIndex, VAT_VIEW_COUNT> views_{};
 };
 

@@ -50,7 +50,7 @@ protected:
     static Elements shown(const VatSubView& view, std::uint32_t index)
     {
         Elements out;
-        for (std::uint32_t e = 0; e < view.spec().count; ++e) {
+        for (std::uint32_t e = 0; e < view.table().count; ++e) {
             if (view.hidden(index, e) == 0) out.push_back(e);
         }
         return out;

@@ -66,7 +66,7 @@ protected:
     static Elements shown(const VatSubView& view, std::uint32_t index)
     {
         Elements out;
-        for (std::uint32_t e = 0; e < view.spec().count; ++e) {
+        for (std::uint32_t e = 0; e < view.table().count; ++e) {
             if (view.hidden(index, e) == 0) out.push_back(e);
         }
         return out;
@@ -119,7 +119,7 @@ VatText step_text(const VatSubView&, std::uint32_t, std::uint32_t step)
 }
 constexpr std::array<VatTextSlot, 2> kCountdownTexts = {{{0, step_text}, {1, VatSubView::countdown_text}}};
 constexpr std::array<std::uint32_t, 1> kEntry = {0};
-const VatSubViewSpec kCountdownSpec{
+const VatSubViewTable kCountdownSpec{
     VAT_EL_DTP_PANEL, ngVAT_DTPState, 2, kCountdownTable.data(), kCountdownTable.data(), kCountdownTable.data(),
     {-155, 0},        {-355, -50},    kCountdownShown, nullptr, {},          nullptr,        kCountdownTexts,
     {},               kEntry,         9,               1,
