@@ -144,12 +144,20 @@ TEST_F(DataSafetyTest, AFloodOfFramesLeavesTheControllerRunningAnsweringAndItsSe
     }
     ASSERT_TRUE(fryer().controller_running(kBoard));
 
-    // Back in English, as the language messages may have left it otherwise.
-    ASSERT_TRUE(sender.send(can_frame_make(0x10B, {0, 3})));
-    // Still answering: a frypot status request gets its answer.
+    // Still answering: a frypot status request gets its answer. The bus
+    // drops what a member's full queue cannot take, as a CAN controller's
+    // overrun does, so the request is asked again each second while the
+    // board works through the flood.
     const std::size_t answers = bus.count(0x19E);
-    ASSERT_TRUE(sender.send(can_frame_make(0x19D, {1, kBoard, 0, 0, 0, 0, 0, 0})));
-    EXPECT_TRUE(wait_until([&] { return bus.count(0x19E) > answers; }, WAIT_MS));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            if (!sender.send(can_frame_make(0x19D, {1, kBoard, 0, 0, 0, 0, 0, 0}))) return false;
+            return wait_until([&] { return bus.count(0x19E) > answers; }, 1000);
+        },
+        WAIT_MS));
+    // Back in English, as the language messages may have left it otherwise;
+    // the queue is drained now, so this one arrives.
+    ASSERT_TRUE(sender.send(can_frame_make(0x10B, {0, 3})));
     // Still the home screen, or the system error pop-up over it when the
     // random frames told of a fault (a duplicate board number, a board
     // lost), and the heartbeat goes on.

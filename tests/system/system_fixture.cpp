@@ -47,13 +47,12 @@ bool wait_until(const std::function<bool()>& cond, int timeout_ms)
     }
 }
 
-std::size_t wait_settled(const std::function<std::size_t()>& count, int timeout_ms)
+std::size_t wait_settled(const std::function<std::size_t()>& count, int timeout_ms, int quiet_ms)
 {
-    constexpr auto kQuiet = std::chrono::seconds(2);
     std::size_t n = count();
     wait_until(
         [&] {
-            std::this_thread::sleep_for(kQuiet);
+            std::this_thread::sleep_for(std::chrono::milliseconds(quiet_ms));
             const std::size_t later = count();
             const bool quiet = later == n;
             n = later;

@@ -35,9 +35,9 @@ inline constexpr int EXIT_MS = 60000;     // a controller's end after a signal
 
 // Polls every 50 ms until cond() holds; false after timeout_ms.
 bool wait_until(const std::function<bool()>& cond, int timeout_ms);
-// Waits until count() stays the same for two seconds and returns it (what it
+// Waits until count() stays the same for quiet_ms and returns it (what it
 // is at timeout_ms when it never does).
-std::size_t wait_settled(const std::function<std::size_t()>& count, int timeout_ms);
+std::size_t wait_settled(const std::function<std::size_t()>& count, int timeout_ms, int quiet_ms = 2000);
 
 // One text on the screen as the controller reported it.
 struct ScreenText {

@@ -208,8 +208,12 @@ TEST_F(TwoBoardsTest, BoardsAnswerTheFilterBoardsConfigurationRequest)
     start_controllers();
     ASSERT_TRUE(wait_home(kMaster));
     ASSERT_TRUE(wait_home(kSlave));
-    // What each board sent of its configuration by itself, once settled.
-    const auto settled = [&](std::uint32_t id) { return wait_settled([&] { return bus.count(id); }, WAIT_MS); };
+    // What each board sent of its configuration by itself, once settled: a
+    // board looking for the filter board sends it every two seconds, so
+    // quiet means more than two of those apart.
+    const auto settled = [&](std::uint32_t id) {
+        return wait_settled([&] { return bus.count(id); }, WAIT_MS, 5000);
+    };
     const std::size_t master_before = settled(kSystemConfigBase + kMaster);
     const std::size_t slave_before = settled(kSystemConfigBase + kSlave);
     // The filter board asks both boards for their configuration.
