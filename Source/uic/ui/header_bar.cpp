@@ -301,8 +301,10 @@ void refresh_keypad_message()
 void filtration_entry()
 {
     if (gLaneConf_IsSplitVat() == 0) {
+        // Vat 1's full-vat flag is how a one-vat fryer is built, always set
+        // here: it must not keep the menu shut.
         const std::uint8_t s = Get_Current_Vat_Status(1);
-        if (getFilterstatus() != 0 || in(s, {6, 7, 8, 11}) || GUI_App_IsFullVat(1) != 0 || UI_IsVatErrorShown(0) != 0) return;
+        if (getFilterstatus() != 0 || in(s, {6, 7, 8, 11}) || UI_IsVatErrorShown(0) != 0) return;
         gFiltrationMenu_Prepare();
         GUI_App_GoToMenuScreen(SCREEN_FILTRATION_MENU);
         return;

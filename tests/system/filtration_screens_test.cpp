@@ -1,0 +1,118 @@
+// The filtration screens on the simulated fryer with its filter, valve and
+// heating boards: the component check from the tech modes opens a return
+// valve, lowers and raises the baskets and closes the valves on its way out; QUICK FILTER from the header's filter key
+// on a vat at frying temperature reserves the filter board and reaches the
+// automatic filtration's prompt.
+#include "diagnostics_walk.h"
+#include "filterboard/filter_sequences.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "params/settings_files.h"
+#include "system_fixture.h"
+
+
+namespace system_test {
+namespace {
+
+constexpr std::uint8_t kBoard = 0;
+constexpr std::uint8_t kReserve = 2;
+constexpr int kHeaderFilterX = 202;  // the home header's third item
+constexpr int kHeaderY = 440;
+// The component check: a control's button lies this far below its label;
+// the page arrow.
+constexpr int kButtonBelowLabel = 90;
+constexpr int kPageArrowX = 760;
+constexpr int kPageArrowY = 360;
+constexpr std::uint16_t kBothBasketsCoil = 10;  // the heating board's coil for its other outputs
+
+class FiltrationScreensTest : public DiagnosticsWalk<SystemTest> {
+protected:
+    simfib::FilterBoard& filter_board() { return *fryer().filter_board(); }
+    simbus::ValveBoard& valves() { return fryer().serial_ports(kBoard).valve_board(); }
+    std::string trace() const { return read(kBoard, "/trace.txt"); }
+    // A filtration started before the filter board is found is reset by the
+    // finding (a filtration active then counts as left over from a restart).
+    bool wait_filter_board() { return wait_until([&] { return trace().find("filter board present") != std::string::npos; }, START_MS); }
+    Tap touch()
+    {
+        return [this](int x, int y) { tap(kBoard, x, y); };
+    }
+    bool any_valve_commanded_open()
+    {
+        for (std::uint8_t v = 0; v < 4; ++v)
+            if (valves().valve_commanded_open(v)) return true;
+        return false;
+    }
+    std::size_t filter_requests(std::uint8_t kind)
+    {
+        std::size_t n = 0;
+        for (const can_frame& f : filter_board().received())
+            if ((f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.can_dlc >= 2 && f.data[1] == kind) ++n;
+        return n;
+    }
+};
+
+TEST_F(FiltrationScreensTest, ComponentCheckDrivesAValveAndTheBasketsAndClosesTheValvesOnExit)
+{
+    make_fryer({kBoard});
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(wait_filter_board());
+    to_tech_modes(kBoard, touch());
+    const std::string row = text_in(LANGUAGE_ENGLISH, 63);  // COMPONENT CHECK
+    const std::string pump = text_in(LANGUAGE_ENGLISH, 234);  // FILTER PUMP
+    ASSERT_TRUE(tap_for(kBoard, MENU_DOWN_X, MENU_DOWN_Y, row)) << dump(kBoard);
+    tap_row(kBoard, touch(), row, pump);  // the filter board accepted
+
+    // Page 2: the return valve driven open at the valve board.
+    ASSERT_TRUE(tap_for(kBoard, kPageArrowX, kPageArrowY, text_in(LANGUAGE_ENGLISH, 133))) << dump(kBoard);
+    const std::string valve = text_in(LANGUAGE_ENGLISH, 462);
+    int x = 0, y = 0;
+    ASSERT_TRUE(centre_of(kBoard, valve, x, y)) << dump(kBoard);
+    ASSERT_FALSE(any_valve_commanded_open());
+    tap(kBoard, x, y + kButtonBelowLabel);
+    ASSERT_TRUE(wait_until([&] { return any_valve_commanded_open(); }, WAIT_MS)) << dump(kBoard);
+
+    // Both baskets lowered and raised at the right vat's heating board.
+    simbus::HeatingBoard& heating = fryer().serial_ports(kBoard).heating_board(1);
+    ASSERT_TRUE(centre_of(kBoard, text_in(LANGUAGE_ENGLISH, 898), x, y)) << dump(kBoard);
+    tap(kBoard, x, y + kButtonBelowLabel);
+    EXPECT_TRUE(wait_until([&] { return heating.coil(kBothBasketsCoil); }, WAIT_MS));
+    tap(kBoard, x, y + kButtonBelowLabel);
+    EXPECT_TRUE(wait_until([&] { return !heating.coil(kBothBasketsCoil); }, WAIT_MS));
+
+    // The header's menu key (the screen's header has no back key): every
+    // valve driven closed, then the main menu.
+    tap(kBoard, HEADER_MENU_X, kHeaderY);
+    EXPECT_TRUE(wait_until([&] { return !any_valve_commanded_open(); }, WAIT_MS));
+    EXPECT_TRUE(wait_screen(kBoard, "SERVICE")) << dump(kBoard);
+}
+
+TEST_F(FiltrationScreensTest, QuickFilterFromTheHeaderKeyReachesTheAutomaticFiltration)
+{
+    make_fryer({kBoard});
+    program_lane_product(kBoard, "FRIES", 60, 350);
+    load_settings(kBoard);
+    NVM_paramSetValue(ENERGY_TYPE, 1);
+    NVM_paramSetValue(ATO_ENABLE, 0);
+    NVM_flushDirtyGroups();
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(wait_filter_board());
+    ASSERT_TRUE(switch_on(kBoard));
+    ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
+    fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
+
+    const std::string quick = text_in(LANGUAGE_ENGLISH, 29);  // QUICK FILTER
+    ASSERT_TRUE(tap_for(kBoard, kHeaderFilterX, kHeaderY, quick)) << dump(kBoard);
+    int x = 0, y = 0;
+    ASSERT_TRUE(centre_of(kBoard, quick, x, y));
+    // The row greys until the oil is hot; the reservation accepted, the
+    // automatic filtration asks.
+    const std::string now = text_in(LANGUAGE_ENGLISH, 705);  // QUICK FILTER NOW?
+    EXPECT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
+    EXPECT_GE(filter_requests(kReserve), 1u);
+}
+
+}  // namespace
+}  // namespace system_test
