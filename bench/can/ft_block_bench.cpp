@@ -58,6 +58,7 @@ FtServices bench_services()
     s.errors_off = [] {};
     s.menu_origin = [] {};
     s.upgrade_flag_set = [] {};
+    s.image_taken = [](std::uint8_t, std::uint32_t) {};
     return s;
 }
 const FtServices kServices = bench_services();

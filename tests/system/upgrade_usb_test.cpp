@@ -2,13 +2,18 @@
 // the front panel's menus: a menu file copied from the stick and installed,
 // the logs exported onto the stick, a stick without a usable image, and a
 // stick pulled in the middle of a menu upgrade; and a stick of board images
-// whose filter-board and sensor images travel to those boards byte for byte.
+// that upgrades two boards, their heating-control and valve boards, the
+// filter board and the sensor.
 #include "diagnostics_walk.h"
 #include "upgrade_walk.h"
 
+#include "control/board_bootloader.h"
+#include "control/vat_manager.h"
 #include "fryer/simulated_fryer.h"
 #include "params/product_library.h"
+#include "upgrade/image_integrity.h"
 #include "upgrade/log_export.h"
+#include "upgrade/program_image.h"
 
 #include <csignal>
 #include <filesystem>
@@ -33,6 +38,8 @@ constexpr std::uint16_t kTextReadingCompleted = 441;
 constexpr std::uint16_t kTextUsbUpgradeFailed = 1117;
 constexpr std::uint16_t kTextYes = 606;
 constexpr std::uint16_t kTextCanCommunicationFailed = 194;
+constexpr std::uint16_t kTextSoftwareUpgradeCompleted = 514;
+constexpr std::uint32_t kCompletionAckId = 0x156;  // a board's upgrade acknowledgement to the gateway
 
 // The prompt "INSERT USB..." stands 10 s before the question.
 constexpr int kPromptMs = 15000;
@@ -207,7 +214,27 @@ simstick::StickOptions board_images()
     return o;
 }
 
-TEST_F(UsbUpgradeTest, TheStickCarriesTheFilterBoardsAndTheSensorsImagesWholeThenTheBoardChainStarts)
+// The bytes a board's bootloader took are the image's, but for the fourth
+// byte of each word, which is never sent (the last block is padded).
+bool flashed_with(const std::vector<std::uint8_t>& got, const simstick::Bytes& image)
+{
+    if (got.size() < image.size()) return false;
+    for (std::size_t i = 0; i < image.size(); ++i)
+        if (got[i] != (boot::byte_sent(static_cast<std::uint32_t>(i)) ? image[i] : 0)) return false;
+    return true;
+}
+
+// A node's completion acknowledgements to the gateway, {image, error} in
+// the order sent (the boards' own orders interleave by timing).
+std::vector<std::pair<int, int>> acks_of(const std::vector<can_frame>& frames, std::uint8_t node_bit)
+{
+    std::vector<std::pair<int, int>> acks;
+    for (const can_frame& f : frames)
+        if (f.data[0] == node_bit) acks.emplace_back(f.data[1], f.data[2]);
+    return acks;
+}
+
+TEST_F(UsbUpgradeTest, AStickUpgradesBothBoardsTheFilterBoardAndTheSensor)
 {
     make_fryer({kBoard, 1});
     const simstick::StickContents made = insert(board_images());
@@ -224,20 +251,34 @@ TEST_F(UsbUpgradeTest, TheStickCarriesTheFilterBoardsAndTheSensorsImagesWholeThe
     ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS)) << dump(kBoard);
     tap_text(english(kTextYes));  // ALLOW 30 MINUTES ... UPDATE NOW?
 
-    // The copy to the others: the filter board's and the sensor's images
-    // arrive whole, then board 0 goes on to its own heating-control board.
+    // The copy to the others, then each board's own chain.
     ASSERT_TRUE(wait_until([&] { return fryer().filter_board()->firmware_complete(); }, WAIT_MS)) << dump(kBoard);
     EXPECT_EQ(fryer().filter_board()->firmware_image(), made.images.at(simstick::StickImage::Fib));
     ASSERT_TRUE(fryer().oqs_sensor()->wait_image(simoqs::SELECT_FIRST, WAIT_MS)) << dump(kBoard);
     EXPECT_EQ(fryer().oqs_sensor()->image(simoqs::SELECT_FIRST).bytes, made.images.at(simstick::StickImage::Oqs));
-    EXPECT_TRUE(wait_until(
-        [&] {
-            for (const ScreenText& t : screen(kBoard))
-                if (t.text.starts_with("SIB-UPGRADE IN PROGRESS")) return true;
-            return false;
-        },
-        WAIT_MS))
-        << dump(kBoard);
+    EXPECT_TRUE(wait_screen(1, english(kTextSoftwareUpgradeCompleted), WAIT_MS)) << dump(1);
+    EXPECT_TRUE(wait_screen(kBoard, english(TEXT_COMPLETION_WAIT), WAIT_MS)) << dump(kBoard);
+
+    const simstick::Bytes& ui = made.images.at(simstick::StickImage::UiX);
+    const std::string program(ui.begin() + UI_IMAGE_HEADER_SIZE, ui.end());
+    for (std::uint8_t b : {kBoard, std::uint8_t{1}}) {
+        SCOPED_TRACE(int(b));
+        EXPECT_EQ(read(b, SWUP_PROGRAM_PATH), program);
+        EXPECT_FALSE(read(b, SWUP_UPDATE_SCRIPT_PATH).empty());
+        EXPECT_FALSE(read(b, SWUP_BACKUP_SCRIPT_PATH).empty());
+        simbus::SerialPorts& line = fryer().serial_ports(b);
+        EXPECT_TRUE(flashed_with(line.heating_board(VAT_ID_RIGHT).received_image(),
+                                 made.images.at(simstick::StickImage::Sib)));
+        EXPECT_TRUE(flashed_with(line.valve_board().received_image(), made.images.at(simstick::StickImage::Vib)));
+    }
+
+    // Heating-control, valve, filter board and own program on board 0; the
+    // sensor (which board 1 watched), heating-control, valve and own
+    // program on board 1.
+    const std::vector<can_frame> acks = fryer().gateway().bus().received(kCompletionAckId);
+    using Acks = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(acks_of(acks, 1), (Acks{{2, 0}, {3, 0}, {4, 0}, {9, 0}}));
+    EXPECT_EQ(acks_of(acks, 2), (Acks{{6, 0}, {2, 0}, {3, 0}, {9, 0}}));
 }
 
 TEST_F(UsbUpgradeTest, AFilterBoardSilencedInTheMiddleOfItsImageEndsInCanCommunicationFailed)

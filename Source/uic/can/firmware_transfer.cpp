@@ -86,6 +86,7 @@ void default_errors_off()
 }
 void default_menu_origin() { gUsbMenuOperation_SetUpgradeOrigin(1); }
 void default_upgrade_flag() { upgradeFlag.store(1); }
+void default_image_taken(std::uint8_t type, std::uint32_t size) { SWUP_boardImageReceived(type, size); }
 
 constexpr FtServices kDefaults{
     UI_RequestSwUpgradeState, gSwUpgrade_SetProgress, gSwUpgrade_ShowProgress, gSwUpgrade_SetImageType,
@@ -94,6 +95,7 @@ constexpr FtServices kDefaults{
     SWUP_fumReceiveStart,     gSwUpgrade_IsBridgeDirPresent, getMenuUpgradeVatStatus, CAN_SUISwUpgradeFlagGet,
     CAN_SUINotifyMenuFlagGet, default_remote_config,  CAN_PeriodicTxStop,      default_stop_boards,
     mute_audio,               default_errors_off,     default_menu_origin,     default_upgrade_flag,
+    default_image_taken,
 };
 std::atomic<const FtServices*> g_services{&kDefaults};
 
@@ -1069,9 +1071,12 @@ QState FirmwareTransfer::sendEndAck(QEvt const* e)
     case 332:
         publishResult(endResult_ != 0 ? 1 : 0);
         FT_imageSizeSet(type_, size_);
-        // A refused image gets no all-images end from the master.
+        // A refused image gets no all-images end from the master; a whole
+        // one is what this board flashes its own boards with.
         if (endResult_ != 0)
             FT_firmwareUpdateFlagSet(0);
+        else
+            ft_svc().image_taken(type_, size_);
         return tran(&FirmwareTransfer::idle);
     }
     return super(&FirmwareTransfer::slave);

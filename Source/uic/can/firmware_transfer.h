@@ -137,6 +137,7 @@ struct FtServices {
     void (*errors_off)();                                          // ERROR_enable(.., 0)
     void (*menu_origin)();                                         // gUsbMenuOperation_SetUpgradeOrigin(1)
     void (*upgrade_flag_set)();                                    // upgradeFlag := 1
+    void (*image_taken)(std::uint8_t image_type, std::uint32_t size);  // SWUP_boardImageReceived
 };
 // nullptr: the defaults again.
 void FT_setServices(const FtServices* services);

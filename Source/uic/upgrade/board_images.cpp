@@ -301,6 +301,17 @@ bool SWUP_boardImageLoad(std::uint8_t image_type, std::span<const std::uint8_t> 
     return true;
 }
 
+bool SWUP_boardImageReceived(std::uint8_t image_type, std::uint32_t size)
+{
+    BoardImage* b = board_image(image_type);
+    if (b == nullptr || size > b->buffer.size())
+        return false;
+    const std::lock_guard lock(g_image_lock);
+    b->size.store(size);
+    b->status.store(SWUP_STATUS_VALID);
+    return true;
+}
+
 void SWUP_sibImageRead(std::uint8_t* destination, std::uint32_t offset, std::uint32_t count)
 {
     image_read(*board_image(SWUP_IMAGE_SIB), destination, offset, count);

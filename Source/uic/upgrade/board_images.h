@@ -79,6 +79,12 @@ std::uint8_t SWUP_boardImageStatusGet(std::uint8_t image_type);
 // false, nothing changed, for another kind or more bytes than its buffer.
 bool SWUP_boardImageLoad(std::uint8_t image_type, std::span<const std::uint8_t> image);
 
+// A board image another board sent into the buffer in place (the firmware
+// transfer's slave): its first size bytes become the loaded image, as a
+// load from a file would. False, nothing changed, for another kind or more
+// bytes than its buffer.
+bool SWUP_boardImageReceived(std::uint8_t image_type, std::uint32_t size);
+
 // Copy count bytes of the loaded image from offset; bytes beyond what was
 // loaded read 0.
 void SWUP_sibImageRead(std::uint8_t* destination, std::uint32_t offset, std::uint32_t count);

@@ -145,6 +145,7 @@ const FtServices kTestServices{
     [] { note("errors off"); },
     [] { note("menu origin"); },
     [] { note("upgrade flag"); },
+    [](std::uint8_t t, std::uint32_t n) { note("image taken " + std::to_string(t) + " " + std::to_string(n)); },
 };
 
 // Records the published transfer results.
@@ -451,6 +452,7 @@ TEST_F(FtTest, TheSlaveStoresAnImageByteForByteAndAnswersEveryStep)
     EXPECT_EQ(FT_imageSizeGet(10), 141u);
     EXPECT_EQ(FT_imageReadyGet(nullptr, 10), 1);
     EXPECT_EQ(FT_imageReadyGet(nullptr, 13), 0);
+    EXPECT_TRUE(logged("image taken 10 141"));
 
     // Main-table frames are dropped until the all-images end.
     CanRxFrame main;

@@ -137,6 +137,27 @@ TEST_F(BoardImagesTest, ReadOutsGiveZerosBeyondTheImage)
     EXPECT_FALSE(SWUP_boardImageLoad(SWUP_IMAGE_MENU, Bytes{1}));
 }
 
+// The slave of a firmware transfer writes the image into the buffer itself;
+// its heating-control and valve boards are flashed from the read-outs.
+TEST_F(BoardImagesTest, AnImageReceivedInPlaceIsReadOutLikeALoadedOne)
+{
+    const Bytes sent{9, 8, 7, 6, 5};
+    std::copy(sent.begin(), sent.end(), SWUP_imageBuffer(SWUP_IMAGE_SIB).begin());
+    Bytes out(6, 0xEE);
+    SWUP_sibImageRead(out.data(), 0, 6);
+    EXPECT_EQ(out, Bytes(6, 0)) << "nothing is loaded before the image is whole";
+
+    ASSERT_TRUE(SWUP_boardImageReceived(SWUP_IMAGE_SIB, 5));
+    SWUP_sibImageRead(out.data(), 0, 6);
+    EXPECT_EQ(out, (Bytes{9, 8, 7, 6, 5, 0}));
+    EXPECT_EQ(SWUP_boardImageStatusGet(SWUP_IMAGE_SIB), SWUP_STATUS_VALID);
+    EXPECT_EQ(SWUP_imageSizeGet(SWUP_IMAGE_SIB), 5U);
+
+    EXPECT_FALSE(SWUP_boardImageReceived(SWUP_IMAGE_VIB, SWUP_VIB_IMAGE_CAPACITY + 1));
+    EXPECT_FALSE(SWUP_boardImageReceived(SWUP_IMAGE_UI0, 5));
+    EXPECT_EQ(SWUP_boardImageStatusGet(SWUP_IMAGE_VIB), SWUP_STATUS_BAD);
+}
+
 TEST_F(BoardImagesTest, BuffersOfEveryKind)
 {
     const std::array<std::size_t, 14> sizes = {8 << 20, 512 << 10, 348160,  1 << 20, 512 << 10, 40960,   10240,
