@@ -85,6 +85,8 @@ const FilterServiceServices kProgram{
     .dispose_done = [](std::uint8_t v) { GUI_App_Dispose_Done(v); },
     .dispose_set_time = [](std::uint8_t v, std::uint16_t s) { GUI_App_Dispose_SetTime(v, s); },
     .drain_to_pan_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_DrainToPan_Show(v, p); },
+    .drain_to_pan_close = [](std::uint8_t v) { GUI_App_DrainToPan_Close(v); },
+    .drain_to_pan_set_time = [](std::uint8_t v, std::uint16_t t) { GUI_App_DrainToPan_SetTime(v, t); },
     .bulk_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_FillFromBulk_Show(p, v); },
     .bulk_close = [](std::uint8_t v) { GUI_App_FillFromBulk_Close(v); },
     .top_off_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_TopOff_Show(p, v); },
@@ -108,6 +110,7 @@ const FilterServiceServices kProgram{
     .previous_view_get = [](std::uint8_t v) { return Get_Previous_VATState(v); },
     .previous_view_set = [](std::uint8_t v, std::uint8_t state) { Set_Previous_VATState(v, state); },
     .switch_vat_off = [](std::uint8_t v) { GUI_App_SwitchVatOff(v); },
+    .filter_mode_enter = [](std::uint8_t v) { VAT_filterModeEnter(v); },
     .any_valve_error = [] { return GUI_App_IsAnyValveErrorSet(); },
     .sib_v_relay =
         [](std::uint8_t v, std::uint8_t on) {
@@ -122,6 +125,11 @@ const FilterServiceServices kProgram{
     .main_post = [](QEvt const* e) { FILTER_MAIN_postStatic(e); },
     .tpm_done = [] { return FILTER_MAIN_tpmDoneGet(FILTER_MAIN_getAO()); },
     .main_vat = [] { return FILTER_MAIN_vatGet(FILTER_MAIN_getAO()); },
+    .main_vat_status_at_reserve =
+        []() -> std::uint32_t {
+            const FilterMain* fm = FILTER_MAIN_getAO();
+            return fm != nullptr ? fm->vatStatusAtReserve() : 0;
+        },
     .suspended_kind = [] { return FILTER_suspendedFilterKindGet(); },
     .main_which_filter_set = [](std::uint32_t kind) { FILTER_MAIN_whichFilterSet(FILTER_MAIN_getAO(), kind); },
     .aif_stop = [] { FIB_aifStop(); },
@@ -241,13 +249,15 @@ void FilterService::stepTimeShow()
     services_->dispose_set_time(vat(), static_cast<std::uint16_t>(NVM_paramGetValue(FIB_STEP_TIMEOUT)));
 }
 
-void FilterService::stepTimeCountDown()
+std::uint16_t FILTER_stepTimeoutTick()
 {
     std::uint32_t t = NVM_paramGetValue(FIB_STEP_TIMEOUT);
     if (t != 0 && t != STEP_TIME_STOPPED)
         NVM_paramSetValue(FIB_STEP_TIMEOUT, --t);
-    stepTimeShow();
+    return static_cast<std::uint16_t>(t);
 }
+
+void FilterService::stepTimeCountDown() { services_->dispose_set_time(vat(), FILTER_stepTimeoutTick()); }
 
 void FilterService::disposeCompleted()
 {
@@ -417,7 +427,7 @@ QState FilterService::serviceIdle(QEvt const* e)
             FILTER_countFilterPromptedOf(services_->main_vat());
             if (services_->vat_status(v) != 0)
                 return tran(&FilterService::switchOffVatForDrain);
-            return tran(&FilterService::sequencePending);
+            return tran(&FilterService::drainToPan);
         case WHICH_FILTER__FVFDP:
             return tran(&FilterService::sequencePending);
         case WHICH_FILTER__FVF_BULK:
@@ -444,8 +454,8 @@ QState FilterService::serviceIdle(QEvt const* e)
     return super(&FilterService::serviceFilterTop);
 }
 
-// Sequences whose machines are not in the program yet (drain to pan, fill
-// from the drain pan): a stand-in that waits for a reset, a board error or a
+// Sequences whose machines are not in the program yet (the fill from the
+// drain pan): a stand-in that waits for a reset, a board error or a
 // system configuration, as the main machine's own pending state does.
 QState FilterService::sequencePending(QEvt const* e)
 {
@@ -470,7 +480,7 @@ QState FilterService::switchOffVatForDrain(QEvt const* e)
     case FILTER_SERVICE_TIMEOUT_SIG:
         if (services_->vat_status(vat()) != 0)
             return handled();
-        return tran(&FilterService::sequencePending);
+        return tran(&FilterService::drainToPan);
     }
     return super(&FilterService::serviceFilterTop);
 }
@@ -510,6 +520,257 @@ QState FilterService::disposePending(QEvt const* e)
         return handled();
     }
     return super(&FilterService::disposeAndRotate);
+}
+
+// ---- drain to pan ---------------------------------------------------------------------------------
+// The vat is off; the board drains it into the pan and the main machine's
+// oil-in-pan sequence takes it over (no 705 at the normal end).
+
+namespace {
+constexpr std::uint8_t REQ_DRAIN_TO_PAN = 6;
+constexpr std::int16_t PAN_COUNTDOWN_SECONDS = 10;
+constexpr std::array<QSignal, 2> kDrainSubscriptions{FIB_DRAINING_SIG, FIB_START_FILTER_SIG};
+constexpr std::array<QSignal, 2> kBoardAnswerSubscriptions{FIB_REQUEST_ACCEPTED_SIG, FIB_REQUEST_REFUSED_SIG};
+}  // namespace
+
+void FilterService::drainGiveBack()
+{
+    viewRestore(vat());
+    setPointRestore(vat());
+}
+
+QState FilterService::drainToPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->filter_mode_enter(vat());
+        viewSave(vat(), VIEW_DRAIN_TO_PAN);
+        setPointSave(vat());
+        for (QSignal s : kDrainSubscriptions)
+            subscribe(s);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kDrainSubscriptions)
+            unsubscribe(s);
+        timeEvt_.disarm();
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::drainConfirm);
+    case FIB_DRAINING_SIG:
+        panExpected.store(PAN_CONSUMED);
+        return tran(&FilterService::draining);
+    case FIB_START_FILTER_SIG:
+        return tran(&FilterService::drainStartPrompt);
+    case FIB_DISPOSE_VALVE_OPEN_SIG:
+        return tran(&FilterService::drain_dispose_valve_checkDTP);
+    case FIB_INSERT_PAN_SIG:
+        return tran(&FilterService::panRemovedDTP);
+    case FIB_WAND_HOSE_CLOSE_SIG:
+        return tran(&FilterService::WandHoseCloseDTP);
+    }
+    return super(&FilterService::serviceFilterTop);
+}
+
+QState FilterService::drainConfirm(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(0);
+        for (QSignal s : kBoardAnswerSubscriptions)
+            subscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kBoardAnswerSubscriptions)
+            unsubscribe(s);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        FILTER_countFilterConfirmedOf(services_->main_vat());
+        CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_START, 0, v);
+        return tran(&FilterService::drainRequested);
+    case UI_BUTTON_CANCEL:
+        CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_STOP, 0, v);
+        services_->drain_to_pan_close(v);
+        if (services_->main_vat_status_at_reserve() == 0)
+            services_->view_state_set(v, 0);
+        setPointRestore(v);
+        return tran(&FilterService::drainCancelWait);
+    case FIB_REQUEST_REFUSED_SIG:
+        endPost();
+        drainGiveBack();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+// After a cancel the buttons wait for the board's answer.
+QState FilterService::drainCancelWait(QEvt const* e)
+{
+    switch (e->sig) {
+    case UI_BUTTON_CONFIRM:
+    case UI_BUTTON_CANCEL:
+        return handled();
+    }
+    return super(&FilterService::drainConfirm);
+}
+
+QState FilterService::drainRequested(QEvt const* e)
+{
+    (void)e;
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::drainStartPrompt(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(10);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return tran(&FilterService::drainRunning);
+    case UI_BUTTON_CANCEL:
+        CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_STOP, 0, v);
+        services_->drain_to_pan_close(v);
+        if (services_->main_vat_status_at_reserve() == 0)
+            services_->view_state_set(v, 0);
+        setPointRestore(v);
+        endPost();
+        drainGiveBack();
+        holdAnswer(ANSWER_CANCEL);
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::drainRunning(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        const std::uint8_t v = vat();
+        panExpected.store(PAN_CONSUMED);
+        services_->sib_v_relay(v, 1);
+        services_->sib_set_point(v, 0);
+        services_->sib_blower(v, 1);
+        return handled();
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::draining(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(5);
+        services_->drain_to_pan_set_time(vat(), static_cast<std::uint16_t>(NVM_paramGetValue(FIB_STEP_TIMEOUT)));
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        subscribe(TICK_1S_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        services_->drain_to_pan_set_time(vat(), FILTER_stepTimeoutTick());
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::vatEmptyConfirm);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::vatEmptyConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(6);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        services_->sib_v_relay(vat(), 0);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&FilterService::panCountdown);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+// Ten seconds with the alert tune; then the confirmation goes to the board
+// by itself.
+QState FilterService::panCountdown(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        countdown_ = PAN_COUNTDOWN_SECONDS;
+        subscribe(TICK_1S_SIG);
+        drainShow(12);
+        services_->tune(TUNE_DISPOSE_ALERT, 1);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        services_->tune(TUNE_DISPOSE_ALERT, 0);
+        return handled();
+    case TICK_1S_SIG:
+        if (--countdown_ == 0) {
+            holdAnswer(ANSWER_CONFIRM);
+            return tran(&FilterService::waitValveClose);
+        }
+        break;
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::waitValveClose(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(7);
+        subscribe(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG);
+        return handled();
+    case FIB_OIL_IN_PAN_VALVES_CLOSED_SIG:
+        // The main machine takes its vat from the current vat on 681.
+        FILTER_currentVat.store(v);
+        services_->trigger_mode(0);
+        handoff_.sig = FILTER_SERVICE_OIL_IN_PAN_SIG;
+        handoff_.kind = requestType_;
+        services_->main_post(&handoff_);
+        drainGiveBack();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::WandHoseCloseDTP(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        drainShow(13);
+        return handled();
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::drain_dispose_valve_checkDTP(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        drainShow(4);
+        return handled();
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::panRemovedDTP(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        drainShow(2);
+        return handled();
+    }
+    return super(&FilterService::drainToPan);
 }
 
 // ---- disposal with the disposal unit ------------------------------------------------------------

@@ -6,9 +6,10 @@
 // and gives the vat back with FILTER_END_SIG (705). Built here: the frame
 // (idle dispatch, the switch-off before a drain, the disposal container and
 // its shared steps), the disposal with the disposal unit, the disposal to the
-// bulk tank, the fill from bulk and the manual top-off. Drain to pan, fill
-// from the drain pan, the wand disposals and the oil rotation wait in
-// `sequencePending` until their machines join.
+// bulk tank, the fill from bulk, the manual top-off and the drain to pan
+// (which hands the vat to the main machine's oil-in-pan sequence). The fill
+// from the drain pan waits in `sequencePending`, the wand disposals and the
+// oil rotation in `disposePending`, until their machines join.
 //
 // What the machine calls outside goes through FilterServiceServices (program
 // defaults call the owners by name; tests replace them).
@@ -50,6 +51,8 @@ struct FilterServiceServices {
     void (*dispose_done)(std::uint8_t vat);
     void (*dispose_set_time)(std::uint8_t vat, std::uint16_t seconds);
     void (*drain_to_pan_show)(std::uint8_t vat, std::uint8_t prompt);
+    void (*drain_to_pan_close)(std::uint8_t vat);
+    void (*drain_to_pan_set_time)(std::uint8_t vat, std::uint16_t seconds);
     void (*bulk_show)(std::uint8_t vat, std::uint8_t prompt);
     void (*bulk_close)(std::uint8_t vat);
     void (*top_off_show)(std::uint8_t vat, std::uint8_t prompt);
@@ -66,6 +69,7 @@ struct FilterServiceServices {
     std::uint8_t (*previous_view_get)(std::uint8_t vat);
     void (*previous_view_set)(std::uint8_t vat, std::uint8_t state);
     void (*switch_vat_off)(std::uint8_t vat);
+    void (*filter_mode_enter)(std::uint8_t vat);  // the VAT machine told the vat is in a service
     std::uint8_t (*any_valve_error)();
     // Its heating board and the valve board.
     void (*sib_v_relay)(std::uint8_t vat, std::uint8_t on);
@@ -76,6 +80,7 @@ struct FilterServiceServices {
     void (*main_post)(QEvt const* e);
     std::uint8_t (*tpm_done)();
     std::uint8_t (*main_vat)();
+    std::uint32_t (*main_vat_status_at_reserve)();  // the vat manager's state when the board was reserved
     std::uint32_t (*suspended_kind)();  // the filtration an oil-quality disposal interrupted
     void (*main_which_filter_set)(std::uint32_t kind);
     void (*aif_stop)();
@@ -120,6 +125,20 @@ private:
     QState disposeAndRotate(QEvt const* e);
     QState waitForDisposeExit(QEvt const* e);
     QState disposePending(QEvt const* e);
+    // Drain to pan.
+    QState drainToPan(QEvt const* e);
+    QState drainConfirm(QEvt const* e);
+    QState drainCancelWait(QEvt const* e);
+    QState drainRequested(QEvt const* e);
+    QState drainStartPrompt(QEvt const* e);
+    QState drainRunning(QEvt const* e);
+    QState draining(QEvt const* e);
+    QState vatEmptyConfirm(QEvt const* e);
+    QState panCountdown(QEvt const* e);
+    QState waitValveClose(QEvt const* e);
+    QState WandHoseCloseDTP(QEvt const* e);
+    QState drain_dispose_valve_checkDTP(QEvt const* e);
+    QState panRemovedDTP(QEvt const* e);
     // Disposal with the disposal unit.
     QState disposeUnit(QEvt const* e);
     QState sduDisposeConfirm(QEvt const* e);
@@ -195,6 +214,9 @@ private:
     std::int64_t nowSeconds() const;
 
     void show(std::uint8_t prompt) { services_->dispose_show(vat(), prompt); }
+    void drainShow(std::uint8_t prompt) { services_->drain_to_pan_show(vat(), prompt); }
+    // The drain ended by the operator or the board: view and set point back.
+    void drainGiveBack();
     void bulkShow(std::uint8_t prompt) { services_->bulk_show(vat(), prompt); }
     void topOffShow(std::uint8_t prompt) { services_->top_off_show(vat(), prompt); }
     void endPost();
@@ -215,7 +237,14 @@ private:
     std::int64_t pumpStop_ = 0;
     // The hold button was released before the board reported filling.
     std::uint8_t holdReleased_ = 0;
+    // The hand-off to the main machine (681 / 682 with the request kind).
+    FilterKindEvt handoff_{};
 };
+
+// The board step's time-out, once a second: FIB_STEP_TIMEOUT decremented
+// and written back unless it is 0 (ended) or 32767 (nothing to count);
+// returns the value to show.
+std::uint16_t FILTER_stepTimeoutTick();
 
 // The machine; nullptr while it does not exist.
 QActive* FILTER_SERVICE_getAO();

@@ -47,6 +47,7 @@ struct World {
     std::uint8_t tpm_done = 0;
     std::uint8_t main_vat = 1;
     std::uint32_t suspended = 0;
+    std::uint32_t status_at_reserve = 0;
     RtcTimeDate now{0, 0, 12, 14, 3, 24, 5};
     std::vector<std::string> log;
 };
@@ -63,6 +64,10 @@ FilterServiceServices test_services()
     s.dispose_done = [](std::uint8_t v) { note("dispose done " + n(v)); };
     s.dispose_set_time = [](std::uint8_t, std::uint16_t t) { note("time " + n(t)); };
     s.drain_to_pan_show = [](std::uint8_t v, std::uint8_t p) { note("drain panel " + n(v) + " " + n(p)); };
+    s.drain_to_pan_close = [](std::uint8_t v) { note("drain closed " + n(v)); };
+    s.drain_to_pan_set_time = [](std::uint8_t, std::uint16_t t) { note("drain time " + n(t)); };
+    s.filter_mode_enter = [](std::uint8_t v) { note("filter mode " + n(v)); };
+    s.main_vat_status_at_reserve = [] { return g.status_at_reserve; };
     s.bulk_show = [](std::uint8_t v, std::uint8_t p) { note("bulk " + n(v) + " " + n(p)); };
     s.bulk_close = [](std::uint8_t v) { note("bulk closed " + n(v)); };
     s.top_off_show = [](std::uint8_t v, std::uint8_t p) { note("top-off " + n(v) + " " + n(p)); };
@@ -257,6 +262,173 @@ TEST_F(FilterServiceTest, ADrainRequestForAHeatingVatWaitsForTheVatToBeOffAndSav
     EXPECT_EQ(g.previous[1], 4);
     EXPECT_EQ(NVM_dailyStatsGetValue(7), 1u);
     EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+}
+
+// ---- drain to pan ---------------------------------------------------------------------------------
+
+// One step of a walk through a service: the input, what the panel and the
+// vat see, the frames to the board ("kind action" requests, "answer n")
+// and whether the machine is idle after it.
+struct Step {
+    std::string input;
+    std::vector<std::string> shown;
+    std::vector<std::string> frames;
+    bool idle;
+};
+
+class DrainToPanTest : public FilterServiceTest {
+protected:
+    void give(const std::string& input)
+    {
+        if (input == "confirm")
+            confirm();
+        else if (input == "cancel")
+            cancel();
+        else if (input == "tick")
+            publish(TICK_1S_SIG);
+        else if (input == "request")
+            request(WHICH_FILTER__DTP);
+        else
+            publish(static_cast<QSignal>(std::stoul(input)));
+    }
+    std::vector<std::string> frames() const
+    {
+        std::vector<std::string> out = requests();
+        for (const std::string& a : answers())
+            out.push_back("answer " + a);
+        return out;
+    }
+    void walk(const std::vector<Step>& steps)
+    {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.input);
+            clear();
+            give(s.input);
+            for (const std::string& line : s.shown)
+                EXPECT_TRUE(logged(line)) << line;
+            EXPECT_EQ(frames(), s.frames);
+            EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), s.idle ? 1 : 0);
+        }
+    }
+};
+
+std::string sig(QSignal s) { return std::to_string(s); }
+
+// The whole run: the heating vat switched off first, the board's steps, the
+// operator's answers, the pan count-down confirming by itself with its tune,
+// and the hand-off to the oil-in-pan sequence with no 705.
+TEST_F(DrainToPanTest, ANormalRunFromAHeatingVatHandsTheVatToOilInPan)
+{
+    g.vat_status[1] = 3;
+    g.view[1] = 2;
+    g.main_vat = 1;
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 3);
+    walk({{"request", {"vat off 1"}, {}, false}});
+    EXPECT_FALSE(logged("drain panel 1 0"));
+    g.vat_status[1] = 0;
+    clear();
+    fw.tick(100);
+    EXPECT_TRUE(logged("filter mode 1"));
+    EXPECT_TRUE(logged("view 1 10"));
+    EXPECT_TRUE(logged("drain panel 1 0"));
+    EXPECT_TRUE(logged("sib set point 1 0"));  // the vat was on: heating board to 0
+    walk({
+        {"confirm", {}, {"6 1"}, false},
+        {sig(FIB_START_FILTER_SIG), {"drain panel 1 10"}, {}, false},
+        {"confirm", {"v relay 1 1", "sib set point 1 0", "blower 1 1"}, {"answer 1"}, false},
+        {sig(FIB_DRAINING_SIG), {"drain panel 1 5", "drain time 3"}, {}, false},
+        {"tick", {"drain time 2"}, {}, false},
+        {sig(FIB_INSERT_PAN_SIG), {"drain panel 1 2"}, {}, false},
+        {sig(FIB_DRAINING_SIG), {"drain panel 1 5"}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"drain panel 1 6"}, {}, false},
+        {"confirm", {"v relay 1 0", "drain panel 1 12", "tune 2 1"}, {}, false},
+    });
+    EXPECT_EQ(NVM_dailyStatsGetValue(9), 1u);
+    for (int i = 0; i < 9; ++i)
+        publish(TICK_1S_SIG);
+    EXPECT_TRUE(answers().empty());
+    walk({
+        {"tick", {"tune 2 0", "drain panel 1 7"}, {"answer 1"}, false},
+        {sig(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG), {"trigger 0", "main 681", "view 1 2"}, {}, true},
+    });
+    EXPECT_FALSE(logged("main 705"));
+    EXPECT_EQ(FILTER_currentVat.load(), 1);
+}
+
+// The board step's time-out each second: counted down to 0 and kept there;
+// 32767 shown unchanged.
+TEST_F(DrainToPanTest, TheDrainCountDownStopsAtZeroAndLeaves32767Alone)
+{
+    struct Case {
+        std::uint32_t start;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {2, {"drain time 2", "drain time 1", "drain time 0", "drain time 0"}},
+        {32767, {"drain time 32767", "drain time 32767", "drain time 32767", "drain time 32767"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        publish(FIB_RESET_ANSWER_2_SIG);
+        NVM_paramSetValue(FIB_STEP_TIMEOUT, c.start);
+        request(WHICH_FILTER__DTP);
+        clear();
+        publish(FIB_DRAINING_SIG);
+        for (int i = 0; i < 3; ++i)
+            publish(TICK_1S_SIG);
+        std::vector<std::string> times;
+        for (const std::string& line : g.log)
+            if (line.starts_with("drain time"))
+                times.push_back(line);
+        EXPECT_EQ(times, c.shown);
+    }
+}
+
+// The refusal and the two cancels.
+TEST_F(DrainToPanTest, RefusalAndTheTwoCancels)
+{
+    g.view[1] = 4;
+    // Refused while the question is shown: 705, the view back.
+    walk({
+        {"request", {"drain panel 1 0", "view 1 10"}, {}, false},
+        {sig(FIB_REQUEST_REFUSED_SIG), {"main 705", "view 1 4"}, {}, true},
+    });
+    // Cancel at the question: the stop, the panel closed, view 0 for a vat
+    // that was off at the reservation; more presses wait for the board.
+    walk({
+        {"request", {"drain panel 1 0"}, {}, false},
+        {"cancel", {"drain closed 1", "view 1 0"}, {"6 2"}, false},
+        {"cancel", {}, {}, false},
+        {"confirm", {}, {}, false},
+        {sig(FIB_REQUEST_REFUSED_SIG), {"main 705", "view 1 4"}, {}, true},
+    });
+    // Cancel at the start prompt: ends at once with 705 and a cancel answer.
+    g.status_at_reserve = 3;
+    walk({
+        {"request", {"drain panel 1 0"}, {}, false},
+        {"confirm", {}, {"6 1"}, false},
+        {sig(FIB_START_FILTER_SIG), {"drain panel 1 10"}, {}, false},
+        {"cancel", {"drain closed 1", "main 705", "view 1 4"}, {"6 2", "answer 2"}, true},
+    });
+    EXPECT_FALSE(logged("view 1 0"));
+}
+
+// The board's prompt-only steps during the drain.
+TEST_F(DrainToPanTest, TheBoardsPromptOnlySteps)
+{
+    request(WHICH_FILTER__DTP);
+    const std::pair<QSignal, const char*> cases[] = {
+        {FIB_WAND_HOSE_CLOSE_SIG, "drain panel 1 13"},
+        {FIB_DISPOSE_VALVE_OPEN_SIG, "drain panel 1 4"},
+        {FIB_INSERT_PAN_SIG, "drain panel 1 2"},
+        {FIB_START_FILTER_SIG, "drain panel 1 10"},
+    };
+    for (const auto& [s, prompt] : cases) {
+        clear();
+        publish(s);
+        EXPECT_TRUE(logged(prompt)) << prompt;
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+    }
 }
 
 TEST_F(FilterServiceTest, ASecondRequestWhileAServiceRunsIsIgnoredAndTheDisposeExitOnlyEndsADisposal)
