@@ -5,6 +5,7 @@
 #include "can/can_signals.h"
 #include "control/audio_ao.h"
 #include "control/clock_ao.h"
+#include "control/error_manager.h"
 #include "control/sib_board.h"
 #include "control/vat_manager.h"
 #include "control/vat_signals.h"
@@ -18,6 +19,7 @@
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
+#include "ui/app_flags.h"
 #include "ui/gui_app.h"
 #include "ui/gui_app_filtration.h"
 #include "ui/gui_app_valves.h"
@@ -87,6 +89,10 @@ const FilterServiceServices kProgram{
     .drain_to_pan_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_DrainToPan_Show(v, p); },
     .drain_to_pan_close = [](std::uint8_t v) { GUI_App_DrainToPan_Close(v); },
     .drain_to_pan_set_time = [](std::uint8_t v, std::uint16_t t) { GUI_App_DrainToPan_SetTime(v, t); },
+    .fill_from_pan_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_FillFromPan_Show(p, v); },
+    .fill_from_pan_close = [](std::uint8_t v) { GUI_App_FillFromPan_Close(v); },
+    .fill_from_pan_set_time = [](std::uint8_t v, std::uint16_t t) { GUI_App_FillFromPan_SetTime(v, t); },
+    .maint_filter_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_MaintFilter_Show(v, p); },
     .bulk_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_FillFromBulk_Show(p, v); },
     .bulk_close = [](std::uint8_t v) { GUI_App_FillFromBulk_Close(v); },
     .top_off_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_TopOff_Show(p, v); },
@@ -133,6 +139,8 @@ const FilterServiceServices kProgram{
     .suspended_kind = [] { return FILTER_suspendedFilterKindGet(); },
     .main_which_filter_set = [](std::uint32_t kind) { FILTER_MAIN_whichFilterSet(FILTER_MAIN_getAO(), kind); },
     .aif_stop = [] { FIB_aifStop(); },
+    .e41_update = [](std::uint8_t s, std::uint8_t k, std::uint8_t v) { GUI_APP_NVM_Update_E41_Error_Flag(s, k, v); },
+    .error_set = [](std::uint32_t id, std::uint32_t kind) { ERROR_set(ERROR_getAO(), id, kind); },
     .tune =
         [](std::uint32_t tune, std::uint8_t on) {
             if (on != 0)
@@ -429,7 +437,7 @@ QState FilterService::serviceIdle(QEvt const* e)
                 return tran(&FilterService::switchOffVatForDrain);
             return tran(&FilterService::drainToPan);
         case WHICH_FILTER__FVFDP:
-            return tran(&FilterService::sequencePending);
+            return tran(&FilterService::fillVatFromDrainPan);
         case WHICH_FILTER__FVF_BULK:
             services_->trigger_mode(1);
             return tran(&FilterService::fillVatFromBulk);
@@ -532,6 +540,16 @@ constexpr std::int16_t PAN_COUNTDOWN_SECONDS = 10;
 constexpr std::array<QSignal, 2> kDrainSubscriptions{FIB_DRAINING_SIG, FIB_START_FILTER_SIG};
 constexpr std::array<QSignal, 2> kBoardAnswerSubscriptions{FIB_REQUEST_ACCEPTED_SIG, FIB_REQUEST_REFUSED_SIG};
 }  // namespace
+
+// The main machine takes its vat from the current vat on 681 and 682.
+void FilterService::handOff(QSignal sig)
+{
+    FILTER_currentVat.store(vat());
+    services_->trigger_mode(0);
+    handoff_.sig = sig;
+    handoff_.kind = requestType_;
+    services_->main_post(&handoff_);
+}
 
 void FilterService::drainGiveBack()
 {
@@ -724,7 +742,6 @@ QState FilterService::panCountdown(QEvt const* e)
 
 QState FilterService::waitValveClose(QEvt const* e)
 {
-    const std::uint8_t v = vat();
     switch (e->sig) {
     case QSIG_ENTRY:
         drainShow(7);
@@ -734,12 +751,7 @@ QState FilterService::waitValveClose(QEvt const* e)
         unsubscribe(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG);
         return handled();
     case FIB_OIL_IN_PAN_VALVES_CLOSED_SIG:
-        // The main machine takes its vat from the current vat on 681.
-        FILTER_currentVat.store(v);
-        services_->trigger_mode(0);
-        handoff_.sig = FILTER_SERVICE_OIL_IN_PAN_SIG;
-        handoff_.kind = requestType_;
-        services_->main_post(&handoff_);
+        handOff(FILTER_SERVICE_OIL_IN_PAN_SIG);
         drainGiveBack();
         return tran(&FilterService::serviceIdle);
     }
@@ -771,6 +783,233 @@ QState FilterService::panRemovedDTP(QEvt const* e)
         return handled();
     }
     return super(&FilterService::drainToPan);
+}
+
+// ---- fill from the drain pan ----------------------------------------------------------------------
+// The board pumps the pan's oil back into the vat; it ends the service with
+// its filter-complete status.
+
+namespace {
+constexpr std::uint8_t REQ_FILL_FROM_PAN = 7;
+constexpr std::array<QSignal, 7> kFillFromPanSubscriptions{
+    FIB_FILLING_SIG, FIB_DISPOSE_VALVE_CLOSED_SIG, FIB_FILTER_COMPLETE_SIG, FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG,
+    FIB_PUMP_NOT_FILLING_SIG, FIB_RETURN_VALVE_CLOSING_SIG, FIB_BUTTON_REQUEST_SIG};
+}  // namespace
+
+QState FilterService::fillVatFromDrainPan(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->view_state_set(v, VIEW_FILL_FROM_PAN);
+        for (QSignal s : kFillFromPanSubscriptions)
+            subscribe(s);
+        if (services_->vat_state(v) != 0)
+            services_->sib_set_point(v, 0);
+        FILTER_MAIN_fillTimerReload().store(1);
+        return handled();
+    case QSIG_EXIT:
+        vatBack(v, 0, true);
+        for (QSignal s : kFillFromPanSubscriptions)
+            unsubscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::fillPanCheck);
+    case FIB_FILLING_SIG:
+        return tran(&FilterService::fillFromPanFilling);
+    case FIB_FILTER_COMPLETE_SIG:
+        services_->fill_from_pan_close(v);
+        endPost();
+        return tran(&FilterService::serviceIdle);
+    case FIB_DISPOSE_VALVE_OPEN_SIG:
+        return tran(&FilterService::fillDrainValveCheck);
+    case FIB_DISPOSE_VALVE_CLOSED_SIG:
+        return tran(&FilterService::fillFilterPanCheck);
+    case FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG:
+        handOff(FILTER_SERVICE_PAD_CHANGE_SIG);
+        return tran(&FilterService::serviceIdle);
+    case FIB_PUMP_NOT_FILLING_SIG:
+        services_->e41_update(0, 2, v);
+        services_->error_set(SYSTEM_ERROR_E41, 0);
+        services_->fill_from_pan_close(v);
+        endPost();
+        return tran(&FilterService::serviceIdle);
+    case FIB_WAND_HOSE_OPEN_SIG:
+        return tran(&FilterService::fillDisposeValveCheck1);
+    case FIB_WAND_HOSE_CLOSE_SIG:
+        return tran(&FilterService::fillDisposeValveCheck2);
+    case FIB_RETURN_VALVE_CLOSING_SIG:
+        return tran(&FilterService::fillReturnValveClosing);
+    }
+    return super(&FilterService::serviceFilterTop);
+}
+
+// The pan must be in place; its prompt is shown once per wait.
+QState FilterService::fillPanCheck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        promptPending_ = 1;
+        timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        switch (NVM_paramGetValue(FILTER_PAN_SWITCH)) {
+        case 0:
+            promptPending_ = 1;
+            return tran(&FilterService::fillConfirm);
+        case PAN_OUT:
+            if (promptPending_ != 0) {
+                fillShow(1);
+                promptPending_ = 0;
+            }
+            return handled();
+        default:
+            break;
+        }
+        break;
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillConfirm(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fillShow(0);
+        for (QSignal s : kBoardAnswerSubscriptions)
+            subscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kBoardAnswerSubscriptions)
+            unsubscribe(s);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(REQ_FILL_FROM_PAN, ACTION_START, 0, v);
+        return tran(&FilterService::fillConfirmWait);
+    case UI_BUTTON_CANCEL:
+        CAN_Send_FILTER_REQ_Cmd(REQ_FILL_FROM_PAN, ACTION_STOP, 0, v);
+        services_->fill_from_pan_close(v);
+        return tran(&FilterService::fillConfirmWait);
+    case FIB_REQUEST_ACCEPTED_SIG:
+        return tran(&FilterService::fillAccepted);
+    case FIB_REQUEST_REFUSED_SIG:
+        endPost();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillConfirmWait(QEvt const* e)
+{
+    switch (e->sig) {
+    case UI_BUTTON_CONFIRM:
+    case UI_BUTTON_CANCEL:
+        return handled();
+    }
+    return super(&FilterService::fillConfirm);
+}
+
+QState FilterService::fillAccepted(QEvt const* e)
+{
+    (void)e;
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillFromPanFilling(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fillShow(2);
+        subscribe(TICK_1S_SIG);
+        services_->fill_from_pan_set_time(v, STEP_TIME_STOPPED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        FILTER_MAIN_fillTimerReload().store(1);
+        return handled();
+    case TICK_1S_SIG: {
+        const FillTick t = FILTER_fillCountDown(FILTER_MAIN_fillTimerReload(), fillSeconds_);
+        if (t.stop)
+            CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE_END, ACTION_STOP, 0, v);
+        services_->fill_from_pan_set_time(v, t.shown);
+        return handled();
+    }
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::vatFullConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fillShow(3);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillReturnValveClosing(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fillShow(13);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::vatFullConfirm);
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillDrainValveCheck(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        fillShow(9);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillFilterPanCheck(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        fillShow(8);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillDisposeValveCheck1(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        services_->maint_filter_show(vat(), 45);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillDisposeValveCheck2(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        services_->maint_filter_show(vat(), 46);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
 }
 
 // ---- disposal with the disposal unit ------------------------------------------------------------

@@ -6,10 +6,10 @@
 // and gives the vat back with FILTER_END_SIG (705). Built here: the frame
 // (idle dispatch, the switch-off before a drain, the disposal container and
 // its shared steps), the disposal with the disposal unit, the disposal to the
-// bulk tank, the fill from bulk, the manual top-off and the drain to pan
-// (which hands the vat to the main machine's oil-in-pan sequence). The fill
-// from the drain pan waits in `sequencePending`, the wand disposals and the
-// oil rotation in `disposePending`, until their machines join.
+// bulk tank, the fill from bulk, the manual top-off, the drain to pan (which
+// hands the vat to the main machine's oil-in-pan sequence) and the fill from
+// the drain pan. The wand disposals and the oil rotation wait in
+// `disposePending` until their machines join.
 //
 // What the machine calls outside goes through FilterServiceServices (program
 // defaults call the owners by name; tests replace them).
@@ -30,6 +30,7 @@ inline constexpr QSignal FIB_STOP_FILLING_SIG = 282;      // status 7
 inline constexpr QSignal FIB_PRESS_AND_HOLD_SIG = 293;    // status 41
 inline constexpr QSignal FIB_STATUS_58_SIG = 294;         // status 58
 inline constexpr QSignal FIB_DISPOSE_FINISHED_SIG = 401;  // status 73
+inline constexpr QSignal FIB_RETURN_VALVE_CLOSING_SIG = 411;  // status 83
 inline constexpr QSignal FILTER_SERVICE_TIMEOUT_SIG = 316;
 inline constexpr QSignal FILTER_SERVICE_IDLE_REQ_SIG = 840;
 inline constexpr QSignal TRIG_ROTATE_OIL_SIG = 841;
@@ -53,6 +54,10 @@ struct FilterServiceServices {
     void (*drain_to_pan_show)(std::uint8_t vat, std::uint8_t prompt);
     void (*drain_to_pan_close)(std::uint8_t vat);
     void (*drain_to_pan_set_time)(std::uint8_t vat, std::uint16_t seconds);
+    void (*fill_from_pan_show)(std::uint8_t vat, std::uint8_t prompt);
+    void (*fill_from_pan_close)(std::uint8_t vat);
+    void (*fill_from_pan_set_time)(std::uint8_t vat, std::uint16_t seconds);
+    void (*maint_filter_show)(std::uint8_t vat, std::uint8_t prompt);
     void (*bulk_show)(std::uint8_t vat, std::uint8_t prompt);
     void (*bulk_close)(std::uint8_t vat);
     void (*top_off_show)(std::uint8_t vat, std::uint8_t prompt);
@@ -84,6 +89,9 @@ struct FilterServiceServices {
     std::uint32_t (*suspended_kind)();  // the filtration an oil-quality disposal interrupted
     void (*main_which_filter_set)(std::uint32_t kind);
     void (*aif_stop)();
+    // The E41 record and the error manager (pump not filling).
+    void (*e41_update)(std::uint8_t state, std::uint8_t kind, std::uint8_t vat);
+    void (*error_set)(std::uint32_t id, std::uint32_t kind);
     // Audio, the clock, the oil-life bookkeeping.
     void (*tune)(std::uint32_t tune, std::uint8_t on);
     void (*clock_now)(RtcTimeDate* out);
@@ -139,6 +147,19 @@ private:
     QState WandHoseCloseDTP(QEvt const* e);
     QState drain_dispose_valve_checkDTP(QEvt const* e);
     QState panRemovedDTP(QEvt const* e);
+    // Fill from the drain pan.
+    QState fillVatFromDrainPan(QEvt const* e);
+    QState fillPanCheck(QEvt const* e);
+    QState fillConfirm(QEvt const* e);
+    QState fillConfirmWait(QEvt const* e);
+    QState fillAccepted(QEvt const* e);
+    QState fillFromPanFilling(QEvt const* e);
+    QState vatFullConfirm(QEvt const* e);
+    QState fillReturnValveClosing(QEvt const* e);
+    QState fillDrainValveCheck(QEvt const* e);
+    QState fillFilterPanCheck(QEvt const* e);
+    QState fillDisposeValveCheck1(QEvt const* e);
+    QState fillDisposeValveCheck2(QEvt const* e);
     // Disposal with the disposal unit.
     QState disposeUnit(QEvt const* e);
     QState sduDisposeConfirm(QEvt const* e);
@@ -215,6 +236,9 @@ private:
 
     void show(std::uint8_t prompt) { services_->dispose_show(vat(), prompt); }
     void drainShow(std::uint8_t prompt) { services_->drain_to_pan_show(vat(), prompt); }
+    void fillShow(std::uint8_t prompt) { services_->fill_from_pan_show(vat(), prompt); }
+    // The main machine takes the vat over (681 oil in pan, 682 pad change).
+    void handOff(QSignal sig);
     // The drain ended by the operator or the board: view and set point back.
     void drainGiveBack();
     void bulkShow(std::uint8_t prompt) { services_->bulk_show(vat(), prompt); }
@@ -239,6 +263,9 @@ private:
     std::uint8_t holdReleased_ = 0;
     // The hand-off to the main machine (681 / 682 with the request kind).
     FilterKindEvt handoff_{};
+    // The fill count-down's seconds (loaded under the main machine's
+    // fill-timer reload flag).
+    std::uint16_t fillSeconds_ = 0;
 };
 
 // The board step's time-out, once a second: FIB_STEP_TIMEOUT decremented

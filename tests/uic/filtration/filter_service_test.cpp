@@ -68,6 +68,12 @@ FilterServiceServices test_services()
     s.drain_to_pan_set_time = [](std::uint8_t, std::uint16_t t) { note("drain time " + n(t)); };
     s.filter_mode_enter = [](std::uint8_t v) { note("filter mode " + n(v)); };
     s.main_vat_status_at_reserve = [] { return g.status_at_reserve; };
+    s.fill_from_pan_show = [](std::uint8_t v, std::uint8_t p) { note("fill panel " + n(v) + " " + n(p)); };
+    s.fill_from_pan_close = [](std::uint8_t v) { note("fill closed " + n(v)); };
+    s.fill_from_pan_set_time = [](std::uint8_t, std::uint16_t t) { note("fill time " + n(t)); };
+    s.maint_filter_show = [](std::uint8_t v, std::uint8_t p) { note("maint filter " + n(v) + " " + n(p)); };
+    s.e41_update = [](std::uint8_t a, std::uint8_t k, std::uint8_t v) { note("e41 " + n(a) + " " + n(k) + " " + n(v)); };
+    s.error_set = [](std::uint32_t id, std::uint32_t k) { note("error " + n(id) + " " + n(k)); };
     s.bulk_show = [](std::uint8_t v, std::uint8_t p) { note("bulk " + n(v) + " " + n(p)); };
     s.bulk_close = [](std::uint8_t v) { note("bulk closed " + n(v)); };
     s.top_off_show = [](std::uint8_t v, std::uint8_t p) { note("top-off " + n(v) + " " + n(p)); };
@@ -422,6 +428,113 @@ TEST_F(DrainToPanTest, TheBoardsPromptOnlySteps)
         {FIB_DISPOSE_VALVE_OPEN_SIG, "drain panel 1 4"},
         {FIB_INSERT_PAN_SIG, "drain panel 1 2"},
         {FIB_START_FILTER_SIG, "drain panel 1 10"},
+    };
+    for (const auto& [s, prompt] : cases) {
+        clear();
+        publish(s);
+        EXPECT_TRUE(logged(prompt)) << prompt;
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+    }
+}
+
+// ---- fill from the drain pan ----------------------------------------------------------------------
+
+class FillFromPanTest : public DrainToPanTest {
+protected:
+    void SetUp() override { NVM_paramSetValue(FILTER_PAN_SWITCH, 0); }
+    // Requested, the pan in, confirmed and accepted by the board.
+    void toAccepted()
+    {
+        request(WHICH_FILTER__FVFDP);
+        fw.tick(25);
+        confirm();
+        publish(FIB_REQUEST_ACCEPTED_SIG);
+    }
+    std::vector<std::string> times() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : g.log)
+            if (line.starts_with("fill time"))
+                out.push_back(line);
+        return out;
+    }
+};
+
+// The pan out a long time (its prompt once), the board's steps, the
+// count-down reaching 0 before the board ends (the stop each second), the
+// operator's answer and the board's end giving the vat back.
+TEST_F(FillFromPanTest, ANormalRunWithThePanOutALongTimeAndTheCountDownEndingFirst)
+{
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 2);
+    request(WHICH_FILTER__FVFDP);
+    EXPECT_TRUE(logged("view 1 11"));
+    EXPECT_TRUE(logged("sib set point 1 0"));
+    fw.tick(25 * 20);
+    EXPECT_EQ(count("fill panel 1 1"), 1u);
+    EXPECT_FALSE(logged("fill panel 1 0"));
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+    fw.tick(25);
+    EXPECT_TRUE(logged("fill panel 1 0"));
+    walk({
+        {"confirm", {}, {"7 1"}, false},
+        {"confirm", {}, {}, false},
+        {sig(FIB_REQUEST_ACCEPTED_SIG), {}, {}, false},
+        {sig(FIB_FILLING_SIG), {"fill panel 1 2", "fill time 32767"}, {}, false},
+        {"tick", {"fill time 1"}, {}, false},
+        {"tick", {"fill time 0"}, {}, false},
+        {"tick", {"fill time 0"}, {"15 2"}, false},
+        {"tick", {"fill time 0"}, {"15 2"}, false},
+        {sig(FIB_RETURN_VALVE_CLOSING_SIG), {"fill panel 1 13"}, {}, false},
+        {"tick", {}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"fill panel 1 3"}, {}, false},
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_FILTER_COMPLETE_SIG), {"fill closed 1", "main 705", "view 1 0", "vat off 1"}, {}, true},
+    });
+    EXPECT_EQ(FILTER_MAIN_fillTimerReload().load(), 1);
+}
+
+// 32767 when filling starts: no count-down shown and nothing sent; a new
+// filling step loads the count-down afresh.
+TEST_F(FillFromPanTest, NoTimeToCountAndTheReloadOnANewFillingStep)
+{
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 0x7FFF);
+    toAccepted();
+    publish(FIB_FILLING_SIG);
+    clear();
+    for (int i = 0; i < 3; ++i)
+        publish(TICK_1S_SIG);
+    EXPECT_EQ(times(), std::vector<std::string>(3, "fill time 32767"));
+    EXPECT_TRUE(requests().empty());
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 5);
+    publish(FIB_DISPOSE_VALVE_CLOSED_SIG);
+    publish(FIB_FILLING_SIG);
+    clear();
+    publish(TICK_1S_SIG);
+    EXPECT_EQ(times(), std::vector<std::string>{"fill time 4"});
+}
+
+// The board's other ends and prompt-only steps.
+TEST_F(FillFromPanTest, PadChangePumpNotFillingRefusalAndTheBoardsPrompts)
+{
+    toAccepted();
+    walk({{sig(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG), {"trigger 0", "main 682", "view 1 0"}, {}, true}});
+    EXPECT_FALSE(logged("main 705"));
+    toAccepted();
+    walk({{sig(FIB_PUMP_NOT_FILLING_SIG), {"e41 0 2 1", "error 8 0", "fill closed 1", "main 705"}, {}, true}});
+    request(WHICH_FILTER__FVFDP);
+    fw.tick(25);
+    walk({
+        {"cancel", {"fill closed 1"}, {"7 2"}, false},
+        {"cancel", {}, {}, false},
+        {sig(FIB_REQUEST_REFUSED_SIG), {"main 705"}, {}, true},
+    });
+    toAccepted();
+    const std::pair<QSignal, const char*> cases[] = {
+        {FIB_DISPOSE_VALVE_OPEN_SIG, "fill panel 1 9"},
+        {FIB_DISPOSE_VALVE_CLOSED_SIG, "fill panel 1 8"},
+        {FIB_WAND_HOSE_OPEN_SIG, "maint filter 1 45"},
+        {FIB_WAND_HOSE_CLOSE_SIG, "maint filter 1 46"},
     };
     for (const auto& [s, prompt] : cases) {
         clear();
