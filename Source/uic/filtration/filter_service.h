@@ -8,8 +8,9 @@
 // its shared steps), the disposal with the disposal unit, the disposal to the
 // bulk tank, the fill from bulk, the manual top-off, the drain to pan (which
 // hands the vat to the main machine's oil-in-pan sequence) and the fill from
-// the drain pan. The wand disposals and the oil rotation wait in
-// `disposePending` until their machines join.
+// the drain pan, the disposal with the front wand. The disposal with the
+// external wand and the oil rotation wait in `disposePending` until their
+// machines join.
 //
 // What the machine calls outside goes through FilterServiceServices (program
 // defaults call the owners by name; tests replace them).
@@ -31,6 +32,8 @@ inline constexpr QSignal FIB_PRESS_AND_HOLD_SIG = 293;    // status 41
 inline constexpr QSignal FIB_STATUS_58_SIG = 294;         // status 58
 inline constexpr QSignal FIB_DISPOSE_FINISHED_SIG = 401;  // status 73
 inline constexpr QSignal FIB_RETURN_VALVE_CLOSING_SIG = 411;  // status 83
+inline constexpr QSignal FIB_REMOVE_UNIT_SIG = 345;           // status 55
+inline constexpr QSignal FIB_DISPOSE_QUESTION_SIG = 413;      // status 85
 inline constexpr QSignal FILTER_SERVICE_TIMEOUT_SIG = 316;
 inline constexpr QSignal FILTER_SERVICE_IDLE_REQ_SIG = 840;
 inline constexpr QSignal TRIG_ROTATE_OIL_SIG = 841;
@@ -128,7 +131,6 @@ private:
     QState initial(QEvt const* e);
     QState serviceFilterTop(QEvt const* e);
     QState serviceIdle(QEvt const* e);
-    QState sequencePending(QEvt const* e);
     QState switchOffVatForDrain(QEvt const* e);
     QState disposeAndRotate(QEvt const* e);
     QState waitForDisposeExit(QEvt const* e);
@@ -147,6 +149,33 @@ private:
     QState WandHoseCloseDTP(QEvt const* e);
     QState drain_dispose_valve_checkDTP(QEvt const* e);
     QState panRemovedDTP(QEvt const* e);
+    // Disposal with the front wand.
+    QState disposeFrontWand(QEvt const* e);
+    QState frontDisposeConfirm(QEvt const* e);
+    QState RemoveFilterPanFD(QEvt const* e);
+    QState isFilterPanEmptyFD(QEvt const* e);
+    QState frontInsertPanCheck(QEvt const* e);
+    QState frontStartDispose(QEvt const* e);
+    QState frontDraining(QEvt const* e);
+    QState frontVatEmpty(QEvt const* e);
+    QState frontCleanComplete(QEvt const* e);
+    QState frontAlert(QEvt const* e);
+    QState frontPositionUnit(QEvt const* e);
+    QState frontUnitInPlace(QEvt const* e);
+    QState frontPanRemoved(QEvt const* e);
+    QState frontDisposing(QEvt const* e);
+    QState frontDisposingQuestion(QEvt const* e);
+    QState frontRemovePan(QEvt const* e);
+    QState panEmptyCheckFD(QEvt const* e);
+    QState frontOpenDisposeValve(QEvt const* e);
+    QState frontCleanFilterPan(QEvt const* e);
+    QState frontFilterPanDry(QEvt const* e);
+    QState frontInsertPan(QEvt const* e);
+    QState returnValveClosingRTI(QEvt const* e);
+    QState frontRemoveUnit(QEvt const* e);
+    QState frontManualFill(QEvt const* e);
+    QState frontCloseDisposeValve(QEvt const* e);
+    QState frontWandHoseClose(QEvt const* e);
     // Fill from the drain pan.
     QState fillVatFromDrainPan(QEvt const* e);
     QState fillPanCheck(QEvt const* e);

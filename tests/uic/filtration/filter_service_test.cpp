@@ -294,6 +294,8 @@ protected:
             publish(TICK_1S_SIG);
         else if (input == "request")
             request(WHICH_FILTER__DTP);
+        else if (input == "dispose")
+            request(WHICH_FILTER__DISPOSE);
         else
             publish(static_cast<QSignal>(std::stoul(input)));
     }
@@ -542,6 +544,103 @@ TEST_F(FillFromPanTest, PadChangePumpNotFillingRefusalAndTheBoardsPrompts)
         EXPECT_TRUE(logged(prompt)) << prompt;
         EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
     }
+}
+
+// ---- disposal with the front wand -----------------------------------------------------------------
+
+class FrontWandTest : public DrainToPanTest {
+protected:
+    void SetUp() override
+    {
+        NVM_paramSetValue(WASTE_OIL_TYPE, 2);
+        NVM_paramSetValue(OIL_SYSTEM_TYPE, 1);
+        NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+    }
+};
+
+// The whole run with the pan steps, the board's status 85 question, the
+// pan cleaning chain and the manual fill at the end.
+TEST_F(FrontWandTest, ANormalRunWithThePanCleaningAndTheManualFill)
+{
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 30);
+    walk({{"dispose", {"view 1 9", "dispose 1 32"}, {}, false}});
+    walk({{"confirm", {"dispose 1 21"}, {}, false}});
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+    fw.tick(25);
+    EXPECT_TRUE(logged("dispose 1 19"));
+    walk({{"confirm", {"dispose 1 14"}, {}, false}});
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+    clear();
+    fw.tick(25);
+    EXPECT_TRUE(logged("dispose 1 20"));
+    EXPECT_EQ(NVM_dailyStatsGetValue(9), 1u);
+    walk({
+        {"confirm", {"v relay 1 1", "sib set point 1 0", "blower 1 1", "output 9 0", "oil life reset 1"}, {"5 1"}, false},
+        {sig(FIB_DRAINING_SIG), {"countdown 1", "dispose 1 10", "time 30", "disposal recorded 1"}, {}, false},
+        {"tick", {"time 29"}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 31"}, {}, false},
+        {"cancel", {"dispose 1 10"}, {"answer 2"}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 31"}, {}, false},
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"v relay 1 0", "dispose 1 7"}, {}, false},
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_DRAIN_CLOSING_SIG), {"dispose 1 22", "tune 2 1"}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"tune 2 0", "dispose 1 25"}, {}, false},
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 4"}, {}, false},
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_DISPOSING_SIG), {"dispose 1 27"}, {}, false},
+        {sig(FIB_DISPOSE_QUESTION_SIG), {"dispose 1 45"}, {}, false},
+        {"cancel", {}, {"answer 2"}, false},
+        {sig(FIB_REMOVE_PAN_SIG), {"dispose 1 12"}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 19"}, {}, false},
+        {"confirm", {"dispose 1 29"}, {"answer 1"}, false},
+        {"confirm", {"dispose 1 30"}, {"answer 1"}, false},
+        {sig(FIB_INSERT_PAN_SIG), {"dispose 1 14"}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 28"}, {"answer 1"}, false},
+        {sig(FIB_REMOVE_UNIT_SIG), {"dispose 1 26"}, {}, false},
+        {"confirm", {"countdown 1", "dispose 1 8"}, {}, false},
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_FILTER_COMPLETE_SIG), {"dispose done 1", "main 705", "vat off 1", "view 1 0", "oil life reset 1"}, {}, true},
+    });
+}
+
+// The oil-quality form: prompt 18, straight to the start without the pan
+// steps; the pan already in; the return valve's end; the cancels.
+TEST_F(FrontWandTest, OilQualityFormReturnValveEndAndCancels)
+{
+    g.tpm_done = 1;
+    tpmDisplayPending.store(1);
+    walk({
+        {"dispose", {"dispose 1 18"}, {}, false},
+        {"confirm", {"dispose 1 20"}, {}, false},
+        {sig(FIB_STATUS_58_SIG), {"countdown 1", "dispose 1 23"}, {}, false},
+        {sig(FIB_FILTER_COMPLETE_SIG), {"dispose done 1", "main 705", "vat off 1", "view 1 0"}, {}, true},
+    });
+    EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 1u);
+    tpmDisplayPending.store(0);
+    g.tpm_done = 0;
+    // The pan already in at the insert check: no prompt 14.
+    request(WHICH_FILTER__DISPOSE);
+    confirm();
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+    fw.tick(25);
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+    clear();
+    confirm();
+    fw.tick(25);
+    EXPECT_FALSE(logged("dispose 1 14"));
+    EXPECT_TRUE(logged("dispose 1 20"));
+    // Cancel at prompt 20: back to the vat's view and 705.
+    walk({{"cancel", {"aif stop", "dispose closed 1", "main 705"}, {"5 2"}, true}});
+    // Cancel at the pan-empty question before the disposal: stop, 705.
+    g.tpm_done = 1;
+    request(WHICH_FILTER__DISPOSE);
+    confirm();
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+    fw.tick(25);
+    walk({{"cancel", {"dispose closed 1", "main 705"}, {"5 2"}, true}});
+    EXPECT_EQ(NVM_paramGetValue(281), 1u);
 }
 
 TEST_F(FilterServiceTest, ASecondRequestWhileAServiceRunsIsIgnoredAndTheDisposeExitOnlyEndsADisposal)
