@@ -281,6 +281,24 @@ Rule manual_top_off_rule(const ServiceTiming& t)
                       hold(MANUAL_TOP_OFF_RULE, t, t.hold_cycles));
 }
 
+Rule drain_to_pan_rule(const ServiceTiming& t)
+{
+    const std::string d = DRAIN_TO_PAN_RULE;
+    const Rule emptied = step(d, ANSWER_YES, {status(STATUS_OIL_IN_PAN, t.step)});
+    const Rule start = step(d, ANSWER_YES, {status(STATUS_DRAINING, t.step, t.pumping_s), prompt(t.pumping)}, {emptied});
+    return start_rule(d, REQUEST_DRAIN_TO_PAN, {status(STATUS_START_FILTER, t.step)}, {start});
+}
+
+Rule fill_from_pan_rule(const ServiceTiming& t)
+{
+    const std::string d = FILL_FROM_PAN_RULE;
+    const Rule full = step(d, ANSWER_YES, {status(STATUS_FILTER_COMPLETE, t.step)});
+    return start_rule(d, REQUEST_FILL_FROM_PAN,
+                      {status(STATUS_NONE, t.step), status(STATUS_FILLING, t.step, t.pumping_s),
+                       status(STATUS_RETURN_VALVE_CLOSING, t.pumping), prompt(t.step)},
+                      {full});
+}
+
 Rule refused_rule(const std::string& name, std::uint8_t kind, milliseconds after)
 {
     return {name, {FILTER_REQUEST_ID, {{1, kind}, {2, VALUE_START}}, 0}, {response(CONFIRM_BUSY, STATUS_NONE, 0, after)}};
@@ -377,7 +395,9 @@ std::vector<Rule> filtration_rules()
                             auto_filter_start_rule(REQUEST_AUTO, 1),
                             dispose_rule(WasteSystem::DisposalUnit),
                             fill_from_bulk_rule(),
-                            manual_top_off_rule()};
+                            manual_top_off_rule(),
+                            drain_to_pan_rule(),
+                            fill_from_pan_rule()};
     for (std::uint8_t kind : {REQUEST_MANUAL, REQUEST_COMPONENT_CHECK})
         for (std::uint8_t value : {VALUE_START, VALUE_STOP})
             rules.push_back(kind_rule(kind, value));

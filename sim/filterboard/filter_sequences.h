@@ -169,6 +169,9 @@ Sequence pump_not_filling(const AutoFilterTiming& timing = {});
 inline constexpr std::uint8_t REQUEST_DISPOSE = 5;
 inline constexpr std::uint8_t REQUEST_FILL_FROM_BULK = 8;
 inline constexpr std::uint8_t REQUEST_DISPOSE_END = 15;
+inline constexpr std::uint8_t REQUEST_DRAIN_TO_PAN = 6;
+inline constexpr std::uint8_t REQUEST_FILL_FROM_PAN = 7;
+inline constexpr std::uint8_t STATUS_RETURN_VALVE_CLOSING = 83;
 inline constexpr std::uint8_t REQUEST_MANUAL_TOP_OFF = 20;
 inline constexpr std::uint8_t ANSWER_YES = 1;
 inline constexpr std::uint8_t ANSWER_NO = 2;
@@ -184,6 +187,8 @@ inline constexpr StatusChange TANK_NOT_FULL{3, 0x08, 0x00};
 inline constexpr char DISPOSE_RULE[] = "dispose";
 inline constexpr char FILL_FROM_BULK_RULE[] = "fill from bulk";
 inline constexpr char MANUAL_TOP_OFF_RULE[] = "manual top-off";
+inline constexpr char DRAIN_TO_PAN_RULE[] = "drain to pan";
+inline constexpr char FILL_FROM_PAN_RULE[] = "fill from pan";
 
 enum class WasteSystem : std::uint8_t { DisposalUnit, BulkTank };
 // How the vat is refilled after a disposal with the disposal unit: by hand
@@ -211,6 +216,13 @@ Rule dispose_rule(WasteSystem waste, Refill refill = Refill::Manual, bool tank_f
 // for another hold, no completes.
 Rule fill_from_bulk_rule(const ServiceTiming& timing = {});
 Rule manual_top_off_rule(const ServiceTiming& timing = {});
+// Drain to pan (kind 6): acknowledged (63); the start's yes: draining, then
+// "vat empty?"; its yes (the panel's pan count-down): the valves closed with
+// the oil in the pan (30).
+Rule drain_to_pan_rule(const ServiceTiming& timing = {});
+// Fill from the drain pan (kind 7): accepted, filling, the return valve
+// closing (83), "vat full?"; its yes: filter complete.
+Rule fill_from_pan_rule(const ServiceTiming& timing = {});
 // The start of a kind refused (the kind's service rule replaced).
 Rule refused_rule(const std::string& name, std::uint8_t kind,
                   std::chrono::milliseconds after = std::chrono::milliseconds{100});

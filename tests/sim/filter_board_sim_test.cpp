@@ -455,6 +455,22 @@ TEST_F(FilterServiceDialogue, TheDisposalUnitsStepsEndWithTheFillFromBulkHeldTwi
     EXPECT_EQ(says(1), (Says{"status 11"}));
 }
 
+TEST_F(FilterServiceDialogue, DrainToPanEndsWithTheOilInThePanAndTheFillFromPanWithComplete)
+{
+    board.set_rule(simfib::drain_to_pan_rule(quick()));
+    board.set_rule(simfib::fill_from_pan_rule(quick()));
+    start(simfib::REQUEST_DRAIN_TO_PAN);
+    EXPECT_EQ(says(1), (Says{"status 63"}));
+    answer(simfib::ANSWER_YES);
+    EXPECT_EQ(says(2), (Says{"status 3", "prompt"}));  // draining, vat empty?
+    answer(simfib::ANSWER_YES);                        // the pan count-down's confirm
+    EXPECT_EQ(says(1), (Says{"status 30"}));
+    start(simfib::REQUEST_FILL_FROM_PAN);
+    EXPECT_EQ(says(4), (Says{"status 0", "status 8", "status 83", "prompt"}));
+    answer(simfib::ANSWER_YES);  // vat full
+    EXPECT_EQ(says(1), (Says{"status 11"}));
+}
+
 TEST_F(FilterServiceDialogue, TheBulkTanksStepsRaiseTheTankFullInputAndEndOnTheAnswer)
 {
     board.set_rule(simfib::dispose_rule(simfib::WasteSystem::BulkTank, simfib::Refill::Manual, true, quick()));

@@ -253,6 +253,7 @@ public:
     void tpmDoneSet(std::uint8_t v) { tpmDone_.store(v); }
     std::uint8_t vatPanelFlag(std::uint8_t vat) const { return vatPanelFlag_[vat & 1].load(); }
     std::uint32_t vatStatusAtReserve() const { return vatStatusAtReserve_; }
+    std::atomic<std::uint8_t>& fillTimerReload() { return fillTimerReload_; }
     std::uint8_t ccVat() const { return ccVat_; }
     std::uint8_t oilSensorFail() const { return oilSensorFail_; }
     bool tuneHeld(std::uint32_t tune) const { return tunes_.holds(tune); }
@@ -520,7 +521,9 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     std::uint8_t washConfirmSent_ = 0;
     std::uint8_t oilSensorFail_ = 0;
     std::uint8_t panAlertPending_ = 0;
-    std::uint8_t fillTimerReload_ = 0;
+    // Set when a fill count-down is to be loaded afresh; the filter service's
+    // fills use it from their own thread.
+    std::atomic<std::uint8_t> fillTimerReload_{0};
     std::uint8_t drainClearAsked_ = 0;
     std::uint8_t oilSensorFailLimit_ = 0;
     std::uint8_t fibStatusPollVat_ = 2;
@@ -664,7 +667,19 @@ struct DisposeTick {
     std::uint16_t shown;
     bool complete;
 };
-DisposeTick FILTER_disposeCountDown(std::uint8_t& reload, std::uint16_t& seconds);
+DisposeTick FILTER_disposeCountDown(std::atomic<std::uint8_t>& reload, std::uint16_t& seconds);
+// The fill count-down, once a second: loaded from FIB_STEP_TIMEOUT when
+// `reload` is set (cleared by the load), then counted down unless it is
+// 32767 (nothing to count); at 0 the board is asked to end the step, each
+// second it stays 0.
+struct FillTick {
+    std::uint16_t shown;
+    bool stop;
+};
+FillTick FILTER_fillCountDown(std::atomic<std::uint8_t>& reload, std::uint16_t& seconds);
+// The main machine's fill-count-down reload flag (a stand-by one while the
+// machine does not exist).
+std::atomic<std::uint8_t>& FILTER_MAIN_fillTimerReload();
 
 // ---- prompts, cancel and bookkeeping (filter_bookkeeping.cpp) -----------------------------------
 // The cancel of an automatic filtration on the machine's record.

@@ -47,10 +47,9 @@ const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
 
 std::atomic<std::uint16_t> bulkDisposeSeconds{0};
 
-DisposeTick FILTER_disposeCountDown(std::uint8_t& reload, std::uint16_t& seconds)
+DisposeTick FILTER_disposeCountDown(std::atomic<std::uint8_t>& reload, std::uint16_t& seconds)
 {
-    if (reload != 0) {
-        reload = 0;
+    if (reload.exchange(0) != 0) {
         seconds = DISPOSE_FIRST;
     } else if (seconds != 0 && seconds != NO_COUNT) {
         --seconds;
@@ -61,6 +60,24 @@ DisposeTick FILTER_disposeCountDown(std::uint8_t& reload, std::uint16_t& seconds
         t.complete = true;
     }
     return t;
+}
+
+std::atomic<std::uint8_t>& FILTER_MAIN_fillTimerReload()
+{
+    static std::atomic<std::uint8_t> standBy{0};
+    FilterMain* me = FILTER_MAIN_getAO();
+    return me != nullptr ? me->fillTimerReload() : standBy;
+}
+
+FillTick FILTER_fillCountDown(std::atomic<std::uint8_t>& reload, std::uint16_t& seconds)
+{
+    if (reload.exchange(0) != 0)
+        seconds = static_cast<std::uint16_t>(NVM_paramGetValue(FIB_STEP_TIMEOUT));
+    if (seconds == 0)
+        return {0, true};
+    if (seconds != NO_COUNT)
+        --seconds;
+    return {seconds, false};
 }
 
 QState FilterMain::oilPanToWaste(QEvt const* e)

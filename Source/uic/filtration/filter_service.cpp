@@ -5,6 +5,7 @@
 #include "can/can_signals.h"
 #include "control/audio_ao.h"
 #include "control/clock_ao.h"
+#include "control/error_manager.h"
 #include "control/sib_board.h"
 #include "control/vat_manager.h"
 #include "control/vat_signals.h"
@@ -18,6 +19,7 @@
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
+#include "ui/app_flags.h"
 #include "ui/gui_app.h"
 #include "ui/gui_app_filtration.h"
 #include "ui/gui_app_valves.h"
@@ -85,6 +87,12 @@ const FilterServiceServices kProgram{
     .dispose_done = [](std::uint8_t v) { GUI_App_Dispose_Done(v); },
     .dispose_set_time = [](std::uint8_t v, std::uint16_t s) { GUI_App_Dispose_SetTime(v, s); },
     .drain_to_pan_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_DrainToPan_Show(v, p); },
+    .drain_to_pan_close = [](std::uint8_t v) { GUI_App_DrainToPan_Close(v); },
+    .drain_to_pan_set_time = [](std::uint8_t v, std::uint16_t t) { GUI_App_DrainToPan_SetTime(v, t); },
+    .fill_from_pan_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_FillFromPan_Show(p, v); },
+    .fill_from_pan_close = [](std::uint8_t v) { GUI_App_FillFromPan_Close(v); },
+    .fill_from_pan_set_time = [](std::uint8_t v, std::uint16_t t) { GUI_App_FillFromPan_SetTime(v, t); },
+    .maint_filter_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_MaintFilter_Show(v, p); },
     .bulk_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_FillFromBulk_Show(p, v); },
     .bulk_close = [](std::uint8_t v) { GUI_App_FillFromBulk_Close(v); },
     .top_off_show = [](std::uint8_t v, std::uint8_t p) { GUI_App_TopOff_Show(p, v); },
@@ -108,6 +116,7 @@ const FilterServiceServices kProgram{
     .previous_view_get = [](std::uint8_t v) { return Get_Previous_VATState(v); },
     .previous_view_set = [](std::uint8_t v, std::uint8_t state) { Set_Previous_VATState(v, state); },
     .switch_vat_off = [](std::uint8_t v) { GUI_App_SwitchVatOff(v); },
+    .filter_mode_enter = [](std::uint8_t v) { VAT_filterModeEnter(v); },
     .any_valve_error = [] { return GUI_App_IsAnyValveErrorSet(); },
     .sib_v_relay =
         [](std::uint8_t v, std::uint8_t on) {
@@ -122,9 +131,16 @@ const FilterServiceServices kProgram{
     .main_post = [](QEvt const* e) { FILTER_MAIN_postStatic(e); },
     .tpm_done = [] { return FILTER_MAIN_tpmDoneGet(FILTER_MAIN_getAO()); },
     .main_vat = [] { return FILTER_MAIN_vatGet(FILTER_MAIN_getAO()); },
+    .main_vat_status_at_reserve =
+        []() -> std::uint32_t {
+            const FilterMain* fm = FILTER_MAIN_getAO();
+            return fm != nullptr ? fm->vatStatusAtReserve() : 0;
+        },
     .suspended_kind = [] { return FILTER_suspendedFilterKindGet(); },
     .main_which_filter_set = [](std::uint32_t kind) { FILTER_MAIN_whichFilterSet(FILTER_MAIN_getAO(), kind); },
     .aif_stop = [] { FIB_aifStop(); },
+    .e41_update = [](std::uint8_t s, std::uint8_t k, std::uint8_t v) { GUI_APP_NVM_Update_E41_Error_Flag(s, k, v); },
+    .error_set = [](std::uint32_t id, std::uint32_t kind) { ERROR_set(ERROR_getAO(), id, kind); },
     .tune =
         [](std::uint32_t tune, std::uint8_t on) {
             if (on != 0)
@@ -241,13 +257,15 @@ void FilterService::stepTimeShow()
     services_->dispose_set_time(vat(), static_cast<std::uint16_t>(NVM_paramGetValue(FIB_STEP_TIMEOUT)));
 }
 
-void FilterService::stepTimeCountDown()
+std::uint16_t FILTER_stepTimeoutTick()
 {
     std::uint32_t t = NVM_paramGetValue(FIB_STEP_TIMEOUT);
     if (t != 0 && t != STEP_TIME_STOPPED)
         NVM_paramSetValue(FIB_STEP_TIMEOUT, --t);
-    stepTimeShow();
+    return static_cast<std::uint16_t>(t);
 }
+
+void FilterService::stepTimeCountDown() { services_->dispose_set_time(vat(), FILTER_stepTimeoutTick()); }
 
 void FilterService::disposeCompleted()
 {
@@ -407,6 +425,7 @@ QState FilterService::serviceIdle(QEvt const* e)
             case 1:
                 return tran(&FilterService::disposeBulk);
             case 2:
+                return tran(&FilterService::disposeFrontWand);
             case 3:
                 return tran(&FilterService::disposePending);
             default:
@@ -417,9 +436,9 @@ QState FilterService::serviceIdle(QEvt const* e)
             FILTER_countFilterPromptedOf(services_->main_vat());
             if (services_->vat_status(v) != 0)
                 return tran(&FilterService::switchOffVatForDrain);
-            return tran(&FilterService::sequencePending);
+            return tran(&FilterService::drainToPan);
         case WHICH_FILTER__FVFDP:
-            return tran(&FilterService::sequencePending);
+            return tran(&FilterService::fillVatFromDrainPan);
         case WHICH_FILTER__FVF_BULK:
             services_->trigger_mode(1);
             return tran(&FilterService::fillVatFromBulk);
@@ -444,18 +463,6 @@ QState FilterService::serviceIdle(QEvt const* e)
     return super(&FilterService::serviceFilterTop);
 }
 
-// Sequences whose machines are not in the program yet (drain to pan, fill
-// from the drain pan): a stand-in that waits for a reset, a board error or a
-// system configuration, as the main machine's own pending state does.
-QState FilterService::sequencePending(QEvt const* e)
-{
-    if (e->sig == QSIG_ENTRY) {
-        UIC_TRACE("filter service kind %u: sequence not in the program", requestType_);
-        return handled();
-    }
-    return super(&FilterService::serviceFilterTop);
-}
-
 QState FilterService::switchOffVatForDrain(QEvt const* e)
 {
     switch (e->sig) {
@@ -470,7 +477,7 @@ QState FilterService::switchOffVatForDrain(QEvt const* e)
     case FILTER_SERVICE_TIMEOUT_SIG:
         if (services_->vat_status(vat()) != 0)
             return handled();
-        return tran(&FilterService::sequencePending);
+        return tran(&FilterService::drainToPan);
     }
     return super(&FilterService::serviceFilterTop);
 }
@@ -500,8 +507,9 @@ QState FilterService::waitForDisposeExit(QEvt const* e)
     return super(&FilterService::disposeAndRotate);
 }
 
-// The wand disposals and the rotation: a stand-in like sequencePending, inside
-// the container so that 833 also ends it.
+// The external-wand disposal and the rotation, whose machines are not in the
+// program yet: a stand-in that waits for a reset, a board error, a system
+// configuration or 833 (inside the container).
 QState FilterService::disposePending(QEvt const* e)
 {
     if (e->sig == QSIG_ENTRY) {
@@ -510,6 +518,956 @@ QState FilterService::disposePending(QEvt const* e)
         return handled();
     }
     return super(&FilterService::disposeAndRotate);
+}
+
+// ---- drain to pan ---------------------------------------------------------------------------------
+// The vat is off; the board drains it into the pan and the main machine's
+// oil-in-pan sequence takes it over (no 705 at the normal end).
+
+namespace {
+constexpr std::uint8_t REQ_DRAIN_TO_PAN = 6;
+constexpr std::int16_t PAN_COUNTDOWN_SECONDS = 10;
+constexpr std::array<QSignal, 2> kDrainSubscriptions{FIB_DRAINING_SIG, FIB_START_FILTER_SIG};
+constexpr std::array<QSignal, 2> kBoardAnswerSubscriptions{FIB_REQUEST_ACCEPTED_SIG, FIB_REQUEST_REFUSED_SIG};
+}  // namespace
+
+// The main machine takes its vat from the current vat on 681 and 682.
+void FilterService::handOff(QSignal sig)
+{
+    FILTER_currentVat.store(vat());
+    services_->trigger_mode(0);
+    handoff_.sig = sig;
+    handoff_.kind = requestType_;
+    services_->main_post(&handoff_);
+}
+
+void FilterService::drainGiveBack()
+{
+    viewRestore(vat());
+    setPointRestore(vat());
+}
+
+QState FilterService::drainToPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->filter_mode_enter(vat());
+        viewSave(vat(), VIEW_DRAIN_TO_PAN);
+        setPointSave(vat());
+        for (QSignal s : kDrainSubscriptions)
+            subscribe(s);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kDrainSubscriptions)
+            unsubscribe(s);
+        timeEvt_.disarm();
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::drainConfirm);
+    case FIB_DRAINING_SIG:
+        panExpected.store(PAN_CONSUMED);
+        return tran(&FilterService::draining);
+    case FIB_START_FILTER_SIG:
+        return tran(&FilterService::drainStartPrompt);
+    case FIB_DISPOSE_VALVE_OPEN_SIG:
+        return tran(&FilterService::drain_dispose_valve_checkDTP);
+    case FIB_INSERT_PAN_SIG:
+        return tran(&FilterService::panRemovedDTP);
+    case FIB_WAND_HOSE_CLOSE_SIG:
+        return tran(&FilterService::WandHoseCloseDTP);
+    }
+    return super(&FilterService::serviceFilterTop);
+}
+
+QState FilterService::drainConfirm(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(0);
+        for (QSignal s : kBoardAnswerSubscriptions)
+            subscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kBoardAnswerSubscriptions)
+            unsubscribe(s);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        FILTER_countFilterConfirmedOf(services_->main_vat());
+        CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_START, 0, v);
+        return tran(&FilterService::drainRequested);
+    case UI_BUTTON_CANCEL:
+        CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_STOP, 0, v);
+        services_->drain_to_pan_close(v);
+        if (services_->main_vat_status_at_reserve() == 0)
+            services_->view_state_set(v, 0);
+        setPointRestore(v);
+        return tran(&FilterService::drainCancelWait);
+    case FIB_REQUEST_REFUSED_SIG:
+        endPost();
+        drainGiveBack();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+// After a cancel the buttons wait for the board's answer.
+QState FilterService::drainCancelWait(QEvt const* e)
+{
+    switch (e->sig) {
+    case UI_BUTTON_CONFIRM:
+    case UI_BUTTON_CANCEL:
+        return handled();
+    }
+    return super(&FilterService::drainConfirm);
+}
+
+QState FilterService::drainRequested(QEvt const* e)
+{
+    (void)e;
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::drainStartPrompt(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(10);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return tran(&FilterService::drainRunning);
+    case UI_BUTTON_CANCEL:
+        CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_STOP, 0, v);
+        services_->drain_to_pan_close(v);
+        if (services_->main_vat_status_at_reserve() == 0)
+            services_->view_state_set(v, 0);
+        setPointRestore(v);
+        endPost();
+        drainGiveBack();
+        holdAnswer(ANSWER_CANCEL);
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::drainRunning(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        const std::uint8_t v = vat();
+        panExpected.store(PAN_CONSUMED);
+        services_->sib_v_relay(v, 1);
+        services_->sib_set_point(v, 0);
+        services_->sib_blower(v, 1);
+        return handled();
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::draining(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(5);
+        services_->drain_to_pan_set_time(vat(), static_cast<std::uint16_t>(NVM_paramGetValue(FIB_STEP_TIMEOUT)));
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        subscribe(TICK_1S_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        services_->drain_to_pan_set_time(vat(), FILTER_stepTimeoutTick());
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::vatEmptyConfirm);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::vatEmptyConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(6);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        services_->sib_v_relay(vat(), 0);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&FilterService::panCountdown);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+// Ten seconds with the alert tune; then the confirmation goes to the board
+// by itself.
+QState FilterService::panCountdown(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        countdown_ = PAN_COUNTDOWN_SECONDS;
+        subscribe(TICK_1S_SIG);
+        drainShow(12);
+        services_->tune(TUNE_DISPOSE_ALERT, 1);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        services_->tune(TUNE_DISPOSE_ALERT, 0);
+        return handled();
+    case TICK_1S_SIG:
+        if (--countdown_ == 0) {
+            holdAnswer(ANSWER_CONFIRM);
+            return tran(&FilterService::waitValveClose);
+        }
+        break;
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::waitValveClose(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(7);
+        subscribe(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG);
+        return handled();
+    case FIB_OIL_IN_PAN_VALVES_CLOSED_SIG:
+        handOff(FILTER_SERVICE_OIL_IN_PAN_SIG);
+        drainGiveBack();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::WandHoseCloseDTP(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        drainShow(13);
+        return handled();
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::drain_dispose_valve_checkDTP(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        drainShow(4);
+        return handled();
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::panRemovedDTP(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        drainShow(2);
+        return handled();
+    }
+    return super(&FilterService::drainToPan);
+}
+
+// ---- disposal with the front wand -----------------------------------------------------------------
+// The board drains the vat into the pan and pumps the pan out through the
+// front wand into a disposal unit.
+
+namespace {
+constexpr std::array<QSignal, 6> kFrontWandSubscriptions{FIB_DISPOSING_SIG, FIB_OPEN_DISPOSE_VALVE_SIG,
+                                                         FIB_DRAINING_SIG,  FIB_STATUS_58_SIG,
+                                                         FIB_DRAIN_CLOSING_SIG, FIB_REMOVE_UNIT_SIG};
+}  // namespace
+
+// A prompt state's entry: the prompt, the pan consumed, the board's step
+// signal when the state waits for it.
+#define FRONT_PROMPT(prompt, step)                         \
+    case QSIG_ENTRY:                                       \
+        show(prompt);                                      \
+        panExpected.store(PAN_CONSUMED);                   \
+        if (step)                                          \
+            subscribe(FIB_BUTTON_REQUEST_SIG);             \
+        return handled();                                  \
+    case QSIG_EXIT:                                        \
+        if (step)                                          \
+            unsubscribe(FIB_BUTTON_REQUEST_SIG);           \
+        return handled()
+
+QState FilterService::disposeFrontWand(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        viewSave(vat(), VIEW_DISPOSE);
+        for (QSignal s : kFrontWandSubscriptions)
+            subscribe(s);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kFrontWandSubscriptions)
+            unsubscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::frontDisposeConfirm);
+    case FIB_DRAINING_SIG:
+        return tran(&FilterService::frontDraining);
+    case FIB_DISPOSE_VALVE_OPEN_SIG:
+        return tran(&FilterService::frontCloseDisposeValve);
+    case FIB_INSERT_PAN_SIG:
+        return tran(&FilterService::frontPanRemoved);
+    case FIB_DISPOSING_SIG:
+        return tran(&FilterService::frontDisposing);
+    case FIB_OPEN_DISPOSE_VALVE_SIG:
+        return tran(&FilterService::frontOpenDisposeValve);
+    case FIB_STATUS_58_SIG:
+        return tran(&FilterService::returnValveClosingRTI);
+    case FIB_REMOVE_UNIT_SIG:
+        return tran(&FilterService::frontRemoveUnit);
+    case FIB_DRAIN_CLOSING_SIG:
+        return tran(&FilterService::frontAlert);
+    case FIB_WAND_HOSE_CLOSE_SIG:
+        return tran(&FilterService::frontWandHoseClose);
+    }
+    return super(&FilterService::disposeAndRotate);
+}
+
+QState FilterService::frontDisposeConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (services_->tpm_done() == 1) {
+            disposeStep_ = 1;
+            NVM_paramSetValue(OQS_DISPOSE_PENDING, 1);
+            show(18);
+        } else {
+            show(32);
+        }
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        FILTER_countFilterConfirmedOf(services_->main_vat());
+        if (tpmDisplayPending.load() == 1)
+            return tran(&FilterService::frontStartDispose);
+        return tran(&FilterService::RemoveFilterPanFD);
+    case UI_BUTTON_CANCEL:
+        return disposeCancelResume();
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::RemoveFilterPanFD(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
+        show(21);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+            return tran(&FilterService::isFilterPanEmptyFD);
+        return handled();
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::isFilterPanEmptyFD(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(19);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&FilterService::frontInsertPanCheck);
+    case UI_BUTTON_CANCEL:
+        disposeStop();
+        services_->dispose_close(v);
+        viewRestore(v);
+        if (services_->tpm_done() == 1)
+            NVM_paramAddValue(DISPOSE_CANCELLED_COUNT, 1);
+        endPost();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontInsertPanCheck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+            show(14);
+        timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == 0)
+            return tran(&FilterService::frontStartDispose);
+        break;
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontStartDispose(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(20);
+        return handled();
+    case QSIG_EXIT:
+        services_->filter_countdown_reset(vat());
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
+        heatingDown();
+        services_->oil_life_reset(vat());
+        return handled();
+    case UI_BUTTON_CANCEL:
+        return disposeCancelResume();
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontDraining(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(10);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        subscribe(TICK_1S_SIG);
+        setPointSave(v);
+        stepTimeShow();
+        panExpected.store(PAN_CONSUMED);
+        services_->dispose_record(v);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        stepTimeCountDown();
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::frontVatEmpty);
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontVatEmpty(QEvt const* e)
+{
+    switch (e->sig) {
+        FRONT_PROMPT(31, true);
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return tran(&FilterService::frontDraining);
+    case FIB_BUTTON_REQUEST_SIG:
+        services_->sib_v_relay(vat(), 0);
+        return tran(&FilterService::frontCleanComplete);
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontCleanComplete(QEvt const* e)
+{
+    switch (e->sig) {
+        FRONT_PROMPT(7, false);
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontAlert(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        show(22);
+        services_->tune(TUNE_DISPOSE_ALERT, 1);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        services_->tune(TUNE_DISPOSE_ALERT, 0);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::frontPositionUnit);
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontPositionUnit(QEvt const* e)
+{
+    switch (e->sig) {
+        FRONT_PROMPT(25, true);
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::frontUnitInPlace);
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontUnitInPlace(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(4);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontPanRemoved(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(2);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::frontUnitInPlace);
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontDisposing(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(27);
+        subscribe(FIB_REMOVE_PAN_SIG);
+        subscribe(FIB_DISPOSE_QUESTION_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_REMOVE_PAN_SIG);
+        unsubscribe(FIB_DISPOSE_QUESTION_SIG);
+        return handled();
+    case FIB_REMOVE_PAN_SIG:
+        return tran(&FilterService::frontRemovePan);
+    case FIB_DISPOSE_QUESTION_SIG:
+        return tran(&FilterService::frontDisposingQuestion);
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontDisposingQuestion(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(45);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    }
+    return super(&FilterService::frontDisposing);
+}
+
+QState FilterService::frontRemovePan(QEvt const* e)
+{
+    switch (e->sig) {
+        FRONT_PROMPT(12, true);
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::panEmptyCheckFD);
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::panEmptyCheckFD(QEvt const* e)
+{
+    switch (e->sig) {
+        FRONT_PROMPT(19, true);
+    case FIB_BUTTON_REQUEST_SIG:
+        holdAnswer(ANSWER_CONFIRM);
+        return tran(&FilterService::frontOpenDisposeValve);
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return tran(&FilterService::frontCleanFilterPan);
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontOpenDisposeValve(QEvt const* e)
+{
+    switch (e->sig) {
+        FRONT_PROMPT(28, false);
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontCleanFilterPan(QEvt const* e)
+{
+    switch (e->sig) {
+        FRONT_PROMPT(29, false);
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return tran(&FilterService::frontFilterPanDry);
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontFilterPanDry(QEvt const* e)
+{
+    switch (e->sig) {
+        FRONT_PROMPT(30, false);
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_INSERT_PAN_SIG:
+        return tran(&FilterService::frontInsertPan);
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontInsertPan(QEvt const* e)
+{
+    switch (e->sig) {
+        FRONT_PROMPT(14, true);
+    case FIB_BUTTON_REQUEST_SIG:
+        holdAnswer(ANSWER_CONFIRM);
+        return tran(&FilterService::frontOpenDisposeValve);
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::returnValveClosingRTI(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(23);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        services_->dispose_done(v);
+        endPost();
+        if (services_->vat_state(v) != 0)
+            services_->switch_vat_off(v);
+        services_->view_state_set(v, 0);
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontRemoveUnit(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(26);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        switch (disposeButtonRequest()) {
+        case Refill::Rotate:
+            return handled();
+        case Refill::Bulk:
+            return tran(&FilterService::bulkFillConfirmAfterRotate);
+        case Refill::Manual:
+            return tran(&FilterService::frontManualFill);
+        case Refill::None:
+            break;
+        }
+        break;
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontManualFill(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(8);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        disposeCompleted();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontCloseDisposeValve(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        show(15);
+        return handled();
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+QState FilterService::frontWandHoseClose(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        show(44);
+        return handled();
+    }
+    return super(&FilterService::disposeFrontWand);
+}
+
+#undef FRONT_PROMPT
+
+// ---- fill from the drain pan ----------------------------------------------------------------------
+// The board pumps the pan's oil back into the vat; it ends the service with
+// its filter-complete status.
+
+namespace {
+constexpr std::uint8_t REQ_FILL_FROM_PAN = 7;
+constexpr std::array<QSignal, 7> kFillFromPanSubscriptions{
+    FIB_FILLING_SIG, FIB_DISPOSE_VALVE_CLOSED_SIG, FIB_FILTER_COMPLETE_SIG, FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG,
+    FIB_PUMP_NOT_FILLING_SIG, FIB_RETURN_VALVE_CLOSING_SIG, FIB_BUTTON_REQUEST_SIG};
+}  // namespace
+
+QState FilterService::fillVatFromDrainPan(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->view_state_set(v, VIEW_FILL_FROM_PAN);
+        for (QSignal s : kFillFromPanSubscriptions)
+            subscribe(s);
+        if (services_->vat_state(v) != 0)
+            services_->sib_set_point(v, 0);
+        FILTER_MAIN_fillTimerReload().store(1);
+        return handled();
+    case QSIG_EXIT:
+        vatBack(v, 0, true);
+        for (QSignal s : kFillFromPanSubscriptions)
+            unsubscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::fillPanCheck);
+    case FIB_FILLING_SIG:
+        return tran(&FilterService::fillFromPanFilling);
+    case FIB_FILTER_COMPLETE_SIG:
+        services_->fill_from_pan_close(v);
+        endPost();
+        return tran(&FilterService::serviceIdle);
+    case FIB_DISPOSE_VALVE_OPEN_SIG:
+        return tran(&FilterService::fillDrainValveCheck);
+    case FIB_DISPOSE_VALVE_CLOSED_SIG:
+        return tran(&FilterService::fillFilterPanCheck);
+    case FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG:
+        handOff(FILTER_SERVICE_PAD_CHANGE_SIG);
+        return tran(&FilterService::serviceIdle);
+    case FIB_PUMP_NOT_FILLING_SIG:
+        services_->e41_update(0, 2, v);
+        services_->error_set(SYSTEM_ERROR_E41, 0);
+        services_->fill_from_pan_close(v);
+        endPost();
+        return tran(&FilterService::serviceIdle);
+    case FIB_WAND_HOSE_OPEN_SIG:
+        return tran(&FilterService::fillDisposeValveCheck1);
+    case FIB_WAND_HOSE_CLOSE_SIG:
+        return tran(&FilterService::fillDisposeValveCheck2);
+    case FIB_RETURN_VALVE_CLOSING_SIG:
+        return tran(&FilterService::fillReturnValveClosing);
+    }
+    return super(&FilterService::serviceFilterTop);
+}
+
+// The pan must be in place; its prompt is shown once per wait.
+QState FilterService::fillPanCheck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        promptPending_ = 1;
+        timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        switch (NVM_paramGetValue(FILTER_PAN_SWITCH)) {
+        case 0:
+            promptPending_ = 1;
+            return tran(&FilterService::fillConfirm);
+        case PAN_OUT:
+            if (promptPending_ != 0) {
+                fillShow(1);
+                promptPending_ = 0;
+            }
+            return handled();
+        default:
+            break;
+        }
+        break;
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillConfirm(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fillShow(0);
+        for (QSignal s : kBoardAnswerSubscriptions)
+            subscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kBoardAnswerSubscriptions)
+            unsubscribe(s);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(REQ_FILL_FROM_PAN, ACTION_START, 0, v);
+        return tran(&FilterService::fillConfirmWait);
+    case UI_BUTTON_CANCEL:
+        CAN_Send_FILTER_REQ_Cmd(REQ_FILL_FROM_PAN, ACTION_STOP, 0, v);
+        services_->fill_from_pan_close(v);
+        return tran(&FilterService::fillConfirmWait);
+    case FIB_REQUEST_ACCEPTED_SIG:
+        return tran(&FilterService::fillAccepted);
+    case FIB_REQUEST_REFUSED_SIG:
+        endPost();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillConfirmWait(QEvt const* e)
+{
+    switch (e->sig) {
+    case UI_BUTTON_CONFIRM:
+    case UI_BUTTON_CANCEL:
+        return handled();
+    }
+    return super(&FilterService::fillConfirm);
+}
+
+QState FilterService::fillAccepted(QEvt const* e)
+{
+    (void)e;
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillFromPanFilling(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fillShow(2);
+        subscribe(TICK_1S_SIG);
+        services_->fill_from_pan_set_time(v, STEP_TIME_STOPPED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        FILTER_MAIN_fillTimerReload().store(1);
+        return handled();
+    case TICK_1S_SIG: {
+        const FillTick t = FILTER_fillCountDown(FILTER_MAIN_fillTimerReload(), fillSeconds_);
+        if (t.stop)
+            CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE_END, ACTION_STOP, 0, v);
+        services_->fill_from_pan_set_time(v, t.shown);
+        return handled();
+    }
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::vatFullConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fillShow(3);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillReturnValveClosing(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fillShow(13);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::vatFullConfirm);
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillDrainValveCheck(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        fillShow(9);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillFilterPanCheck(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        fillShow(8);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillDisposeValveCheck1(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        services_->maint_filter_show(vat(), 45);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillDisposeValveCheck2(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        services_->maint_filter_show(vat(), 46);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
 }
 
 // ---- disposal with the disposal unit ------------------------------------------------------------

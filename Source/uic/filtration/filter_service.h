@@ -6,9 +6,11 @@
 // and gives the vat back with FILTER_END_SIG (705). Built here: the frame
 // (idle dispatch, the switch-off before a drain, the disposal container and
 // its shared steps), the disposal with the disposal unit, the disposal to the
-// bulk tank, the fill from bulk and the manual top-off. Drain to pan, fill
-// from the drain pan, the wand disposals and the oil rotation wait in
-// `sequencePending` until their machines join.
+// bulk tank, the fill from bulk, the manual top-off, the drain to pan (which
+// hands the vat to the main machine's oil-in-pan sequence) and the fill from
+// the drain pan, the disposal with the front wand. The disposal with the
+// external wand and the oil rotation wait in `disposePending` until their
+// machines join.
 //
 // What the machine calls outside goes through FilterServiceServices (program
 // defaults call the owners by name; tests replace them).
@@ -29,6 +31,9 @@ inline constexpr QSignal FIB_STOP_FILLING_SIG = 282;      // status 7
 inline constexpr QSignal FIB_PRESS_AND_HOLD_SIG = 293;    // status 41
 inline constexpr QSignal FIB_STATUS_58_SIG = 294;         // status 58
 inline constexpr QSignal FIB_DISPOSE_FINISHED_SIG = 401;  // status 73
+inline constexpr QSignal FIB_RETURN_VALVE_CLOSING_SIG = 411;  // status 83
+inline constexpr QSignal FIB_REMOVE_UNIT_SIG = 345;           // status 55
+inline constexpr QSignal FIB_DISPOSE_QUESTION_SIG = 413;      // status 85
 inline constexpr QSignal FILTER_SERVICE_TIMEOUT_SIG = 316;
 inline constexpr QSignal FILTER_SERVICE_IDLE_REQ_SIG = 840;
 inline constexpr QSignal TRIG_ROTATE_OIL_SIG = 841;
@@ -50,6 +55,12 @@ struct FilterServiceServices {
     void (*dispose_done)(std::uint8_t vat);
     void (*dispose_set_time)(std::uint8_t vat, std::uint16_t seconds);
     void (*drain_to_pan_show)(std::uint8_t vat, std::uint8_t prompt);
+    void (*drain_to_pan_close)(std::uint8_t vat);
+    void (*drain_to_pan_set_time)(std::uint8_t vat, std::uint16_t seconds);
+    void (*fill_from_pan_show)(std::uint8_t vat, std::uint8_t prompt);
+    void (*fill_from_pan_close)(std::uint8_t vat);
+    void (*fill_from_pan_set_time)(std::uint8_t vat, std::uint16_t seconds);
+    void (*maint_filter_show)(std::uint8_t vat, std::uint8_t prompt);
     void (*bulk_show)(std::uint8_t vat, std::uint8_t prompt);
     void (*bulk_close)(std::uint8_t vat);
     void (*top_off_show)(std::uint8_t vat, std::uint8_t prompt);
@@ -66,6 +77,7 @@ struct FilterServiceServices {
     std::uint8_t (*previous_view_get)(std::uint8_t vat);
     void (*previous_view_set)(std::uint8_t vat, std::uint8_t state);
     void (*switch_vat_off)(std::uint8_t vat);
+    void (*filter_mode_enter)(std::uint8_t vat);  // the VAT machine told the vat is in a service
     std::uint8_t (*any_valve_error)();
     // Its heating board and the valve board.
     void (*sib_v_relay)(std::uint8_t vat, std::uint8_t on);
@@ -76,9 +88,13 @@ struct FilterServiceServices {
     void (*main_post)(QEvt const* e);
     std::uint8_t (*tpm_done)();
     std::uint8_t (*main_vat)();
+    std::uint32_t (*main_vat_status_at_reserve)();  // the vat manager's state when the board was reserved
     std::uint32_t (*suspended_kind)();  // the filtration an oil-quality disposal interrupted
     void (*main_which_filter_set)(std::uint32_t kind);
     void (*aif_stop)();
+    // The E41 record and the error manager (pump not filling).
+    void (*e41_update)(std::uint8_t state, std::uint8_t kind, std::uint8_t vat);
+    void (*error_set)(std::uint32_t id, std::uint32_t kind);
     // Audio, the clock, the oil-life bookkeeping.
     void (*tune)(std::uint32_t tune, std::uint8_t on);
     void (*clock_now)(RtcTimeDate* out);
@@ -115,11 +131,64 @@ private:
     QState initial(QEvt const* e);
     QState serviceFilterTop(QEvt const* e);
     QState serviceIdle(QEvt const* e);
-    QState sequencePending(QEvt const* e);
     QState switchOffVatForDrain(QEvt const* e);
     QState disposeAndRotate(QEvt const* e);
     QState waitForDisposeExit(QEvt const* e);
     QState disposePending(QEvt const* e);
+    // Drain to pan.
+    QState drainToPan(QEvt const* e);
+    QState drainConfirm(QEvt const* e);
+    QState drainCancelWait(QEvt const* e);
+    QState drainRequested(QEvt const* e);
+    QState drainStartPrompt(QEvt const* e);
+    QState drainRunning(QEvt const* e);
+    QState draining(QEvt const* e);
+    QState vatEmptyConfirm(QEvt const* e);
+    QState panCountdown(QEvt const* e);
+    QState waitValveClose(QEvt const* e);
+    QState WandHoseCloseDTP(QEvt const* e);
+    QState drain_dispose_valve_checkDTP(QEvt const* e);
+    QState panRemovedDTP(QEvt const* e);
+    // Disposal with the front wand.
+    QState disposeFrontWand(QEvt const* e);
+    QState frontDisposeConfirm(QEvt const* e);
+    QState RemoveFilterPanFD(QEvt const* e);
+    QState isFilterPanEmptyFD(QEvt const* e);
+    QState frontInsertPanCheck(QEvt const* e);
+    QState frontStartDispose(QEvt const* e);
+    QState frontDraining(QEvt const* e);
+    QState frontVatEmpty(QEvt const* e);
+    QState frontCleanComplete(QEvt const* e);
+    QState frontAlert(QEvt const* e);
+    QState frontPositionUnit(QEvt const* e);
+    QState frontUnitInPlace(QEvt const* e);
+    QState frontPanRemoved(QEvt const* e);
+    QState frontDisposing(QEvt const* e);
+    QState frontDisposingQuestion(QEvt const* e);
+    QState frontRemovePan(QEvt const* e);
+    QState panEmptyCheckFD(QEvt const* e);
+    QState frontOpenDisposeValve(QEvt const* e);
+    QState frontCleanFilterPan(QEvt const* e);
+    QState frontFilterPanDry(QEvt const* e);
+    QState frontInsertPan(QEvt const* e);
+    QState returnValveClosingRTI(QEvt const* e);
+    QState frontRemoveUnit(QEvt const* e);
+    QState frontManualFill(QEvt const* e);
+    QState frontCloseDisposeValve(QEvt const* e);
+    QState frontWandHoseClose(QEvt const* e);
+    // Fill from the drain pan.
+    QState fillVatFromDrainPan(QEvt const* e);
+    QState fillPanCheck(QEvt const* e);
+    QState fillConfirm(QEvt const* e);
+    QState fillConfirmWait(QEvt const* e);
+    QState fillAccepted(QEvt const* e);
+    QState fillFromPanFilling(QEvt const* e);
+    QState vatFullConfirm(QEvt const* e);
+    QState fillReturnValveClosing(QEvt const* e);
+    QState fillDrainValveCheck(QEvt const* e);
+    QState fillFilterPanCheck(QEvt const* e);
+    QState fillDisposeValveCheck1(QEvt const* e);
+    QState fillDisposeValveCheck2(QEvt const* e);
     // Disposal with the disposal unit.
     QState disposeUnit(QEvt const* e);
     QState sduDisposeConfirm(QEvt const* e);
@@ -195,6 +264,12 @@ private:
     std::int64_t nowSeconds() const;
 
     void show(std::uint8_t prompt) { services_->dispose_show(vat(), prompt); }
+    void drainShow(std::uint8_t prompt) { services_->drain_to_pan_show(vat(), prompt); }
+    void fillShow(std::uint8_t prompt) { services_->fill_from_pan_show(vat(), prompt); }
+    // The main machine takes the vat over (681 oil in pan, 682 pad change).
+    void handOff(QSignal sig);
+    // The drain ended by the operator or the board: view and set point back.
+    void drainGiveBack();
     void bulkShow(std::uint8_t prompt) { services_->bulk_show(vat(), prompt); }
     void topOffShow(std::uint8_t prompt) { services_->top_off_show(vat(), prompt); }
     void endPost();
@@ -215,7 +290,17 @@ private:
     std::int64_t pumpStop_ = 0;
     // The hold button was released before the board reported filling.
     std::uint8_t holdReleased_ = 0;
+    // The hand-off to the main machine (681 / 682 with the request kind).
+    FilterKindEvt handoff_{};
+    // The fill count-down's seconds (loaded under the main machine's
+    // fill-timer reload flag).
+    std::uint16_t fillSeconds_ = 0;
 };
+
+// The board step's time-out, once a second: FIB_STEP_TIMEOUT decremented
+// and written back unless it is 0 (ended) or 32767 (nothing to count);
+// returns the value to show.
+std::uint16_t FILTER_stepTimeoutTick();
 
 // The machine; nullptr while it does not exist.
 QActive* FILTER_SERVICE_getAO();

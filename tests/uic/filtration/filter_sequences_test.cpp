@@ -300,7 +300,7 @@ TEST(SequenceRules, TheDisposingCountDownFirstTickEndAndRestart)
         {0, 1, 240, 0, true},    {0, 0, 240, 0, true},       {0, 0x7FFF, 0x7FFF, 0x7FFF, false},
     };
     for (const Case& c : cases) {
-        std::uint8_t r = c.reload;
+        std::atomic<std::uint8_t> r{c.reload};
         std::uint16_t s = c.before;
         const DisposeTick t = FILTER_disposeCountDown(r, s);
         EXPECT_EQ(r, 0);
@@ -308,7 +308,7 @@ TEST(SequenceRules, TheDisposingCountDownFirstTickEndAndRestart)
         EXPECT_EQ(t.shown, c.shown) << c.before;
         EXPECT_EQ(t.complete, c.complete) << c.before;
     }
-    std::uint8_t r = 1;
+    std::atomic<std::uint8_t> r{1};
     std::uint16_t s = 0;
     unsigned completeAt = 0;
     for (unsigned second = 1; second <= 240; ++second)

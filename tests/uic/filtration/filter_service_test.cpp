@@ -47,6 +47,7 @@ struct World {
     std::uint8_t tpm_done = 0;
     std::uint8_t main_vat = 1;
     std::uint32_t suspended = 0;
+    std::uint32_t status_at_reserve = 0;
     RtcTimeDate now{0, 0, 12, 14, 3, 24, 5};
     std::vector<std::string> log;
 };
@@ -63,6 +64,16 @@ FilterServiceServices test_services()
     s.dispose_done = [](std::uint8_t v) { note("dispose done " + n(v)); };
     s.dispose_set_time = [](std::uint8_t, std::uint16_t t) { note("time " + n(t)); };
     s.drain_to_pan_show = [](std::uint8_t v, std::uint8_t p) { note("drain panel " + n(v) + " " + n(p)); };
+    s.drain_to_pan_close = [](std::uint8_t v) { note("drain closed " + n(v)); };
+    s.drain_to_pan_set_time = [](std::uint8_t, std::uint16_t t) { note("drain time " + n(t)); };
+    s.filter_mode_enter = [](std::uint8_t v) { note("filter mode " + n(v)); };
+    s.main_vat_status_at_reserve = [] { return g.status_at_reserve; };
+    s.fill_from_pan_show = [](std::uint8_t v, std::uint8_t p) { note("fill panel " + n(v) + " " + n(p)); };
+    s.fill_from_pan_close = [](std::uint8_t v) { note("fill closed " + n(v)); };
+    s.fill_from_pan_set_time = [](std::uint8_t, std::uint16_t t) { note("fill time " + n(t)); };
+    s.maint_filter_show = [](std::uint8_t v, std::uint8_t p) { note("maint filter " + n(v) + " " + n(p)); };
+    s.e41_update = [](std::uint8_t a, std::uint8_t k, std::uint8_t v) { note("e41 " + n(a) + " " + n(k) + " " + n(v)); };
+    s.error_set = [](std::uint32_t id, std::uint32_t k) { note("error " + n(id) + " " + n(k)); };
     s.bulk_show = [](std::uint8_t v, std::uint8_t p) { note("bulk " + n(v) + " " + n(p)); };
     s.bulk_close = [](std::uint8_t v) { note("bulk closed " + n(v)); };
     s.top_off_show = [](std::uint8_t v, std::uint8_t p) { note("top-off " + n(v) + " " + n(p)); };
@@ -257,6 +268,379 @@ TEST_F(FilterServiceTest, ADrainRequestForAHeatingVatWaitsForTheVatToBeOffAndSav
     EXPECT_EQ(g.previous[1], 4);
     EXPECT_EQ(NVM_dailyStatsGetValue(7), 1u);
     EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+}
+
+// ---- drain to pan ---------------------------------------------------------------------------------
+
+// One step of a walk through a service: the input, what the panel and the
+// vat see, the frames to the board ("kind action" requests, "answer n")
+// and whether the machine is idle after it.
+struct Step {
+    std::string input;
+    std::vector<std::string> shown;
+    std::vector<std::string> frames;
+    bool idle;
+};
+
+class DrainToPanTest : public FilterServiceTest {
+protected:
+    void give(const std::string& input)
+    {
+        if (input == "confirm")
+            confirm();
+        else if (input == "cancel")
+            cancel();
+        else if (input == "tick")
+            publish(TICK_1S_SIG);
+        else if (input == "request")
+            request(WHICH_FILTER__DTP);
+        else if (input == "dispose")
+            request(WHICH_FILTER__DISPOSE);
+        else
+            publish(static_cast<QSignal>(std::stoul(input)));
+    }
+    std::vector<std::string> frames() const
+    {
+        std::vector<std::string> out = requests();
+        for (const std::string& a : answers())
+            out.push_back("answer " + a);
+        return out;
+    }
+    void walk(const std::vector<Step>& steps)
+    {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.input);
+            clear();
+            give(s.input);
+            for (const std::string& line : s.shown)
+                EXPECT_TRUE(logged(line)) << line;
+            EXPECT_EQ(frames(), s.frames);
+            EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), s.idle ? 1 : 0);
+        }
+    }
+};
+
+std::string sig(QSignal s) { return std::to_string(s); }
+
+// The whole run: the heating vat switched off first, the board's steps, the
+// operator's answers, the pan count-down confirming by itself with its tune,
+// and the hand-off to the oil-in-pan sequence with no 705.
+TEST_F(DrainToPanTest, ANormalRunFromAHeatingVatHandsTheVatToOilInPan)
+{
+    g.vat_status[1] = 3;
+    g.view[1] = 2;
+    g.main_vat = 1;
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 3);
+    walk({{"request", {"vat off 1"}, {}, false}});
+    EXPECT_FALSE(logged("drain panel 1 0"));
+    g.vat_status[1] = 0;
+    clear();
+    fw.tick(100);
+    EXPECT_TRUE(logged("filter mode 1"));
+    EXPECT_TRUE(logged("view 1 10"));
+    EXPECT_TRUE(logged("drain panel 1 0"));
+    EXPECT_TRUE(logged("sib set point 1 0"));  // the vat was on: heating board to 0
+    walk({
+        {"confirm", {}, {"6 1"}, false},
+        {sig(FIB_START_FILTER_SIG), {"drain panel 1 10"}, {}, false},
+        {"confirm", {"v relay 1 1", "sib set point 1 0", "blower 1 1"}, {"answer 1"}, false},
+        {sig(FIB_DRAINING_SIG), {"drain panel 1 5", "drain time 3"}, {}, false},
+        {"tick", {"drain time 2"}, {}, false},
+        {sig(FIB_INSERT_PAN_SIG), {"drain panel 1 2"}, {}, false},
+        {sig(FIB_DRAINING_SIG), {"drain panel 1 5"}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"drain panel 1 6"}, {}, false},
+        {"confirm", {"v relay 1 0", "drain panel 1 12", "tune 2 1"}, {}, false},
+    });
+    EXPECT_EQ(NVM_dailyStatsGetValue(9), 1u);
+    for (int i = 0; i < 9; ++i)
+        publish(TICK_1S_SIG);
+    EXPECT_TRUE(answers().empty());
+    walk({
+        {"tick", {"tune 2 0", "drain panel 1 7"}, {"answer 1"}, false},
+        {sig(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG), {"trigger 0", "main 681", "view 1 2"}, {}, true},
+    });
+    EXPECT_FALSE(logged("main 705"));
+    EXPECT_EQ(FILTER_currentVat.load(), 1);
+}
+
+// The board step's time-out each second: counted down to 0 and kept there;
+// 32767 shown unchanged.
+TEST_F(DrainToPanTest, TheDrainCountDownStopsAtZeroAndLeaves32767Alone)
+{
+    struct Case {
+        std::uint32_t start;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {2, {"drain time 2", "drain time 1", "drain time 0", "drain time 0"}},
+        {32767, {"drain time 32767", "drain time 32767", "drain time 32767", "drain time 32767"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        publish(FIB_RESET_ANSWER_2_SIG);
+        NVM_paramSetValue(FIB_STEP_TIMEOUT, c.start);
+        request(WHICH_FILTER__DTP);
+        clear();
+        publish(FIB_DRAINING_SIG);
+        for (int i = 0; i < 3; ++i)
+            publish(TICK_1S_SIG);
+        std::vector<std::string> times;
+        for (const std::string& line : g.log)
+            if (line.starts_with("drain time"))
+                times.push_back(line);
+        EXPECT_EQ(times, c.shown);
+    }
+}
+
+// The refusal and the two cancels.
+TEST_F(DrainToPanTest, RefusalAndTheTwoCancels)
+{
+    g.view[1] = 4;
+    // Refused while the question is shown: 705, the view back.
+    walk({
+        {"request", {"drain panel 1 0", "view 1 10"}, {}, false},
+        {sig(FIB_REQUEST_REFUSED_SIG), {"main 705", "view 1 4"}, {}, true},
+    });
+    // Cancel at the question: the stop, the panel closed, view 0 for a vat
+    // that was off at the reservation; more presses wait for the board.
+    walk({
+        {"request", {"drain panel 1 0"}, {}, false},
+        {"cancel", {"drain closed 1", "view 1 0"}, {"6 2"}, false},
+        {"cancel", {}, {}, false},
+        {"confirm", {}, {}, false},
+        {sig(FIB_REQUEST_REFUSED_SIG), {"main 705", "view 1 4"}, {}, true},
+    });
+    // Cancel at the start prompt: ends at once with 705 and a cancel answer.
+    g.status_at_reserve = 3;
+    walk({
+        {"request", {"drain panel 1 0"}, {}, false},
+        {"confirm", {}, {"6 1"}, false},
+        {sig(FIB_START_FILTER_SIG), {"drain panel 1 10"}, {}, false},
+        {"cancel", {"drain closed 1", "main 705", "view 1 4"}, {"6 2", "answer 2"}, true},
+    });
+    EXPECT_FALSE(logged("view 1 0"));
+}
+
+// The board's prompt-only steps during the drain.
+TEST_F(DrainToPanTest, TheBoardsPromptOnlySteps)
+{
+    request(WHICH_FILTER__DTP);
+    const std::pair<QSignal, const char*> cases[] = {
+        {FIB_WAND_HOSE_CLOSE_SIG, "drain panel 1 13"},
+        {FIB_DISPOSE_VALVE_OPEN_SIG, "drain panel 1 4"},
+        {FIB_INSERT_PAN_SIG, "drain panel 1 2"},
+        {FIB_START_FILTER_SIG, "drain panel 1 10"},
+    };
+    for (const auto& [s, prompt] : cases) {
+        clear();
+        publish(s);
+        EXPECT_TRUE(logged(prompt)) << prompt;
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+    }
+}
+
+// ---- fill from the drain pan ----------------------------------------------------------------------
+
+class FillFromPanTest : public DrainToPanTest {
+protected:
+    void SetUp() override { NVM_paramSetValue(FILTER_PAN_SWITCH, 0); }
+    // Requested, the pan in, confirmed and accepted by the board.
+    void toAccepted()
+    {
+        request(WHICH_FILTER__FVFDP);
+        fw.tick(25);
+        confirm();
+        publish(FIB_REQUEST_ACCEPTED_SIG);
+    }
+    std::vector<std::string> times() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : g.log)
+            if (line.starts_with("fill time"))
+                out.push_back(line);
+        return out;
+    }
+};
+
+// The pan out a long time (its prompt once), the board's steps, the
+// count-down reaching 0 before the board ends (the stop each second), the
+// operator's answer and the board's end giving the vat back.
+TEST_F(FillFromPanTest, ANormalRunWithThePanOutALongTimeAndTheCountDownEndingFirst)
+{
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 2);
+    request(WHICH_FILTER__FVFDP);
+    EXPECT_TRUE(logged("view 1 11"));
+    EXPECT_TRUE(logged("sib set point 1 0"));
+    fw.tick(25 * 20);
+    EXPECT_EQ(count("fill panel 1 1"), 1u);
+    EXPECT_FALSE(logged("fill panel 1 0"));
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+    fw.tick(25);
+    EXPECT_TRUE(logged("fill panel 1 0"));
+    walk({
+        {"confirm", {}, {"7 1"}, false},
+        {"confirm", {}, {}, false},
+        {sig(FIB_REQUEST_ACCEPTED_SIG), {}, {}, false},
+        {sig(FIB_FILLING_SIG), {"fill panel 1 2", "fill time 32767"}, {}, false},
+        {"tick", {"fill time 1"}, {}, false},
+        {"tick", {"fill time 0"}, {}, false},
+        {"tick", {"fill time 0"}, {"15 2"}, false},
+        {"tick", {"fill time 0"}, {"15 2"}, false},
+        {sig(FIB_RETURN_VALVE_CLOSING_SIG), {"fill panel 1 13"}, {}, false},
+        {"tick", {}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"fill panel 1 3"}, {}, false},
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_FILTER_COMPLETE_SIG), {"fill closed 1", "main 705", "view 1 0", "vat off 1"}, {}, true},
+    });
+    EXPECT_EQ(FILTER_MAIN_fillTimerReload().load(), 1);
+}
+
+// 32767 when filling starts: no count-down shown and nothing sent; a new
+// filling step loads the count-down afresh.
+TEST_F(FillFromPanTest, NoTimeToCountAndTheReloadOnANewFillingStep)
+{
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 0x7FFF);
+    toAccepted();
+    publish(FIB_FILLING_SIG);
+    clear();
+    for (int i = 0; i < 3; ++i)
+        publish(TICK_1S_SIG);
+    EXPECT_EQ(times(), std::vector<std::string>(3, "fill time 32767"));
+    EXPECT_TRUE(requests().empty());
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 5);
+    publish(FIB_DISPOSE_VALVE_CLOSED_SIG);
+    publish(FIB_FILLING_SIG);
+    clear();
+    publish(TICK_1S_SIG);
+    EXPECT_EQ(times(), std::vector<std::string>{"fill time 4"});
+}
+
+// The board's other ends and prompt-only steps.
+TEST_F(FillFromPanTest, PadChangePumpNotFillingRefusalAndTheBoardsPrompts)
+{
+    toAccepted();
+    walk({{sig(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG), {"trigger 0", "main 682", "view 1 0"}, {}, true}});
+    EXPECT_FALSE(logged("main 705"));
+    toAccepted();
+    walk({{sig(FIB_PUMP_NOT_FILLING_SIG), {"e41 0 2 1", "error 8 0", "fill closed 1", "main 705"}, {}, true}});
+    request(WHICH_FILTER__FVFDP);
+    fw.tick(25);
+    walk({
+        {"cancel", {"fill closed 1"}, {"7 2"}, false},
+        {"cancel", {}, {}, false},
+        {sig(FIB_REQUEST_REFUSED_SIG), {"main 705"}, {}, true},
+    });
+    toAccepted();
+    const std::pair<QSignal, const char*> cases[] = {
+        {FIB_DISPOSE_VALVE_OPEN_SIG, "fill panel 1 9"},
+        {FIB_DISPOSE_VALVE_CLOSED_SIG, "fill panel 1 8"},
+        {FIB_WAND_HOSE_OPEN_SIG, "maint filter 1 45"},
+        {FIB_WAND_HOSE_CLOSE_SIG, "maint filter 1 46"},
+    };
+    for (const auto& [s, prompt] : cases) {
+        clear();
+        publish(s);
+        EXPECT_TRUE(logged(prompt)) << prompt;
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+    }
+}
+
+// ---- disposal with the front wand -----------------------------------------------------------------
+
+class FrontWandTest : public DrainToPanTest {
+protected:
+    void SetUp() override
+    {
+        NVM_paramSetValue(WASTE_OIL_TYPE, 2);
+        NVM_paramSetValue(OIL_SYSTEM_TYPE, 1);
+        NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+    }
+};
+
+// The whole run with the pan steps, the board's status 85 question, the
+// pan cleaning chain and the manual fill at the end.
+TEST_F(FrontWandTest, ANormalRunWithThePanCleaningAndTheManualFill)
+{
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 30);
+    walk({{"dispose", {"view 1 9", "dispose 1 32"}, {}, false}});
+    walk({{"confirm", {"dispose 1 21"}, {}, false}});
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+    fw.tick(25);
+    EXPECT_TRUE(logged("dispose 1 19"));
+    walk({{"confirm", {"dispose 1 14"}, {}, false}});
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+    clear();
+    fw.tick(25);
+    EXPECT_TRUE(logged("dispose 1 20"));
+    EXPECT_EQ(NVM_dailyStatsGetValue(9), 1u);
+    walk({
+        {"confirm", {"v relay 1 1", "sib set point 1 0", "blower 1 1", "output 9 0", "oil life reset 1"}, {"5 1"}, false},
+        {sig(FIB_DRAINING_SIG), {"countdown 1", "dispose 1 10", "time 30", "disposal recorded 1"}, {}, false},
+        {"tick", {"time 29"}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 31"}, {}, false},
+        {"cancel", {"dispose 1 10"}, {"answer 2"}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 31"}, {}, false},
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"v relay 1 0", "dispose 1 7"}, {}, false},
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_DRAIN_CLOSING_SIG), {"dispose 1 22", "tune 2 1"}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"tune 2 0", "dispose 1 25"}, {}, false},
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 4"}, {}, false},
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_DISPOSING_SIG), {"dispose 1 27"}, {}, false},
+        {sig(FIB_DISPOSE_QUESTION_SIG), {"dispose 1 45"}, {}, false},
+        {"cancel", {}, {"answer 2"}, false},
+        {sig(FIB_REMOVE_PAN_SIG), {"dispose 1 12"}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 19"}, {}, false},
+        {"confirm", {"dispose 1 29"}, {"answer 1"}, false},
+        {"confirm", {"dispose 1 30"}, {"answer 1"}, false},
+        {sig(FIB_INSERT_PAN_SIG), {"dispose 1 14"}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 28"}, {"answer 1"}, false},
+        {sig(FIB_REMOVE_UNIT_SIG), {"dispose 1 26"}, {}, false},
+        {"confirm", {"countdown 1", "dispose 1 8"}, {}, false},
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_FILTER_COMPLETE_SIG), {"dispose done 1", "main 705", "vat off 1", "view 1 0", "oil life reset 1"}, {}, true},
+    });
+}
+
+// The oil-quality form: prompt 18, straight to the start without the pan
+// steps; the pan already in; the return valve's end; the cancels.
+TEST_F(FrontWandTest, OilQualityFormReturnValveEndAndCancels)
+{
+    g.tpm_done = 1;
+    tpmDisplayPending.store(1);
+    walk({
+        {"dispose", {"dispose 1 18"}, {}, false},
+        {"confirm", {"dispose 1 20"}, {}, false},
+        {sig(FIB_STATUS_58_SIG), {"countdown 1", "dispose 1 23"}, {}, false},
+        {sig(FIB_FILTER_COMPLETE_SIG), {"dispose done 1", "main 705", "vat off 1", "view 1 0"}, {}, true},
+    });
+    EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 1u);
+    tpmDisplayPending.store(0);
+    g.tpm_done = 0;
+    // The pan already in at the insert check: no prompt 14.
+    request(WHICH_FILTER__DISPOSE);
+    confirm();
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+    fw.tick(25);
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+    clear();
+    confirm();
+    fw.tick(25);
+    EXPECT_FALSE(logged("dispose 1 14"));
+    EXPECT_TRUE(logged("dispose 1 20"));
+    // Cancel at prompt 20: back to the vat's view and 705.
+    walk({{"cancel", {"aif stop", "dispose closed 1", "main 705"}, {"5 2"}, true}});
+    // Cancel at the pan-empty question before the disposal: stop, 705.
+    g.tpm_done = 1;
+    request(WHICH_FILTER__DISPOSE);
+    confirm();
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+    fw.tick(25);
+    walk({{"cancel", {"dispose closed 1", "main 705"}, {"5 2"}, true}});
+    EXPECT_EQ(NVM_paramGetValue(281), 1u);
 }
 
 TEST_F(FilterServiceTest, ASecondRequestWhileAServiceRunsIsIgnoredAndTheDisposeExitOnlyEndsADisposal)
