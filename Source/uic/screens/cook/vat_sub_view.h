@@ -236,6 +236,9 @@ VatSubView& gCookVATSpecific_Error_View();
 VatSubView& gCookVATSpecific_Hold_View();
 VatSubView& gCookVATSpecific_AF_View();
 VatSubView& gCookVATSpecific_MF_View();
+VatSubView& gCookVATSpecific_FillPan_View();
+VatSubView& gCookVATSpecific_DTP_View();
+VatSubView& gCookVATSpecific_BulkDispose_View();
 // The panels' own values (oil quality) back to their start.
 void gCookVATSpecific_AF_Reset();
 // The error panel's arguments and hint counter back to their start.
