@@ -120,8 +120,8 @@ constexpr std::array<VatPanelRow, 22> kPanels = {{
     {VAT_EL_HOLD_PANEL, gCookVATSpecific_Hold_Init, gCookVATSpecific_Hold_DeleteButton},
     {VAT_EL_DISPOSE_PANEL, nullptr, nullptr},
     {VAT_EL_DTP_PANEL, gCookVATSpecific_DTP_Init, gCookVATSpecific_DTP_ButtonDelete},
-    {VAT_EL_FILL_BULK_PANEL, nullptr, nullptr},
-    {VAT_EL_MTO_PANEL, nullptr, nullptr},
+    {VAT_EL_FILL_BULK_PANEL, gCookVATSpecific_FillBulk_Init, gCookVATSpecific_FillBulk_ButtonDelete},
+    {VAT_EL_MTO_PANEL, gCookVATSpecific_MTO_Init, gCookVATSpecific_MTO_ButtonDelete},
     {VAT_EL_INIT_TEXT, init_text_init, nullptr},
     {VAT_EL_UPDATE_BUTTON, gCookVATSpecific_Upgrade_Init, gVATSpecific_upgradeButtonDelete},
     {VAT_EL_COOK_SLOT, nullptr, nullptr},
@@ -496,14 +496,10 @@ void gCookVATSpecific_FiltrationError_Close() { UIC_TRACE("filtration error scre
 
 void gCookVATSpecific_Dispose_SetState(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("Dispose_SetState vat %u %u", vat, value); }
 void gCookVATSpecific_Dispose_SetTime(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("Dispose_SetTime vat %u %u", vat, value); }
-void gCookVATSpecific_FillBulk_SetState(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("FillBulk_SetState vat %u %u", vat, value); }
-void gCookVATSpecific_MTO_SetState(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("MTO_SetState vat %u %u", vat, value); }
 void gCookVATSpecific_SetDCState(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("SetDCState vat %u %u", vat, value); }
 void gCookVATSpecific_DC_SetTime(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("DC_SetTime vat %u %u", vat, value); }
 void gCookVATSpecific_Dispose_Complete(std::uint32_t vat) { UIC_TRACE("Dispose_Complete vat %u", vat); }
 void gCookVATSpecific_Dispose_Cancel(std::uint32_t vat) { UIC_TRACE("Dispose_Cancel vat %u", vat); }
-void gCookVATSpecific_FillBulk_EndToOff(std::uint32_t vat) { UIC_TRACE("FillBulk_EndToOff vat %u", vat); }
-void gCookVATSpecific_MTO_End(std::uint32_t vat) { UIC_TRACE("MTO_End vat %u", vat); }
 void gCookVATSpecific_DC_End(std::uint32_t vat) { UIC_TRACE("DC_End vat %u", vat); }
 void gCookVATSpecific_DC_EndToOff(std::uint32_t vat) { UIC_TRACE("DC_EndToOff vat %u", vat); }
 std::uint32_t gCookVATSpecific_DC_GetStep(std::uint32_t) { return 0; }
@@ -518,6 +514,8 @@ void vat_panels_reset()
     gCookVATSpecific_MF_View().reset();
     gCookVATSpecific_FillPan_View().reset();
     gCookVATSpecific_DTP_View().reset();
+    gCookVATSpecific_FillBulk_View().reset();
+    gCookVATSpecific_MTO_View().reset();
     gCookVATSpecific_BulkDispose_View().reset();
     gPower_Reset();
     gCook_SetMenuBannerTextColor(GUI_BLACK);

@@ -10,6 +10,7 @@
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/vat_panel_parts.h"
 #include "screens/cook/vat_sub_view.h"
+#include "screens/settings/hold_button.h"
 #include "ui/gui_app.h"
 #include "ui/gui_app_filtration.h"
 #include "ui/popups.h"
@@ -588,6 +589,105 @@ TEST_F(FilterPanelsTest, ACancelledDrainRequestsTheFilterEvenUnderAnErrorView)
     GUI_App_DrainToPan_Cancel(0);
     EXPECT_EQ(sent.frames(0x25).size(), 1u);
     EXPECT_EQ(gCookVATSpecific_GetVATState(0), state) << "the view state stays under the error view";
+}
+
+// ---- fill from bulk and top-off: the press-and-hold views ------------------------------------
+
+TEST_F(FilterPanelsTest, FillFromBulkAndTopOffStepsShowTheirElementsAndTexts)
+{
+    const TextCase kFill[] = {
+        {0, {0, 1, 2, 3, 4}, 220}, {1, {0}, 1082}, {2, {0, 5}, 524},  {3, {0, 1, 2, 3, 4}, 71},
+        {5, {0}, 609},             {6, {0}, 610},  {7, {0}, 610},     {8, {0}, 289},
+        {9, {0}, 1244},            {10, {0}, 1244}, {0xFFFFFFFFu, {0}, 1244},
+    };
+    const TextCase kTopOff[] = {
+        {0, {0, 1, 2, 3, 4}, 635}, {1, {0}, 1082}, {2, {0, 5}, 524}, {3, {0, 1, 2, 3, 4}, 71},
+        {5, {0}, 609},             {6, {0}, 610},  {7, {0}, 610},    {70000, {0}, 610},
+    };
+    for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
+        restart(f);
+        const auto vat = static_cast<std::uint8_t>(vat_of(f));
+        for (const TextCase& c : kFill) {
+            SCOPED_TRACE(std::string(name(f)) + " fill step " + std::to_string(c.step));
+            GUI_App_FillFromBulk_Show(c.step, vat);
+            redraw();
+            EXPECT_EQ(gCookVATSpecific_GetVATState(index_of(f)), ngVAT_FillBulkState);
+            EXPECT_EQ(shown(gCookVATSpecific_FillBulk_View(), index_of(f)), c.shown);
+            EXPECT_EQ(std::string(gCookVATSpecific_FillBulk_View().text_shown(index_of(f), 0)), text(c.text));
+        }
+        for (const TextCase& c : kTopOff) {
+            SCOPED_TRACE(std::string(name(f)) + " top-off step " + std::to_string(c.step));
+            GUI_App_TopOff_Show(c.step, vat);
+            redraw();
+            EXPECT_EQ(gCookVATSpecific_GetVATState(index_of(f)), ngVAT_MTOState);
+            EXPECT_EQ(shown(gCookVATSpecific_MTO_View(), index_of(f)), c.shown);
+            EXPECT_EQ(std::string(gCookVATSpecific_MTO_View().text_shown(index_of(f), 0)), text(c.text));
+        }
+    }
+}
+
+TEST_F(FilterPanelsTest, TheHoldButtonTurnsTheStepTextWhileHeldAndPostsPressAndRelease)
+{
+    for (Fryer f : {Fryer::right, Fryer::full}) {
+        SCOPED_TRACE(name(f));
+        restart(f);
+        GUI_App_SetTriggerMode(0);
+        const auto vat = static_cast<std::uint8_t>(vat_of(f));
+        GUI_App_FillFromBulk_Show(2, vat);
+        redraw();
+        HoldButton& hold = gCookVATSpecific_FillBulk_Hold(index_of(f));
+        ASSERT_NE(hold.window, 0);
+        const GUI_RECT r = gCookVATSpecific_FillBulk_View().screen_rect(index_of(f), 5);
+        const int x = r.x0 + 60;
+        const int y = r.y0 + 60;
+        TraceCapture trace;
+        press(x, y);
+        settle();
+        EXPECT_TRUE(hold.held);
+        EXPECT_EQ(trace.count("signal 693"), 1);
+        EXPECT_EQ(std::string(gCookVATSpecific_FillBulk_View().text_shown(index_of(f), 0)), text(448));
+        if (f == Fryer::full) write_png("fillbulk_full_held");
+        release(x, y);
+        settle();
+        EXPECT_FALSE(hold.held);
+        EXPECT_EQ(trace.count("signal 694"), 1);
+        EXPECT_EQ(std::string(gCookVATSpecific_FillBulk_View().text_shown(index_of(f), 0)), text(524));
+        if (f == Fryer::full) write_png("fillbulk_full_released");
+    }
+}
+
+TEST_F(FilterPanelsTest, ANewStepClearsTheHeldFlagsAndTheTopOffEndKeepsItsViewState)
+{
+    start_fryer(Fryer::left);
+    GUI_App_FillFromBulk_Show(2, 0);
+    GUI_App_FillFromBulk_Show(2, 1);
+    redraw();
+    gCookVATSpecific_FillBulk_Hold(0).held = true;
+    gCookVATSpecific_FillBulk_Hold(1).held = true;
+    TraceCapture trace;
+    GUI_App_FillFromBulk_Show(3, 1);
+    EXPECT_FALSE(gCookVATSpecific_FillBulk_Hold(0).held);
+    EXPECT_FALSE(gCookVATSpecific_FillBulk_Hold(1).held);
+    EXPECT_EQ(trace.count("signal 694"), 0) << "clearing the flag posts no release";
+    GUI_App_FillFromBulk_Close(1);
+    EXPECT_EQ(gCookVATSpecific_GetVATState(1), ngVAT_PoweredOff);
+    EXPECT_EQ(gCookVATSpecific_FillBulk_Hold(1).window, 0);
+
+    GUI_App_TopOff_Show(2, 0);
+    redraw();
+    GUI_App_TopOff_Close(0);
+    EXPECT_EQ(gCookVATSpecific_GetVATState(0), ngVAT_MTOState);
+    EXPECT_TRUE(shown(gCookVATSpecific_MTO_View(), 0).empty());
+    EXPECT_EQ(gCookVATSpecific_MTO_Hold(0).window, 0);
+}
+
+TEST_F(FilterPanelsTest, PicturesOfTheHoldViews)
+{
+    start_fryer(Fryer::left);
+    GUI_App_FillFromBulk_Show(2, 0);
+    GUI_App_TopOff_Show(0, 1);
+    redraw();
+    write_png("fillbulk_split_hold_topoff_question");
 }
 
 TEST_F(FilterPanelsTest, PicturesOfTheOilViews)
