@@ -111,17 +111,17 @@ constexpr std::array<VatPanelRow, 22> kPanels = {{
     {VAT_EL_ERROR_PANEL, gCookVATSpecific_Error_Init, gCookVATSpecific_Error_Delete},
     {VAT_EL_COMMON_PANEL, gCookVATSpecific_Common_Init, gCookVATSpecific_Common_Delete},
     {VAT_EL_AF_PANEL, gCookVATSpecific_AF_Init, gCookVATSpecific_AF_Delete},
-    {VAT_EL_FILL_PAN_PANEL, nullptr, nullptr},
-    {VAT_EL_BULK_DISPOSE_PANEL, nullptr, nullptr},
+    {VAT_EL_FILL_PAN_PANEL, gCookVATSpecific_FillPan_Init, gCookVATSpecific_FillPan_ButtonDelete},
+    {VAT_EL_BULK_DISPOSE_PANEL, gCookVATSpecific_BulkDispose_Init, gCookVATSpecific_BulkDispose_ButtonDelete},
     {VAT_EL_FILTRATION_ERROR_PANEL, nullptr, nullptr},
     {VAT_EL_DC_PANEL, nullptr, nullptr},
     {VAT_EL_MF_PANEL, gCookVATSpecific_MF_Init, gCookVATSpecific_MF_Delete},
     {VAT_EL_ENERGY_PANEL, gCookVATSpecific_EnergySaving_Init, gCookVATSpecific_EnergySaving_Delete},
     {VAT_EL_HOLD_PANEL, gCookVATSpecific_Hold_Init, gCookVATSpecific_Hold_DeleteButton},
     {VAT_EL_DISPOSE_PANEL, nullptr, nullptr},
-    {VAT_EL_DTP_PANEL, nullptr, nullptr},
-    {VAT_EL_FILL_BULK_PANEL, nullptr, nullptr},
-    {VAT_EL_MTO_PANEL, nullptr, nullptr},
+    {VAT_EL_DTP_PANEL, gCookVATSpecific_DTP_Init, gCookVATSpecific_DTP_ButtonDelete},
+    {VAT_EL_FILL_BULK_PANEL, gCookVATSpecific_FillBulk_Init, gCookVATSpecific_FillBulk_ButtonDelete},
+    {VAT_EL_MTO_PANEL, gCookVATSpecific_MTO_Init, gCookVATSpecific_MTO_ButtonDelete},
     {VAT_EL_INIT_TEXT, init_text_init, nullptr},
     {VAT_EL_UPDATE_BUTTON, gCookVATSpecific_Upgrade_Init, gVATSpecific_upgradeButtonDelete},
     {VAT_EL_COOK_SLOT, nullptr, nullptr},
@@ -496,24 +496,10 @@ void gCookVATSpecific_FiltrationError_Close() { UIC_TRACE("filtration error scre
 
 void gCookVATSpecific_Dispose_SetState(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("Dispose_SetState vat %u %u", vat, value); }
 void gCookVATSpecific_Dispose_SetTime(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("Dispose_SetTime vat %u %u", vat, value); }
-void gCookVATSpecific_DTP_SetState(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("DTP_SetState vat %u %u", vat, value); }
-void gCookVATSpecific_DTP_SetTime(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("DTP_SetTime vat %u %u", vat, value); }
-void gCookVATSpecific_FillPan_SetState(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("FillPan_SetState vat %u %u", vat, value); }
-void gCookVATSpecific_FillPan_SetTime(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("FillPan_SetTime vat %u %u", vat, value); }
-void gCookVATSpecific_FillBulk_SetState(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("FillBulk_SetState vat %u %u", vat, value); }
-void gCookVATSpecific_MTO_SetState(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("MTO_SetState vat %u %u", vat, value); }
-void gCookVATSpecific_BulkDispose_SetState(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("BulkDispose_SetState vat %u %u", vat, value); }
-void gCookVATSpecific_BulkDispose_SetTime(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("BulkDispose_SetTime vat %u %u", vat, value); }
 void gCookVATSpecific_SetDCState(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("SetDCState vat %u %u", vat, value); }
 void gCookVATSpecific_DC_SetTime(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("DC_SetTime vat %u %u", vat, value); }
 void gCookVATSpecific_Dispose_Complete(std::uint32_t vat) { UIC_TRACE("Dispose_Complete vat %u", vat); }
 void gCookVATSpecific_Dispose_Cancel(std::uint32_t vat) { UIC_TRACE("Dispose_Cancel vat %u", vat); }
-void gCookVATSpecific_DTP_EndAndRequestFilter(std::uint32_t vat) { UIC_TRACE("DTP_EndAndRequestFilter vat %u", vat); }
-void gCookVATSpecific_DTP_End(std::uint32_t vat) { UIC_TRACE("DTP_End vat %u", vat); }
-void gCookVATSpecific_FillPan_EndToOff(std::uint32_t vat) { UIC_TRACE("FillPan_EndToOff vat %u", vat); }
-void gCookVATSpecific_FillBulk_EndToOff(std::uint32_t vat) { UIC_TRACE("FillBulk_EndToOff vat %u", vat); }
-void gCookVATSpecific_MTO_End(std::uint32_t vat) { UIC_TRACE("MTO_End vat %u", vat); }
-void gCookVATSpecific_BulkDispose_End(std::uint32_t vat) { UIC_TRACE("BulkDispose_End vat %u", vat); }
 void gCookVATSpecific_DC_End(std::uint32_t vat) { UIC_TRACE("DC_End vat %u", vat); }
 void gCookVATSpecific_DC_EndToOff(std::uint32_t vat) { UIC_TRACE("DC_EndToOff vat %u", vat); }
 std::uint32_t gCookVATSpecific_DC_GetStep(std::uint32_t) { return 0; }
@@ -526,6 +512,11 @@ void vat_panels_reset()
     gCookVATSpecific_Hold_View().reset();
     gCookVATSpecific_AF_Reset();
     gCookVATSpecific_MF_View().reset();
+    gCookVATSpecific_FillPan_View().reset();
+    gCookVATSpecific_DTP_View().reset();
+    gCookVATSpecific_FillBulk_View().reset();
+    gCookVATSpecific_MTO_View().reset();
+    gCookVATSpecific_BulkDispose_View().reset();
     gPower_Reset();
     gCook_SetMenuBannerTextColor(GUI_BLACK);
 }

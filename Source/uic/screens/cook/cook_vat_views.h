@@ -227,8 +227,11 @@ void gCookVATSpecific_FiltrationError_ShowScreen(std::uint32_t step);
 void gCookVATSpecific_FiltrationError_Restore(std::uint32_t vat);
 void gCookVATSpecific_FiltrationError_Close();
 // The disposal, drain-to-pan, fill-from-pan, bulk-fill, top-off,
-// pan-to-waste and deep-clean views (their entry points trace until the
-// views exist; the deep-clean step reads 0).
+// pan-to-waste and deep-clean views. Drain to pan (element 15), fill from
+// pan (9), pan to waste (10), fill from bulk (16) and top-off (20) are built
+// (vat_dtp_panel, vat_fill_pan_panel, vat_ptw_panel, vat_fill_bulk_panel);
+// the disposal's and deep clean's entry points trace until their views exist
+// (the deep-clean step reads 0).
 void gCookVATSpecific_Dispose_SetState(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_Dispose_Complete(std::uint32_t vat);
 void gCookVATSpecific_Dispose_Cancel(std::uint32_t vat);
@@ -237,16 +240,26 @@ void gCookVATSpecific_DTP_SetState(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_DTP_EndAndRequestFilter(std::uint32_t vat);
 void gCookVATSpecific_DTP_End(std::uint32_t vat);
 void gCookVATSpecific_DTP_SetTime(std::uint32_t vat, std::uint32_t seconds);
+void gCookVATSpecific_DTP_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+void gCookVATSpecific_DTP_ButtonDelete(std::uint32_t index);
 void gCookVATSpecific_FillPan_SetState(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_FillPan_EndToOff(std::uint32_t vat);
 void gCookVATSpecific_FillPan_SetTime(std::uint32_t vat, std::uint32_t seconds);
+void gCookVATSpecific_FillPan_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+void gCookVATSpecific_FillPan_ButtonDelete(std::uint32_t index);
 void gCookVATSpecific_FillBulk_SetState(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_FillBulk_EndToOff(std::uint32_t vat);
+void gCookVATSpecific_FillBulk_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+void gCookVATSpecific_FillBulk_ButtonDelete(std::uint32_t index);
 void gCookVATSpecific_MTO_SetState(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_MTO_End(std::uint32_t vat);
+void gCookVATSpecific_MTO_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+void gCookVATSpecific_MTO_ButtonDelete(std::uint32_t index);
 void gCookVATSpecific_BulkDispose_SetState(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_BulkDispose_End(std::uint32_t vat);
 void gCookVATSpecific_BulkDispose_SetTime(std::uint32_t vat, std::uint32_t seconds);
+void gCookVATSpecific_BulkDispose_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+void gCookVATSpecific_BulkDispose_ButtonDelete(std::uint32_t index);
 void gCookVATSpecific_SetDCState(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_DC_End(std::uint32_t vat);
 void gCookVATSpecific_DC_EndToOff(std::uint32_t vat);

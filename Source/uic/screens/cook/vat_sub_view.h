@@ -236,6 +236,15 @@ VatSubView& gCookVATSpecific_Error_View();
 VatSubView& gCookVATSpecific_Hold_View();
 VatSubView& gCookVATSpecific_AF_View();
 VatSubView& gCookVATSpecific_MF_View();
+VatSubView& gCookVATSpecific_FillPan_View();
+VatSubView& gCookVATSpecific_DTP_View();
+VatSubView& gCookVATSpecific_FillBulk_View();
+VatSubView& gCookVATSpecific_MTO_View();
+// The hold controls of the fill-from-bulk and top-off views of a view index.
+struct HoldButton;
+HoldButton& gCookVATSpecific_FillBulk_Hold(std::uint32_t index);
+HoldButton& gCookVATSpecific_MTO_Hold(std::uint32_t index);
+VatSubView& gCookVATSpecific_BulkDispose_View();
 // The panels' own values (oil quality) back to their start.
 void gCookVATSpecific_AF_Reset();
 // The error panel's arguments and hint counter back to their start.

@@ -1,5 +1,6 @@
 #include "screens/settings/hold_button.h"
 
+#include "control/audio_ao.h"
 #include "gui/fonts.h"
 
 #include <array>
@@ -20,16 +21,19 @@ HoldButton* button_of(WM_HWIN window)
 void paint(const HoldButton& b)
 {
     const HoldFace f = b.face(b.held);
+    const int last = b.size - 1;
+    const int in = b.inset;
     GUI_SetColor(f.outer);
-    GUI_FillRoundedRect(0, 0, HOLD_BUTTON_SIZE - 1, HOLD_BUTTON_SIZE - 1, 8);
+    GUI_FillRoundedRect(0, 0, last, last, 8);
     GUI_SetColor(GUI_BLACK);
-    GUI_DrawRoundedRect(0, 0, HOLD_BUTTON_SIZE - 1, HOLD_BUTTON_SIZE - 1, 8);
+    GUI_DrawRoundedRect(0, 0, last, last, 8);
     GUI_SetColor(f.inner);
-    GUI_FillRoundedRect(10, 10, 80, 80, 4);
+    GUI_FillRoundedRect(in, in, last - in, last - in, 4);
     GUI_SetColor(GUI_BLACK);
-    GUI_SetFont(&GUI_Font16);
+    GUI_DrawRoundedRect(in, in, last - in, last - in, 4);
+    GUI_SetFont(b.font != nullptr ? b.font : &GUI_Font16);
     GUI_SetTextMode(GUI_TM_TRANS);
-    const GUI_RECT r{10, 10, 80, 80};
+    const GUI_RECT r{in, in, last - in, last - in};
     GUI_DispStringInRect(f.text, &r, GUI_TA_HCENTER | GUI_TA_VCENTER);
 }
 
@@ -47,10 +51,18 @@ void callback(WM_MESSAGE* msg)
     case WM_TOUCH: {
         const auto* state = static_cast<const GUI_PID_STATE*>(msg->Data.p);
         if (state != nullptr && state->Pressed != 0) {
+            const int now = GUI_GetTime();
             if (!b->held && (b->may_press == nullptr || b->may_press())) {
                 b->held = true;
+                if (b->click) AUDIO_keyBeep(AUDIO_getAO(), 1);
+                b->last_on_ms = now;
+                b->on();
+            } else if (b->held && b->repeat_ms > 0 && now - b->last_on_ms >= b->repeat_ms) {
+                b->last_on_ms = now;
                 b->on();
             }
+        } else if (!b->held && b->release_always) {
+            b->off();
         } else {
             // A release and a touch that slid off the control both end the hold.
             gHoldButton_Release(*b);
@@ -83,7 +95,7 @@ void gHoldButton_Create(HoldButton& button, WM_HWIN parent, int x, int y)
     }
     if (slot == nullptr) return;
     *slot = &button;
-    button.window = WM_CreateWindowAsChild(x, y, HOLD_BUTTON_SIZE, HOLD_BUTTON_SIZE, parent, WM_CF_SHOW, callback, 0);
+    button.window = WM_CreateWindowAsChild(x, y, button.size, button.size, parent, WM_CF_SHOW, callback, 0);
     WM_SetId(button.window, button.id);
 }
 

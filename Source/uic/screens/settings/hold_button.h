@@ -5,6 +5,13 @@
 // release, a lost touch or the control's deletion while held runs the off
 // action, so nothing stays switched on with nobody holding it. The screen
 // gives the face. GUI task only.
+//
+// The vat views' fill buttons use the same control larger, with the key click
+// on the first press of a hold, the press posted again while the finger stays
+// down (at most once per `repeat_ms`: every post reaches a machine that
+// answers it with a frame to the filter board, so an unbounded stream of
+// touch samples must not become a stream of posts), and a release that
+// reaches the machine even when no press did.
 
 #include "gui/gui.h"
 #include "gui/wm.h"
@@ -23,6 +30,13 @@ struct HoldButton {
     HoldFace (*face)(bool held);
     bool held = false;
     WM_HWIN window = 0;
+    int size = 90;
+    int inset = 10;
+    const GUI_FONT* font = nullptr;  // nullptr: the 16-pixel font
+    bool click = false;              // the key click on the first press of a hold
+    int repeat_ms = 0;               // 0: the press runs once per hold
+    bool release_always = false;     // a lifted finger runs off even when not held
+    int last_on_ms = 0;
 };
 
 inline constexpr int HOLD_BUTTON_SIZE = 90;

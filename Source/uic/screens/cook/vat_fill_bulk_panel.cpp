@@ -1,0 +1,297 @@
+// The fill-from-bulk view (element 16, view state 12) and the manual top-off
+// view (element 20, view state 15): filling a vat from the oil supply with a
+// press-and-hold button whose press and release go to the machine that shows
+// the step. Both share the layout and the hold control; their texts, glue
+// and closes differ.
+
+#include "screens/cook/vat_sub_view.h"
+
+#include "gui/fonts.h"
+#include "gui/wm.h"
+#include "platform/trace.h"
+#include "screens/cook/lane_config.h"
+#include "screens/cook/vat_panel_parts.h"
+#include "screens/settings/hold_button.h"
+#include "ui/app_flags.h"
+#include "ui/gui_app_filtration.h"
+#include "ui/screen_router.h"
+#include "ui/ui_text.h"
+
+#include <array>
+
+namespace {
+
+enum Element : std::uint32_t {
+    TEXT = 0,
+    YES = 1,
+    YES_LABEL = 2,
+    NO = 3,
+    NO_LABEL = 4,
+    HOLD = 5,
+    ELEMENTS = 6,
+};
+
+constexpr std::uint32_t kStepClosed = 4;
+constexpr std::uint32_t kStepHold = 2;
+constexpr std::uint32_t kTopOffLastStep = 6;
+constexpr std::uint32_t kFillLastStep = 9;
+constexpr std::uint16_t kKeep = 0;
+constexpr std::uint16_t kTextStartFilling = 524;
+constexpr std::uint16_t kTextReleaseWhenFull = 448;
+constexpr std::uint16_t kTextPressAndHold = 429;
+constexpr std::uint16_t kTextRelease = 447;
+constexpr std::uint32_t kErrorTypeTopOff = 37;
+// The press is posted again while the finger stays down at most once a
+// second: each post becomes a frame to the filter board.
+constexpr int kRepostMs = 1000;
+constexpr int kSplitHold = 182;
+constexpr int kFullHold = 232;
+
+// One hold control per view index and view; index 1 is the right vat.
+enum Which : std::uint8_t { FILL = 0, TOP_OFF = 1 };
+HoldFace hold_face(bool held)
+{
+    return HoldFace{held ? UI_COLOR_PRESSED : UI_COLOR_FACE_3D, UI_GetText(held ? kTextRelease : kTextPressAndHold),
+                    GUI_WHITE};
+}
+std::uint8_t vat_of_index(std::uint32_t index) { return static_cast<std::uint8_t>(index); }
+
+void repaint() { UI_InvalidateScreen(); }
+template <Which W, std::uint8_t I>
+void hold_on()
+{
+    if constexpr (W == FILL)
+        GUI_App_FillFromBulk_HoldPressed(I);
+    else
+        GUI_App_TopOff_HoldPressed(I);
+    repaint();
+}
+template <Which W, std::uint8_t I>
+void hold_off()
+{
+    if constexpr (W == FILL)
+        GUI_App_FillFromBulk_HoldReleased(I);
+    else
+        GUI_App_TopOff_HoldReleased(I);
+    repaint();
+}
+HoldButton make_hold(int id, void (*on)(), void (*off)())
+{
+    HoldButton b{id, nullptr, on, off, hold_face};
+    b.inset = 15;
+    b.font = &GUI_Font24;
+    b.click = true;
+    b.repeat_ms = kRepostMs;
+    b.release_always = true;
+    return b;
+}
+std::array<std::array<HoldButton, VAT_VIEW_COUNT>, 2> g_holds = {{
+    {make_hold(2244, hold_on<FILL, 0>, hold_off<FILL, 0>), make_hold(2245, hold_on<FILL, 1>, hold_off<FILL, 1>)},
+    {make_hold(2244, hold_on<TOP_OFF, 0>, hold_off<TOP_OFF, 0>), make_hold(2245, hold_on<TOP_OFF, 1>, hold_off<TOP_OFF, 1>)},
+}};
+
+// Deleting the control clears its held flag without a release: the machine
+// sets the next step itself.
+void delete_hold(Which w, std::uint32_t index)
+{
+    if (index >= VAT_VIEW_COUNT) return;
+    HoldButton& b = g_holds[w][index];
+    b.held = false;
+    gHoldButton_Delete(b);
+}
+
+// The hold element draws nothing itself: when painted it places its control
+// at the element's screen place (the control's window paints the face).
+struct HoldSlot : UiCallbackBitmapDesc {
+    Which which;
+    std::uint8_t index;
+};
+const GUI_BITMAP* place_hold(const UiCallbackBitmapDesc* desc, int x, int y)
+{
+    const auto* slot = static_cast<const HoldSlot*>(desc);
+    HoldButton& b = g_holds[slot->which][slot->index];
+    b.size = gLaneConf_IsSplitVat() != 0 ? kSplitHold : kFullHold;
+    gHoldButton_Create(b, WM_GetDesktopWindow(), x, y);
+    return nullptr;
+}
+constexpr HoldSlot kFillHold0{{0, place_hold}, FILL, 0};
+constexpr HoldSlot kFillHold1{{0, place_hold}, FILL, 1};
+constexpr HoldSlot kTopOffHold0{{0, place_hold}, TOP_OFF, 0};
+constexpr HoldSlot kTopOffHold1{{0, place_hold}, TOP_OFF, 1};
+
+// ---- texts ---------------------------------------------------------------------------------
+
+constexpr std::array<std::uint16_t, kFillLastStep + 1> kFillTexts = {220, 1082, 0, 71, 0, 609, 610, kKeep, 289, 1244};
+constexpr std::array<std::uint16_t, kTopOffLastStep + 1> kTopOffTexts = {635, 1082, 0, 71, 0, 609, 610};
+
+template <Which W>
+VatText step_text(const VatSubView&, std::uint32_t index, std::uint32_t step)
+{
+    if (step == kStepClosed) return VatText::nothing();
+    if (step == kStepHold) {
+        const bool held = index < VAT_VIEW_COUNT && g_holds[W][index].held;
+        return VatText::of(held ? kTextReleaseWhenFull : kTextStartFilling);
+    }
+    const std::uint16_t* texts = W == FILL ? kFillTexts.data() : kTopOffTexts.data();
+    const std::uint32_t count = W == FILL ? kFillTexts.size() : kTopOffTexts.size();
+    if (step >= count || texts[step] == kKeep) return VatText::previous();
+    return VatText::of(texts[step]);
+}
+
+constexpr std::array<VatTextSlot, 1> kFillTextSlots = {{{TEXT, step_text<FILL>}}};
+constexpr std::array<VatTextSlot, 1> kTopOffTextSlots = {{{TEXT, step_text<TOP_OFF>}}};
+
+constexpr std::uint32_t kT = vat_shown({TEXT});
+constexpr std::uint32_t kYN = vat_shown({YES, YES_LABEL, NO, NO_LABEL});
+constexpr std::uint32_t kH = vat_shown({HOLD});
+
+// Step 7 and steps past the table keep the layout shown.
+constexpr std::array<VatStepShown, 7> kFillShown = {{
+    {0, 0, kT | kYN}, {1, 1, kT}, {kStepHold, kStepHold, kT | kH}, {3, 3, kT | kYN},
+    {kStepClosed, kStepClosed, 0}, {5, 6, kT}, {8, kFillLastStep, kT},
+}};
+constexpr std::array<VatStepShown, 6> kTopOffShown = {{
+    {0, 0, kT | kYN}, {1, 1, kT}, {kStepHold, kStepHold, kT | kH}, {3, 3, kT | kYN},
+    {kStepClosed, kStepClosed, 0}, {5, kTopOffLastStep, kT},
+}};
+
+// ---- element tables ------------------------------------------------------------------------
+
+constexpr UiTextDesc kSplitText{380, 45, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kFullText{760, 75, &GUI_Font30, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
+
+template <Which W>
+constexpr std::array<UiElement, ELEMENTS> split_table(const HoldSlot* hold)
+{
+    return {{
+        {UI_ELEM_CALLBACK_TEXT, 10, 20, &kSplitText},
+        {UI_ELEM_BUTTON, 60, 200, &kVatYesButton},
+        {UI_ELEM_STATIC_TEXT, 60, 282, &kVatYesLabel},
+        {UI_ELEM_BUTTON, 260, 200, &kVatNoButton},
+        {UI_ELEM_STATIC_TEXT, 260, 282, &kVatNoLabel},
+        {UI_ELEM_CALLBACK_BITMAP, 109, 90, hold},
+    }};
+}
+template <Which W>
+constexpr std::array<UiElement, ELEMENTS> full_table(const HoldSlot* hold)
+{
+    return {{
+        {UI_ELEM_CALLBACK_TEXT, 25, 90, &kFullText},
+        {UI_ELEM_BUTTON, 250, 285, &kVatYesButton},
+        {UI_ELEM_STATIC_TEXT, 250, 367, &kVatYesLabel},
+        {UI_ELEM_BUTTON, 480, 285, &kVatNoButton},
+        {UI_ELEM_STATIC_TEXT, 480, 367, &kVatNoLabel},
+        {UI_ELEM_CALLBACK_BITMAP, 289, 170, hold},
+    }};
+}
+constexpr auto kFillLeft = split_table<FILL>(&kFillHold0);
+constexpr auto kFillRight = split_table<FILL>(&kFillHold1);
+constexpr auto kFillFull = full_table<FILL>(&kFillHold0);
+constexpr auto kTopOffLeft = split_table<TOP_OFF>(&kTopOffHold0);
+constexpr auto kTopOffRight = split_table<TOP_OFF>(&kTopOffHold1);
+constexpr auto kTopOffFull = full_table<TOP_OFF>(&kTopOffHold0);
+
+// ---- buttons -------------------------------------------------------------------------------
+
+void fill_yes(std::uint32_t index, std::uintptr_t, std::uint32_t) { GUI_App_FillFromBulk_ConfirmPressed(vat_of_index(index)); }
+void fill_no(std::uint32_t index, std::uintptr_t, std::uint32_t) { GUI_App_FillFromBulk_CancelPressed(vat_of_index(index)); }
+void top_off_yes(std::uint32_t index, std::uintptr_t, std::uint32_t) { GUI_App_TopOff_ConfirmPressed(vat_of_index(index)); }
+void top_off_no(std::uint32_t index, std::uintptr_t, std::uint32_t) { GUI_App_TopOff_CancelPressed(vat_of_index(index)); }
+
+constexpr std::array<VatButton, 2> kFillButtons = {{{YES, fill_yes, 2240, 2241}, {NO, fill_no, 2242, 2243}}};
+constexpr std::array<VatButton, 2> kTopOffButtons = {{{YES, top_off_yes, 2240, 2241}, {NO, top_off_no, 2242, 2243}}};
+
+constexpr std::array<std::uint32_t, 1> kEntrySteps = {0};
+
+const VatSubViewSpec kFillSpec{
+    VAT_EL_FILL_BULK_PANEL, ngVAT_FillBulkState, ELEMENTS,    kFillLeft.data(), kFillRight.data(), kFillFull.data(),
+    {-155, 0},              {-355, -75},         kFillShown,  nullptr,          {},                nullptr,
+    kFillTextSlots,         kFillButtons,        kEntrySteps, kStepClosed,      -1,
+};
+// The top-off's step 0 calls the operator home itself (after its error).
+const VatSubViewSpec kTopOffSpec{
+    VAT_EL_MTO_PANEL, ngVAT_MTOState, ELEMENTS,     kTopOffLeft.data(), kTopOffRight.data(), kTopOffFull.data(),
+    {-155, 0},        {-355, -75},    kTopOffShown, nullptr,            {},                  nullptr,
+    kTopOffTextSlots, kTopOffButtons, {},           kStepClosed,        -1,
+};
+
+VatSubView g_fill{kFillSpec};
+VatSubView g_top_off{kTopOffSpec};
+
+}  // namespace
+
+VatSubView& gCookVATSpecific_FillBulk_View() { return g_fill; }
+VatSubView& gCookVATSpecific_MTO_View() { return g_top_off; }
+HoldButton& gCookVATSpecific_FillBulk_Hold(std::uint32_t index) { return g_holds[FILL][index < VAT_VIEW_COUNT ? index : 0]; }
+HoldButton& gCookVATSpecific_MTO_Hold(std::uint32_t index) { return g_holds[TOP_OFF][index < VAT_VIEW_COUNT ? index : 0]; }
+
+void gCookVATSpecific_FillBulk_Init(void** runtime, UiElement* elements, std::uint32_t vat)
+{
+    g_fill.init(runtime, elements, vat);
+}
+
+void gCookVATSpecific_FillBulk_ButtonDelete(std::uint32_t index)
+{
+    GUI_ScopedLock lock;
+    g_fill.button_delete(index);
+    delete_hold(FILL, index);
+}
+
+void gCookVATSpecific_FillBulk_SetState(std::uint32_t vat, std::uint32_t step)
+{
+    UIC_TRACE("FillBulk_SetState vat %u %u", vat, step);
+    std::uint32_t index = 0;
+    if (!VatSubView::index_of(vat, index)) return;
+    GUI_ScopedLock lock;
+    delete_hold(FILL, index);
+    g_fill.set_state(vat, step);
+    for (HoldButton& b : g_holds[FILL]) b.held = false;
+}
+
+void gCookVATSpecific_FillBulk_EndToOff(std::uint32_t vat)
+{
+    UIC_TRACE("FillBulk_EndToOff vat %u", vat);
+    std::uint32_t index = 0;
+    if (!VatSubView::index_of(vat, index)) return;
+    GUI_ScopedLock lock;
+    delete_hold(FILL, index);
+    g_fill.close(vat, ngVAT_PoweredOff);
+}
+
+void gCookVATSpecific_MTO_Init(void** runtime, UiElement* elements, std::uint32_t vat)
+{
+    g_top_off.init(runtime, elements, vat);
+}
+
+void gCookVATSpecific_MTO_ButtonDelete(std::uint32_t index)
+{
+    GUI_ScopedLock lock;
+    g_top_off.button_delete(index);
+    delete_hold(TOP_OFF, index);
+}
+
+void gCookVATSpecific_MTO_SetState(std::uint32_t vat, std::uint32_t step)
+{
+    UIC_TRACE("MTO_SetState vat %u %u", vat, step);
+    std::uint32_t index = 0;
+    if (!VatSubView::index_of(vat, index)) return;
+    GUI_ScopedLock lock;
+    if (step == 0) {
+        // A top-off error on the vat gives way to the top-off it asks for.
+        if (gCookVATSpecific_Error_GetErrorType(index) == kErrorTypeTopOff) GUI_App_JibError_Clear(vat_of_index(vat));
+        UI_SwitchScreen(SCREEN_HOME);
+    }
+    delete_hold(TOP_OFF, index);
+    g_top_off.set_state(vat, step);
+}
+
+// The view empties; the machine sets the vat's next view state itself.
+void gCookVATSpecific_MTO_End(std::uint32_t vat)
+{
+    UIC_TRACE("MTO_End vat %u", vat);
+    std::uint32_t index = 0;
+    if (!VatSubView::index_of(vat, index)) return;
+    GUI_ScopedLock lock;
+    delete_hold(TOP_OFF, index);
+    g_top_off.close(vat, gCookVATSpecific_GetVATState(index));
+}
