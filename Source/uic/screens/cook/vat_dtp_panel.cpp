@@ -146,7 +146,7 @@ constexpr std::array<VatButton, 4> kButtons = {{
 
 constexpr std::array<std::uint32_t, 3> kEntrySteps = {0, 1, 9};
 
-const VatSubViewSpec kSpec{
+const VatSubViewTable kSpec{
     VAT_EL_DTP_PANEL, ngVAT_DTPState, ELEMENTS,    kSplit.data(), kSplit.data(), kFull.data(),
     {-155, 0},        {-355, -50},    kShown,      nullptr,       {},            layout,
     kTexts,           kButtons,       kEntrySteps, kStepClosed,   COUNTDOWN,

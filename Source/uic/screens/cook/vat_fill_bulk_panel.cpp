@@ -203,13 +203,13 @@ constexpr std::array<VatButton, 2> kTopOffButtons = {{{YES, top_off_yes, 2240, 2
 
 constexpr std::array<std::uint32_t, 1> kEntrySteps = {0};
 
-const VatSubViewSpec kFillSpec{
+const VatSubViewTable kFillSpec{
     VAT_EL_FILL_BULK_PANEL, ngVAT_FillBulkState, ELEMENTS,    kFillLeft.data(), kFillRight.data(), kFillFull.data(),
     {-155, 0},              {-355, -75},         kFillShown,  nullptr,          {},                nullptr,
     kFillTextSlots,         kFillButtons,        kEntrySteps, kStepClosed,      -1,
 };
 // The top-off's step 0 calls the operator home itself (after its error).
-const VatSubViewSpec kTopOffSpec{
+const VatSubViewTable kTopOffSpec{
     VAT_EL_MTO_PANEL, ngVAT_MTOState, ELEMENTS,     kTopOffLeft.data(), kTopOffRight.data(), kTopOffFull.data(),
     {-155, 0},        {-355, -75},    kTopOffShown, nullptr,            {},                  nullptr,
     kTopOffTextSlots, kTopOffButtons, {},           kStepClosed,        -1,

@@ -142,7 +142,7 @@ constexpr std::array<VatButton, 2> kButtons = {{
 
 constexpr std::array<std::uint32_t, 2> kEntrySteps = {0, 1};
 
-const VatSubViewSpec kSpec{
+const VatSubViewTable kSpec{
     VAT_EL_FILL_PAN_PANEL, ngVAT_FillPanState, ELEMENTS,    kSplit.data(), kSplit.data(), kFull.data(),
     {-155, 0},             {-355, -50},        kShown,      nullptr,       {},            layout,
     kTexts,                kButtons,           kEntrySteps, kStepClosed,   COUNTDOWN,

@@ -102,7 +102,7 @@ constexpr std::array<VatButton, 3> kButtons = {{
 
 constexpr std::array<std::uint32_t, 2> kEntrySteps = {0, 1};
 
-const VatSubViewSpec kSpec{
+const VatSubViewTable kSpec{
     VAT_EL_BULK_DISPOSE_PANEL, ngVAT_BulkDisposeState, ELEMENTS, kSplit.data(), kSplit.data(), kFull.data(),
     {-155, 0},                 {-355, -50},            kShown,   nullptr,       {},            nullptr,
     kTexts,                    kButtons,               kEntrySteps, kStepClosed, COUNTDOWN,
