@@ -5,6 +5,7 @@
 // valves, waits for the filter pan to be pulled (without the main machine
 // resetting the board for it) and asks whether the pan is empty; the board's
 // reset answer then ends the service with the disposal not started.
+#include "filter_menu_walk.h"
 #include "filterboard/filter_sequences.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -87,6 +88,53 @@ TEST_F(FilterServiceSystemTest, AnOilQualityDisposalIsHandedToTheServiceWhichAsk
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(bus_->count(kResetRequestId), 0u);
     EXPECT_FALSE(traced("filter service kind"));
+}
+
+// The filtration menu's services on a one-vat fryer with a bulk oil system:
+// the vat off, FILL VAT FROM BULK held on the panel fills while held and
+// stops when let go; the vat on and hot, the header's top-off item runs the
+// manual top-off over two holds with their seconds counted; CLEAN AND
+// FILTER from the menu walks the maintenance filtration's first steps.
+class FilterMenuServicesTest : public FilterMenuWalk<SystemTest> {
+protected:
+    void start_bulk_fryer()
+    {
+        make_fryer({kBoard}, kTimeScale);
+        program_lane_product(kBoard, kProduct, 60, 350);
+        load_settings(kBoard);
+        NVM_paramSetValue(OIL_SYSTEM_TYPE, 2);
+        NVM_paramSetValue(OQS_ENABLE, 0);
+        NVM_paramSetValue(ATO_ENABLE, 0);
+        NVM_paramSetValue(ATO_TYPE, 1);
+        NVM_paramSetValue(ENERGY_SAVING_ENABLE, 1);
+        NVM_paramSetValue(TEMPERATURE_DISPLAY, 0);
+        NVM_paramSetValue(MENU_BOOK, 0);
+        NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
+        NVM_flushDirtyGroups();
+        start_peers();
+        fryer().filter_board()->set_rule(simfib::maintenance_rule(simfib::REQUEST_MAINTENANCE, 1u << kBoard));
+        start_controllers();
+        ASSERT_TRUE(wait_home(kBoard));
+        ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
+    }
+    Press touch()
+    {
+        return [this](int x, int y) { tap(kBoard, x, y); };
+    }
+    HoldPress touch_hold()
+    {
+        return [this](int x, int y, int ms) { hold(kBoard, x, y, ms); };
+    }
+};
+
+TEST_F(FilterMenuServicesTest, FillFromBulkHeldTopOffOverTwoHoldsAndTheMaintenanceFiltrationsFirstSteps)
+{
+    ASSERT_NO_FATAL_FAILURE(start_bulk_fryer());
+    ASSERT_NO_FATAL_FAILURE(fill_from_bulk_walk(kBoard, touch(), touch_hold()));
+    ASSERT_TRUE(switch_on(kBoard));
+    ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
+    fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
+    ASSERT_NO_FATAL_FAILURE(maintenance_walk(kBoard, touch()));
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+#pragma once
+// Roads through the filtration menu of a one-vat fryer on the front panel:
+// the header's filter key opens the menu; FILL VAT FROM BULK on the advanced
+// page is held while the board fills; CLEAN AND FILTER walks the first steps
+// of the maintenance filtration. Shared by the touch-panel test and the
+// front-page browser test, which presses with mouse clicks.
+#include "filterboard/filter_sequences.h"
+#include "system_fixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace system_test {
+
+inline constexpr int HEADER_FILTER_X = 202;  // the home header's third item
+inline constexpr int HEADER_ITEM_Y = 440;
+inline constexpr int BUTTON_ABOVE_LABEL = 45;  // a vat view's answer stands over its label
+inline constexpr std::uint16_t TEXT_ADVANCED_FILTER = 935;
+inline constexpr std::uint16_t TEXT_FILL_FROM_BULK = 219;
+inline constexpr std::uint16_t TEXT_FILL_QUESTION = 220;
+inline constexpr std::uint16_t TEXT_CLEAN_AND_FILTER = 343;
+inline constexpr std::uint16_t TEXT_PRESS_AND_HOLD = 429;
+
+template <class Base>
+class FilterMenuWalk : public Base {
+protected:
+    using Press = std::function<void(int x, int y)>;
+    using HoldPress = std::function<void(int x, int y, int ms)>;
+
+    std::string trace(std::uint8_t board) const { return this->read(board, "/trace.txt"); }
+    bool wait_traced(std::uint8_t board, const std::string& text, int timeout_ms = WAIT_MS)
+    {
+        return wait_until([&] { return trace(board).find(text) != std::string::npos; }, timeout_ms);
+    }
+    // The operator's answers the filter board received (1 yes, 2 no).
+    std::vector<std::uint8_t> board_answers()
+    {
+        std::vector<std::uint8_t> out;
+        for (const can_frame& f : this->fryer().filter_board()->received())
+            if ((f.can_id & CAN_SFF_MASK) == simfib::FILTER_ANSWER_ID && f.can_dlc >= 2) out.push_back(f.data[1]);
+        return out;
+    }
+    std::size_t answers_of(std::uint8_t answer)
+    {
+        std::size_t n = 0;
+        for (std::uint8_t a : board_answers()) n += a == answer;
+        return n;
+    }
+
+    // The header's filter key until the menu shows, then a row by its text.
+    void open_filter_menu(std::uint8_t board, const Press& press)
+    {
+        const std::string advanced = text_in(LANGUAGE_ENGLISH, TEXT_ADVANCED_FILTER);
+        ASSERT_TRUE(this->tap_for(board, HEADER_FILTER_X, HEADER_ITEM_Y, advanced, press)) << trace(board);
+    }
+    void press_row(std::uint8_t board, const Press& press, const std::string& row)
+    {
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(this->wait_screen(board, row)) << row;
+        ASSERT_TRUE(this->centre_of(board, row, x, y)) << row;
+        press(x, y);
+    }
+    // An answer of a vat view (YES or NO) pressed until the text goes.
+    bool answer(std::uint8_t board, const std::string& label, const std::string& question, const Press& press)
+    {
+        if (!this->wait_screen(board, question)) return false;
+        const auto at = [&] {
+            int x = 0;
+            int y = 0;
+            if (this->centre_of(board, label, x, y)) press(x, y - BUTTON_ABOVE_LABEL);
+        };
+        return this->tap_until(board, 0, 0, [&] { return !this->shows(board, question); }, WAIT_MS, at);
+    }
+
+    // The vat off: FILL VAT FROM BULK from the advanced page, its question
+    // answered YES; the hold
+    // control held while the board fills (its yes) and let go (its no, the
+    // board stops filling); CONTINUE FILLING? answered NO, the board's
+    // complete ends the view with the vat off.
+    void fill_from_bulk_walk(std::uint8_t board, const Press& press, const HoldPress& hold)
+    {
+        open_filter_menu(board, press);
+        ASSERT_NO_FATAL_FAILURE(press_row(board, press, text_in(LANGUAGE_ENGLISH, TEXT_ADVANCED_FILTER)));
+        ASSERT_NO_FATAL_FAILURE(press_row(board, press, text_in(LANGUAGE_ENGLISH, TEXT_FILL_FROM_BULK)));
+        ASSERT_TRUE(answer(board, "YES", text_in(LANGUAGE_ENGLISH, TEXT_FILL_QUESTION), press)) << trace(board);
+        ASSERT_TRUE(wait_traced(board, "FillBulk_SetState vat 1 2")) << trace(board);
+        int x = 0;
+        int y = 0;
+        const std::string held = text_in(LANGUAGE_ENGLISH, TEXT_PRESS_AND_HOLD);
+        ASSERT_TRUE(this->wait_screen(board, held)) << trace(board);
+        ASSERT_TRUE(this->centre_of(board, held, x, y));
+        const std::size_t yes_before = answers_of(simfib::ANSWER_YES);
+        const std::size_t no_before = answers_of(simfib::ANSWER_NO);
+        constexpr int kHoldMs = 2500;
+        hold(x, y, kHoldMs);
+        // Filling while held: the yes went out; the release told the board to stop.
+        EXPECT_EQ(answers_of(simfib::ANSWER_YES), yes_before + 1);
+        EXPECT_TRUE(wait_until([&] { return answers_of(simfib::ANSWER_NO) == no_before + 1; }, WAIT_MS)) << trace(board);
+        ASSERT_TRUE(answer(board, "NO", "CONTINUE FILLING?", press)) << trace(board);
+        ASSERT_TRUE(wait_traced(board, "FillBulk_EndToOff vat 1")) << trace(board);
+    }
+
+    // The vat hot: CLEAN AND FILTER on the menu's first page; the skim, the
+    // gloves and the start answered YES until the board drains.
+    void maintenance_walk(std::uint8_t board, const Press& press)
+    {
+        open_filter_menu(board, press);
+        const std::string row = text_in(LANGUAGE_ENGLISH, TEXT_CLEAN_AND_FILTER);
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(this->wait_screen(board, row));
+        ASSERT_TRUE(this->centre_of(board, row, x, y));
+        // The row stays grey until the oil is hot enough to filter.
+        ASSERT_TRUE(this->tap_until(
+            board, 0, 0, [&] { return trace(board).find("maintenance filter vat 1 step") != std::string::npos; },
+            WAIT_MS, [&] { press(x, y); }))
+            << trace(board);
+    }
+};
+
+}  // namespace system_test
