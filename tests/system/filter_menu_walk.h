@@ -18,6 +18,8 @@ inline constexpr int HEADER_ITEM_Y = 440;
 inline constexpr int BUTTON_ABOVE_LABEL = 45;  // a vat view's answer stands over its label
 inline constexpr std::uint16_t TEXT_ADVANCED_FILTER = 935;
 inline constexpr std::uint16_t TEXT_FILL_FROM_BULK = 219;
+inline constexpr int MAINTENANCE_START_X = 405;  // the one-vat maintenance view's start key
+inline constexpr int MAINTENANCE_START_Y = 220;
 inline constexpr std::uint16_t TEXT_FILL_QUESTION = 220;
 inline constexpr std::uint16_t TEXT_CLEAN_AND_FILTER = 343;
 inline constexpr std::uint16_t TEXT_PRESS_AND_HOLD = 429;
@@ -102,8 +104,9 @@ protected:
         ASSERT_TRUE(wait_traced(board, "FillBulk_EndToOff vat 1")) << trace(board);
     }
 
-    // The vat hot: CLEAN AND FILTER on the menu's first page; the skim, the
-    // gloves and the start answered YES until the board drains.
+    // The vat hot: CLEAN AND FILTER on the menu's first page (pressed until
+    // the oil is hot enough); CLEAN NOW?, the skim and the gloves answered
+    // YES, the start key, and the board drains.
     void maintenance_walk(std::uint8_t board, const Press& press)
     {
         open_filter_menu(board, press);
@@ -117,6 +120,16 @@ protected:
             board, 0, 0, [&] { return trace(board).find("maintenance filter vat 1 step") != std::string::npos; },
             WAIT_MS, [&] { press(x, y); }))
             << trace(board);
+        ASSERT_TRUE(answer(board, "YES", "CLEAN NOW ?", press)) << trace(board);
+        ASSERT_TRUE(answer(board, "YES", "SKIM DEBRIS FROM VAT", press)) << trace(board);
+        ASSERT_TRUE(answer(board, "YES", "WEAR PROTECTIVE GLOVES", press)) << trace(board);
+        ASSERT_TRUE(this->wait_screen(board, "START FILTRATION")) << trace(board);
+        int taps = 0;
+        ASSERT_TRUE(this->tap_until(
+            board, 0, 0, [&] { return !this->shows(board, "START FILTRATION"); }, WAIT_MS,
+            [&] { press(MAINTENANCE_START_X, MAINTENANCE_START_Y + 30 * (taps++ % 3)); }))
+            << trace(board);
+        EXPECT_TRUE(this->wait_screen(board, "DRAINING")) << trace(board);
     }
 };
 
