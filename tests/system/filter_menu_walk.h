@@ -1,6 +1,7 @@
 #pragma once
 // Roads through the filtration menu of a one-vat fryer on the front panel:
-// the header's filter key opens the menu; FILL VAT FROM BULK on the advanced
+// the header's filter key opens the menu; the header's vat item the push-button
+// top-off; FILL VAT FROM BULK on the advanced
 // page is held while the board fills; CLEAN AND FILTER walks the first steps
 // of the maintenance filtration. Shared by the touch-panel test and the
 // front-page browser test, which presses with mouse clicks.
@@ -14,6 +15,7 @@
 namespace system_test {
 
 inline constexpr int HEADER_FILTER_X = 202;  // the home header's third item
+inline constexpr int HEADER_RIGHT_VAT_X = 277;  // the fourth: the vat's top-off item
 inline constexpr int HEADER_ITEM_Y = 440;
 inline constexpr int BUTTON_ABOVE_LABEL = 45;  // a vat view's answer stands over its label
 inline constexpr std::uint16_t TEXT_ADVANCED_FILTER = 935;
@@ -21,6 +23,7 @@ inline constexpr std::uint16_t TEXT_FILL_FROM_BULK = 219;
 inline constexpr int MAINTENANCE_START_X = 405;  // the one-vat maintenance view's start key
 inline constexpr int MAINTENANCE_START_Y = 220;
 inline constexpr std::uint16_t TEXT_FILL_QUESTION = 220;
+inline constexpr std::uint16_t TEXT_TOP_OFF_QUESTION = 635;
 inline constexpr std::uint16_t TEXT_CLEAN_AND_FILTER = 343;
 inline constexpr std::uint16_t TEXT_PRESS_AND_HOLD = 429;
 
@@ -88,20 +91,44 @@ protected:
         ASSERT_NO_FATAL_FAILURE(press_row(board, press, text_in(LANGUAGE_ENGLISH, TEXT_FILL_FROM_BULK)));
         ASSERT_TRUE(answer(board, "YES", text_in(LANGUAGE_ENGLISH, TEXT_FILL_QUESTION), press)) << trace(board);
         ASSERT_TRUE(wait_traced(board, "FillBulk_SetState vat 1 2")) << trace(board);
-        int x = 0;
-        int y = 0;
-        const std::string held = text_in(LANGUAGE_ENGLISH, TEXT_PRESS_AND_HOLD);
-        ASSERT_TRUE(this->wait_screen(board, held)) << trace(board);
-        ASSERT_TRUE(this->centre_of(board, held, x, y));
         const std::size_t yes_before = answers_of(simfib::ANSWER_YES);
         const std::size_t no_before = answers_of(simfib::ANSWER_NO);
         constexpr int kHoldMs = 2500;
-        hold(x, y, kHoldMs);
+        ASSERT_NO_FATAL_FAILURE(hold_fill(board, hold, kHoldMs));
         // Filling while held: the yes went out; the release told the board to stop.
         EXPECT_EQ(answers_of(simfib::ANSWER_YES), yes_before + 1);
         EXPECT_TRUE(wait_until([&] { return answers_of(simfib::ANSWER_NO) == no_before + 1; }, WAIT_MS)) << trace(board);
         ASSERT_TRUE(answer(board, "NO", "CONTINUE FILLING?", press)) << trace(board);
         ASSERT_TRUE(wait_traced(board, "FillBulk_EndToOff vat 1")) << trace(board);
+    }
+
+    // The hold control of a fill view held for a time.
+    void hold_fill(std::uint8_t board, const HoldPress& hold, int ms)
+    {
+        const std::string held = text_in(LANGUAGE_ENGLISH, TEXT_PRESS_AND_HOLD);
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(this->wait_screen(board, held)) << trace(board);
+        ASSERT_TRUE(this->centre_of(board, held, x, y));
+        hold(x, y, ms);
+    }
+
+    // The vat hot, with a top-off system: the header's vat item asks PUSH
+    // BUTTON TOP OFF ?, YES; two holds, CONTINUE FILLING? YES between them
+    // and NO after the second; the board's complete ends the view.
+    void top_off_walk(std::uint8_t board, const Press& press, const HoldPress& hold, int hold_ms)
+    {
+        const std::string question = text_in(LANGUAGE_ENGLISH, TEXT_TOP_OFF_QUESTION);
+        ASSERT_TRUE(this->tap_for(board, HEADER_RIGHT_VAT_X, HEADER_ITEM_Y, question, press)) << trace(board);
+        ASSERT_TRUE(answer(board, "YES", question, press)) << trace(board);
+        const std::size_t yes_before = answers_of(simfib::ANSWER_YES);
+        ASSERT_NO_FATAL_FAILURE(hold_fill(board, hold, hold_ms));
+        ASSERT_TRUE(answer(board, "YES", "CONTINUE FILLING?", press)) << trace(board);
+        ASSERT_NO_FATAL_FAILURE(hold_fill(board, hold, hold_ms));
+        ASSERT_TRUE(answer(board, "NO", "CONTINUE FILLING?", press)) << trace(board);
+        ASSERT_TRUE(wait_traced(board, "MTO_End vat 1")) << trace(board);
+        // Two holds and the yes between them: each hold a yes and a no.
+        EXPECT_EQ(answers_of(simfib::ANSWER_YES), yes_before + 3);
     }
 
     // The vat hot: CLEAN AND FILTER on the menu's first page (pressed until

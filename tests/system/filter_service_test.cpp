@@ -29,6 +29,7 @@ constexpr std::uint32_t kRotateValvesId = 0x19F;
 constexpr std::uint32_t kResetRequestId = 0x109;
 constexpr std::uint8_t kFilterSystemAuto = 10;
 constexpr const char* kProduct = "FRIES";
+constexpr ParamId kTopOffSecondsSinceDisposal = 239;
 
 class FilterServiceSystemTest : public SystemTest {
 protected:
@@ -110,6 +111,8 @@ protected:
         NVM_paramSetValue(TEMPERATURE_DISPLAY, 0);
         NVM_paramSetValue(MENU_BOOK, 0);
         NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
+        NVM_paramSetValue(TOP_OFF_MODE, 0);  // the top-off seconds counted
+        NVM_paramSetValue(kTopOffSecondsSinceDisposal, 0);
         NVM_flushDirtyGroups();
         start_peers();
         fryer().filter_board()->set_rule(simfib::maintenance_rule(simfib::REQUEST_MAINTENANCE, 1u << kBoard));
@@ -134,7 +137,16 @@ TEST_F(FilterMenuServicesTest, FillFromBulkHeldTopOffOverTwoHoldsAndTheMaintenan
     ASSERT_TRUE(switch_on(kBoard));
     ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
     fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
+    constexpr int kTopOffHoldMs = 2000;
+    ASSERT_NO_FATAL_FAILURE(top_off_walk(kBoard, touch(), touch_hold(), kTopOffHoldMs));
     ASSERT_NO_FATAL_FAILURE(maintenance_walk(kBoard, touch()));
+
+    // The two holds' pump seconds counted once each (the board reports
+    // filling a step after the press and stopping a step after the release).
+    ASSERT_EQ(terminate(kBoard), SIGTERM);
+    load_settings(kBoard);
+    EXPECT_GE(NVM_paramGetValue(kTopOffSecondsSinceDisposal), 2u);
+    EXPECT_LE(NVM_paramGetValue(kTopOffSecondsSinceDisposal), 2u * kTopOffHoldMs / 1000 + 2);
 }
 
 }  // namespace
