@@ -6,6 +6,9 @@
 // of the maintenance filtration. Shared by the touch-panel test and the
 // front-page browser test, which presses with mouse clicks.
 #include "filterboard/filter_sequences.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "params/settings_files.h"
 #include "system_fixture.h"
 
 #include <functional>
@@ -18,6 +21,7 @@ inline constexpr int HEADER_FILTER_X = 202;  // the home header's third item
 inline constexpr int HEADER_RIGHT_VAT_X = 277;  // the fourth: the vat's top-off item
 inline constexpr int HEADER_ITEM_Y = 440;
 inline constexpr int BUTTON_ABOVE_LABEL = 45;  // a vat view's answer stands over its label
+inline constexpr ParamId TOP_OFF_SECONDS_SINCE_DISPOSAL = 239;
 inline constexpr std::uint16_t TEXT_ADVANCED_FILTER = 935;
 inline constexpr std::uint16_t TEXT_FILL_FROM_BULK = 219;
 inline constexpr int MAINTENANCE_START_X = 405;  // the one-vat maintenance view's start key
@@ -51,6 +55,31 @@ protected:
         std::size_t n = 0;
         for (std::uint8_t a : board_answers()) n += a == answer;
         return n;
+    }
+
+    // A one-vat fryer with a bulk oil system and a top-off system (no
+    // automatic top-off), its header without the optional items, the
+    // oil-quality sensor off: stored before the start.
+    void bulk_oil_settings(std::uint8_t board)
+    {
+        this->load_settings(board);
+        NVM_paramSetValue(OIL_SYSTEM_TYPE, 2);
+        NVM_paramSetValue(OQS_ENABLE, 0);
+        NVM_paramSetValue(ATO_ENABLE, 0);
+        NVM_paramSetValue(ATO_TYPE, 1);
+        NVM_paramSetValue(ENERGY_SAVING_ENABLE, 1);
+        NVM_paramSetValue(TEMPERATURE_DISPLAY, 0);
+        NVM_paramSetValue(MENU_BOOK, 0);
+        NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
+        NVM_paramSetValue(TOP_OFF_MODE, 0);  // the top-off seconds counted
+        NVM_paramSetValue(TOP_OFF_SECONDS_SINCE_DISPOSAL, 0);
+        NVM_flushDirtyGroups();
+    }
+    // The board's maintenance filtration for this board's vat.
+    void maintenance_board(std::uint8_t board)
+    {
+        this->fryer().filter_board()->set_rule(
+            simfib::maintenance_rule(simfib::REQUEST_MAINTENANCE, static_cast<std::uint8_t>(1u << board)));
     }
 
     // The header's filter key until the menu shows, then a row by its text.

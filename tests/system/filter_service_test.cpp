@@ -29,7 +29,6 @@ constexpr std::uint32_t kRotateValvesId = 0x19F;
 constexpr std::uint32_t kResetRequestId = 0x109;
 constexpr std::uint8_t kFilterSystemAuto = 10;
 constexpr const char* kProduct = "FRIES";
-constexpr ParamId kTopOffSecondsSinceDisposal = 239;
 
 class FilterServiceSystemTest : public SystemTest {
 protected:
@@ -102,20 +101,9 @@ protected:
     {
         make_fryer({kBoard}, kTimeScale);
         program_lane_product(kBoard, kProduct, 60, 350);
-        load_settings(kBoard);
-        NVM_paramSetValue(OIL_SYSTEM_TYPE, 2);
-        NVM_paramSetValue(OQS_ENABLE, 0);
-        NVM_paramSetValue(ATO_ENABLE, 0);
-        NVM_paramSetValue(ATO_TYPE, 1);
-        NVM_paramSetValue(ENERGY_SAVING_ENABLE, 1);
-        NVM_paramSetValue(TEMPERATURE_DISPLAY, 0);
-        NVM_paramSetValue(MENU_BOOK, 0);
-        NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
-        NVM_paramSetValue(TOP_OFF_MODE, 0);  // the top-off seconds counted
-        NVM_paramSetValue(kTopOffSecondsSinceDisposal, 0);
-        NVM_flushDirtyGroups();
+        bulk_oil_settings(kBoard);
         start_peers();
-        fryer().filter_board()->set_rule(simfib::maintenance_rule(simfib::REQUEST_MAINTENANCE, 1u << kBoard));
+        maintenance_board(kBoard);
         start_controllers();
         ASSERT_TRUE(wait_home(kBoard));
         ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
@@ -145,8 +133,8 @@ TEST_F(FilterMenuServicesTest, FillFromBulkHeldTopOffOverTwoHoldsAndTheMaintenan
     // filling a step after the press and stopping a step after the release).
     ASSERT_EQ(terminate(kBoard), SIGTERM);
     load_settings(kBoard);
-    EXPECT_GE(NVM_paramGetValue(kTopOffSecondsSinceDisposal), 2u);
-    EXPECT_LE(NVM_paramGetValue(kTopOffSecondsSinceDisposal), 2u * kTopOffHoldMs / 1000 + 2);
+    EXPECT_GE(NVM_paramGetValue(TOP_OFF_SECONDS_SINCE_DISPOSAL), 2u);
+    EXPECT_LE(NVM_paramGetValue(TOP_OFF_SECONDS_SINCE_DISPOSAL), 2u * kTopOffHoldMs / 1000 + 2);
 }
 
 }  // namespace

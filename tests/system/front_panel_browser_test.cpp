@@ -4,6 +4,7 @@
 #include "front_panel.h"
 #include "headless_browser.h"
 #include "diagnostics_walk.h"
+#include "filter_menu_walk.h"
 #include "filtration_walk.h"
 #include "service_walk.h"
 #include "hold_alert_walk.h"
@@ -236,6 +237,32 @@ TEST_F(FrontPanelServiceTest, ClicksOnThePageReachReturnValvesOnTheServiceListsL
     open_service_settings(kBoard, click);
     service_row(kBoard, click, "RETURN VALVES", "3");
     ASSERT_TRUE(page_shows_panel());
+}
+
+// The filtration menu by clicks on the page: FILL VAT FROM BULK filling while
+// the mouse is held on the hold control and stopping when it is released;
+// then, the vat hot, CLEAN AND FILTER walked to the board's draining.
+class FrontPanelFilterMenuTest : public FilterMenuWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelFilterMenuTest, ClicksOnThePageFillFromBulkWhileHeldAndStartTheMaintenanceFiltration)
+{
+    make_fryer({kBoard}, 20.0);
+    program_lane_product(kBoard, "FRIES", 60, 350);
+    bulk_oil_settings(kBoard);
+    start_peers();
+    maintenance_board(kBoard);
+    start_controllers();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
+    attach_page();
+    if (HasFatalFailure()) return;
+    const Press click = [&](int x, int y) { click_screen(x, y); };
+    fill_from_bulk_walk(kBoard, click, [&](int x, int y, int ms) { click_screen(x, y, ms); });
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+    ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
+    fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
+    maintenance_walk(kBoard, click);
 }
 
 // A menu made and used by clicks on the page.
