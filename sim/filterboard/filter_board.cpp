@@ -359,6 +359,8 @@ void FilterBoard::handle_locked(const can_frame& frame, Clock::time_point now)
         return;
     if (auto answer = firmware_.take(frame)) {
         write_locked(answer->id, answer->data);
+        if (firmware_.silenced())
+            talking_.store(false);
         return;
     }
     if (firmware_.active())
@@ -489,6 +491,12 @@ void FilterBoard::firmware_refuse(std::uint8_t code)
 {
     std::lock_guard lock(lock_);
     firmware_.refuse(code);
+}
+
+void FilterBoard::firmware_silence_after(std::size_t bytes)
+{
+    std::lock_guard lock(lock_);
+    firmware_.silence_after(bytes);
 }
 
 }  // namespace simfib

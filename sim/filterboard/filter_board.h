@@ -181,6 +181,9 @@ public:
     std::vector<std::uint8_t> firmware_image() const;
     bool firmware_complete() const;
     void firmware_refuse(std::uint8_t code);
+    // The board falls silent (answers and sends nothing) once it holds at
+    // least this many bytes of an image.
+    void firmware_silence_after(std::size_t bytes);
 
     // What it received, oldest first, and waits for it.
     std::vector<can_frame> received() const;

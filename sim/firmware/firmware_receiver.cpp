@@ -20,6 +20,8 @@ constexpr std::size_t BLOCK_BYTES = 128;
 
 std::optional<Answer> FirmwareReceiver::take(const can_frame& f)
 {
+    if (silenced())
+        return std::nullopt;
     const std::uint32_t id = f.can_id & CAN_SFF_MASK;
     if (id == INITIATION && f.len >= 2) {
         active_ = (f.data[1] & 0x3F) == type_;

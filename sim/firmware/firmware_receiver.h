@@ -9,6 +9,7 @@
 
 #include <linux/can.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -39,6 +40,10 @@ public:
 
     // Every block answered bad with this code from now on (0: none).
     void refuse(std::uint8_t code) { refuse_code_ = code; }
+    // Once the image holds at least this many bytes (0: never), the block
+    // that brought them is the last one answered: the board has gone quiet.
+    void silence_after(std::size_t bytes) { silence_after_ = bytes; }
+    bool silenced() const { return silence_after_ != 0 && image_.size() >= silence_after_; }
     // The image of the last transfer, as far as it got, and whether its end
     // was acknowledged good.
     const std::vector<std::uint8_t>& image() const { return image_; }
@@ -51,6 +56,7 @@ private:
     bool active_ = false;
     bool complete_ = false;
     std::uint8_t refuse_code_ = 0;
+    std::size_t silence_after_ = 0;
     std::uint32_t size_ = 0;
     std::uint16_t crc_ = 0xFFFF;
     std::uint16_t number_ = 0;

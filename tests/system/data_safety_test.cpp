@@ -1,6 +1,7 @@
 // Nothing lost, nothing reset: a product library whose PAR a write cut short,
-// a flood of frames on the bus, and a time zone the board cannot load, each
-// met by a controller on the simulated fryer.
+// a flood of frames on the bus, a firmware image streamed at the bus's full
+// rate, and a time zone the board cannot load, each met by a controller on
+// the simulated fryer.
 #include "can/can_rx_tables.h"
 #include "fryer/fryer_products.h"
 #include "params/param_ids.h"
@@ -9,7 +10,9 @@
 #include "system_fixture.h"
 #include "testkit/trace_capture.h"
 #include "ui/ui_text.h"
+#include "upgrade/image_integrity.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -182,6 +185,114 @@ TEST_F(DataSafetyTest, AFloodOfFramesLeavesTheControllerRunningAnsweringAndItsSe
     EXPECT_TRUE(wait_until([&] { return heartbeat(kBoard) > beat + 5; }, WAIT_MS)) << heartbeat(kBoard);
     ASSERT_EQ(terminate(kBoard), SIGTERM);
     expect_settings_sound();
+}
+
+// Node 0's part of the firmware transfer played by a probe on the bus; the
+// controller (board 0) is the slave that takes a heating-control image. A
+// block's 18 frames go out back to back, as fast as the hub takes them.
+class TransferProbe {
+public:
+    explicit TransferProbe(const std::string& bus) { connected_ = member_.connect(bus); }
+    bool connected() const { return connected_; }
+
+    // The next frame with this id, skipping every other; false after timeout_ms.
+    bool answer(std::uint32_t id, can_frame& f, int timeout_ms = 10000)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < until) {
+            if (!member_.receive(f, 100)) continue;
+            if ((f.can_id & CAN_SFF_MASK) == id) return true;
+        }
+        return false;
+    }
+    // The initiation of a heating-control image and its start command,
+    // each answered good.
+    bool begin(std::uint32_t size)
+    {
+        can_frame f{};
+        const auto blocks = static_cast<std::uint16_t>((size + 127) / 128);
+        return member_.send(can_frame_make(0x200, {0xF0, 0xC1})) && answer(kResponse, f) && f.data[0] == 0xF0 &&
+               member_.send(can_frame_make(0x207, {static_cast<std::uint8_t>(blocks), static_cast<std::uint8_t>(blocks >> 8),
+                                                   static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
+                                                   static_cast<std::uint8_t>(size >> 16),
+                                                   static_cast<std::uint8_t>(size >> 24)})) &&
+               answer(kStartAck, f) && f.data[0] == 0xF0;
+    }
+    // Block n (from 1) of the image: header, data frames, end with the
+    // running CRC; crc is carried from block to block.
+    bool send_block(const std::vector<std::uint8_t>& image, std::uint16_t n, std::uint16_t& crc)
+    {
+        const std::size_t at = (n - 1u) * 128u;
+        const auto length = static_cast<std::uint8_t>(std::min<std::size_t>(128, image.size() - at));
+        if (!member_.send(can_frame_make(0x20E, {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), length,
+                                                 static_cast<std::uint8_t>((length + 7) / 8)})))
+            return false;
+        for (std::size_t i = at; i < at + length; i += 8)
+            if (!member_.send(can_frame_make(
+                    0x20F, std::span<const std::uint8_t>(image.data() + i, std::min<std::size_t>(8, at + length - i)))))
+                return false;
+        crc = crc16_update(crc, image.data() + at, length);
+        return member_.send(can_frame_make(0x210, {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                                   static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)}));
+    }
+    bool send_end(std::uint16_t crc)
+    {
+        return member_.send(can_frame_make(0x217, {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)}));
+    }
+
+    static constexpr std::uint32_t kResponse = 0x220;  // node 0's answers
+    static constexpr std::uint32_t kStartAck = 0x221;
+    static constexpr std::uint32_t kBlockAck = 0x222;
+    static constexpr std::uint32_t kEndAck = 0x223;
+
+private:
+    CanBusMember member_;
+    bool connected_ = false;
+};
+
+// Every data frame is an event of its own. A master that waits for each
+// block's acknowledgement gets a whole image through; one that sends a
+// whole image without waiting (a stream far beyond what the event pool and
+// the transfer's queue hold) has frames dropped and blocks refused, but the
+// board lives on, with its heartbeat.
+TEST_F(DataSafetyTest, AnImageSentAtTheBussFullRateArrivesAndAStreamWithoutWaitingEndsNothing)
+{
+    make_fryer();
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    TransferProbe probe(fryer().bus_path());
+    ASSERT_TRUE(probe.connected());
+    std::vector<std::uint8_t> image(32 * 1024 - 37);  // a short last block and last frame
+    std::mt19937 random(7);
+    for (auto& b : image) b = static_cast<std::uint8_t>(random());
+    const auto blocks = static_cast<std::uint16_t>((image.size() + 127) / 128);
+
+    // Each block acknowledged good before the next.
+    ASSERT_TRUE(probe.begin(static_cast<std::uint32_t>(image.size())));
+    std::uint16_t crc = CRC16_INIT;
+    can_frame f{};
+    for (std::uint16_t n = 1; n <= blocks; ++n) {
+        ASSERT_TRUE(probe.send_block(image, n, crc));
+        ASSERT_TRUE(probe.answer(TransferProbe::kBlockAck, f)) << n;
+        ASSERT_EQ(f.data[0], 0xF0) << n;
+        ASSERT_EQ(f.data[1] | f.data[2] << 8, n);
+    }
+    ASSERT_TRUE(probe.send_end(crc));
+    ASSERT_TRUE(probe.answer(TransferProbe::kEndAck, f));
+    EXPECT_EQ(f.data[0], 0xF0) << "the whole image, its size and CRC";
+
+    // The same image again, every block at once.
+    const long beat = heartbeat(kBoard);
+    ASSERT_TRUE(probe.begin(static_cast<std::uint32_t>(image.size())));
+    crc = CRC16_INIT;
+    for (std::uint16_t n = 1; n <= blocks; ++n) ASSERT_TRUE(probe.send_block(image, n, crc));
+    ASSERT_TRUE(probe.send_end(crc));
+    EXPECT_TRUE(probe.answer(TransferProbe::kBlockAck, f)) << "still answering";
+    EXPECT_TRUE(wait_until([&] { return heartbeat(kBoard) > beat + 5; }, WAIT_MS)) << heartbeat(kBoard);
+    EXPECT_TRUE(fryer().controller_running(kBoard));
+    EXPECT_EQ(terminate(kBoard), SIGTERM);
+    // The stream was more than the board could hold: some of it was dropped.
+    EXPECT_NE(read(kBoard, "/trace.txt").find("outside input dropped"), std::string::npos);
 }
 
 // The status strip's date in the board's date format (month first).

@@ -15,6 +15,7 @@
 #include "upgrade/log_export.h"
 #include "upgrade/program_image.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -287,8 +288,12 @@ TEST_F(UsbUpgradeTest, AFilterBoardSilencedInTheMiddleOfItsImageEndsInCanCommuni
     simstick::StickOptions o = board_images();
     o.left_out.push_back(simstick::StickImage::Oqs);
     o.sizes[simstick::StickImage::Fib] = 24000;  // long enough to be caught in the middle
-    insert(o);
+    const simstick::StickContents made = insert(o);
+    // The filter board goes quiet by itself once it holds 40 blocks, so the
+    // moment does not hang on how fast this test looks.
+    constexpr std::size_t kTakenBytes = 40 * 128;
     start();
+    fryer().filter_board()->firmware_silence_after(kTakenBytes);
     ASSERT_TRUE(wait_home(kBoard));
 
     to_tech_modes(kBoard, touch_);
@@ -300,10 +305,11 @@ TEST_F(UsbUpgradeTest, AFilterBoardSilencedInTheMiddleOfItsImageEndsInCanCommuni
     ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS)) << dump(kBoard);
     tap_text(english(kTextYes));
 
-    ASSERT_TRUE(wait_until([&] { return !fryer().filter_board()->firmware_image().empty(); }, WAIT_MS))
-        << dump(kBoard);
-    fryer().filter_board()->stop();
     EXPECT_TRUE(wait_screen(kBoard, english(kTextCanCommunicationFailed))) << dump(kBoard);
+    const std::vector<std::uint8_t> taken = fryer().filter_board()->firmware_image();
+    const simstick::Bytes& image = made.images.at(simstick::StickImage::Fib);
+    ASSERT_EQ(taken.size(), kTakenBytes) << "silenced in the middle of its image";
+    EXPECT_TRUE(std::equal(taken.begin(), taken.end(), image.begin()));
     EXPECT_FALSE(fryer().filter_board()->firmware_complete());
 }
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace system_test {
 
@@ -28,6 +29,7 @@ inline constexpr int UPGRADE_GATEWAY_YES_X = 270;
 inline constexpr int UPGRADE_GATEWAY_YES_Y = 260;
 inline constexpr int UPGRADE_BOARD_ONE_X = 180;
 inline constexpr int UPGRADE_BOARD_ONE_Y = 210;
+inline constexpr int UPGRADE_BOARD_STEP_X = 180;  // the next board's button, to the right
 inline constexpr int UPGRADE_BOARD_CONFIRM_X = 710;
 inline constexpr int UPGRADE_BOARD_CONFIRM_Y = 260;
 // The offer's button lies left of and a little below the offer's text.
@@ -40,7 +42,7 @@ protected:
     // The walk on a started board showing its home screen; press taps
     // another way than the touch panel. `chosen` runs once board 1 is chosen.
     void take_gateway_menu(std::uint8_t board, const SystemTest::Press& press = {},
-                           const std::function<void()>& chosen = {})
+                           const std::function<void()>& chosen = {}, std::vector<std::uint8_t> nodes = {0})
     {
         const simstick::Bytes menu = simstick::sample_menu();
         {
@@ -57,8 +59,8 @@ protected:
                                   text_in(LANGUAGE_ENGLISH, TEXT_MENU_UPGRADE_QUESTION), press));
         ASSERT_TRUE(this->tap_for(board, UPGRADE_GATEWAY_YES_X, UPGRADE_GATEWAY_YES_Y,
                                   text_in(LANGUAGE_ENGLISH, TEXT_SELECT_VATS), press));
-        // Loaded from the gateway's folder and installed on this board.
-        choose_first_board(board, press, chosen);
+        // Loaded from the gateway's folder and installed on the chosen boards.
+        choose_boards(board, nodes, press, chosen);
     }
 
     // On the board selection: the first board chosen and confirmed, until
@@ -66,8 +68,17 @@ protected:
     void choose_first_board(std::uint8_t board, const SystemTest::Press& press = {},
                             const std::function<void()>& chosen = {})
     {
-        touch(board, UPGRADE_BOARD_ONE_X, UPGRADE_BOARD_ONE_Y, press);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        choose_boards(board, {0}, press, chosen);
+    }
+
+    // The buttons of the given boards (first row) chosen and confirmed.
+    void choose_boards(std::uint8_t board, const std::vector<std::uint8_t>& nodes, const SystemTest::Press& press,
+                       const std::function<void()>& chosen)
+    {
+        for (std::uint8_t node : nodes) {
+            touch(board, UPGRADE_BOARD_ONE_X + UPGRADE_BOARD_STEP_X * node, UPGRADE_BOARD_ONE_Y, press);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
         if (chosen) chosen();
         touch(board, UPGRADE_BOARD_CONFIRM_X, UPGRADE_BOARD_CONFIRM_Y, press);
         ASSERT_TRUE(this->wait_screen(board, text_in(LANGUAGE_ENGLISH, TEXT_COMPLETION_WAIT), 30000));

@@ -54,7 +54,6 @@ constexpr std::uint8_t OQS_END_TICKS = 5;
 constexpr std::uint8_t INITIATION_LOCAL = 1;
 
 constexpr QEvt kTxOk{332, 0, 0};
-constexpr QEvt kNextBlock{FT_NEXT_BLOCK_SIG, 0, 0};
 constexpr QEvt kNextFrame{FT_NEXT_FRAME_SIG, 0, 0};
 constexpr QEvt kStartImage{FT_START_IMAGE_SIG, 0, 0};
 constexpr QEvt kAllSent{FT_ALL_SENT_SIG, 0, 0};
@@ -162,6 +161,27 @@ void FirmwareTransfer::publishResult(std::uint8_t result)
 }
 
 void FirmwareTransfer::stepFailed(QSignal report) { ft_svc().post_seq(report); }
+
+QState FirmwareTransfer::hold(QEvt const* e)
+{
+    if (!defer(held_, e))
+        qf::outside_input_drop("FT held", static_cast<int>(e->sig));
+    return handled();
+}
+
+void FirmwareTransfer::release()
+{
+    // Back to the front of the queue in the order they came.
+    std::array<QEvt const*, FT_HELD_DEPTH> held{};
+    std::size_t n = 0;
+    while (!held_.empty())
+        held[n++] = held_.pop_front();
+    while (n > 0) {
+        QEvt const* e = held[--n];
+        postLIFO(e);
+        qf::gc(e);  // the hold's reference; the queue holds its own
+    }
+}
 
 FirmwareTransfer::State FirmwareTransfer::roleOf(const CanRxFrame& f)
 {
@@ -403,6 +423,11 @@ QState FirmwareTransfer::sendInitiation(QEvt const* e)
         bytesDone_ = 0;
         armStep(ft_ticks::STEP);
         return handled();
+    case QSIG_EXIT:
+        release();
+        return handled();
+    case FT_INIT_RESPONSE_SIG:
+        return hold(e);
     case 332:
         pollEvt_.disarm();
         pollEvt_.armX(ft_ticks::SECOND, 0);
@@ -472,6 +497,11 @@ QState FirmwareTransfer::sendStart(QEvt const* e)
         }
         armStep(type_ == 3 || type_ == 11 || oqs() ? ft_ticks::LONG_STEP : ft_ticks::STEP);
         return handled();
+    case QSIG_EXIT:
+        release();
+        return handled();
+    case FT_START_ACK_SIG:
+        return hold(e);
     case 332:
         if (!oqs())
             return tran(&FirmwareTransfer::waitStartAck);
@@ -677,6 +707,11 @@ QState FirmwareTransfer::dataSent(QEvt const* e)
                                  crc16_update(crc_, block_.data(), blockLength_));
         armStep(ft_ticks::STEP);
         return handled();
+    case QSIG_EXIT:
+        release();
+        return handled();
+    case FT_BLOCK_ACK_SIG:
+        return hold(e);
     case FT_NEXT_FRAME_SIG:
         return tran(&FirmwareTransfer::sendData);
     case 332:
@@ -873,6 +908,11 @@ QState FirmwareTransfer::sendResponse(QEvt const* e)
         CAN_Send_FT_InitResponse(node_);
         armStep(ft_ticks::STEP);
         return handled();
+    case QSIG_EXIT:
+        release();
+        return handled();
+    case FT_START_CMD_SIG:
+        return hold(e);
     case 332:
         return tran(&FirmwareTransfer::waitStart);
     }
@@ -913,6 +953,14 @@ QState FirmwareTransfer::waitStart(QEvt const* e)
         armStep(ft_ticks::STEP);
         return handled();
     }
+    case QSIG_EXIT:
+        release();
+        return handled();
+    case FT_BLOCK_HEADER_SIG:
+    case FT_BLOCK_DATA_SIG:
+    case FT_BLOCK_END_SIG:
+        // The master's first block, once the start was acknowledged.
+        return blockStatus_ == 0 ? hold(e) : super(&FirmwareTransfer::slave);
     case 332:
         return blockStatus_ == 0 ? tran(&FirmwareTransfer::waitHeader) : handled();
     }
@@ -1025,6 +1073,14 @@ QState FirmwareTransfer::sendBlockAck(QEvt const* e)
     case QSIG_ENTRY:
         CAN_Send_FT_BlockAck(node_, blockStatus_, blockNumber_);
         return handled();
+    case QSIG_EXIT:
+        release();
+        return handled();
+    case FT_BLOCK_HEADER_SIG:
+    case FT_BLOCK_DATA_SIG:
+    case FT_BLOCK_END_SIG:
+    case FT_IMAGE_END_SIG:
+        return hold(e);
     case 332:
         // A chunk's numbering starts again once its last block is answered
         // with its own number.
@@ -1033,8 +1089,13 @@ QState FirmwareTransfer::sendBlockAck(QEvt const* e)
             blockNumber_ = 0;
             blockCount_ -= FT_CHUNK_BLOCKS;
         }
-        if (blockNumber_ < blockCount_)
-            post(&kNextBlock);
+        // Straight on to the next block: a posted step could come after
+        // that block's frames and be taken for the one after.
+        if (blockNumber_ < blockCount_) {
+            bytesInBlock_ = 0;
+            frameOffset_ = 0;
+            return tran(&FirmwareTransfer::receive);
+        }
         return tran(&FirmwareTransfer::waitNext);
     }
     return super(&FirmwareTransfer::slave);
@@ -1047,10 +1108,6 @@ QState FirmwareTransfer::waitNext(QEvt const* e)
         // Bounded: after the last block the image end follows at once.
         armStep(ft_ticks::STEP);
         return handled();
-    case FT_NEXT_BLOCK_SIG:
-        bytesInBlock_ = 0;
-        frameOffset_ = 0;
-        return tran(&FirmwareTransfer::receive);
     case FT_BLOCK_HEADER_SIG:
         takeHeader(frame_of(e));
         return tran(&FirmwareTransfer::receive);

@@ -82,6 +82,9 @@ inline constexpr std::uint32_t FT_FRAME_BYTES = 8;
 inline constexpr std::uint32_t FT_CHUNK_BYTES = 7u * 1024 * 1024;
 inline constexpr std::uint32_t FT_CHUNK_BLOCKS = FT_CHUNK_BYTES / FT_BLOCK_BYTES;
 inline constexpr std::uint32_t FT_BIG_IMAGE_BYTES = 8u * 1024 * 1024;
+// Frames held while the object waits for its own frame's 332: a whole block
+// and its neighbours.
+inline constexpr std::size_t FT_HELD_DEPTH = 24;
 // A block is repeated this often at most (then FT_RETRY_OVER_SIG).
 inline constexpr std::uint8_t FT_RETRY_MAX = 3;
 
@@ -195,11 +198,17 @@ private:
     void publishResult(std::uint8_t result);
     void readNow();
     void stepFailed(QSignal report);
+    // A peer's frame that answers (or follows) the frame this object just
+    // sent can come in before the link's 332 for it; it is held until the
+    // step that takes it, then handled in the order it came.
+    QState hold(QEvt const* e);
+    void release();
 
     QTimeEvt stepEvt_{this, FT_TIMEOUT_SIG};
     QTimeEvt minuteEvt_{this, FT_MINUTE_TICK_SIG};
     QTimeEvt pollEvt_{this, FT_POLL_SIG};
     QTimeEvt delayEvt_{this, FT_DELAY_SIG};
+    qf::DeferQueue<FT_HELD_DEPTH> held_;
 
     std::uint8_t node_ = 0;
     std::uint8_t retry_ = 0;

@@ -465,6 +465,77 @@ TEST_F(FtTest, TheSlaveStoresAnImageByteForByteAndAnswersEveryStep)
     EXPECT_TRUE(logged("seq 755"));
 }
 
+// A peer that answers within the send, before the link's 332 for the frame
+// reaches the object: what a quick peer does to a board under load.
+std::function<void(const CanMsg&)> g_quick_peer;
+CanSendObserver g_chained = nullptr;
+
+void quick_peer(const CanMsg& m)
+{
+    if (g_chained != nullptr) g_chained(m);
+    if (g_quick_peer) g_quick_peer(m);
+}
+
+void dispatch_now(std::uint32_t id, const Bytes& data)
+{
+    CanRxFrame f;
+    f.id = id;
+    f.dlc = static_cast<std::uint8_t>(data.size());
+    std::copy_n(data.begin(), f.dlc, f.data.begin());
+    EXPECT_TRUE(CAN_RxDispatch(f)) << std::hex << id;
+}
+
+class FtQuickPeerTest : public FtTest {
+protected:
+    void SetUp() override { g_chained = CAN_SendObserverSet(&quick_peer); }
+    void TearDown() override
+    {
+        CAN_SendObserverSet(g_chained);
+        g_quick_peer = nullptr;
+    }
+};
+
+TEST_F(FtQuickPeerTest, AMasterTakesAnswersThatComeBeforeItsOwnFramesTxOk)
+{
+    boot(0);
+    const Bytes img = image_of(141);
+    calls.images[10] = img;
+    g_quick_peer = [](const CanMsg& m) {
+        if (m.id == 0x200) dispatch_now(0x202, {0xF0, 0xF0, 0, 2, 0, 255});
+        if (m.id == 0x207) dispatch_now(0x209, {0xF0, 7, 2});
+        if (m.id == 0x210) dispatch_now(0x212, {0xF0, m.data[0], m.data[1], 0, 0});
+        if (m.id == 0x217) dispatch_now(0x219, {0xF0, 23, 2});
+    };
+    FT_startRequest(1u << 10);
+    fw.settle();
+    fw.tick(400);
+    EXPECT_EQ(count(0x207), 1u) << "the start acknowledgement was counted";
+    EXPECT_EQ(count(0x20E), 2u) << "each block once";
+    EXPECT_EQ(count(0x21E), 1u);
+    EXPECT_EQ(probe.results, (std::vector<std::pair<int, int>>{{10, 0}}));
+}
+
+TEST_F(FtQuickPeerTest, ASlaveTakesTheMastersFramesThatComeBeforeItsOwnAnswersTxOk)
+{
+    boot(1);
+    const Bytes img = image_of(141);
+    g_quick_peer = [&img](const CanMsg& m) {
+        const auto send_all = [](const Frames& frames) {
+            for (const Sent& s : frames) dispatch_now(s.id, s.bytes);
+        };
+        if (m.id == 0x202) dispatch_now(0x207, {2, 0, 141, 0, 0, 0});
+        if (m.id == 0x209) send_all(block_frames(img, 1));
+        if (m.id == 0x212 && m.data[1] == 1) send_all(block_frames(img, 2));
+        if (m.id == 0x212 && m.data[1] == 2) dispatch_now(0x217, le16(crc_of(img, img.size())));
+    };
+    receive(0x200, {0xF0, 0xCA});
+    fw.settle();
+    EXPECT_EQ(calls.stored, img);
+    EXPECT_EQ(count(0x212), 2u) << "each block answered once";
+    EXPECT_EQ(sent.frames(0x219).size(), 1u) << ::testing::PrintToString(frames());
+    EXPECT_EQ(probe.results, (std::vector<std::pair<int, int>>{{10, 0}}));
+}
+
 TEST(FtSlaveChecks, TheSlaveRefusesWhatFailsItsChecksAndAcknowledgesDuplicatesWithoutStoring)
 {
     const Bytes img = image_of(256);
