@@ -1,9 +1,10 @@
 // The filtration screens on the simulated fryer with its filter, valve and
 // heating boards: the component check from the tech modes opens a return
-// valve, lowers and raises the baskets and closes the valves on its way out; QUICK FILTER from the header's filter key
-// on a vat at frying temperature reserves the filter board and reaches the
-// automatic filtration's prompt.
-#include "diagnostics_walk.h"
+// valve, lowers and raises the baskets and closes the valves on its way out;
+// the manual filtration from the service menu opens a return valve and runs
+// the filter pump while it is held; QUICK FILTER from the header's filter key
+// on a vat at frying temperature reaches the automatic filtration's start.
+#include "manual_filtration_walk.h"
 #include "filterboard/filter_sequences.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::uint8_t kBoard = 0;
 constexpr std::uint8_t kReserve = 2;
+constexpr std::uint8_t kBasicAutoFilter = 19;
 constexpr int kHeaderFilterX = 202;  // the home header's third item
 constexpr int kHeaderY = 440;
 // The component check: a control's button lies this far below its label;
@@ -25,7 +27,7 @@ constexpr int kPageArrowX = 760;
 constexpr int kPageArrowY = 360;
 constexpr std::uint16_t kBothBasketsCoil = 10;  // the heating board's coil for its other outputs
 
-class FiltrationScreensTest : public DiagnosticsWalk<SystemTest> {
+class FiltrationScreensTest : public ManualFiltrationWalk<SystemTest> {
 protected:
     simfib::FilterBoard& filter_board() { return *fryer().filter_board(); }
     simbus::ValveBoard& valves() { return fryer().serial_ports(kBoard).valve_board(); }
@@ -88,6 +90,15 @@ TEST_F(FiltrationScreensTest, ComponentCheckDrivesAValveAndTheBasketsAndClosesTh
     EXPECT_TRUE(wait_screen(kBoard, "SERVICE")) << dump(kBoard);
 }
 
+TEST_F(FiltrationScreensTest, ManualFiltrationFromTheServiceMenuOpensAReturnValveAndRunsTheHeldPump)
+{
+    make_fryer({kBoard});
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(wait_filter_board());
+    manual_filtration_walk(kBoard, touch(), [this](int x, int y, int ms) { hold(kBoard, x, y, ms); });
+}
+
 TEST_F(FiltrationScreensTest, QuickFilterFromTheHeaderKeyReachesTheAutomaticFiltration)
 {
     make_fryer({kBoard});
@@ -110,8 +121,15 @@ TEST_F(FiltrationScreensTest, QuickFilterFromTheHeaderKeyReachesTheAutomaticFilt
     // The row greys until the oil is hot; the reservation accepted, the
     // automatic filtration asks.
     const std::string now = text_in(LANGUAGE_ENGLISH, 705);  // QUICK FILTER NOW?
-    EXPECT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
     EXPECT_GE(filter_requests(kReserve), 1u);
+    // Its YES starts the filtration at the filter board: the basic automatic
+    // filtration, as this fryer's settings have it (electric: no oil-level
+    // sensor check).
+    constexpr int kYesAboveLabel = 45;
+    ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << dump(kBoard);
+    EXPECT_TRUE(tap_until(kBoard, x, y - kYesAboveLabel, [&] { return filter_requests(kBasicAutoFilter) > 0; }, WAIT_MS))
+        << trace();
 }
 
 }  // namespace

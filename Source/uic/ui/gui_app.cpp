@@ -600,7 +600,10 @@ void GUI_App_ManualFilter_Enter(std::uint32_t mode)
 
 void GUI_App_ManualFilter_DriveValve(std::uint32_t button, std::uint32_t value)
 {
-    if (get_VIB_in_all_valve_close() != 0 || NVM_paramGetValue(FILTER_SYSTEM_SUBCODE) != 1 ||
+    // Refused while the valve board is busy. Its all-closed register is no
+    // busy flag: it reads 1 whenever every valve is closed, and would refuse
+    // the first valve a technician opens.
+    if (GUI_App_GetVibBusyFlag() != 0 || NVM_paramGetValue(FILTER_SYSTEM_SUBCODE) != 1 ||
         NVM_paramGetValue(FILTER_SYSTEM_CODE) != 11) {
         return;
     }
