@@ -32,9 +32,6 @@ protected:
     simfib::FilterBoard& filter_board() { return *fryer().filter_board(); }
     simbus::ValveBoard& valves() { return fryer().serial_ports(kBoard).valve_board(); }
     std::string trace() const { return read(kBoard, "/trace.txt"); }
-    // A filtration started before the filter board is found is reset by the
-    // finding (a filtration active then counts as left over from a restart).
-    bool wait_filter_board() { return wait_until([&] { return trace().find("filter board present") != std::string::npos; }, START_MS); }
     Tap touch()
     {
         return [this](int x, int y) { tap(kBoard, x, y); };
@@ -59,7 +56,7 @@ TEST_F(FiltrationScreensTest, ComponentCheckDrivesAValveAndTheBasketsAndClosesTh
     make_fryer({kBoard});
     start();
     ASSERT_TRUE(wait_home(kBoard));
-    ASSERT_TRUE(wait_filter_board());
+    ASSERT_TRUE(filter_board_found(kBoard));
     to_tech_modes(kBoard, touch());
     const std::string row = text_in(LANGUAGE_ENGLISH, 63);  // COMPONENT CHECK
     const std::string pump = text_in(LANGUAGE_ENGLISH, 234);  // FILTER PUMP
@@ -95,7 +92,7 @@ TEST_F(FiltrationScreensTest, ManualFiltrationFromTheServiceMenuOpensAReturnValv
     make_fryer({kBoard});
     start();
     ASSERT_TRUE(wait_home(kBoard));
-    ASSERT_TRUE(wait_filter_board());
+    ASSERT_TRUE(filter_board_found(kBoard));
     manual_filtration_walk(kBoard, touch(), [this](int x, int y, int ms) { hold(kBoard, x, y, ms); });
 }
 
@@ -109,7 +106,7 @@ TEST_F(FiltrationScreensTest, QuickFilterFromTheHeaderKeyReachesTheAutomaticFilt
     NVM_flushDirtyGroups();
     start();
     ASSERT_TRUE(wait_home(kBoard));
-    ASSERT_TRUE(wait_filter_board());
+    ASSERT_TRUE(filter_board_found(kBoard));
     ASSERT_TRUE(switch_on(kBoard));
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
     fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);

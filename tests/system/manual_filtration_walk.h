@@ -28,6 +28,14 @@ protected:
     // A press held for a while (ms) at a screen point.
     using Hold = std::function<void(int x, int y, int ms)>;
 
+    // A filtration started before the controller finds its filter board is
+    // taken for one left over from a restart and reset: tests wait for it.
+    bool filter_board_found(std::uint8_t board)
+    {
+        return wait_until([&] { return this->read(board, "/trace.txt").find("filter board present") != std::string::npos; },
+                          START_MS);
+    }
+
     // The filter pump bytes of the output frames the filter board received, in order.
     std::vector<int> filter_pump_asked()
     {
