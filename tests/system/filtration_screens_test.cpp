@@ -1,6 +1,7 @@
 // The filtration screens on the simulated fryer with its filter, valve and
 // heating boards: the component check from the tech modes opens a return
-// valve, lowers and raises the baskets and closes the valves on its way out;
+// valve, lowers and raises the baskets, runs the filter pump while held and
+// closes the valves on its way out;
 // the manual filtration from the service menu opens a return valve and runs
 // the filter pump while it is held; QUICK FILTER from the header's filter key
 // on a vat at frying temperature reaches the automatic filtration's start.
@@ -10,6 +11,8 @@
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "system_fixture.h"
+
+#include <algorithm>
 
 
 namespace system_test {
@@ -26,6 +29,7 @@ constexpr int kButtonBelowLabel = 90;
 constexpr int kPageArrowX = 760;
 constexpr int kPageArrowY = 360;
 constexpr std::uint16_t kBothBasketsCoil = 10;  // the heating board's coil for its other outputs
+constexpr int kPumpHoldMs = 2500;                // the pump is asked on once a second while held
 
 class FiltrationScreensTest : public ManualFiltrationWalk<SystemTest> {
 protected:
@@ -51,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(FiltrationScreensTest, ComponentCheckDrivesAValveAndTheBasketsAndClosesTheValvesOnExit)
+TEST_F(FiltrationScreensTest, ComponentCheckDrivesAValveTheBasketsAndTheHeldPumpAndClosesTheValvesOnExit)
 {
     make_fryer({kBoard});
     start();
@@ -79,6 +83,16 @@ TEST_F(FiltrationScreensTest, ComponentCheckDrivesAValveAndTheBasketsAndClosesTh
     EXPECT_TRUE(wait_until([&] { return heating.coil(kBothBasketsCoil); }, WAIT_MS));
     tap(kBoard, x, y + kButtonBelowLabel);
     EXPECT_TRUE(wait_until([&] { return !heating.coil(kBothBasketsCoil); }, WAIT_MS));
+
+    // Back on page 1, the filter pump runs while held (the return valve
+    // reported open) and stops on release.
+    ASSERT_TRUE(wait_until([&] { return valves().valve_status(vib::VALVE_RV1) == vib::VALVE_OPEN; }, WAIT_MS));
+    ASSERT_TRUE(tap_for(kBoard, kPageArrowX, kPageArrowY, pump)) << dump(kBoard);
+    ASSERT_TRUE(centre_of(kBoard, pump, x, y));
+    hold(kBoard, x, y + kButtonBelowLabel, kPumpHoldMs);
+    EXPECT_TRUE(wait_until([&] { const auto a = filter_pump_asked(); return !a.empty() && a.back() == 0; }, WAIT_MS));
+    const std::vector<int> asked = filter_pump_asked();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), 1), asked.end()) << "the pump never asked on";
 
     // The header's menu key (the screen's header has no back key): every
     // valve driven closed, then the main menu.

@@ -676,7 +676,17 @@ void GUI_App_FiltrationError_ShowKind2()
 
 void GUI_App_ComponentCheck_CloseAllValves() { FILTER_MAIN_postStatic(&kCloseValves); }
 
-void GUI_App_ComponentCheck_Refresh() { UI_SwitchScreenFrom(SCREEN_TECH_MODES, SCREEN_COMPONENT_CHECK); }
+void GUI_App_ComponentCheck_Refresh()
+{
+    // Shown already: repainted, which reads the statuses afresh. Switching to
+    // it again would run its exit, which releases held controls and raises
+    // the baskets.
+    if (UI_GetCurrentScreen() == SCREEN_COMPONENT_CHECK) {
+        UI_InvalidateScreen();
+        return;
+    }
+    UI_SwitchScreenFrom(SCREEN_TECH_MODES, SCREEN_COMPONENT_CHECK);
+}
 
 void GUI_App_SelectHomeLayout()
 {
