@@ -1,14 +1,18 @@
 // The filtration screens on the simulated fryer with its filter, valve and
 // heating boards: the component check from the tech modes opens a return
-// valve, lowers and raises the baskets and closes the valves on its way out; QUICK FILTER from the header's filter key
-// on a vat at frying temperature reserves the filter board and reaches the
-// automatic filtration's prompt.
-#include "diagnostics_walk.h"
+// valve, lowers and raises the baskets, runs the filter pump while held and
+// closes the valves on its way out;
+// the manual filtration from the service menu opens a return valve and runs
+// the filter pump while it is held; QUICK FILTER from the header's filter key
+// on a vat at frying temperature reaches the automatic filtration's start.
+#include "manual_filtration_walk.h"
 #include "filterboard/filter_sequences.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "system_fixture.h"
+
+#include <algorithm>
 
 
 namespace system_test {
@@ -16,6 +20,7 @@ namespace {
 
 constexpr std::uint8_t kBoard = 0;
 constexpr std::uint8_t kReserve = 2;
+constexpr std::uint8_t kBasicAutoFilter = 19;
 constexpr int kHeaderFilterX = 202;  // the home header's third item
 constexpr int kHeaderY = 440;
 // The component check: a control's button lies this far below its label;
@@ -24,15 +29,13 @@ constexpr int kButtonBelowLabel = 90;
 constexpr int kPageArrowX = 760;
 constexpr int kPageArrowY = 360;
 constexpr std::uint16_t kBothBasketsCoil = 10;  // the heating board's coil for its other outputs
+constexpr int kPumpHoldMs = 2500;                // the pump is asked on once a second while held
 
-class FiltrationScreensTest : public DiagnosticsWalk<SystemTest> {
+class FiltrationScreensTest : public ManualFiltrationWalk<SystemTest> {
 protected:
     simfib::FilterBoard& filter_board() { return *fryer().filter_board(); }
     simbus::ValveBoard& valves() { return fryer().serial_ports(kBoard).valve_board(); }
     std::string trace() const { return read(kBoard, "/trace.txt"); }
-    // A filtration started before the filter board is found is reset by the
-    // finding (a filtration active then counts as left over from a restart).
-    bool wait_filter_board() { return wait_until([&] { return trace().find("filter board present") != std::string::npos; }, START_MS); }
     Tap touch()
     {
         return [this](int x, int y) { tap(kBoard, x, y); };
@@ -52,12 +55,12 @@ protected:
     }
 };
 
-TEST_F(FiltrationScreensTest, ComponentCheckDrivesAValveAndTheBasketsAndClosesTheValvesOnExit)
+TEST_F(FiltrationScreensTest, ComponentCheckDrivesAValveTheBasketsAndTheHeldPumpAndClosesTheValvesOnExit)
 {
     make_fryer({kBoard});
     start();
     ASSERT_TRUE(wait_home(kBoard));
-    ASSERT_TRUE(wait_filter_board());
+    ASSERT_TRUE(filter_board_found(kBoard));
     to_tech_modes(kBoard, touch());
     const std::string row = text_in(LANGUAGE_ENGLISH, 63);  // COMPONENT CHECK
     const std::string pump = text_in(LANGUAGE_ENGLISH, 234);  // FILTER PUMP
@@ -81,11 +84,30 @@ TEST_F(FiltrationScreensTest, ComponentCheckDrivesAValveAndTheBasketsAndClosesTh
     tap(kBoard, x, y + kButtonBelowLabel);
     EXPECT_TRUE(wait_until([&] { return !heating.coil(kBothBasketsCoil); }, WAIT_MS));
 
+    // Back on page 1, the filter pump runs while held (the return valve
+    // reported open) and stops on release.
+    ASSERT_TRUE(wait_until([&] { return valves().valve_status(vib::VALVE_RV1) == vib::VALVE_OPEN; }, WAIT_MS));
+    ASSERT_TRUE(tap_for(kBoard, kPageArrowX, kPageArrowY, pump)) << dump(kBoard);
+    ASSERT_TRUE(centre_of(kBoard, pump, x, y));
+    hold(kBoard, x, y + kButtonBelowLabel, kPumpHoldMs);
+    EXPECT_TRUE(wait_until([&] { const auto a = filter_pump_asked(); return !a.empty() && a.back() == 0; }, WAIT_MS));
+    const std::vector<int> asked = filter_pump_asked();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), 1), asked.end()) << "the pump never asked on";
+
     // The header's menu key (the screen's header has no back key): every
     // valve driven closed, then the main menu.
     tap(kBoard, HEADER_MENU_X, kHeaderY);
     EXPECT_TRUE(wait_until([&] { return !any_valve_commanded_open(); }, WAIT_MS));
     EXPECT_TRUE(wait_screen(kBoard, "SERVICE")) << dump(kBoard);
+}
+
+TEST_F(FiltrationScreensTest, ManualFiltrationFromTheServiceMenuOpensAReturnValveAndRunsTheHeldPump)
+{
+    make_fryer({kBoard});
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(filter_board_found(kBoard));
+    manual_filtration_walk(kBoard, touch(), [this](int x, int y, int ms) { hold(kBoard, x, y, ms); });
 }
 
 TEST_F(FiltrationScreensTest, QuickFilterFromTheHeaderKeyReachesTheAutomaticFiltration)
@@ -98,7 +120,7 @@ TEST_F(FiltrationScreensTest, QuickFilterFromTheHeaderKeyReachesTheAutomaticFilt
     NVM_flushDirtyGroups();
     start();
     ASSERT_TRUE(wait_home(kBoard));
-    ASSERT_TRUE(wait_filter_board());
+    ASSERT_TRUE(filter_board_found(kBoard));
     ASSERT_TRUE(switch_on(kBoard));
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
     fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
@@ -110,8 +132,15 @@ TEST_F(FiltrationScreensTest, QuickFilterFromTheHeaderKeyReachesTheAutomaticFilt
     // The row greys until the oil is hot; the reservation accepted, the
     // automatic filtration asks.
     const std::string now = text_in(LANGUAGE_ENGLISH, 705);  // QUICK FILTER NOW?
-    EXPECT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
     EXPECT_GE(filter_requests(kReserve), 1u);
+    // Its YES starts the filtration at the filter board: the basic automatic
+    // filtration, as this fryer's settings have it (electric: no oil-level
+    // sensor check).
+    constexpr int kYesAboveLabel = 45;
+    ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << dump(kBoard);
+    EXPECT_TRUE(tap_until(kBoard, x, y - kYesAboveLabel, [&] { return filter_requests(kBasicAutoFilter) > 0; }, WAIT_MS))
+        << trace();
 }
 
 }  // namespace

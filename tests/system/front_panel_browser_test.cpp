@@ -9,6 +9,7 @@
 #include "service_walk.h"
 #include "hold_alert_walk.h"
 #include "keypad_walk.h"
+#include "manual_filtration_walk.h"
 #include "nav_keys_walk.h"
 #include "menus_walk.h"
 #include "recipe_walk.h"
@@ -224,6 +225,19 @@ TEST_F(FrontPanelFiltrationTest, ClicksOnThePageReachFilterOffSettings)
     open_page();
     open_filter_off(kBoard, [this](int x, int y) { click_screen(x, y); });
     ASSERT_TRUE(page_shows_panel());
+}
+
+// The manual filtration's filter pump held by a mouse press on the page.
+class FrontPanelManualFiltrationTest : public ManualFiltrationWalk<FrontPanelBrowserTest> {};
+
+TEST_F(FrontPanelManualFiltrationTest, AMousePressHeldOnThePageRunsTheManualFiltrationsFilterPump)
+{
+    make_fryer();
+    open_page();
+    ASSERT_TRUE(filter_board_found(kBoard));
+    manual_filtration_walk(kBoard, [this](int x, int y) { click_screen(x, y); },
+                           [this](int x, int y, int ms) { click_screen(x, y, ms); });
+    EXPECT_TRUE(page_shows_panel());
 }
 
 // The service code and the service list's last page, by clicks on the page.

@@ -600,7 +600,10 @@ void GUI_App_ManualFilter_Enter(std::uint32_t mode)
 
 void GUI_App_ManualFilter_DriveValve(std::uint32_t button, std::uint32_t value)
 {
-    if (get_VIB_in_all_valve_close() != 0 || NVM_paramGetValue(FILTER_SYSTEM_SUBCODE) != 1 ||
+    // Refused while the valve board is busy. Its all-closed register is no
+    // busy flag: it reads 1 whenever every valve is closed, and would refuse
+    // the first valve a technician opens.
+    if (GUI_App_GetVibBusyFlag() != 0 || NVM_paramGetValue(FILTER_SYSTEM_SUBCODE) != 1 ||
         NVM_paramGetValue(FILTER_SYSTEM_CODE) != 11) {
         return;
     }
@@ -673,7 +676,17 @@ void GUI_App_FiltrationError_ShowKind2()
 
 void GUI_App_ComponentCheck_CloseAllValves() { FILTER_MAIN_postStatic(&kCloseValves); }
 
-void GUI_App_ComponentCheck_Refresh() { UI_SwitchScreenFrom(SCREEN_TECH_MODES, SCREEN_COMPONENT_CHECK); }
+void GUI_App_ComponentCheck_Refresh()
+{
+    // Shown already: repainted, which reads the statuses afresh. Switching to
+    // it again would run its exit, which releases held controls and raises
+    // the baskets.
+    if (UI_GetCurrentScreen() == SCREEN_COMPONENT_CHECK) {
+        UI_InvalidateScreen();
+        return;
+    }
+    UI_SwitchScreenFrom(SCREEN_TECH_MODES, SCREEN_COMPONENT_CHECK);
+}
 
 void GUI_App_SelectHomeLayout()
 {

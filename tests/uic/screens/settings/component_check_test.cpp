@@ -291,3 +291,27 @@ TEST_F(ComponentCheckTest, TheRequestPendingFlagClearsOnEntry)
 }
 
 }  // namespace
+
+// The filtration machine refreshes the shown screen whenever a status it
+// watches changes (a valve opening, the pump reported on): that is no
+// leaving, so a held pump stays on and lowered baskets stay down.
+TEST_F(ComponentCheckTest, ARefreshOfTheShownScreenKeepsHeldControlsAndLoweredBaskets)
+{
+    open_check();
+    tap_id(CC_DOWN_ID);
+    tap_id(CC_BASKET_BOTH_ID);
+    tap_id(CC_UP_ID);
+    press_at(CC_FILTER_PUMP_ID);
+    ASSERT_EQ(gComponentCheck_IsHeld(CC_FILTER_PUMP_ID), 1);
+    trace_.clear();
+    valve(1, kOpened);
+    GUI_App_ComponentCheck_Refresh();
+    exec();
+    EXPECT_EQ(gComponentCheck_IsHeld(CC_FILTER_PUMP_ID), 1);
+    EXPECT_EQ(event(369), 0) << "no pump-off event";
+    EXPECT_EQ(gComponentCheck_BasketDown(2), 1);
+    EXPECT_EQ(gComponentCheck_GetPage(), 1u);
+    EXPECT_TRUE(drawn(UI_GetText(234))) << "redrawn";
+    release_at(CC_FILTER_PUMP_ID);
+    EXPECT_EQ(event(369), 1);
+}

@@ -165,6 +165,37 @@ TEST_F(ManualFiltrationTest, ASecondValveCommandWithinOneSecondIsIgnored)
     EXPECT_EQ(trace_.count("VIB_OutputDrive: 8"), 1);
 }
 
+// The valve board reports its all-closed flag whenever every valve is closed:
+// that is where a technician starts, so it must not refuse the first valve.
+// The valves move only while the filter system is in manual filtration.
+TEST_F(ManualFiltrationTest, AValveOpensFromAllClosedOnlyInTheManualFiltrationState)
+{
+    struct Case {
+        const char* what;
+        std::uint16_t all_closed;
+        std::uint32_t code;
+        std::uint32_t subcode;
+        int sent;
+    };
+    constexpr std::array<Case, 4> kCases = {{
+        {"every valve closed", 1, 11, 1, 1},
+        {"a valve open", 0, 11, 1, 1},
+        {"another filter-system state", 1, 10, 1, 0},
+        {"another sub-state", 1, 11, 0, 0},
+    }};
+    open_return_valves(1);
+    for (const Case& c : kCases) {
+        vib_.imageSet(vib::REG_ALL_CLOSED, c.all_closed);
+        set_param(FILTER_SYSTEM_CODE, c.code);
+        set_param(FILTER_SYSTEM_SUBCODE, c.subcode);
+        tick(kCommandTimerOver);
+        exec();
+        trace_.clear();
+        tap_id(MANUAL_FILTRATION_RETURN_ID);
+        EXPECT_EQ(trace_.count("VIB_OutputDrive: 6"), c.sent) << c.what;
+    }
+}
+
 TEST_F(ManualFiltrationTest, ReturnValvesStayWhileAPumpRuns)
 {
     open_return_valves(3);
