@@ -4,8 +4,10 @@
 // off; a fault of the simulated heating board shows its E-code panel; a
 // burner too weak to recover in time raises the recovery fault, whose confirm
 // returns the vat to its lanes; the header's energy item brings up the vat's
-// energy-saving panel.
-#include "keypad_walk.h"
+// energy-saving panel; the high-limit test, opened from the diagnostics
+// entry's CREW picture, follows its button and the board's limits.
+#include "control/sib_registers.h"
+#include "diagnostics_walk.h"
 #include "params/param_catalogue.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -28,7 +30,7 @@ constexpr const char* kHighLimit1 = "E16  - HIGH LIMIT 1 EXCEEDED";
 constexpr std::uint16_t kErrorHotHigh1 = 0x0001;
 constexpr const char* kRecoveryCallService = "E45 - RECOVERY FAULT CALL SERVICE";
 
-class VatPanelsSystemTest : public SystemTest {};
+class VatPanelsSystemTest : public DiagnosticsWalk<SystemTest> {};
 
 TEST_F(VatPanelsSystemTest, TheFryPotQuestionLetsTheVatHeatAndThePowerKeySwitchesItOff)
 {
@@ -151,6 +153,107 @@ TEST_F(VatPanelsSystemTest, TheHeadersEnergyItemShowsTheVatsEnergySavingPanel)
     const std::string idle = text_in(LANGUAGE_ENGLISH, 567);      // UNIT MUST BE IDLE
     EXPECT_TRUE(tap_until(kBoard, kEnergyItemX, HOME_KEY_Y, [&] { return shows(kBoard, question) || shows(kBoard, idle); },
                           START_MS));
+}
+
+TEST_F(VatPanelsSystemTest, TheHighLimitTestFollowsItsButtonAndTheBoardsLimits)
+{
+    // The simulated oil at its own pace: set hot below, it stays above
+    // 400 F, where the first limit's stage stays shown, for the whole test.
+    make_fryer({kBoard}, 1.0);
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+
+    // CREW on the diagnostics entry with the service code: a one-vat fryer
+    // goes straight to the test.
+    const Tap touch = [&](int x, int y) { tap(kBoard, x, y); };
+    constexpr int kCrewX = 650;
+    constexpr const char* kFactoryServiceCode = "4716";
+    touch(HOME_KEY_X, HOME_KEY_Y);
+    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, 81)));  // the main menu
+    touch(MAIN_SERVICE_X, MAIN_SERVICE_Y);
+    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, 80))) << dump(kBoard);  // CREW
+    ASSERT_TRUE(tap_until(kBoard, kCrewX, DIAG_SERVICE_Y, [&] { return keypad_shown(kBoard); }, WAIT_MS));
+    ASSERT_NO_FATAL_FAILURE(type_code(kBoard, touch, kFactoryServiceCode));
+    simbus::HeatingBoard& board = fryer().serial_ports(kBoard).heating_board(1);
+    const int configured_before = board.configurations();
+    touch(KEYPAD_OK_X, KEYPAD_OK_Y);
+
+    const std::string title = text_in(LANGUAGE_ENGLISH, 266);  // HI-LIMIT TEST
+    const std::string press_and_hold = text_in(LANGUAGE_ENGLISH, 429);
+    const std::string release = text_in(LANGUAGE_ENGLISH, 447);       // on the held button
+    const std::string release_hint = text_in(LANGUAGE_ENGLISH, 449);  // RELEASE THE HOLD BUTTON TO STOP
+    const std::string hot_hi_1 = text_in(LANGUAGE_ENGLISH, 273);
+    const std::string help_hi_2 = text_in(LANGUAGE_ENGLISH, 274);
+    const auto titles = [&] {
+        std::size_t n = 0;
+        for (const ScreenText& t : screen(kBoard)) n += t.text == title;
+        return n;
+    };
+    // Running: the title, the oil temperature and the button, nothing held.
+    // The view is laid out afresh for each valve the vat checks first (a
+    // button held then is let go): a technician holds it once the heating
+    // board has been set up for the test.
+    ASSERT_TRUE(wait_screen(kBoard, press_and_hold)) << dump(kBoard);
+    ASSERT_TRUE(wait_until([&] { return board.configurations() > configured_before; }, WAIT_MS));
+    EXPECT_TRUE(shows(kBoard, title));
+    EXPECT_TRUE(shows(kBoard, text_in(LANGUAGE_ENGLISH, 5)));  // ACTUAL OIL TEMP
+    EXPECT_FALSE(shows(kBoard, release_hint));
+    EXPECT_FALSE(shows(kBoard, hot_hi_1));
+
+    // Held: the button says RELEASE and the small title and hint show; the
+    // oil, hot from the day's frying, trips the first limit meanwhile, and
+    // the view's switch to that stage hides the held texts again.
+    constexpr double kHotOil = 4500.0;  // tenths of a degree F, short of the failure
+    board.set_temperature(kHotOil);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(centre_of(kBoard, press_and_hold, x, y));
+    // The vat's UI machine is told of each press (693) and release (694).
+    const auto posted = [&](const char* signal) {
+        const std::string log = read(kBoard, "/trace.txt");
+        const std::string line = std::string("vat ui 1 signal ") + signal;
+        std::size_t n = 0;
+        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    const std::size_t presses = posted("693");
+    const std::size_t releases = posted("694");
+    bool held_shown = false;
+    bool stage_while_held = false;
+    hold_until(
+        kBoard, x, y,
+        [&] {
+            if (!held_shown) {
+                held_shown = shows(kBoard, release) && shows(kBoard, release_hint) && titles() == 2;
+                if (held_shown) board.set_error_word(sib::ERR_HOT_HI_1);
+                return false;
+            }
+            stage_while_held = shows(kBoard, hot_hi_1) && shows(kBoard, release) && !shows(kBoard, release_hint);
+            return stage_while_held;
+        },
+        200, WAIT_MS);
+    EXPECT_TRUE(held_shown) << dump(kBoard);
+    EXPECT_TRUE(stage_while_held) << dump(kBoard);
+
+    // Let go: the button asks again, the stage stays while the oil is hot.
+    EXPECT_TRUE(wait_screen(kBoard, press_and_hold)) << dump(kBoard);
+    EXPECT_FALSE(shows(kBoard, release_hint));
+    EXPECT_TRUE(shows(kBoard, hot_hi_1));
+    EXPECT_EQ(titles(), 1u);
+    EXPECT_GT(posted("693"), presses);
+    EXPECT_TRUE(wait_until([&] { return posted("694") == releases + 1; }, WAIT_MS)) << "one release for the hold";
+
+    // The second limit: its stage replaces the first.
+    board.set_error_word(sib::ERR_HOT_HI_1 | sib::ERR_HOT_HI_2);
+    EXPECT_TRUE(wait_until([&] { return shows(kBoard, help_hi_2) && !shows(kBoard, hot_hi_1); }, WAIT_MS))
+        << dump(kBoard);
+
+    // Out of the test by the vat's power key: the powered-off view.
+    board.set_error_word(0);
+    const std::string power_off = text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF);
+    EXPECT_TRUE(tap_until(
+        kBoard, kPowerKeyX, kPowerKeyY, [&] { return shows(kBoard, power_off) && !shows(kBoard, title); }, WAIT_MS))
+        << dump(kBoard);
 }
 
 }  // namespace
