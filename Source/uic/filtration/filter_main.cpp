@@ -327,6 +327,7 @@ bool splitFryer() { return NVM_paramGetValue(VAT_LIB_SIZE) == 1; }
 
 std::atomic<std::uint8_t> Filtration_State{0};
 std::atomic<std::uint8_t> panExpected{PAN_CONSUMED};
+std::atomic<std::uint32_t> rotateOilStep{0};
 std::atomic<std::uint8_t> panExpectedLeft{PAN_CONSUMED};
 std::atomic<std::uint8_t> oilInPanSequence{0};
 std::atomic<std::uint8_t> tpmDisplayPending{0};

@@ -636,6 +636,9 @@ void FILTER_deepCleanExitAllowedSet(std::uint8_t vat, std::uint8_t value);
 // Module values the filtration states share.
 extern std::atomic<std::uint8_t> Filtration_State;
 extern std::atomic<std::uint8_t> panExpected;
+// The oil rotation's step, shared by the rotate-oil draining here and the
+// filter service's filling (whose pan wait goes on only while it is 4).
+extern std::atomic<std::uint32_t> rotateOilStep;
 extern std::atomic<std::uint8_t> panExpectedLeft;
 extern std::atomic<std::uint8_t> oilInPanSequence;
 extern std::atomic<std::uint8_t> tpmDisplayPending;
