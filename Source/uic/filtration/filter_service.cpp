@@ -143,13 +143,7 @@ const FilterServiceServices kProgram{
     .aif_stop = [] { FIB_aifStop(); },
     .e41_update = [](std::uint8_t s, std::uint8_t k, std::uint8_t v) { GUI_APP_NVM_Update_E41_Error_Flag(s, k, v); },
     .error_set = [](std::uint32_t id, std::uint32_t kind) { ERROR_set(ERROR_getAO(), id, kind); },
-    .tune =
-        [](std::uint32_t tune, std::uint8_t on) {
-            if (on != 0)
-                Play_Tune(tune);
-            else
-                Stop_Tune(tune);
-        },
+    .tune = nullptr,  // the machine's own holds
     .clock_now = [](RtcTimeDate* out) { RTC_dateTimeGet(RTC_getAO(), out); },
     .dispose_record = [](std::uint8_t v) { NVM_oilDisposeRecord(v); },
     .oil_life_reset = [](std::uint8_t v) { FILTER_oilLifeReset(v); },
@@ -216,6 +210,18 @@ FilterService::~FilterService()
 }
 
 void FilterService::endPost() { services_->main_post(&kEnd); }
+
+// Through the machine's holds, so that a tune it asked for is asked once and
+// only a tune it holds is released (tests record the calls instead).
+void FilterService::tune(std::uint32_t t, bool on)
+{
+    if (services_->tune != nullptr)
+        services_->tune(t, on ? 1 : 0);
+    else if (on)
+        tunes_.play(t);
+    else
+        tunes_.stop(t);
+}
 
 void FilterService::holdAnswer(std::uint16_t answer) { CAN_Send_FILTER_RESP_Cmd(RESP_MASK, answer, 0); }
 
@@ -702,11 +708,11 @@ QState FilterService::panCountdown(QEvt const* e)
         countdown_ = PAN_COUNTDOWN_SECONDS;
         subscribe(TICK_1S_SIG);
         drainShow(12);
-        services_->tune(TUNE_DISPOSE_ALERT, 1);
+        tune(TUNE_DISPOSE_ALERT, true);
         return handled();
     case QSIG_EXIT:
         unsubscribe(TICK_1S_SIG);
-        services_->tune(TUNE_DISPOSE_ALERT, 0);
+        tune(TUNE_DISPOSE_ALERT, false);
         return handled();
     case TICK_1S_SIG:
         if (--countdown_ == 0) {
@@ -986,11 +992,11 @@ QState FilterService::frontAlert(QEvt const* e)
     case QSIG_ENTRY:
         subscribe(FIB_BUTTON_REQUEST_SIG);
         show(22);
-        services_->tune(TUNE_DISPOSE_ALERT, 1);
+        tune(TUNE_DISPOSE_ALERT, true);
         return handled();
     case QSIG_EXIT:
         unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        services_->tune(TUNE_DISPOSE_ALERT, 0);
+        tune(TUNE_DISPOSE_ALERT, false);
         return handled();
     case FIB_BUTTON_REQUEST_SIG:
         return tran(&FilterService::frontPositionUnit);
@@ -2342,10 +2348,10 @@ QState FilterService::sduAlert(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         show(22);
-        services_->tune(TUNE_DISPOSE_ALERT, 1);
+        tune(TUNE_DISPOSE_ALERT, true);
         return handled();
     case QSIG_EXIT:
-        services_->tune(TUNE_DISPOSE_ALERT, 0);
+        tune(TUNE_DISPOSE_ALERT, false);
         return handled();
     }
     return super(&FilterService::disposeUnit);
@@ -2636,10 +2642,10 @@ QState FilterService::bulkAlert(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         show(22);
-        services_->tune(TUNE_DISPOSE_ALERT, 1);
+        tune(TUNE_DISPOSE_ALERT, true);
         return handled();
     case QSIG_EXIT:
-        services_->tune(TUNE_DISPOSE_ALERT, 0);
+        tune(TUNE_DISPOSE_ALERT, false);
         return handled();
     case FIB_BUTTON_REQUEST_SIG:
         return tran(&FilterService::bulkOpenDisposeValve);

@@ -15,6 +15,7 @@
 // defaults call the owners by name; tests replace them).
 
 #include "filtration/auto_filter.h"
+#include "control/tune_holds.h"
 #include "filtration/filter_main.h"
 #include "platform/rtc.h"
 #include "qf/qf.h"
@@ -94,7 +95,8 @@ struct FilterServiceServices {
     // The E41 record and the error manager (pump not filling).
     void (*e41_update)(std::uint8_t state, std::uint8_t kind, std::uint8_t vat);
     void (*error_set)(std::uint32_t id, std::uint32_t kind);
-    // Audio, the clock, the oil-life bookkeeping.
+    // Audio (nullptr: through the machine's tune holds), the clock, the
+    // oil-life bookkeeping.
     void (*tune)(std::uint32_t tune, std::uint8_t on);
     void (*clock_now)(RtcTimeDate* out);
     void (*dispose_record)(std::uint8_t vat);
@@ -114,6 +116,7 @@ public:
     std::uint8_t disposeStep() const { return disposeStep_; }
     std::uint16_t topOffSeconds() const { return topOffSeconds_; }
     bool idle() const { return idle_.load(); }
+    bool tuneHeld(std::uint32_t t) const { return tunes_.holds(t); }
     const FilterServiceServices& services() const { return *services_; }
 
     // The shared steps every service uses (the other services' machines call
@@ -307,6 +310,7 @@ private:
     void endPost();
     void postSelf(QEvt const* e) { QACTIVE_POST(this, e); }
     void holdAnswer(std::uint16_t answer);
+    void tune(std::uint32_t t, bool on);
 
     const FilterServiceServices* services_;
     std::atomic<std::uint8_t> vat_{1};
@@ -329,6 +333,7 @@ private:
     std::uint16_t fillSeconds_ = 0;
     // The external wand's count-down (loaded under the same flag).
     std::uint16_t wandSeconds_ = 0;
+    TuneHolds tunes_;
     // The rotation's source frypot as chosen at its confirmation.
     std::uint8_t rotateFrypot_ = 0;
     // The rotation's vat end, shared by the exit and the filter complete.
