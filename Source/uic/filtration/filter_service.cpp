@@ -143,6 +143,8 @@ const FilterServiceServices kProgram{
     .aif_stop = [] { FIB_aifStop(); },
     .e41_update = [](std::uint8_t s, std::uint8_t k, std::uint8_t v) { GUI_APP_NVM_Update_E41_Error_Flag(s, k, v); },
     .error_set = [](std::uint32_t id, std::uint32_t kind) { ERROR_set(ERROR_getAO(), id, kind); },
+    .rotate_frypot = [] { return gRotateOil_GetSelectedFrypot(); },
+    .rotate_frypot_clear = [] { gRotateOil_ClearSelectedFrypot(); },
     .tune = nullptr,  // the machine's own holds
     .clock_now = [](RtcTimeDate* out) { RTC_dateTimeGet(RTC_getAO(), out); },
     .dispose_record = [](std::uint8_t v) { NVM_oilDisposeRecord(v); },
@@ -1580,7 +1582,7 @@ QState FilterService::rotateShortening(QEvt const* e)
     switch (e->sig) {
     case QSIG_EXIT:
         CAN_FrypotResponseClear();
-        gRotateOil_ClearSelectedFrypot();
+        services_->rotate_frypot_clear();
         return handled();
     case QSIG_INIT:
         return tran(&FilterService::rotateStart);
@@ -1616,7 +1618,7 @@ QState FilterService::SelectVatToRotateOil(QEvt const* e)
         show(39);
         return handled();
     case UI_BUTTON_CONFIRM:
-        rotateFrypot_ = gRotateOil_GetSelectedFrypot();
+        rotateFrypot_ = services_->rotate_frypot();
         CAN_Send_RotateOilValveRequest(ROTATE_MSG, rotateFrypot_, ROTATE_STEP_DRAIN);
         if (rotateFrypot_ == 0)
             return handled();

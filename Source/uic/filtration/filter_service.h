@@ -95,6 +95,10 @@ struct FilterServiceServices {
     // The E41 record and the error manager (pump not filling).
     void (*e41_update)(std::uint8_t state, std::uint8_t kind, std::uint8_t vat);
     void (*error_set)(std::uint32_t id, std::uint32_t kind);
+    // The frypot chosen on the dispose panel for a rotation (0 none) and its
+    // clearing.
+    std::uint8_t (*rotate_frypot)();
+    void (*rotate_frypot_clear)();
     // Audio (nullptr: through the machine's tune holds), the clock, the
     // oil-life bookkeeping.
     void (*tune)(std::uint32_t tune, std::uint8_t on);

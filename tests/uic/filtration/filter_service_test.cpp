@@ -8,7 +8,6 @@
 #include "can/fib_messages.h"
 #include "can/panel_messages.h"
 #include "can/can_encode.h"
-#include "ui/gui_app_filtration.h"
 #include "control/vat_signals.h"
 #include "filtration/auto_filter.h"
 #include "filtration/filter_main.h"
@@ -53,6 +52,7 @@ struct World {
     std::uint8_t main_vat = 1;
     std::uint32_t suspended = 0;
     std::uint32_t status_at_reserve = 0;
+    std::uint8_t frypot = 0;  // chosen for a rotation
     RtcTimeDate now{0, 0, 12, 14, 3, 24, 5};
     std::vector<std::string> log;
 };
@@ -112,6 +112,8 @@ FilterServiceServices test_services()
     s.clock_now = [](RtcTimeDate* out) { *out = g.now; };
     s.dispose_record = [](std::uint8_t v) { note("disposal recorded " + n(v)); };
     s.oil_life_reset = [](std::uint8_t v) { note("oil life reset " + n(v)); };
+    s.rotate_frypot = [] { return g.frypot; };
+    s.rotate_frypot_clear = [] { g.frypot = 0; };
     return s;
 }
 const FilterServiceServices kServices = test_services();
@@ -784,7 +786,6 @@ protected:
         NVM_paramSetValue(ROTATE_SHORTENING, 1);
         NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
         valve(1, 0);
-        gRotateOil_ClearSelectedFrypot();
         CAN_FrypotResponseClear();
     }
     // A disposal at its refill step: the rotation's first prompt.
@@ -826,7 +827,7 @@ TEST_F(RotationTest, ANormalRunWithItsPausesAndTheEndByTheBoard)
     clear();
     fw.tick(25);
     EXPECT_TRUE(logged("dispose 1 39"));
-    gRotateOil_SelectFrypotStandIn(4);
+    g.frypot = 4;
     walk({
         {"confirm", {"dispose 1 41"}, {"rotate 4 1"}, false},
         {"tick", {}, {"status 1"}, false},
@@ -888,7 +889,7 @@ TEST_F(RotationTest, ANormalRunWithItsPausesAndTheEndByTheBoard)
     g.previous[1] = 7;
     walk({{sig(FIB_FILTER_COMPLETE_SIG), {"dispose done 1", "oil life reset 1", "vat off 1", "view 1 0"}, {}, true}});
     EXPECT_EQ(count("main 705"), 1u);
-    EXPECT_EQ(gRotateOil_GetSelectedFrypot(), 0);
+    EXPECT_EQ(g.frypot, 0);
     EXPECT_EQ(CAN_FrypotResponseGet(), 0);
 }
 
