@@ -935,6 +935,44 @@ TEST(FilterRotateValveClass, ByTheSwitchPairAndTheWasteType)
     EXPECT_EQ(FILTER_frypotRequestIndex(1), 255);
 }
 
+// The program's tunes go through the machine's own holds: the alert is held
+// while its state lasts, asked once on re-entry and released by the exit or
+// a reset.
+class ServiceTuneHoldsTest : public DrainToPanTest {
+protected:
+    static FilterServiceServices holdServices()
+    {
+        FilterServiceServices s = kServices;
+        s.tune = nullptr;
+        return s;
+    }
+    ServiceTuneHoldsTest()
+    {
+        fw.start(own, 19, 16);  // the machine requests now go to this one
+        fw.settle();
+        NVM_paramSetValue(WASTE_OIL_TYPE, 2);
+    }
+    const FilterServiceServices services_ = holdServices();
+    FilterService own{&services_};
+};
+
+TEST_F(ServiceTuneHoldsTest, TheAlertIsHeldWhileItsStateLasts)
+{
+    request(WHICH_FILTER__DISPOSE);
+    EXPECT_EQ(FILTER_SERVICE_idleGet(&own), 0);
+    publish(FIB_DRAIN_CLOSING_SIG);
+    EXPECT_TRUE(own.tuneHeld(2));
+    publish(FIB_DRAIN_CLOSING_SIG);
+    EXPECT_TRUE(own.tuneHeld(2));
+    publish(FIB_BUTTON_REQUEST_SIG);
+    EXPECT_FALSE(own.tuneHeld(2));
+    publish(FIB_DRAIN_CLOSING_SIG);
+    EXPECT_TRUE(own.tuneHeld(2));
+    publish(FIB_RESET_ANSWER_2_SIG);
+    EXPECT_FALSE(own.tuneHeld(2));
+    EXPECT_EQ(FILTER_SERVICE_idleGet(&own), 1);
+}
+
 TEST_F(FilterServiceTest, ASecondRequestWhileAServiceRunsIsIgnoredAndTheDisposeExitOnlyEndsADisposal)
 {
     request(WHICH_FILTER__FVF_BULK);
