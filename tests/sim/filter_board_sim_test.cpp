@@ -4,6 +4,7 @@
 #include "canbus/can_hub.h"
 #include "filterboard/filter_board.h"
 #include "filterboard/filter_sequences.h"
+#include "filterboard/wand_sequences.h"
 #include "testkit/temp_root.h"
 #include "upgrade/image_integrity.h"
 
@@ -469,6 +470,40 @@ TEST_F(FilterServiceDialogue, DrainToPanEndsWithTheOilInThePanAndTheFillFromPanW
     EXPECT_EQ(says(4), (Says{"status 0", "status 8", "status 83", "prompt"}));
     answer(simfib::ANSWER_YES);  // vat full
     EXPECT_EQ(says(1), (Says{"status 11"}));
+}
+
+// The wand disposals: each step waits for the panel's yes; the pan-cleaning
+// yeses of the front wand move nothing on the board until the pan is dry.
+TEST_F(FilterServiceDialogue, TheWandDisposalsStepsToTheirRefill)
+{
+    board.set_rule(simfib::front_wand_dispose_rule(true, quick()));
+    start(simfib::REQUEST_DISPOSE);
+    EXPECT_EQ(says(2), (Says{"status 3", "prompt"}));  // draining, vat empty?
+    const std::vector<Says> front{
+        {"prompt"},                 // clean?
+        {"status 68", "prompt"},    // the alert, position the unit
+        {"prompt"},                 // unit in place?
+        {"status 35", "status 85"}, // disposing, the question
+        {"status 32", "prompt"},    // remove the pan, pan empty?
+        {},                         // cleaned
+        {},                         // dry?
+        {"status 26", "prompt"},    // insert the pan
+        {"status 55"},              // remove the unit: the refill
+        {"status 11"},              // filled by hand
+    };
+    for (const Says& next : front) {
+        answer(simfib::ANSWER_YES);
+        EXPECT_EQ(says(next.empty() ? 1 : next.size(), next.empty() ? 150 : WAIT_MS), next);
+    }
+    board.remove_rule(simfib::FRONT_WAND_RULE);
+    board.set_rule(simfib::external_wand_dispose_rule(quick()));
+    start(simfib::REQUEST_DISPOSE);
+    EXPECT_EQ(says(1), (Says{"status 0"}));
+    const std::vector<Says> external{{"status 35"}, {}, {"status 32", "prompt"}, {"status 55"}, {"status 11"}};
+    for (const Says& next : external) {
+        answer(simfib::ANSWER_YES);
+        EXPECT_EQ(says(next.empty() ? 1 : next.size(), next.empty() ? 150 : WAIT_MS), next);
+    }
 }
 
 TEST_F(FilterServiceDialogue, TheBulkTanksStepsRaiseTheTankFullInputAndEndOnTheAnswer)

@@ -291,6 +291,9 @@ const FilterMainServices kProgram{
     .drain_to_pan_show = [](std::uint8_t p, std::uint8_t v) { GUI_App_DrainToPan_Show(v, p); },
     .drain_to_pan_cancel = [](std::uint8_t v) { GUI_App_DrainToPan_Cancel(v); },
     .dispose_show = [](std::uint8_t p, std::uint8_t v) { GUI_App_Dispose_Show(v, p); },
+    .dispose_time = [](std::uint8_t v, std::uint16_t t) { GUI_App_Dispose_SetTime(v, t); },
+    .heat_indicator_shown = [](std::uint8_t v) { return GUI_App_HeatIndicator_IsShown(v); },
+    .heat_indicator_remove = [](std::uint8_t v) { GUI_App_HeatIndicator_Remove(v); },
     .service_passcode = [](std::uint8_t v) { GUI_App_RequestServicePasscode(v); },
     .wash_down_hose = [] { return GUI_App_IsWashDownHoseEnabled(); },
     .filter_countdown_reset = [](std::uint8_t v) { GUI_App_ResetFilterCountdown(v); },
@@ -327,6 +330,7 @@ bool splitFryer() { return NVM_paramGetValue(VAT_LIB_SIZE) == 1; }
 
 std::atomic<std::uint8_t> Filtration_State{0};
 std::atomic<std::uint8_t> panExpected{PAN_CONSUMED};
+std::atomic<std::uint32_t> rotateOilStep{0};
 std::atomic<std::uint8_t> panExpectedLeft{PAN_CONSUMED};
 std::atomic<std::uint8_t> oilInPanSequence{0};
 std::atomic<std::uint8_t> tpmDisplayPending{0};
@@ -555,7 +559,7 @@ QState FilterMain::filterMainTop(QEvt const* e)
         return tran(&FilterMain::serviceHandoff);
     case TRIG_MAIN_ROTATE_OIL_DRAINING_SIG:
         requestTake(e);
-        return tran(&FilterMain::sequencePending);
+        return tran(&FilterMain::RotateOilDraining);
     case FILTER_PAN_TO_WASTE_START_SIG:
         return tran(&FilterMain::oilPanToWaste);
     case FILTER_PAD_CHANGE_START_SIG:
@@ -842,20 +846,6 @@ QState FilterMain::filterReserve(QEvt const* e)
         services_->aif_stop();
         return tran(&FilterMain::filterMainIdle);
     }
-    }
-    return super(&FilterMain::filterMainTop);
-}
-
-// A sequence whose machine is not built yet: it keeps the board reserved and
-// the record as the reservation left them until the end (705), the idle
-// signal (807) or a reset. A stand-in for the sequences of the other
-// filtration issues.
-QState FilterMain::sequencePending(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        UIC_TRACE("filtration %u vat %u: its sequence is not built", whichFilter_.load(), vatId_.load());
-        return handled();
     }
     return super(&FilterMain::filterMainTop);
 }

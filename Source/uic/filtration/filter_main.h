@@ -4,9 +4,8 @@
 // work to the sequence of the kind, resets the board when the pan is pulled
 // or the vat reports a filter error, and brings the vat and the board back to
 // idle. Manual filtration and the component check are its own states; the
-// automatic, maintenance, oil-in-pan, pan-to-waste and filter-pad sequences
-// join it as their machines are built (until then an accepted request of
-// those kinds waits in `sequencePending` for the end or the idle signal).
+// automatic, maintenance, oil-in-pan, pan-to-waste, filter-pad and
+// rotate-oil draining sequences are its sub-trees.
 //
 // Requests carry kind, vat and option in their event, so requests from two
 // threads at once arrive whole. What the machine calls in the screens, the
@@ -207,6 +206,9 @@ struct FilterMainServices {
     void (*drain_to_pan_show)(std::uint8_t prompt, std::uint8_t vat);
     void (*drain_to_pan_cancel)(std::uint8_t vat);
     void (*dispose_show)(std::uint8_t prompt, std::uint8_t vat);
+    void (*dispose_time)(std::uint8_t vat, std::uint16_t seconds);
+    std::uint8_t (*heat_indicator_shown)(std::uint8_t vat);
+    void (*heat_indicator_remove)(std::uint8_t vat);
     void (*service_passcode)(std::uint8_t vat);
     std::uint8_t (*wash_down_hose)();
     void (*filter_countdown_reset)(std::uint8_t vat);
@@ -292,7 +294,16 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     QState fibReset(QEvt const* e);
     QState fibErrorVatOff(QEvt const* e);
     QState serviceHandoff(QEvt const* e);
-    QState sequencePending(QEvt const* e);
+    // Rotate-oil draining (rotate_oil_draining.cpp).
+    QState RotateOilDraining(QEvt const* e);
+    QState ROD_Draining(QEvt const* e);
+    QState ROD_DrainTimer(QEvt const* e);
+    QState ROD_CloseDisposeValve(QEvt const* e);
+    QState ROD_InsertFilterPan(QEvt const* e);
+    QState IsSelectedFrypotEmpty(QEvt const* e);
+    QState ROD_DrainValveClosing(QEvt const* e);
+    QState rotateDrainWait(QEvt const* e, std::uint8_t prompt, bool (*cleared)());
+    void rotateDrainHeatOff();
     QState blockedRequest(QEvt const* e);
     QState blockedFibReset(QEvt const* e);
     QState blockedReserve(QEvt const* e);
@@ -515,6 +526,8 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     CcSnapshot snapshot_{};
     const AutoFilterServices* auto_;
     TuneHolds tunes_;
+    // The rotate-oil draining's seconds left.
+    std::uint8_t drainSeconds_ = 0;
     OilReturnMonitor monitor_;
     std::uint8_t savedViewState_ = 0;
     std::uint8_t filterStep_ = 0;
@@ -636,6 +649,9 @@ void FILTER_deepCleanExitAllowedSet(std::uint8_t vat, std::uint8_t value);
 // Module values the filtration states share.
 extern std::atomic<std::uint8_t> Filtration_State;
 extern std::atomic<std::uint8_t> panExpected;
+// The oil rotation's step, shared by the rotate-oil draining here and the
+// filter service's filling (whose pan wait goes on only while it is 4).
+extern std::atomic<std::uint32_t> rotateOilStep;
 extern std::atomic<std::uint8_t> panExpectedLeft;
 extern std::atomic<std::uint8_t> oilInPanSequence;
 extern std::atomic<std::uint8_t> tpmDisplayPending;
@@ -677,6 +693,12 @@ struct FillTick {
     bool stop;
 };
 FillTick FILTER_fillCountDown(std::atomic<std::uint8_t>& reload, std::uint16_t& seconds);
+// The rotate-oil drain count-down, once a second: `seconds` counted down and
+// what follows from the dispose valve (FILTER_rotateValveClass), the pan
+// switch and the waste oil type.
+enum class RotateDrainNext : std::uint8_t { Stay, Empty, InsertPan, CloseValve };
+RotateDrainNext FILTER_rotateDrainTick(std::uint8_t& seconds, std::uint8_t valve, std::uint32_t panSwitch,
+                                       std::uint32_t wasteType);
 // The main machine's fill-count-down reload flag (a stand-by one while the
 // machine does not exist).
 std::atomic<std::uint8_t>& FILTER_MAIN_fillTimerReload();

@@ -2,6 +2,7 @@
 
 #include "can/can_send.h"
 #include "can/fib_messages.h"
+#include "can/panel_messages.h"
 #include "can/can_signals.h"
 #include "control/audio_ao.h"
 #include "control/clock_ao.h"
@@ -59,6 +60,7 @@ const QEvt kResumeFilling{FILTER_RESUME_FILLING_SIG, 0, 0};
 const QEvt kPowerOff{TRIG_POWER_OFF_REQ, 0, 0};
 const QEvt kIdleRequest{FILTER_SERVICE_IDLE_REQ_SIG, 0, 0};
 const QEvt kRotate{TRIG_ROTATE_OIL_SIG, 0, 0};
+const QEvt kBulkFill{FILTER_SERVICE_BULK_FILL_SIG, 0, 0};
 
 // Subscribed for every service by the top state.
 constexpr std::array<QSignal, 17> kTopSubscriptions{
@@ -141,13 +143,9 @@ const FilterServiceServices kProgram{
     .aif_stop = [] { FIB_aifStop(); },
     .e41_update = [](std::uint8_t s, std::uint8_t k, std::uint8_t v) { GUI_APP_NVM_Update_E41_Error_Flag(s, k, v); },
     .error_set = [](std::uint32_t id, std::uint32_t kind) { ERROR_set(ERROR_getAO(), id, kind); },
-    .tune =
-        [](std::uint32_t tune, std::uint8_t on) {
-            if (on != 0)
-                Play_Tune(tune);
-            else
-                Stop_Tune(tune);
-        },
+    .rotate_frypot = [] { return gRotateOil_GetSelectedFrypot(); },
+    .rotate_frypot_clear = [] { gRotateOil_ClearSelectedFrypot(); },
+    .tune = nullptr,  // the machine's own holds
     .clock_now = [](RtcTimeDate* out) { RTC_dateTimeGet(RTC_getAO(), out); },
     .dispose_record = [](std::uint8_t v) { NVM_oilDisposeRecord(v); },
     .oil_life_reset = [](std::uint8_t v) { FILTER_oilLifeReset(v); },
@@ -214,6 +212,18 @@ FilterService::~FilterService()
 }
 
 void FilterService::endPost() { services_->main_post(&kEnd); }
+
+// Through the machine's holds, so that a tune it asked for is asked once and
+// only a tune it holds is released (tests record the calls instead).
+void FilterService::tune(std::uint32_t t, bool on)
+{
+    if (services_->tune != nullptr)
+        services_->tune(t, on ? 1 : 0);
+    else if (on)
+        tunes_.play(t);
+    else
+        tunes_.stop(t);
+}
 
 void FilterService::holdAnswer(std::uint16_t answer) { CAN_Send_FILTER_RESP_Cmd(RESP_MASK, answer, 0); }
 
@@ -427,7 +437,7 @@ QState FilterService::serviceIdle(QEvt const* e)
             case 2:
                 return tran(&FilterService::disposeFrontWand);
             case 3:
-                return tran(&FilterService::disposePending);
+                return tran(&FilterService::disposeExternalWand);
             default:
                 break;
             }
@@ -495,8 +505,7 @@ QState FilterService::disposeAndRotate(QEvt const* e)
     case TRIG_DISPOSE_EXIT:
         return tran(&FilterService::serviceIdle);
     case TRIG_ROTATE_OIL_SIG:
-        // The rotation joins with its own machine; until then it waits here.
-        return tran(&FilterService::disposePending);
+        return tran(&FilterService::rotateShortening);
     }
     return super(&FilterService::serviceFilterTop);
 }
@@ -504,19 +513,6 @@ QState FilterService::disposeAndRotate(QEvt const* e)
 QState FilterService::waitForDisposeExit(QEvt const* e)
 {
     (void)e;
-    return super(&FilterService::disposeAndRotate);
-}
-
-// The external-wand disposal and the rotation, whose machines are not in the
-// program yet: a stand-in that waits for a reset, a board error, a system
-// configuration or 833 (inside the container).
-QState FilterService::disposePending(QEvt const* e)
-{
-    if (e->sig == QSIG_ENTRY) {
-        UIC_TRACE("filter service disposal or rotation (waste oil type %u): sequence not in the program",
-                  NVM_paramGetValue(WASTE_OIL_TYPE));
-        return handled();
-    }
     return super(&FilterService::disposeAndRotate);
 }
 
@@ -714,11 +710,11 @@ QState FilterService::panCountdown(QEvt const* e)
         countdown_ = PAN_COUNTDOWN_SECONDS;
         subscribe(TICK_1S_SIG);
         drainShow(12);
-        services_->tune(TUNE_DISPOSE_ALERT, 1);
+        tune(TUNE_DISPOSE_ALERT, true);
         return handled();
     case QSIG_EXIT:
         unsubscribe(TICK_1S_SIG);
-        services_->tune(TUNE_DISPOSE_ALERT, 0);
+        tune(TUNE_DISPOSE_ALERT, false);
         return handled();
     case TICK_1S_SIG:
         if (--countdown_ == 0) {
@@ -998,11 +994,11 @@ QState FilterService::frontAlert(QEvt const* e)
     case QSIG_ENTRY:
         subscribe(FIB_BUTTON_REQUEST_SIG);
         show(22);
-        services_->tune(TUNE_DISPOSE_ALERT, 1);
+        tune(TUNE_DISPOSE_ALERT, true);
         return handled();
     case QSIG_EXIT:
         unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        services_->tune(TUNE_DISPOSE_ALERT, 0);
+        tune(TUNE_DISPOSE_ALERT, false);
         return handled();
     case FIB_BUTTON_REQUEST_SIG:
         return tran(&FilterService::frontPositionUnit);
@@ -1242,6 +1238,646 @@ QState FilterService::frontWandHoseClose(QEvt const* e)
 }
 
 #undef FRONT_PROMPT
+
+// ---- disposal with the external wand --------------------------------------------------------------
+// The operator extracts the oil with an external wand system while the board
+// pumps; a count-down answers the board by itself when the time is up.
+
+namespace {
+constexpr std::array<QSignal, 2> kExtWandSubscriptions{FIB_DISPOSING_SIG, FIB_REMOVE_UNIT_SIG};
+constexpr std::uint16_t WAND_SECONDS = 119;
+}  // namespace
+
+WandTick FILTER_wandCountDown(std::atomic<std::uint8_t>& reload, std::uint16_t& seconds)
+{
+    if (reload.exchange(0) != 0)
+        seconds = WAND_SECONDS;
+    else if (seconds != 0 && seconds != STEP_TIME_STOPPED)
+        --seconds;
+    return {seconds, seconds == 0};
+}
+
+QState FilterService::disposeExternalWand(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        viewSave(vat(), VIEW_DISPOSE);
+        for (QSignal s : kExtWandSubscriptions)
+            subscribe(s);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kExtWandSubscriptions)
+            unsubscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::extDisposeConfirm);
+    case FIB_INSERT_PAN_SIG:
+        return tran(&FilterService::extInsertPan);
+    case FIB_DISPOSING_SIG:
+        return tran(&FilterService::extDisposing);
+    case FIB_REMOVE_UNIT_SIG:
+        switch (disposeButtonRequest()) {
+        case Refill::Rotate:
+            return handled();
+        case Refill::Bulk:
+            return tran(&FilterService::bulkFillConfirmAfterRotate);
+        case Refill::Manual:
+            return tran(&FilterService::extManualFill);
+        case Refill::None:
+            break;
+        }
+        break;
+    case FIB_WAND_HOSE_CLOSE_SIG:
+        return tran(&FilterService::extWandHoseClose);
+    }
+    return super(&FilterService::disposeAndRotate);
+}
+
+QState FilterService::extDisposeConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (services_->tpm_done() == 1) {
+            disposeStep_ = 1;
+            NVM_paramSetValue(OQS_DISPOSE_PENDING, 1);
+            show(18);
+        } else {
+            show(33);
+        }
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        FILTER_countFilterConfirmedOf(services_->main_vat());
+        return tran(&FilterService::extWandInPlace);
+    case UI_BUTTON_CANCEL:
+        disposeCancelPowerOff(false);
+        return handled();
+    }
+    return super(&FilterService::disposeExternalWand);
+}
+
+QState FilterService::extWandInPlace(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(36);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&FilterService::extStartDispose);
+    case UI_BUTTON_CANCEL:
+        disposeCancelPowerOff(false);
+        return handled();
+    }
+    return super(&FilterService::disposeExternalWand);
+}
+
+QState FilterService::extStartDispose(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(20);
+        return handled();
+    case QSIG_EXIT:
+        services_->filter_countdown_reset(vat());
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
+        heatingDown();
+        return tran(&FilterService::extUseWand);
+    case UI_BUTTON_CANCEL:
+        disposeCancelPowerOff(false);
+        return handled();
+    }
+    return super(&FilterService::disposeExternalWand);
+}
+
+QState FilterService::extUseWand(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(34);
+        // The board may report disposing before the operator answers: the
+        // count-down then starts at once.
+        FILTER_MAIN_fillTimerReload().store(1);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    }
+    return super(&FilterService::disposeExternalWand);
+}
+
+QState FilterService::extDisposing(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->oil_life_reset(v);
+        show(5);
+        services_->dispose_set_time(v, STEP_TIME_STOPPED);
+        subscribe(TICK_1S_SIG);
+        services_->dispose_record(v);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG: {
+        const WandTick t = FILTER_wandCountDown(FILTER_MAIN_fillTimerReload(), wandSeconds_);
+        services_->dispose_set_time(v, t.shown);
+        if (!t.done)
+            return handled();
+        holdAnswer(ANSWER_CONFIRM);
+        return tran(&FilterService::extFrypotEmpty);
+    }
+    }
+    return super(&FilterService::disposeExternalWand);
+}
+
+QState FilterService::extFrypotEmpty(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(31);
+        subscribe(FIB_REMOVE_PAN_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_REMOVE_PAN_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        FILTER_MAIN_fillTimerReload().store(1);
+        return tran(&FilterService::extDisposing);
+    case FIB_REMOVE_PAN_SIG:
+        services_->sib_v_relay(vat(), 0);
+        return tran(&FilterService::extRemovePan);
+    }
+    return super(&FilterService::disposeExternalWand);
+}
+
+QState FilterService::extRemovePan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(12);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::extPanEmpty);
+    }
+    return super(&FilterService::disposeExternalWand);
+}
+
+// The pan-cleaning steps: each shows its prompt and moves on at the confirm.
+#define EXT_STEP(prompt, next)                    \
+    switch (e->sig) {                             \
+    case QSIG_ENTRY:                              \
+        show(prompt);                             \
+        return handled();                         \
+    case UI_BUTTON_CONFIRM:                       \
+        return tran(&FilterService::next);        \
+    }                                             \
+    return super(&FilterService::disposeExternalWand)
+
+QState FilterService::extPanEmpty(QEvt const* e)
+{
+    if (e->sig == UI_BUTTON_CANCEL)
+        return tran(&FilterService::extUseWandPan);
+    EXT_STEP(19, extUseWandPan2);
+}
+
+QState FilterService::extUseWandPan(QEvt const* e) { EXT_STEP(35, extUseWandPan2); }
+QState FilterService::extUseWandPan2(QEvt const* e) { EXT_STEP(37, extClean); }
+QState FilterService::extClean(QEvt const* e) { EXT_STEP(29, extScrub); }
+QState FilterService::extScrub(QEvt const* e) { EXT_STEP(7, extPanDryCheck); }
+
+#undef EXT_STEP
+
+QState FilterService::extPanDryCheck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(30);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    }
+    return super(&FilterService::disposeExternalWand);
+}
+
+QState FilterService::extManualFill(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(8);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        disposeCompleted();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::disposeExternalWand);
+}
+
+QState FilterService::extInsertPan(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        show(14);
+        return handled();
+    }
+    return super(&FilterService::disposeExternalWand);
+}
+
+QState FilterService::extWandHoseClose(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        show(44);
+        return handled();
+    }
+    return super(&FilterService::disposeExternalWand);
+}
+
+// ---- oil rotation from another frypot -------------------------------------------------------------
+// The emptied vat is refilled with the oil of a frypot the operator chooses:
+// the board drains the source (its panel board runs the draining), switches
+// the valves and pumps the oil through the pan into this vat.
+
+namespace {
+constexpr std::uint8_t ROTATE_MSG = 1;
+constexpr std::uint8_t ROTATE_STEP_DRAIN = 1;
+constexpr std::uint8_t ROTATE_STEP_END = 4;
+constexpr std::uint32_t ROTATE_FILL_SECONDS = 270;
+constexpr std::uint32_t ROTATE_FILLING = 4;
+constexpr QTimeEvtCtr RESELECT_TICKS = 25;
+constexpr QTimeEvtCtr ROTATE_PAN_POLL_TICKS = 50;
+constexpr QTimeEvtCtr ONE_SECOND_TICKS = 100;
+constexpr std::uint8_t PUMP_UNCHANGED = 4;
+constexpr std::uint8_t VALVE_MAY_MOVE = 2;
+}  // namespace
+
+std::uint8_t FILTER_rotateValveClass(std::uint8_t pairState, std::uint32_t wasteType)
+{
+    const bool wasteThroughValve = wasteType == 1 || wasteType == 2;
+    if (pairState == 2 || (pairState == 1 && !wasteThroughValve))
+        return VALVE_MAY_MOVE;
+    return pairState == 1 ? 1 : 0;
+}
+
+std::uint8_t FILTER_frypotRequestIndex(std::uint8_t frypot)
+{
+    return frypot != 0 ? static_cast<std::uint8_t>(frypot / 2 - 1) : 0;
+}
+
+namespace {
+std::uint8_t rotateValveClass()
+{
+    return FILTER_rotateValveClass(GUI_App_GetValvePairStateB(), NVM_paramGetValue(WASTE_OIL_TYPE));
+}
+void filterPump(std::uint8_t vat, std::uint8_t on)
+{
+    CAN_Send_Manual_Filter_Cmd(vat, PUMP_UNCHANGED, PUMP_UNCHANGED, on, PUMP_UNCHANGED);
+}
+}  // namespace
+
+// The rotation's end on the vat: off when it runs and no valve is in error,
+// its view back to 0, the vat given back.
+void FilterService::rotateVatBack()
+{
+    const std::uint8_t v = vat();
+    if (services_->vat_state(v) != 0 && services_->any_valve_error() == 0)
+        services_->switch_vat_off(v);
+    services_->view_state_set(v, 0);
+    endPost();
+}
+
+// The board's filter complete ends the rotation; the state's exit gives the
+// vat back (once: a second 705 could end the main machine's next hand-off).
+void FilterService::rotateCompleted()
+{
+    services_->dispose_done(vat());
+    services_->oil_life_reset(vat());
+    NVM_paramSetValue(DISPOSE_CANCELLED_COUNT, 0);
+    postSelf(&kIdleRequest);
+}
+
+QState FilterService::rotateShortening(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_EXIT:
+        CAN_FrypotResponseClear();
+        services_->rotate_frypot_clear();
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::rotateStart);
+    }
+    return super(&FilterService::disposeAndRotate);
+}
+
+QState FilterService::rotateStart(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(38);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&FilterService::SelectVatToRotateOil);
+    case UI_BUTTON_CANCEL:
+        switch (NVM_paramGetValue(OIL_SYSTEM_TYPE)) {
+        case OIL_SYSTEM_BULK:
+            return tran(&FilterService::rotateBulkFill);
+        case OIL_SYSTEM_RESERVOIR:
+            return tran(&FilterService::ManuallyFillOilToFrypot);
+        default:
+            return handled();
+        }
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::SelectVatToRotateOil(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(39);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        rotateFrypot_ = services_->rotate_frypot();
+        CAN_Send_RotateOilValveRequest(ROTATE_MSG, rotateFrypot_, ROTATE_STEP_DRAIN);
+        if (rotateFrypot_ == 0)
+            return handled();
+        return tran(&FilterService::rotateDrainSource);
+    case UI_BUTTON_CANCEL:
+        return tran(&FilterService::rotateReselect);
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::rotateReselect(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(39);
+        timeEvt_.armX(RESELECT_TICKS, 0);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        return tran(&FilterService::SelectVatToRotateOil);
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+// The source frypot's panel board drains it; its status is asked every
+// second until it answers 1, then the board is told to go on.
+QState FilterService::rotateDrainSource(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(41);
+        subscribe(TICK_1S_SIG);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        CAN_Send_FrypotStatusRequest(FILTER_frypotRequestIndex(rotateFrypot_));
+        if (CAN_FrypotResponseGet() != 1)
+            return handled();
+        CAN_Send_RotateOilValveRequest(ROTATE_MSG, rotateFrypot_, ROTATE_STEP_DRAIN);
+        holdAnswer(ANSWER_CONFIRM);
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::DrainValveClosing);
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::DrainValveClosing(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(40);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        NVM_paramSetValue(FIB_STEP_TIMEOUT, ROTATE_FILL_SECONDS);
+        return tran(&FilterService::ReturnValveOpening);
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::ReturnValveOpening(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(42);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        timeEvt_.armX(ONE_SECOND_TICKS, 0);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::rotateFilling);
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+// The pump runs only inside this state: it stops for each pause and while
+// the pan is out.
+QState FilterService::rotateFilling(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(43);
+        stepTimeCountDown();
+        rotateOilStep.store(ROTATE_FILLING);
+        panExpected.store(PAN_CONSUMED);
+        subscribe(TICK_1S_SIG);
+        filterPump(v, 1);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        filterPump(v, 0);
+        return handled();
+    case TICK_1S_SIG: {
+        const std::uint32_t waste = NVM_paramGetValue(WASTE_OIL_TYPE);
+        const bool fill = rotateValveClass() == VALVE_MAY_MOVE;
+        const std::uint16_t left = FILTER_stepTimeoutTick();
+        services_->dispose_set_time(v, left);
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+            return tran(&FilterService::rotateInsertPanWait);
+        if (left == 0)
+            return tran(&FilterService::RotateOilRemovePan);
+        if (fill || waste == 0 || waste > 2)
+            return handled();
+        return tran(&FilterService::rotatePaused);
+    }
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::rotatePaused(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(15);
+        subscribe(TICK_1S_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        if (rotateValveClass() == VALVE_MAY_MOVE)
+            return tran(&FilterService::rotateFilling);
+        return handled();
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::rotateInsertPanWait(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(14);
+        timeEvt_.armX(ROTATE_PAN_POLL_TICKS, ROTATE_PAN_POLL_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == 0 && rotateOilStep.load() == ROTATE_FILLING)
+            return tran(&FilterService::ReturnValveOpening);
+        return handled();
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::RotateOilRemovePan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(12);
+        timeEvt_.armX(ROTATE_PAN_POLL_TICKS, ROTATE_PAN_POLL_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+            return tran(&FilterService::RotateOilIsPanEmpty);
+        return handled();
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::RotateOilIsPanEmpty(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(13);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_RotateOilValveRequest(ROTATE_MSG, rotateFrypot_, ROTATE_STEP_END);
+        return tran(&FilterService::RotateOilInsertPan);
+    case UI_BUTTON_CANCEL:
+        NVM_paramSetValue(FIB_STEP_TIMEOUT, ROTATE_FILL_SECONDS);
+        return tran(&FilterService::rotateFilling);
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::RotateOilInsertPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(14);
+        timeEvt_.armX(ONE_SECOND_TICKS, ONE_SECOND_TICKS);
+        holdAnswer(ANSWER_CANCEL);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        rotateVatBack();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == 0)
+            CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE_END, ACTION_STOP, 0, vat());
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        rotateCompleted();
+        return handled();
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::ManuallyFillOilToFrypot(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(8);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        rotateVatBack();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE_END, ACTION_STOP, 0, vat());
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        rotateCompleted();
+        return handled();
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::rotateBulkFill(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        holdAnswer(ANSWER_CANCEL);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        postSelf(&kBulkFill);
+        return handled();
+    }
+    return super(&FilterService::rotateShortening);
+}
 
 // ---- fill from the drain pan ----------------------------------------------------------------------
 // The board pumps the pan's oil back into the vat; it ends the service with
@@ -1714,10 +2350,10 @@ QState FilterService::sduAlert(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         show(22);
-        services_->tune(TUNE_DISPOSE_ALERT, 1);
+        tune(TUNE_DISPOSE_ALERT, true);
         return handled();
     case QSIG_EXIT:
-        services_->tune(TUNE_DISPOSE_ALERT, 0);
+        tune(TUNE_DISPOSE_ALERT, false);
         return handled();
     }
     return super(&FilterService::disposeUnit);
@@ -2008,10 +2644,10 @@ QState FilterService::bulkAlert(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         show(22);
-        services_->tune(TUNE_DISPOSE_ALERT, 1);
+        tune(TUNE_DISPOSE_ALERT, true);
         return handled();
     case QSIG_EXIT:
-        services_->tune(TUNE_DISPOSE_ALERT, 0);
+        tune(TUNE_DISPOSE_ALERT, false);
         return handled();
     case FIB_BUTTON_REQUEST_SIG:
         return tran(&FilterService::bulkOpenDisposeValve);

@@ -8,14 +8,14 @@
 // its shared steps), the disposal with the disposal unit, the disposal to the
 // bulk tank, the fill from bulk, the manual top-off, the drain to pan (which
 // hands the vat to the main machine's oil-in-pan sequence) and the fill from
-// the drain pan, the disposal with the front wand. The disposal with the
-// external wand and the oil rotation wait in `disposePending` until their
-// machines join.
+// the drain pan, the disposals with the front and the external wand and the
+// oil rotation from another frypot into the emptied vat.
 //
 // What the machine calls outside goes through FilterServiceServices (program
 // defaults call the owners by name; tests replace them).
 
 #include "filtration/auto_filter.h"
+#include "control/tune_holds.h"
 #include "filtration/filter_main.h"
 #include "platform/rtc.h"
 #include "qf/qf.h"
@@ -95,7 +95,12 @@ struct FilterServiceServices {
     // The E41 record and the error manager (pump not filling).
     void (*e41_update)(std::uint8_t state, std::uint8_t kind, std::uint8_t vat);
     void (*error_set)(std::uint32_t id, std::uint32_t kind);
-    // Audio, the clock, the oil-life bookkeeping.
+    // The frypot chosen on the dispose panel for a rotation (0 none) and its
+    // clearing.
+    std::uint8_t (*rotate_frypot)();
+    void (*rotate_frypot_clear)();
+    // Audio (nullptr: through the machine's tune holds), the clock, the
+    // oil-life bookkeeping.
     void (*tune)(std::uint32_t tune, std::uint8_t on);
     void (*clock_now)(RtcTimeDate* out);
     void (*dispose_record)(std::uint8_t vat);
@@ -115,6 +120,7 @@ public:
     std::uint8_t disposeStep() const { return disposeStep_; }
     std::uint16_t topOffSeconds() const { return topOffSeconds_; }
     bool idle() const { return idle_.load(); }
+    bool tuneHeld(std::uint32_t t) const { return tunes_.holds(t); }
     const FilterServiceServices& services() const { return *services_; }
 
     // The shared steps every service uses (the other services' machines call
@@ -134,7 +140,6 @@ private:
     QState switchOffVatForDrain(QEvt const* e);
     QState disposeAndRotate(QEvt const* e);
     QState waitForDisposeExit(QEvt const* e);
-    QState disposePending(QEvt const* e);
     // Drain to pan.
     QState drainToPan(QEvt const* e);
     QState drainConfirm(QEvt const* e);
@@ -176,6 +181,40 @@ private:
     QState frontManualFill(QEvt const* e);
     QState frontCloseDisposeValve(QEvt const* e);
     QState frontWandHoseClose(QEvt const* e);
+    // Disposal with the external wand.
+    QState disposeExternalWand(QEvt const* e);
+    QState extDisposeConfirm(QEvt const* e);
+    QState extWandInPlace(QEvt const* e);
+    QState extStartDispose(QEvt const* e);
+    QState extUseWand(QEvt const* e);
+    QState extDisposing(QEvt const* e);
+    QState extFrypotEmpty(QEvt const* e);
+    QState extRemovePan(QEvt const* e);
+    QState extPanEmpty(QEvt const* e);
+    QState extUseWandPan(QEvt const* e);
+    QState extUseWandPan2(QEvt const* e);
+    QState extClean(QEvt const* e);
+    QState extScrub(QEvt const* e);
+    QState extPanDryCheck(QEvt const* e);
+    QState extManualFill(QEvt const* e);
+    QState extInsertPan(QEvt const* e);
+    QState extWandHoseClose(QEvt const* e);
+    // Oil rotation from another frypot.
+    QState rotateShortening(QEvt const* e);
+    QState rotateStart(QEvt const* e);
+    QState SelectVatToRotateOil(QEvt const* e);
+    QState rotateReselect(QEvt const* e);
+    QState rotateDrainSource(QEvt const* e);
+    QState DrainValveClosing(QEvt const* e);
+    QState ReturnValveOpening(QEvt const* e);
+    QState rotateFilling(QEvt const* e);
+    QState rotatePaused(QEvt const* e);
+    QState rotateInsertPanWait(QEvt const* e);
+    QState RotateOilRemovePan(QEvt const* e);
+    QState RotateOilIsPanEmpty(QEvt const* e);
+    QState RotateOilInsertPan(QEvt const* e);
+    QState ManuallyFillOilToFrypot(QEvt const* e);
+    QState rotateBulkFill(QEvt const* e);
     // Fill from the drain pan.
     QState fillVatFromDrainPan(QEvt const* e);
     QState fillPanCheck(QEvt const* e);
@@ -275,6 +314,7 @@ private:
     void endPost();
     void postSelf(QEvt const* e) { QACTIVE_POST(this, e); }
     void holdAnswer(std::uint16_t answer);
+    void tune(std::uint32_t t, bool on);
 
     const FilterServiceServices* services_;
     std::atomic<std::uint8_t> vat_{1};
@@ -295,7 +335,32 @@ private:
     // The fill count-down's seconds (loaded under the main machine's
     // fill-timer reload flag).
     std::uint16_t fillSeconds_ = 0;
+    // The external wand's count-down (loaded under the same flag).
+    std::uint16_t wandSeconds_ = 0;
+    TuneHolds tunes_;
+    // The rotation's source frypot as chosen at its confirmation.
+    std::uint8_t rotateFrypot_ = 0;
+    // The rotation's vat end, shared by the exit and the filter complete.
+    void rotateVatBack();
+    void rotateCompleted();
 };
+
+// The external wand's count-down, once a second: 119 s loaded when `reload`
+// is set (cleared by the load), else counted down unless it is 0 or 32767.
+// `done` when it stands at 0: the board is told the wand work is over.
+struct WandTick {
+    std::uint16_t shown;
+    bool done;
+};
+WandTick FILTER_wandCountDown(std::atomic<std::uint8_t>& reload, std::uint16_t& seconds);
+
+// The dispose valve as the oil rotation sees it, from its switch pair (2
+// closed, 1 open, 0 unknown) and the waste oil type: 2 the oil may move (the
+// valve closed, or open where the waste does not leave through it: types 0
+// and 3), 1 it is open on a bulk or front-wand waste, 0 unknown.
+std::uint8_t FILTER_rotateValveClass(std::uint8_t pairState, std::uint32_t wasteType);
+// The frypot status request's index for a chosen frypot (0 for none).
+std::uint8_t FILTER_frypotRequestIndex(std::uint8_t frypot);
 
 // The board step's time-out, once a second: FIB_STEP_TIMEOUT decremented
 // and written back unless it is 0 (ended) or 32767 (nothing to count);

@@ -123,6 +123,9 @@ FilterMainServices test_services()
     s.change_pad_mode = [](std::uint8_t on) { note("pad mode " + n(on)); };
     s.air_detected = [] { return g.air; };
     s.dispose_exit_post = [] { note("dispose exit"); };
+    s.dispose_time = [](std::uint8_t v, std::uint16_t t) { note("dispose time " + n(v) + " " + n(t)); };
+    s.heat_indicator_shown = [](std::uint8_t) -> std::uint8_t { return 1; };
+    s.heat_indicator_remove = [](std::uint8_t v) { note("heat indicator removed " + n(v)); };
     return s;
 }
 const FilterMainServices kServices = test_services();
@@ -318,6 +321,138 @@ TEST(SequenceRules, TheDisposingCountDownFirstTickEndAndRestart)
     EXPECT_EQ(FILTER_disposeCountDown(r, s).shown, 239);
 }
 
+
+// ---- rotate-oil draining -----------------------------------------------------------------------------
+
+TEST(SequenceRules, TheRotateOilDrainTick)
+{
+    using N = RotateDrainNext;
+    struct Case {
+        std::uint8_t before, valve;
+        std::uint32_t pan, waste;
+        std::uint8_t after;
+        N next;
+    };
+    const Case cases[] = {
+        {80, 2, 0, 1, 79, N::Stay},      {1, 2, 0, 1, 0, N::Empty},       {1, 1, 1, 1, 0, N::Empty},
+        {50, 2, 1, 0, 49, N::InsertPan}, {50, 1, 0, 1, 49, N::CloseValve}, {50, 1, 0, 2, 49, N::CloseValve},
+        {50, 0, 0, 2, 49, N::CloseValve}, {50, 0, 0, 0, 49, N::Stay},      {50, 1, 0, 3, 49, N::Stay},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t s = c.before;
+        EXPECT_EQ(FILTER_rotateDrainTick(s, c.valve, c.pan, c.waste), c.next)
+            << int(c.before) << " " << int(c.valve) << " " << c.pan << " " << c.waste;
+        EXPECT_EQ(s, c.after);
+    }
+}
+
+// This board's frypot is a rotation's source (board status 75): always vat 1.
+// The pan out and the dispose valve open on a bulk waste interrupt the drain
+// until the board resumes it where it stopped; a no at "IS  VAT EMPTY ?"
+// gives a full new drain; the drain-closing alert answers no by itself and
+// only the board's filter complete ends the sequence.
+TEST_F(SequenceTest, RotateOilDrainingInterruptedResumedAndEnded)
+{
+    static std::vector<std::string>* log = &g.log;
+    AutoFilterServices a = FILTER_autoProgramServices();
+    a.panel_show = [](std::uint32_t p, std::uint8_t v) { log->push_back("auto " + n(v) + " " + n(p)); };
+    fm.autoServicesSet(&a);
+    FILTER_currentVat.store(0);
+    g.vat_state = {3, 3};
+    NVM_paramSetValue(DISPOSE_VALVE_SWITCH_A, 1);
+    NVM_paramSetValue(DISPOSE_VALVE_SWITCH_B, 0);
+    NVM_paramSetValue(WASTE_OIL_TYPE, 1);
+    FILTER_oilInPanRequest();
+    fw.settle();
+    for (const char* s : {"filter mode 1", "dispose 1 10", "dispose time 1 32767", "v relay 1 1", "heat 1 0",
+                          "heat 0 0", "blower 1 1"})
+        EXPECT_TRUE(logged(s)) << s;
+    EXPECT_EQ(g.view[1], 9);
+    EXPECT_EQ(g.previous[1], 0);
+    EXPECT_EQ(g.filter_busy, 1u);
+    EXPECT_EQ(fm.vatId(), 1);
+    EXPECT_EQ(fm.triggerMode(), 1u);
+    EXPECT_EQ(NVM_paramGetValue(SET_POINT_RIGHT), 350u);
+    EXPECT_EQ(answers(), Answers{1});
+    clear();
+    publish(FIB_DRAINING_SIG);
+    EXPECT_TRUE(logged("dispose time 1 80"));
+    EXPECT_TRUE(logged("heat indicator removed 1"));
+    EXPECT_EQ(NVM_paramGetValue(FIB_STEP_TIMEOUT), 80u);
+    seconds(2);
+    EXPECT_TRUE(logged("dispose time 1 78"));
+    struct Interruption {
+        const char* name;
+        void (*cause)();
+        void (*clearIt)();
+        const char* prompt;
+    };
+    const Interruption interruptions[] = {
+        {"pan out", [] { NVM_paramSetValue(FILTER_PAN_SWITCH, 1); },
+         [] { NVM_paramSetValue(FILTER_PAN_SWITCH, 0); }, "dispose 1 14"},
+        {"dispose valve open on bulk waste",
+         [] {
+             NVM_paramSetValue(DISPOSE_VALVE_SWITCH_A, 0);
+             NVM_paramSetValue(DISPOSE_VALVE_SWITCH_B, 1);
+         },
+         [] {
+             NVM_paramSetValue(DISPOSE_VALVE_SWITCH_A, 1);
+             NVM_paramSetValue(DISPOSE_VALVE_SWITCH_B, 0);
+         },
+         "dispose 1 15"},
+    };
+    std::uint8_t left = 78;
+    for (const Interruption& i : interruptions) {
+        SCOPED_TRACE(i.name);
+        clear();
+        i.cause();
+        seconds(1);
+        --left;
+        EXPECT_TRUE(logged("dispose time 1 " + n(left)));
+        EXPECT_TRUE(logged(i.prompt));
+        EXPECT_EQ(answers(), Answers{2});
+        seconds(3);  // no count while interrupted
+        ticks(300);
+        EXPECT_EQ(answers(), Answers{2});
+        i.clearIt();
+        ticks(100);
+        ticks(300);
+        EXPECT_EQ(answers(), (Answers{2, 1}));  // the yes once
+        clear();
+        publish(FIB_DRAINING_SIG);
+        EXPECT_TRUE(logged("dispose time 1 " + n(left)));
+    }
+    // An open valve on a waste that does not leave through it: no pause.
+    NVM_paramSetValue(WASTE_OIL_TYPE, 3);
+    NVM_paramSetValue(DISPOSE_VALVE_SWITCH_A, 0);
+    NVM_paramSetValue(DISPOSE_VALVE_SWITCH_B, 1);
+    clear();
+    seconds(left - 1u);
+    EXPECT_TRUE(logged("dispose time 1 1"));
+    EXPECT_TRUE(answers().empty());
+    seconds(1);
+    EXPECT_TRUE(logged("auto 1 10"));
+    EXPECT_EQ(rotateOilStep.load(), 10u);
+    clear();
+    post(UI_BUTTON_CANCEL);
+    EXPECT_TRUE(logged("dispose time 1 80"));
+    EXPECT_EQ(rotateOilStep.load(), 0u);
+    seconds(80);
+    EXPECT_TRUE(logged("auto 1 10"));
+    clear();
+    post(UI_BUTTON_CONFIRM);
+    EXPECT_TRUE(logged("dispose 1 22"));
+    EXPECT_TRUE(fm.tuneHeld(2));
+    ticks(1000);
+    EXPECT_EQ(answers(), Answers{2});
+    ticks(2000);
+    EXPECT_EQ(answers(), Answers{2});
+    EXPECT_TRUE(requests().empty());
+    publish(FIB_FILTER_COMPLETE_SIG);
+    EXPECT_EQ(requests(), (Requests{{15, 2}}));
+    EXPECT_FALSE(fm.tuneHeld(2));
+    fm.autoServicesSet(nullptr);
+}
 
 // ---- maintenance filtration ----------------------------------------------------------------------
 

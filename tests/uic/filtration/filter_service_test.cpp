@@ -6,6 +6,8 @@
 
 #include "can/can_signals.h"
 #include "can/fib_messages.h"
+#include "can/panel_messages.h"
+#include "can/can_encode.h"
 #include "control/vat_signals.h"
 #include "filtration/auto_filter.h"
 #include "filtration/filter_main.h"
@@ -32,6 +34,8 @@ namespace {
 constexpr std::uint32_t ID_FILTER_REQUEST = 0x25;
 constexpr std::uint32_t ID_FILTER_RESPONSE = 0x29;
 constexpr std::uint32_t ID_ROTATE_VALVES = 0x19F;
+constexpr std::uint32_t ID_FRYPOT_STATUS_REQUEST = 0x19D;
+constexpr std::uint32_t ID_MANUAL_FILTER = 0x105;
 constexpr std::uint32_t ID_SINCE_TOP_OFF = 0x341;
 constexpr ParamId DISPOSE_CANCELLED = 281;
 constexpr ParamId ATO_HOUR = 237;
@@ -48,6 +52,7 @@ struct World {
     std::uint8_t main_vat = 1;
     std::uint32_t suspended = 0;
     std::uint32_t status_at_reserve = 0;
+    std::uint8_t frypot = 0;  // chosen for a rotation
     RtcTimeDate now{0, 0, 12, 14, 3, 24, 5};
     std::vector<std::string> log;
 };
@@ -107,6 +112,8 @@ FilterServiceServices test_services()
     s.clock_now = [](RtcTimeDate* out) { *out = g.now; };
     s.dispose_record = [](std::uint8_t v) { note("disposal recorded " + n(v)); };
     s.oil_life_reset = [](std::uint8_t v) { note("oil life reset " + n(v)); };
+    s.rotate_frypot = [] { return g.frypot; };
+    s.rotate_frypot_clear = [] { g.frypot = 0; };
     return s;
 }
 const FilterServiceServices kServices = test_services();
@@ -299,11 +306,20 @@ protected:
         else
             publish(static_cast<QSignal>(std::stoul(input)));
     }
+    // Filter requests, answers, the rotation's valve requests and frypot
+    // status requests, the filter pump.
     std::vector<std::string> frames() const
     {
         std::vector<std::string> out = requests();
         for (const std::string& a : answers())
             out.push_back("answer " + a);
+        for (const CanMsg& m : can.frames(ID_ROTATE_VALVES))
+            if (m.data[1] == 1)
+                out.push_back("rotate " + n(m.data[3]) + " " + n(m.data[4]));
+        for (const CanMsg& m : can.frames(ID_FRYPOT_STATUS_REQUEST))
+            out.push_back("status " + n(m.data[1]));
+        for (const CanMsg& m : can.frames(ID_MANUAL_FILTER))
+            out.push_back("pump " + n(m.data[2]));
         return out;
     }
     void walk(const std::vector<Step>& steps)
@@ -641,6 +657,320 @@ TEST_F(FrontWandTest, OilQualityFormReturnValveEndAndCancels)
     fw.tick(25);
     walk({{"cancel", {"dispose closed 1", "main 705"}, {"5 2"}, true}});
     EXPECT_EQ(NVM_paramGetValue(281), 1u);
+}
+
+// ---- disposal with the external wand --------------------------------------------------------------
+
+class ExternalWandTest : public DrainToPanTest {
+protected:
+    void SetUp() override
+    {
+        NVM_paramSetValue(WASTE_OIL_TYPE, 3);
+        NVM_paramSetValue(OIL_SYSTEM_TYPE, 1);
+    }
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            publish(TICK_1S_SIG);
+    }
+};
+
+// The whole run: the board reports disposing before the operator answered
+// prompt 34 (the count-down starts at once), the count-down answers the board
+// at 0, a cancel at "frypot empty?" restarts it at 119, the pan cleaning with
+// the wand on the pan, and the manual fill.
+TEST_F(ExternalWandTest, ANormalRunWithTheWandCountDownRestartedOnANo)
+{
+    walk({
+        {"dispose", {"view 1 9", "dispose 1 33"}, {}, false},
+        {"confirm", {"dispose 1 36"}, {}, false},
+        {"confirm", {"dispose 1 20"}, {}, false},
+        {"confirm",
+         {"v relay 1 1", "sib set point 1 0", "blower 1 1", "output 9 0", "countdown 1", "dispose 1 34"},
+         {"5 1"},
+         false},
+        {sig(FIB_DISPOSING_SIG), {"oil life reset 1", "dispose 1 5", "time 32767", "disposal recorded 1"}, {}, false},
+        {"tick", {"time 119"}, {}, false},
+    });
+    EXPECT_EQ(NVM_dailyStatsGetValue(9), 1u);
+    ticks(117);
+    walk({
+        {"tick", {"time 1"}, {}, false},
+        {"tick", {"time 0", "dispose 1 31"}, {"answer 1"}, false},
+        {"cancel", {"dispose 1 5", "time 32767"}, {}, false},
+        {"tick", {"time 119"}, {}, false},
+    });
+    ticks(119);
+    EXPECT_TRUE(logged("dispose 1 31"));
+    walk({
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_REMOVE_PAN_SIG), {"v relay 1 0", "dispose 1 12"}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 19"}, {}, false},
+        {"cancel", {"dispose 1 35"}, {}, false},
+        {"confirm", {"dispose 1 37"}, {}, false},
+        {"confirm", {"dispose 1 29"}, {}, false},
+        {"confirm", {"dispose 1 7"}, {}, false},
+        {"confirm", {"dispose 1 30"}, {}, false},
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_INSERT_PAN_SIG), {"dispose 1 14"}, {}, false},
+        {sig(FIB_WAND_HOSE_CLOSE_SIG), {"dispose 1 44"}, {}, false},
+        {sig(FIB_REMOVE_UNIT_SIG), {"countdown 1", "dispose 1 8"}, {}, false},
+        {"confirm", {}, {"answer 1"}, false},
+        {sig(FIB_FILTER_COMPLETE_SIG), {"dispose done 1", "main 705", "vat off 1", "view 1 0", "oil life reset 1"}, {}, true},
+    });
+}
+
+// The oil-quality form (prompt 18, the disposal marked pending), a yes at
+// "pan empty?" straight to the wand on the pan, the cancels at prompts 33, 36
+// and 20 (no answer to the board, back to idle by the self-post) and the
+// refill by rotation.
+TEST_F(ExternalWandTest, OilQualityFormCancelsAndTheRotation)
+{
+    g.tpm_done = 1;
+    walk({{"dispose", {"dispose 1 18"}, {}, false}});
+    EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 1u);
+    walk({{"cancel", {"aif stop", "dispose closed 1", "main 705"}, {"5 2"}, true}});
+    EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), 1u);
+    g.tpm_done = 0;
+    for (int confirms : {1, 2}) {
+        SCOPED_TRACE(confirms);
+        request(WHICH_FILTER__DISPOSE);
+        for (int i = 0; i < confirms; ++i)
+            confirm();
+        walk({{"cancel", {"dispose closed 1", "main 705"}, {"5 2"}, true}});
+    }
+    request(WHICH_FILTER__DISPOSE);
+    publish(FIB_REMOVE_PAN_SIG);  // not waited for at the first prompt
+    EXPECT_FALSE(logged("dispose 1 12"));
+    publish(FIB_DISPOSING_SIG);
+    ticks(120);
+    publish(FIB_REMOVE_PAN_SIG);
+    walk({
+        {sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 19"}, {}, false},
+        {"confirm", {"dispose 1 37"}, {}, false},
+    });
+    NVM_paramSetValue(ROTATE_SHORTENING, 1);
+    walk({{sig(FIB_REMOVE_UNIT_SIG), {"countdown 1", "dispose 1 38"}, {}, false}});
+}
+
+TEST(FilterWandCountDown, LoadsOnTheFlagStopsAtZeroAndLeaves32767Alone)
+{
+    struct Case {
+        std::uint8_t reload;
+        std::uint16_t seconds;
+        std::uint16_t shown;
+        bool done;
+    };
+    const Case cases[] = {
+        {1, 0, 119, false}, {1, 32767, 119, false}, {0, 119, 118, false}, {0, 1, 0, true},
+        {0, 0, 0, true},    {0, 32767, 32767, false},
+    };
+    for (const Case& c : cases) {
+        std::atomic<std::uint8_t> reload{c.reload};
+        std::uint16_t seconds = c.seconds;
+        const WandTick t = FILTER_wandCountDown(reload, seconds);
+        EXPECT_EQ(t.shown, c.shown) << c.seconds;
+        EXPECT_EQ(t.done, c.done) << c.seconds;
+        EXPECT_EQ(reload.load(), 0);
+        EXPECT_EQ(seconds, c.shown);
+    }
+}
+
+// ---- oil rotation -----------------------------------------------------------------------------------
+
+class RotationTest : public ExternalWandTest {
+protected:
+    void SetUp() override
+    {
+        ExternalWandTest::SetUp();
+        NVM_paramSetValue(ROTATE_SHORTENING, 1);
+        NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+        valve(1, 0);
+        CAN_FrypotResponseClear();
+    }
+    // A disposal at its refill step: the rotation's first prompt.
+    void toRotation()
+    {
+        request(WHICH_FILTER__DISPOSE);
+        publish(FIB_REMOVE_UNIT_SIG);
+    }
+    static void valve(std::uint32_t a, std::uint32_t b)
+    {
+        NVM_paramSetValue(DISPOSE_VALVE_SWITCH_A, a);
+        NVM_paramSetValue(DISPOSE_VALVE_SWITCH_B, b);
+    }
+    static void frypotAnswers(std::uint8_t value)
+    {
+        CanRxFrame f{};
+        f.id = 0x19E;
+        f.data[1] = CAN_UiNodeId();
+        f.data[2] = value;
+        f.dlc = 8;
+        CAN_Receive_FrypotResponseMessage(&f);
+    }
+};
+
+// The selection (no frypot chosen, a cancel re-showing it), the source's
+// status asked each second until it answers, the valve steps, the filling
+// over the dispose valve and the waste types with its pause and resume, the
+// pan out, a no at "pan empty?" giving more time, and the end by the board
+// with the vat given back once.
+TEST_F(RotationTest, ANormalRunWithItsPausesAndTheEndByTheBoard)
+{
+    toRotation();
+    EXPECT_TRUE(logged("dispose 1 38"));
+    walk({
+        {"confirm", {"dispose 1 39"}, {}, false},
+        {"confirm", {}, {"rotate 0 1"}, false},  // nothing chosen: the request goes, the prompt stays
+        {"cancel", {"dispose 1 39"}, {}, false},
+    });
+    clear();
+    fw.tick(25);
+    EXPECT_TRUE(logged("dispose 1 39"));
+    g.frypot = 4;
+    walk({
+        {"confirm", {"dispose 1 41"}, {"rotate 4 1"}, false},
+        {"tick", {}, {"status 1"}, false},
+    });
+    frypotAnswers(1);
+    walk({
+        {"tick", {}, {"answer 1", "rotate 4 1", "status 1"}, false},
+        {"tick", {}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 40"}, {}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 42"}, {}, false},
+    });
+    EXPECT_EQ(NVM_paramGetValue(FIB_STEP_TIMEOUT), 270u);
+    clear();
+    fw.tick(100);
+    EXPECT_EQ(frames(), std::vector<std::string>{"answer 1"});
+    walk({{sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 43", "time 269"}, {"pump 1"}, false}});
+    EXPECT_EQ(rotateOilStep.load(), 4u);
+    // The dispose valve open: filling goes on for waste types 0 and 3, pauses for 1 and 2.
+    valve(0, 1);
+    walk({{"tick", {"time 268"}, {}, false}});
+    NVM_paramSetValue(WASTE_OIL_TYPE, 1);
+    walk({
+        {"tick", {"time 267", "dispose 1 15"}, {"pump 0"}, false},
+        {"tick", {}, {}, false},
+    });
+    valve(1, 0);
+    walk({{"tick", {"dispose 1 43", "time 266"}, {"pump 1"}, false}});
+    // The pan out interrupts the filling until it is back.
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+    walk({{"tick", {"time 265", "dispose 1 14"}, {"pump 0"}, false}});
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+    clear();
+    fw.tick(50);
+    EXPECT_TRUE(logged("dispose 1 42"));
+    walk({{sig(FIB_BUTTON_REQUEST_SIG), {"dispose 1 43", "time 264"}, {"pump 1"}, false}});
+    // No time to count: the filling ends only through the pan or the board.
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 32767);
+    walk({{"tick", {"time 32767"}, {}, false}});
+    // The time up: the pan out and a no at "pan empty?" give 270 s more.
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 1);
+    walk({{"tick", {"time 0", "dispose 1 12"}, {"pump 0"}, false}});
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+    clear();
+    fw.tick(50);
+    EXPECT_TRUE(logged("dispose 1 13"));
+    walk({{"cancel", {"dispose 1 43", "time 269"}, {"pump 1"}, false}});
+    NVM_paramSetValue(FIB_STEP_TIMEOUT, 1);
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+    publish(TICK_1S_SIG);
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+    fw.tick(50);
+    walk({{"confirm", {"dispose 1 14"}, {"answer 2", "rotate 4 4"}, false}});
+    clear();
+    fw.tick(100);  // the pan still out: nothing
+    EXPECT_TRUE(frames().empty());
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+    fw.tick(100);
+    EXPECT_EQ(frames(), std::vector<std::string>{"15 2"});
+    g.previous[1] = 7;
+    walk({{sig(FIB_FILTER_COMPLETE_SIG), {"dispose done 1", "oil life reset 1", "vat off 1", "view 1 0"}, {}, true}});
+    EXPECT_EQ(count("main 705"), 1u);
+    EXPECT_EQ(g.frypot, 0);
+    EXPECT_EQ(CAN_FrypotResponseGet(), 0);
+}
+
+// The rotation declined: by the oil system, fill from bulk after the board's
+// step, the manual fill ended by the board, or nothing at all.
+TEST_F(RotationTest, DeclinedByTheOilSystem)
+{
+    NVM_paramSetValue(OIL_SYSTEM_TYPE, 2);
+    toRotation();
+    walk({
+        {"cancel", {}, {"answer 2"}, false},
+        {sig(FIB_BUTTON_REQUEST_SIG), {"bulk 1 0"}, {}, false},
+    });
+    publish(FIB_RESET_ANSWER_2_SIG);
+    NVM_paramSetValue(OIL_SYSTEM_TYPE, 1);
+    toRotation();
+    walk({
+        {"cancel", {"dispose 1 8"}, {}, false},
+        {"confirm", {}, {"15 2"}, false},
+        {sig(FIB_FILTER_COMPLETE_SIG), {"dispose done 1", "vat off 1", "view 1 0", "oil life reset 1"}, {}, true},
+    });
+    EXPECT_EQ(count("main 705"), 1u);
+    NVM_paramSetValue(OIL_SYSTEM_TYPE, 0);
+    toRotation();
+    walk({{"cancel", {}, {}, false}});
+    EXPECT_FALSE(logged("dispose 1 39"));
+}
+
+TEST(FilterRotateValveClass, ByTheSwitchPairAndTheWasteType)
+{
+    // pair state: 2 closed, 1 open, 0 unknown.
+    const std::array<std::array<std::uint8_t, 5>, 3> expected{{
+        {0, 0, 0, 0, 0},  // unknown
+        {2, 1, 1, 2, 2},  // open: waste 0..4
+        {2, 2, 2, 2, 2},  // closed
+    }};
+    for (std::uint8_t pair = 0; pair < 3; ++pair)
+        for (std::uint32_t waste = 0; waste < 5; ++waste)
+            EXPECT_EQ(FILTER_rotateValveClass(pair, waste), expected[pair][waste]) << int(pair) << " " << waste;
+    EXPECT_EQ(FILTER_frypotRequestIndex(0), 0);
+    EXPECT_EQ(FILTER_frypotRequestIndex(2), 0);
+    EXPECT_EQ(FILTER_frypotRequestIndex(4), 1);
+    EXPECT_EQ(FILTER_frypotRequestIndex(1), 255);
+}
+
+// The program's tunes go through the machine's own holds: the alert is held
+// while its state lasts, asked once on re-entry and released by the exit or
+// a reset.
+class ServiceTuneHoldsTest : public DrainToPanTest {
+protected:
+    static FilterServiceServices holdServices()
+    {
+        FilterServiceServices s = kServices;
+        s.tune = nullptr;
+        return s;
+    }
+    ServiceTuneHoldsTest()
+    {
+        fw.start(own, 19, 16);  // the machine requests now go to this one
+        fw.settle();
+        NVM_paramSetValue(WASTE_OIL_TYPE, 2);
+    }
+    const FilterServiceServices services_ = holdServices();
+    FilterService own{&services_};
+};
+
+TEST_F(ServiceTuneHoldsTest, TheAlertIsHeldWhileItsStateLasts)
+{
+    request(WHICH_FILTER__DISPOSE);
+    EXPECT_EQ(FILTER_SERVICE_idleGet(&own), 0);
+    publish(FIB_DRAIN_CLOSING_SIG);
+    EXPECT_TRUE(own.tuneHeld(2));
+    publish(FIB_DRAIN_CLOSING_SIG);
+    EXPECT_TRUE(own.tuneHeld(2));
+    publish(FIB_BUTTON_REQUEST_SIG);
+    EXPECT_FALSE(own.tuneHeld(2));
+    publish(FIB_DRAIN_CLOSING_SIG);
+    EXPECT_TRUE(own.tuneHeld(2));
+    publish(FIB_RESET_ANSWER_2_SIG);
+    EXPECT_FALSE(own.tuneHeld(2));
+    EXPECT_EQ(FILTER_SERVICE_idleGet(&own), 1);
 }
 
 TEST_F(FilterServiceTest, ASecondRequestWhileAServiceRunsIsIgnoredAndTheDisposeExitOnlyEndsADisposal)
