@@ -245,6 +245,8 @@ struct HoldButton;
 HoldButton& gCookVATSpecific_FillBulk_Hold(std::uint32_t index);
 HoldButton& gCookVATSpecific_MTO_Hold(std::uint32_t index);
 VatSubView& gCookVATSpecific_BulkDispose_View();
+VatSubView& gCookVATSpecific_DC_View();
+VatSubView& gCookVATSpecific_Dispose_View();
 // The panels' own values (oil quality) back to their start.
 void gCookVATSpecific_AF_Reset();
 // The error panel's arguments and hint counter back to their start.
