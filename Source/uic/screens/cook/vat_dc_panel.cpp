@@ -114,13 +114,16 @@ constexpr std::int32_t kFullTextY = 20;
 constexpr std::int32_t kLowerY = 160;
 constexpr std::uint32_t kLowerStep = 29;
 
-constexpr std::array<VatMove, 6> kMoves = {{
-    {kLowerStep, kLowerStep, VAT_TABLE_SPLIT, TEXT, 0, kLowerY},
-    {kLowerStep, kLowerStep, VAT_TABLE_FULL, TEXT, 0, kLowerY},
+constexpr std::array<VatMove, 9> kMoves = {{
+    {kLowerStep, kLowerStep, VAT_TABLE_ALL, TEXT, 0, kLowerY},
     {kStepHoseAttach, kStepHoseAttached, VAT_TABLE_ALL, TEXT, 0, 0},
     {kStepCleaningComplete, kStepCleaningComplete, VAT_TABLE_SPLIT, ACK, 230, 150},
-    {kStepCleaningComplete, kStepCleaningComplete, VAT_TABLE_FULL, ACK, 470, 250},
-    {kStepHoseAttached, kStepHoseAttached, VAT_TABLE_SPLIT, ACK, 150, 250},
+    {kStepCleaningComplete, kStepCleaningComplete, VAT_TABLE_SPLIT, ACK_LABEL, 230, 232},
+    {kStepCleaningComplete, kStepCleaningComplete, VAT_TABLE_FULL, ACK, 470, 230},
+    {kStepCleaningComplete, kStepCleaningComplete, VAT_TABLE_FULL, ACK_LABEL, 470, 312},
+    {kStepHoseAttached, kStepHoseAttached, VAT_TABLE_SPLIT, ACK, 150, 180},
+    {kStepHoseAttached, kStepHoseAttached, VAT_TABLE_SPLIT, ACK_LABEL, 150, 262},
+    {kStepHoseAttached, kStepHoseAttached, VAT_TABLE_FULL, ACK_LABEL, 340, 332},
 }};
 
 constexpr UiTextDesc kSplitText{380, 45, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
@@ -160,7 +163,7 @@ constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_STATIC_TEXT, 340, 332, &kVatYesLabel},
     {UI_ELEM_CALLBACK_TEXT, 230, 200, &kCountdown},
     {UI_ELEM_FRAME, 230, 200, &kCountdownFrame},
-    {UI_ELEM_CALLBACK_BITMAP, 185, 170, nullptr},
+    {UI_ELEM_CALLBACK_BITMAP, 185, 150, nullptr},
 }};
 
 const VatPicture* picture_of(std::uint32_t step, bool full)
@@ -176,7 +179,7 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     const bool full = gLaneConf_IsSplitVat() == 0;
     view.set_descriptor(index, PICTURE, picture_of(step, full));
     // The hose picture sits under the text at the top.
-    if (step == kStepHoseAttach || step == kStepHoseAttached) view.place(index, PICTURE, full ? 185 : 40, full ? 170 : 60);
+    if (step == kStepHoseAttach || step == kStepHoseAttached) view.place(index, PICTURE, full ? 185 : 40, full ? 100 : 60);
 }
 
 void confirm_clicked(std::uint32_t index, std::uintptr_t, std::uint32_t)

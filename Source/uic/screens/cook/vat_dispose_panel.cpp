@@ -106,14 +106,16 @@ std::uint32_t shown_rule(const VatSubView&, std::uint32_t, std::uint32_t step)
     return kT | frypot_buttons() | (g_selected_frypot.load() != 0 ? kYesOnly : 0);
 }
 
-constexpr UiButtonDesc frypot_button(std::uint32_t k, GUI_COLOR face)
+// One-vat view: 120 x 120 with a 95 x 95 face. The split view's half is too
+// short for two rows of those and YES under them: 95 x 95 with a 75 x 75 face.
+constexpr UiButtonDesc frypot_button(std::uint32_t k, GUI_COLOR face, std::int16_t frame, std::int16_t widget)
 {
     UiButtonDesc d{};
     d.colour = face;
-    d.frame_width = 120;
-    d.frame_height = 120;
-    d.widget_width = 95;
-    d.widget_height = 95;
+    d.frame_width = frame;
+    d.frame_height = frame;
+    d.widget_width = widget;
+    d.widget_height = widget;
     d.flags = UI_BTN_ALWAYS_CLICKABLE | UI_BTN_TEXT | UI_BTN_COLOURED_FACE;
     d.font = &GUI_Font40;
     d.text_id = kTextFrypot1 + k;
@@ -121,13 +123,16 @@ constexpr UiButtonDesc frypot_button(std::uint32_t k, GUI_COLOR face)
     return d;
 }
 
-template <GUI_COLOR Face, std::size_t... K>
+template <GUI_COLOR Face, std::int16_t Frame, std::int16_t Widget, std::size_t... K>
 constexpr std::array<UiButtonDesc, kFrypots> frypot_buttons_of(std::index_sequence<K...>)
 {
-    return {frypot_button(K, Face)...};
+    return {frypot_button(K, Face, Frame, Widget)...};
 }
-constexpr auto kFrypotOther = frypot_buttons_of<kOther>(std::make_index_sequence<kFrypots>{});
-constexpr auto kFrypotChosen = frypot_buttons_of<kChosen>(std::make_index_sequence<kFrypots>{});
+constexpr auto kSix = std::make_index_sequence<kFrypots>{};
+constexpr auto kFrypotOther = frypot_buttons_of<kOther, 120, 95>(kSix);
+constexpr auto kFrypotChosen = frypot_buttons_of<kChosen, 120, 95>(kSix);
+constexpr auto kFrypotOtherSplit = frypot_buttons_of<kOther, 95, 75>(kSix);
+constexpr auto kFrypotChosenSplit = frypot_buttons_of<kChosen, 95, 75>(kSix);
 
 constexpr UiTextDesc kSplitText{380, 90, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                 GUI_TA_CENTER | GUI_TA_TOP};
@@ -145,25 +150,25 @@ constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_BUTTON, 60, 150, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 60, 232, &kVatYesLabel},
     {UI_ELEM_BUTTON, 240, 150, &kVatNoButton},
-    {UI_ELEM_CALLBACK_TEXT, 210, 232, &kNoLabel},
+    {UI_ELEM_CALLBACK_TEXT, 210, 195, &kNoLabel},
     {UI_ELEM_BUTTON, 150, 150, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 150, 232, &kVatYesLabel},
     {UI_ELEM_CALLBACK_TEXT, 40, 120, &kCountdown},
     {UI_ELEM_FRAME, 40, 120, &kCountdownFrame},
     {UI_ELEM_BUTTON, 50, 135, &kVatStartButton},
-    {UI_ELEM_BUTTON, 10, 80, &kFrypotOther[0]},
-    {UI_ELEM_BUTTON, 130, 80, &kFrypotOther[1]},
-    {UI_ELEM_BUTTON, 250, 80, &kFrypotOther[2]},
-    {UI_ELEM_BUTTON, 10, 190, &kFrypotOther[3]},
-    {UI_ELEM_BUTTON, 130, 190, &kFrypotOther[4]},
-    {UI_ELEM_BUTTON, 250, 190, &kFrypotOther[5]},
+    {UI_ELEM_BUTTON, 45, 45, &kFrypotOtherSplit[0]},
+    {UI_ELEM_BUTTON, 142, 45, &kFrypotOtherSplit[1]},
+    {UI_ELEM_BUTTON, 239, 45, &kFrypotOtherSplit[2]},
+    {UI_ELEM_BUTTON, 45, 142, &kFrypotOtherSplit[3]},
+    {UI_ELEM_BUTTON, 142, 142, &kFrypotOtherSplit[4]},
+    {UI_ELEM_BUTTON, 239, 142, &kFrypotOtherSplit[5]},
 }};
 constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_CALLBACK_TEXT, 0, 30, &kFullText},
     {UI_ELEM_BUTTON, 250, 250, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 250, 332, &kVatYesLabel},
     {UI_ELEM_BUTTON, 430, 250, &kVatNoButton},
-    {UI_ELEM_CALLBACK_TEXT, 400, 332, &kNoLabel},
+    {UI_ELEM_CALLBACK_TEXT, 400, 295, &kNoLabel},
     {UI_ELEM_BUTTON, 340, 250, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 340, 332, &kVatYesLabel},
     {UI_ELEM_CALLBACK_TEXT, 230, 190, &kCountdown},
@@ -177,9 +182,10 @@ constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_BUTTON, 420, 270, &kFrypotOther[5]},
 }};
 
-constexpr std::array<VatMove, 4> kMoves = {{
-    {kStepSelect, kStepSelect, VAT_TABLE_SPLIT, YES, 150, 310},
-    {kStepSelect, kStepSelect, VAT_TABLE_SPLIT, YES_LABEL, 150, 392},
+constexpr std::array<VatMove, 5> kMoves = {{
+    {kStepSelect, kStepSelect, VAT_TABLE_SPLIT, TEXT, 0, -25},
+    {kStepSelect, kStepSelect, VAT_TABLE_SPLIT, YES, 150, 242},
+    {kStepSelect, kStepSelect, VAT_TABLE_SPLIT, YES_LABEL, 150, 324},
     {kStepSelect, kStepSelect, VAT_TABLE_FULL, YES, 580, 200},
     {kStepSelect, kStepSelect, VAT_TABLE_FULL, YES_LABEL, 580, 282},
 }};
@@ -189,7 +195,10 @@ void colour_frypots(VatSubView& view, std::uint32_t index)
     const std::uint8_t chosen = g_selected_frypot.load();
     for (std::uint32_t k = 0; k < kFrypots; ++k) {
         const bool green = chosen == 2 * (k + 1);
-        view.set_descriptor(index, FRYPOT_1 + k, green ? &kFrypotChosen[k] : &kFrypotOther[k]);
+        const bool full = gLaneConf_IsSplitVat() == 0;
+        const UiButtonDesc& chosen_face = full ? kFrypotChosen[k] : kFrypotChosenSplit[k];
+        const UiButtonDesc& other_face = full ? kFrypotOther[k] : kFrypotOtherSplit[k];
+        view.set_descriptor(index, FRYPOT_1 + k, green ? &chosen_face : &other_face);
     }
 }
 
