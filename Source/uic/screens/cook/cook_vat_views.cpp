@@ -113,7 +113,7 @@ constexpr std::array<VatPanelRow, 22> kPanels = {{
     {VAT_EL_AF_PANEL, gCookVATSpecific_AF_Init, gCookVATSpecific_AF_Delete},
     {VAT_EL_FILL_PAN_PANEL, gCookVATSpecific_FillPan_Init, gCookVATSpecific_FillPan_ButtonDelete},
     {VAT_EL_BULK_DISPOSE_PANEL, gCookVATSpecific_BulkDispose_Init, gCookVATSpecific_BulkDispose_ButtonDelete},
-    {VAT_EL_FILTRATION_ERROR_PANEL, nullptr, nullptr},
+    {VAT_EL_FILTRATION_ERROR_PANEL, gCookVATSpecific_FiltrationError_Init, gCookVATSpecific_FiltrationError_ButtonDelete},
     {VAT_EL_DC_PANEL, gCookVATSpecific_DC_Init, gDeepClean_ButtonDelete},
     {VAT_EL_MF_PANEL, gCookVATSpecific_MF_Init, gCookVATSpecific_MF_Delete},
     {VAT_EL_ENERGY_PANEL, gCookVATSpecific_EnergySaving_Init, gCookVATSpecific_EnergySaving_Delete},
@@ -481,18 +481,6 @@ std::uint32_t gCookVATSpecific_IsElementHidden(std::uint32_t vat, std::uint32_t 
     return g_views[vat].hidden[element];
 }
 
-// ---- the panels of the other cooking screens (their entry points trace until they exist) ----
-
-void gCookVATSpecific_FiltrationError_Show(std::uint32_t vat, std::uint32_t step)
-{
-    UIC_TRACE("filtration error vat %u step %u", vat, step);
-}
-
-void gCookVATSpecific_FiltrationError_ShowScreen(std::uint32_t step) { UIC_TRACE("filtration error screen step %u", step); }
-
-void gCookVATSpecific_FiltrationError_Restore(std::uint32_t vat) { UIC_TRACE("filtration error restore vat %u", vat); }
-
-void gCookVATSpecific_FiltrationError_Close() { UIC_TRACE("filtration error screen closed"); }
 
 
 void vat_panels_reset()
@@ -510,6 +498,7 @@ void vat_panels_reset()
     gCookVATSpecific_BulkDispose_View().reset();
     gCookVATSpecific_DC_View().reset();
     gCookVATSpecific_Dispose_View().reset();
+    gCookVATSpecific_FiltrationError_View().reset();
     gRotateOil_ClearSelectedFrypot();
     gPower_Reset();
     gCook_SetMenuBannerTextColor(GUI_BLACK);

@@ -14,7 +14,9 @@
 
 #include "gui/wm.h"
 #include "ui/layout.h"
+#include "ui/ui_event.h"
 
+#include <cstddef>
 #include <cstdint>
 
 enum ngVAT_State : std::uint32_t {
@@ -220,12 +222,23 @@ std::uint8_t gCookVATSpecific_Hold_IsHeld(std::uint32_t index);
 // Window callback of the one-vat (0), left (1) and right (2) button.
 void gCookVATSpecific_Hold_OnButton(WM_MESSAGE* msg, std::uint32_t button);
 
-// ---- the panels of the other cooking screens ---------------------------------------------
-// Their entry points trace what they were asked until the panels exist.
+// ---- the filtration error view (element 11, state 17) and screen 64 ----------------------
+// Driven only through the deferred UI action (GUI task). Steps 0..13, 14
+// closed; nothing while a software upgrade is busy. Close leaves screen 64
+// for the diagnostics menu when it was opened over a manual filtration
+// screen, else for the home screen.
 void gCookVATSpecific_FiltrationError_Show(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_FiltrationError_ShowScreen(std::uint32_t step);
 void gCookVATSpecific_FiltrationError_Restore(std::uint32_t vat);
 void gCookVATSpecific_FiltrationError_Close();
+void gCookVATSpecific_FiltrationError_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+void gCookVATSpecific_FiltrationError_ButtonDelete(std::uint32_t index);
+// Stores the step of a view index and lays it out.
+void gCookVATSpecific_FiltrationError_Layout(std::uint32_t index, std::uint32_t step);
+// The handler of screen 64.
+int gCookVATSpecific_FiltrationError_ScreenCallback(std::size_t size, const UiEvent* event);
+
+// ---- the panels of the other cooking screens ---------------------------------------------
 // The disposal, drain-to-pan, fill-from-pan, bulk-fill, top-off,
 // pan-to-waste and deep-clean views. Drain to pan (element 15), fill from
 // pan (9), pan to waste (10), fill from bulk (16), top-off (20) and deep
