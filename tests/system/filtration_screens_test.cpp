@@ -2,13 +2,16 @@
 // heating boards: the component check from the tech modes opens a return
 // valve, lowers and raises the baskets and closes the valves on its way out; QUICK FILTER from the header's filter key
 // on a vat at frying temperature reserves the filter board and reaches the
-// automatic filtration's prompt.
+// automatic filtration's prompt; refused, the filtration error screen names
+// the reason the board gave.
 #include "diagnostics_walk.h"
 #include "filterboard/filter_sequences.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "system_fixture.h"
+
+#include <optional>
 
 
 namespace system_test {
@@ -36,6 +39,31 @@ protected:
     Tap touch()
     {
         return [this](int x, int y) { tap(kBoard, x, y); };
+    }
+    // A one-product fryer cooking on its hot right vat, the filter board found
+    // (answering the reservation by `rule` when given).
+    void start_cooking(const std::optional<simfib::Rule>& rule)
+    {
+        make_fryer({kBoard});
+        program_lane_product(kBoard, "FRIES", 60, 350);
+        load_settings(kBoard);
+        NVM_paramSetValue(ENERGY_TYPE, 1);
+        NVM_paramSetValue(ATO_ENABLE, 0);
+        NVM_flushDirtyGroups();
+        start();
+        ASSERT_TRUE(wait_home(kBoard));
+        ASSERT_TRUE(wait_filter_board());
+        if (rule.has_value()) filter_board().set_rule(*rule);
+        ASSERT_TRUE(switch_on(kBoard));
+        ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
+        fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
+    }
+    // The header's filter key: the QUICK FILTER row at (x, y).
+    void open_quick_filter(int& x, int& y)
+    {
+        const std::string quick = text_in(LANGUAGE_ENGLISH, 29);  // QUICK FILTER
+        ASSERT_TRUE(tap_for(kBoard, kHeaderFilterX, kHeaderY, quick)) << dump(kBoard);
+        ASSERT_TRUE(centre_of(kBoard, quick, x, y));
     }
     bool any_valve_commanded_open()
     {
@@ -90,28 +118,32 @@ TEST_F(FiltrationScreensTest, ComponentCheckDrivesAValveAndTheBasketsAndClosesTh
 
 TEST_F(FiltrationScreensTest, QuickFilterFromTheHeaderKeyReachesTheAutomaticFiltration)
 {
-    make_fryer({kBoard});
-    program_lane_product(kBoard, "FRIES", 60, 350);
-    load_settings(kBoard);
-    NVM_paramSetValue(ENERGY_TYPE, 1);
-    NVM_paramSetValue(ATO_ENABLE, 0);
-    NVM_flushDirtyGroups();
-    start();
-    ASSERT_TRUE(wait_home(kBoard));
-    ASSERT_TRUE(wait_filter_board());
-    ASSERT_TRUE(switch_on(kBoard));
-    ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
-    fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
-
-    const std::string quick = text_in(LANGUAGE_ENGLISH, 29);  // QUICK FILTER
-    ASSERT_TRUE(tap_for(kBoard, kHeaderFilterX, kHeaderY, quick)) << dump(kBoard);
+    ASSERT_NO_FATAL_FAILURE(start_cooking(std::nullopt));
     int x = 0, y = 0;
-    ASSERT_TRUE(centre_of(kBoard, quick, x, y));
+    ASSERT_NO_FATAL_FAILURE(open_quick_filter(x, y));
     // The row greys until the oil is hot; the reservation accepted, the
     // automatic filtration asks.
     const std::string now = text_in(LANGUAGE_ENGLISH, 705);  // QUICK FILTER NOW?
     EXPECT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
     EXPECT_GE(filter_requests(kReserve), 1u);
+}
+
+// The board refuses the reservation and names why (frypot 2 is filtering):
+// the filtration error screen says so, and its YES leaves it.
+TEST_F(FiltrationScreensTest, ARefusedQuickFilterShowsTheReasonTheBoardNames)
+{
+    constexpr std::uint8_t kFrypot2Filtering = 31;
+    ASSERT_NO_FATAL_FAILURE(start_cooking(simfib::reserve_refused_rule(kFrypot2Filtering)));
+    int x = 0, y = 0;
+    ASSERT_NO_FATAL_FAILURE(open_quick_filter(x, y));
+    const std::string reason = text_in(LANGUAGE_ENGLISH, 858);  // FILTER BUSY FRYPOT 2 FILTERING
+    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, reason); }, WAIT_MS)) << dump(kBoard);
+    EXPECT_TRUE(shows(kBoard, text_in(LANGUAGE_ENGLISH, 863))) << "WAIT FOR FILTRATION TO COMPLETE";
+    EXPECT_TRUE(shows(kBoard, text_in(LANGUAGE_ENGLISH, 242))) << "the filtration screen's title";
+    int yes_x = 0, yes_y = 0;
+    ASSERT_TRUE(centre_of(kBoard, text_in(LANGUAGE_ENGLISH, 606), yes_x, yes_y));
+    EXPECT_TRUE(tap_until(kBoard, yes_x, yes_y - 50, [&] { return !shows(kBoard, reason); }, WAIT_MS)) << dump(kBoard);
+    EXPECT_TRUE(wait_screen(kBoard, "FRIES", WAIT_MS)) << dump(kBoard);
 }
 
 }  // namespace
