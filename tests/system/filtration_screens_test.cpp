@@ -4,7 +4,8 @@
 // closes the valves on its way out;
 // the manual filtration from the service menu opens a return valve and runs
 // the filter pump while it is held; QUICK FILTER from the header's filter key
-// on a vat at frying temperature reaches the automatic filtration's start.
+// on a vat at frying temperature reaches the automatic filtration's start;
+// refused, the filtration error screen names the reason the board gave.
 #include "manual_filtration_walk.h"
 #include "filterboard/filter_sequences.h"
 #include "params/param_db.h"
@@ -13,6 +14,7 @@
 #include "system_fixture.h"
 
 #include <algorithm>
+#include <optional>
 
 
 namespace system_test {
@@ -52,6 +54,31 @@ protected:
         for (const can_frame& f : filter_board().received())
             if ((f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.can_dlc >= 2 && f.data[1] == kind) ++n;
         return n;
+    }
+    // A one-product fryer cooking on its hot right vat, the filter board found
+    // (answering the reservation by `rule` when given).
+    void start_cooking(const std::optional<simfib::Rule>& rule)
+    {
+        make_fryer({kBoard});
+        program_lane_product(kBoard, "FRIES", 60, 350);
+        load_settings(kBoard);
+        NVM_paramSetValue(ENERGY_TYPE, 1);
+        NVM_paramSetValue(ATO_ENABLE, 0);
+        NVM_flushDirtyGroups();
+        start();
+        ASSERT_TRUE(wait_home(kBoard));
+        ASSERT_TRUE(filter_board_found(kBoard));
+        if (rule.has_value()) filter_board().set_rule(*rule);
+        ASSERT_TRUE(switch_on(kBoard));
+        ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
+        fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
+    }
+    // The header's filter key: the QUICK FILTER row at (x, y).
+    void open_quick_filter(int& x, int& y)
+    {
+        const std::string quick = text_in(LANGUAGE_ENGLISH, 29);  // QUICK FILTER
+        ASSERT_TRUE(tap_for(kBoard, kHeaderFilterX, kHeaderY, quick)) << dump(kBoard);
+        ASSERT_TRUE(centre_of(kBoard, quick, x, y));
     }
 };
 
@@ -112,23 +139,9 @@ TEST_F(FiltrationScreensTest, ManualFiltrationFromTheServiceMenuOpensAReturnValv
 
 TEST_F(FiltrationScreensTest, QuickFilterFromTheHeaderKeyReachesTheAutomaticFiltration)
 {
-    make_fryer({kBoard});
-    program_lane_product(kBoard, "FRIES", 60, 350);
-    load_settings(kBoard);
-    NVM_paramSetValue(ENERGY_TYPE, 1);
-    NVM_paramSetValue(ATO_ENABLE, 0);
-    NVM_flushDirtyGroups();
-    start();
-    ASSERT_TRUE(wait_home(kBoard));
-    ASSERT_TRUE(filter_board_found(kBoard));
-    ASSERT_TRUE(switch_on(kBoard));
-    ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
-    fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
-
-    const std::string quick = text_in(LANGUAGE_ENGLISH, 29);  // QUICK FILTER
-    ASSERT_TRUE(tap_for(kBoard, kHeaderFilterX, kHeaderY, quick)) << dump(kBoard);
+    ASSERT_NO_FATAL_FAILURE(start_cooking(std::nullopt));
     int x = 0, y = 0;
-    ASSERT_TRUE(centre_of(kBoard, quick, x, y));
+    ASSERT_NO_FATAL_FAILURE(open_quick_filter(x, y));
     // The row greys until the oil is hot; the reservation accepted, the
     // automatic filtration asks.
     const std::string now = text_in(LANGUAGE_ENGLISH, 705);  // QUICK FILTER NOW?
@@ -141,6 +154,24 @@ TEST_F(FiltrationScreensTest, QuickFilterFromTheHeaderKeyReachesTheAutomaticFilt
     ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << dump(kBoard);
     EXPECT_TRUE(tap_until(kBoard, x, y - kYesAboveLabel, [&] { return filter_requests(kBasicAutoFilter) > 0; }, WAIT_MS))
         << trace();
+}
+
+// The board refuses the reservation and names why (frypot 2 is filtering):
+// the filtration error screen says so, and its YES leaves it.
+TEST_F(FiltrationScreensTest, ARefusedQuickFilterShowsTheReasonTheBoardNames)
+{
+    constexpr std::uint8_t kFrypot2Filtering = 31;
+    ASSERT_NO_FATAL_FAILURE(start_cooking(simfib::reserve_refused_rule(kFrypot2Filtering)));
+    int x = 0, y = 0;
+    ASSERT_NO_FATAL_FAILURE(open_quick_filter(x, y));
+    const std::string reason = text_in(LANGUAGE_ENGLISH, 858);  // FILTER BUSY FRYPOT 2 FILTERING
+    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, reason); }, WAIT_MS)) << dump(kBoard);
+    EXPECT_TRUE(shows(kBoard, text_in(LANGUAGE_ENGLISH, 863))) << "WAIT FOR FILTRATION TO COMPLETE";
+    EXPECT_TRUE(shows(kBoard, text_in(LANGUAGE_ENGLISH, 242))) << "the filtration screen's title";
+    int yes_x = 0, yes_y = 0;
+    ASSERT_TRUE(centre_of(kBoard, text_in(LANGUAGE_ENGLISH, 606), yes_x, yes_y));
+    EXPECT_TRUE(tap_until(kBoard, yes_x, yes_y - 50, [&] { return !shows(kBoard, reason); }, WAIT_MS)) << dump(kBoard);
+    EXPECT_TRUE(wait_screen(kBoard, "FRIES", WAIT_MS)) << dump(kBoard);
 }
 
 }  // namespace

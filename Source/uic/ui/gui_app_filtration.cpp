@@ -402,7 +402,7 @@ void deep_clean_button(const QEvt* e, std::uint8_t vat)
     if (g_dc_exit[kRight].load() == 1)
         post(deepCleanExit_getAO(kRight), e, "deep clean exit");
     else if (GUI_App_GetTriggerMode() == kTriggerFilterService)
-        post(DeepClean_getAO(vat), e, "deep clean");
+        post(DeepClean_getAO(board_of(vat)), e, "deep clean");
 }
 }  // namespace
 
@@ -424,7 +424,8 @@ void GUI_App_ChangeFilterPaper_OkPressed(std::uint8_t vat)
 
 void GUI_App_DeepClean_ConfirmPressed(std::uint8_t vat) { deep_clean_button(&kConfirm, vat); }
 void GUI_App_DeepClean_CancelPressed(std::uint8_t vat) { deep_clean_button(&kCancel, vat); }
-void GUI_DC_Ack_Pressed(std::uint8_t vat) { post(DeepClean_getAO(vat), &kConfirm, "deep clean"); }
+// A one-vat fryer's view passes vat 0: its machine is the single vat's.
+void GUI_DC_Ack_Pressed(std::uint8_t vat) { post(DeepClean_getAO(board_of(vat)), &kConfirm, "deep clean"); }
 
 void GUI_App_DeepCleanExit_Request(std::uint8_t vat)
 {

@@ -31,11 +31,6 @@ void GUI_App_Dispose_Show(std::uint8_t vat, std::uint32_t prompt);
 void GUI_App_Dispose_Done(std::uint8_t vat);
 void GUI_App_Dispose_Close(std::uint8_t vat);
 void GUI_App_Dispose_SetTime(std::uint8_t vat, std::uint32_t seconds);
-// The frypot chosen on the dispose panel's rotate-oil selection (0 none), and
-// its clearing (a stand-in in rotate_oil_selection_standin.cpp until the
-// selection view lands).
-std::uint8_t gRotateOil_GetSelectedFrypot();
-void gRotateOil_ClearSelectedFrypot();
 void GUI_App_DrainToPan_Show(std::uint8_t vat, std::uint32_t prompt);
 void GUI_App_DrainToPan_Cancel(std::uint8_t vat);
 void GUI_App_DrainToPan_Close(std::uint8_t vat);

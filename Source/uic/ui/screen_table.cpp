@@ -4,6 +4,7 @@
 
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/cook_screen.h"
+#include "screens/cook/cook_vat_views.h"
 #include "screens/cook/hold_timers.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
@@ -137,7 +138,7 @@ constexpr std::array<UiScreenRow, SCREEN_COUNT> kScreenTable = {
     UiScreenRow{SCREEN_FILTRATION_MENU, gEvFiltrationMenuHandler},
     UiScreenRow{SCREEN_FILTER_PAD_TIME_SETUP, gFilterPadTime_Handler},
     UiScreenRow{SCREEN_ELOG, gEvElogHandler},
-    UiScreenRow{SCREEN_FILTRATION_ERROR, UI_ScreenNotBuiltHandler},
+    UiScreenRow{SCREEN_FILTRATION_ERROR, gCookVATSpecific_FiltrationError_ScreenCallback},
     UiScreenRow{SCREEN_VAT_TUNING, gEvVatTuningHandler},
     UiScreenRow{SCREEN_SOFTWARE_UPGRADE, gEvSwUpgradeHandler},
     UiScreenRow{SCREEN_UPGRADE_INITIATING, gEvUpgradeInitiatingHandler},

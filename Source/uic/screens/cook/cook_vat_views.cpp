@@ -113,12 +113,12 @@ constexpr std::array<VatPanelRow, 22> kPanels = {{
     {VAT_EL_AF_PANEL, gCookVATSpecific_AF_Init, gCookVATSpecific_AF_Delete},
     {VAT_EL_FILL_PAN_PANEL, gCookVATSpecific_FillPan_Init, gCookVATSpecific_FillPan_ButtonDelete},
     {VAT_EL_BULK_DISPOSE_PANEL, gCookVATSpecific_BulkDispose_Init, gCookVATSpecific_BulkDispose_ButtonDelete},
-    {VAT_EL_FILTRATION_ERROR_PANEL, nullptr, nullptr},
-    {VAT_EL_DC_PANEL, nullptr, nullptr},
+    {VAT_EL_FILTRATION_ERROR_PANEL, gCookVATSpecific_FiltrationError_Init, gCookVATSpecific_FiltrationError_ButtonDelete},
+    {VAT_EL_DC_PANEL, gCookVATSpecific_DC_Init, gDeepClean_ButtonDelete},
     {VAT_EL_MF_PANEL, gCookVATSpecific_MF_Init, gCookVATSpecific_MF_Delete},
     {VAT_EL_ENERGY_PANEL, gCookVATSpecific_EnergySaving_Init, gCookVATSpecific_EnergySaving_Delete},
     {VAT_EL_HOLD_PANEL, gCookVATSpecific_Hold_Init, gCookVATSpecific_Hold_DeleteButton},
-    {VAT_EL_DISPOSE_PANEL, nullptr, nullptr},
+    {VAT_EL_DISPOSE_PANEL, gCookVATSpecific_Dispose_Init, gCookVATSpecific_Dispose_ButtonDelete},
     {VAT_EL_DTP_PANEL, gCookVATSpecific_DTP_Init, gCookVATSpecific_DTP_ButtonDelete},
     {VAT_EL_FILL_BULK_PANEL, gCookVATSpecific_FillBulk_Init, gCookVATSpecific_FillBulk_ButtonDelete},
     {VAT_EL_MTO_PANEL, gCookVATSpecific_MTO_Init, gCookVATSpecific_MTO_ButtonDelete},
@@ -481,28 +481,7 @@ std::uint32_t gCookVATSpecific_IsElementHidden(std::uint32_t vat, std::uint32_t 
     return g_views[vat].hidden[element];
 }
 
-// ---- the panels of the other cooking screens (their entry points trace until they exist) ----
 
-void gCookVATSpecific_FiltrationError_Show(std::uint32_t vat, std::uint32_t step)
-{
-    UIC_TRACE("filtration error vat %u step %u", vat, step);
-}
-
-void gCookVATSpecific_FiltrationError_ShowScreen(std::uint32_t step) { UIC_TRACE("filtration error screen step %u", step); }
-
-void gCookVATSpecific_FiltrationError_Restore(std::uint32_t vat) { UIC_TRACE("filtration error restore vat %u", vat); }
-
-void gCookVATSpecific_FiltrationError_Close() { UIC_TRACE("filtration error screen closed"); }
-
-void gCookVATSpecific_Dispose_SetState(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("Dispose_SetState vat %u %u", vat, value); }
-void gCookVATSpecific_Dispose_SetTime(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("Dispose_SetTime vat %u %u", vat, value); }
-void gCookVATSpecific_SetDCState(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("SetDCState vat %u %u", vat, value); }
-void gCookVATSpecific_DC_SetTime(std::uint32_t vat, std::uint32_t value) { UIC_TRACE("DC_SetTime vat %u %u", vat, value); }
-void gCookVATSpecific_Dispose_Complete(std::uint32_t vat) { UIC_TRACE("Dispose_Complete vat %u", vat); }
-void gCookVATSpecific_Dispose_Cancel(std::uint32_t vat) { UIC_TRACE("Dispose_Cancel vat %u", vat); }
-void gCookVATSpecific_DC_End(std::uint32_t vat) { UIC_TRACE("DC_End vat %u", vat); }
-void gCookVATSpecific_DC_EndToOff(std::uint32_t vat) { UIC_TRACE("DC_EndToOff vat %u", vat); }
-std::uint32_t gCookVATSpecific_DC_GetStep(std::uint32_t) { return 0; }
 
 void vat_panels_reset()
 {
@@ -517,6 +496,10 @@ void vat_panels_reset()
     gCookVATSpecific_FillBulk_View().reset();
     gCookVATSpecific_MTO_View().reset();
     gCookVATSpecific_BulkDispose_View().reset();
+    gCookVATSpecific_DC_View().reset();
+    gCookVATSpecific_Dispose_View().reset();
+    gCookVATSpecific_FiltrationError_View().reset();
+    gRotateOil_ClearSelectedFrypot();
     gPower_Reset();
     gCook_SetMenuBannerTextColor(GUI_BLACK);
 }

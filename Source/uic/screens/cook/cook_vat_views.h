@@ -14,7 +14,9 @@
 
 #include "gui/wm.h"
 #include "ui/layout.h"
+#include "ui/ui_event.h"
 
+#include <cstddef>
 #include <cstdint>
 
 enum ngVAT_State : std::uint32_t {
@@ -220,22 +222,46 @@ std::uint8_t gCookVATSpecific_Hold_IsHeld(std::uint32_t index);
 // Window callback of the one-vat (0), left (1) and right (2) button.
 void gCookVATSpecific_Hold_OnButton(WM_MESSAGE* msg, std::uint32_t button);
 
-// ---- the panels of the other cooking screens ---------------------------------------------
-// Their entry points trace what they were asked until the panels exist.
+// ---- the filtration error view (element 11, state 17) and screen 64 ----------------------
+// Driven only through the deferred UI action (GUI task). Steps 0..13, 14
+// closed; nothing while a software upgrade is busy. Close leaves screen 64
+// for the diagnostics menu when it was opened over a manual filtration
+// screen, else for the home screen.
 void gCookVATSpecific_FiltrationError_Show(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_FiltrationError_ShowScreen(std::uint32_t step);
 void gCookVATSpecific_FiltrationError_Restore(std::uint32_t vat);
 void gCookVATSpecific_FiltrationError_Close();
+void gCookVATSpecific_FiltrationError_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+void gCookVATSpecific_FiltrationError_ButtonDelete(std::uint32_t index);
+// Stores the step of a view index and lays it out.
+void gCookVATSpecific_FiltrationError_Layout(std::uint32_t index, std::uint32_t step);
+// The handler of screen 64.
+int gCookVATSpecific_FiltrationError_ScreenCallback(std::size_t size, const UiEvent* event);
+
+// ---- the panels of the other cooking screens ---------------------------------------------
 // The disposal, drain-to-pan, fill-from-pan, bulk-fill, top-off,
 // pan-to-waste and deep-clean views. Drain to pan (element 15), fill from
-// pan (9), pan to waste (10), fill from bulk (16) and top-off (20) are built
-// (vat_dtp_panel, vat_fill_pan_panel, vat_ptw_panel, vat_fill_bulk_panel);
-// the disposal's and deep clean's entry points trace until their views exist
-// (the deep-clean step reads 0).
+// pan (9), pan to waste (10), fill from bulk (16), top-off (20) and deep
+// clean (12) and dispose (14) are built (vat_dtp_panel, vat_fill_pan_panel,
+// vat_ptw_panel, vat_fill_bulk_panel, vat_dc_panel, vat_dispose_panel).
+// Dispose Cancel and Complete close alike, to the view before the prompt.
+// The deep-clean view closes with DC_End (back to the
+// filtration menu) or DC_EndToOff (powered off, unless an error view covers
+// the vat); DC_GetStep reads the step shown (26 when closed).
 void gCookVATSpecific_Dispose_SetState(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_Dispose_Complete(std::uint32_t vat);
 void gCookVATSpecific_Dispose_Cancel(std::uint32_t vat);
 void gCookVATSpecific_Dispose_SetTime(std::uint32_t vat, std::uint32_t seconds);
+void gCookVATSpecific_Dispose_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+void gCookVATSpecific_Dispose_ButtonDelete(std::uint32_t index);
+// The frypot to rotate oil from, picked at the dispose view's selection step:
+// one value for both vats, 0 while none is chosen, else twice the frypot
+// number (1..6). A pick recolours the buttons and posts the view's cancel, on
+// which the filter-service machine shows the selection again with YES; the
+// machine reads the choice on YES and clears it when its rotation ends.
+void gRotateOil_SelectFrypot(std::uint8_t frypot);
+std::uint8_t gRotateOil_GetSelectedFrypot();
+void gRotateOil_ClearSelectedFrypot();
 void gCookVATSpecific_DTP_SetState(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_DTP_EndAndRequestFilter(std::uint32_t vat);
 void gCookVATSpecific_DTP_End(std::uint32_t vat);
@@ -265,6 +291,8 @@ void gCookVATSpecific_DC_End(std::uint32_t vat);
 void gCookVATSpecific_DC_EndToOff(std::uint32_t vat);
 void gCookVATSpecific_DC_SetTime(std::uint32_t vat, std::uint32_t seconds);
 std::uint32_t gCookVATSpecific_DC_GetStep(std::uint32_t vat);
+void gCookVATSpecific_DC_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+void gDeepClean_ButtonDelete(std::uint32_t index);
 
 // ---- the auto-filtration panel (element 8, state 7) --------------------------------------
 // Steps 0..60: the panel shows the step's question, count-down, warning page

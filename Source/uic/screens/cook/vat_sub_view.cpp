@@ -232,6 +232,18 @@ void VatSubView::set_descriptor(std::uint32_t index, std::uint32_t element, cons
     if (index < VAT_VIEW_COUNT && element < table_.count) views_[index].elements[element].descriptor = descriptor;
 }
 
+void VatSubView::set_text_width(std::uint32_t index, std::uint32_t element, std::int32_t width)
+{
+    if (index >= VAT_VIEW_COUNT || element >= table_.count) return;
+    PerIndex& v = views_[index];
+    if (v.elements[element].descriptor != &v.text_desc[element]) return;  // not a text element
+    v.text_desc[element].width = width;
+}
+
+const UiScreenLayout& VatSubView::layout(std::uint32_t index) const { return views_[index < VAT_VIEW_COUNT ? index : 0].container; }
+
+void** VatSubView::runtime(std::uint32_t index) { return views_[index < VAT_VIEW_COUNT ? index : 0].runtime.data(); }
+
 const UiElement& VatSubView::element(std::uint32_t index, std::uint32_t element) const
 {
     return views_[index < VAT_VIEW_COUNT ? index : 0].elements[element < VAT_SUB_VIEW_MAX_ELEMENTS ? element : 0];

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <span>
 
-inline constexpr std::uint32_t VAT_SUB_VIEW_MAX_ELEMENTS = 19;
+inline constexpr std::uint32_t VAT_SUB_VIEW_MAX_ELEMENTS = 23;
 // A countdown buffer holds any seconds value ("71582788:15" for the largest).
 inline constexpr std::size_t VAT_SUB_VIEW_TIME_SIZE = 16;
 // Seconds that show "-:-" (no time known).
@@ -185,6 +185,12 @@ public:
     void place(std::uint32_t index, std::uint32_t element, std::int32_t x, std::int32_t y);
     void set_descriptor(std::uint32_t index, std::uint32_t element, const void* descriptor);
     const UiElement& element(std::uint32_t index, std::uint32_t element) const;
+    // Narrows (or widens) a text element of a view index until its next layout.
+    void set_text_width(std::uint32_t index, std::uint32_t element, std::int32_t width);
+    // The container of a view index and its runtime slots (a view that also
+    // fills a screen of its own draws them there).
+    const UiScreenLayout& layout(std::uint32_t index) const;
+    void** runtime(std::uint32_t index);
     // Every element back to its table place and descriptor.
     void restore_elements(std::uint32_t index);
     // The widget of a button element (0 when none).
@@ -245,6 +251,9 @@ struct HoldButton;
 HoldButton& gCookVATSpecific_FillBulk_Hold(std::uint32_t index);
 HoldButton& gCookVATSpecific_MTO_Hold(std::uint32_t index);
 VatSubView& gCookVATSpecific_BulkDispose_View();
+VatSubView& gCookVATSpecific_DC_View();
+VatSubView& gCookVATSpecific_Dispose_View();
+VatSubView& gCookVATSpecific_FiltrationError_View();
 // The panels' own values (oil quality) back to their start.
 void gCookVATSpecific_AF_Reset();
 // The error panel's arguments and hint counter back to their start.

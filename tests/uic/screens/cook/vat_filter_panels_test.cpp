@@ -5,6 +5,10 @@
 
 #include "cook_fixture.h"
 
+#include "can/can_dispatch.h"
+#include "can/reliable_messages.h"
+#include "can/fib_messages.h"
+#include "can/panel_messages.h"
 #include "params/param_ids.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
@@ -12,8 +16,11 @@
 #include "screens/cook/vat_sub_view.h"
 #include "screens/settings/hold_button.h"
 #include "ui/gui_app.h"
+#include "ui/deferred_action.h"
 #include "ui/gui_app_filtration.h"
+#include "ui/gui_app_upgrade.h"
 #include "ui/popups.h"
+#include "ui/screen_ids.h"
 #include "ui/screen_router.h"
 #include "ui/ui_text.h"
 #include "testkit/can_capture.h"
@@ -21,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -735,6 +744,606 @@ TEST_F(FilterPanelsTest, PicturesOfTheOilViews)
             GUI_App_FillFromPan_SetTime(vat, 754);
         }
         redraw();
+        write_png(s.file);
+    }
+}
+
+// ---- deep clean ------------------------------------------------------------------------------
+
+TEST_F(FilterPanelsTest, DeepCleanStepsShowTheirElementsAndTexts)
+{
+    const Elements kQuestion{0, 1, 2, 3, 4};
+    const Elements kAck{0, 5, 6};
+    const Elements kText{0};
+    const TextCase kCases[] = {
+        {0, kQuestion, 105},  {2, kQuestion, 305},   {3, kText, 288},          {4, kAck, 296},
+        {5, kAck, 903},       {9, {0, 7, 8}, 365},   {10, kText, 414},         {16, {0, 7, 8}, 106},
+        {19, {0, 5, 6, 9}, 476}, {24, kText, 905},   {25, kQuestion, 104},     {26, {}, 0},
+        {27, kQuestion, 702}, {29, kText, 734},      {35, {0, 7, 8}, 223},     {48, kAck, 911},
+        {49, kAck, 910},      {52, kAck, 906},
+        // 53 keeps what is shown.
+        {53, kAck, 906},      {54, kAck, 914},       {57, kText, 1244},        {58, kText, 1255},
+        {59, {0, 9}, 1257},   {60, {0, 5, 6, 9}, 1258},
+        // Past the table: the text and layout shown stay.
+        {61, {0, 5, 6, 9}, 1258}, {0xFFFFFFFFu, {0, 5, 6, 9}, 1258},
+    };
+    for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
+        restart(f);
+        set_param(CLEAN_TYPE, 0);
+        set_param(CUSTOMER_TYPE, 0);
+        set_param(WASTE_OIL_TYPE, 0);
+        const VatSubView& view = gCookVATSpecific_DC_View();
+        const auto vat = static_cast<std::uint8_t>(vat_of(f));
+        for (const TextCase& c : kCases) {
+            SCOPED_TRACE(std::string(name(f)) + " step " + std::to_string(c.step));
+            GUI_App_DeepClean_Show(vat, c.step);
+            GUI_App_DeepClean_SetTime(vat, 754);
+            redraw();
+            EXPECT_EQ(gCookVATSpecific_GetVATState(index_of(f)), ngVAT_DCState);
+            EXPECT_EQ(gCookVATSpecific_DC_GetStep(vat), c.step);
+            EXPECT_EQ(shown(view, index_of(f)), c.shown);
+            if (c.text != 0) {
+                EXPECT_EQ(std::string(view.text_shown(index_of(f), 0)), text(c.text));
+            }
+            if (!c.shown.empty() && c.shown.back() == 8) {
+                EXPECT_EQ(std::string(view.text_shown(index_of(f), 7)), "12:34");
+            }
+        }
+        // The pan texts of steps 1 and 8 name the right view's own pan.
+        for (std::uint32_t step : {1u, 8u}) {
+            GUI_App_DeepClean_Show(vat, step);
+            redraw();
+            EXPECT_EQ(std::string(view.text_shown(index_of(f), 0)), text(f == Fryer::right ? 289 : 692)) << step;
+            EXPECT_EQ(shown(view, index_of(f)), kText);
+        }
+    }
+}
+
+TEST_F(FilterPanelsTest, DeepCleanTextsFollowTheCleanCustomerAndWasteOilTypes)
+{
+    struct Case {
+        std::uint32_t clean;
+        std::uint32_t customer;
+        std::uint32_t waste;
+        std::uint32_t step;
+        std::uint16_t text;
+    };
+    const Case kCases[] = {
+        {0, 0, 0, 0, 105},   {0, 1, 0, 0, 1121},  {1, 0, 0, 0, 689},  {1, 1, 0, 0, 1127}, {2, 0, 0, 0, 689},
+        {0, 0, 0, 16, 106},  {1, 0, 0, 16, 691},  {0, 0, 0, 17, 51},  {1, 1, 0, 17, 690},
+        {0, 0, 0, 25, 104},  {1, 0, 0, 25, 1120}, {0, 0, 2, 10, 904}, {0, 0, 1, 10, 414},
+        // The wand disposal changes step 10 only.
+        {0, 0, 2, 11, 124},  {0, 0, 2, 14, 995},
+    };
+    start_fryer(Fryer::full);
+    const VatSubView& view = gCookVATSpecific_DC_View();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.clean) + "/" + std::to_string(c.customer) + "/" + std::to_string(c.waste) +
+                     " step " + std::to_string(c.step));
+        set_param(CLEAN_TYPE, c.clean);
+        set_param(CUSTOMER_TYPE, c.customer);
+        set_param(WASTE_OIL_TYPE, c.waste);
+        GUI_App_DeepClean_Show(1, c.step);  // vat 1 on a one-vat fryer: the single view
+        redraw();
+        EXPECT_EQ(std::string(view.text_shown(0, 0)), text(c.text));
+    }
+}
+
+TEST_F(FilterPanelsTest, DeepCleanLayoutsMoveTheTextAndTheAcknowledgement)
+{
+    struct Case {
+        Fryer fryer;
+        std::uint32_t step;
+        std::uint32_t element;
+        std::int32_t x;
+        std::int32_t y;  // relative to the view
+    };
+    const Case kCases[] = {
+        {Fryer::left, 2, 0, 0, 60},    {Fryer::left, 29, 0, 0, 160},  {Fryer::full, 29, 0, 0, 160},
+        {Fryer::right, 59, 0, 0, 0},   {Fryer::full, 60, 0, 0, 0},    {Fryer::full, 4, 5, 340, 250},
+        {Fryer::full, 19, 5, 470, 230}, {Fryer::left, 19, 5, 230, 150}, {Fryer::left, 20, 5, 150, 150},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(name(c.fryer)) + " step " + std::to_string(c.step));
+        restart(c.fryer);
+        GUI_App_DeepClean_Show(static_cast<std::uint8_t>(vat_of(c.fryer)), c.step);
+        const UiElement& e = gCookVATSpecific_DC_View().element(index_of(c.fryer), c.element);
+        EXPECT_EQ(e.x, c.x);
+        EXPECT_EQ(e.y, c.y);
+    }
+}
+
+TEST_F(FilterPanelsTest, DeepCleanClosesToTheFiltrationMenuOrPoweredOff)
+{
+    start_fryer(Fryer::left);
+    GUI_App_DeepClean_Show(0, 0);
+    redraw();
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME) << "step 0 calls the operator home";
+    GUI_App_DeepClean_Show(0, 9);
+    GUI_App_DeepClean_Close(0);
+    settle();
+    EXPECT_EQ(gCookVATSpecific_DC_GetStep(0), 26u);
+    EXPECT_TRUE(shown(gCookVATSpecific_DC_View(), 0).empty());
+    EXPECT_EQ(gCookVATSpecific_GetVATState(0), ngVAT_PoweredOff);
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_FILTRATION_MENU);
+
+    UI_SwitchScreen(SCREEN_HOME);
+    settle();
+    GUI_App_DeepClean_Show(1, 15);
+    redraw();
+    GUI_App_DeepClean_Restore(1);
+    settle();
+    EXPECT_EQ(gCookVATSpecific_DC_GetStep(1), 26u);
+    EXPECT_EQ(gCookVATSpecific_GetVATState(1), ngVAT_PoweredOff);
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+
+    // Under an error view the vat keeps its view state; the step closes.
+    GUI_App_DeepClean_Show(0, 15);
+    redraw();
+    UI_VatErrorViewRequest(1, 8, 0, 1);
+    ASSERT_EQ(UI_IsVatErrorShown(0), 1);
+    const std::uint32_t state = gCookVATSpecific_GetVATState(0);
+    GUI_App_DeepClean_Restore(0);
+    EXPECT_EQ(gCookVATSpecific_DC_GetStep(0), 26u);
+    EXPECT_EQ(gCookVATSpecific_GetVATState(0), state);
+}
+
+TEST_F(FilterPanelsTest, DeepCleanButtonsAnswerTheDeepCleanMachine)
+{
+    struct Case {
+        Fryer fryer;
+        std::uint32_t step;
+        std::uint32_t element;
+        const char* posted;
+    };
+    // The deep-clean machines are absent here: their posts are traced.
+    const Case kCases[] = {
+        {Fryer::left, 0, 1, "deep clean signal 693"},  {Fryer::left, 0, 3, "deep clean signal 694"},
+        {Fryer::right, 4, 5, "deep clean signal 693"}, {Fryer::full, 25, 3, "deep clean signal 694"},
+        {Fryer::full, 19, 5, "deep clean signal 693"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(name(c.fryer)) + " " + std::to_string(c.step) + "/" + std::to_string(c.element));
+        restart(c.fryer);
+        GUI_App_SetTriggerMode(1);
+        GUI_App_DeepClean_Show(static_cast<std::uint8_t>(vat_of(c.fryer)), c.step);
+        redraw();
+        TraceCapture trace;
+        const WM_HWIN button = gCookVATSpecific_DC_View().widget(index_of(c.fryer), c.element);
+        ASSERT_NE(button, 0);
+        tap_widget(button);
+        settle();
+        EXPECT_TRUE(trace.contains(c.posted));
+    }
+}
+
+TEST_F(FilterPanelsTest, PicturesOfTheDeepCleanView)
+{
+    struct Shot {
+        Fryer fryer;
+        std::uint32_t step;
+        const char* file;
+    };
+    const Shot kShots[] = {
+        {Fryer::left, 0, "dc_split_question"},      {Fryer::full, 0, "dc_full_question"},
+        {Fryer::right, 16, "dc_split_countdown"},   {Fryer::full, 9, "dc_full_countdown"},
+        {Fryer::left, 58, "dc_split_text"},         {Fryer::full, 29, "dc_full_text_lower"},
+        {Fryer::left, 19, "dc_split_cleaning_done"}, {Fryer::full, 19, "dc_full_cleaning_done"},
+        {Fryer::right, 60, "dc_split_hose"},        {Fryer::full, 59, "dc_full_hose"},
+        {Fryer::left, 5, "dc_split_acknowledge"},
+    };
+    for (const Shot& s : kShots) {
+        SCOPED_TRACE(s.file);
+        restart(s.fryer);
+        const auto vat = static_cast<std::uint8_t>(vat_of(s.fryer));
+        GUI_App_DeepClean_Show(vat, s.step);
+        GUI_App_DeepClean_SetTime(vat, 754);
+        redraw();
+        write_png(s.file);
+    }
+}
+
+// ---- dispose and the rotate-oil frypot selection -----------------------------------------------
+
+TEST_F(FilterPanelsTest, DisposeStepsShowTheirElementsAndTexts)
+{
+    const TextCase kCases[] = {
+        {0, {0, 1, 2, 3, 4}, 122}, {1, {0}, 692},          {4, {0, 1, 2}, 903},     {5, {0, 7, 8}, 124},
+        {14, {0}, 692},            {16, {0}, 125},         {17, {}, 0},             {18, {0, 1, 2, 3, 4}, 679},
+        {20, {0, 3, 4, 9}, 687},   {23, {0}, 610},         {31, {0, 1, 2}, 878},    {37, {0, 5, 6}, 912},
+        {38, {0, 1, 2, 3, 4}, 1181}, {43, {0, 7, 8}, 223}, {45, {0, 1, 2, 3, 4}, 1323},
+        // Steps above the table hide everything, the text too.
+        {46, {}, 0},               {0xFFFFFFFFu, {}, 0},
+    };
+    for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
+        restart(f);
+        const VatSubView& view = gCookVATSpecific_Dispose_View();
+        const auto vat = static_cast<std::uint8_t>(vat_of(f));
+        for (const TextCase& c : kCases) {
+            SCOPED_TRACE(std::string(name(f)) + " step " + std::to_string(c.step));
+            GUI_App_Dispose_Show(vat, c.step);
+            GUI_App_Dispose_SetTime(vat, 61);
+            redraw();
+            EXPECT_EQ(gCookVATSpecific_GetVATState(index_of(f)), ngVAT_DisposeState);
+            EXPECT_EQ(shown(view, index_of(f)), c.shown);
+            if (c.text != 0) {
+                EXPECT_EQ(std::string(view.text_shown(index_of(f), 0)), text(c.text));
+            }
+            if (view.hidden(index_of(f), 4) == 0) {
+                EXPECT_EQ(std::string(view.text_shown(index_of(f), 4)), text(c.step == 20 ? 1095 : 389));
+            }
+            if (c.step == 5) {
+                EXPECT_EQ(std::string(view.text_shown(index_of(f), 7)), "01:01");
+            }
+        }
+    }
+}
+
+TEST_F(FilterPanelsTest, TheFrypotSelectionOffersPresentFrypotsAndYesAfterAChoice)
+{
+    start_fryer(Fryer::left);
+    for (std::uint8_t k = 0; k < 6; ++k) CAN_FryerActiveFrypotSet(k, k < 3 ? 1 : 0);
+    VatSubView& view = gCookVATSpecific_Dispose_View();
+    GUI_App_Dispose_Show(0, 39);
+    GUI_App_Dispose_Show(1, 39);
+    redraw();
+    EXPECT_EQ(shown(view, 0), (Elements{0, 10, 11, 12})) << "three frypots, no YES before a choice";
+    EXPECT_EQ(std::string(view.text_shown(0, 0)), text(1182));
+    EXPECT_EQ(gRotateOil_GetSelectedFrypot(), 0);
+
+    TraceCapture trace;
+    const WM_HWIN frypot2 = view.widget(1, 11);
+    ASSERT_NE(frypot2, 0);
+    gRotateOil_SelectFrypot(4);
+    tap_widget(frypot2);
+    settle();
+    EXPECT_EQ(trace.count("filter service signal 694"), 2) << "each press asks the machine to show the step again";
+    EXPECT_EQ(gRotateOil_GetSelectedFrypot(), 4) << "the last press, frypot 2, twice its number";
+    EXPECT_TRUE(trace.contains("gSelectedFrypot 4"));
+    for (std::uint32_t index : {0u, 1u}) {
+        for (std::uint32_t k = 0; k < 6; ++k) {
+            const auto* d = static_cast<const UiButtonDesc*>(view.element(index, 10 + k).descriptor);
+            EXPECT_EQ(d->colour, k == 1 ? 0x009600u : 0xD0D1D5u) << index << " frypot " << k + 1;
+            EXPECT_EQ(d->text_id, 111 + k);
+        }
+    }
+    // The machine shows the step again: YES now, in both vats' views.
+    GUI_App_Dispose_Show(0, 39);
+    GUI_App_Dispose_Show(1, 39);
+    redraw();
+    EXPECT_EQ(shown(view, 0), (Elements{0, 1, 2, 10, 11, 12}));
+    EXPECT_EQ(shown(view, 1), (Elements{0, 1, 2, 10, 11, 12}));
+    write_png("dispose_split_frypot_chosen");
+    gRotateOil_SelectFrypot(7);
+    gRotateOil_SelectFrypot(0);
+    EXPECT_EQ(gRotateOil_GetSelectedFrypot(), 4) << "no frypot 0 or 7";
+    gRotateOil_ClearSelectedFrypot();
+    GUI_App_Dispose_Show(0, 39);
+    EXPECT_EQ(gRotateOil_GetSelectedFrypot(), 0);
+    EXPECT_EQ(shown(view, 0), (Elements{0, 10, 11, 12}));
+}
+
+TEST_F(FilterPanelsTest, DisposeCancelAndCompleteCloseAlike)
+{
+    for (bool complete : {false, true}) {
+        SCOPED_TRACE(complete ? "complete" : "cancel");
+        restart(Fryer::left);
+        Set_Previous_VATState(1, ngVAT_CookState);
+        GUI_App_Dispose_Show(1, 3);
+        redraw();
+        if (complete)
+            GUI_App_Dispose_Done(1);
+        else
+            GUI_App_Dispose_Close(1);
+        EXPECT_EQ(gCookVATSpecific_GetVATState(1), ngVAT_CookState);
+        EXPECT_EQ(gCookVATSpecific_Dispose_View().step(1), 17u);
+        EXPECT_TRUE(shown(gCookVATSpecific_Dispose_View(), 1).empty());
+        EXPECT_EQ(gCookVATSpecific_Dispose_View().widget(1, 1), 0);
+    }
+}
+
+TEST_F(FilterPanelsTest, DisposeButtonsAnswerTheFilterService)
+{
+    struct Case {
+        std::uint32_t step;
+        std::uint32_t element;
+        const char* posted;
+    };
+    const Case kCases[] = {
+        {0, 1, "signal 693"}, {0, 3, "signal 694"}, {37, 5, "signal 693"}, {20, 9, "signal 693"}, {20, 3, "signal 694"},
+    };
+    start_fryer(Fryer::full);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.step) + "/" + std::to_string(c.element));
+        GUI_App_Dispose_Show(1, c.step);
+        redraw();
+        TraceCapture trace;
+        const WM_HWIN button = gCookVATSpecific_Dispose_View().widget(0, c.element);
+        ASSERT_NE(button, 0);
+        tap_widget(button);
+        settle();
+        EXPECT_TRUE(trace.contains(c.posted));
+    }
+}
+
+TEST_F(FilterPanelsTest, PicturesOfTheDisposeView)
+{
+    struct Shot {
+        Fryer fryer;
+        std::uint32_t step;
+        const char* file;
+    };
+    const Shot kShots[] = {
+        {Fryer::left, 0, "dispose_split_question"}, {Fryer::full, 5, "dispose_full_countdown"},
+        {Fryer::right, 27, "dispose_split_text"},   {Fryer::full, 20, "dispose_full_start"},
+        {Fryer::full, 39, "dispose_full_frypots"},  {Fryer::right, 37, "dispose_split_second_yes"},
+    };
+    for (const Shot& s : kShots) {
+        SCOPED_TRACE(s.file);
+        restart(s.fryer);
+        for (std::uint8_t k = 0; k < 6; ++k) CAN_FryerActiveFrypotSet(k, 1);
+        if (s.step == 39) gRotateOil_SelectFrypot(5);
+        const auto vat = static_cast<std::uint8_t>(vat_of(s.fryer));
+        GUI_App_Dispose_Show(vat, s.step);
+        GUI_App_Dispose_SetTime(vat, 754);
+        redraw();
+        write_png(s.file);
+    }
+}
+
+// ---- the filtration error view and screen 64 ---------------------------------------------------
+
+class FiltrationErrorTest : public FilterPanelsTest {
+protected:
+    void SetUp() override
+    {
+        FilterPanelsTest::SetUp();
+        NVM_paramSetValue(UI_NODE_ID, kNode);
+        CAN_fibMessagesReset();
+        CAN_SequenceReset();
+        GUI_App_SwUpgrade_SetBusy(0);
+    }
+    void TearDown() override
+    {
+        CAN_fibMessagesReset();
+        GUI_App_SwUpgrade_SetBusy(0);
+        FilterPanelsTest::TearDown();
+    }
+    // Through the deferred slot, as the machines ask.
+    static void overlay(std::uint32_t step, std::uint32_t vat, std::uint32_t mode)
+    {
+        UI_RequestVatOverlay(step, vat, mode);
+        UI_RunDeferredAction();
+        redraw();
+    }
+    static void restore(std::uint32_t vat, std::uint32_t mode)
+    {
+        UI_RequestRestoreVatState(vat, mode);
+        UI_RunDeferredAction();
+        settle();
+    }
+    // A reliable frame from the filter board.
+    void reliable(std::uint32_t id, std::vector<std::uint8_t> data, std::size_t sequence_byte)
+    {
+        data.at(sequence_byte) = sequence_[id] ^= 1;
+        CanRxFrame f;
+        f.id = id;
+        f.dlc = static_cast<std::uint8_t>(data.size());
+        std::copy(data.begin(), data.end(), f.data.begin());
+        EXPECT_TRUE(CAN_RxDispatch(f));
+        settle();
+    }
+    void refused(std::uint8_t code) { reliable(0x26, {kBit, code, 8, 2, 1, 0}, 5); }
+    std::string top(std::uint32_t index) { return gCookVATSpecific_FiltrationError_View().text_shown(index, 0); }
+    std::string second(std::uint32_t index) { return gCookVATSpecific_FiltrationError_View().text_shown(index, 1); }
+
+    static constexpr std::uint8_t kNode = 1;
+    static constexpr std::uint8_t kBit = 1u << kNode;
+    std::map<std::uint32_t, std::uint8_t> sequence_;
+};
+
+TEST_F(FiltrationErrorTest, StepsShowTheirElementsAndTexts)
+{
+    struct Case {
+        std::uint32_t step;
+        Elements shown;
+        std::uint16_t top;
+        std::uint16_t second;
+    };
+    const Case kCases[] = {
+        {0, {0, 1, 2, 7, 8}, 409, 0},   {1, {0, 1, 2, 7, 8}, 410, 0},  {3, {0, 1, 2, 7, 8}, 228, 0},
+        {5, {0, 1, 2, 7, 8}, 585, 0},   {6, {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12}, 156, 48},
+        {7, {0}, 451, 0},               {8, {0}, 48, 0},               {9, {0, 1, 2, 3, 4, 5, 6}, 370, 0},
+        {10, {0}, 995, 0},              {11, {13, 14, 15, 21}, 0, 0},  {12, {16, 17, 18, 21, 22}, 0, 0},
+        {13, {19, 20, 21, 22}, 0, 0},
+        // Above 14: the layout shown stays.
+        {15, {19, 20, 21, 22}, 0, 0},   {14, {}, 0, 0},
+    };
+    for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
+        restart(f);
+        const VatSubView& view = gCookVATSpecific_FiltrationError_View();
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(name(f)) + " step " + std::to_string(c.step));
+            overlay(c.step, vat_of(f), UI_DEFER_MODE_COOK_SCREEN);
+            EXPECT_EQ(shown(view, index_of(f)), c.shown);
+            if (c.step != 14) {
+                EXPECT_EQ(gCookVATSpecific_GetVATState(index_of(f)), ngVAT_FiltrationErrorState);
+            }
+            if (c.top != 0) {
+                EXPECT_EQ(top(index_of(f)), text(c.top));
+            }
+            if (c.second != 0) {
+                EXPECT_EQ(second(index_of(f)), text(c.second));
+            }
+        }
+    }
+}
+
+TEST_F(FiltrationErrorTest, ABusyFilterNamesItsReasonInOrderOnTheLeftOrOneVatView)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t iob_missing;
+        std::uint32_t valve_code;
+        std::uint32_t valve_bits;
+        std::uint32_t boil_out;
+        bool fib_error;
+        std::uint8_t confirmation;  // 0: none
+        std::uint16_t top;
+        std::uint16_t second;  // 0: empty
+    };
+    const Case kCases[] = {
+        {"IO board missing wins", 1, 3, 5, 1, true, 4, 1247, 864},
+        {"valve error, frypot 3", 0, 3, 5, 1, true, 4, 985, 864},
+        {"valve error code 9, frypot 6", 0, 9, 63, 0, false, 0, 988, 864},
+        {"valve error code 12, frypot 1", 0, 12, 1, 0, false, 0, 983, 864},
+        {"valve error naming no frypot", 0, 2, 0, 0, false, 0, 227, 864},
+        {"code 6 is no valve error", 0, 6, 5, 1, false, 0, 921, 863},
+        {"boil-out", 0, 0, 0, 1, true, 4, 921, 863},
+        {"filter board error flag", 0, 0, 0, 0, true, 4, 867, 0},
+        {"jib switch", 0, 0, 0, 0, false, 4, 866, 0},
+        {"component check frypot 1", 0, 0, 0, 0, false, 5, 829, 0},
+        {"component check frypot 4", 0, 0, 0, 0, false, 8, 834, 0},
+        {"component check frypot 6", 0, 0, 0, 0, false, 10, 837, 0},
+        {"manual filtration frypot 2", 0, 0, 0, 0, false, 12, 839, 0},
+        {"oil in pan frypot 6", 0, 0, 0, 0, false, 22, 849, 865},
+        {"solution in pan frypot 1", 0, 0, 0, 0, false, 23, 850, 865},
+        {"reserved", 0, 0, 0, 0, false, 29, 856, 863},
+        {"frypot 3 filtering", 0, 0, 0, 0, false, 32, 859, 863},
+        {"fryer initialising", 0, 0, 0, 0, false, 60, 868, 0},
+        {"change paper frypot 6", 0, 0, 0, 0, false, 66, 875, 0},
+        {"an unnamed code", 0, 0, 0, 0, false, 40, 227, 0},
+        {"nothing known", 0, 0, 0, 0, false, 0, 227, 0},
+    };
+    for (Fryer f : {Fryer::left, Fryer::full}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(name(f)) + ": " + c.what);
+            restart(f);
+            NVM_paramSetValue(UI_NODE_ID, kNode);
+            CAN_fibMessagesReset();
+            CAN_SequenceReset();
+            sequence_.clear();
+            if (c.confirmation != 0) {
+                refused(c.confirmation);
+                ASSERT_EQ(CAN_FilterConfirmationGet(), c.confirmation);
+            }
+            if (c.fib_error) {
+                reliable(0x40, {kBit, 3, 0}, 2);
+                ASSERT_EQ(CAN_FibErrorFlagGet(), 1);
+            }
+            set_param(753, c.iob_missing);
+            set_param(FIB_LAST_VALVE_ERROR, c.valve_code);
+            set_param(FIB_ERROR_DATA, c.valve_bits);
+            set_param(713, c.boil_out);
+            for (std::uint32_t step : {2u, 4u}) {
+                overlay(step, vat_of(f), UI_DEFER_MODE_COOK_SCREEN);
+                EXPECT_EQ(top(0), text(c.top)) << step;
+                EXPECT_EQ(second(0), c.second == 0 ? std::string() : text(c.second)) << step;
+            }
+        }
+    }
+    // The right view of a split fryer says only "FILTER BUSY".
+    restart(Fryer::right);
+    set_param(753, 1);
+    overlay(2, 1, UI_DEFER_MODE_COOK_SCREEN);
+    EXPECT_EQ(top(1), text(227));
+    EXPECT_EQ(shown(gCookVATSpecific_FiltrationError_View(), 1), (Elements{0, 1, 2, 7, 8}));
+}
+
+TEST_F(FiltrationErrorTest, TheViewClosesToThePreviousViewUnlessAnErrorViewCoversTheVat)
+{
+    start_fryer(Fryer::left);
+    Set_Previous_VATState(0, ngVAT_CookState);
+    overlay(0, 0, UI_DEFER_MODE_COOK_SCREEN);
+    ASSERT_EQ(gCookVATSpecific_GetVATState(0), ngVAT_FiltrationErrorState);
+    restore(0, UI_DEFER_MODE_COOK_SCREEN);
+    EXPECT_EQ(gCookVATSpecific_GetVATState(0), ngVAT_CookState);
+    EXPECT_EQ(gCookVATSpecific_FiltrationError_View().step(0), 14u);
+    EXPECT_TRUE(shown(gCookVATSpecific_FiltrationError_View(), 0).empty());
+    // A step stored under an error view shows when the error view closes.
+    UI_VatErrorViewRequest(1, 8, 0, 1);
+    ASSERT_EQ(UI_IsVatErrorShown(0), 1);
+    const std::uint32_t state = gCookVATSpecific_GetVATState(0);
+    overlay(3, 0, UI_DEFER_MODE_COOK_SCREEN);
+    EXPECT_EQ(gCookVATSpecific_GetVATState(0), state);
+    EXPECT_EQ(gCookVATSpecific_FiltrationError_View().step(0), 3u);
+}
+
+TEST_F(FiltrationErrorTest, ScreenSixtyFourShowsTheViewAndClosesWhereItCameFrom)
+{
+    start_fryer(Fryer::full);
+    overlay(6, 1, UI_DEFER_MODE_FULL_SCREEN);
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_FILTRATION_ERROR);
+    EXPECT_EQ(top(0), text(156));
+    write_png("filter_error_screen64_change_paper");
+    {
+        TraceCapture trace;
+        const WM_HWIN help = gCookVATSpecific_FiltrationError_View().widget(0, 11);
+        ASSERT_NE(help, 0);
+        tap_widget(help);
+        settle();
+        EXPECT_TRUE(trace.contains("signal 835"));
+    }
+    for (std::uint32_t page : {11u, 12u, 13u}) {
+        overlay(page, 1, UI_DEFER_MODE_FULL_SCREEN);
+        write_png("filter_error_help_page_" + std::to_string(page - 10));
+    }
+    {
+        TraceCapture trace;
+        tap_widget(gCookVATSpecific_FiltrationError_View().widget(0, 21));
+        settle();
+        tap_widget(gCookVATSpecific_FiltrationError_View().widget(0, 22));
+        settle();
+        EXPECT_TRUE(trace.contains("signal 836"));
+        EXPECT_TRUE(trace.contains("signal 837"));
+    }
+    restore(1, UI_DEFER_MODE_FULL_SCREEN);
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+    EXPECT_EQ(gCookVATSpecific_FiltrationError_View().step(0), 14u);
+
+    // Opened over a manual filtration screen: back to the diagnostics menu.
+    UI_SwitchScreen(SCREEN_MANUAL_FILTRATION);
+    settle();
+    overlay(2, 1, UI_DEFER_MODE_FULL_SCREEN);
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_FILTRATION_ERROR);
+    restore(1, UI_DEFER_MODE_FULL_SCREEN);
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_DIAG_SERVICE_MENU);
+}
+
+TEST_F(FiltrationErrorTest, NothingShowsWhileAnUpgradeIsBusyButCloseStillLeavesTheScreen)
+{
+    start_fryer(Fryer::left);
+    Set_Previous_VATState(0, ngVAT_CookState);
+    gCookVATSpecific_SetVATState(0, ngVAT_CookState);
+    GUI_App_SwUpgrade_SetBusy(1);
+    overlay(0, 0, UI_DEFER_MODE_COOK_SCREEN);
+    EXPECT_EQ(gCookVATSpecific_GetVATState(0), ngVAT_CookState);
+    overlay(3, 0, UI_DEFER_MODE_FULL_SCREEN);
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+    UI_SwitchScreen(SCREEN_FILTRATION_ERROR);
+    settle();
+    restore(0, UI_DEFER_MODE_FULL_SCREEN);
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+}
+
+TEST_F(FiltrationErrorTest, PicturesOfTheFiltrationErrorView)
+{
+    struct Shot {
+        Fryer fryer;
+        std::uint32_t step;
+        const char* file;
+    };
+    const Shot kShots[] = {
+        {Fryer::left, 0, "filter_error_split_too_cold"}, {Fryer::full, 2, "filter_error_full_busy_reason"},
+        {Fryer::right, 6, "filter_error_split_change_paper"}, {Fryer::full, 6, "filter_error_full_change_paper"},
+        {Fryer::full, 9, "filter_error_full_pot_full"},   {Fryer::left, 12, "filter_error_split_help_2"},
+    };
+    for (const Shot& s : kShots) {
+        SCOPED_TRACE(s.file);
+        restart(s.fryer);
+        set_param(FIB_LAST_VALVE_ERROR, 3);
+        set_param(FIB_ERROR_DATA, 5);
+        overlay(s.step, vat_of(s.fryer), UI_DEFER_MODE_COOK_SCREEN);
         write_png(s.file);
     }
 }

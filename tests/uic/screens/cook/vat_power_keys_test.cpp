@@ -139,7 +139,7 @@ TEST_F(PowerKeysTest, ASplitFryerKeepsAKeyThroughSomePromptSteps)
     EXPECT_EQ(gPower_IsKeyHidden(0), 1u);
     EXPECT_EQ(gPower_GetKey(0), 0);
     // Deep clean: the key only while a boil-out runs past its first steps.
-    gCookVATSpecific_SetVATState(1, ngVAT_DCState);
+    gCookVATSpecific_SetDCState(1, 0);
     inBoilOut_r.store(1);
     paint();
     EXPECT_EQ(gPower_IsKeyHidden(1), 1u) << "deep-clean step 0";
