@@ -16,6 +16,8 @@ namespace {
 constexpr std::uint8_t PAN_OUT_BIT = 0x20;
 constexpr std::uint8_t RESERVOIR_BITS = 0x03;
 constexpr std::size_t STATUS_PAN_BYTE = 2;
+constexpr std::uint8_t DISPOSE_A_BIT = 0x80;  // byte 2
+constexpr std::uint8_t DISPOSE_B_BIT = 0x02;  // byte 3
 constexpr std::uint8_t NODE_BITS = 0x3F;  // bits 0..5; bit 6 names the left vat
 constexpr std::uint8_t MAX_RETRY_COUNT = 0x7F;
 constexpr int WAIT_POLL_MS = 10;
@@ -233,6 +235,13 @@ void FilterBoard::set_reservoir(std::uint8_t state)
     std::lock_guard lock(lock_);
     status_[STATUS_PAN_BYTE] =
         static_cast<std::uint8_t>((status_[STATUS_PAN_BYTE] & ~RESERVOIR_BITS) | (state & RESERVOIR_BITS));
+}
+
+void FilterBoard::set_dispose_switches(bool a, bool b)
+{
+    std::lock_guard lock(lock_);
+    status_[2] = static_cast<std::uint8_t>(a ? status_[2] | DISPOSE_A_BIT : status_[2] & ~DISPOSE_A_BIT);
+    status_[3] = static_cast<std::uint8_t>(b ? status_[3] | DISPOSE_B_BIT : status_[3] & ~DISPOSE_B_BIT);
 }
 
 std::array<std::uint8_t, 4> FilterBoard::status() const

@@ -170,6 +170,10 @@ public:
     void set_inputs(std::uint8_t byte1, std::uint8_t byte2, std::uint8_t byte3);
     void set_pan_out(bool out);               // byte 2, bit 5
     void set_reservoir(std::uint8_t state);   // byte 2, bits 0..1
+    // The dispose valve's two switches (A byte 2 bit 7, B byte 3 bit 1): A
+    // alone is closed, B alone open; both or neither a valve between.
+    void set_dispose_switches(bool a, bool b);
+    void set_dispose_valve_open(bool open) { set_dispose_switches(!open, open); }
     std::array<std::uint8_t, 4> status() const;
     // A silent board sends nothing (no status, answers or repetitions); it
     // still receives.

@@ -238,8 +238,8 @@ inline constexpr std::uint8_t STATUS_OIL_IN_PAN = 30;
 inline constexpr std::uint8_t STATUS_REMOVE_PAN = 32;
 inline constexpr std::uint8_t STATUS_CHANGE_PAD = 47;
 inline constexpr std::uint8_t STATUS_CHANGE_PAPER = 48;
-// Status byte 2, bit 5: the pan out; byte 3, bits 0..1: the dispose valve's
-// switches (A, B: 1 0 closed, 0 1 open).
+// Status byte 2, bit 5: the pan out (the dispose valve's switches:
+// FilterBoard::set_dispose_switches).
 inline constexpr StatusChange PAN_OUT{2, 0x20, 0x20};
 inline constexpr StatusChange PAN_IN{2, 0x20, 0x00};
 inline constexpr char MAINTENANCE_RULE[] = "maintenance";

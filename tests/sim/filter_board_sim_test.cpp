@@ -96,6 +96,23 @@ TEST_F(FilterBoardSim, ThePeriodicStatusCarriesItsSettableFields)
     ASSERT_TRUE(next(0x22, f));
     ASSERT_TRUE(next(0x22, f));
     EXPECT_EQ(bytes_of(f), (Bytes{0, 0x81, 0x0D, 0xF0}));
+    // The dispose valve's switches: A (byte 2 bit 7) alone closed, B (byte 3
+    // bit 1) alone open, the other fields kept.
+    struct Case {
+        bool a, b;
+        std::uint8_t byte2, byte3;
+    };
+    for (const Case c : {Case{true, false, 0x8D, 0xF0}, Case{false, true, 0x0D, 0xF2}, Case{true, true, 0x8D, 0xF2},
+                         Case{false, false, 0x0D, 0xF0}}) {
+        board.set_dispose_switches(c.a, c.b);
+        EXPECT_EQ(board.status(), (std::array<std::uint8_t, 4>{0, 0x81, c.byte2, c.byte3})) << c.a << c.b;
+    }
+    board.set_dispose_valve_open(false);
+    EXPECT_EQ(board.status()[2], 0x8D);
+    board.set_dispose_valve_open(true);
+    ASSERT_TRUE(next(0x22, f));
+    ASSERT_TRUE(next(0x22, f));
+    EXPECT_EQ(bytes_of(f), (Bytes{0, 0x81, 0x0D, 0xF2}));
 }
 
 TEST_F(FilterBoardSim, VersionAndResetRequestsAreAnsweredAsSet)

@@ -10,10 +10,12 @@
 #include "control/vib_registers.h"
 #include "modbus/valve_board.h"
 #include "platform/rtc.h"
+#include "panel_frame.h"
 #include "system_fixture.h"
 
 #include <array>
 #include <csignal>
+#include <cstdlib>
 
 #include <memory>
 #include <optional>
@@ -47,6 +49,14 @@ protected:
     simfib::FilterBoard& board() { return *fryer().filter_board(); }
     BusRecorder& bus() { return *bus_; }
     bool traced(const std::string& text) const { return read(kBoard, "/trace.txt").find(text) != std::string::npos; }
+    std::size_t count_traced(const std::string& text) const
+    {
+        const std::string t = read(kBoard, "/trace.txt");
+        std::size_t n = 0;
+        for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1))
+            ++n;
+        return n;
+    }
     std::size_t requests(std::uint8_t type, std::uint8_t value) const
     {
         std::size_t n = 0;
@@ -97,6 +107,22 @@ protected:
         EXPECT_FALSE(shows(kBoard, kFilterNow));
         EXPECT_EQ(seen(kBoard).count(kFilterBusy), 0u);
         EXPECT_EQ(seen(kBoard).count(kFilterNow), 0u);
+    }
+
+    // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
+    void snapshot(const std::string& name)
+    {
+        const char* dir = std::getenv("UIC_PNG_DIR");
+        const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
+        EXPECT_TRUE(panel_snapshot(host(kBoard, "/dev/fb0"), path)) << path;
+    }
+    // What the screen shows, for a failure's message.
+    std::string shown() const
+    {
+        std::string out;
+        for (const ScreenText& t : screen(kBoard))
+            out += std::to_string(t.x0) + "," + std::to_string(t.y0) + " " + t.text + "\n";
+        return out;
     }
 
 private:
@@ -265,12 +291,17 @@ TEST_F(FiltrationMainTest, ThePromptCancelledOnThePanelMovesTheSmartFiltrationOn
 // A fill error: the board reports the vat not filling during the refill and
 // prompts; the panel asks for the prescreen filter to be checked, the
 // return valve still open on the valve board and the filtration not ended.
-// The page's YES (beside its COMPLETED) has the board pump again under the
-// oil-return monitor.
-TEST_F(FiltrationMainTest, AFillErrorAsksForThePrescreenAndItsYesPumpsAgain)
+// The page's YES (beside its COMPLETED) has the board pump again; when its
+// pumping time runs out with no oil back the panel offers a second fill from
+// the pan, whose end takes the operator through checking, cleaning and
+// assembling the pan. That last YES goes to the board, which closes the
+// return valve and completes: the panel closes and the filtration ends.
+TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToTheEnd)
 {
     constexpr int kWarningYesX = 720;
     constexpr int kWarningYesY = 352;
+    constexpr std::uint16_t kPumpingSeconds = 3;  // the board's pumping time, kept short
+    constexpr std::uint8_t kRightVatNode = 1u << kBoard;
     ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
         simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}));
     simfib::AutoFilterTiming timing;
@@ -278,21 +309,56 @@ TEST_F(FiltrationMainTest, AFillErrorAsksForThePrescreenAndItsYesPumpsAgain)
     board().set_rule(simfib::auto_filter_start_rule(kKindAutoBasic, 1, simfib::AutoFilterVariant::Normal, timing));
     board().set_rule(simfib::auto_filter_go_rule(1, simfib::AutoFilterVariant::FillError, timing));
     simbus::ValveBoard& valves = fryer().serial_ports(kBoard).valve_board();
+    const auto step_shown = [&](unsigned step) {
+        return wait_until([&] { return traced("auto filtration vat 1 step " + std::to_string(step)); }, WAIT_MS * 2);
+    };
+    const auto warning_yes_to = [&](unsigned step) {
+        return tap_until(kBoard, kWarningYesX, kWarningYesY,
+                         [&] { return traced("auto filtration vat 1 step " + std::to_string(step)); }, WAIT_MS);
+    };
+    // The board pumps for a while: its filling status with a short time.
+    const auto board_pumps = [&] {
+        board().run({simfib::status_to(kRightVatNode, simfib::STATUS_FILLING, kPumpingSeconds, 0ms)});
+    };
     ASSERT_TRUE(answer_yes(kBoard, kFilterNow)) << read(kBoard, "/trace.txt");
-    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 22"); }, WAIT_MS))
-        << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(step_shown(22)) << read(kBoard, "/trace.txt");
     ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, [&] { return traced("auto filtration vat 1 step 4"); }, WAIT_MS))
         << read(kBoard, "/trace.txt");
-    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 44"); }, WAIT_MS * 2))
-        << read(kBoard, "/trace.txt");
+    board().remove_rule(simfib::AUTO_FILTER_GO_RULE);  // its yes is given; the recovery's answers are others
+    ASSERT_TRUE(step_shown(44)) << read(kBoard, "/trace.txt");
     EXPECT_EQ(valves.valve_status(vib::VALVE_RV1), vib::VALVE_OPEN);
     EXPECT_FALSE(traced("filtration 19 vat 1 ends"));
+    snapshot("fill_error_check_prescreen.png");
 
-    ASSERT_TRUE(tap_until(kBoard, kWarningYesX, kWarningYesY,
-                          [&] { return traced("auto filtration vat 1 step 45"); }, WAIT_MS))
-        << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(warning_yes_to(45)) << read(kBoard, "/trace.txt");
     EXPECT_EQ(valves.valve_status(vib::VALVE_RV1), vib::VALVE_OPEN);
-    EXPECT_FALSE(traced("filtration 19 vat 1 ends"));
+    board_pumps();
+    ASSERT_TRUE(step_shown(46)) << read(kBoard, "/trace.txt");
+    snapshot("fill_error_continue_filling.png");
+    // Its YES: on this warning page the tick at the page's corner.
+    const std::size_t pumping = count_traced("auto filtration vat 1 step 45");
+    ASSERT_TRUE(tap_until(kBoard, kWarningYesX, kWarningYesY,
+                          [&] { return count_traced("auto filtration vat 1 step 45") > pumping; }, WAIT_MS))
+        << shown();
+    board_pumps();
+    ASSERT_TRUE(step_shown(47)) << read(kBoard, "/trace.txt");
+    snapshot("fill_error_check_pan.png");
+    ASSERT_TRUE(warning_yes_to(48)) << shown();
+    snapshot("fill_error_clean_pan.png");
+    ASSERT_TRUE(warning_yes_to(49)) << shown();
+    snapshot("fill_error_assemble_pan.png");
+    board().set_rule(simfib::answer_rule("pan assembled", simfib::ANSWER_YES, simfib::fill_error_end(1, timing)));
+    ASSERT_TRUE(warning_yes_to(42)) << read(kBoard, "/trace.txt");
+    ASSERT_TRUE(wait_until([&] { return traced("filtration 19 vat 1 ends"); }, WAIT_MS * 2))
+        << read(kBoard, "/trace.txt");
+    EXPECT_EQ(valves.valve_status(vib::VALVE_RV1), vib::VALVE_CLOSED);
+    // The operator's answers on the bus: the start, the second fill's end
+    // (no: no more pumping) and the pan assembled (yes).
+    std::vector<std::uint8_t> answers;
+    for (const can_frame& f : bus().frames())
+        if ((f.can_id & CAN_SFF_MASK) == simfib::FILTER_ANSWER_ID)
+            answers.push_back(f.data[1]);
+    EXPECT_EQ(answers, (std::vector<std::uint8_t>{simfib::ANSWER_YES, simfib::ANSWER_NO, simfib::ANSWER_YES}));
 }
 
 }  // namespace

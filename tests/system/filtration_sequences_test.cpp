@@ -3,11 +3,13 @@
 // sent to waste by the board's own button, and a pad change the board raises
 // in idle, answered on the panel.
 #include "filterboard/filter_sequences.h"
+#include "panel_frame.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "system_fixture.h"
 
+#include <cstdlib>
 #include <memory>
 
 namespace system_test {
@@ -21,6 +23,8 @@ constexpr double kTimeScale = 20.0;
 constexpr const char* kChangePaper = "CHANGE FILTER PAPER";
 constexpr const char* kRemovePan = "REMOVE PAN";
 constexpr const char* kFryPotFull = "IS FRY POT FULL OF OIL ?";
+constexpr const char* kFillFromPan = "FILL FROM PAN?";
+constexpr const char* kPotFull = "IS FRY POT FULL OF OIL?";
 
 class FiltrationSequencesTest : public SystemTest {
 protected:
@@ -68,6 +72,14 @@ protected:
         wait_settled([&] { return count_traced("Vat off entry"); }, WAIT_MS);
     }
 
+    // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
+    void snapshot(const std::string& name)
+    {
+        const char* dir = std::getenv("UIC_PNG_DIR");
+        const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
+        EXPECT_TRUE(panel_snapshot(host(kBoard, "/dev/fb0"), path)) << path;
+    }
+
 private:
     std::unique_ptr<BusRecorder> bus_;
 };
@@ -94,6 +106,37 @@ TEST_F(FiltrationSequencesTest, OilInThePanWhileIdleIsSentToWasteByTheBoardsButt
     ASSERT_TRUE(wait_traced("BulkDispose_End vat 1"));
     EXPECT_TRUE(answers().empty());
     EXPECT_EQ(count_traced("its sequence is not built"), 0u) << "no sequence left waiting";
+}
+
+// Oil in the pan while idle, returned to the vat on the panel: the
+// fill-from-pan question's YES has the board fill (the count-down shown), its
+// prompt asks whether the pot is full, that YES has the board complete, and
+// the vat's own view comes back.
+TEST_F(FiltrationSequencesTest, OilInThePanWhileIdleIsPumpedBackOnThePanelsAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(start_fryer());
+    const simfib::StepTiming t{200ms, 1500ms, 45};
+    board().set_rule(simfib::chain(
+        {simfib::answer_rule("oil back to vat", simfib::ANSWER_YES,
+                             {simfib::status_to(kNode, simfib::STATUS_FILLING, t.timeout_s, t.step),
+                              simfib::prompt_to(kNode, t.running)}),
+         simfib::answer_rule("pot full", simfib::ANSWER_YES,
+                             {simfib::status_to(kNode, simfib::STATUS_FILTER_COMPLETE, simfib::TIMEOUT_NONE, t.step)})}));
+    board().run(simfib::oil_in_pan(kNode));
+    ASSERT_TRUE(wait_screen(kBoard, kFillFromPan)) << trace();
+    snapshot("fill_from_pan_question.png");
+    ASSERT_TRUE(answer_yes(kBoard, kFillFromPan)) << trace();
+    ASSERT_TRUE(wait_traced("FillPan_SetState vat 1 2")) << trace();
+    ASSERT_TRUE(wait_traced("FillPan_SetTime vat 1 44")) << trace();
+    ASSERT_TRUE(wait_screen(kBoard, "FILLING"));
+    snapshot("fill_from_pan_filling.png");
+    ASSERT_TRUE(wait_screen(kBoard, kPotFull)) << trace();
+    snapshot("fill_from_pan_pot_full.png");
+    ASSERT_TRUE(answer_yes(kBoard, kPotFull)) << trace();
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, kPotFull) && !shows(kBoard, "FILLING"); }, WAIT_MS));
+    EXPECT_EQ(answers(), (std::vector<std::uint8_t>{simfib::ANSWER_YES, simfib::ANSWER_YES}));
+    EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << "the vat's powered-off view back";
+    snapshot("fill_from_pan_done.png");
 }
 
 // A pad change the board raises in idle: both vats in filter mode, the

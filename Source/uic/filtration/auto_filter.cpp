@@ -366,7 +366,7 @@ QState FilterMain::autoFilter(QEvt const* e)
             }
         }
         requestEvt_.armX(POLL_TICKS, POLL_TICKS);
-        nightAlert_ = 0;
+        nightAlert_.store(0);
         return handled();
     }
     case QSIG_EXIT: {
@@ -614,7 +614,7 @@ QState FilterMain::quickFilterDraining(QEvt const* e)
         const std::uint32_t t = NVM_paramGetValue(FIB_STEP_TIMEOUT);
         stepTimeShow(static_cast<std::uint16_t>(t));
         if (t < NIGHT_ALERT_SECONDS)
-            nightAlert_ = 1;
+            nightAlert_.store(1);
         const std::uint32_t kind = whichFilter_.load();
         if (NVM_paramGetValue(FRYER_TYPE) == 1 && (kind == 3 || kind == 19 || kind == 21 || kind == 22))
             auto_->cc_exec(CC_V_RELAY_OFF);
@@ -645,16 +645,16 @@ QState FilterMain::quickFilterDraining(QEvt const* e)
             quickFilterPending_ = 0;
         }
         const std::uint16_t left = FILTER_stepCountDown(this);
-        if (left <= NIGHT_ALERT_SECONDS && nightAlert_ == 0) {
-            nightAlert_ = 1;
+        if (left <= NIGHT_ALERT_SECONDS && nightAlert_.load() == 0) {
+            nightAlert_.store(1);
             tunes_.play(TUNE_PROMPT);
             show(4);
         }
         return handled();
     }
     case QSIG_EXIT:
-        if (nightAlert_ != 0) {
-            nightAlert_ = 0;
+        if (nightAlert_.load() != 0) {
+            nightAlert_.store(0);
             tunes_.stop(TUNE_PROMPT);
         }
         unsubscribe(TICK_1S_SIG);

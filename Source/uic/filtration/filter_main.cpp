@@ -1591,7 +1591,11 @@ std::uint8_t FILTER_requestOptionGet()
     return me != nullptr ? static_cast<std::uint8_t>(me->triggerMode()) : 0;
 }
 
-std::uint8_t FILTER_nightFilterAlertGet() { return 0; }
+std::uint8_t FILTER_nightFilterAlertGet()
+{
+    const FilterMain* me = g_object.load();
+    return me != nullptr ? me->nightAlert() : 0;
+}
 
 std::uint8_t FILTER_oilInPanSequenceGet() { return oilInPanSequence.load(); }
 std::uint8_t FILTER_panExpectedGet() { return panExpected.load(); }

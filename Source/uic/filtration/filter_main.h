@@ -252,6 +252,7 @@ public:
     std::uint8_t vatSwitchedOff() const { return vatSwitchedOff_; }
     std::uint8_t errorOccured() const { return errorOccured_; }
     std::uint8_t tpmDone() const { return tpmDone_.load(); }
+    std::uint8_t nightAlert() const { return nightAlert_.load(); }
     void tpmDoneSet(std::uint8_t v) { tpmDone_.store(v); }
     std::uint8_t vatPanelFlag(std::uint8_t vat) const { return vatPanelFlag_[vat & 1].load(); }
     std::uint32_t vatStatusAtReserve() const { return vatStatusAtReserve_; }
@@ -543,7 +544,8 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     std::uint8_t tpmIdleSeconds_ = 0;
     std::uint8_t fillStatusPolls_ = 0;
     std::uint8_t fillSeconds_ = 0;
-    std::uint8_t nightAlert_ = 0;
+    // Read by the panel's drawing thread (the night filter's hurry text).
+    std::atomic<std::uint8_t> nightAlert_{0};
     std::uint8_t lowOilShown_ = 0;
     std::uint8_t quickFilterPending_ = 0;
     std::uint8_t cfpFlag_ = 0;
@@ -637,8 +639,8 @@ void FILTER_MAIN_whichFilterSet(FilterMain* me, std::uint32_t kind);
 // Posts FILTER_END_SIG (705).
 void FILTER_MAIN_endPost();
 std::uint8_t FILTER_requestOptionGet();
-// 1 while a night filtration warns that the drain closes. A stand-in until
-// the automatic filtration is built: 0.
+// 1 while the quick-filter draining warns that its time runs out (the
+// machine's night alert); 0 without a machine.
 std::uint8_t FILTER_nightFilterAlertGet();
 std::uint8_t FILTER_oilInPanSequenceGet();
 std::uint8_t FILTER_panExpectedGet();

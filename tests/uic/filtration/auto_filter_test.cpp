@@ -253,6 +253,7 @@ TEST_F(AutoFilterTest, BasicKindsAndMenuPrompts)
 
 // Quick-filter draining: a time-out below 70 at entry sets the alert
 // silently; a count-down reaching 70 sounds it once and shows step 4 again.
+// The panel reads the alert through FILTER_nightFilterAlertGet.
 TEST_F(AutoFilterTest, QuickDrainingAlertsAtSeventySeconds)
 {
     draining();
@@ -260,7 +261,9 @@ TEST_F(AutoFilterTest, QuickDrainingAlertsAtSeventySeconds)
     publish(FIB_DRAINING_SIG);
     tick();
     EXPECT_FALSE(fm.tunesHeld() & (1u << 2));
+    EXPECT_EQ(FILTER_nightFilterAlertGet(), 1) << "the panel's hurry text shows";
     post(FILTER_GOTO_IDLE_SIG);
+    EXPECT_EQ(FILTER_nightFilterAlertGet(), 0);
 
     draining();
     timeout(72);
@@ -268,13 +271,16 @@ TEST_F(AutoFilterTest, QuickDrainingAlertsAtSeventySeconds)
     const std::size_t shown = std::count(s.steps.begin(), s.steps.end(), 4u);
     tick();
     EXPECT_FALSE(fm.tunesHeld() & (1u << 2));
+    EXPECT_EQ(FILTER_nightFilterAlertGet(), 0);
     tick();
     EXPECT_TRUE(fm.tunesHeld() & (1u << 2));
+    EXPECT_EQ(FILTER_nightFilterAlertGet(), 1);
     EXPECT_EQ(static_cast<std::size_t>(std::count(s.steps.begin(), s.steps.end(), 4u)), shown + 1);
     tick();
     EXPECT_EQ(static_cast<std::size_t>(std::count(s.steps.begin(), s.steps.end(), 4u)), shown + 1);
     publish(FIB_WASHING_SIG);
     EXPECT_FALSE(fm.tunesHeld() & (1u << 2)) << "released on exit";
+    EXPECT_EQ(FILTER_nightFilterAlertGet(), 0);
 }
 
 // A night filtration counts on its first draining second: the done time is
