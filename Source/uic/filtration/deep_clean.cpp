@@ -864,8 +864,9 @@ QState DeepClean::deepCleanRti(QEvt const* e)
         (vat() == LEFT ? inBoilOut_l : inBoilOut_r).store(1);
         DeepClean_running[vat()].store(1);
         UIC_TRACE("deep clean vat %u: waste oil type %u not in the program yet", vat(), WasteOilType_);
+        resume(0);
         return handled();
-    case QSIG_INIT:
+    case 820:  // the unused resume slot 0: the stand-in's end
         return cancel(false);
     case DEEP_CLEAN_BLOCKED_SIG:
         return tran(&DeepClean::filtrationBlockedRti);
