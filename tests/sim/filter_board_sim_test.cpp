@@ -3,6 +3,7 @@
 // messages and their repetitions, silence, and what it keeps of the traffic.
 #include "canbus/can_hub.h"
 #include "filterboard/filter_board.h"
+#include "filterboard/deep_clean_sequences.h"
 #include "filterboard/filter_sequences.h"
 #include "filterboard/wand_sequences.h"
 #include "testkit/temp_root.h"
@@ -202,7 +203,7 @@ TEST_F(FilterBoardSim, RulesAnswerMatchingFramesWithTheirSequencesAndCanBeReplac
                     {{0x26, {request_byte(0), 1, 3, 0x10, 0, 0}},
                      {0x26, {request_byte(0), 1, 11, 0, 0, 0}, 100ms},
                      {0x0D, {request_byte(3), 1}, 0ms, true}}});
-    ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1 | 0x40, 9, 2, 0})));  // value 2: no rule
+    ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1 | 0x40, 9, 5, 0})));  // value 5: no rule
     ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1 | 0x40, 9, 1, 7})));
     can_frame f{};
     ASSERT_TRUE(next(0x26, f));
@@ -471,6 +472,44 @@ TEST_F(FilterServiceDialogue, TheDisposalUnitsStepsEndWithTheFillFromBulkHeldTwi
     }
     answer(simfib::ANSWER_NO);
     EXPECT_EQ(says(1), (Says{"status 11"}));
+}
+
+// A deep clean: start, boil-out start and stop with the vat's idle after
+// the stop (the left vat's bit kept), stop and cancel; the board's own
+// deep-clean request; the dispose valve's switches.
+TEST_F(FilterServiceDialogue, TheDeepCleanIsAcceptedAndTheBoilOutStopEndsIdle)
+{
+    simfib::DeepCleanTiming t;
+    t.accept = 10ms;
+    t.idle = 50ms;
+    for (simfib::Rule& r : simfib::deep_clean_rules(t))
+        board.set_rule(r);
+    for (std::uint8_t mask : {std::uint8_t{kNode1}, std::uint8_t{kNode1 | simfib::LEFT_VAT_BIT}}) {
+        const auto ask = [&](std::uint8_t type, std::uint8_t value) {
+            ASSERT_TRUE(probe.send(can_frame_make(0x25, {mask, type, value, 0})));
+        };
+        ask(simfib::REQUEST_DEEP_CLEAN, 1);
+        EXPECT_EQ(says(1), (Says{"status 0"}));
+        ask(simfib::REQUEST_BOIL_OUT_START, 1);
+        EXPECT_EQ(says(1), (Says{"status 0"}));
+        ask(simfib::REQUEST_BOIL_OUT_STOP, 1);
+        EXPECT_EQ(says(2), (Says{"status 0", "status 51"}));
+        ask(simfib::REQUEST_DEEP_CLEAN, 3);
+        EXPECT_EQ(says(1), (Says{"status 0"}));
+        ask(simfib::REQUEST_DEEP_CLEAN, 2);
+        EXPECT_EQ(says(1), (Says{"status 0"}));
+    }
+    board.run(simfib::deep_clean_request(kNode1));
+    EXPECT_EQ(says(1), (Says{"status 61"}));
+    const auto wait_status = [](auto done) {
+        for (int i = 0; i < 100 && !done(); ++i)
+            std::this_thread::sleep_for(10ms);
+        return done();
+    };
+    board.run(simfib::dispose_valve_switches(false));
+    EXPECT_TRUE(wait_status([&] { return (board.status()[2] & 0x80) != 0 && (board.status()[3] & 0x02) == 0; }));
+    board.run(simfib::dispose_valve_switches(true));
+    EXPECT_TRUE(wait_status([&] { return (board.status()[2] & 0x80) == 0 && (board.status()[3] & 0x02) != 0; }));
 }
 
 TEST_F(FilterServiceDialogue, DrainToPanEndsWithTheOilInThePanAndTheFillFromPanWithComplete)
