@@ -10,6 +10,3 @@ std::atomic<std::uint32_t> deepCleanVat{1};
 QActive* DeepClean_getAO(std::uint8_t /*vat*/) { return nullptr; }
 
 std::uint8_t DEEP_CLEAN_idleGet(QActive* /*dc*/) { return 1; }
-
-// No deep-clean-exit machine exists yet.
-QActive* deepCleanExit_getAO(std::uint8_t /*vat*/) { return nullptr; }

@@ -27,6 +27,3 @@ QActive* DeepClean_getAO(std::uint8_t vat);
 // 1 while the deep-clean object rests in its idle state; a missing object is
 // idle. A stand-in until the deep-clean machines are built.
 std::uint8_t DEEP_CLEAN_idleGet(QActive* dc);
-// The deep-clean-exit machine of a vat; nullptr while none exists. A
-// stand-in until the deep-clean-exit machines are built.
-QActive* deepCleanExit_getAO(std::uint8_t vat);
