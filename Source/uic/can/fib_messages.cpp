@@ -114,6 +114,7 @@ enum class StatusRule : std::uint8_t {
     PromptTime,        // 11: the automatic-filtration prompt time first
     ValvesIdle,        // 30: only with every valve idle, else a board reset
     ChangePadAtClean,  // 47: answered at once on the clean screen
+    IdleByVat,         // 51: the left vat's idle has a signal of its own
 };
 struct StatusRow {
     std::uint8_t code;
@@ -173,7 +174,7 @@ constexpr auto STATUS_TABLE = std::to_array<StatusRow>({
     pub(STATUS_CHANGE_PAD, FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG, nullptr, StatusRule::ChangePadAtClean),
     pub(48, 310),
     pub(50, 333),
-    pub(51, 327, "Filter Idle sent for LEFT VAT"),
+    pub(51, 327, "Filter Idle sent for LEFT VAT", StatusRule::IdleByVat),
     pub(52, 344, "ATO COMPLETE MSG RECEIVED FROM FIB"),
     post(53, StatusAction::PostFilterBoard, FIB_CLOSE_DISPOSE_VALVE_SIG, "CLOSE DISPOSE VALVE CMD RECEIVED...."),
     post(54, StatusAction::PostFilterBoard, FIB_OPEN_DISPOSE_VALVE_SIG, "FIB_OPEN_DISPOSE_VALVE_SIG received"),
@@ -358,6 +359,12 @@ void filter_status(std::uint8_t status, std::uint16_t timeout)
         }
         debug_printf("Valve close when oil in pan, success");
         break;
+    case StatusRule::IdleByVat:
+        if (FILTER_currentVat.load() == LEFT_VAT) {
+            publish(FIB_FILTER_IDLE_LEFT_SIG);
+            return;
+        }
+        break;
     case StatusRule::ChangePadAtClean:
         debug_printf("WHICH_STATE_CHANGE_FILTER_PAD_INIT");
         if (s.fib.current_screen() == SCREEN_CLEAN_SCREEN || s.vat_view_state(RIGHT_VAT) == VIEW_INIT) {
@@ -428,7 +435,7 @@ void pan_switch(const CanRxFrame* f)
     if (FILTER_mainIdle.load() != 0 && s.deep_clean_running(LEFT_VAT) == 0 && s.deep_clean_running(RIGHT_VAT) == 0)
         CAN_RxPost(s.fib.filter_main_ao(), &kPanChanged);
     for (std::uint8_t vat : {RIGHT_VAT, LEFT_VAT})
-        if (DeepClean_stopRequested[vat].load() != 0 && s.deep_clean_running(vat) != 0)
+        if (panWatch[vat].load() != 0 && s.deep_clean_running(vat) != 0)
             CAN_RxPost(s.fib.deep_clean_ao(vat), &kDeepCleanPanChanged[vat]);
 }
 

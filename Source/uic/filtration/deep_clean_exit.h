@@ -15,13 +15,12 @@
 // from the valve board's atomics, the exit-allowed flag and Filtration_State
 // are the filtration module's atomics.
 
+#include "filtration/deep_clean.h"
 #include "qf/qf.h"
 
 #include <cstdint>
 #include <optional>
 
-inline constexpr QSignal DEEP_CLEAN_EXIT_LEFT_SIG = 308;
-inline constexpr QSignal DEEP_CLEAN_EXIT_RIGHT_SIG = 309;
 inline constexpr QSignal DEEP_CLEAN_EXIT_CLOSE_SIG = 302;
 
 // What the machine asks of the boards, the panel and the deep-clean

@@ -223,6 +223,7 @@ const FilterMainServices kProgram{
                 UIC_TRACE("deep clean request %u vat %u: no deep-clean machine", kind, v);
                 return;
             }
+            DeepClean_vatSet(v);
             if (fromBoard != 0)
                 QACTIVE_POST(dc, &kDeepCleanRequest);
             else

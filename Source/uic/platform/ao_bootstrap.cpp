@@ -20,6 +20,7 @@
 #include "control/vat_manager.h"
 #include "control/vat_ui.h"
 #include "control/vib_board.h"
+#include "filtration/deep_clean.h"
 #include "filtration/deep_clean_exit.h"
 #include "filtration/filter_board.h"
 #include "filtration/filter_main.h"
@@ -116,6 +117,11 @@ QActive* swup_hmi_get() { return SWUP_HMI_getAO(); }
 QActive* swup_seq_get() { return SWUP_SEQ_getAO(); }
 QActive* ft_get() { return FT_getAO(); }
 QActive* filter_main_get() { return FILTER_MAIN_active(); }
+void deep_clean1_build() { DeepClean_Init(VAT_ID_RIGHT); }
+void deep_clean0_build() { DeepClean_Init(VAT_ID_LEFT); }
+// Each row starts its own instance, whatever the fryer's vats.
+QActive* deep_clean1_get() { return DeepClean_instance(VAT_ID_RIGHT); }
+QActive* deep_clean0_get() { return DeepClean_instance(VAT_ID_LEFT); }
 void dc_exit0_build() { deepCleanExit_Init(VAT_ID_LEFT); }
 void dc_exit1_build() { deepCleanExit_Init(VAT_ID_RIGHT); }
 QActive* dc_exit0_get() { return deepCleanExit_instanceGet(VAT_ID_LEFT); }
@@ -141,8 +147,8 @@ constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"main supervisor", 16, 16, 24, 0, MAIN_Init_Manager, main_supervisor, nullptr},
     {"filtration main machine", 17, 17, 16, 5, FILTER_init, filter_main_get, nullptr},
     {"filter service machine", 18, 18, 16, 5, nullptr, FILTER_SERVICE_getAO, nullptr},
-    {"deep clean, vat 1", 19, 19, 16, 15, nullptr, nullptr, nullptr},
-    {"deep clean, vat 0", 0, 20, 16, 17, nullptr, nullptr, nullptr},
+    {"deep clean, vat 1", 19, 19, 16, 15, deep_clean1_build, deep_clean1_get, nullptr},
+    {"deep clean, vat 0", 0, 20, 16, 17, deep_clean0_build, deep_clean0_get, nullptr},
     {"deep-clean exit, vat 0", 0, 21, 16, 18, dc_exit0_build, dc_exit0_get, nullptr},
     {"deep-clean exit, vat 1", 20, 22, 16, 16, dc_exit1_build, dc_exit1_get, nullptr},
     {"upgrade screens", 21, 23, 32, 6, SWUP_HMI_init, swup_hmi_get, nullptr},

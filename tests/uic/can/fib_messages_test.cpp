@@ -94,6 +94,8 @@ protected:
         FILTER_mainIdle.store(0);
         for (auto& f : DeepClean_stopRequested)
             f.store(0);
+        for (auto& f : panWatch)
+            f.store(1);
         for (auto& f : DeepClean_running)
             f.store(0);
         g_manager_posts.clear();
@@ -651,11 +653,13 @@ TEST_F(FibMessages, APanChangeTellsTheIdleFiltrationOrADeepCleanWaitingToStop)
     EXPECT_TRUE(main.got.empty()) << "not idle";
     FILTER_mainIdle.store(1);
     w->deep_clean = {0, 1};
+    panWatch[0].store(0);
+    panWatch[1].store(0);
     status(0, kPanOut, 0);
     EXPECT_TRUE(main.got.empty()) << "a deep clean runs";
-    EXPECT_TRUE(deep_right.got.empty()) << "its stop is not requested";
-    DeepClean_stopRequested[1].store(1);
-    DeepClean_stopRequested[0].store(1);
+    EXPECT_TRUE(deep_right.got.empty()) << "its pan is not watched (a pan stop closes its drain)";
+    panWatch[1].store(1);
+    panWatch[0].store(1);
     status(0, kPanOut, 0);
     EXPECT_EQ(deep_right.got, (Signals{DEEP_CLEAN_PAN_CHANGED_RIGHT_SIG}));
     EXPECT_TRUE(deep_left.got.empty()) << "the left vat's deep clean does not run";

@@ -1,0 +1,1055 @@
+// The deep clean with the disposal unit: start and the oil's way (saved in
+// the filter pan or disposed of), draining, solution and boil-out or cold
+// soak, rinse, the saved oil pumped back or a manual fill, end.
+
+#include "can/can_send.h"
+#include "can/fib_messages.h"
+#include "control/vat_signals.h"
+#include "filtration/deep_clean.h"
+#include "filtration/filter_main.h"
+#include "filtration/valve_control.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "platform/platform_signals.h"
+
+namespace {
+
+constexpr std::uint8_t LEFT = 0;
+constexpr std::uint8_t RIGHT = 1;
+constexpr std::uint8_t OFF = 0;
+constexpr std::uint8_t ON = 1;
+constexpr std::uint8_t KEEP = 4;
+constexpr std::uint8_t VIEW_DEEP_CLEAN = 14;
+constexpr std::uint8_t VAT_STATE_FILTER = 8;
+constexpr std::uint8_t REQ_DEEP_CLEAN = 9;
+constexpr std::uint8_t REQ_BOIL_OUT_START = 13;
+constexpr std::uint8_t REQ_BOIL_OUT_STOP = 14;
+constexpr std::uint8_t DC_START = 1;
+constexpr std::uint16_t NO_COUNTDOWN = 32767;
+constexpr std::uint32_t TUNE_ALERT = 2;
+constexpr std::uint16_t BOIL_OUT_DEGREES = 195;
+constexpr std::uint8_t OIB_OIL_OK = 2;
+constexpr std::uint8_t OIB_LOW = 1;
+constexpr ParamId DEEP_CLEANING_SDU = OIB_QUICK_LEFT;
+constexpr ParamId DEEP_CLEANING_SDU_RIGHT = OIB_QUICK_RIGHT;
+constexpr std::uint8_t DAILY_DC_CONFIRMED_LEFT = 8;
+constexpr std::uint8_t DAILY_DC_CONFIRMED_RIGHT = 9;
+constexpr std::uint16_t DRAIN_SECONDS = 35;
+constexpr std::uint16_t RINSE_SECONDS = 11;
+constexpr std::uint16_t FILL_SECONDS = 270;
+constexpr std::uint16_t FRYER_TYPE_1_COUNTDOWN = 40;
+constexpr std::uint8_t CONFIRM_ANSWER_MASK = 1;
+constexpr std::uint16_t CONFIRM_ANSWER = 1;
+
+bool panSwitchOut() { return NVM_paramGetValue(FILTER_PAN_SWITCH) != 0; }
+std::atomic<std::uint16_t>& boilOutCount(std::uint8_t vat)
+{
+    return vat == LEFT ? FILTER_DEEPCLEAN_deepcleanTimeCountLeft : FILTER_DEEPCLEAN_deepcleanTimeCountRight;
+}
+
+}  // namespace
+
+QState DeepClean::deepCleanSdu(QEvt const* e)
+{
+    // Resume events under this variant and the states they return to.
+    struct ResumeRow {
+        QSignal sig;
+        StateFn target;
+    };
+    static const std::array<ResumeRow, 11> kResumeTargets{{
+        {DC_RESUME_SIGNALS[DC_RESUME_FILLING], &DeepClean::sduFilling},
+        {DEEP_CLEAN_BLOCKED_SIG, &DeepClean::filtrationBlockedSdu},
+        {DC_RESUME_SIGNALS[DC_RESUME_DRAINING], &DeepClean::sduDraining},
+        {DC_RESUME_SIGNALS[DC_RESUME_RINSE_DRAINING], &DeepClean::sduRinseDraining},
+        {DC_RESUME_SIGNALS[DC_RESUME_VALVE_DRIVE_WAIT], &DeepClean::ValveDriveWaitSdu},
+        {DC_RESUME_SIGNALS[DC_RESUME_REMOVE_PAN], &DeepClean::RemovePanSdu},
+        {DC_RESUME_SIGNALS[DC_RESUME_PAN_EMPTY_2], &DeepClean::sduIsFilterPanEmpty2},
+        {DC_RESUME_SIGNALS[DC_RESUME_PAN_EMPTY], &DeepClean::sduIsFilterPanEmpty},
+        {DC_RESUME_SIGNALS[DC_RESUME_INSERT_PAN_OR_UNIT], &DeepClean::sduInsertPanOrUnit},
+        {DC_RESUME_SIGNALS[DC_RESUME_SOLUTION_ADDED], &DeepClean::sduSolutionAdded},
+        {DC_RESUME_SIGNALS[DC_RESUME_CLEAN_PAN_END], &DeepClean::sduCleanFilterPanEnd},
+    }};
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        const std::uint8_t v = vat();
+        subscribe(FIB_REQUEST_ACCEPTED_SIG);
+        DeepClean_stopRequested[v].store(0);
+        (v == LEFT ? inBoilOut_l : inBoilOut_r).store(1);
+        DeepClean_running[v].store(1);
+        Filtration_State.store(1);
+        exitAllowed(1);
+        deepCleanVat.store(v);
+        notConfirmed_ = 1;
+        checkDisposeValve_ = 1;
+        checkPan_ = 1;
+        expectedDisposeValve_ = 2;
+        return handled();
+    }
+    case QSIG_EXIT:
+        if (exitRequested_ == 0) {
+            endNotify();
+            Filtration_State.store(0);
+        }
+        return handled();
+    case QSIG_INIT:
+        return tran(&DeepClean::sduStart);
+    }
+    for (const ResumeRow& r : kResumeTargets) {
+        if (r.sig != e->sig)
+            continue;
+        if (r.sig == DC_RESUME_SIGNALS[DC_RESUME_SOLUTION_ADDED])
+            CAN_Send_OIP_Clear(vat());
+        return tran(r.target);
+    }
+    return super(&DeepClean::deepClean);
+}
+
+// On a split fryer the other vat goes off unless it is off or filtering.
+void DeepClean::otherVatOff()
+{
+    if (services_->split_fryer() == 0)
+        return;
+    const std::uint8_t other = vat() == LEFT ? RIGHT : LEFT;
+    const std::uint8_t st = services_->vat_status(other);
+    if (st != 0 && st != VAT_STATE_FILTER)
+        services_->switch_vat_off(other);
+}
+
+QState DeepClean::sduStart(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepTimer_.armX(25, 25);
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (services_->vat_status(vat()) != 0)
+            return tran(&DeepClean::sduSwitchVatOff);
+        if (resumeMode_ == 0) {
+            exitAllowed(1);
+            return tran(&DeepClean::sduConfirm);
+        }
+        services_->view_state_set(vat(), VIEW_DEEP_CLEAN);
+        otherVatOff();
+        return tran(&DeepClean::sduSolutionRemoved);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduSwitchVatOff(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(TICK_1S_SIG);
+        if (services_->vat_state(vat()) != VAT_STATE_FILTER)
+            services_->switch_vat_off(vat());
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        if (++startDelay_ < 2)
+            return handled();
+        startDelay_ = 0;
+        services_->view_state_set(vat(), VIEW_DEEP_CLEAN);
+        if (resumeMode_ == 0)
+            return tran(&DeepClean::sduConfirm);
+        otherVatOff();
+        return tran(&DeepClean::sduSolutionRemoved);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(0);
+        panCheckOff();
+        otherVatOff();
+        services_->filter_mode_enter(vat());
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        countDaily(DAILY_DC_CONFIRMED_RIGHT, DAILY_DC_CONFIRMED_LEFT);
+        filterRequest(REQ_DEEP_CLEAN, DC_START);
+        sibCleaningSetup();
+        return handled();
+    case FIB_REQUEST_ACCEPTED_SIG:
+        notConfirmed_ = 0;
+        if (fryerType1() != 0) {
+            isSavingOil.store(0);
+            return tran(&DeepClean::sduOilRemoved);
+        }
+        return tran(&DeepClean::sduSaveOil);
+    case UI_BUTTON_CANCEL:
+        return cancel(true);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduSaveOil(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(30);
+        confirmLatch_ = 0;
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (confirmLatch_ == 0) {
+            resumeIndex_ = DC_RESUME_PAN_EMPTY;
+            isSavingOil.store(1);
+            resume(DC_RESUME_REMOVE_PAN);
+            confirmLatch_ = 1;
+        }
+        return handled();
+    case UI_BUTTON_CANCEL:
+        isSavingOil.store(0);
+        return tran(&DeepClean::sduOilRemoved);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduOilRemoved(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(45);
+        panCheckOff();
+        confirmLatch_ = 0;
+        return handled();
+    case UI_BUTTON_CONFIRM:
+    case UI_BUTTON_CANCEL:
+        if (confirmLatch_ == 0) {
+            resumeIndex_ = e->sig == UI_BUTTON_CONFIRM ? DC_RESUME_PAN_EMPTY_2 : DC_RESUME_INSERT_PAN_OR_UNIT;
+            resume(DC_RESUME_REMOVE_PAN);
+            confirmLatch_ = 1;
+        }
+        return handled();
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduIsFilterPanEmpty(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(27);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::sduInsertPanOrUnit);
+    case UI_BUTTON_CANCEL:
+        return tran(&DeepClean::sduEmptyFilterPan);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduIsFilterPanEmpty2(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(27);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::sduSolutionAdded);
+    case UI_BUTTON_CANCEL:
+        return tran(&DeepClean::sduEmptyFilterPan2);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduEmptyFilterPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(WasteOilType_ == 1 ? 56 : 55);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return cancel(false);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduEmptyFilterPan2(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(43);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return cancel(false);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduInsertPanOrUnit(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        const bool saving = isSavingOil.load() == 1;
+        show(saving ? 8 : 3);
+        const QTimeEvtCtr every = saving ? 100 : 500;
+        stepTimer_.armX(every, every);
+        panCheckOff();
+        return handled();
+    }
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (isSavingOil.load() == 1) {
+            if (services_->pan_out() == 1)
+                return handled();
+            RemainingTime_ = 0;
+            checkPan_ = 1;
+            return tran(&DeepClean::sduDrainToFilterPan);
+        }
+        checkPan_ = 0;
+        return tran(&DeepClean::sduDisposalUnitInPlace);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduDisposalUnitInPlace(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(4);
+        confirmLatch_ = 0;
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (confirmLatch_ == 0) {
+            RemainingTime_ = 0;
+            stepTimerRestart.store(1);
+            resumeIndex_ = DC_RESUME_DRAINING;
+            resume(DC_RESUME_VALVE_DRIVE_WAIT);
+            confirmLatch_ = 1;
+        }
+        return handled();
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduDrainToFilterPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(54);
+        confirmLatch_ = 0;
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (confirmLatch_ == 0) {
+            stepTimerRestart.store(1);
+            resumeIndex_ = DC_RESUME_DRAINING;
+            resume(DC_RESUME_VALVE_DRIVE_WAIT);
+            confirmLatch_ = 1;
+        }
+        return handled();
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::ValveDriveWaitSdu(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        valvesOpen_ = 1;
+        show(9);
+        showTime(NO_COUNTDOWN);
+        status(3, NO_COUNTDOWN);
+        openValves(VALVE_SET_DV2);
+        exitAllowed(0);
+        return handled();
+    case VALVES_OPEN_DONE:
+        resume(resumeIndex_);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::RemovePanSdu(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepTimer_.armX(25, 25);
+        show(28);
+        status(74, 0);
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (services_->pan_out() == 1)
+            resume(resumeIndex_);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduDraining(QEvt const* e)
+{
+    const std::uint16_t full = fryerType1() != 0 ? FRYER_TYPE_1_COUNTDOWN : DRAIN_SECONDS;
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        exitAllowed(0);
+        show(9);
+        status(3, RemainingTime_);
+        if (stepTimerRestart.load() == 1)
+            showTime(full);
+        armTimedStep(DRAIN_SECONDS);
+        subscribe(TICK_1S_SIG);
+        panCheckOff();
+        if (isSavingOil.load() == 0)
+            CAN_Send_OIP_Clear(vat());
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        unsubscribe(TICK_1S_SIG);
+        ValveRequest.valveSet.store(VALVE_SET_DV2);
+        exitAllowed(1);
+        return handled();
+    case TICK_1S_SIG:
+        if (stepTimerRestart.load() == 1) {
+            stepCountdown_ = full;
+            stepTimerRestart.store(0);
+        }
+        exitAllowed(stepCountdown_ <= (fryerType1() != 0 ? 33 : 28) ? 1 : 0);
+        if (stepCountdown_ != 0) {
+            --stepCountdown_;
+            ++RemainingTime_;
+        }
+        showTime(stepCountdown_);
+        if (stepCountdown_ == (fryerType1() != 0 ? 35 : 30))
+            panCheckOff();
+        if (checkBlockers() == 1)
+            block(DC_RESUME_DRAINING);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        return tran(&DeepClean::sduIsVatEmpty);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduIsVatEmpty(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(6);
+        panCheckOff();
+        exitAllowed(1);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        services_->sib_v_relay_off(vat());
+        return tran(&DeepClean::drainWaterBackSduAfterVatEmpty);
+    case UI_BUTTON_CANCEL:
+        RemainingTime_ = 0;
+        stepTimerRestart.store(1);
+        return tran(&DeepClean::sduDraining);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduDrainBackPause(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        countdown_ = 10;
+        subscribe(TICK_1S_SIG);
+        show(29);
+        status(68, 10);
+        services_->tune(TUNE_ALERT, 1);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        services_->tune(TUNE_ALERT, 0);
+        return handled();
+    case TICK_1S_SIG:
+        if (countdown_ != 0)
+            --countdown_;
+        if (countdown_ == 0)
+            return tran(&DeepClean::sduCloseDrainValve);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduCloseDrainValve(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        valvesOpen_ = 0;
+        rightPanCheckOff();
+        closeValves(VALVE_SET_DV2);
+        return handled();
+    case VALVES_CLOSE_DONE:
+        if (isSavingOil.load() == 0)
+            return tran(&DeepClean::RemoveSDU);
+        resumeIndex_ = DC_RESUME_SOLUTION_ADDED;
+        resume(DC_RESUME_REMOVE_PAN);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::RemoveSDU(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(38);
+        return handled();
+    case QSIG_EXIT:
+        CAN_Send_OIP_Clear(vat());
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::sduIsFilterPanEmpty2);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+// ---- solution, boil-out or cold soak, rinse -------------------------------------------------------
+
+QState DeepClean::sduSolutionAdded(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(15);
+        status(45, 0);
+        panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        services_->filter_countdown_reset(vat());
+        boilOutCount(vat()).store(0);
+        if (isSavingOil.load() == 0)
+            services_->dispose_record(vat());
+        return vat() == RIGHT ? tran(&DeepClean::sduBoilOutRight) : tran(&DeepClean::sduBoilOutLeft);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+// Heats only while the vat's oil sensor sees liquid (and not for a cold
+// soak); the set point is written every second.
+bool DeepClean::boilOutTick()
+{
+    const std::uint8_t v = vat();
+    const std::uint8_t cleanType = static_cast<std::uint8_t>(NVM_paramGetValue(CLEAN_TYPE));
+    const std::uint8_t oib = services_->oib_state(v);
+    std::atomic<std::uint16_t>& count = boilOutCount(v);
+    if (boilOutLeft_ != 0) {
+        --boilOutLeft_;
+        count.store(static_cast<std::uint16_t>(count.load() + 1));
+    }
+    showTime(boilOutLeft_);
+    if (oib == OIB_OIL_OK) {
+        if (cleanType == 0)
+            services_->vat_set_point(v, BOIL_OUT_DEGREES);
+    } else if (oib == OIB_LOW) {
+        services_->vat_set_point(v, 0);
+    }
+    if (count.load() >= services_->boil_out_time()) {
+        count.store(0);
+        return true;
+    }
+    return false;
+}
+
+QState DeepClean::boilOut(QEvt const* e, ParamId param, StateFn stop)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        const std::uint16_t length = services_->boil_out_time();
+        NVM_paramSetValue(param, 1);
+        services_->filter_busy_set(0);
+        filterRequest(REQ_BOIL_OUT_START, 1);
+        show(16);
+        const std::uint16_t first = length != 0 ? static_cast<std::uint16_t>(length - 1) : 0;
+        showTime(first);
+        status(46, first);
+        subscribe(TICK_1S_SIG);
+        services_->vat_reinit(vat());
+        panCheckOff();
+        boilOutLeft_ = length;
+        return handled();
+    }
+    case QSIG_EXIT:
+        NVM_paramSetValue(param, 0);
+        unsubscribe(TICK_1S_SIG);
+        services_->vat_set_point(vat(), 0);
+        if (param == DEEP_CLEANING_SDU_RIGHT)
+            exitAllowed(1);
+        return handled();
+    case TICK_1S_SIG:
+        if (boilOutTick())
+            return tran(stop);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduBoilOutLeft(QEvt const* e)
+{
+    return boilOut(e, DEEP_CLEANING_SDU, &DeepClean::sduBoilOutStopLeft);
+}
+
+QState DeepClean::sduBoilOutRight(QEvt const* e)
+{
+    return boilOut(e, DEEP_CLEANING_SDU_RIGHT, &DeepClean::sduBoilOutStopRight);
+}
+
+// The boil-out stop is repeated every 10 s until the board reports idle.
+QState DeepClean::boilOutStop(QEvt const* e, QSignal idleSig, QTimeEvt& repeat, QSignal repeatSig)
+{
+    if (e->sig == QSIG_ENTRY) {
+        filterRequest(REQ_BOIL_OUT_STOP, 1);
+        subscribe(idleSig);
+        repeat.armX(1000, 1000);
+        services_->filter_busy_set(1);
+        panCheckOff();
+        return handled();
+    }
+    if (e->sig == QSIG_EXIT) {
+        unsubscribe(idleSig);
+        repeat.disarm();
+        return handled();
+    }
+    if (e->sig == repeatSig) {
+        filterRequest(REQ_BOIL_OUT_STOP, 1);
+        return handled();
+    }
+    if (e->sig == idleSig)
+        return tran(&DeepClean::sduCleanDone);
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduBoilOutStopLeft(QEvt const* e)
+{
+    return boilOutStop(e, FIB_FILTER_IDLE_LEFT_SIG, stepTimer_, DEEP_CLEAN_STEP_SIG);
+}
+
+QState DeepClean::sduBoilOutStopRight(QEvt const* e)
+{
+    return boilOutStop(e, FIB_FILTER_IDLE_SIG, rightOffTimer_, DEEP_CLEAN_RIGHT_OFF_SIG);
+}
+
+QState DeepClean::sduCleanDone(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->filter_busy_set(1);
+        show(17);
+        services_->filter_mode_enter(vat());
+        status(67, 0);
+        panCheckOff();
+        services_->tune(TUNE_ALERT, 1);
+        return handled();
+    case QSIG_EXIT:
+        services_->tune(TUNE_ALERT, 0);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return isSavingOil.load() == 1 ? tran(&DeepClean::InsertDisposeCaddy) : tran(&DeepClean::sduRemoveFilterPan);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduRemoveFilterPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (!panSwitchOut()) {
+            show(28);
+            status(74, 0);
+        }
+        stepTimer_.armX(100, 100);
+        panCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (services_->pan_out() == 1)
+            return tran(&DeepClean::InsertDisposeCaddy);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::InsertDisposeCaddy(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (services_->caddy_type() != 0) {
+            show(59);
+        } else {
+            show(33);
+            status(43, 0);
+        }
+        stepTimer_.armX(500, 500);
+        panCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        return tran(&DeepClean::InsertDisposeCaddyYes);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::InsertDisposeCaddyYes(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(services_->caddy_type() != 0 ? 60 : 40);
+        confirmLatch_ = 0;
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (confirmLatch_ == 0) {
+            RemainingTime_ = 0;
+            sibCleaningSetup();
+            CAN_Send_Solution_Removed(vat(), 1);
+            stepTimerRestart.store(1);
+            resumeIndex_ = DC_RESUME_RINSE_DRAINING;
+            resume(DC_RESUME_VALVE_DRIVE_WAIT);
+            confirmLatch_ = 1;
+        }
+        return handled();
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduRinseDraining(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        checkPan_ = 0;
+        exitAllowed(0);
+        show(9);
+        status(3, RemainingTime_);
+        armTimedStep(RINSE_SECONDS);
+        subscribe(TICK_1S_SIG);
+        panCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        unsubscribe(TICK_1S_SIG);
+        exitAllowed(1);
+        return handled();
+    case TICK_1S_SIG:
+        if (stepTimerRestart.load() == 1) {
+            RemainingTime_ = 0;
+            stepTimerRestart.store(0);
+            stepCountdown_ = fryerType1() != 0 ? FRYER_TYPE_1_COUNTDOWN : RINSE_SECONDS;
+            exitAllowed(0);
+        } else {
+            exitAllowed(stepCountdown_ <= 5 ? 1 : 0);
+        }
+        if (stepCountdown_ != 0) {
+            --stepCountdown_;
+            ++RemainingTime_;
+        }
+        showTime(stepCountdown_);
+        if (checkBlockers() == 1)
+            block(DC_RESUME_RINSE_DRAINING);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        unsubscribe(TICK_1S_SIG);
+        show(20);
+        services_->sib_v_relay_off(vat());
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::sduSolutionRemoved);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduSolutionRemoved(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(18);
+        status(61, 0);
+        panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_RESP_Cmd(CONFIRM_ANSWER_MASK, CONFIRM_ANSWER, 0);
+        return tran(&DeepClean::drainWaterBackSdu);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduRinseCountdown(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        countdown_ = 10;
+        subscribe(TICK_1S_SIG);
+        show(29);
+        status(68, 10);
+        services_->tune(TUNE_ALERT, 1);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        CAN_Send_Solution_Removed(vat(), 0);
+        services_->tune(TUNE_ALERT, 0);
+        exitAllowed(1);
+        return handled();
+    case TICK_1S_SIG:
+        if (countdown_ != 0)
+            --countdown_;
+        if (countdown_ == 0)
+            return tran(&DeepClean::sduRemoveSolutionUnit);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+// ---- oil return, refill, end ----------------------------------------------------------------------
+
+QState DeepClean::sduRemoveSolutionUnit(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(39);
+        valvesOpen_ = 0;
+        rightPanCheckOff();
+        closeValves(VALVE_SET_DV2);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (isSavingOil.load() == 1)
+            return tran(&DeepClean::sduIsFrypotDry);
+        services_->oil_life_reset(vat());
+        return tran(&DeepClean::sduIsFilterPanClean);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduIsFrypotDry(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(41);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::sduReturnSavedOil);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduReturnSavedOil(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(31);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::sduInsertPan);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduInsertPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(8);
+        status(26, 0);
+        stepTimer_.armX(100, 100);
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (services_->pan_out() != 0)
+            return handled();
+        if (isSavingOil.load() == 0)
+            services_->oil_life_reset(vat());
+        return tran(&DeepClean::sduFillFromPan);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduFillFromPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(34);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        RemainingTime_ = 0;
+        return tran(&DeepClean::sduFillValveDrive);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduFillValveDrive(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(35);
+        showTime(NO_COUNTDOWN);
+        status(8, 0);
+        openValves(VALVE_SET_RV1);
+        exitAllowed(0);
+        return handled();
+    case QSIG_EXIT:
+        exitAllowed(1);
+        return handled();
+    case VALVES_OPEN_DONE:
+        stepTimerRestart.store(1);
+        return tran(&DeepClean::sduFilling);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduFilling(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fibCommand(KEEP, KEEP, ON, KEEP);
+        pumpOn_ = 1;
+        checkPan_ = 1;
+        exitAllowed(0);
+        show(35);
+        status(8, RemainingTime_);
+        armTimedStep(FILL_SECONDS);
+        subscribe(TICK_1S_SIG);
+        panCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        unsubscribe(TICK_1S_SIG);
+        exitAllowed(1);
+        return handled();
+    case TICK_1S_SIG:
+        if (stepTimerRestart.load() == 1) {
+            stepCountdown_ = FILL_SECONDS;
+            stepTimerRestart.store(0);
+        }
+        exitAllowed(stepCountdown_ < 261 ? 1 : 0);
+        if (stepCountdown_ != 0) {
+            --stepCountdown_;
+            ++RemainingTime_;
+        }
+        showTime(stepCountdown_);
+        if (checkBlockers() == 1)
+            block(DC_RESUME_FILLING);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        return tran(&DeepClean::sduIsFrypotFull);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduIsFrypotFull(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(36);
+        confirmLatch_ = 0;
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (confirmLatch_ == 0) {
+            fibCommand(KEEP, OFF, OFF, KEEP);
+            pumpOn_ = 0;
+            resumeIndex_ = DC_RESUME_CLEAN_PAN_END;
+            resume(DC_RESUME_REMOVE_PAN);
+            confirmLatch_ = 1;
+        }
+        return handled();
+    case UI_BUTTON_CANCEL:
+        RemainingTime_ = 0;
+        stepTimerRestart.store(1);
+        return tran(&DeepClean::sduFilling);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduCleanFilterPanEnd(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(32);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return isSavingOil.load() == 1 ? tran(&DeepClean::sduVatAndPanDry) : tran(&DeepClean::sduIsFilterPanClean);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduIsFilterPanClean(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(44);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::sduVatAndPanDry);
+    case UI_BUTTON_CANCEL:
+        return tran(&DeepClean::sduCleanFilterPanEnd);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduVatAndPanDry(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(isSavingOil.load() == 1 ? 42 : 21);
+        panCheckOff();
+        stepTimer_.armX(100, 100);
+        return handled();
+    case QSIG_EXIT:
+        CAN_Send_Solution_Removed(vat(), 0);
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::sduInsertPanEnd);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduInsertPanEnd(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == 1) {
+            status(26, 0);
+            show(8);
+        }
+        stepTimer_.armX(200, 200);
+        panCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (panSwitchOut())
+            return handled();
+        if (isSavingOil.load() == 1) {
+            services_->switch_vat_off(vat());
+            return tran(&DeepClean::deepCleanComplete);
+        }
+        return tran(&DeepClean::sduManualFillVat);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
+
+QState DeepClean::sduManualFillVat(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(22);
+        panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        services_->switch_vat_off(vat());
+        return tran(&DeepClean::deepCleanComplete);
+    }
+    return super(&DeepClean::deepCleanSdu);
+}
