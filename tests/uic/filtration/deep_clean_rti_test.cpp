@@ -431,3 +431,27 @@ TEST_F(DeepCleanRtiTest, TheWandDisposalRunsItsFullTimeOnEveryEntry)
 }
 
 }  // namespace
+
+namespace {
+
+// A blocker while draining: the drain valve closes, and once the pan is back
+// the draining goes on for what was left of its time, not for the whole again.
+TEST_F(DeepCleanRtiTest, DrainingResumesWithWhatWasLeftAfterABlocker)
+{
+    begin(1, 1);
+    walk(join({kToDraining,
+               {
+                   {In::Seconds, 20, 9, {}},
+                   {In::PanOut, 0, 8, {}},
+                   {In::ValvesClosed, 0, 8, {}},
+                   {In::PanIn, 0, -1, {}},
+                   {In::ValvesOpen, 0, -1, {}},
+                   {In::Seconds, 1, 9, {}},
+                   {In::Seconds, 10, 9, {}},
+                   {In::Seconds, 6, 6, {}},
+               }}));
+    EXPECT_EQ(g_world.valveRequests,
+              (std::vector<QSignal>{VALVE_OPEN_REQ_SIG, VALVE_CLOSE_REQ_SIG, VALVE_OPEN_REQ_SIG}));
+}
+
+}  // namespace
