@@ -1,5 +1,7 @@
 #include "filterboard/filter_sequences.h"
 
+#include "filterboard/deep_clean_sequences.h"
+
 namespace simfib {
 
 namespace {
@@ -401,6 +403,8 @@ std::vector<Rule> filtration_rules()
     for (std::uint8_t kind : {REQUEST_MANUAL, REQUEST_COMPONENT_CHECK})
         for (std::uint8_t value : {VALUE_START, VALUE_STOP})
             rules.push_back(kind_rule(kind, value));
+    for (Rule& r : deep_clean_rules())
+        rules.push_back(std::move(r));
     return rules;
 }
 
