@@ -1,98 +1,40 @@
 #include "filterboard/deep_clean_sequences.h"
 
-#include "filterboard/filter_sequences.h"
-
-#include <string>
-
 namespace simfib {
-
-namespace {
 
 using std::chrono::milliseconds;
 
-// The dispose valve's switch pair: A (byte 2 bit 7) set alone reads closed,
-// B (byte 3 bit 1) set alone reads open.
-constexpr StatusChange SWITCH_A_ON{2, 0x80, 0x80};
-constexpr StatusChange SWITCH_A_OFF{2, 0x80, 0x00};
-constexpr StatusChange SWITCH_B_ON{3, 0x02, 0x02};
-constexpr StatusChange SWITCH_B_OFF{3, 0x02, 0x00};
+namespace {
 
-// Byte 1 of the manual filter command: the drain valve's and the return
-// valve's nibbles.
-constexpr std::uint8_t DRAIN_NIBBLE = 0x0F;
-constexpr std::uint8_t RETURN_NIBBLE = 0xF0;
-constexpr std::uint8_t RETURN_OPEN = 0x10;
-
-// Vat 0 of a split fryer is named by its node mask's left-vat bit. Its drain
-// valve is asked through the fourth return valve's field and its return
-// valve through the third's; the right vat's through the drain's and the
-// first return valve's.
-MatchBits vat_bits(bool left) { return {0, LEFT_VAT_BIT, left ? LEFT_VAT_BIT : std::uint8_t{0}}; }
-
-ScriptFrame drain_request(bool left, std::uint8_t way, milliseconds after)
+Rule accepted(const char* name, std::uint8_t type, std::uint8_t value, milliseconds after)
 {
-    return left ? valve_request(VALVE_LEAVE, VALVE_LEAVE, way, VALVE_LEAVE, after)
-                : valve_request(VALVE_LEAVE, VALVE_LEAVE, VALVE_LEAVE, way, after);
+    return {name, {FILTER_REQUEST_ID, {{1, type}, {2, value}}, 0}, {response(CONFIRM_ACCEPTED, STATUS_NONE, 0, after)}};
 }
-
-ScriptFrame return_request(bool left, std::uint8_t way, milliseconds after)
-{
-    return left ? valve_request(way, VALVE_LEAVE, VALVE_LEAVE, VALVE_LEAVE, after)
-                : valve_request(VALVE_LEAVE, way, VALVE_LEAVE, VALVE_LEAVE, after);
-}
-
-std::string side(bool left) { return left ? " left" : " right"; }
 
 }  // namespace
 
-Sequence dispose_valve(bool open)
+std::vector<Rule> deep_clean_rules(const DeepCleanTiming& timing)
 {
-    if (open)
-        return {status_change(SWITCH_A_OFF, milliseconds{0}), status_change(SWITCH_B_ON, milliseconds{0})};
-    return {status_change(SWITCH_B_OFF, milliseconds{0}), status_change(SWITCH_A_ON, milliseconds{0})};
-}
-
-Rule deep_clean_pump_rule(DisposalEnd end, const DeepCleanTiming& t)
-{
-    Sequence answer;
-    if (end == DisposalEnd::TankFull) answer.push_back(status_change(TANK_FULL, t.disposal_end));
-    if (end == DisposalEnd::ValveClosed) {
-        answer.push_back(status_change(SWITCH_B_OFF, t.disposal_end));
-        answer.push_back(status_change(SWITCH_A_ON, milliseconds{0}));
-    }
-    return {DEEP_CLEAN_PUMP_RULE, {MANUAL_FILTER_ID, {{2, 1}}}, answer};
-}
-
-std::vector<Rule> deep_clean_rules(DisposalEnd end, const DeepCleanTiming& t)
-{
-    std::vector<Rule> rules{
-        {DEEP_CLEAN_START_RULE,
-         {FILTER_REQUEST_ID, {{1, REQUEST_DEEP_CLEAN}, {2, VALUE_START}}},
-         {response(CONFIRM_ACCEPTED, STATUS_NONE, 0, t.answer)}},
-        {BOIL_OUT_STOP_RULE,
-         {FILTER_REQUEST_ID, {{1, REQUEST_BOIL_OUT_STOP}, {2, VALUE_START}}},
-         {response(CONFIRM_ACCEPTED, STATUS_FILTER_IDLE, 0, t.answer)}},
-        deep_clean_pump_rule(end, t),
+    Rule stop = accepted(BOIL_OUT_STOP_RULE, REQUEST_BOIL_OUT_STOP, VALUE_START, timing.accept);
+    stop.answer.push_back(response(CONFIRM_ACCEPTED, STATUS_FILTER_IDLE, 0, timing.idle));
+    return {
+        accepted(DEEP_CLEAN_START_RULE, REQUEST_DEEP_CLEAN, VALUE_START, timing.accept),
+        accepted(DEEP_CLEAN_CANCEL_RULE, REQUEST_DEEP_CLEAN, VALUE_CANCEL, timing.accept),
+        accepted(DEEP_CLEAN_STOP_RULE, REQUEST_DEEP_CLEAN, VALUE_DEEP_CLEAN_STOP, timing.accept),
+        accepted(BOIL_OUT_START_RULE, REQUEST_BOIL_OUT_START, VALUE_START, timing.accept),
+        stop,
     };
-    for (const bool left : {false, true}) {
-        // One frame may ask both valves closed: the drain's rule answers both.
-        rules.push_back({"drain and return closed" + side(left),
-                         {MANUAL_FILTER_ID, {}, 0, {vat_bits(left), {1, 0xFF, 0x00}}},
-                         {drain_request(left, VALVE_CLOSE, t.answer), return_request(left, VALVE_CLOSE, t.answer),
-                          response(CONFIRM_ACCEPTED, STATUS_RETURN_VALVE_CLOSED, 0, t.valve_closed)}});
-        rules.push_back({"drain closed" + side(left),
-                         {MANUAL_FILTER_ID, {}, 0, {vat_bits(left), {1, DRAIN_NIBBLE, 0x00}}},
-                         {drain_request(left, VALVE_CLOSE, t.answer)}});
-        rules.push_back({"return closed" + side(left),
-                         {MANUAL_FILTER_ID, {}, 0, {vat_bits(left), {1, RETURN_NIBBLE, 0x00}}},
-                         {return_request(left, VALVE_CLOSE, t.answer),
-                          response(CONFIRM_ACCEPTED, STATUS_RETURN_VALVE_CLOSED, 0, t.valve_closed)}});
-        rules.push_back({"return open" + side(left),
-                         {MANUAL_FILTER_ID, {}, 0, {vat_bits(left), {1, RETURN_NIBBLE, RETURN_OPEN}}},
-                         {return_request(left, VALVE_OPEN, t.answer),
-                          response(CONFIRM_ACCEPTED, STATUS_READY, 0, t.ready)}});
-    }
-    return rules;
+}
+
+Sequence deep_clean_request(std::uint8_t node_mask)
+{
+    return {status_to(node_mask, STATUS_DEEP_CLEAN_REQUEST, 0, milliseconds{0})};
+}
+
+Sequence dispose_valve_switches(bool open)
+{
+    return {status_change(open ? DISPOSE_A_CLEAR : DISPOSE_A_SET, milliseconds{0}),
+            status_change(open ? DISPOSE_B_SET : DISPOSE_B_CLEAR, milliseconds{0})};
 }
 
 }  // namespace simfib

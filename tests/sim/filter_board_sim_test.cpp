@@ -3,6 +3,7 @@
 // messages and their repetitions, silence, and what it keeps of the traffic.
 #include "canbus/can_hub.h"
 #include "filterboard/filter_board.h"
+#include "filterboard/bulk_oil_sequences.h"
 #include "filterboard/deep_clean_sequences.h"
 #include "filterboard/filter_sequences.h"
 #include "testkit/temp_root.h"
@@ -456,6 +457,44 @@ TEST_F(FilterServiceDialogue, TheDisposalUnitsStepsEndWithTheFillFromBulkHeldTwi
     EXPECT_EQ(says(1), (Says{"status 11"}));
 }
 
+// A deep clean: start, boil-out start and stop with the vat's idle after
+// the stop (the left vat's bit kept), stop and cancel; the board's own
+// deep-clean request; the dispose valve's switches.
+TEST_F(FilterServiceDialogue, TheDeepCleanIsAcceptedAndTheBoilOutStopEndsIdle)
+{
+    simfib::DeepCleanTiming t;
+    t.accept = 10ms;
+    t.idle = 50ms;
+    for (simfib::Rule& r : simfib::deep_clean_rules(t))
+        board.set_rule(r);
+    for (std::uint8_t mask : {std::uint8_t{kNode1}, std::uint8_t{kNode1 | simfib::LEFT_VAT_BIT}}) {
+        const auto ask = [&](std::uint8_t type, std::uint8_t value) {
+            ASSERT_TRUE(probe.send(can_frame_make(0x25, {mask, type, value, 0})));
+        };
+        ask(simfib::REQUEST_DEEP_CLEAN, 1);
+        EXPECT_EQ(says(1), (Says{"status 0"}));
+        ask(simfib::REQUEST_BOIL_OUT_START, 1);
+        EXPECT_EQ(says(1), (Says{"status 0"}));
+        ask(simfib::REQUEST_BOIL_OUT_STOP, 1);
+        EXPECT_EQ(says(2), (Says{"status 0", "status 51"}));
+        ask(simfib::REQUEST_DEEP_CLEAN, 3);
+        EXPECT_EQ(says(1), (Says{"status 0"}));
+        ask(simfib::REQUEST_DEEP_CLEAN, 2);
+        EXPECT_EQ(says(1), (Says{"status 0"}));
+    }
+    board.run(simfib::deep_clean_request(kNode1));
+    EXPECT_EQ(says(1), (Says{"status 61"}));
+    const auto wait_status = [](auto done) {
+        for (int i = 0; i < 100 && !done(); ++i)
+            std::this_thread::sleep_for(10ms);
+        return done();
+    };
+    board.run(simfib::dispose_valve_switches(false));
+    EXPECT_TRUE(wait_status([&] { return (board.status()[2] & 0x80) != 0 && (board.status()[3] & 0x02) == 0; }));
+    board.run(simfib::dispose_valve_switches(true));
+    EXPECT_TRUE(wait_status([&] { return (board.status()[2] & 0x80) == 0 && (board.status()[3] & 0x02) != 0; }));
+}
+
 TEST_F(FilterServiceDialogue, DrainToPanEndsWithTheOilInThePanAndTheFillFromPanWithComplete)
 {
     board.set_rule(simfib::drain_to_pan_rule(quick()));
@@ -643,12 +682,12 @@ TEST_F(FilterBoardSim, ItTakesAFilterBoardImageAndKeepsItByteForByte)
 // disposal's pump answered by the tank-full input or the dispose valve closed.
 TEST_F(FilterServiceDialogue, TheDeepCleansCommandsAreAnsweredByTheirValveRequestsAndInputs)
 {
-    simfib::DeepCleanTiming t;
+    simfib::BulkOilTiming t;
     t.answer = 10ms;
     t.valve_closed = 30ms;
     t.ready = 30ms;
     t.disposal_end = 60ms;
-    board.set_rules(simfib::deep_clean_rules(simfib::DisposalEnd::TankFull, t));
+    board.set_rules(simfib::bulk_oil_rules(simfib::DisposalEnd::TankFull, t));
     constexpr std::uint8_t kLeftNode = kNode1 | simfib::LEFT_VAT_BIT;
     struct Case {
         std::uint8_t node;
@@ -675,9 +714,7 @@ TEST_F(FilterServiceDialogue, TheDeepCleansCommandsAreAnsweredByTheirValveReques
             EXPECT_EQ(says(c.says.size()), c.says);
         }
     }
-    // The deep clean accepted; the bulk disposal's pump raises the tank-full input.
-    start(simfib::REQUEST_DEEP_CLEAN);
-    EXPECT_EQ(says(1), (Says{"status 0"}));
+    // The bulk disposal's pump raises the tank-full input.
     EXPECT_EQ(board.status()[3] & 0x08, 0);
     ASSERT_TRUE(probe.send(can_frame_make(simfib::MANUAL_FILTER_ID, {kNode1, 0x44, 1, 4})));
     const auto deadline = std::chrono::steady_clock::now() + 2s;
@@ -685,7 +722,7 @@ TEST_F(FilterServiceDialogue, TheDeepCleansCommandsAreAnsweredByTheirValveReques
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(board.status()[3] & 0x08, 0x08);
     // A front disposal ends with the dispose valve closed by the crew.
-    board.run(simfib::dispose_valve(true));
+    board.run(simfib::dispose_valve_switches(true));
     board.set_rule(simfib::deep_clean_pump_rule(simfib::DisposalEnd::ValveClosed, t));
     ASSERT_TRUE(probe.send(can_frame_make(simfib::MANUAL_FILTER_ID, {kNode1, 0x44, 1, 4})));
     const auto closed = std::chrono::steady_clock::now() + 2s;

@@ -234,6 +234,16 @@ TEST_F(FibMessages, EachKindOfStatusRowPublishesPostsOrRequestsAsItsTableSays)
     }
 }
 
+// The board's idle after a boil-out stop: 327 for the right (or only) vat,
+// 328 for a message about the left vat, which waits for its own.
+TEST_F(FibMessages, StatusFiftyOnePublishesTheIdleOfTheVatItIsAbout)
+{
+    response(kBit, 1, 51);
+    EXPECT_EQ(published(), (Signals{FIB_REQUEST_ACCEPTED_SIG, FIB_FILTER_IDLE_SIG}));
+    response(kBit | kLeft, 1, 51);
+    EXPECT_EQ(published(), (Signals{FIB_REQUEST_ACCEPTED_SIG, FIB_FILTER_IDLE_LEFT_SIG}));
+}
+
 TEST_F(FibMessages, StatusElevenRecordsThePromptTimeUnlessTheLowOilStepRuns)
 {
     response(kBit, 1, 11);
