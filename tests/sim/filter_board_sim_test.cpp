@@ -186,7 +186,7 @@ TEST_F(FilterBoardSim, RulesAnswerMatchingFramesWithTheirSequencesAndCanBeReplac
                     {{0x26, {request_byte(0), 1, 3, 0x10, 0, 0}},
                      {0x26, {request_byte(0), 1, 11, 0, 0, 0}, 100ms},
                      {0x0D, {request_byte(3), 1}, 0ms, true}}});
-    ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1 | 0x40, 9, 2, 0})));  // value 2: no rule
+    ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1 | 0x40, 9, 5, 0})));  // value 5: no rule
     ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1 | 0x40, 9, 1, 7})));
     can_frame f{};
     ASSERT_TRUE(next(0x26, f));
