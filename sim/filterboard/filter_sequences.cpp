@@ -1,5 +1,6 @@
 #include "filterboard/filter_sequences.h"
 
+#include "filterboard/bulk_oil_sequences.h"
 #include "filterboard/deep_clean_sequences.h"
 
 namespace simfib {
@@ -404,6 +405,8 @@ std::vector<Rule> filtration_rules()
         for (std::uint8_t value : {VALUE_START, VALUE_STOP})
             rules.push_back(kind_rule(kind, value));
     for (Rule& r : deep_clean_rules())
+        rules.push_back(std::move(r));
+    for (Rule& r : bulk_oil_rules())
         rules.push_back(std::move(r));
     return rules;
 }

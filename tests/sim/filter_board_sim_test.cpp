@@ -3,6 +3,7 @@
 // messages and their repetitions, silence, and what it keeps of the traffic.
 #include "canbus/can_hub.h"
 #include "filterboard/filter_board.h"
+#include "filterboard/bulk_oil_sequences.h"
 #include "filterboard/deep_clean_sequences.h"
 #include "filterboard/filter_sequences.h"
 #include "filterboard/wand_sequences.h"
@@ -725,6 +726,62 @@ TEST_F(FilterBoardSim, ItTakesAFilterBoardImageAndKeepsItByteForByte)
     // Another board's image is not its business.
     ASSERT_TRUE(probe.send(can_frame_make(0x200, {0xF0, 0xCA})));
     EXPECT_FALSE(next(0x201, f, 300));
+}
+
+// A deep clean's manual filter commands as the panel sends them (each vat by
+// its node mask): the valve requests that close or open the vat's drain and
+// return valves, "return valve closed" and "ready" after them, and the
+// disposal's pump answered by the tank-full input or the dispose valve closed.
+TEST_F(FilterServiceDialogue, TheDeepCleansCommandsAreAnsweredByTheirValveRequestsAndInputs)
+{
+    simfib::BulkOilTiming t;
+    t.answer = 10ms;
+    t.valve_closed = 30ms;
+    t.ready = 30ms;
+    t.disposal_end = 60ms;
+    board.set_rules(simfib::bulk_oil_rules(simfib::DisposalEnd::TankFull, t));
+    constexpr std::uint8_t kLeftNode = kNode1 | simfib::LEFT_VAT_BIT;
+    struct Case {
+        std::uint8_t node;
+        std::uint8_t valves;  // byte 1: drain (low nibble), return (high nibble)
+        Bytes request;        // rv3, rv1, rv4, dv2 of the valve request
+        Says says;
+    };
+    const Case cases[] = {
+        {kNode1, 0x40, {2, 2, 2, 0}, {}},                      // the right drain closed
+        {kLeftNode, 0x40, {2, 2, 0, 2}, {}},                   // the left drain
+        {kNode1, 0x04, {2, 0, 2, 2}, {"status 50"}},           // the right return closed
+        {kLeftNode, 0x04, {0, 2, 2, 2}, {"status 50"}},        // the left return
+        {kNode1, 0x14, {2, 1, 2, 2}, {"status 58"}},           // the bulk refill's return open: ready
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.node) + "/" + std::to_string(c.valves));
+        ASSERT_TRUE(probe.send(can_frame_make(simfib::MANUAL_FILTER_ID, {c.node, c.valves, 4, 4})));
+        can_frame f{};
+        ASSERT_TRUE(next(simfib::VALVE_REQUEST_ID, f));
+        EXPECT_EQ(f.data[0], c.node);
+        EXPECT_EQ(Bytes(f.data + 1, f.data + 5), c.request);
+        ack(c.node, static_cast<std::uint8_t>(simfib::VALVE_REQUEST_ID), f.data[5]);
+        if (!c.says.empty()) {
+            EXPECT_EQ(says(c.says.size()), c.says);
+        }
+    }
+    // The bulk disposal's pump raises the tank-full input.
+    EXPECT_EQ(board.status()[3] & 0x08, 0);
+    ASSERT_TRUE(probe.send(can_frame_make(simfib::MANUAL_FILTER_ID, {kNode1, 0x44, 1, 4})));
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while ((board.status()[3] & 0x08) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(board.status()[3] & 0x08, 0x08);
+    // A front disposal ends with the dispose valve closed by the crew.
+    board.run(simfib::dispose_valve_switches(true));
+    board.set_rule(simfib::deep_clean_pump_rule(simfib::DisposalEnd::ValveClosed, t));
+    ASSERT_TRUE(probe.send(can_frame_make(simfib::MANUAL_FILTER_ID, {kNode1, 0x44, 1, 4})));
+    const auto closed = std::chrono::steady_clock::now() + 2s;
+    while ((board.status()[2] & 0x80) == 0 && std::chrono::steady_clock::now() < closed)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(board.status()[2] & 0x80, 0x80);
+    EXPECT_EQ(board.status()[3] & 0x02, 0);
 }
 
 }  // namespace

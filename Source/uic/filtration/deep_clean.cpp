@@ -853,27 +853,6 @@ QState DeepClean::exitRight(QEvt const* e)
     return super(&DeepClean::deepCleanTop);
 }
 
-// ---- bulk oil, front and wand disposals ---------------------------------------------------------------
-
-// Stand-in for the bulk-oil, front and wand deep cleans (built with their
-// issue): the sequence is cancelled on the board at once.
-QState DeepClean::deepCleanRti(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        (vat() == LEFT ? inBoilOut_l : inBoilOut_r).store(1);
-        DeepClean_running[vat()].store(1);
-        UIC_TRACE("deep clean vat %u: waste oil type %u not in the program yet", vat(), WasteOilType_);
-        resume(0);
-        return handled();
-    case 820:  // the unused resume slot 0: the stand-in's end
-        return cancel(false);
-    case DEEP_CLEAN_BLOCKED_SIG:
-        return tran(&DeepClean::filtrationBlockedRti);
-    }
-    return super(&DeepClean::deepClean);
-}
-
 // ---------------------------------------------------------------------------------------------------------
 
 void DeepClean_Init(std::uint8_t vat)
@@ -910,6 +889,3 @@ std::uint8_t DEEP_CLEAN_idleGet(QActive* dc)
     }
     return 1;
 }
-
-// No deep-clean-exit machine exists yet.
-QActive* deepCleanExit_getAO(std::uint8_t /*vat*/) { return nullptr; }

@@ -274,6 +274,82 @@ protected:
     QState sduManualFillVat(QEvt const* e);
     // ---- bulk oil, front and wand disposals ----
     QState deepCleanRti(QEvt const* e);
+    QState rtiStart(QEvt const* e);
+    QState rtiSwitchVatOff(QEvt const* e);
+    QState rtiConfirm(QEvt const* e);
+    QState rtiSaveOil(QEvt const* e);
+    QState rtiIsOilDisposed(QEvt const* e);
+    QState rtiWaitPanOut(QEvt const* e);
+    QState rtiIsFilterPanEmpty(QEvt const* e);
+    QState rtiEmptyPan(QEvt const* e);
+    QState rtiTankCheck(QEvt const* e);
+    QState rtiBulkTankFull(QEvt const* e);
+    QState rtiInsertPan(QEvt const* e);
+    QState rtiDrainValveDrive(QEvt const* e);
+    QState rtiDraining(QEvt const* e);
+    QState rtiIsVatEmpty(QEvt const* e);
+    QState drainWaterBackRtiAfterVatEmpty(QEvt const* e);
+    QState rtiOpenDisposeValve(QEvt const* e);
+    QState rtiDisposingBulk(QEvt const* e);
+    QState rtiBulkTankExit(QEvt const* e);
+    QState rtiDisposingFront(QEvt const* e);
+    QState rtiRemovePanAfterDisposal(QEvt const* e);
+    QState isPanEmptyRti(QEvt const* e);
+    QState rtiCloseDisposeValve(QEvt const* e);
+    QState rtiDisposeCountdown(QEvt const* e);
+    QState rtiCloseDrainAfterDisposal(QEvt const* e);
+    QState rtiDetachWand(QEvt const* e);
+    QState rtiScrubComplete(QEvt const* e);
+    QState rtiScrubCountdown(QEvt const* e);
+    QState rtiCloseDrainAfterClean(QEvt const* e);
+    QState rtiPositionDisposalUnit(QEvt const* e);
+    QState rtiDisposeContainerInPlace(QEvt const* e);
+    QState rtiSolutionAdded(QEvt const* e);
+    QState rtiBoilOutLeft(QEvt const* e);
+    QState rtiBoilOutRight(QEvt const* e);
+    QState rtiBoilOutStopLeft(QEvt const* e);
+    QState rtiBoilOutStopRight(QEvt const* e);
+    QState rtiCleanDone(QEvt const* e);
+    QState rtiRemoveFilterPan(QEvt const* e);
+    QState insertDisposalRtiChecks(QEvt const* e);
+    QState insertCaddyYes(QEvt const* e);
+    QState rtiRinseValveDrive(QEvt const* e);
+    QState rtiRinseDraining(QEvt const* e);
+    QState rtiSolutionRemoved(QEvt const* e);
+    QState drainWaterBackRti(QEvt const* e);
+    QState rtiRinseCountdown(QEvt const* e);
+    QState rtiRemoveSolutionUnit(QEvt const* e);
+    QState rtiIsFilterPanClean(QEvt const* e);
+    QState rtiCleanFilterPanEnd(QEvt const* e);
+    QState rtiVatAndPanDry(QEvt const* e);
+    QState rtiInsertPanWand(QEvt const* e);
+    QState rtiInsertPanBulk(QEvt const* e);
+    QState rtiManualFillVat(QEvt const* e);
+    QState rtiFillFromBulk(QEvt const* e);
+    QState rtiFillFromBulkStart(QEvt const* e);
+    QState rtiPressAndHold(QEvt const* e);
+    QState rtiStartFilling(QEvt const* e);
+    QState rtiStopFilling(QEvt const* e);
+    QState rtiWaitReturnValveClosed(QEvt const* e);
+    QState rtiFillComplete(QEvt const* e);
+    QState rtiManualFillComplete(QEvt const* e);
+    // ---- the external wand's disposal ----
+    QState deepCleanWand(QEvt const* e);
+    QState wandSystemInPlace(QEvt const* e);
+    QState wandExtractFromFrypot(QEvt const* e);
+    QState wandDisposing(QEvt const* e);
+    QState wandFrypotEmpty(QEvt const* e);
+    QState drainWaterBackWandDispsoe(QEvt const* e);
+    QState wandRemoveFilterPan(QEvt const* e);
+    QState wandFilterPanEmpty(QEvt const* e);
+    QState wandExtractFromPan(QEvt const* e);
+    QState wandRemoveSystem(QEvt const* e);
+    QState wandInsertPan(QEvt const* e);
+    // Shared forms of this variant: the 10-s alert count-down, the pan-in poll.
+    QState rtiCountdown(QEvt const* e, StateFn done);
+    QState rtiPanInPoll(QEvt const* e, StateFn parent);
+    // Remaps a frame helper's parent to this variant's super-state.
+    QState rtiParent(QState r) { return r == QState::super ? super(&DeepClean::deepCleanRti) : r; }
 
     // The boil-out's one-second tick; true when the boil-out is done.
     bool boilOutTick();
@@ -325,7 +401,15 @@ protected:
     std::uint8_t startDelay_ = 0;
     // The vat a manager's stop (741/742) closes the drain of.
     std::uint8_t stopVat_ = 1;
+    // The bulk disposal's, the rinse's and the wand's panel count-downs.
+    std::uint16_t bulkCountdown_ = 240;
+    std::uint16_t rtiRinseCountdown_ = 11;
+    std::uint16_t wandCountdown_ = 120;
 };
+
+// The fill-from-bulk panel the bulk refill drives (GUI_App_FillFromBulk_Show
+// by default); tests put their own in place.
+void DEEP_CLEAN_fillBulkPanelSet(void (*show)(std::uint32_t prompt, std::uint8_t vat));
 
 // Builds the instance of `vat` (0 or 1); a second build is reported.
 void DeepClean_Init(std::uint8_t vat);
@@ -340,6 +424,3 @@ void DeepClean_vatSet(std::uint8_t vat);
 // 1 while the deep-clean object rests in its idle state; a missing object is
 // idle.
 std::uint8_t DEEP_CLEAN_idleGet(QActive* dc);
-// The deep-clean-exit machine of a vat; nullptr while none exists. A
-// stand-in until the deep-clean-exit machines are built.
-QActive* deepCleanExit_getAO(std::uint8_t vat);

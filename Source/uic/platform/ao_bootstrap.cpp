@@ -21,6 +21,7 @@
 #include "control/vat_ui.h"
 #include "control/vib_board.h"
 #include "filtration/deep_clean.h"
+#include "filtration/deep_clean_exit.h"
 #include "filtration/filter_board.h"
 #include "filtration/filter_main.h"
 #include "filtration/filter_service.h"
@@ -121,6 +122,10 @@ void deep_clean0_build() { DeepClean_Init(VAT_ID_LEFT); }
 // Each row starts its own instance, whatever the fryer's vats.
 QActive* deep_clean1_get() { return DeepClean_instance(VAT_ID_RIGHT); }
 QActive* deep_clean0_get() { return DeepClean_instance(VAT_ID_LEFT); }
+void dc_exit0_build() { deepCleanExit_Init(VAT_ID_LEFT); }
+void dc_exit1_build() { deepCleanExit_Init(VAT_ID_RIGHT); }
+QActive* dc_exit0_get() { return deepCleanExit_instanceGet(VAT_ID_LEFT); }
+QActive* dc_exit1_get() { return deepCleanExit_instanceGet(VAT_ID_RIGHT); }
 
 // The start table. Objects not yet in the program have no functions.
 constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
@@ -144,8 +149,8 @@ constexpr std::array<AoStartRow, 27> kActiveObjectTable{{
     {"filter service machine", 18, 18, 16, 5, nullptr, FILTER_SERVICE_getAO, nullptr},
     {"deep clean, vat 1", 19, 19, 16, 15, deep_clean1_build, deep_clean1_get, nullptr},
     {"deep clean, vat 0", 0, 20, 16, 17, deep_clean0_build, deep_clean0_get, nullptr},
-    {"deep-clean exit, vat 0", 0, 21, 16, 18, nullptr, nullptr, nullptr},
-    {"deep-clean exit, vat 1", 20, 22, 16, 16, nullptr, nullptr, nullptr},
+    {"deep-clean exit, vat 0", 0, 21, 16, 18, dc_exit0_build, dc_exit0_get, nullptr},
+    {"deep-clean exit, vat 1", 20, 22, 16, 16, dc_exit1_build, dc_exit1_get, nullptr},
     {"upgrade screens", 21, 23, 32, 6, SWUP_HMI_init, swup_hmi_get, nullptr},
     {"board-upgrade sequencer", 22, 24, 32, 20, SWUP_SEQ_init, swup_seq_get, nullptr},
     {"valve control", 23, 25, 16, 23, VALVE_CONTROL_Init, VALVE_CONTROL_getAO, nullptr},

@@ -8,6 +8,7 @@
 #include "control/vat_signals.h"
 #include "control/vib_board.h"
 #include "filtration/deep_clean.h"
+#include "filtration/deep_clean_exit.h"
 #include "filtration/filter_main.h"
 #include "filtration/filter_service.h"
 #include "params/param_db.h"
@@ -401,6 +402,8 @@ void deep_clean_button(const QEvt* e, std::uint8_t vat)
 {
     if (g_dc_exit[kRight].load() == 1)
         post(deepCleanExit_getAO(kRight), e, "deep clean exit");
+    else if (g_dc_exit[kLeft].load() == 1 && split())
+        post(deepCleanExit_getAO(kLeft), e, "deep clean exit");
     else if (GUI_App_GetTriggerMode() == kTriggerFilterService)
         post(DeepClean_getAO(board_of(vat)), e, "deep clean");
 }

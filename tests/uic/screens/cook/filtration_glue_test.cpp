@@ -10,6 +10,7 @@
 #include "control/vat_manager.h"
 #include "control/vib_board.h"
 #include "params/param_db.h"
+#include "screens/cook/lane_config.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
 #include "screens/cook/cook_vat_views.h"
@@ -238,6 +239,20 @@ TEST_F(FiltrationGlueTest, TheDeepCleanExitSlotTakesTheDeepCleanButtonsAndShowin
     TraceCapture trace;
     GUI_App_DeepClean_ConfirmPressed(0);
     EXPECT_TRUE(trace.contains("deep clean exit signal 693")) << "vat 1's exit machine, whoever pressed";
+    GUI_App_DeepClean_SetExitFlag(1, 0);
+    // The left vat's question of a split fryer: its slot takes vat 0's buttons.
+    GUI_App_DeepClean_SetExitFlag(0, 1);
+    set_param(VAT_LIB_SIZE, 1);
+    gLaneConf_LoadVatType();
+    {
+        TraceCapture left;
+        GUI_App_DeepClean_CancelPressed(0);
+        EXPECT_TRUE(left.contains("deep clean exit signal 694"));
+    }
+    set_param(VAT_LIB_SIZE, 0);
+    gLaneConf_LoadVatType();
+    GUI_App_DeepClean_SetExitFlag(0, 0);
+    GUI_App_DeepClean_SetExitFlag(1, 1);
     GUI_App_DeepClean_Show(1, 25);
     EXPECT_EQ(GUI_App_DeepClean_GetExitFlag(1), 1);
     GUI_App_DeepClean_Show(1, 3);

@@ -1,0 +1,1385 @@
+// The deep clean with the oil disposed of to the bulk tank, through the
+// front disposal or with the external wand: start and the oil's way, the
+// disposal, solution and boil-out or cold soak, rinse, the refill by hand or
+// from bulk, end. Built on the frame's step actions, blockers, resume table
+// and drain-back form.
+
+#include "can/can_send.h"
+#include "can/fib_messages.h"
+#include "control/vat_signals.h"
+#include "filtration/deep_clean.h"
+#include "filtration/filter_main.h"
+#include "filtration/filter_service.h"
+#include "filtration/valve_control.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "platform/platform_signals.h"
+#include "ui/gui_app.h"
+#include "ui/gui_app_filtration.h"
+
+#include <atomic>
+
+namespace {
+
+constexpr std::uint8_t LEFT = 0;
+constexpr std::uint8_t RIGHT = 1;
+constexpr std::uint8_t OFF = 0;
+constexpr std::uint8_t ON = 1;
+constexpr std::uint8_t KEEP = 4;
+constexpr std::uint8_t VIEW_DEEP_CLEAN = 14;
+constexpr std::uint8_t VAT_STATE_FILTER = 8;
+constexpr std::uint8_t REQ_DEEP_CLEAN = 9;
+constexpr std::uint8_t DC_START = 1;
+constexpr std::uint8_t DC_STOP = 3;
+constexpr std::uint16_t NO_COUNTDOWN = 32767;
+constexpr std::uint32_t TUNE_ALERT = 2;
+constexpr ParamId DEEP_CLEANING_SDU = OIB_QUICK_LEFT;
+constexpr ParamId DEEP_CLEANING_SDU_RIGHT = OIB_QUICK_RIGHT;
+constexpr std::uint8_t DAILY_DC_CONFIRMED_LEFT = 8;
+constexpr std::uint8_t DAILY_DC_CONFIRMED_RIGHT = 9;
+constexpr std::uint16_t DRAIN_SECONDS = 35;
+constexpr std::uint16_t FRONT_DRAIN_SECONDS = 11;
+constexpr std::uint16_t RINSE_SECONDS = 11;
+constexpr std::uint16_t BULK_DISPOSE_SECONDS = 240;
+constexpr std::uint16_t WAND_SECONDS = 120;
+constexpr std::uint8_t CONFIRM_ANSWER_MASK = 1;
+constexpr std::uint16_t CONFIRM_ANSWER = 1;
+constexpr std::uint32_t PAIR_OPEN = 1;
+constexpr std::uint32_t PAIR_CLOSED = 2;
+constexpr std::uint32_t TRIGGER_MAIN = 0;
+
+// Waste oil types of this variant.
+constexpr std::uint8_t WASTE_BULK = 1;
+constexpr std::uint8_t WASTE_FRONT = 2;
+constexpr std::uint8_t WASTE_WAND = 3;
+// Oil systems: refilled by hand or from bulk.
+constexpr std::uint32_t OIL_MANUAL = 1;
+constexpr std::uint32_t OIL_BULK = 2;
+
+// Fill-from-bulk prompts.
+constexpr std::uint32_t FFB_START = 0;
+constexpr std::uint32_t FFB_HOLD = 2;
+constexpr std::uint32_t FFB_STOPPED = 3;
+constexpr std::uint32_t FFB_WAIT = 5;
+constexpr std::uint32_t FFB_CLOSING = 6;
+
+std::atomic<void (*)(std::uint32_t, std::uint8_t)> g_fillBulkPanel{GUI_App_FillFromBulk_Show};
+
+std::uint32_t param(ParamId id) { return NVM_paramGetValue(id); }
+
+}  // namespace
+
+void DEEP_CLEAN_fillBulkPanelSet(void (*show)(std::uint32_t prompt, std::uint8_t vat))
+{
+    g_fillBulkPanel.store(show != nullptr ? show : GUI_App_FillFromBulk_Show);
+}
+
+QState DeepClean::deepCleanRti(QEvt const* e)
+{
+    struct ResumeRow {
+        QSignal sig;
+        StateFn target;
+    };
+    switch (e->sig) {
+    case QSIG_ENTRY: {
+        const std::uint8_t v = vat();
+        DeepClean_stopRequested[v].store(0);
+        (v == LEFT ? inBoilOut_l : inBoilOut_r).store(1);
+        DeepClean_running[v].store(1);
+        Filtration_State.store(1);
+        exitAllowed(1);
+        deepCleanVat.store(v);
+        notConfirmed_ = 1;
+        checkDisposeValve_ = 1;
+        checkPan_ = 1;
+        expectedDisposeValve_ = PAIR_CLOSED;
+        return handled();
+    }
+    case QSIG_EXIT:
+        if (isSavingOil.load() != 1 && exitRequested_ != 1) {
+            endNotify();
+            Filtration_State.store(0);
+        }
+        return handled();
+    case QSIG_INIT:
+        return tran(&DeepClean::rtiStart);
+    case DEEP_CLEAN_BLOCKED_SIG:
+        return tran(&DeepClean::filtrationBlockedRti);
+    }
+    if (e->sig == DC_RESUME_SIGNALS[DC_RESUME_DISPOSING]) {
+        if (WasteOilType_ == WASTE_BULK) return tran(&DeepClean::rtiDisposingBulk);
+        if (WasteOilType_ == WASTE_FRONT) return tran(&DeepClean::rtiDisposingFront);
+        return handled();
+    }
+    static const std::array<ResumeRow, 4> kResumeTargets{{
+        {DC_RESUME_SIGNALS[DC_RESUME_FILLING], &DeepClean::rtiStopFilling},
+        {DC_RESUME_SIGNALS[DC_RESUME_WAND_DISPOSING], &DeepClean::wandDisposing},
+        {DC_RESUME_SIGNALS[DC_RESUME_DRAINING], &DeepClean::rtiDraining},
+        {DC_RESUME_SIGNALS[DC_RESUME_RINSE_DRAINING], &DeepClean::rtiRinseDraining},
+    }};
+    for (const ResumeRow& r : kResumeTargets)
+        if (r.sig == e->sig) return tran(r.target);
+    return super(&DeepClean::deepClean);
+}
+
+QState DeepClean::deepCleanWand(QEvt const*) { return super(&DeepClean::deepCleanRti); }
+
+// ---- start ---------------------------------------------------------------------------------------------
+
+QState DeepClean::rtiStart(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepTimer_.armX(25, 25);
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (services_->vat_status(vat()) != 0) return tran(&DeepClean::rtiSwitchVatOff);
+        if (resumeMode_ == 0) return tran(&DeepClean::rtiConfirm);
+        otherVatOff();
+        return tran(&DeepClean::rtiSolutionRemoved);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiSwitchVatOff(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(TICK_1S_SIG);
+        if (services_->vat_state(vat()) != VAT_STATE_FILTER) services_->switch_vat_off(vat());
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        if (++startDelay_ < 2) return handled();
+        startDelay_ = 0;
+        services_->view_state_set(vat(), VIEW_DEEP_CLEAN);
+        if (resumeMode_ == 0) return tran(&DeepClean::rtiConfirm);
+        otherVatOff();
+        return tran(&DeepClean::rtiSolutionRemoved);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_REQUEST_ACCEPTED_SIG);
+        show(0);
+        panCheckOff();
+        otherVatOff();
+        confirmLatch_ = 0;
+        services_->filter_mode_enter(vat());
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_REQUEST_ACCEPTED_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (confirmLatch_ == 0) {
+            confirmLatch_ = 1;
+            countDaily(DAILY_DC_CONFIRMED_RIGHT, DAILY_DC_CONFIRMED_LEFT);
+            filterRequest(REQ_DEEP_CLEAN, DC_START);
+            sibCleaningSetup();
+        }
+        return handled();
+    case FIB_REQUEST_ACCEPTED_SIG:
+        notConfirmed_ = 0;
+        if (fryerType1() != 0) {
+            isSavingOil.store(0);
+            return tran(&DeepClean::rtiIsOilDisposed);
+        }
+        return tran(&DeepClean::rtiSaveOil);
+    case UI_BUTTON_CANCEL:
+        return cancel(true);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiSaveOil(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(30);
+        panCheckOff();
+        disposeTimeShown_ = 1;
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        // The saved oil goes the disposal unit's way; leaving this
+        // super-state then sends no end notification.
+        isSavingOil.store(1);
+        resumeIndex_ = DC_RESUME_PAN_EMPTY;
+        return tran(&DeepClean::RemovePanSdu);
+    case UI_BUTTON_CANCEL:
+        isSavingOil.store(0);
+        return tran(&DeepClean::rtiIsOilDisposed);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiIsOilDisposed(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(45);
+        panCheckOff();
+        disposeTimeShown_ = 1;
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::rtiWaitPanOut);
+    case UI_BUTTON_CANCEL:
+        return WasteOilType_ == WASTE_WAND ? tran(&DeepClean::wandSystemInPlace) : tran(&DeepClean::rtiTankCheck);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiWaitPanOut(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepTimer_.armX(25, 25);
+        show(28);
+        status(74, 0);
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (param(FILTER_PAN_SWITCH) == 1) return tran(&DeepClean::rtiIsFilterPanEmpty);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiIsFilterPanEmpty(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(27);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::rtiSolutionAdded);
+    case UI_BUTTON_CANCEL:
+        return tran(&DeepClean::rtiEmptyPan);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiEmptyPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(43);
+        return handled();
+    case UI_BUTTON_CONFIRM: {
+        const std::uint8_t v = vat();
+        services_->switch_vat_off(v);
+        return cancel(false);
+    }
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+// ---- draining and disposal -----------------------------------------------------------------------------
+
+QState DeepClean::rtiTankCheck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepTimer_.armX(100, 100);
+        panCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG: {
+        if (param(WASTE_OIL_TYPE) == WASTE_FRONT) return tran(&DeepClean::rtiInsertPan);
+        // Any other reading than full or not full: the tank is asked again.
+        const std::uint32_t full = param(RTI_TANK_FULL_STATUS);
+        if (full == 1) return tran(&DeepClean::rtiBulkTankFull);
+        if (full == 0) return tran(&DeepClean::rtiInsertPan);
+        return handled();
+    }
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiBulkTankFull(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(7);
+        panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        services_->sib_v_relay_off(vat());
+        return finish(false);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiInsertPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        status(26, 0);
+        stepTimer_.armX(100, 100);
+        panCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG: {
+        const std::uint32_t pan = param(FILTER_PAN_SWITCH);
+        if (pan == 1) {
+            show(8);
+        } else if (pan == 0) {
+            RemainingTime_ = 0;
+            return tran(&DeepClean::rtiDrainValveDrive);
+        }
+        return handled();
+    }
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiDrainValveDrive(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        valvesOpen_ = 1;
+        show(9);
+        showTime(NO_COUNTDOWN);
+        status(3, RemainingTime_);
+        openValves(VALVE_SET_DV2);
+        exitAllowed(0);
+        return handled();
+    case QSIG_EXIT:
+        exitAllowed(1);
+        return handled();
+    case VALVES_OPEN_DONE:
+        stepTimerRestart.store(1);
+        DrainingTimeLeft_ = WasteOilType_ == WASTE_FRONT ? FRONT_DRAIN_SECONDS : DRAIN_SECONDS;
+        return tran(&DeepClean::rtiDraining);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiDraining(QEvt const* e)
+{
+    const std::uint16_t full = WasteOilType_ == WASTE_FRONT ? FRONT_DRAIN_SECONDS : DRAIN_SECONDS;
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        exitAllowed(0);
+        show(9);
+        status(3, RemainingTime_);
+        if (disposeTimeShown_ == 1) showTime(DrainingTimeLeft_);
+        armTimedStep(full);
+        subscribe(TICK_1S_SIG);
+        rightPanCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        stepTimer_.disarm();
+        disposeTimeShown_ = 0;
+        exitAllowed(1);
+        return handled();
+    case TICK_1S_SIG:
+        if (stepTimerRestart.load() == 1) {
+            stepTimerRestart.store(0);
+            DrainingTimeLeft_ = full;
+        }
+        exitAllowed(DrainingTimeLeft_ <= 28 ? 1 : 0);
+        if (DrainingTimeLeft_ != 0) {
+            --DrainingTimeLeft_;
+            ++RemainingTime_;
+        }
+        showTime(DrainingTimeLeft_);
+        rightPanCheckOff();
+        if (checkBlockers() == 1) block(DC_RESUME_DRAINING);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        return tran(&DeepClean::rtiIsVatEmpty);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiIsVatEmpty(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(6);
+        panCheckOff();
+        exitAllowed(1);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        services_->sib_v_relay_off(vat());
+        return tran(&DeepClean::drainWaterBackRtiAfterVatEmpty);
+    case UI_BUTTON_CANCEL:
+        RemainingTime_ = 0;
+        stepTimerRestart.store(1);
+        return tran(&DeepClean::rtiDraining);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::drainWaterBackRtiAfterVatEmpty(QEvt const* e)
+{
+    static const DrainBack form{&DeepClean::deepCleanRti, [](const DeepClean& me) -> StateFn {
+                                    if (me.WasteOilType_ == WASTE_BULK) return &DeepClean::rtiOpenDisposeValve;
+                                    if (me.WasteOilType_ == WASTE_FRONT) return &DeepClean::rtiScrubComplete;
+                                    return nullptr;
+                                }};
+    return drainBack(e, form);
+}
+
+QState DeepClean::rtiOpenDisposeValve(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(10);
+        status(34, 0);
+        stepTimer_.armX(100, 100);
+        panCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (services_->dispose_valve_state() != PAIR_OPEN) return handled();
+        expectedDisposeValve_ = PAIR_OPEN;
+        if (WasteOilType_ == WASTE_FRONT) return tran(&DeepClean::rtiDisposingFront);
+        if (WasteOilType_ == WASTE_BULK) {
+            stepTimerRestart.store(1);
+            return tran(&DeepClean::rtiDisposingBulk);
+        }
+        return handled();
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiDisposingBulk(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fibCommand(KEEP, KEEP, ON, KEEP);
+        pumpOn_ = 1;
+        show(11);
+        status(35, BULK_DISPOSE_SECONDS);
+        subscribe(TICK_1S_SIG);
+        disposeTimer_.armX(100, 100);
+        panCheckOff();
+        checkDisposeValve_ = 1;
+        return handled();
+    case QSIG_EXIT:
+        disposeTimer_.disarm();
+        unsubscribe(TICK_1S_SIG);
+        exitAllowed(1);
+        return handled();
+    case TICK_1S_SIG:
+        if (stepTimerRestart.load() == 1) {
+            bulkCountdown_ = BULK_DISPOSE_SECONDS;
+            stepTimerRestart.store(0);
+        }
+        exitAllowed(1);
+        if (bulkCountdown_ != 0) --bulkCountdown_;
+        showTime(bulkCountdown_);
+        if (bulkCountdown_ == 0) return tran(&DeepClean::rtiRemovePanAfterDisposal);
+        if (checkBlockers() == 1) block(DC_RESUME_DISPOSING);
+        return handled();
+    case DEEP_CLEAN_DISPOSE_SIG:
+        if (param(WASTE_OIL_TYPE) == WASTE_FRONT) return handled();
+        if (param(RTI_TANK_FULL_STATUS) == 1) {
+            fibCommand(KEEP, KEEP, OFF, KEEP);
+            pumpOn_ = 0;
+            return tran(&DeepClean::rtiBulkTankExit);
+        }
+        return handled();
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiBulkTankExit(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepTimer_.armX(200, 200);
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        fibCommand(OFF, KEEP, KEEP, KEEP);
+        valvesOpen_ = 0;
+        return tran(&DeepClean::rtiBulkTankFull);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiDisposingFront(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        exitAllowed(1);
+        fibCommand(KEEP, KEEP, ON, KEEP);
+        pumpOn_ = 1;
+        show(24);
+        disposeTimer_.armX(100, 100);
+        panCheckOff();
+        // Closing the dispose valve ends this disposal: it is no blocker here.
+        checkDisposeValve_ = 0;
+        return handled();
+    case QSIG_EXIT:
+        disposeTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_DISPOSE_SIG:
+        if (services_->dispose_valve_state() != PAIR_OPEN) return tran(&DeepClean::rtiRemovePanAfterDisposal);
+        if (checkBlockers() == 1) block(DC_RESUME_DISPOSING);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiRemovePanAfterDisposal(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fibCommand(KEEP, KEEP, OFF, KEEP);
+        pumpOn_ = 0;
+        show(28);
+        status(74, 0);
+        stepTimer_.armX(100, 100);
+        panCheckOff();
+        exitAllowed(1);
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (param(FILTER_PAN_SWITCH) == 1) return tran(&DeepClean::isPanEmptyRti);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::isPanEmptyRti(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(27);
+        panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_OIP_Clear(vat());
+        expectedDisposeValve_ = PAIR_CLOSED;
+        if (WasteOilType_ == WASTE_BULK) return tran(&DeepClean::rtiCloseDisposeValve);
+        if (WasteOilType_ == WASTE_FRONT) return tran(&DeepClean::rtiDetachWand);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        resumeIndex_ = DC_RESUME_DISPOSING;
+        resume(DC_RESUME_DISPOSING);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiCloseDisposeValve(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(14);
+        status(36, 0);
+        stepTimer_.armX(100, 100);
+        panCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (services_->dispose_valve_state() == PAIR_CLOSED) return tran(&DeepClean::rtiDisposeCountdown);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiCountdown(QEvt const* e, StateFn done)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        countdown_ = 10;
+        subscribe(TICK_1S_SIG);
+        show(29);
+        status(68, 10);
+        services_->tune(TUNE_ALERT, 1);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        services_->tune(TUNE_ALERT, 0);
+        exitAllowed(1);
+        return handled();
+    case TICK_1S_SIG:
+        if (countdown_ != 0) --countdown_;
+        if (countdown_ == 0) return tran(done);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiDisposeCountdown(QEvt const* e) { return rtiCountdown(e, &DeepClean::rtiCloseDrainAfterDisposal); }
+
+QState DeepClean::rtiCloseDrainAfterDisposal(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        valvesOpen_ = 0;
+        rightPanCheckOff();
+        closeValves(VALVE_SET_DV2);
+        return handled();
+    case VALVES_CLOSE_DONE:
+        return tran(&DeepClean::rtiSolutionAdded);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiDetachWand(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(52);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::rtiSolutionAdded);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiScrubComplete(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(23);
+        panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::rtiScrubCountdown);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiScrubCountdown(QEvt const* e) { return rtiCountdown(e, &DeepClean::rtiCloseDrainAfterClean); }
+
+QState DeepClean::rtiCloseDrainAfterClean(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        valvesOpen_ = 0;
+        rightPanCheckOff();
+        closeValves(VALVE_SET_DV2);
+        return handled();
+    case VALVES_CLOSE_DONE:
+        return tran(&DeepClean::rtiPositionDisposalUnit);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiPositionDisposalUnit(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(51);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::rtiDisposeContainerInPlace);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiDisposeContainerInPlace(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(5);
+        panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        stepTimerRestart.store(1);
+        return tran(&DeepClean::rtiOpenDisposeValve);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+// ---- solution, boil-out, rinse -------------------------------------------------------------------------
+
+QState DeepClean::rtiSolutionAdded(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(15);
+        status(45, 0);
+        panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        services_->filter_countdown_reset(vat());
+        (vat() == LEFT ? FILTER_DEEPCLEAN_deepcleanTimeCountLeft : FILTER_DEEPCLEAN_deepcleanTimeCountRight).store(0);
+        if (isSavingOil.load() == 0) services_->dispose_record(vat());
+        return vat() == RIGHT ? tran(&DeepClean::rtiBoilOutRight) : tran(&DeepClean::rtiBoilOutLeft);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+// The exit is allowed on every boil-out tick of this variant, and on leaving
+// either vat's boil-out.
+QState DeepClean::rtiBoilOutLeft(QEvt const* e)
+{
+    if (e->sig == TICK_1S_SIG || e->sig == QSIG_EXIT) exitAllowed(1);
+    return rtiParent(boilOut(e, DEEP_CLEANING_SDU, &DeepClean::rtiBoilOutStopLeft));
+}
+
+QState DeepClean::rtiBoilOutRight(QEvt const* e)
+{
+    if (e->sig == TICK_1S_SIG) exitAllowed(1);
+    return rtiParent(boilOut(e, DEEP_CLEANING_SDU_RIGHT, &DeepClean::rtiBoilOutStopRight));
+}
+
+QState DeepClean::rtiBoilOutStopLeft(QEvt const* e)
+{
+    if (e->sig == FIB_FILTER_IDLE_LEFT_SIG) return tran(&DeepClean::rtiCleanDone);
+    return rtiParent(boilOutStop(e, FIB_FILTER_IDLE_LEFT_SIG, stepTimer_, DEEP_CLEAN_STEP_SIG));
+}
+
+QState DeepClean::rtiBoilOutStopRight(QEvt const* e)
+{
+    if (e->sig == FIB_FILTER_IDLE_SIG) return tran(&DeepClean::rtiCleanDone);
+    return rtiParent(boilOutStop(e, FIB_FILTER_IDLE_SIG, rightOffTimer_, DEEP_CLEAN_RIGHT_OFF_SIG));
+}
+
+QState DeepClean::rtiCleanDone(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->filter_busy_set(1);
+        show(17);
+        services_->filter_mode_enter(vat());
+        panCheckOff();
+        status(67, 0);
+        services_->tune(TUNE_ALERT, 1);
+        return handled();
+    case QSIG_EXIT:
+        services_->tune(TUNE_ALERT, 0);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::rtiRemoveFilterPan);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiRemoveFilterPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (param(FILTER_PAN_SWITCH) == 0) {
+            show(28);
+            status(74, 0);
+        }
+        stepTimer_.armX(100, 100);
+        panCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (param(FILTER_PAN_SWITCH) == 1) return tran(&DeepClean::insertDisposalRtiChecks);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::insertDisposalRtiChecks(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (services_->caddy_type() != 0) {
+            show(59);
+        } else {
+            show(33);
+            status(43, 0);
+        }
+        stepTimer_.armX(500, 500);
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        return tran(&DeepClean::insertCaddyYes);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::insertCaddyYes(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(services_->caddy_type() != 0 ? 60 : 40);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        RemainingTime_ = 0;
+        return tran(&DeepClean::rtiRinseValveDrive);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiRinseValveDrive(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        CAN_Send_Solution_Removed(vat(), 1);
+        show(9);
+        showTime(NO_COUNTDOWN);
+        status(3, RemainingTime_);
+        openValves(VALVE_SET_DV2);
+        valvesOpen_ = 1;
+        exitAllowed(0);
+        return handled();
+    case QSIG_EXIT:
+        exitAllowed(1);
+        return handled();
+    case VALVES_OPEN_DONE:
+        stepTimerRestart.store(1);
+        return tran(&DeepClean::rtiRinseDraining);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiRinseDraining(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        exitAllowed(0);
+        show(9);
+        status(3, RemainingTime_);
+        armTimedStep(RINSE_SECONDS);
+        subscribe(TICK_1S_SIG);
+        panCheckOff();
+        expectedDisposeValve_ = PAIR_CLOSED;
+        checkDisposeValve_ = 1;
+        checkPan_ = 0;
+        sibCleaningSetup();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        unsubscribe(TICK_1S_SIG);
+        services_->sib_v_relay_off(vat());
+        exitAllowed(1);
+        return handled();
+    case TICK_1S_SIG:
+        if (stepTimerRestart.load() == 1) {
+            RemainingTime_ = 0;
+            stepTimerRestart.store(0);
+            rtiRinseCountdown_ = RINSE_SECONDS;
+            exitAllowed(0);
+        } else {
+            exitAllowed(rtiRinseCountdown_ <= 5 ? 1 : 0);
+        }
+        if (rtiRinseCountdown_ != 0) {
+            --rtiRinseCountdown_;
+            ++RemainingTime_;
+        }
+        showTime(rtiRinseCountdown_);
+        if (rtiRinseCountdown_ == 5) panCheckOff();
+        if (checkBlockers() == 1) block(DC_RESUME_RINSE_DRAINING);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        unsubscribe(TICK_1S_SIG);
+        show(20);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::rtiSolutionRemoved);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiSolutionRemoved(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(18);
+        status(61, 0);
+        panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_RESP_Cmd(CONFIRM_ANSWER_MASK, CONFIRM_ANSWER, 0);
+        return tran(&DeepClean::drainWaterBackRti);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::drainWaterBackRti(QEvt const* e)
+{
+    static const DrainBack form{&DeepClean::deepCleanRti,
+                                [](const DeepClean&) -> StateFn { return &DeepClean::rtiRinseCountdown; }};
+    return drainBack(e, form);
+}
+
+QState DeepClean::rtiRinseCountdown(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        countdown_ = 10;
+        subscribe(TICK_1S_SIG);
+        show(29);
+        status(68, 10);
+        services_->tune(TUNE_ALERT, 1);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        CAN_Send_Solution_Removed(vat(), 0);
+        services_->tune(TUNE_ALERT, 0);
+        exitAllowed(1);
+        return handled();
+    case TICK_1S_SIG:
+        if (countdown_ != 0) --countdown_;
+        if (countdown_ == 0) {
+            valvesOpen_ = 0;
+            rightPanCheckOff();
+            closeValves(VALVE_SET_DV2);
+            unsubscribe(TICK_1S_SIG);
+        }
+        return handled();
+    case VALVES_CLOSE_DONE:
+        return tran(&DeepClean::rtiRemoveSolutionUnit);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiRemoveSolutionUnit(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(39);
+        stepTimer_.armX(100, 100);
+        panCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::rtiIsFilterPanClean);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiIsFilterPanClean(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(44);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::rtiVatAndPanDry);
+    case UI_BUTTON_CANCEL:
+        return tran(&DeepClean::rtiCleanFilterPanEnd);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiCleanFilterPanEnd(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(32);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::rtiIsFilterPanClean);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+// ---- refill and end ------------------------------------------------------------------------------------
+
+QState DeepClean::rtiVatAndPanDry(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(21);
+        panCheckOff();
+        stepTimer_.armX(100, 100);
+        return handled();
+    case QSIG_EXIT:
+        CAN_Send_Solution_Removed(vat(), 0);
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (WasteOilType_ == WASTE_FRONT || WasteOilType_ == WASTE_WAND) return tran(&DeepClean::rtiInsertPanWand);
+        if (WasteOilType_ == WASTE_BULK) return tran(&DeepClean::rtiInsertPanBulk);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+// Polls the pan switch until the pan is in, then refills by the oil system.
+QState DeepClean::rtiPanInPoll(QEvt const* e, StateFn parent)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepTimer_.armX(100, 100);
+        rightPanCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG: {
+        if (param(FILTER_PAN_SWITCH) != 0) {
+            show(8);
+            return handled();
+        }
+        const std::uint32_t oil = param(OIL_SYSTEM_TYPE);
+        if (oil == OIL_MANUAL) {
+            services_->oil_life_reset(vat());
+            return tran(&DeepClean::rtiManualFillVat);
+        }
+        if (oil == OIL_BULK) {
+            GUI_App_SetTriggerMode(TRIGGER_MAIN);
+            services_->oil_life_reset(vat());
+            return tran(&DeepClean::rtiFillFromBulk);
+        }
+        return handled();
+    }
+    }
+    return super(parent);
+}
+
+QState DeepClean::rtiInsertPanWand(QEvt const* e) { return rtiPanInPoll(e, &DeepClean::deepCleanRti); }
+
+QState DeepClean::rtiInsertPanBulk(QEvt const* e) { return rtiPanInPoll(e, &DeepClean::deepCleanRti); }
+
+QState DeepClean::rtiManualFillVat(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(22);
+        panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        services_->switch_vat_off(vat());
+        return tran(&DeepClean::rtiManualFillComplete);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiFillFromBulk(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        g_fillBulkPanel.load()(FFB_START, vat());
+        checkDisposeValve_ = 1;
+        checkPan_ = 1;
+        rightPanCheckOff();
+        expectedDisposeValve_ = PAIR_CLOSED;
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::rtiFillFromBulkStart);
+    case UI_BUTTON_CANCEL:
+        services_->switch_vat_off(vat());
+        return tran(&DeepClean::rtiManualFillComplete);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiFillFromBulkStart(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fibCommand(KEEP, ON, KEEP, KEEP);
+        g_fillBulkPanel.load()(FFB_WAIT, vat());
+        panCheckOff();
+        subscribe(FIB_STATUS_58_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_STATUS_58_SIG);
+        return handled();
+    case FIB_STATUS_58_SIG:
+        return tran(&DeepClean::rtiPressAndHold);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiPressAndHold(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        g_fillBulkPanel.load()(FFB_HOLD, vat());
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::rtiStartFilling);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiStartFilling(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fibCommand(KEEP, KEEP, KEEP, ON);
+        panCheckOff();
+        stepTimer_.armX(100, 100);
+        return handled();
+    case QSIG_EXIT:
+        // Whatever ends the filling, the bulk pump stops with it.
+        fibCommand(KEEP, KEEP, KEEP, OFF);
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (checkBlockers() == 1) block(DC_RESUME_FILLING);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        return tran(&DeepClean::rtiStopFilling);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiStopFilling(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        g_fillBulkPanel.load()(FFB_STOPPED, vat());
+        panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::rtiPressAndHold);
+    case UI_BUTTON_CANCEL:
+        fibCommand(KEEP, OFF, KEEP, KEEP);
+        return tran(&DeepClean::rtiWaitReturnValveClosed);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiWaitReturnValveClosed(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        g_fillBulkPanel.load()(FFB_CLOSING, vat());
+        subscribe(FIB_RETURN_VALVE_CLOSED_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_RETURN_VALVE_CLOSED_SIG);
+        return handled();
+    case FIB_RETURN_VALVE_CLOSED_SIG:
+        return tran(&DeepClean::rtiFillComplete);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiFillComplete(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepTimer_.armX(100);
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        // The vat stays as it is: it was filled to cook again.
+        return finish(false);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+QState DeepClean::rtiManualFillComplete(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepTimer_.armX(100);
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        return finish(true);
+    }
+    return super(&DeepClean::deepCleanRti);
+}
+
+// ---- the external wand's disposal ----------------------------------------------------------------------
+
+QState DeepClean::wandSystemInPlace(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(47);
+        exitAllowed(1);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::wandExtractFromFrypot);
+    }
+    return super(&DeepClean::deepCleanWand);
+}
+
+QState DeepClean::wandExtractFromFrypot(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(48);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::wandDisposing);
+    }
+    return super(&DeepClean::deepCleanWand);
+}
+
+// Every entry runs the full 120 s, also after a blocker or the crew's no.
+QState DeepClean::wandDisposing(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->oil_life_reset(vat());
+        show(11);
+        showTime(NO_COUNTDOWN);
+        status(35, WAND_SECONDS);
+        subscribe(TICK_1S_SIG);
+        stepTimer_.armX(WAND_SECONDS * 100, WAND_SECONDS * 100);
+        exitAllowed(1);
+        checkDisposeValve_ = 1;
+        checkPan_ = 1;
+        expectedDisposeValve_ = PAIR_CLOSED;
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        stepTimer_.disarm();
+        stepTimerRestart.store(1);
+        exitAllowed(1);
+        return handled();
+    case TICK_1S_SIG:
+        if (stepTimerRestart.load() == 1) {
+            wandCountdown_ = WAND_SECONDS;
+            stepTimerRestart.store(0);
+        }
+        exitAllowed(1);
+        if (wandCountdown_ != 0 && wandCountdown_ != NO_COUNTDOWN) --wandCountdown_;
+        showTime(wandCountdown_);
+        if (checkBlockers() == 1) block(DC_RESUME_WAND_DISPOSING);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        return tran(&DeepClean::wandFrypotEmpty);
+    }
+    return super(&DeepClean::deepCleanWand);
+}
+
+QState DeepClean::wandFrypotEmpty(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(6);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::drainWaterBackWandDispsoe);
+    case UI_BUTTON_CANCEL:
+        return tran(&DeepClean::wandDisposing);
+    }
+    return super(&DeepClean::deepCleanWand);
+}
+
+QState DeepClean::drainWaterBackWandDispsoe(QEvt const* e)
+{
+    static const DrainBack form{&DeepClean::deepCleanWand,
+                                [](const DeepClean&) -> StateFn { return &DeepClean::wandRemoveFilterPan; }};
+    return drainBack(e, form);
+}
+
+QState DeepClean::wandRemoveFilterPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepTimer_.armX(25, 25);
+        show(28);
+        status(74, 0);
+        services_->sib_v_relay_off(vat());
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (param(FILTER_PAN_SWITCH) == 1) return tran(&DeepClean::wandFilterPanEmpty);
+        return handled();
+    }
+    return super(&DeepClean::deepCleanWand);
+}
+
+QState DeepClean::wandFilterPanEmpty(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(27);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::wandRemoveSystem);
+    case UI_BUTTON_CANCEL:
+        return tran(&DeepClean::wandExtractFromPan);
+    }
+    return super(&DeepClean::deepCleanWand);
+}
+
+QState DeepClean::wandExtractFromPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(49);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::wandRemoveSystem);
+    }
+    return super(&DeepClean::deepCleanWand);
+}
+
+QState DeepClean::wandRemoveSystem(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(50);
+        return handled();
+    case QSIG_EXIT:
+        exitAllowed(1);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&DeepClean::wandInsertPan);
+    }
+    return super(&DeepClean::deepCleanWand);
+}
+
+QState DeepClean::wandInsertPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepTimer_.armX(25, 25);
+        panCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG: {
+        const std::uint32_t pan = param(FILTER_PAN_SWITCH);
+        if (pan == 1) show(8);
+        if (pan == 0) return tran(&DeepClean::rtiSolutionAdded);
+        return handled();
+    }
+    }
+    return super(&DeepClean::deepCleanWand);
+}

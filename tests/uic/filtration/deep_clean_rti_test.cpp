@@ -1,0 +1,457 @@
+// The bulk-oil, front-disposal and wand deep cleans in the deterministic
+// framework, walked as tables of (input) -> (panel step, filter-board
+// commands): each waste type and oil system, a full bulk tank before draining
+// and while disposing, a bulk disposal that runs its full time, the front
+// disposal ended by the dispose valve, the scrub path, the wand chain, the
+// refill by hand and from bulk with the hold released during a blocker.
+
+#include "can/fib_messages.h"
+#include "control/vat_signals.h"
+#include "filtration/deep_clean.h"
+#include "filtration/filter_main.h"
+#include "filtration/filter_service.h"
+#include "filtration/valve_control.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "params/settings_files.h"
+#include "platform/platform_signals.h"
+#include "qf/qf_test.h"
+#include "testkit/can_capture.h"
+#include "testkit/temp_root.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kManualFilterId = 0x105;
+constexpr std::uint32_t kFilterRequestId = 0x25;
+
+struct World {
+    std::vector<std::uint32_t> steps;       // the panel's steps, in order
+    std::vector<std::uint32_t> bulkPrompts;  // the fill-from-bulk panel's prompts
+    std::vector<QSignal> valveRequests;
+    std::uint8_t disposeValve = 2;  // 1 open, 2 closed
+    std::uint8_t hoseValve = 2;
+    std::uint8_t vatOffCalls = 0;
+    std::uint8_t ends = 0;
+};
+World g_world;
+
+void noVat(std::uint8_t) {}
+
+DeepCleanServices makeServices()
+{
+    DeepCleanServices s = DEEP_CLEAN_programServices();
+    s.show = [](std::uint8_t, std::uint32_t step) { g_world.steps.push_back(step); };
+    s.show_time = [](std::uint8_t, std::uint32_t) {};
+    s.restore = noVat;
+    s.close = noVat;
+    s.filter_countdown_reset = noVat;
+    s.vat_state = [](std::uint8_t) -> std::uint8_t { return 0; };
+    s.vat_status = [](std::uint8_t) -> std::uint8_t { return 0; };
+    s.switch_vat_off = [](std::uint8_t) { ++g_world.vatOffCalls; };
+    s.filter_mode_enter = noVat;
+    s.filter_mode_exit = noVat;
+    s.vat_set_point = [](std::uint8_t, std::uint16_t) {};
+    s.vat_reinit = noVat;
+    s.view_state_set = [](std::uint8_t, std::uint8_t) {};
+    s.filter_busy_set = [](std::uint32_t) {};
+    s.any_valve_error = []() -> std::uint8_t { return 0; };
+    s.split_fryer = []() -> std::uint8_t { return 0; };
+    s.sib_cleaning_setup = noVat;
+    s.sib_v_relay_off = noVat;
+    s.valve_status = [](std::uint8_t) -> std::uint16_t { return 1; };
+    s.oib_state = [](std::uint8_t) -> std::uint8_t { return 2; };
+    s.vib_output_drive = [](std::uint8_t, std::uint8_t) {};
+    s.valve_control_post = [](QEvt const* e) { g_world.valveRequests.push_back(e->sig); };
+    s.pan_out = []() -> std::uint8_t { return NVM_paramGetValue(FILTER_PAN_SWITCH) == 1 ? 1 : 0; };
+    s.wash_down_hose = []() -> std::uint8_t { return 1; };
+    s.hose_valve_state = []() { return g_world.hoseValve; };
+    s.dispose_valve_state = []() { return g_world.disposeValve; };
+    s.boil_out_time = []() -> std::uint16_t { return 3; };
+    s.caddy_type = []() -> std::uint8_t { return 0; };
+    s.main_post = [](QEvt const* e) {
+        if (e->sig == FILTER_END_SIG) ++g_world.ends;
+    };
+    s.main_vat = []() -> std::uint8_t { return 1; };
+    s.tune = [](std::uint32_t, std::uint8_t) {};
+    s.oil_life_reset = noVat;
+    s.dispose_record = noVat;
+    return s;
+}
+
+// What the test does at one row.
+enum class In {
+    Confirm,
+    Cancel,
+    Accepted,    // the board accepted the deep clean (247)
+    Seconds,     // n seconds of ticks
+    ValvesOpen,  // the valve-control machine's replies
+    ValvesClosed,
+    PanOut,
+    PanIn,
+    DisposeOpen,
+    DisposeClosed,
+    TankFull,
+    TankNotFull,
+    TankOdd,  // a reading that is neither
+    HoseOpen,
+    HoseClosed,
+    BoardIdle,       // the board idle after the boil-out stop (327)
+    Ready,           // the board ready for the bulk fill (status 58)
+    ReturnClosed,    // the return valve closed (333)
+};
+
+struct Row {
+    In in;
+    int n;                             // seconds for In::Seconds
+    int step;                          // the panel's last step after it; -1: unchanged
+    std::vector<std::string> commands;  // filter-board commands sent meanwhile (drain, return, pump, bulk)
+};
+
+std::string command(const CanMsg& m)
+{
+    return std::to_string(m.data[1] & 0x0F) + std::to_string(m.data[1] >> 4) + std::to_string(m.data[2]) +
+           std::to_string(m.data[3]);
+}
+
+class DeepCleanRtiTest : public ::testing::Test {
+protected:
+    DeepCleanRtiTest()
+    {
+        nvm_reset_memory();
+        g_world = World{};
+        DEEP_CLEAN_fillBulkPanelSet([](std::uint32_t prompt, std::uint8_t) { g_world.bulkPrompts.push_back(prompt); });
+        fw.start(dc, 19, 16);
+        fw.settle();
+    }
+    ~DeepCleanRtiTest() override
+    {
+        DEEP_CLEAN_fillBulkPanelSet(nullptr);
+        nvm_reset_memory();
+    }
+
+    void begin(std::uint8_t waste, std::uint8_t oil)
+    {
+        NVM_paramSetValue(WASTE_OIL_TYPE, waste);
+        NVM_paramSetValue(OIL_SYSTEM_TYPE, oil);
+        NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+        NVM_paramSetValue(RTI_TANK_FULL_STATUS, 0);
+        static FilterKindEvt start{{FILTER_SERVICE_REQUEST_SIG, 0, 0}, 9};
+        QACTIVE_POST(&dc, &start);
+        fw.settle();
+        fw.tick(25);
+        ASSERT_FALSE(g_world.steps.empty());
+        EXPECT_EQ(g_world.steps.back(), 0u) << "the start question";
+    }
+    void publish(QSignal sig)
+    {
+        static std::map<QSignal, QEvt> events;
+        events.try_emplace(sig, QEvt{sig, 0, 0});
+        QF_publish_(&events.at(sig));
+        fw.settle();
+    }
+    void post(QSignal sig)
+    {
+        static std::map<QSignal, QEvt> events;
+        events.try_emplace(sig, QEvt{sig, 0, 0});
+        QACTIVE_POST(&dc, &events.at(sig));
+        fw.settle();
+    }
+    void seconds(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            publish(TICK_1S_SIG);
+            fw.tick(100);
+        }
+    }
+    void apply(const Row& r)
+    {
+        switch (r.in) {
+        case In::Confirm: post(UI_BUTTON_CONFIRM); break;
+        case In::Cancel: post(UI_BUTTON_CANCEL); break;
+        case In::Accepted: publish(FIB_REQUEST_ACCEPTED_SIG); break;
+        case In::Seconds: seconds(r.n); break;
+        case In::ValvesOpen: post(VALVES_OPEN_DONE); break;
+        case In::ValvesClosed: post(VALVES_CLOSE_DONE); break;
+        case In::PanOut: NVM_paramSetValue(FILTER_PAN_SWITCH, 1); seconds(1); break;
+        case In::PanIn: NVM_paramSetValue(FILTER_PAN_SWITCH, 0); seconds(1); break;
+        case In::DisposeOpen: g_world.disposeValve = 1; seconds(1); break;
+        case In::DisposeClosed: g_world.disposeValve = 2; seconds(1); break;
+        case In::TankFull: NVM_paramSetValue(RTI_TANK_FULL_STATUS, 1); seconds(1); break;
+        case In::TankNotFull: NVM_paramSetValue(RTI_TANK_FULL_STATUS, 0); seconds(1); break;
+        case In::TankOdd: NVM_paramSetValue(RTI_TANK_FULL_STATUS, 7); seconds(1); break;
+        case In::HoseOpen: g_world.hoseValve = 1; seconds(1); break;
+        case In::HoseClosed: g_world.hoseValve = 2; seconds(1); break;
+        case In::BoardIdle: publish(FIB_FILTER_IDLE_SIG); break;
+        case In::Ready: publish(FIB_STATUS_58_SIG); break;
+        case In::ReturnClosed: publish(FIB_RETURN_VALVE_CLOSED_SIG); break;
+        }
+    }
+    void walk(const std::vector<Row>& rows)
+    {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE("row " + std::to_string(i));
+            can.clear();
+            apply(rows[i]);
+            if (rows[i].step >= 0) {
+                ASSERT_FALSE(g_world.steps.empty());
+                EXPECT_EQ(g_world.steps.back(), static_cast<std::uint32_t>(rows[i].step));
+            }
+            std::vector<std::string> sent;
+            for (const CanMsg& m : can.frames(kManualFilterId)) sent.push_back(command(m));
+            EXPECT_EQ(sent, rows[i].commands);
+        }
+    }
+    // The filter requests (type, value) sent since the last clear.
+    std::vector<std::pair<int, int>> requests() const
+    {
+        std::vector<std::pair<int, int>> out;
+        for (const CanMsg& m : can.frames(kFilterRequestId)) out.emplace_back(m.data[1], m.data[2]);
+        return out;
+    }
+
+    TempRoot root;
+    qf_test::Deterministic fw;
+    CanCapture can;
+    DeepCleanServices services = makeServices();
+    DeepClean dc{1, &services};
+};
+
+// Up to the drain valve open: start, confirmed, oil disposed of, tank checked,
+// pan in, valves asked open.
+const std::vector<Row> kToDraining = {
+    {In::Confirm, 0, 0, {}},
+    {In::Accepted, 0, 30, {}},  // save the oil?
+    {In::Cancel, 0, 45, {}},    // is the oil disposed of?
+    {In::Cancel, 0, -1, {}},    // no: the tank check
+    {In::Seconds, 1, -1, {}},   // tank not full, pan in
+    {In::Seconds, 1, 9, {}},    // draining, valves asked open
+    {In::ValvesOpen, 0, 9, {}},
+};
+
+// The solution phase to the pan-clean question, shared by every waste type.
+const std::vector<Row> kSolution = {
+    {In::Confirm, 0, 16, {}},  // boil-out
+    {In::Seconds, 3, -1, {}},
+    {In::BoardIdle, 0, 17, {}},
+    {In::Confirm, 0, -1, {}},  // remove the pan (still out from the disposal)
+    {In::PanOut, 0, 33, {}},
+    {In::Seconds, 5, 40, {}},
+    {In::Confirm, 0, 9, {}},  // the rinse: drain valve asked open
+    {In::ValvesOpen, 0, 9, {}},
+    {In::Seconds, 12, 20, {}},
+    {In::Confirm, 0, 18, {}},
+    {In::Confirm, 0, 58, {}},  // drain back
+    {In::ValvesOpen, 0, 58, {}},
+    {In::Seconds, 5, 58, {}},
+    {In::ValvesClosed, 0, 29, {}},
+    {In::Seconds, 10, 29, {}},
+    {In::ValvesClosed, 0, 39, {}},
+    {In::Confirm, 0, 44, {}},
+    {In::Cancel, 0, 32, {}},
+    {In::Confirm, 0, 44, {}},
+    {In::Confirm, 0, 21, {}},  // vat and pan dry
+};
+
+std::vector<Row> join(std::initializer_list<std::vector<Row>> parts)
+{
+    std::vector<Row> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST_F(DeepCleanRtiTest, BulkTankDisposalThenARefillFromBulkWithTheHoldReleasedByABlocker)
+{
+    begin(1, 2);
+    walk(join({kToDraining,
+               {
+                   {In::Seconds, 36, 6, {}},  // 35 s of draining, then: vat empty?
+                   {In::Confirm, 0, 58, {}},
+                   {In::ValvesOpen, 0, 58, {}},
+                   {In::Seconds, 5, 58, {}},
+                   {In::ValvesClosed, 0, 10, {}},  // open the dispose valve
+                   {In::DisposeOpen, 0, 11, {"4414"}},
+                   {In::Seconds, 240, 28, {"4404"}},  // the full 240 s without a tank-full report
+                   {In::PanOut, 0, 27, {}},
+                   {In::Confirm, 0, 14, {}},  // close the dispose valve
+                   {In::DisposeClosed, 0, 29, {}},
+                   {In::Seconds, 10, 29, {}},
+                   {In::ValvesClosed, 0, 15, {}},  // solution added?
+               },
+               kSolution,
+               {
+                   {In::Confirm, 0, 21, {}},
+                   {In::Seconds, 1, 8, {}},  // the pan still out
+               }}));
+    EXPECT_EQ(g_world.steps.back(), 8u);
+    can.clear();
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+    seconds(1);
+    ASSERT_FALSE(g_world.bulkPrompts.empty());
+    EXPECT_EQ(g_world.bulkPrompts.back(), 0u);
+    walk({
+        {In::Confirm, 0, -1, {"4144"}},
+        {In::Ready, 0, -1, {}},
+        {In::Confirm, 0, -1, {"4441"}},  // hold pressed
+        {In::HoseOpen, 0, 57, {"4440"}},  // a blocker ends the filling: the pump stops
+        {In::HoseClosed, 0, -1, {}},
+        {In::Seconds, 1, -1, {}},
+    });
+    EXPECT_EQ(g_world.bulkPrompts.back(), 3u) << "the crew holds again";
+    walk({
+        {In::Confirm, 0, -1, {}},
+        {In::Confirm, 0, -1, {"4441"}},
+        {In::Cancel, 0, -1, {"4440"}},
+        {In::Cancel, 0, -1, {"4044"}},
+        {In::ReturnClosed, 0, -1, {}},
+    });
+    EXPECT_EQ(g_world.bulkPrompts.back(), 6u);
+    const std::uint8_t offBefore = g_world.vatOffCalls;
+    can.clear();
+    fw.tick(100);
+    EXPECT_EQ(requests(), (std::vector<std::pair<int, int>>{{9, 3}}));
+    EXPECT_EQ(g_world.vatOffCalls, offBefore) << "a bulk refill leaves the vat as it is";
+    EXPECT_TRUE(dc.idle());
+}
+
+TEST_F(DeepCleanRtiTest, AFullTankBeforeDrainingEndsTheDeepCleanAndAnOddReadingKeepsPolling)
+{
+    begin(1, 1);
+    walk({
+        {In::Confirm, 0, 0, {}},
+        {In::Accepted, 0, 30, {}},
+        {In::Cancel, 0, 45, {}},
+        {In::Cancel, 0, 45, {}},
+        {In::TankOdd, 0, 45, {}},
+        {In::Seconds, 3, 45, {}},
+        {In::TankFull, 0, 7, {}},
+    });
+    can.clear();
+    post(UI_BUTTON_CONFIRM);
+    EXPECT_EQ(requests(), (std::vector<std::pair<int, int>>{{9, 3}}));
+    EXPECT_TRUE(dc.idle());
+}
+
+TEST_F(DeepCleanRtiTest, AFullTankWhileDisposingStopsThePumpThenClosesTheDrainTwoSecondsLater)
+{
+    begin(1, 1);
+    walk(join({kToDraining,
+               {
+                   {In::Seconds, 36, 6, {}},
+                   {In::Confirm, 0, 58, {}},
+                   {In::ValvesOpen, 0, 58, {}},
+                   {In::Seconds, 5, 58, {}},
+                   {In::ValvesClosed, 0, 10, {}},
+                   {In::DisposeOpen, 0, 11, {"4414"}},
+                   {In::Seconds, 20, 11, {}},
+                   {In::TankFull, 0, 11, {"4404"}},
+               }}));
+    can.clear();
+    fw.tick(199);
+    EXPECT_TRUE(can.frames(kManualFilterId).empty());
+    fw.tick(1);
+    ASSERT_EQ(can.frames(kManualFilterId).size(), 1u);
+    EXPECT_EQ(command(can.frames(kManualFilterId)[0]), "0444");
+    EXPECT_EQ(g_world.steps.back(), 7u) << "then the crew confirms the full tank";
+    post(UI_BUTTON_CONFIRM);
+    EXPECT_TRUE(dc.idle());
+}
+
+TEST_F(DeepCleanRtiTest, FrontDisposalScrubsFirstAndEndsWhenTheCrewClosesTheDisposeValve)
+{
+    begin(2, 1);
+    walk(join({kToDraining,
+               {
+                   {In::Seconds, 12, 6, {}},  // 11 s of draining
+                   {In::Confirm, 0, 58, {}},
+                   {In::ValvesOpen, 0, 58, {}},
+                   {In::Seconds, 5, 58, {}},
+                   {In::ValvesClosed, 0, 23, {}},  // scrub complete?
+                   {In::Confirm, 0, 29, {}},
+                   {In::Seconds, 10, 29, {}},
+                   {In::ValvesClosed, 0, 51, {}},
+                   {In::Confirm, 0, 5, {}},
+                   {In::Confirm, 0, 10, {}},
+                   {In::DisposeOpen, 0, 24, {"4414"}},
+                   {In::Seconds, 30, 24, {}},  // no time limit, no blocker from the valve
+                   {In::DisposeClosed, 0, 28, {"4404"}},
+                   {In::PanOut, 0, 27, {}},
+                   {In::Confirm, 0, 52, {}},  // detach the wand
+                   {In::Confirm, 0, 15, {}},
+               },
+               kSolution,
+               {
+                   {In::Confirm, 0, 21, {}},
+               }}));
+    NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+    seconds(1);
+    EXPECT_EQ(g_world.steps.back(), 22u) << "fill the vat by hand";
+    const std::uint8_t offBefore = g_world.vatOffCalls;
+    post(UI_BUTTON_CONFIRM);
+    EXPECT_EQ(g_world.vatOffCalls, offBefore + 1);
+    fw.tick(100);
+    EXPECT_TRUE(dc.idle());
+}
+
+TEST_F(DeepCleanRtiTest, TheWandDisposalRunsItsFullTimeOnEveryEntry)
+{
+    begin(3, 1);
+    walk({
+        {In::Confirm, 0, 0, {}},
+        {In::Accepted, 0, 30, {}},
+        {In::Cancel, 0, 45, {}},
+        {In::Cancel, 0, 47, {}},
+        {In::Confirm, 0, 48, {}},
+        {In::Confirm, 0, 11, {}},
+        {In::Seconds, 60, 11, {}},
+        {In::PanOut, 0, 8, {}},  // a blocker
+        {In::PanIn, 0, -1, {}},
+        {In::Seconds, 1, 11, {}},  // back, with the full 120 s
+        {In::Seconds, 100, 11, {}},
+        {In::Seconds, 20, 6, {}},
+        {In::Cancel, 0, 11, {}},  // not empty: again 120 s
+        {In::Seconds, 119, 11, {}},
+        {In::Seconds, 1, 6, {}},
+        {In::Confirm, 0, 58, {}},
+        {In::ValvesOpen, 0, 58, {}},
+        {In::Seconds, 5, 58, {}},
+        {In::ValvesClosed, 0, 28, {}},
+        {In::PanOut, 0, 27, {}},
+        {In::Cancel, 0, 49, {}},
+        {In::Confirm, 0, 50, {}},
+        {In::Confirm, 0, 50, {}},
+        {In::Seconds, 1, 8, {}},
+        {In::PanIn, 0, 15, {}},
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A blocker while draining: the drain valve closes, and once the pan is back
+// the draining goes on for what was left of its time, not for the whole again.
+TEST_F(DeepCleanRtiTest, DrainingResumesWithWhatWasLeftAfterABlocker)
+{
+    begin(1, 1);
+    walk(join({kToDraining,
+               {
+                   {In::Seconds, 20, 9, {}},
+                   {In::PanOut, 0, 8, {}},
+                   {In::ValvesClosed, 0, 8, {}},
+                   {In::PanIn, 0, -1, {}},
+                   {In::ValvesOpen, 0, -1, {}},
+                   {In::Seconds, 1, 9, {}},
+                   {In::Seconds, 10, 9, {}},
+                   {In::Seconds, 6, 6, {}},
+               }}));
+    EXPECT_EQ(g_world.valveRequests,
+              (std::vector<QSignal>{VALVE_OPEN_REQ_SIG, VALVE_CLOSE_REQ_SIG, VALVE_OPEN_REQ_SIG}));
+}
+
+}  // namespace
