@@ -229,8 +229,14 @@ TEST_F(FiltrationMainTest, ThePanelsStartWalksTheBoardAndTheValvesThroughTheFilt
     EXPECT_FALSE(shows(kBoard, kFilterNow));
     EXPECT_FALSE(valves.valve_commanded_open(vib::VALVE_DV2)) << "nothing drains before the start";
 
-    ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, [&] { return shows(kBoard, "DRAINING"); }, WAIT_MS))
-        << read(kBoard, "/trace.txt");
+    // Draining: its title, or the drain-closing alert in its place when the
+    // board's step time (short on this fast board) is under the alert's.
+    const auto draining = [&] {
+        for (const ScreenText& t : screen(kBoard))
+            if (t.text == "DRAINING" || t.text.find("DRAIN CLOSING") != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, draining, WAIT_MS)) << read(kBoard, "/trace.txt");
     ASSERT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_DV2) == vib::VALVE_OPEN; }, WAIT_MS));
     ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 5"); }, WAIT_MS));  // washing
     ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 6"); }, WAIT_MS));  // filling

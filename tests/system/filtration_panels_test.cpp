@@ -96,7 +96,16 @@ TEST_F(FiltrationPanelsTest, TheAnswerYesAndTheBoardWalkThePanelBackToCooking)
     const std::size_t sent_before = count_in_trace("cooks_to_Filter ");
     ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, [&] { return !shows(kBoard, "START FILTRATION"); }, WAIT_MS))
         << trace();
-    ASSERT_TRUE(wait_screen(kBoard, "DRAINING", WAIT_MS)) << trace();
+    // Draining: its title, or the drain-closing alert in its place when the
+    // board's step time (short on this fast board) is under the alert's.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (const ScreenText& t : screen(kBoard))
+                if (t.text == "DRAINING" || t.text.find("DRAIN CLOSING") != std::string::npos) return true;
+            return false;
+        },
+        WAIT_MS))
+        << trace();
     ASSERT_TRUE(wait_screen(kBoard, "FILLING", WAIT_MS * 3)) << trace();
     ASSERT_TRUE(wait_screen(kBoard, kProduct, WAIT_MS * 4)) << trace();
     EXPECT_TRUE(wait_until([&] { return count_in_trace("cooks_to_Filter ") > sent_before; }, WAIT_MS)) << trace();
