@@ -266,8 +266,9 @@ Rule dispose_rule(WasteSystem waste, Refill refill, bool tank_full, const Servic
                             after_end);
     const Rule empty = step(d, ANSWER_YES, {prompt(t.step)}, {clean});
     const Rule start = step(d, ANSWER_YES, {status(STATUS_DISPOSING, t.step, t.pumping_s), prompt(t.pumping)}, {empty});
-    const Rule in_place = step(d, ANSWER_YES, {prompt(t.step)}, {start});
-    return start_rule(d, REQUEST_DISPOSE, {status(STATUS_NONE, t.step), prompt(t.step)}, {in_place});
+    // The panel only says to insert the unit; the board sees it in place by
+    // itself (its switch) and asks on; the start's yes begins the disposal.
+    return start_rule(d, REQUEST_DISPOSE, {status(STATUS_NONE, t.step), prompt(t.step), prompt(t.pumping)}, {start});
 }
 
 Rule fill_from_bulk_rule(const ServiceTiming& t)

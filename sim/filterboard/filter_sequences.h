@@ -203,7 +203,8 @@ struct ServiceTiming {
 };
 
 // A disposal (kind 5 started) with the disposal unit or to the bulk tank.
-// Disposal unit: the prompt to insert the unit, the unit in place, disposing,
+// Disposal unit: the prompt to insert the unit, the unit seen in place (the
+// board's own prompt, no answer), the start's yes, disposing,
 // vat empty, clean, the alert and the end (73), the refill choice, then the
 // manual fill or the fill from bulk (press and hold), filter complete.
 // Bulk tank: draining, vat empty, clean, the alert, open the dispose valve,

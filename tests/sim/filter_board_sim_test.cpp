@@ -446,12 +446,10 @@ TEST_F(FilterServiceDialogue, TheDisposalUnitsStepsEndWithTheFillFromBulkHeldTwi
 {
     board.set_rule(simfib::dispose_rule(simfib::WasteSystem::DisposalUnit, simfib::Refill::Bulk, false, quick()));
     start(simfib::REQUEST_DISPOSE);
-    EXPECT_EQ(says(2), (Says{"status 0", "prompt"}));  // insert the unit
+    EXPECT_EQ(says(3), (Says{"status 0", "prompt", "prompt"}));  // insert the unit, the unit in place
     answer(simfib::ANSWER_NO);
     EXPECT_TRUE(says(1, 200).empty());
-    answer(simfib::ANSWER_YES);
-    EXPECT_EQ(says(1), (Says{"prompt"}));  // unit in place?
-    answer(simfib::ANSWER_YES);
+    answer(simfib::ANSWER_YES);  // start
     EXPECT_EQ(says(2), (Says{"status 35", "prompt"}));  // disposing, vat empty?
     answer(simfib::ANSWER_YES);
     EXPECT_EQ(says(1), (Says{"prompt"}));  // clean?

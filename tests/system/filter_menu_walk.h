@@ -1,9 +1,9 @@
 #pragma once
 // Roads through the filtration menu of a one-vat fryer on the front panel:
 // the header's filter key opens the menu; the header's vat item the push-button
-// top-off; FILL VAT FROM BULK on the advanced
-// page is held while the board fills; CLEAN AND FILTER walks the first steps
-// of the maintenance filtration. Shared by the touch-panel test and the
+// top-off; FILL VAT FROM BULK on the advanced page is held while the board
+// fills; CLEAN AND FILTER walks the first steps of the maintenance filtration;
+// DISPOSE walks a disposal to its end. Shared by the touch-panel test and the
 // front-page browser test, which presses with mouse clicks.
 #include "filterboard/filter_sequences.h"
 #include "params/param_db.h"
@@ -30,6 +30,17 @@ inline constexpr std::uint16_t TEXT_FILL_QUESTION = 220;
 inline constexpr std::uint16_t TEXT_TOP_OFF_QUESTION = 635;
 inline constexpr std::uint16_t TEXT_CLEAN_AND_FILTER = 343;
 inline constexpr std::uint16_t TEXT_PRESS_AND_HOLD = 429;
+inline constexpr std::uint16_t TEXT_DISPOSE = 1001;
+inline constexpr std::uint16_t TEXT_DISPOSE_NOW = 122;
+inline constexpr std::uint16_t TEXT_PAN_EMPTY = 702;
+inline constexpr std::uint16_t TEXT_UNIT_IN_PLACE = 296;
+inline constexpr std::uint16_t TEXT_START_DISPOSE = 687;
+inline constexpr std::uint16_t TEXT_FRYPOT_EMPTY = 878;
+inline constexpr std::uint16_t TEXT_SCRUB_COMPLETE = 902;
+inline constexpr std::uint16_t TEXT_REMOVE_UNIT = 683;
+inline constexpr std::uint16_t TEXT_MANUALLY_FILL = 348;
+inline constexpr int DISPOSE_START_X = 305;  // the one-vat dispose view's start key
+inline constexpr int DISPOSE_START_Y = 280;
 
 template <class Base>
 class FilterMenuWalk : public Base {
@@ -158,6 +169,37 @@ protected:
         ASSERT_TRUE(wait_traced(board, "MTO_End vat 1")) << trace(board);
         // Two holds and the yes between them: each hold a yes and a no.
         EXPECT_EQ(answers_of(simfib::ANSWER_YES), yes_before + 3);
+    }
+
+    // DISPOSE from the menu's first page with the disposal unit and the vat
+    // refilled by hand: DISPOSE NOW? YES; the pan pulled when asked, IS
+    // FILTER PAN EMPTY? YES; the board sees the unit in place, YES; the start
+    // key; the board disposes; the frypot empty, scrubbed, the unit removed
+    // and the vat filled by hand, each YES; the board's complete ends the
+    // view. `pan_out` pulls the filter pan.
+    void dispose_walk(std::uint8_t board, const Press& press, const std::function<void()>& pan_out)
+    {
+        const auto text = [](std::uint16_t id) { return text_in(LANGUAGE_ENGLISH, id); };
+        open_filter_menu(board, press);
+        ASSERT_NO_FATAL_FAILURE(press_row(board, press, text(TEXT_DISPOSE)));
+        ASSERT_TRUE(answer(board, "YES", text(TEXT_DISPOSE_NOW), press)) << trace(board);
+        ASSERT_TRUE(wait_traced(board, "Dispose_SetState vat 1 21")) << trace(board);  // remove the pan
+        pan_out();
+        ASSERT_TRUE(answer(board, "YES", text(TEXT_PAN_EMPTY), press)) << trace(board);
+        ASSERT_TRUE(wait_traced(board, "Dispose_SetState vat 1 2")) << trace(board);  // insert the unit
+        ASSERT_TRUE(answer(board, "YES", text(TEXT_UNIT_IN_PLACE), press)) << trace(board);
+        const std::string start = text(TEXT_START_DISPOSE);
+        ASSERT_TRUE(this->wait_screen(board, start)) << trace(board);
+        int taps = 0;
+        ASSERT_TRUE(this->tap_until(
+            board, 0, 0, [&] { return !this->shows(board, start); }, WAIT_MS,
+            [&] { press(DISPOSE_START_X, DISPOSE_START_Y + 15 * (taps++ % 3)); }))
+            << trace(board);
+        ASSERT_TRUE(wait_traced(board, "Dispose_SetState vat 1 5")) << trace(board);  // disposing
+        ASSERT_TRUE(wait_traced(board, "Dispose_SetTime vat 1")) << trace(board);
+        for (std::uint16_t question : {TEXT_FRYPOT_EMPTY, TEXT_SCRUB_COMPLETE, TEXT_REMOVE_UNIT, TEXT_MANUALLY_FILL})
+            ASSERT_TRUE(answer(board, "YES", text(question), press)) << text(question) << "\n" << trace(board);
+        ASSERT_TRUE(wait_traced(board, "Dispose_Complete vat 1")) << trace(board);
     }
 
     // The vat hot: CLEAN AND FILTER on the menu's first page (pressed until

@@ -137,5 +137,48 @@ TEST_F(FilterMenuServicesTest, FillFromBulkHeldTopOffOverTwoHoldsAndTheMaintenan
     EXPECT_LE(NVM_paramGetValue(TOP_OFF_SECONDS_SINCE_DISPOSAL), 2u * kTopOffHoldMs / 1000 + 2);
 }
 
+// DISPOSE from the filtration menu of a one-vat fryer with the disposal unit,
+// the vat on: every prompt answered on the dispose view, the simulated board
+// playing the disposal; its end leaves the vat off, the oil life of the
+// disposed oil in the history and the disposal counted.
+TEST_F(FilterMenuServicesTest, ADisposalWalkedThroughItsPromptsCountsItAndLeavesTheVatOff)
+{
+    constexpr ParamId kCooksSinceDisposal = 293;
+    constexpr std::uint32_t kCooks = 7;
+    make_fryer({kBoard}, kTimeScale);
+    program_lane_product(kBoard, kProduct, 60, 350);
+    bulk_oil_settings(kBoard);
+    NVM_paramSetValue(OIL_SYSTEM_TYPE, 1);  // a reservoir: the vat refilled by hand
+    NVM_paramSetValue(WASTE_OIL_TYPE, 0);   // the disposal unit
+    NVM_paramSetValue(ROTATE_SHORTENING, 0);
+    NVM_paramSetValue(kCooksSinceDisposal, kCooks);
+    NVM_paramSetValue(FRESH_OIL_COOKS_RIGHT, 0);
+    NVM_paramSetValue(FRESH_OIL_DISPOSES_RIGHT, 0);
+    NVM_flushDirtyGroups();
+    start_peers();
+    start_controllers();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
+    ASSERT_TRUE(switch_on(kBoard));
+    ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
+
+    ASSERT_NO_FATAL_FAILURE(dispose_walk(kBoard, touch(), [&] { fryer().filter_board()->set_pan_out(true); }));
+    EXPECT_TRUE(wait_screen(kBoard, "POWER OFF")) << trace(kBoard);
+    // The board asked once to dispose, and never told no.
+    std::size_t starts = 0;
+    for (const can_frame& f : fryer().filter_board()->received())
+        starts += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == simfib::REQUEST_DISPOSE &&
+                  f.data[2] == kValueStart;
+    EXPECT_EQ(starts, 1u);
+    EXPECT_EQ(answers_of(simfib::ANSWER_NO), 0u);
+
+    ASSERT_EQ(terminate(kBoard), SIGTERM);
+    load_settings(kBoard);
+    EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_DISPOSES_RIGHT), 1u);
+    EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_COOKS_RIGHT), kCooks);
+    EXPECT_EQ(NVM_paramGetValue(kCooksSinceDisposal), 0u);
+    EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 0u);
+}
+
 }  // namespace
 }  // namespace system_test
