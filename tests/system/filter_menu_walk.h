@@ -2,9 +2,10 @@
 // Roads through the filtration menu of a one-vat fryer on the front panel:
 // the header's filter key opens the menu; the header's vat item the push-button
 // top-off; FILL VAT FROM BULK on the advanced page is held while the board
-// fills; CLEAN AND FILTER walks the first steps of the maintenance filtration;
-// DISPOSE walks a disposal to its end. Shared by the touch-panel test and the
-// front-page browser test, which presses with mouse clicks.
+// fills; CLEAN AND FILTER walks the first steps of the maintenance filtration,
+// maintenance_rest_walk the rest of it; DISPOSE walks a disposal to its end.
+// Shared by the touch-panel test and the front-page browser test, which
+// presses with mouse clicks.
 #include "filterboard/filter_sequences.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -87,10 +88,10 @@ protected:
         NVM_flushDirtyGroups();
     }
     // The board's maintenance filtration for this board's vat.
-    void maintenance_board(std::uint8_t board)
+    void maintenance_board(std::uint8_t board, const simfib::StepTiming& timing = {})
     {
         this->fryer().filter_board()->set_rule(
-            simfib::maintenance_rule(simfib::REQUEST_MAINTENANCE, static_cast<std::uint8_t>(1u << board)));
+            simfib::maintenance_rule(simfib::REQUEST_MAINTENANCE, static_cast<std::uint8_t>(1u << board), timing));
     }
 
     // The header's filter key until the menu shows, then a row by its text.
@@ -228,6 +229,41 @@ protected:
             [&] { press(MAINTENANCE_START_X, MAINTENANCE_START_Y + 30 * (taps++ % 3)); }))
             << trace(board);
         EXPECT_TRUE(this->wait_screen(board, "DRAINING")) << trace(board);
+    }
+
+    // The maintenance filtration on from its draining: the scrub (and the
+    // sensors' clean where the filter is not a basic automatic one) answered
+    // YES, the board flushes; FLUSH AGAIN ? and RINSE AGAIN? answered NO, the
+    // board rinses, polishes and fills; IS FRY POT FULL OF OIL ? stays until
+    // the board's complete switches the vat off and closes the view.
+    void maintenance_rest_walk(std::uint8_t board, const Press& press)
+    {
+        const std::size_t yes_before = answers_of(simfib::ANSWER_YES);
+        const std::size_t no_before = answers_of(simfib::ANSWER_NO);
+        const auto vat_offs = [&] {
+            const std::string t = trace(board);
+            std::size_t n = 0;
+            const std::string off = "Vat off entry";
+            for (std::size_t at = t.find(off); at != std::string::npos; at = t.find(off, at + 1)) ++n;
+            return n;
+        };
+        const std::size_t offs_before = vat_offs();
+        ASSERT_TRUE(answer(board, "YES", "SCRUB INSIDE VAT", press)) << trace(board);
+        const bool sensors = NVM_paramGetValue(BASIC_AUTO_FILTER) == 0;
+        if (sensors) {
+            ASSERT_TRUE(answer(board, "YES", "CLEAN OIL SENSORS ?", press)) << trace(board);
+        }
+        ASSERT_TRUE(wait_traced(board, "maintenance filter vat 1 step 13")) << trace(board);  // flushing
+        ASSERT_TRUE(answer(board, "NO", "FLUSH AGAIN ?", press)) << trace(board);
+        ASSERT_TRUE(wait_traced(board, "maintenance filter vat 1 step 15")) << trace(board);  // rinsing
+        ASSERT_TRUE(answer(board, "NO", "RINSE AGAIN?", press)) << trace(board);
+        ASSERT_TRUE(this->wait_screen(board, "IS FRY POT FULL OF OIL ?")) << trace(board);
+        ASSERT_TRUE(wait_until([&] { return !this->shows(board, "IS FRY POT FULL OF OIL ?"); }, WAIT_MS))
+            << trace(board);
+        ASSERT_TRUE(wait_until([&] { return vat_offs() > offs_before; }, WAIT_MS)) << trace(board);
+        // One yes for the scrub or the sensors, one no per again-question.
+        EXPECT_EQ(answers_of(simfib::ANSWER_YES), yes_before + 1);
+        EXPECT_EQ(answers_of(simfib::ANSWER_NO), no_before + 2);
     }
 };
 

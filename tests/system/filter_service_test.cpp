@@ -94,7 +94,8 @@ TEST_F(FilterServiceSystemTest, AnOilQualityDisposalIsHandedToTheServiceWhichAsk
 // the vat off, FILL VAT FROM BULK held on the panel fills while held and
 // stops when let go; the vat on and hot, the header's top-off item runs the
 // manual top-off over two holds with their seconds counted; CLEAN AND
-// FILTER from the menu walks the maintenance filtration's first steps.
+// FILTER from the menu walks the maintenance filtration to its end, each
+// question answered on the panel.
 class FilterMenuServicesTest : public FilterMenuWalk<SystemTest> {
 protected:
     void start_bulk_fryer()
@@ -103,7 +104,9 @@ protected:
         program_lane_product(kBoard, kProduct, 60, 350);
         bulk_oil_settings(kBoard);
         start_peers();
-        maintenance_board(kBoard);
+        // The board's running steps short: the walk waits through five.
+        using std::chrono::milliseconds;
+        maintenance_board(kBoard, simfib::StepTiming{milliseconds(300), milliseconds(1500), 30});
         start_controllers();
         ASSERT_TRUE(wait_home(kBoard));
         ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
@@ -118,7 +121,7 @@ protected:
     }
 };
 
-TEST_F(FilterMenuServicesTest, FillFromBulkHeldTopOffOverTwoHoldsAndTheMaintenanceFiltrationsFirstSteps)
+TEST_F(FilterMenuServicesTest, FillFromBulkHeldTopOffOverTwoHoldsAndTheMaintenanceFiltrationAnsweredToItsEnd)
 {
     ASSERT_NO_FATAL_FAILURE(start_bulk_fryer());
     ASSERT_NO_FATAL_FAILURE(fill_from_bulk_walk(kBoard, touch(), touch_hold()));
@@ -128,6 +131,7 @@ TEST_F(FilterMenuServicesTest, FillFromBulkHeldTopOffOverTwoHoldsAndTheMaintenan
     constexpr int kTopOffHoldMs = 2000;
     ASSERT_NO_FATAL_FAILURE(top_off_walk(kBoard, touch(), touch_hold(), kTopOffHoldMs));
     ASSERT_NO_FATAL_FAILURE(maintenance_walk(kBoard, touch()));
+    ASSERT_NO_FATAL_FAILURE(maintenance_rest_walk(kBoard, touch()));
 
     // The two holds' pump seconds counted once each (the board reports
     // filling a step after the press and stopping a step after the release).

@@ -140,25 +140,31 @@ TEST_F(FiltrationSequencesTest, OilInThePanWhileIdleIsPumpedBackOnThePanelsAnswe
 }
 
 // A pad change the board raises in idle: both vats in filter mode, the
-// change-paper alert on the filtration screen (the filtration-error views are
-// traced until they are drawn); the operator pulls the pan and the board asks
-// for it out and for the paper, the pan goes back and the board asks whether
-// the pot is full. The board's reset answer ends it: the view restored.
-TEST_F(FiltrationSequencesTest, APadChangeRaisedByTheBoardInIdleFollowsTheBoardsSteps)
+// change-paper alert on the filtration screen; the operator pulls the pan and
+// the board asks for it out and for the paper, the pan goes back and the board
+// asks on the vat's view whether the pot is full. Its YES goes to the board
+// and ends the change: the view restored, the vat's own view back.
+TEST_F(FiltrationSequencesTest, APadChangeRaisedByTheBoardInIdleEndsOnThePanelsVatFullAnswer)
 {
     ASSERT_NO_FATAL_FAILURE(start_fryer());
     const simfib::StepTiming t{300ms, 1500ms, 30};
     board().run(simfib::pad_change_request(kNode));
     ASSERT_TRUE(wait_traced("filtration error screen step 6"));
     ASSERT_TRUE(wait_traced("filteration_on_off_state entry"));
+    ASSERT_TRUE(wait_screen(kBoard, kChangePaper)) << trace();
+    snapshot("pad_change_alert.png");
     board().run(simfib::pad_change_steps(kNode, t));
     ASSERT_TRUE(wait_traced("filtration error screen step 7"));
     ASSERT_TRUE(wait_traced("filtration error screen step 8"));
     ASSERT_TRUE(wait_traced("filtration error vat 0 step 9"));  // on the vat's view: trigger mode 0
     EXPECT_EQ(count_traced("FIB RESET REQUEST SENT"), 0u) << "the vats in filter mode: no reset";
-    board().run({{simfib::RESET_ANSWER_ID, {0, 1}, 0ms}});
-    ASSERT_TRUE(wait_traced("filtration error restore vat 0"));
-    EXPECT_TRUE(answers().empty());
+    ASSERT_TRUE(wait_screen(kBoard, kFryPotFull)) << trace();
+    snapshot("pad_change_vat_full.png");
+    ASSERT_TRUE(answer_yes(kBoard, kFryPotFull)) << trace();
+    ASSERT_TRUE(wait_traced("filtration error restore vat 0")) << trace();
+    EXPECT_EQ(answers(), (std::vector<std::uint8_t>{simfib::ANSWER_YES}));
+    EXPECT_TRUE(wait_until([&] { return !shows(kBoard, kFryPotFull); }, WAIT_MS));
+    EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << "the vat's powered-off view back";
 }
 
 }  // namespace
