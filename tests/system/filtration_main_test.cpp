@@ -301,7 +301,8 @@ TEST_F(FiltrationMainTest, ThePromptCancelledOnThePanelMovesTheSmartFiltrationOn
 // pumping time runs out with no oil back the panel offers a second fill from
 // the pan, whose end takes the operator through checking, cleaning and
 // assembling the pan. That last YES goes to the board, which closes the
-// return valve and completes: the panel closes and the filtration ends.
+// return valve and completes: the panel closes and the filtration ends. Then
+// the pump-error recovery: the board asks whether the vat is full.
 TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToTheEnd)
 {
     constexpr int kWarningYesX = 720;
@@ -341,9 +342,9 @@ TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToT
     board_pumps();
     ASSERT_TRUE(step_shown(46)) << read(kBoard, "/trace.txt");
     snapshot("fill_error_continue_filling.png");
-    // Its YES: on this warning page the tick at the page's corner.
+    // Its YES: a question, so the key stands over its label beside NO.
     const std::size_t pumping = count_traced("auto filtration vat 1 step 45");
-    ASSERT_TRUE(tap_until(kBoard, kWarningYesX, kWarningYesY,
+    ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY,
                           [&] { return count_traced("auto filtration vat 1 step 45") > pumping; }, WAIT_MS))
         << shown();
     board_pumps();
@@ -365,6 +366,31 @@ TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToT
         if ((f.can_id & CAN_SFF_MASK) == simfib::FILTER_ANSWER_ID)
             answers.push_back(f.data[1]);
     EXPECT_EQ(answers, (std::vector<std::uint8_t>{simfib::ANSWER_YES, simfib::ANSWER_NO, simfib::ANSWER_YES}));
+
+    // The pump-error recovery: the board, its pump having failed, asks whether
+    // the vat is full. The panel's YES goes to the board, which closes the
+    // return valve and completes; the panel closes and the vat is switched off.
+    board().remove_rule("pan assembled");
+    board().set_rule(simfib::answer_rule("vat full", simfib::ANSWER_YES, simfib::fill_error_end(1, timing)));
+    const std::size_t ends = count_traced(" vat 1 ends");
+    const std::size_t asked = count_traced("auto filtration vat 1 step 30");
+    const std::size_t off = count_traced("Vat off entry");
+    board().run({simfib::status_to(kRightVatNode, simfib::STATUS_IS_VAT_FULL_E41, 0, 0ms)});
+    ASSERT_TRUE(wait_until([&] { return count_traced("auto filtration vat 1 step 30") > asked; }, WAIT_MS))
+        << read(kBoard, "/trace.txt");
+    snapshot("pump_error_is_vat_full.png");
+    const auto yeses = [&] {
+        std::size_t n = 0;
+        for (const can_frame& f : bus().frames())
+            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_ANSWER_ID && f.data[1] == simfib::ANSWER_YES;
+        return n;
+    };
+    ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, [&] { return yeses() > 2; }, WAIT_MS)) << shown();
+    ASSERT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_RV1) == vib::VALVE_CLOSED &&
+                                        count_traced(" vat 1 ends") > ends && count_traced("Vat off entry") > off; },
+                           WAIT_MS * 2))
+        << read(kBoard, "/trace.txt");
+    EXPECT_EQ(yeses(), 3u);  // one tap, one answer
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ enum Element : std::uint32_t {
 constexpr std::uint32_t kStepDone = 21;
 constexpr std::uint32_t kStepOk = 27;
 constexpr std::uint32_t kStepToolsAlert = 35;
+constexpr std::uint32_t kStepContinueFilling = 46;
 constexpr std::uint32_t kFloatSwitch = 1;       // FRYER_TYPE
 constexpr std::uint32_t kNightFilterNoSkip = 2;  // NIGHT_FILTER_STATE
 constexpr ParamId kNightFilterState = 605;
@@ -440,8 +441,9 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     }
     if (warning_page) {
         view.place(index, PICTURE, 20 + dx, 45);
-        // The YES key of the pages stands bottom right.
-        view.place(index, YES, 690 + dx, 262);
+        // The YES key of the pages stands bottom right, unless the page asks
+        // a question: there YES keeps its label beside NO.
+        if (step != kStepContinueFilling) view.place(index, YES, 690 + dx, 262);
     }
     if (step0 == 44) view.place(index, PICTURE3, (full ? 525 : 520) + dx, 60);
     if ((step == 11 || step == 12) && full) view.place(index, PICTURE2, 690, 45);

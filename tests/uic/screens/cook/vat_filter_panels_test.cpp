@@ -357,6 +357,49 @@ TEST_F(FilterPanelsTest, PanelButtonsAnswerTheFiltrationMachine)
     EXPECT_TRUE(trace.contains("filter main signal 693"));
 }
 
+// Wherever YES shows with its label, the key stands over the label (the
+// continue-filling question once drew it at the warning page's corner).
+TEST_F(FilterPanelsTest, EveryYesKeyStandsOverItsLabel)
+{
+    constexpr std::uint32_t kYes = 5;
+    constexpr std::uint32_t kYesLabel = 6;
+    for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
+        restart(f);
+        const VatSubView& view = gCookVATSpecific_AF_View();
+        for (std::uint32_t step = 0; step <= 60; ++step) {
+            SCOPED_TRACE(std::string(name(f)) + " step " + std::to_string(step));
+            GUI_App_AutoFilter_Show(step, static_cast<std::uint8_t>(vat_of(f)));
+            redraw();
+            const std::uint32_t i = index_of(f);
+            if (view.hidden(i, kYes) != 0 || view.hidden(i, kYesLabel) != 0) continue;
+            EXPECT_EQ(view.element(i, kYes).x, view.element(i, kYesLabel).x);
+            EXPECT_LT(view.element(i, kYes).y, view.element(i, kYesLabel).y);
+        }
+    }
+}
+
+// The main road of an automatic filtration on the one-vat panel, step by step.
+TEST_F(FilterPanelsTest, PicturesOfTheMainRoad)
+{
+    struct Shot {
+        std::uint32_t step;
+        const char* file;
+    };
+    const Shot kShots[] = {
+        {0, "af_road_filter_now"},  {2, "af_road_skim"},          {3, "af_road_skim_done"},
+        {22, "af_road_start"},      {4, "af_road_draining"},      {5, "af_road_washing"},
+        {6, "af_road_filling"},     {42, "af_road_valve_closing"}, {46, "af_road_continue_filling"},
+    };
+    start_fryer(Fryer::full);
+    for (const Shot& s : kShots) {
+        SCOPED_TRACE(s.file);
+        GUI_App_AutoFilter_Show(s.step, 1);
+        GUI_App_AutoFilter_SetTime(1, 45);
+        redraw();
+        write_png(s.file);
+    }
+}
+
 TEST_F(FilterPanelsTest, PicturesOfThePanels)
 {
     struct Shot {
