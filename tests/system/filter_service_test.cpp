@@ -6,12 +6,15 @@
 // resetting the board for it) and asks whether the pan is empty; the board's
 // reset answer then ends the service with the disposal not started.
 #include "filter_menu_walk.h"
+#include "filtration_walk.h"
 #include "filterboard/filter_sequences.h"
+#include "panel_frame.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "system_fixture.h"
 
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -29,6 +32,15 @@ constexpr std::uint32_t kRotateValvesId = 0x19F;
 constexpr std::uint32_t kResetRequestId = 0x109;
 constexpr std::uint8_t kFilterSystemAuto = 10;
 constexpr const char* kProduct = "FRIES";
+constexpr std::uint8_t kNode = 1u << kBoard;  // the board's node mask, right vat
+constexpr std::uint16_t TEXT_DRAIN_TO_PAN = 131;
+constexpr int DRAIN_START_X = 300;  // the one-vat drain view's start key
+constexpr int DRAIN_START_Y = 290;
+constexpr const char* kDrainNow = "DRAIN NOW ?";
+constexpr const char* kStartDraining = "START DRAINING";
+constexpr const char* kVatEmpty = "VAT EMPTY ?";
+constexpr const char* kFillFromPan = "FILL FROM PAN?";
+constexpr const char* kPotFull = "IS FRY POT FULL OF OIL?";
 
 class FilterServiceSystemTest : public SystemTest {
 protected:
@@ -119,6 +131,13 @@ protected:
     {
         return [this](int x, int y, int ms) { hold(kBoard, x, y, ms); };
     }
+    // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
+    void snapshot(const std::string& name)
+    {
+        const char* dir = std::getenv("UIC_PNG_DIR");
+        const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
+        EXPECT_TRUE(panel_snapshot(host(kBoard, "/dev/fb0"), path)) << path;
+    }
 };
 
 TEST_F(FilterMenuServicesTest, FillFromBulkHeldTopOffOverTwoHoldsAndTheMaintenanceFiltrationAnsweredToItsEnd)
@@ -182,6 +201,60 @@ TEST_F(FilterMenuServicesTest, ADisposalWalkedThroughItsPromptsCountsItAndLeaves
     EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_COOKS_RIGHT), kCooks);
     EXPECT_EQ(NVM_paramGetValue(kCooksSinceDisposal), 0u);
     EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 0u);
+}
+
+// The vat drained to the pan from the filtration menu's DRAIN TO PAN and
+// filled back from it: DRAIN NOW ? answered YES, the start key, the board's
+// draining with its count-down, VAT EMPTY ? YES, the drain-closing alert
+// answering the board by itself; the oil in the pan is then the main
+// machine's, whose FILL FROM PAN? YES has the board pump it back, and the
+// pot-full YES ends it on the vat's powered-off view.
+TEST_F(FilterMenuServicesTest, DrainedToThePanFromTheMenuAndFilledBackFromThePan)
+{
+    ASSERT_NO_FATAL_FAILURE(start_bulk_fryer());
+    const Press press = touch();
+    open_filter_menu(kBoard, press);
+    ASSERT_NO_FATAL_FAILURE(press_row(kBoard, press, text_in(LANGUAGE_ENGLISH, TEXT_ADVANCED_FILTER)));
+    const std::string drain_row = text_in(LANGUAGE_ENGLISH, TEXT_DRAIN_TO_PAN);
+    ASSERT_TRUE(tap_for(kBoard, LIST_DOWN_X, LIST_DOWN_Y, drain_row, press)) << trace(kBoard);
+    ASSERT_NO_FATAL_FAILURE(press_row(kBoard, press, drain_row));
+
+    ASSERT_TRUE(wait_screen(kBoard, kDrainNow)) << trace(kBoard);
+    snapshot("drain_to_pan_question.png");
+    ASSERT_TRUE(answer(kBoard, "YES", kDrainNow, press)) << trace(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, kStartDraining)) << trace(kBoard);
+    snapshot("drain_to_pan_start.png");
+    ASSERT_TRUE(tap_until(
+        kBoard, 0, 0, [&] { return !shows(kBoard, kStartDraining); }, WAIT_MS,
+        [&] { press(DRAIN_START_X, DRAIN_START_Y); }))
+        << trace(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, "DRAINING")) << trace(kBoard);
+    EXPECT_TRUE(shows_countdown(kBoard));
+    snapshot("drain_to_pan_draining.png");
+    ASSERT_TRUE(answer(kBoard, "YES", kVatEmpty, press)) << trace(kBoard);
+    // The drain-closing alert (10 s of the fryer's time) answers by itself.
+    ASSERT_TRUE(wait_traced(kBoard, "DTP_SetState vat 1 12")) << trace(kBoard);
+
+    // The alert's own yes has the board close the valves with the oil in
+    // the pan: the main machine asks to fill the vat back from it.
+    ASSERT_TRUE(wait_screen(kBoard, kFillFromPan)) << trace(kBoard);
+    EXPECT_EQ(board_answers(), (std::vector<std::uint8_t>{simfib::ANSWER_YES, simfib::ANSWER_YES}));
+    const simfib::StepTiming t{200ms, 1500ms, 45};
+    fryer().filter_board()->set_rule(simfib::chain(
+        {simfib::answer_rule("oil back to vat", simfib::ANSWER_YES,
+                             {simfib::status_to(kNode, simfib::STATUS_FILLING, t.timeout_s, t.step),
+                              simfib::prompt_to(kNode, t.running)}),
+         simfib::answer_rule("pot full", simfib::ANSWER_YES,
+                             {simfib::status_to(kNode, simfib::STATUS_FILTER_COMPLETE, simfib::TIMEOUT_NONE, t.step)})}));
+    snapshot("drain_to_pan_fill_back_question.png");
+    ASSERT_TRUE(answer_yes(kBoard, kFillFromPan)) << trace(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, "FILLING")) << trace(kBoard);
+    snapshot("drain_to_pan_filling_back.png");
+    ASSERT_TRUE(answer_yes(kBoard, kPotFull)) << trace(kBoard);
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, kPotFull) && !shows(kBoard, "FILLING"); }, WAIT_MS));
+    EXPECT_EQ(board_answers().size(), 4u);
+    EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << "the vat's powered-off view back";
+    snapshot("drain_to_pan_filled_back.png");
 }
 
 }  // namespace

@@ -104,6 +104,9 @@ const FilterServiceServices kProgram{
     .filter_countdown_reset = [](std::uint8_t v) { GUI_App_ResetFilterCountdown(v); },
     .vat_state = [](std::uint8_t v) -> std::uint8_t { return vatAo(v) != nullptr ? VAT_stateGet(vatAo(v)) : 0; },
     .vat_status = [](std::uint8_t v) -> std::uint32_t { return Get_Current_Vat_Status(v); },
+    .filtering_from_off = [](std::uint8_t v) -> std::uint8_t {
+        return vatAo(v) != nullptr ? VAT_filterFromOffStateGet(vatAo(v)) : 0;
+    },
     .set_point = [](std::uint8_t v) { return GUI_App_GetSetPointTemp(v); },
     .vat_set_point_set =
         [](std::uint8_t v, std::uint16_t degrees) {
@@ -445,7 +448,7 @@ QState FilterService::serviceIdle(QEvt const* e)
             break;
         case WHICH_FILTER__DTP:
             FILTER_countFilterPromptedOf(services_->main_vat());
-            if (services_->vat_status(v) != 0)
+            if (!vatOffForDrain(v))
                 return tran(&FilterService::switchOffVatForDrain);
             return tran(&FilterService::drainToPan);
         case WHICH_FILTER__FVFDP:
@@ -474,6 +477,14 @@ QState FilterService::serviceIdle(QEvt const* e)
     return super(&FilterService::serviceFilterTop);
 }
 
+// The reservation has already put an off vat in filter mode (from off) by
+// the time the request arrives: that vat is as off as the drain needs, and
+// its off key does nothing, so waiting for state 0 would wait for ever.
+bool FilterService::vatOffForDrain(std::uint8_t v) const
+{
+    return services_->vat_status(v) == 0 || services_->filtering_from_off(v) != 0;
+}
+
 QState FilterService::switchOffVatForDrain(QEvt const* e)
 {
     switch (e->sig) {
@@ -486,7 +497,7 @@ QState FilterService::switchOffVatForDrain(QEvt const* e)
         services_->previous_view_set(vat(), services_->view_state_get(vat()));
         return handled();
     case FILTER_SERVICE_TIMEOUT_SIG:
-        if (services_->vat_status(vat()) != 0)
+        if (!vatOffForDrain(vat()))
             return handled();
         return tran(&FilterService::drainToPan);
     }

@@ -70,6 +70,7 @@ struct FilterServiceServices {
     // The vat.
     std::uint8_t (*vat_state)(std::uint8_t vat);        // the VAT machine's state
     std::uint32_t (*vat_status)(std::uint8_t vat);      // the vat manager's state
+    std::uint8_t (*filtering_from_off)(std::uint8_t vat);  // in filter mode, entered from off
     std::int32_t (*set_point)(std::uint8_t vat);
     void (*vat_set_point_set)(std::uint8_t vat, std::uint16_t degrees);
     std::uint8_t (*view_state_get)(std::uint8_t vat);
@@ -137,6 +138,7 @@ private:
     QState initial(QEvt const* e);
     QState serviceFilterTop(QEvt const* e);
     QState serviceIdle(QEvt const* e);
+    bool vatOffForDrain(std::uint8_t vat) const;
     QState switchOffVatForDrain(QEvt const* e);
     QState disposeAndRotate(QEvt const* e);
     QState waitForDisposeExit(QEvt const* e);

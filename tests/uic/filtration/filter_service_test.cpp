@@ -45,6 +45,7 @@ constexpr ParamId ATO_DISPOSE = 239;
 struct World {
     std::array<std::uint8_t, 2> vat_state{3, 3};
     std::array<std::uint32_t, 2> vat_status{0, 0};
+    std::array<std::uint8_t, 2> from_off{0, 0};  // filtering from off
     std::array<std::uint8_t, 2> view{2, 2};
     std::array<std::uint8_t, 2> previous{0, 0};
     std::uint8_t valve_error = 0;
@@ -87,6 +88,7 @@ FilterServiceServices test_services()
     s.filter_countdown_reset = [](std::uint8_t v) { note("countdown " + n(v)); };
     s.vat_state = [](std::uint8_t v) { return g.vat_state.at(v); };
     s.vat_status = [](std::uint8_t v) { return g.vat_status.at(v); };
+    s.filtering_from_off = [](std::uint8_t v) { return g.from_off.at(v); };
     s.set_point = [](std::uint8_t) -> std::int32_t { return 350; };
     s.vat_set_point_set = [](std::uint8_t v, std::uint16_t d) { note("set point " + n(v) + " " + n(d)); };
     s.view_state_get = [](std::uint8_t v) { return g.view.at(v); };
@@ -377,6 +379,35 @@ TEST_F(DrainToPanTest, ANormalRunFromAHeatingVatHandsTheVatToOilInPan)
     });
     EXPECT_FALSE(logged("main 705"));
     EXPECT_EQ(FILTER_currentVat.load(), 1);
+}
+
+// The vat as the request finds it: off, or already put in filter mode from
+// off by the reservation, the drain asks at once; a vat in filter mode from
+// heating is switched off first and the drain waits for it.
+TEST_F(DrainToPanTest, AVatFilteringFromOffIsOffEnoughToDrain)
+{
+    struct Case {
+        std::uint32_t status;
+        std::uint8_t from_off;
+        bool asks_at_once;
+    };
+    const Case cases[] = {{0, 0, true}, {6, 1, true}, {6, 0, false}, {3, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " from off " + std::to_string(c.from_off));
+        publish(FIB_RESET_ANSWER_2_SIG);
+        g.vat_status[1] = c.status;
+        g.from_off[1] = c.from_off;
+        clear();
+        request(WHICH_FILTER__DTP);
+        EXPECT_EQ(logged("drain panel 1 0"), c.asks_at_once);
+        EXPECT_EQ(logged("vat off 1"), !c.asks_at_once);
+        if (!c.asks_at_once) {
+            // Filtering from off by the next check: the drain asks.
+            g.from_off[1] = 1;
+            fw.tick(100);
+            EXPECT_TRUE(logged("drain panel 1 0"));
+        }
+    }
 }
 
 // The board step's time-out each second: counted down to 0 and kept there;
