@@ -198,22 +198,8 @@ protected:
             << trace(board);
         ASSERT_TRUE(wait_traced(board, "Dispose_SetState vat 1 5")) << trace(board);  // disposing
         ASSERT_TRUE(wait_traced(board, "Dispose_SetTime vat 1")) << trace(board);
-        for (std::uint16_t question : {TEXT_FRYPOT_EMPTY, TEXT_SCRUB_COMPLETE, TEXT_REMOVE_UNIT})
+        for (std::uint16_t question : {TEXT_FRYPOT_EMPTY, TEXT_SCRUB_COMPLETE, TEXT_REMOVE_UNIT, TEXT_MANUALLY_FILL})
             ASSERT_TRUE(answer(board, "YES", text(question), press)) << text(question) << "\n" << trace(board);
-        // The last YES ends the view: pressed again only after a long wait, so
-        // that a slow board does not take a second press on the vat's
-        // powered-off view that follows.
-        constexpr int kLastAnswerAgainMs = 15000;
-        const std::string last = text(TEXT_MANUALLY_FILL);
-        ASSERT_TRUE(this->wait_screen(board, last)) << trace(board);
-        bool answered = false;
-        for (int attempt = 0; attempt < WAIT_MS / kLastAnswerAgainMs && !answered; ++attempt) {
-            int x = 0;
-            int y = 0;
-            if (this->centre_of(board, "YES", x, y)) press(x, y - BUTTON_ABOVE_LABEL);
-            answered = wait_until([&] { return !this->shows(board, last); }, kLastAnswerAgainMs);
-        }
-        ASSERT_TRUE(answered) << last << "\n" << trace(board);
         ASSERT_TRUE(wait_traced(board, "Dispose_Complete vat 1")) << trace(board);
     }
 
