@@ -186,7 +186,17 @@ TEST_F(FilterMenuServicesTest, ADisposalWalkedThroughItsPromptsCountsItAndLeaves
     ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
 
     ASSERT_NO_FATAL_FAILURE(dispose_walk(kBoard, touch(), [&] { fryer().filter_board()->set_pan_out(true); }));
-    EXPECT_TRUE(wait_screen(kBoard, "POWER OFF")) << trace(kBoard);
+    // The disposal's end switches the vat off (read in the trace: the vat
+    // may be asked on again at once, which a slow build shows before the
+    // powered-off view is ever reported).
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const std::string t = trace(kBoard);
+            const std::size_t done = t.find("Dispose_Complete vat 1");
+            return done != std::string::npos && t.find("Vat off entry", done) != std::string::npos;
+        },
+        WAIT_MS))
+        << trace(kBoard);
     // The board asked once to dispose, and never told no.
     std::size_t starts = 0;
     for (const can_frame& f : fryer().filter_board()->received())
