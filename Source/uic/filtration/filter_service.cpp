@@ -844,18 +844,26 @@ QState FilterService::disposeFrontWand(QEvt const* e)
     return super(&FilterService::disposeAndRotate);
 }
 
+// A disposal's first question: after an oil-quality reading it asks to
+// discard the oil now (and marks the disposal pending), else the variant's
+// own question; either way the pan's oil is the disposal's from here.
+void FilterService::disposeConfirmEntry(std::uint8_t plainPrompt)
+{
+    if (services_->tpm_done() == 1) {
+        disposeStep_ = 1;
+        NVM_paramSetValue(OQS_DISPOSE_PENDING, 1);
+        show(18);
+    } else {
+        show(plainPrompt);
+    }
+    panExpected.store(PAN_CONSUMED);
+}
+
 QState FilterService::frontDisposeConfirm(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        if (services_->tpm_done() == 1) {
-            disposeStep_ = 1;
-            NVM_paramSetValue(OQS_DISPOSE_PENDING, 1);
-            show(18);
-        } else {
-            show(32);
-        }
-        panExpected.store(PAN_CONSUMED);
+        disposeConfirmEntry(32);
         return handled();
     case UI_BUTTON_CONFIRM:
         FILTER_countFilterConfirmedOf(services_->main_vat());
@@ -1310,14 +1318,7 @@ QState FilterService::extDisposeConfirm(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        if (services_->tpm_done() == 1) {
-            disposeStep_ = 1;
-            NVM_paramSetValue(OQS_DISPOSE_PENDING, 1);
-            show(18);
-        } else {
-            show(33);
-        }
-        panExpected.store(PAN_CONSUMED);
+        disposeConfirmEntry(33);
         return handled();
     case QSIG_EXIT:
         panExpected.store(PAN_CONSUMED);
@@ -2155,14 +2156,7 @@ QState FilterService::sduDisposeConfirm(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        if (services_->tpm_done() == 1) {
-            disposeStep_ = 1;
-            NVM_paramSetValue(OQS_DISPOSE_PENDING, 1);
-            show(18);
-        } else {
-            show(0);
-        }
-        panExpected.store(PAN_CONSUMED);
+        disposeConfirmEntry(0);
         return handled();
     case UI_BUTTON_CONFIRM:
         FILTER_countFilterConfirmedOf(services_->main_vat());
@@ -2513,14 +2507,7 @@ QState FilterService::bulkDisposeConfirm(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        if (services_->tpm_done() == 1) {
-            disposeStep_ = 1;
-            NVM_paramSetValue(OQS_DISPOSE_PENDING, 1);
-            show(18);
-        } else {
-            show(0);
-        }
-        panExpected.store(PAN_CONSUMED);
+        disposeConfirmEntry(0);
         return handled();
     case FIB_BUTTON_REQUEST_SIG:
         return handled();

@@ -305,6 +305,7 @@ private:
     std::int64_t nowSeconds() const;
 
     void show(std::uint8_t prompt) { services_->dispose_show(vat(), prompt); }
+    void disposeConfirmEntry(std::uint8_t plainPrompt);
     void drainShow(std::uint8_t prompt) { services_->drain_to_pan_show(vat(), prompt); }
     void fillShow(std::uint8_t prompt) { services_->fill_from_pan_show(vat(), prompt); }
     // The main machine takes the vat over (681 oil in pan, 682 pad change).
