@@ -1,0 +1,114 @@
+// Deep cleans of a one-vat fryer with a bulk oil system, answered by clicks
+// on the front page: a front disposal's deep clean refilled from bulk by a
+// click held on the page, and a bulk-tank deep clean left early by a click on
+// the vat's power key.
+#include "deep_clean_walk.h"
+#include "front_panel_browser.h"
+#include "panel_frame.h"
+
+#include <cstdlib>
+
+namespace system_test {
+namespace {
+
+constexpr double kTimeScale = 20.0;
+constexpr std::uint32_t kWasteBulkTank = 1;
+constexpr std::uint32_t kWasteFront = 2;
+constexpr std::uint32_t kBoilSeconds = 3;
+constexpr std::uint8_t kDrainValve = 0;
+constexpr std::uint16_t kValveOpen = 2;
+
+class FrontPanelDeepCleanTest : public DeepCleanWalk<FrontPanelBrowserTest> {
+protected:
+    // The fryer started with the deep clean's settings, the dispose valve
+    // closed, the valve board reporting its valves, and the page attached.
+    void start_fryer(std::uint32_t waste)
+    {
+        make_fryer({kBoard}, kTimeScale);
+        deep_clean_settings(kBoard, waste, kBoilSeconds);
+        start_peers();
+        fryer().filter_board()->set_dispose_valve_open(false);
+        fryer().filter_board()->set_rule(simfib::deep_clean_pump_rule(simfib::DisposalEnd::ValveClosed));
+        valves().set_register(vib::REG_142, 1);
+        start_controllers();
+        ASSERT_TRUE(wait_home(kBoard));
+        ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
+        ASSERT_NO_FATAL_FAILURE(attach_page());
+    }
+    simbus::ValveBoard& valves() { return fryer().serial_ports(kBoard).valve_board(); }
+    Press click()
+    {
+        return [this](int x, int y) { click_screen(x, y); };
+    }
+    // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
+    void snapshot(const char* name)
+    {
+        const char* dir = std::getenv("UIC_PNG_DIR");
+        const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
+        EXPECT_TRUE(panel_snapshot(host(kBoard, "/dev/fb0"), path)) << path;
+    }
+    // Manual filter commands with a field (byte, mask) at a value: byte 1
+    // holds the drain valve's nibble and the return valve's, byte 3 the bulk
+    // pump (0 off or closed, 1 on or open, 4 as it is).
+    std::size_t commands_with(std::uint8_t byte, std::uint8_t mask, std::uint8_t value)
+    {
+        std::size_t n = 0;
+        for (const can_frame& f : manual_commands()) n += (f.data[byte] & mask) == value;
+        return n;
+    }
+};
+
+TEST_F(FrontPanelDeepCleanTest, ClicksOnThePageRunAFrontDisposalDeepCleanAndItsRefillFromBulk)
+{
+    ASSERT_NO_FATAL_FAILURE(start_fryer(kWasteFront));
+    const auto shot = [this](const char* name) { snapshot(name); };
+    ASSERT_NO_FATAL_FAILURE(open_deep_clean(kBoard, click()));
+    ASSERT_NO_FATAL_FAILURE(front_disposal_walk(kBoard, click(), shot));
+    ASSERT_NO_FATAL_FAILURE(
+        deep_clean_bulk_refill(kBoard, click(), [this](int x, int y, int ms) { click_screen(x, y, ms); }, shot));
+
+    // The board asked: the return valve opened, the bulk pump on while the
+    // click was held and off at its release, the return valve closed.
+    EXPECT_GE(commands_with(1, 0xF0, 0x10), 1u);
+    EXPECT_GE(commands_with(3, 0xFF, 1), 1u);
+    EXPECT_GE(commands_with(3, 0xFF, 0), 1u);
+    EXPECT_GE(commands_with(1, 0xF0, 0x00), 1u);
+    EXPECT_EQ(deep_clean_requests(simfib::VALUE_START), 1u);
+    EXPECT_TRUE(wait_until([&] { return all_valves_closed(kBoard); }, WAIT_MS)) << trace(kBoard);
+    // The vat's view from before the deep clean back (it was off then).
+    EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << trace(kBoard);
+    EXPECT_TRUE(page_shows_panel());
+    snapshot("dc_bulk_end.png");
+}
+
+TEST_F(FrontPanelDeepCleanTest, AClickOnTheVatsPowerKeyLeavesABulkTankDeepCleanWithTheDrainClosedAndTheVatOff)
+{
+    ASSERT_NO_FATAL_FAILURE(start_fryer(kWasteBulkTank));
+    ASSERT_NO_FATAL_FAILURE(open_deep_clean(kBoard, click()));
+    ASSERT_NO_FATAL_FAILURE(first_answers(kBoard, click()));
+    // The tank not full and the pan in: the vat drains.
+    ASSERT_TRUE(wait_screen(kBoard, en(TEXT_DC_DRAINING))) << trace(kBoard);
+    ASSERT_TRUE(wait_until([&] { return valves().valve_status(kDrainValve) == kValveOpen; }, WAIT_MS))
+        << trace(kBoard);
+
+    // The power key (once the drain may be left) asks to leave; YES.
+    const std::string leave = en(TEXT_DC_EXIT_BOIL_OUT);
+    ASSERT_TRUE(tap_for(kBoard, DC_VAT_KEY_X, DC_VAT_KEY_Y, leave, click())) << trace(kBoard);
+    EXPECT_TRUE(page_shows_panel());
+    snapshot("dc_exit_question.png");
+    const std::size_t drain_closes = commands_with(1, 0x0F, 0x00);
+    ASSERT_TRUE(answer(kBoard, "YES", leave, click())) << trace(kBoard);
+
+    // The drain asked closed of the board, whose request closed it on the
+    // valve board; the board told the deep clean stopped; the vat off.
+    EXPECT_TRUE(wait_until([&] { return commands_with(1, 0x0F, 0x00) > drain_closes; }, WAIT_MS)) << trace(kBoard);
+    EXPECT_TRUE(wait_until([&] { return all_valves_closed(kBoard); }, WAIT_MS)) << trace(kBoard);
+    EXPECT_TRUE(wait_until([&] { return deep_clean_requests(simfib::VALUE_DEEP_CLEAN_STOP) >= 1; }, WAIT_MS))
+        << trace(kBoard);
+    EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << trace(kBoard);
+    EXPECT_TRUE(page_shows_panel());
+    snapshot("dc_exit_vat_off.png");
+}
+
+}  // namespace
+}  // namespace system_test
