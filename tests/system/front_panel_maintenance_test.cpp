@@ -12,16 +12,7 @@ class FrontPanelMaintenanceTest : public FilterMenuWalk<FrontPanelBrowserTest> {
 
 TEST_F(FrontPanelMaintenanceTest, ClicksOnThePageAnswerTheMaintenanceFiltrationThroughEveryStep)
 {
-    make_fryer({kBoard}, 20.0);
-    program_lane_product(kBoard, "FRIES", 60, 350);
-    bulk_oil_settings(kBoard);
-    start_peers();
-    // The board's running steps short: the walk waits through five.
-    using std::chrono::milliseconds;
-    maintenance_board(kBoard, simfib::StepTiming{milliseconds(300), milliseconds(1500), 30});
-    start_controllers();
-    ASSERT_TRUE(wait_home(kBoard));
-    ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
+    ASSERT_NO_FATAL_FAILURE(start_bulk_fryer(kBoard, "FRIES", 20.0));
     attach_page();
     if (HasFatalFailure())
         return;
