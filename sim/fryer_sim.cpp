@@ -9,6 +9,7 @@
 //   fryer_sim [--boards 0,1] [--port N] [--scale S] [--no-filter-board] [--no-oqs-sensor] [--trace]
 //             [--screen-texts] [--stick FOLDER] <controller> [folder]
 //   fryer_sim snapshot <board root> <out.png>
+#include "filterboard/filter_board.h"
 #include "front_panel.h"
 #include "fryer/fryer_products.h"
 #include "fryer/simulated_fryer.h"
@@ -139,9 +140,17 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<FrontPanel>> panels;
     for (std::size_t i = 0; i < options.boards.size(); ++i) {
         const std::uint8_t board = options.boards[i];
+        // The filter board exists once the fryer starts; the pan's switch asks for it then.
+        const FrontPanel::FilterPan pan{[&fryer] { return fryer.filter_board() != nullptr && fryer.filter_board()->pan_out(); },
+                                        [&fryer](bool out) {
+                                            if (fryer.filter_board() != nullptr)
+                                                fryer.filter_board()->set_pan_out(out);
+                                        }};
         auto panel = std::make_unique<FrontPanel>(fryer.board_root(board), static_cast<std::uint16_t>(port + i));
+        panel->set_filter_pan(pan);
         if (!panel->start()) {
             panel = std::make_unique<FrontPanel>(fryer.board_root(board), 0);  // the port is taken: any free one
+            panel->set_filter_pan(pan);
             if (!panel->start()) {
                 std::fprintf(stderr, "front panel: no port\n");
                 return 1;
@@ -173,8 +182,9 @@ int main(int argc, char** argv)
     for (std::uint8_t board : running)
         std::printf("board %u: controller ended with status %d\n", board,
                     fryer.wait_controller(board, simfryer::SimulatedFryer::STOP_GRACE_MS));
-    fryer.stop();
+    // The pages first: their pan control reaches into the fryer's filter board.
     for (auto& panel : panels)
         panel->stop();
+    fryer.stop();
     return 0;
 }

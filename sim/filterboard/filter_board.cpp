@@ -230,6 +230,12 @@ void FilterBoard::set_pan_out(bool out)
         static_cast<std::uint8_t>(out ? status_[STATUS_PAN_BYTE] | PAN_OUT_BIT : status_[STATUS_PAN_BYTE] & ~PAN_OUT_BIT);
 }
 
+bool FilterBoard::pan_out() const
+{
+    std::lock_guard lock(lock_);
+    return (status_[STATUS_PAN_BYTE] & PAN_OUT_BIT) != 0;
+}
+
 void FilterBoard::set_reservoir(std::uint8_t state)
 {
     std::lock_guard lock(lock_);

@@ -169,6 +169,7 @@ public:
     // The periodic status: bytes 1..3 as a whole, or its fields.
     void set_inputs(std::uint8_t byte1, std::uint8_t byte2, std::uint8_t byte3);
     void set_pan_out(bool out);               // byte 2, bit 5
+    bool pan_out() const;
     void set_reservoir(std::uint8_t state);   // byte 2, bits 0..1
     // The dispose valve's two switches (A byte 2 bit 7, B byte 3 bit 1): A
     // alone is closed, B alone open; both or neither a valve between.

@@ -27,9 +27,14 @@ constexpr std::string_view PAGE = R"(<!doctype html>
 body { background: #202428; color: #ddd; font-family: sans-serif; margin: 16px; }
 #screen { width: 1024px; height: 600px; border: 12px solid #111; border-radius: 8px;
           cursor: pointer; user-select: none; -webkit-user-drag: none; display: block; }
+#row { display: flex; gap: 16px; align-items: flex-start; }
+#pan { width: 170px; padding: 8px; font-size: 16px; }
 </style></head>
 <body>
+<div id="row">
 <img id="screen" src="/screen.png" alt="fryer screen" draggable="false">
+<button id="pan" hidden></button>
+</div>
 <p>Press on the screen as on the panel; hold for a long press.</p>
 <script>
 const img = document.getElementById('screen');
@@ -46,6 +51,18 @@ function touch(path) { touches = touches.then(() => fetch(path, {method: 'POST'}
 img.addEventListener('mousedown', e => { down = true; touch('/press?' + at(e)); e.preventDefault(); });
 img.addEventListener('mousemove', e => { if (down) touch('/move?' + at(e)); });
 window.addEventListener('mouseup', () => { if (down) { down = false; touch('/release'); } });
+// The filter pan: pulled and put back by its button, where there is one.
+const pan = document.getElementById('pan');
+function show_pan(where) {
+  pan.dataset.where = where;
+  pan.textContent = where === 'out' ? 'Filter pan out: put it back' : 'Filter pan in: pull it';
+  pan.hidden = false;
+}
+fetch('/pan').then(r => r.ok ? r.text() : '').then(t => { if (t) show_pan(t.trim()); }).catch(() => {});
+pan.addEventListener('click', () => {
+  const out = pan.dataset.where === 'out' ? 0 : 1;
+  fetch('/pan?out=' + out, {method: 'POST'}).then(r => r.text()).then(t => show_pan(t.trim())).catch(() => {});
+});
 // The next picture is fetched as soon as the last one is shown (and a
 // little later when the controller gave none), so the page follows the
 // panel within a fraction of a second.
@@ -267,6 +284,16 @@ void FrontPanel::handle(int client)
         std::lock_guard lock(touch_lock_);
         const bool ok = touch_->release();
         respond(client, ok ? "200 OK" : "503 Service Unavailable", "text/plain", ok ? "ok\n" : "no touch panel\n");
+    } else if (path == "/pan" && pan_.is_out && pan_.set_out && (method == "GET" || method == "POST")) {
+        if (method == "POST") {
+            int out = 0;
+            if (!query_int(query, "out", out) || (out != 0 && out != 1)) {
+                respond(client, "400 Bad Request", "text/plain", "out=0 or out=1 wanted\n");
+                return;
+            }
+            pan_.set_out(out == 1);
+        }
+        respond(client, "200 OK", "text/plain", pan_.is_out() ? "out\n" : "in\n");
     } else {
         respond(client, "404 Not Found", "text/plain", "not found\n");
     }

@@ -6,10 +6,13 @@
 //   GET  /            the page
 //   GET  /screen.png  the current screen (1024x600), shaded by the backlight
 //   POST /press?x=X&y=Y, /move?x=X&y=Y, /release   touches in panel pixels
+//   GET  /pan, POST /pan?out=0|1   the filter pan's switch ("in" or "out"),
+//                                  where the fryer has a filter board
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +26,15 @@ public:
     ~FrontPanel();
     FrontPanel(const FrontPanel&) = delete;
     FrontPanel& operator=(const FrontPanel&) = delete;
+
+    // The filter pan's switch, for the page's pull and put-back control: where
+    // the pan is (true: out) and how to move it. Given before start(); without
+    // it the page has no such control.
+    struct FilterPan {
+        std::function<bool()> is_out;
+        std::function<void(bool out)> set_out;
+    };
+    void set_filter_pan(FilterPan pan) { pan_ = std::move(pan); }
 
     // Starts serving; false when the port cannot be bound.
     bool start();
@@ -40,6 +52,7 @@ private:
     int wake_[2] = {-1, -1};
     std::thread thread_;
     TouchInjector* touch_ = nullptr;
+    FilterPan pan_;
     std::mutex touch_lock_;  // the touches of concurrent requests, one at a time
     // Each connection is served by a thread of its own, so that a browser's
     // idle spare connection never holds up a touch or a picture.

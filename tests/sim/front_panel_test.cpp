@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <array>
+#include <atomic>
 #include <string>
 #include <tuple>
 #include <sys/socket.h>
@@ -110,6 +111,43 @@ TEST_F(FrontPanelTest, BadRequestsAreRefusedAndChangeNothing)
             << request;
     }
     EXPECT_TRUE(drain(fifo).empty());
+}
+
+// The filter pan's switch: absent without a filter board; with one, pulled
+// and put back by its route, bad values refused and the pan left where it is.
+TEST(FrontPanelPan, ThePanIsPulledAndPutBackOnlyWhereTheFryerHasOne)
+{
+    TempRoot root;
+    root.mkdir("/dev/input");
+    FrontPanel bare(root.path(), 0);
+    ASSERT_TRUE(bare.start());
+    EXPECT_NE(http(bare.port(), "GET /pan HTTP/1.1\r\n\r\n").find("404"), std::string::npos);
+    EXPECT_NE(http(bare.port(), "POST /pan?out=1 HTTP/1.1\r\n\r\n").find("404"), std::string::npos);
+    bare.stop();
+
+    // Moved by the panel's client threads.
+    std::atomic<bool> out{false};
+    std::atomic<int> moves{0};
+    FrontPanel panel(root.path(), 0);
+    panel.set_filter_pan({[&] { return out.load(); }, [&](bool o) {
+                              out = o;
+                              ++moves;
+                          }});
+    ASSERT_TRUE(panel.start());
+    EXPECT_NE(http(panel.port(), "GET / HTTP/1.1\r\n\r\n").find("id=\"pan\""), std::string::npos);
+    const auto ends_with = [](const std::string& s, const std::string& end) {
+        return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    };
+    EXPECT_TRUE(ends_with(http(panel.port(), "GET /pan HTTP/1.1\r\n\r\n"), "\r\n\r\nin\n"));
+    EXPECT_TRUE(ends_with(http(panel.port(), "POST /pan?out=1 HTTP/1.1\r\n\r\n"), "\r\n\r\nout\n"));
+    EXPECT_TRUE(out);
+    for (const char* bad : {"POST /pan?out=2 HTTP/1.1\r\n\r\n", "POST /pan HTTP/1.1\r\n\r\n",
+                            "POST /pan?out=x HTTP/1.1\r\n\r\n"})
+        EXPECT_NE(http(panel.port(), bad).find("400"), std::string::npos) << bad;
+    EXPECT_TRUE(out);
+    EXPECT_TRUE(ends_with(http(panel.port(), "POST /pan?out=0 HTTP/1.1\r\n\r\n"), "\r\n\r\nin\n"));
+    EXPECT_FALSE(out);
+    EXPECT_EQ(moves, 2);
 }
 
 TEST_F(FrontPanelTest, BeyondItsConnectionCapABrowserIsToldToComeBackLater)

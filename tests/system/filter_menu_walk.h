@@ -12,6 +12,7 @@
 #include "params/settings_files.h"
 #include "system_fixture.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,6 +93,21 @@ protected:
     {
         this->fryer().filter_board()->set_rule(
             simfib::maintenance_rule(simfib::REQUEST_MAINTENANCE, static_cast<std::uint8_t>(1u << board), timing));
+    }
+    // A one-vat bulk-oil fryer (bulk_oil_settings) with a lane product,
+    // started with the board's maintenance filtration in short steps (a walk
+    // waits through five running steps), at home with the filter board found.
+    void start_bulk_fryer(std::uint8_t board, const char* product, double time_scale)
+    {
+        using std::chrono::milliseconds;
+        this->make_fryer({board}, time_scale);
+        this->program_lane_product(board, product, 60, 350);
+        bulk_oil_settings(board);
+        this->start_peers();
+        maintenance_board(board, simfib::StepTiming{milliseconds(300), milliseconds(1500), 30});
+        this->start_controllers();
+        ASSERT_TRUE(this->wait_home(board));
+        ASSERT_TRUE(wait_traced(board, "filter board present", START_MS));
     }
 
     // The header's filter key until the menu shows, then a row by its text.

@@ -110,19 +110,6 @@ TEST_F(FilterServiceSystemTest, AnOilQualityDisposalIsHandedToTheServiceWhichAsk
 // question answered on the panel.
 class FilterMenuServicesTest : public FilterMenuWalk<SystemTest> {
 protected:
-    void start_bulk_fryer()
-    {
-        make_fryer({kBoard}, kTimeScale);
-        program_lane_product(kBoard, kProduct, 60, 350);
-        bulk_oil_settings(kBoard);
-        start_peers();
-        // The board's running steps short: the walk waits through five.
-        using std::chrono::milliseconds;
-        maintenance_board(kBoard, simfib::StepTiming{milliseconds(300), milliseconds(1500), 30});
-        start_controllers();
-        ASSERT_TRUE(wait_home(kBoard));
-        ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
-    }
     Press touch()
     {
         return [this](int x, int y) { tap(kBoard, x, y); };
@@ -142,7 +129,7 @@ protected:
 
 TEST_F(FilterMenuServicesTest, FillFromBulkHeldTopOffOverTwoHoldsAndTheMaintenanceFiltrationAnsweredToItsEnd)
 {
-    ASSERT_NO_FATAL_FAILURE(start_bulk_fryer());
+    ASSERT_NO_FATAL_FAILURE(start_bulk_fryer(kBoard, kProduct, kTimeScale));
     ASSERT_NO_FATAL_FAILURE(fill_from_bulk_walk(kBoard, touch(), touch_hold()));
     ASSERT_TRUE(switch_on(kBoard));
     ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
@@ -221,7 +208,7 @@ TEST_F(FilterMenuServicesTest, ADisposalWalkedThroughItsPromptsCountsItAndLeaves
 // pot-full YES ends it on the vat's powered-off view.
 TEST_F(FilterMenuServicesTest, DrainedToThePanFromTheMenuAndFilledBackFromThePan)
 {
-    ASSERT_NO_FATAL_FAILURE(start_bulk_fryer());
+    ASSERT_NO_FATAL_FAILURE(start_bulk_fryer(kBoard, kProduct, kTimeScale));
     const Press press = touch();
     open_filter_menu(kBoard, press);
     ASSERT_NO_FATAL_FAILURE(press_row(kBoard, press, text_in(LANGUAGE_ENGLISH, TEXT_ADVANCED_FILTER)));

@@ -2,6 +2,7 @@
 // The front page in a real browser (headless Chromium): the fixture that starts
 // the fryer, opens its front page and clicks on it where the panel shows a
 // screen point. Browser tests of every road derive from it.
+#include "filterboard/filter_board.h"
 #include "front_panel.h"
 #include "headless_browser.h"
 #include "panel_frame.h"
@@ -42,6 +43,14 @@ constexpr const char* kPageHash = R"JS((() => {
   return h;
 })())JS";
 
+// The page's filter pan control, once the page has shown it.
+constexpr const char* kPanRect = R"JS((() => {
+  const b = document.getElementById('pan');
+  if (!b || b.hidden) return null;
+  const r = b.getBoundingClientRect();
+  return {left: r.left, top: r.top, width: r.width, height: r.height};
+})())JS";
+
 constexpr const char* kPictureRect = R"JS((() => {
   const r = document.getElementById('screen').getBoundingClientRect();
   return {left: r.left, top: r.top, width: r.width, height: r.height};
@@ -65,6 +74,8 @@ protected:
     void attach_page()
     {
         panel_ = std::make_unique<FrontPanel>(fryer().board_root(kBoard), 0);
+        if (simfib::FilterBoard* board = fryer().filter_board())
+            panel_->set_filter_pan({[board] { return board->pan_out(); }, [board](bool out) { board->set_pan_out(out); }});
         ASSERT_TRUE(panel_->start());
         browser_ = std::make_unique<HeadlessBrowser>(fryer().root() + "/browser");
         ASSERT_TRUE(browser_->start()) << browser_->log();
@@ -110,6 +121,29 @@ protected:
         const double px = (*r)["left"].get<double>() + kBorder + (x + 0.5) * inner_w / 800.0;
         const double py = (*r)["top"].get<double>() + kBorder + (y + 0.5) * inner_h / 480.0;
         ASSERT_TRUE(browser_->click(px, py, hold_ms));
+    }
+
+    // The page's filter pan control clicked until the filter board has the
+    // pan where it is wanted (out: pulled).
+    void click_filter_pan(bool out)
+    {
+        simfib::FilterBoard* board = fryer().filter_board();
+        ASSERT_NE(board, nullptr);
+        const bool moved = wait_until(
+            [&] {
+                if (board->pan_out() == out)
+                    return true;
+                const std::optional<Json> r = browser_->evaluate(kPanRect);
+                if (r && r->is_object())
+                    browser_->click((*r)["left"].get<double>() + (*r)["width"].get<double>() / 2,
+                                    (*r)["top"].get<double>() + (*r)["height"].get<double>() / 2, kHoldMs);
+                return wait_until([&] { return board->pan_out() == out; }, 1000);
+            },
+            WAIT_MS);
+        const std::optional<Json> control = browser_->evaluate(
+            "JSON.stringify([document.getElementById('pan').outerHTML, window.innerWidth, window.innerHeight])");
+        ASSERT_TRUE(moved) << "the filter pan not " << (out ? "pulled" : "put back") << ": "
+                           << (control ? control->dump() : "no page") << "\n" << browser_->log();
     }
 
     std::unique_ptr<FrontPanel> panel_;
