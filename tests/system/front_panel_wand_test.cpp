@@ -50,8 +50,7 @@ protected:
         ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click()));
         ASSERT_TRUE(wait_traced(kBoard, "Dispose_SetState vat 1 18")) << trace(kBoard);
         ASSERT_TRUE(wait_screen(kBoard, text(TEXT_DISCARD_NOW))) << trace(kBoard);
-        EXPECT_TRUE(page_shows_panel());
-        snapshot(waste == WASTE_FRONT_WAND ? "front_wand_discard_now.png" : "external_wand_discard_now.png");
+        shot()(waste == WASTE_FRONT_WAND ? "front_wand_discard_now.png" : "external_wand_discard_now.png");
     }
     Press click()
     {
@@ -59,7 +58,10 @@ protected:
     }
     std::function<void(const std::string&)> shot()
     {
-        return [this](const std::string& name) { snapshot(name); };
+        return [this](const std::string& name) {
+            EXPECT_TRUE(page_shows_panel()) << name;
+            snapshot(name);
+        };
     }
     std::function<void(bool)> pan()
     {

@@ -26,7 +26,7 @@ inline constexpr std::uint16_t TEXT_PAN_DRY = 877;
 inline constexpr std::uint16_t TEXT_REMOVE_WAND_UNIT = 906;
 inline constexpr std::uint16_t TEXT_WAND_SYSTEM_IN_PLACE = 909;
 inline constexpr std::uint16_t TEXT_USE_THE_WAND = 911;
-inline constexpr std::uint16_t TEXT_WAND_PAN = 912;
+inline constexpr std::uint16_t TEXT_REMOVE_WAND_SYSTEM = 912;
 inline constexpr std::uint16_t TEXT_REMOVE_PAN = 693;
 
 // The stored settings of an oil-quality disposal due at once: the sensor on,
@@ -105,9 +105,9 @@ protected:
     // The external wand, oil-quality form: DISCARD OIL NOW? and the wand
     // system in place, YES; the start key; use the wand, YES; the board
     // pumps while the view counts down and answers it at 0; the frypot empty,
-    // YES; the board has the pan pulled; the pan empty, its wand cleaning,
-    // the cleaning, the scrub and the pan dry, each YES; the vat filled by
-    // hand, YES; the board's complete ends the view.
+    // YES; the board has the pan pulled; the pan empty, the wand system
+    // removed, the pan cleaned, the frypot scrubbed and the pan dry, each
+    // YES; the vat filled by hand, YES; the board's complete ends the view.
     void external_wand_walk(std::uint8_t board, const Press& press,
                             const std::function<void(const std::string&)>& shot, const std::function<void(bool out)>& pan)
     {
@@ -131,9 +131,9 @@ protected:
         ASSERT_TRUE(board_step(board, 12)) << this->trace(board);  // remove the pan
         pan(true);
         ASSERT_TRUE(yes(board, TEXT_PAN_EMPTY, press)) << this->trace(board);
-        ASSERT_TRUE(this->wait_screen(board, text(TEXT_WAND_PAN))) << this->trace(board);
-        shot("external_wand_pan.png");
-        for (std::uint16_t q : {TEXT_WAND_PAN, TEXT_CLEAN_PAN, TEXT_SCRUB_COMPLETE, TEXT_PAN_DRY})
+        ASSERT_TRUE(this->wait_screen(board, text(TEXT_REMOVE_WAND_SYSTEM))) << this->trace(board);
+        shot("external_wand_remove_system.png");
+        for (std::uint16_t q : {TEXT_REMOVE_WAND_SYSTEM, TEXT_CLEAN_PAN, TEXT_SCRUB_COMPLETE, TEXT_PAN_DRY})
             ASSERT_TRUE(yes(board, q, press)) << text(q) << "\n" << this->trace(board);
         pan(false);
         ASSERT_TRUE(yes(board, TEXT_MANUALLY_FILL, press)) << this->trace(board);
