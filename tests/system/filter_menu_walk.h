@@ -7,12 +7,14 @@
 // Shared by the touch-panel test and the front-page browser test, which
 // presses with mouse clicks.
 #include "filterboard/filter_sequences.h"
+#include "panel_frame.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "system_fixture.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +53,13 @@ protected:
     using HoldPress = std::function<void(int x, int y, int ms)>;
 
     std::string trace(std::uint8_t board) const { return this->read(board, "/trace.txt"); }
+    // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
+    void snapshot(const std::string& name, std::uint8_t board = 0)
+    {
+        const char* dir = std::getenv("UIC_PNG_DIR");
+        const std::string path = std::string(dir != nullptr ? dir : this->fryer().root().c_str()) + "/" + name;
+        EXPECT_TRUE(panel_snapshot(this->host(board, "/dev/fb0"), path)) << path;
+    }
     bool wait_traced(std::uint8_t board, const std::string& text, int timeout_ms = WAIT_MS)
     {
         return wait_until([&] { return trace(board).find(text) != std::string::npos; }, timeout_ms);
@@ -205,18 +214,24 @@ protected:
         ASSERT_TRUE(answer(board, "YES", text(TEXT_PAN_EMPTY), press)) << trace(board);
         ASSERT_TRUE(wait_traced(board, "Dispose_SetState vat 1 2")) << trace(board);  // insert the unit
         ASSERT_TRUE(answer(board, "YES", text(TEXT_UNIT_IN_PLACE), press)) << trace(board);
-        const std::string start = text(TEXT_START_DISPOSE);
+        ASSERT_NO_FATAL_FAILURE(press_dispose_start(board, press));
+        ASSERT_TRUE(wait_traced(board, "Dispose_SetState vat 1 5")) << trace(board);  // disposing
+        ASSERT_TRUE(wait_traced(board, "Dispose_SetTime vat 1")) << trace(board);
+        for (std::uint16_t question : {TEXT_FRYPOT_EMPTY, TEXT_SCRUB_COMPLETE, TEXT_REMOVE_UNIT, TEXT_MANUALLY_FILL})
+            ASSERT_TRUE(answer(board, "YES", text(question), press)) << text(question) << "\n" << trace(board);
+        ASSERT_TRUE(wait_traced(board, "Dispose_Complete vat 1")) << trace(board);
+    }
+
+    // The dispose view's start key pressed until START DISPOSE goes.
+    void press_dispose_start(std::uint8_t board, const Press& press)
+    {
+        const std::string start = text_in(LANGUAGE_ENGLISH, TEXT_START_DISPOSE);
         ASSERT_TRUE(this->wait_screen(board, start)) << trace(board);
         int taps = 0;
         ASSERT_TRUE(this->tap_until(
             board, 0, 0, [&] { return !this->shows(board, start); }, WAIT_MS,
             [&] { press(DISPOSE_START_X, DISPOSE_START_Y + 15 * (taps++ % 3)); }))
             << trace(board);
-        ASSERT_TRUE(wait_traced(board, "Dispose_SetState vat 1 5")) << trace(board);  // disposing
-        ASSERT_TRUE(wait_traced(board, "Dispose_SetTime vat 1")) << trace(board);
-        for (std::uint16_t question : {TEXT_FRYPOT_EMPTY, TEXT_SCRUB_COMPLETE, TEXT_REMOVE_UNIT, TEXT_MANUALLY_FILL})
-            ASSERT_TRUE(answer(board, "YES", text(question), press)) << text(question) << "\n" << trace(board);
-        ASSERT_TRUE(wait_traced(board, "Dispose_Complete vat 1")) << trace(board);
     }
 
     // The vat hot: CLEAN AND FILTER on the menu's first page (pressed until

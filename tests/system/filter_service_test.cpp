@@ -7,6 +7,7 @@
 // reset answer then ends the service with the disposal not started.
 #include "filter_menu_walk.h"
 #include "filtration_walk.h"
+#include "wand_walk.h"
 #include "filterboard/filter_sequences.h"
 #include "panel_frame.h"
 #include "params/param_db.h"
@@ -59,11 +60,7 @@ protected:
         make_fryer({kBoard}, kTimeScale);
         program_lane_product(kBoard, kProduct, 60, 350);
         load_settings(kBoard);
-        NVM_paramSetValue(OQS_ENABLE, 1);
-        NVM_paramSetValue(OQS_DISPOSE_PENDING, 1);
-        NVM_paramSetValue(OQS_DISPOSE_DELAY_TIME_HRS, 0);
-        NVM_paramSetValue(OQS_DISPOSE_DELAY_TIME_MIN, 0);
-        NVM_paramSetValue(WASTE_OIL_TYPE, 0);
+        oil_quality_disposal_pending(0);  // the disposal unit
         NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, 50);
         NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
         NVM_paramSetValue(ATO_ENABLE, 0);
@@ -117,13 +114,6 @@ protected:
     HoldPress touch_hold()
     {
         return [this](int x, int y, int ms) { hold(kBoard, x, y, ms); };
-    }
-    // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
-    void snapshot(const std::string& name)
-    {
-        const char* dir = std::getenv("UIC_PNG_DIR");
-        const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
-        EXPECT_TRUE(panel_snapshot(host(kBoard, "/dev/fb0"), path)) << path;
     }
 };
 
