@@ -188,6 +188,14 @@ Rule auto_filter_go_rule(std::uint8_t vat, AutoFilterVariant variant, const Auto
         s.push_back(prompt(t.step));
         return {AUTO_FILTER_GO_RULE, when, s};
     }
+    if (variant == AutoFilterVariant::PumpError) {
+        // The pump stops filling: the board asks whether the vat is full,
+        // closes the return valve and reports E41.
+        s.push_back(step(STATUS_IS_VAT_FULL_E41, 0, t.step));
+        s.push_back(return_valve(vat, VALVE_CLOSE, t.step));
+        s.push_back(step(STATUS_PUMP_NOT_FILLING, 0, t.valve));
+        return {AUTO_FILTER_GO_RULE, when, s};
+    }
     s.push_back(heat_request(t.step));
     s.push_back(return_valve(vat, VALVE_CLOSE, t.step));
     s.push_back(step(STATUS_FILTER_COMPLETE, 0, t.step));

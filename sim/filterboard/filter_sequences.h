@@ -132,6 +132,7 @@ enum class AutoFilterVariant {
     DrainNotClear,  // the drain asked cleared, then draining again
     PanMissing,     // the pan asked in before the refill
     FillError,      // the vat does not fill: the board asks for the recovery
+    PumpError,      // the pump fails during the refill: is the vat full (57), the valve closed, E41 (56)
 };
 struct AutoFilterTiming {
     std::chrono::milliseconds step{3000};      // between the board's steps

@@ -92,6 +92,7 @@ bool program_lane_products(const std::string& board_root, std::span<const LanePr
         NVM_productFieldSetValue(field(ProductFieldId::HldTime), p, lp.hold_seconds);
         NVM_productFieldSetValue(field(ProductFieldId::ImageIndex), p, icons[i]);
         NVM_productFieldSetValue(field(ProductFieldId::Valid), p, 1);
+        NVM_productFieldSetValue(field(ProductFieldId::AifEnable), p, lp.filter_counted ? 1 : 0);
     }
     for (std::size_t lane = 0; lane < kLanes; ++lane) {
         const auto p = static_cast<std::uint8_t>(lane % products.size());

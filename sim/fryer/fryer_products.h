@@ -16,6 +16,7 @@ struct LaneProduct {
     std::uint16_t set_point;          // whole degrees F
     const GUI_BITMAP* icon = nullptr;  // 70 x 70; none: the lane's placeholder
     std::uint16_t hold_seconds = 0;    // held after the cook; 0: not held
+    bool filter_counted = false;       // its cooks count toward the filter prompt
 };
 
 // A small, typical menu with a picture for each product: fries, nuggets,

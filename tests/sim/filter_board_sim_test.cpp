@@ -665,6 +665,7 @@ TEST_F(AutoFilterSim, EachVariantPlaysItsSequence)
         {V::PanMissing, with({"status 3", "4=1", "status 4", "4=0", "status 26", "status 8", "2=1", "heat", "2=0",
                               "status 11"})},
         {V::FillError, with({"status 3", "4=1", "status 4", "4=0", "status 8", "2=1", "status 42", "prompt"})},
+        {V::PumpError, with({"status 3", "4=1", "status 4", "4=0", "status 8", "2=1", "status 57", "2=0", "status 56"})},
     };
     for (const Case& c : cases)
         EXPECT_EQ(play(c.variant), c.expected) << static_cast<int>(c.variant);

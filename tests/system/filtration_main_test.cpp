@@ -1,23 +1,18 @@
 // The filtration main machine on the simulated fryer: an automatic filtration
 // raised by the cooks (the vat's cooks-to-filter count run out) that the
 // simulated filter board refuses, leaves unanswered, answers with a board
-// reset, or answers with a board error. The board is never held: no panel
-// opens, the vat cooks on, and the filter-board object asks again later.
-#include "filterboard/filter_sequences.h"
+// reset, or answers with a board error (the board never held: no panel
+// opens, the vat cooks on, and the filter-board object asks again later);
+// the prompt cancelled; a board falling silent; a fill error's recovery.
+// The main road, confirmed and started by clicks on the front page, is in
+// front_panel_auto_filter_test.cpp.
+#include "auto_filter_walk.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"
-#include "control/vib_registers.h"
-#include "modbus/valve_board.h"
-#include "platform/rtc.h"
-#include "panel_frame.h"
 #include "system_fixture.h"
 
-#include <array>
 #include <csignal>
-#include <cstdlib>
-
-#include <memory>
 #include <optional>
 
 namespace system_test {
@@ -26,44 +21,26 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::uint8_t kBoard = 0;
-constexpr double kTimeScale = 20.0;
 constexpr std::uint8_t kRequestReserve = 2;
 constexpr std::uint8_t kKindAuto = 3;
 constexpr std::uint8_t kValueStart = 1;
 constexpr std::uint8_t kValueStop = 2;
 constexpr std::uint32_t kFibErrorId = 0x40;
-constexpr std::uint32_t kGatewayParamsId = 0x162;  // filter system subcode, code, ..., quick-filter hold
-constexpr std::uint8_t kFilterSystemAuto = 10;
 constexpr std::uint32_t kSmartFilterStateId = 0x193;
-constexpr std::uint8_t kKindAutoBasic = 19;
+constexpr std::uint8_t kKindAutoBasic = AUTO_FILTER_KIND_BASIC;
 constexpr std::uint8_t kDrainValveNotOpened = 3;
-constexpr const char* kProduct = "FRIES";
-constexpr int kStartX = 300;  // the one-vat panel's start key
-constexpr int kStartY = 340;
+constexpr const char* kProduct = AUTO_FILTER_PRODUCT;
+constexpr int kStartX = AUTO_FILTER_START_X;
+constexpr int kStartY = AUTO_FILTER_START_Y;
 // What the filter-busy overlay and the automatic filtration's panel show.
 constexpr const char* kFilterBusy = "FILTER BUSY";
-constexpr const char* kFilterNow = "FILTER NOW ?";
+constexpr const char* kFilterNow = FILTER_NOW;
 
-class FiltrationMainTest : public SystemTest {
+class FiltrationMainTest : public AutoFilterWalk<SystemTest> {
 protected:
-    simfib::FilterBoard& board() { return *fryer().filter_board(); }
-    BusRecorder& bus() { return *bus_; }
+    simfib::FilterBoard& board() { return filter_board(); }
     bool traced(const std::string& text) const { return read(kBoard, "/trace.txt").find(text) != std::string::npos; }
-    std::size_t count_traced(const std::string& text) const
-    {
-        const std::string t = read(kBoard, "/trace.txt");
-        std::size_t n = 0;
-        for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1))
-            ++n;
-        return n;
-    }
-    std::size_t requests(std::uint8_t type, std::uint8_t value) const
-    {
-        std::size_t n = 0;
-        for (const can_frame& f : bus_->frames())
-            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == type && f.data[2] == value;
-        return n;
-    }
+    std::size_t count_traced(const std::string& text) const { return AutoFilterWalk::count_traced(kBoard, text); }
     std::size_t reservations() const { return requests(kRequestReserve, kValueStart); }
 
     // A fryer whose right vat's cooks ran out (the smart-filter state still 0,
@@ -71,32 +48,8 @@ protected:
     // (nothing when it has none); started, switched on and cooking.
     void start_with_cooks_run_out(const std::optional<simfib::Sequence>& answer)
     {
-        make_fryer({kBoard}, kTimeScale);
-        program_lane_product(kBoard, kProduct, 60, 350);
-        load_settings(kBoard);
-        NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, 0);
-        NVM_paramSetValue(SYS_KT2600_SMART_FILTER_STATE, 0);
-        NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
-        NVM_paramSetValue(ATO_ENABLE, 0);
-        NVM_flushDirtyGroups();
-        start_peers();
-        bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
-        ASSERT_TRUE(bus_->connected());
-        if (answer.has_value()) {
-            simfib::Rule rule = simfib::reserve_rule();
-            rule.answer = *answer;
-            board().set_rule(rule);
-        } else {
-            board().remove_rule(simfib::RESERVE_RULE);
-        }
-        start_controllers();
-        ASSERT_TRUE(wait_home(kBoard));
-        // The gateway names the filter system: automatic filtration available.
-        ASSERT_TRUE(bus_->send(kGatewayParamsId, {0, 0, kFilterSystemAuto, 0, 0}));
-        ASSERT_TRUE(switch_on(kBoard));
-        ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
-        // The oil is hot at once: a filtration waits for that.
-        fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
+        ASSERT_NO_FATAL_FAILURE(start_due_fryer(kBoard, answer));
+        ASSERT_NO_FATAL_FAILURE(switch_on_hot(kBoard));
     }
     // Neither the busy overlay nor the filtration's panel came; the vat's
     // lane is still there.
@@ -109,24 +62,8 @@ protected:
         EXPECT_EQ(seen(kBoard).count(kFilterNow), 0u);
     }
 
-    // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
-    void snapshot(const std::string& name)
-    {
-        const char* dir = std::getenv("UIC_PNG_DIR");
-        const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
-        EXPECT_TRUE(panel_snapshot(host(kBoard, "/dev/fb0"), path)) << path;
-    }
-    // What the screen shows, for a failure's message.
-    std::string shown() const
-    {
-        std::string out;
-        for (const ScreenText& t : screen(kBoard))
-            out += std::to_string(t.x0) + "," + std::to_string(t.y0) + " " + t.text + "\n";
-        return out;
-    }
-
-private:
-    std::unique_ptr<BusRecorder> bus_;
+    void snapshot(const std::string& name) { AutoFilterWalk::snapshot(kBoard, name); }
+    std::string shown() const { return AutoFilterWalk::shown(kBoard); }
 };
 
 // Refused: idle with the automatic filtration stopped (no stop to the board,
@@ -202,62 +139,6 @@ TEST_F(FiltrationMainTest, TheAcceptedPromptShowsAndASilentBoardEndsItWithTheVat
     EXPECT_FALSE(shows(kBoard, kProduct)) << "the vat is off";
 }
 
-// The main road: the prompt confirmed on the panel (a tap on its YES) sends
-// the start of the kind (19, the basic automatic filtration of the factory
-// settings); the board skims and asks to start; the panel's START goes to
-// the board, which drains with the vat's drain valve open, washes, closes it,
-// refills through the return valve and closes that too. At filter complete
-// the panel gives the vat back to its lanes, the filtration is counted and
-// stamped, the cooks to filter reloaded and the machine idle.
-TEST_F(FiltrationMainTest, ThePanelsStartWalksTheBoardAndTheValvesThroughTheFiltrationBackToCooking)
-{
-    constexpr ParamId kLastFilterTimeRight = static_cast<ParamId>(83);
-    constexpr ParamId kFiltersDoneRight = static_cast<ParamId>(295);
-    ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
-        simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}));
-    simfib::AutoFilterTiming timing;
-    timing.step = 1500ms;
-    board().set_rule(simfib::auto_filter_start_rule(kKindAutoBasic, 1, simfib::AutoFilterVariant::Normal, timing));
-    board().set_rule(simfib::auto_filter_go_rule(1, simfib::AutoFilterVariant::Normal, timing));
-    simbus::ValveBoard& valves = fryer().serial_ports(kBoard).valve_board();
-    ASSERT_TRUE(answer_yes(kBoard, kFilterNow)) << read(kBoard, "/trace.txt");
-    ASSERT_TRUE(wait_until([&] { return requests(kKindAutoBasic, kValueStart) == 1; }, WAIT_MS));
-    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 2"); }, WAIT_MS));
-    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 3"); }, WAIT_MS));
-    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 22"); }, WAIT_MS))
-        << read(kBoard, "/trace.txt");
-    EXPECT_FALSE(shows(kBoard, kFilterNow));
-    EXPECT_FALSE(valves.valve_commanded_open(vib::VALVE_DV2)) << "nothing drains before the start";
-
-    // Draining: its title, or the drain-closing alert in its place when the
-    // board's step time (short on this fast board) is under the alert's.
-    const auto draining = [&] {
-        for (const ScreenText& t : screen(kBoard))
-            if (t.text == "DRAINING" || t.text.find("DRAIN CLOSING") != std::string::npos) return true;
-        return false;
-    };
-    ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, draining, WAIT_MS)) << read(kBoard, "/trace.txt");
-    ASSERT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_DV2) == vib::VALVE_OPEN; }, WAIT_MS));
-    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 5"); }, WAIT_MS));  // washing
-    ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 6"); }, WAIT_MS));  // filling
-    ASSERT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_RV1) == vib::VALVE_OPEN; }, WAIT_MS));
-    EXPECT_EQ(valves.valve_status(vib::VALVE_DV2), vib::VALVE_CLOSED) << "drained and closed before the refill";
-    ASSERT_TRUE(wait_screen(kBoard, kProduct, WAIT_MS * 2)) << read(kBoard, "/trace.txt");
-    ASSERT_TRUE(wait_until([&] { return traced("filtration 19 vat 1 ends"); }, WAIT_MS));
-    EXPECT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_RV1) == vib::VALVE_CLOSED; }, WAIT_MS));
-    EXPECT_EQ(seen(kBoard).count("FILLING"), 1u);
-    EXPECT_FALSE(shows(kBoard, "FILLING"));
-
-    // What the filtration left in the parameter store.
-    ASSERT_EQ(terminate(kBoard), SIGTERM);
-    load_settings(kBoard);
-    EXPECT_EQ(NVM_paramGetValue(kFiltersDoneRight), 1u) << "counted once";
-    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
-    ASSERT_EQ(NVM_paramGet(kLastFilterTimeRight, stamp.data()), 1);
-    EXPECT_NE(stamp, (std::array<std::uint8_t, RTC_TIME_DATE_SIZE>{})) << "time-stamped";
-    EXPECT_GT(NVM_paramGetValue(COOKS_TO_FILTER_RIGHT), 0u) << "the cooks to filter reloaded";
-}
-
 // The prompt cancelled on the panel (a tap on its NO): the vat gets its
 // lanes back, the skip moves the smart filtration on, the next prompt is
 // scheduled by the skipped-filter rule (the cooks to filter set again and
@@ -315,7 +196,7 @@ TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToT
     timing.step = 1500ms;
     board().set_rule(simfib::auto_filter_start_rule(kKindAutoBasic, 1, simfib::AutoFilterVariant::Normal, timing));
     board().set_rule(simfib::auto_filter_go_rule(1, simfib::AutoFilterVariant::FillError, timing));
-    simbus::ValveBoard& valves = fryer().serial_ports(kBoard).valve_board();
+    simbus::ValveBoard& valve_board = valves(kBoard);
     const auto step_shown = [&](unsigned step) {
         return wait_until([&] { return traced("auto filtration vat 1 step " + std::to_string(step)); }, WAIT_MS * 2);
     };
@@ -333,12 +214,12 @@ TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToT
         << read(kBoard, "/trace.txt");
     board().remove_rule(simfib::AUTO_FILTER_GO_RULE);  // its yes is given; the recovery's answers are others
     ASSERT_TRUE(step_shown(44)) << read(kBoard, "/trace.txt");
-    EXPECT_EQ(valves.valve_status(vib::VALVE_RV1), vib::VALVE_OPEN);
+    EXPECT_EQ(valve_board.valve_status(vib::VALVE_RV1), vib::VALVE_OPEN);
     EXPECT_FALSE(traced("filtration 19 vat 1 ends"));
     snapshot("fill_error_check_prescreen.png");
 
     ASSERT_TRUE(warning_yes_to(45)) << read(kBoard, "/trace.txt");
-    EXPECT_EQ(valves.valve_status(vib::VALVE_RV1), vib::VALVE_OPEN);
+    EXPECT_EQ(valve_board.valve_status(vib::VALVE_RV1), vib::VALVE_OPEN);
     board_pumps();
     ASSERT_TRUE(step_shown(46)) << read(kBoard, "/trace.txt");
     snapshot("fill_error_continue_filling.png");
@@ -358,7 +239,7 @@ TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToT
     ASSERT_TRUE(warning_yes_to(42)) << read(kBoard, "/trace.txt");
     ASSERT_TRUE(wait_until([&] { return traced("filtration 19 vat 1 ends"); }, WAIT_MS * 2))
         << read(kBoard, "/trace.txt");
-    EXPECT_EQ(valves.valve_status(vib::VALVE_RV1), vib::VALVE_CLOSED);
+    EXPECT_EQ(valve_board.valve_status(vib::VALVE_RV1), vib::VALVE_CLOSED);
     // The operator's answers on the bus: the start, the second fill's end
     // (no: no more pumping) and the pan assembled (yes).
     std::vector<std::uint8_t> answers;
@@ -386,7 +267,7 @@ TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToT
         return n;
     };
     ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, [&] { return yeses() > 2; }, WAIT_MS)) << shown();
-    ASSERT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_RV1) == vib::VALVE_CLOSED &&
+    ASSERT_TRUE(wait_until([&] { return valve_board.valve_status(vib::VALVE_RV1) == vib::VALVE_CLOSED &&
                                         count_traced(" vat 1 ends") > ends && count_traced("Vat off entry") > off; },
                            WAIT_MS * 2))
         << read(kBoard, "/trace.txt");
