@@ -56,10 +56,12 @@ protected:
         return [this](int x, int y, int ms) { click_screen(x, y, ms); };
     }
     std::uint16_t set_point() { return fryer().serial_ports(kBoard).heating_board(1).holding(sib::REG_SET_POINT); }
-    // The panel as the page shows it, numbered in the order of the road, in
-    // UIC_PNG_DIR when set (else the fryer's root).
+    // The panel as the page shows it (once the page has caught up with a
+    // finished drawing), numbered in the order of the road, in UIC_PNG_DIR
+    // when set (else the fryer's root).
     void snapshot(const std::string& prefix, const std::string& step)
     {
+        page_shows_panel();  // a count-down may keep them apart: the picture is taken anyway
         std::string name;
         for (char c : step)
             name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? static_cast<char>(std::tolower(c)) : '_';
