@@ -121,17 +121,7 @@ const FilterServiceServices kProgram{
     .view_state_set = [](std::uint8_t v, std::uint8_t state) { NVM_vatViewStateSet(v, &state); },
     .previous_view_get = [](std::uint8_t v) { return Get_Previous_VATState(v); },
     .previous_view_set = [](std::uint8_t v, std::uint8_t state) { Set_Previous_VATState(v, state); },
-    // The vat key switches the vat and its view off; the vat is also told
-    // directly, so that it is off before the service gives it back: the main
-    // machine's filter-mode exit would otherwise send a vat still filtering
-    // back to heating (an emptied frypot) before the key's off reaches it.
-    .switch_vat_off =
-        [](std::uint8_t v) {
-            Vat* m = vatAo(v);
-            const bool keyed = m != nullptr && VAT_stateGet(m) != 0 && VAT_filterFromOffStateGet(m) == 0;
-            GUI_App_SwitchVatOff(v);
-            if (keyed) VAT_turnOff(m);
-        },
+    .switch_vat_off = [](std::uint8_t v) { GUI_App_SwitchVatOff(v); },
     .filter_mode_enter = [](std::uint8_t v) { VAT_filterModeEnter(v); },
     .any_valve_error = [] { return GUI_App_IsAnyValveErrorSet(); },
     .sib_v_relay =
@@ -295,10 +285,9 @@ void FilterService::disposeCompleted()
 {
     const std::uint8_t v = vat();
     services_->dispose_done(v);
-    // Off before the vat is given back (see switch_vat_off).
+    endPost();
     if (services_->vat_state(v) != 0 && services_->any_valve_error() == 0)
         services_->switch_vat_off(v);
-    endPost();
     services_->view_state_set(v, 0);
     services_->oil_life_reset(v);
     NVM_paramSetValue(DISPOSE_CANCELLED_COUNT, 0);
@@ -1199,9 +1188,9 @@ QState FilterService::returnValveClosingRTI(QEvt const* e)
         return handled();
     case FIB_FILTER_COMPLETE_SIG:
         services_->dispose_done(v);
+        endPost();
         if (services_->vat_state(v) != 0)
             services_->switch_vat_off(v);
-        endPost();
         services_->view_state_set(v, 0);
         return tran(&FilterService::serviceIdle);
     }
@@ -2749,9 +2738,9 @@ QState FilterService::bulkTankFullCheck(QEvt const* e)
     case FIB_FILTER_COMPLETE_SIG: {
         const std::uint8_t v = vat();
         services_->dispose_done(v);
+        endPost();
         if (services_->vat_state(v) != 0)
             services_->switch_vat_off(v);
-        endPost();
         services_->view_state_set(v, 0);
         services_->oil_life_reset(v);
         NVM_paramSetValue(DISPOSE_CANCELLED_COUNT, 0);
@@ -2774,9 +2763,9 @@ QState FilterService::bulkReturnValveClosing(QEvt const* e)
     case FIB_FILTER_COMPLETE_SIG: {
         const std::uint8_t v = vat();
         services_->dispose_done(v);
+        endPost();
         if (services_->vat_state(v) != 0)
             services_->switch_vat_off(v);
-        endPost();
         services_->view_state_set(v, 0);
         return tran(&FilterService::serviceIdle);
     }
@@ -2845,8 +2834,8 @@ QState FilterService::fillVatFromBulk(QEvt const* e)
         Filtration_State.store(1);
         return handled();
     case QSIG_EXIT:
-        vatBack(vat(), 0, true);
         endPost();
+        vatBack(vat(), 0, true);
         for (QSignal s : kBulkFillSubscriptions)
             unsubscribe(s);
         Filtration_State.store(0);
