@@ -51,6 +51,12 @@ class FilterMenuWalk : public Base {
 protected:
     using Press = std::function<void(int x, int y)>;
     using HoldPress = std::function<void(int x, int y, int ms)>;
+    // Told of each step a walk reaches (its question or text) before it goes on.
+    std::function<void(const std::string& step)> on_step;
+    void seen(const std::string& step)
+    {
+        if (on_step) on_step(step);
+    }
 
     std::string trace(std::uint8_t board) const { return this->read(board, "/trace.txt"); }
     // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
@@ -137,6 +143,7 @@ protected:
     bool answer(std::uint8_t board, const std::string& label, const std::string& question, const Press& press)
     {
         if (!this->wait_screen(board, question)) return false;
+        seen(question);
         const auto at = [&] {
             int x = 0;
             int y = 0;
@@ -155,6 +162,12 @@ protected:
         open_filter_menu(board, press);
         ASSERT_NO_FATAL_FAILURE(press_row(board, press, text_in(LANGUAGE_ENGLISH, TEXT_ADVANCED_FILTER)));
         ASSERT_NO_FATAL_FAILURE(press_row(board, press, text_in(LANGUAGE_ENGLISH, TEXT_FILL_FROM_BULK)));
+        bulk_fill_held_walk(board, press, hold);
+    }
+    // The fill-from-bulk view from its question on (the menu's or a
+    // disposal's refill).
+    void bulk_fill_held_walk(std::uint8_t board, const Press& press, const HoldPress& hold)
+    {
         ASSERT_TRUE(answer(board, "YES", text_in(LANGUAGE_ENGLISH, TEXT_FILL_QUESTION), press)) << trace(board);
         ASSERT_TRUE(wait_traced(board, "FillBulk_SetState vat 1 2")) << trace(board);
         const std::size_t yes_before = answers_of(simfib::ANSWER_YES);
@@ -176,6 +189,7 @@ protected:
         int y = 0;
         ASSERT_TRUE(this->wait_screen(board, held)) << trace(board);
         ASSERT_TRUE(this->centre_of(board, held, x, y));
+        seen(held);
         hold(x, y, ms);
     }
 
@@ -202,31 +216,47 @@ protected:
     // FILTER PAN EMPTY? YES; the board sees the unit in place, YES; the start
     // key; the board disposes; the frypot empty, scrubbed, the unit removed
     // and the vat filled by hand, each YES; the board's complete ends the
-    // view. `pan_out` pulls the filter pan.
-    void dispose_walk(std::uint8_t board, const Press& press, const std::function<void()>& pan_out)
+    // view. `pan_out` pulls the filter pan. A disposal the filter board
+    // object started stands at its own question (`first`, discard the oil
+    // now) instead of the menu's.
+    void dispose_walk(std::uint8_t board, const Press& press, const std::function<void()>& pan_out,
+                      std::uint16_t first = TEXT_DISPOSE_NOW)
     {
         const auto text = [](std::uint16_t id) { return text_in(LANGUAGE_ENGLISH, id); };
-        open_filter_menu(board, press);
-        ASSERT_NO_FATAL_FAILURE(press_row(board, press, text(TEXT_DISPOSE)));
-        ASSERT_TRUE(answer(board, "YES", text(TEXT_DISPOSE_NOW), press)) << trace(board);
-        ASSERT_TRUE(wait_traced(board, "Dispose_SetState vat 1 21")) << trace(board);  // remove the pan
-        pan_out();
-        ASSERT_TRUE(answer(board, "YES", text(TEXT_PAN_EMPTY), press)) << trace(board);
+        if (first == TEXT_DISPOSE_NOW) {
+            open_filter_menu(board, press);
+            ASSERT_NO_FATAL_FAILURE(press_row(board, press, text(TEXT_DISPOSE)));
+        }
+        ASSERT_NO_FATAL_FAILURE(dispose_pan_out_walk(board, press, pan_out, first));
         ASSERT_TRUE(wait_traced(board, "Dispose_SetState vat 1 2")) << trace(board);  // insert the unit
+        seen("insert the unit");
         ASSERT_TRUE(answer(board, "YES", text(TEXT_UNIT_IN_PLACE), press)) << trace(board);
-        ASSERT_NO_FATAL_FAILURE(press_dispose_start(board, press));
+        ASSERT_NO_FATAL_FAILURE(dispose_start_key(board, press));
         ASSERT_TRUE(wait_traced(board, "Dispose_SetState vat 1 5")) << trace(board);  // disposing
         ASSERT_TRUE(wait_traced(board, "Dispose_SetTime vat 1")) << trace(board);
+        seen("disposing");
         for (std::uint16_t question : {TEXT_FRYPOT_EMPTY, TEXT_SCRUB_COMPLETE, TEXT_REMOVE_UNIT, TEXT_MANUALLY_FILL})
             ASSERT_TRUE(answer(board, "YES", text(question), press)) << text(question) << "\n" << trace(board);
         ASSERT_TRUE(wait_traced(board, "Dispose_Complete vat 1")) << trace(board);
     }
 
-    // The dispose view's start key pressed until START DISPOSE goes.
-    void press_dispose_start(std::uint8_t board, const Press& press)
+    // A disposal's first question answered YES, the pan pulled when asked and
+    // IS FILTER PAN EMPTY? answered YES.
+    void dispose_pan_out_walk(std::uint8_t board, const Press& press, const std::function<void()>& pan_out,
+                              std::uint16_t first)
+    {
+        ASSERT_TRUE(answer(board, "YES", text_in(LANGUAGE_ENGLISH, first), press)) << trace(board);
+        ASSERT_TRUE(wait_traced(board, "Dispose_SetState vat 1 21")) << trace(board);  // remove the pan
+        seen("remove the pan");
+        pan_out();
+        ASSERT_TRUE(answer(board, "YES", text_in(LANGUAGE_ENGLISH, TEXT_PAN_EMPTY), press)) << trace(board);
+    }
+    // The dispose view's start key, pressed until it goes.
+    void dispose_start_key(std::uint8_t board, const Press& press)
     {
         const std::string start = text_in(LANGUAGE_ENGLISH, TEXT_START_DISPOSE);
         ASSERT_TRUE(this->wait_screen(board, start)) << trace(board);
+        seen(start);
         int taps = 0;
         ASSERT_TRUE(this->tap_until(
             board, 0, 0, [&] { return !this->shows(board, start); }, WAIT_MS,

@@ -73,7 +73,7 @@ protected:
         ASSERT_TRUE(yes(board, TEXT_PAN_EMPTY, press)) << this->trace(board);
         ASSERT_TRUE(board_step(board, 14)) << this->trace(board);  // insert the pan
         pan(false);
-        ASSERT_NO_FATAL_FAILURE(this->press_dispose_start(board, press));
+        ASSERT_NO_FATAL_FAILURE(this->dispose_start_key(board, press));
         ASSERT_TRUE(board_step(board, 10)) << this->trace(board);  // draining
         EXPECT_TRUE(this->wait_traced(board, "Dispose_SetTime vat 1")) << this->trace(board);
         shot("front_wand_draining.png");
@@ -115,7 +115,7 @@ protected:
         ASSERT_TRUE(this->wait_screen(board, text(TEXT_WAND_SYSTEM_IN_PLACE))) << this->trace(board);
         shot("external_wand_in_place.png");
         ASSERT_TRUE(yes(board, TEXT_WAND_SYSTEM_IN_PLACE, press)) << this->trace(board);
-        ASSERT_NO_FATAL_FAILURE(this->press_dispose_start(board, press));
+        ASSERT_NO_FATAL_FAILURE(this->dispose_start_key(board, press));
         ASSERT_TRUE(this->wait_screen(board, text(TEXT_USE_THE_WAND))) << this->trace(board);
         shot("external_wand_use.png");
         const std::size_t yes_before = this->answers_of(simfib::ANSWER_YES);
