@@ -258,7 +258,7 @@ Rule dispose_rule(WasteSystem waste, Refill refill, bool tank_full, const Servic
         // The refill choice, then the board asks; the fill's yes starts the hold.
         const Rule fill = step(d, ANSWER_YES, {status(STATUS_PRESS_AND_HOLD, t.step)}, hold(d, t, t.hold_cycles));
         after_end = {step(d, ANSWER_YES, {prompt(t.step)}, {fill})};
-    } else {
+    } else if (refill == Refill::Manual) {
         const Rule filled = step(d, ANSWER_YES, {status(STATUS_FILTER_COMPLETE, t.step)});
         after_end = {step(d, ANSWER_YES, {}, {filled})};
     }
