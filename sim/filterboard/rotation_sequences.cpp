@@ -54,10 +54,11 @@ Rule rotation_rule(std::uint8_t destination, std::uint8_t source, const Rotation
         to_destination, destination, ANSWER_YES,
         {status_to(dst, STATUS_NONE, t.filling_s, t.step), prompt_to(dst, t.step)},
         {resumes(to_destination, destination, t, FILLING_RESUMES), end});
-    // The source empty: its drain valve closed and its part ended; the
-    // destination's return valve opens.
+    // The source's drain-closing alert answers no by itself once its
+    // operator said the vat is empty: its drain valve closed and its part
+    // ended; the destination's return valve opens.
     const Rule emptied = answer_from(
-        to_source, source, ANSWER_YES,
+        to_source, source, ANSWER_NO,
         {status_to(src, STATUS_FILTER_COMPLETE, 0, t.drain_closing), prompt_to(dst, t.step)}, {filling});
     const Rule draining = answer_from(to_source, source, ANSWER_YES,
                                       {status_to(src, STATUS_DRAINING, t.draining_s, t.step)}, {emptied});

@@ -5,8 +5,10 @@
 // rotate-oil valve request (CAN 0x19F: its node bit, type 1, 0, the source
 // frypot as twice its number, the step); the board then:
 // - tells the source's board to drain (status 75), and once that board has
-//   answered, drains it (draining, 3) until its operator says the vat is
-//   empty, then ends its part (filter complete, 11);
+//   answered, drains it (draining, 3) until that board's drain-closing alert
+//   answers no (its operator said the vat is empty), then ends its part
+//   (filter complete, 11); the source's own interruptions of the drain (pan
+//   out, dispose valve open) are not played;
 // - meanwhile steps the destination on: its yes (the source answered idle)
 //   brings "draining from the selected frypot"; the source empty brings "return
 //   valve opening"; that step's yes starts the filling with its time-out and
@@ -14,7 +16,7 @@
 //   pause) resumes the filling where its count-down stopped;
 // - on the request's end step (4) waits for the panel's end-of-disposal stop
 //   (kind 15) and answers it with filter complete.
-// Each answer waits for its board's yes (0x29), told apart by node bit.
+// Each step waits for its board's answer (0x29), told apart by node bit.
 
 #include "filterboard/filter_sequences.h"
 
@@ -32,7 +34,7 @@ inline constexpr char ROTATION_RULE[] = "rotation";
 
 struct RotationTiming {
     std::chrono::milliseconds step{300};           // between an answer and the board's next step
-    std::chrono::milliseconds drain_closing{2000}; // the source's drain valve closing before its end
+    std::chrono::milliseconds drain_closing{1000}; // the source's drain valve closing before its end
     std::uint16_t draining_s = 80;                 // the source's drain time-out reported
     std::uint16_t filling_s = 270;                 // the destination's filling time-out reported
 };

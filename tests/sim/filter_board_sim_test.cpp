@@ -594,9 +594,9 @@ TEST_F(FilterServiceDialogue, TheRotationDrainsTheSourceBoardThenFillsTheDestina
     EXPECT_EQ(says(1, WAIT_MS, true), (Says{"status 3 to 2"}));
     answer_from(kDestination, simfib::ANSWER_YES);  // the source is idle
     EXPECT_EQ(says(1, WAIT_MS, true), (Says{"prompt to 1"}));  // draining from the selected frypot
-    answer_from(kSource, simfib::ANSWER_NO);  // the source's drain interrupted: nothing moves
+    answer_from(kSource, simfib::ANSWER_YES);  // its vat empty: the board waits for the alert's end
     EXPECT_EQ(quiet(), Says{});
-    answer_from(kSource, simfib::ANSWER_YES);  // the source's vat empty
+    answer_from(kSource, simfib::ANSWER_NO);  // the source's drain-closing alert answered by itself
     EXPECT_EQ(says(2, WAIT_MS, true), (Says{"status 11 to 2", "prompt to 1"}));  // return valve opening
     answer_from(kDestination, simfib::ANSWER_YES);
     EXPECT_EQ(says(2, WAIT_MS, true), (Says{"status 0 to 1", "prompt to 1"}));  // the filling

@@ -177,8 +177,10 @@ protected:
     // FILTER PAN EMPTY? YES; the board sees the unit in place, YES; the start
     // key; the board disposes; the frypot empty, scrubbed, the unit removed
     // and the vat filled by hand, each YES; the board's complete ends the
-    // view. `pan_out` pulls the filter pan.
-    void dispose_walk(std::uint8_t board, const Press& press, const std::function<void()>& pan_out)
+    // view. `pan_out` pulls the filter pan. With `rotated` the oil is to be
+    // rotated from another frypot: the walk stops at the unit removed.
+    void dispose_walk(std::uint8_t board, const Press& press, const std::function<void()>& pan_out,
+                      bool rotated = false)
     {
         const auto text = [](std::uint16_t id) { return text_in(LANGUAGE_ENGLISH, id); };
         open_filter_menu(board, press);
@@ -198,8 +200,10 @@ protected:
             << trace(board);
         ASSERT_TRUE(wait_traced(board, "Dispose_SetState vat 1 5")) << trace(board);  // disposing
         ASSERT_TRUE(wait_traced(board, "Dispose_SetTime vat 1")) << trace(board);
-        for (std::uint16_t question : {TEXT_FRYPOT_EMPTY, TEXT_SCRUB_COMPLETE, TEXT_REMOVE_UNIT, TEXT_MANUALLY_FILL})
+        for (std::uint16_t question : {TEXT_FRYPOT_EMPTY, TEXT_SCRUB_COMPLETE, TEXT_REMOVE_UNIT, TEXT_MANUALLY_FILL}) {
+            if (rotated && question == TEXT_MANUALLY_FILL) return;
             ASSERT_TRUE(answer(board, "YES", text(question), press)) << text(question) << "\n" << trace(board);
+        }
         ASSERT_TRUE(wait_traced(board, "Dispose_Complete vat 1")) << trace(board);
     }
 
