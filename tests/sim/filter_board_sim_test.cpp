@@ -174,6 +174,27 @@ TEST_F(FilterBoardSim, AReliableMessageIsRepeatedWithItsRetryCountUntilAnAddress
     EXPECT_EQ(f.data[1], 0);
     ASSERT_TRUE(next(0x23, f));
     EXPECT_EQ(f.data[5], 0);
+    ack(kNode1, 0x28, 0);
+    ack(kNode1, 0x23, 0);
+    // So have the boards addressed: messages to board 0 leave board 1's bit
+    // as it was, and a board that does not answer holds up only its own.
+    constexpr std::uint8_t kNode0 = 0x01;
+    board.send(0x26, {kNode0, 1, 75, 0, 0, 0});
+    board.send(0x26, {kNode0, 1, 3, 0, 0, 0});
+    board.send(0x26, {kNode1, 1, 0, 0, 0, 0});
+    std::map<std::uint8_t, Bytes> firsts;  // status -> sequence bytes seen
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+    while (firsts.count(0) == 0 && std::chrono::steady_clock::now() < deadline)
+        if (next(0x26, f)) firsts[f.data[2]].push_back(f.data[5]);
+    ASSERT_EQ(firsts[0].size(), 1u) << "board 1's message does not wait for board 0's";
+    EXPECT_EQ(firsts[0][0], 0) << "board 1's bit toggled from its own last message";
+    EXPECT_EQ(firsts.count(3), 0u) << "board 0's second message waits for its first";
+    ack(kNode1, 0x26, 0);
+    ack(kNode0, 0x26, firsts[75].back());
+    ASSERT_TRUE(next(0x26, f));
+    EXPECT_EQ(f.data[2], 3);
+    EXPECT_EQ(f.data[5] & 1, 1);
+    ack(kNode0, 0x26, f.data[5]);
 }
 
 TEST_F(FilterBoardSim, AMessageNobodyAcknowledgesIsGivenUpAfterItsRetries)
@@ -420,9 +441,10 @@ protected:
                 continue;
             const std::size_t place = id == simfib::PROMPT_ID ? 1 : 5;
             const std::uint8_t bit = f.data[place] & 1;
-            if (last_bit_.count(id) != 0 && last_bit_[id] == bit)
+            const std::uint32_t lane = id | static_cast<std::uint32_t>(f.data[0] & 0x3F) << 16;  // each board its own bit
+            if (last_bit_.count(lane) != 0 && last_bit_[lane] == bit)
                 continue;  // a repetition of the one acknowledged
-            last_bit_[id] = bit;
+            last_bit_[lane] = bit;
             ack(f.data[0], static_cast<std::uint8_t>(id), f.data[place]);
             out.push_back((id == simfib::PROMPT_ID ? "prompt" : "status " + std::to_string(f.data[2])) +
                           (to ? " to " + std::to_string(f.data[0]) : ""));
