@@ -19,6 +19,16 @@ constexpr std::size_t STATUS_PAN_BYTE = 2;
 constexpr std::uint8_t DISPOSE_A_BIT = 0x80;  // byte 2
 constexpr std::uint8_t DISPOSE_B_BIT = 0x02;  // byte 3
 constexpr std::uint8_t NODE_BITS = 0x3F;  // bits 0..5; bit 6 names the left vat
+
+// A reliable id's lane per node mask addressed: each panel board checks the
+// sequence bit of the messages addressed to it alone, so the bit toggles per
+// board (a message to another board must not look like a repetition).
+constexpr int LANE_MASK_SHIFT = 16;
+constexpr std::uint32_t lane_key(std::uint32_t id, std::uint8_t mask)
+{
+    return id | static_cast<std::uint32_t>(mask & NODE_BITS) << LANE_MASK_SHIFT;
+}
+constexpr std::uint32_t lane_id(std::uint32_t key) { return key & ((1u << LANE_MASK_SHIFT) - 1); }
 constexpr std::uint8_t MAX_RETRY_COUNT = 0x7F;
 constexpr int WAIT_POLL_MS = 10;
 constexpr int IDLE_WAIT_MS = 1000;
@@ -358,15 +368,16 @@ void FilterBoard::handle_locked(const can_frame& frame, Clock::time_point now)
     const std::uint32_t id = frame.can_id & CAN_SFF_MASK;
     if (id == ACK_ID && frame.len >= CAN_ACK_DLC) {
         // The acknowledgement of the copy in flight from a board it addresses.
-        const auto it = lanes_.find(frame.data[1]);
-        if (it != lanes_.end() && it->second.in_flight && !it->second.waiting.empty()) {
-            ReliableLane& lane = it->second;
+        for (auto& [key, lane] : lanes_) {
+            if (lane_id(key) != frame.data[1] || !lane.in_flight || lane.waiting.empty())
+                continue;
             const std::uint8_t mask = lane.waiting.front()[0];
             if ((frame.data[2] & 1) == lane.bit && (frame.data[0] & mask & NODE_BITS) != 0) {
                 lane.waiting.pop_front();
                 lane.in_flight = false;
                 if (talking_.load() && !lane.waiting.empty())
-                    send_copy_locked(it->first, lane, now);
+                    send_copy_locked(key, lane, now);
+                break;
             }
         }
     }
@@ -456,16 +467,18 @@ void FilterBoard::transmit_locked(const Outgoing& out)
         write_locked(out.id, out.data);
         return;
     }
-    ReliableLane& lane = lanes_[out.id];
+    const std::uint32_t key = lane_key(out.id, out.data[0]);
+    ReliableLane& lane = lanes_[key];
     lane.waiting.push_back(out.data);
     if (!lane.in_flight)
-        send_copy_locked(out.id, lane, Clock::now());
+        send_copy_locked(key, lane, Clock::now());
 }
 
 // The next copy of the lane's first message: a new message toggles the bit,
 // each repetition counts up.
-void FilterBoard::send_copy_locked(std::uint32_t id, ReliableLane& lane, Clock::time_point now)
+void FilterBoard::send_copy_locked(std::uint32_t key, ReliableLane& lane, Clock::time_point now)
 {
+    const std::uint32_t id = lane_id(key);
     if (!lane.in_flight) {
         lane.in_flight = true;
         lane.bit ^= 1;

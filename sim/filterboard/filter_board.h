@@ -6,8 +6,9 @@
 // settable; it answers frames by rules (a received frame that matches a rule
 // starts the rule's sequence of frames); and it sends its reliable messages
 // (0x23, 0x26, 0x28, 0x32, 0x40, 0x46) with the sequence bit toggled for each
-// new message, repeating each copy with the retry count in the sequence byte
-// until a panel board it addresses acknowledges it (0x41). It keeps every frame
+// new message to a board, repeating each copy with the retry count in the
+// sequence byte until a panel board it addresses acknowledges it (0x41); each
+// board addressed has its own bit and its own queue. It keeps every frame
 // it received.
 //
 // Rules and sequences are data: the board starts with its own (the version
@@ -208,7 +209,7 @@ private:
         bool raw;
         std::optional<StatusChange> status;
     };
-    // A reliable id's messages: the one in flight first.
+    // A reliable id's messages to one node mask: the one in flight first.
     struct ReliableLane {
         std::deque<std::vector<std::uint8_t>> waiting;
         bool in_flight = false;
@@ -223,7 +224,7 @@ private:
     void handle_locked(const can_frame& frame, Clock::time_point now);
     void schedule_locked(const Sequence& sequence, const can_frame* request, Clock::time_point now);
     void transmit_locked(const Outgoing& out);
-    void send_copy_locked(std::uint32_t id, ReliableLane& lane, Clock::time_point now);
+    void send_copy_locked(std::uint32_t key, ReliableLane& lane, Clock::time_point now);
     void write_locked(std::uint32_t id, const std::vector<std::uint8_t>& data);
     Clock::time_point next_deadline_locked(Clock::time_point now) const;
 
@@ -240,7 +241,7 @@ private:
     std::array<std::uint8_t, 4> status_{};
     Clock::time_point next_status_{};
     std::multimap<Clock::time_point, Outgoing> scheduled_;
-    std::map<std::uint32_t, ReliableLane> lanes_;
+    std::map<std::uint32_t, ReliableLane> lanes_;  // by id and node mask
     std::deque<can_frame> received_;
     simfw::FirmwareReceiver firmware_;
     std::map<std::uint32_t, std::size_t> sent_;

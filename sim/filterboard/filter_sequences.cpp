@@ -270,7 +270,7 @@ Rule dispose_rule(WasteSystem waste, Refill refill, bool tank_full, const Servic
     if (refill == Refill::Bulk) {
         // The refill choice, then the board asks for the fill.
         after_end = {step(d, ANSWER_YES, {prompt(t.step)}, {bulk_fill})};
-    } else {
+    } else if (refill == Refill::Manual) {
         const Rule filled = step(d, ANSWER_YES, {status(STATUS_FILTER_COMPLETE, t.step)});
         after_end = {step(d, ANSWER_YES, {}, {filled})};
     }

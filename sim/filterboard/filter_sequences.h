@@ -193,8 +193,9 @@ inline constexpr char FILL_FROM_PAN_RULE[] = "fill from pan";
 
 enum class WasteSystem : std::uint8_t { DisposalUnit, BulkTank };
 // How the vat is refilled after a disposal with the disposal unit: by hand
-// (the operator's yes at "fill the vat" ends it) or from bulk (press and hold).
-enum class Refill : std::uint8_t { Manual, Bulk };
+// (the operator's yes at "fill the vat" ends it), from bulk (press and hold),
+// or with oil rotated from another frypot (rotation_sequences.h plays it).
+enum class Refill : std::uint8_t { Manual, Bulk, Rotate };
 
 struct ServiceTiming {
     std::chrono::milliseconds step{300};      // between an answer and the board's next step

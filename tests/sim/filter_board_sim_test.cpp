@@ -6,6 +6,7 @@
 #include "filterboard/bulk_oil_sequences.h"
 #include "filterboard/deep_clean_sequences.h"
 #include "filterboard/filter_sequences.h"
+#include "filterboard/rotation_sequences.h"
 #include "filterboard/wand_sequences.h"
 #include "testkit/temp_root.h"
 #include "upgrade/image_integrity.h"
@@ -173,6 +174,27 @@ TEST_F(FilterBoardSim, AReliableMessageIsRepeatedWithItsRetryCountUntilAnAddress
     EXPECT_EQ(f.data[1], 0);
     ASSERT_TRUE(next(0x23, f));
     EXPECT_EQ(f.data[5], 0);
+    ack(kNode1, 0x28, 0);
+    ack(kNode1, 0x23, 0);
+    // So have the boards addressed: messages to board 0 leave board 1's bit
+    // as it was, and a board that does not answer holds up only its own.
+    constexpr std::uint8_t kNode0 = 0x01;
+    board.send(0x26, {kNode0, 1, 75, 0, 0, 0});
+    board.send(0x26, {kNode0, 1, 3, 0, 0, 0});
+    board.send(0x26, {kNode1, 1, 0, 0, 0, 0});
+    std::map<std::uint8_t, Bytes> firsts;  // status -> sequence bytes seen
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+    while (firsts.count(0) == 0 && std::chrono::steady_clock::now() < deadline)
+        if (next(0x26, f)) firsts[f.data[2]].push_back(f.data[5]);
+    ASSERT_EQ(firsts[0].size(), 1u) << "board 1's message does not wait for board 0's";
+    EXPECT_EQ(firsts[0][0], 0) << "board 1's bit toggled from its own last message";
+    EXPECT_EQ(firsts.count(3), 0u) << "board 0's second message waits for its first";
+    ack(kNode1, 0x26, 0);
+    ack(kNode0, 0x26, firsts[75].back());
+    ASSERT_TRUE(next(0x26, f));
+    EXPECT_EQ(f.data[2], 3);
+    EXPECT_EQ(f.data[5] & 1, 1);
+    ack(kNode0, 0x26, f.data[5]);
 }
 
 TEST_F(FilterBoardSim, AMessageNobodyAcknowledgesIsGivenUpAfterItsRetries)
@@ -404,8 +426,9 @@ TEST_F(FilterBoardSim, OilInPanPanToWasteAndThePadChange)
 class FilterServiceDialogue : public FilterBoardSim {
 protected:
     // The next `count` messages of the service (0x26 as "status <n>", 0x28 as
-    // "prompt"), each acknowledged; its repetitions are skipped.
-    std::vector<std::string> says(std::size_t count, int timeout_ms = WAIT_MS)
+    // "prompt", with " to <node mask>" when `to` is set), each acknowledged
+    // by the board it addresses; its repetitions are skipped.
+    std::vector<std::string> says(std::size_t count, int timeout_ms = WAIT_MS, bool to = false)
     {
         std::vector<std::string> out;
         can_frame f{};
@@ -418,11 +441,13 @@ protected:
                 continue;
             const std::size_t place = id == simfib::PROMPT_ID ? 1 : 5;
             const std::uint8_t bit = f.data[place] & 1;
-            if (last_bit_.count(id) != 0 && last_bit_[id] == bit)
+            const std::uint32_t lane = id | static_cast<std::uint32_t>(f.data[0] & 0x3F) << 16;  // each board its own bit
+            if (last_bit_.count(lane) != 0 && last_bit_[lane] == bit)
                 continue;  // a repetition of the one acknowledged
-            last_bit_[id] = bit;
-            ack(kNode1, static_cast<std::uint8_t>(id), f.data[place]);
-            out.push_back(id == simfib::PROMPT_ID ? "prompt" : "status " + std::to_string(f.data[2]));
+            last_bit_[lane] = bit;
+            ack(f.data[0], static_cast<std::uint8_t>(id), f.data[place]);
+            out.push_back((id == simfib::PROMPT_ID ? "prompt" : "status " + std::to_string(f.data[2])) +
+                          (to ? " to " + std::to_string(f.data[0]) : ""));
         }
         return out;
     }
@@ -559,6 +584,53 @@ TEST_F(FilterServiceDialogue, TheWandDisposalsStepsToTheirRefill)
         answer(simfib::ANSWER_YES);
         EXPECT_EQ(says(next.empty() ? 1 : next.size(), next.empty() ? 150 : WAIT_MS), next);
     }
+}
+
+// The rotation from board 1's frypot (2, sent as 4) into board 0's emptied
+// vat: each board's answers move its own side on, the other board's change
+// nothing; the filling resumes after a pause, and the end waits for the
+// panel's stop.
+TEST_F(FilterServiceDialogue, TheRotationDrainsTheSourceBoardThenFillsTheDestination)
+{
+    constexpr std::uint8_t kDestination = 0x01;
+    constexpr std::uint8_t kSource = 0x02;
+    simfib::RotationTiming t;
+    t.step = 10ms;
+    t.drain_closing = 20ms;
+    t.filling_s = 9;
+    board.set_rule(simfib::rotation_rule(0, 1, t));
+    const auto request = [&](std::uint8_t frypot, std::uint8_t step) {
+        ASSERT_TRUE(probe.send(can_frame_make(simfib::ROTATE_OIL_ID, {kDestination, 1, 0, frypot, step, 0, 0, 0})));
+    };
+    const auto answer_from = [&](std::uint8_t node, std::uint8_t yes_no) {
+        ASSERT_TRUE(probe.send(can_frame_make(0x29, {node, yes_no, 0, 0, 0})));
+    };
+    const auto quiet = [&] { return says(1, 150, true); };
+    request(6, simfib::ROTATE_STEP_DRAIN);  // another frypot: not this rule's
+    EXPECT_EQ(quiet(), Says{});
+    request(simfib::rotate_frypot_of(1), simfib::ROTATE_STEP_DRAIN);
+    EXPECT_EQ(says(1, WAIT_MS, true), (Says{"status 75 to 2"}));
+    request(simfib::rotate_frypot_of(1), simfib::ROTATE_STEP_DRAIN);  // asked again once the source answered
+    EXPECT_EQ(quiet(), Says{});
+    answer_from(kSource, simfib::ANSWER_YES);  // the source's rotate-oil draining began
+    EXPECT_EQ(says(1, WAIT_MS, true), (Says{"status 3 to 2"}));
+    answer_from(kDestination, simfib::ANSWER_YES);  // the source is idle
+    EXPECT_EQ(says(1, WAIT_MS, true), (Says{"prompt to 1"}));  // draining from the selected frypot
+    answer_from(kSource, simfib::ANSWER_YES);  // its vat empty: the board waits for the alert's end
+    EXPECT_EQ(quiet(), Says{});
+    answer_from(kSource, simfib::ANSWER_NO);  // the source's drain-closing alert answered by itself
+    EXPECT_EQ(says(2, WAIT_MS, true), (Says{"status 11 to 2", "prompt to 1"}));  // return valve opening
+    answer_from(kDestination, simfib::ANSWER_YES);
+    EXPECT_EQ(says(2, WAIT_MS, true), (Says{"status 0 to 1", "prompt to 1"}));  // the filling
+    answer_from(kDestination, simfib::ANSWER_YES);  // the pan back in: resumed
+    EXPECT_EQ(says(1, WAIT_MS, true), (Says{"prompt to 1"}));
+    request(simfib::rotate_frypot_of(1), simfib::ROTATE_STEP_END);
+    EXPECT_EQ(quiet(), Says{});
+    ASSERT_TRUE(probe.send(can_frame_make(simfib::FILTER_REQUEST_ID, {kDestination, simfib::REQUEST_DISPOSE_END,
+                                                                      simfib::VALUE_STOP, 0})));
+    EXPECT_EQ(says(1, WAIT_MS, true), (Says{"status 11 to 1"}));
+    answer_from(kDestination, simfib::ANSWER_YES);  // the resumes went with the end
+    EXPECT_EQ(quiet(), Says{});
 }
 
 TEST_F(FilterServiceDialogue, TheBulkTanksStepsRaiseTheTankFullInputAndEndOnTheAnswer)

@@ -218,9 +218,10 @@ protected:
     // and the vat filled by hand, each YES; the board's complete ends the
     // view. `pan_out` pulls the filter pan. A disposal the filter board
     // object started stands at its own question (`first`, discard the oil
-    // now) instead of the menu's.
+    // now) instead of the menu's. With `rotated` the oil is to be rotated
+    // from another frypot: the walk stops at the unit removed.
     void dispose_walk(std::uint8_t board, const Press& press, const std::function<void()>& pan_out,
-                      std::uint16_t first = TEXT_DISPOSE_NOW)
+                      std::uint16_t first = TEXT_DISPOSE_NOW, bool rotated = false)
     {
         const auto text = [](std::uint16_t id) { return text_in(LANGUAGE_ENGLISH, id); };
         if (first == TEXT_DISPOSE_NOW) {
@@ -235,8 +236,10 @@ protected:
         ASSERT_TRUE(wait_traced(board, "Dispose_SetState vat 1 5")) << trace(board);  // disposing
         ASSERT_TRUE(wait_traced(board, "Dispose_SetTime vat 1")) << trace(board);
         seen("disposing");
-        for (std::uint16_t question : {TEXT_FRYPOT_EMPTY, TEXT_SCRUB_COMPLETE, TEXT_REMOVE_UNIT, TEXT_MANUALLY_FILL})
+        for (std::uint16_t question : {TEXT_FRYPOT_EMPTY, TEXT_SCRUB_COMPLETE, TEXT_REMOVE_UNIT, TEXT_MANUALLY_FILL}) {
+            if (rotated && question == TEXT_MANUALLY_FILL) return;
             ASSERT_TRUE(answer(board, "YES", text(question), press)) << text(question) << "\n" << trace(board);
+        }
         ASSERT_TRUE(wait_traced(board, "Dispose_Complete vat 1")) << trace(board);
     }
 

@@ -6,6 +6,7 @@
 // resetting the board for it) and asks whether the pan is empty; the board's
 // reset answer then ends the service with the disposal not started.
 #include "filter_menu_walk.h"
+#include "pan_walk.h"
 #include "filtration_walk.h"
 #include "wand_walk.h"
 #include "filterboard/filter_sequences.h"
@@ -34,13 +35,6 @@ constexpr std::uint32_t kResetRequestId = 0x109;
 constexpr std::uint8_t kFilterSystemAuto = 10;
 constexpr const char* kProduct = "FRIES";
 constexpr std::uint8_t kNode = 1u << kBoard;  // the board's node mask, right vat
-constexpr std::uint16_t TEXT_DRAIN_TO_PAN = 131;
-constexpr int DRAIN_START_X = 300;  // the one-vat drain view's start key
-constexpr int DRAIN_START_Y = 290;
-constexpr const char* kDrainNow = "DRAIN NOW ?";
-constexpr const char* kStartDraining = "START DRAINING";
-constexpr const char* kVatEmpty = "VAT EMPTY ?";
-constexpr const char* kFillFromPan = "FILL FROM PAN?";
 constexpr const char* kPotFull = "IS FRY POT FULL OF OIL?";
 
 class FilterServiceSystemTest : public SystemTest {
@@ -105,7 +99,7 @@ TEST_F(FilterServiceSystemTest, AnOilQualityDisposalIsHandedToTheServiceWhichAsk
 // manual top-off over two holds with their seconds counted; CLEAN AND
 // FILTER from the menu walks the maintenance filtration to its end, each
 // question answered on the panel.
-class FilterMenuServicesTest : public FilterMenuWalk<SystemTest> {
+class FilterMenuServicesTest : public PanWalk<SystemTest> {
 protected:
     Press touch()
     {
@@ -200,31 +194,9 @@ TEST_F(FilterMenuServicesTest, DrainedToThePanFromTheMenuAndFilledBackFromThePan
 {
     ASSERT_NO_FATAL_FAILURE(start_bulk_fryer(kBoard, kProduct, kTimeScale));
     const Press press = touch();
-    open_filter_menu(kBoard, press);
-    ASSERT_NO_FATAL_FAILURE(press_row(kBoard, press, text_in(LANGUAGE_ENGLISH, TEXT_ADVANCED_FILTER)));
-    const std::string drain_row = text_in(LANGUAGE_ENGLISH, TEXT_DRAIN_TO_PAN);
-    ASSERT_TRUE(tap_for(kBoard, LIST_DOWN_X, LIST_DOWN_Y, drain_row, press)) << trace(kBoard);
-    ASSERT_NO_FATAL_FAILURE(press_row(kBoard, press, drain_row));
-
-    ASSERT_TRUE(wait_screen(kBoard, kDrainNow)) << trace(kBoard);
-    snapshot("drain_to_pan_question.png");
-    ASSERT_TRUE(answer(kBoard, "YES", kDrainNow, press)) << trace(kBoard);
-    ASSERT_TRUE(wait_screen(kBoard, kStartDraining)) << trace(kBoard);
-    snapshot("drain_to_pan_start.png");
-    ASSERT_TRUE(tap_until(
-        kBoard, 0, 0, [&] { return !shows(kBoard, kStartDraining); }, WAIT_MS,
-        [&] { press(DRAIN_START_X, DRAIN_START_Y); }))
-        << trace(kBoard);
-    ASSERT_TRUE(wait_screen(kBoard, "DRAINING")) << trace(kBoard);
-    EXPECT_TRUE(shows_countdown(kBoard));
-    snapshot("drain_to_pan_draining.png");
-    ASSERT_TRUE(answer(kBoard, "YES", kVatEmpty, press)) << trace(kBoard);
-    // The drain-closing alert (10 s of the fryer's time) answers by itself.
-    ASSERT_TRUE(wait_traced(kBoard, "DTP_SetState vat 1 12")) << trace(kBoard);
-
-    // The alert's own yes has the board close the valves with the oil in
+    ASSERT_NO_FATAL_FAILURE(drain_to_pan_walk(kBoard, press, [&](const std::string& name) { snapshot(name); }));
+    // The alert's own yes had the board close the valves with the oil in
     // the pan: the main machine asks to fill the vat back from it.
-    ASSERT_TRUE(wait_screen(kBoard, kFillFromPan)) << trace(kBoard);
     EXPECT_EQ(board_answers(), (std::vector<std::uint8_t>{simfib::ANSWER_YES, simfib::ANSWER_YES}));
     const simfib::StepTiming t{200ms, 1500ms, 45};
     fryer().filter_board()->set_rule(simfib::chain(
@@ -234,7 +206,7 @@ TEST_F(FilterMenuServicesTest, DrainedToThePanFromTheMenuAndFilledBackFromThePan
          simfib::answer_rule("pot full", simfib::ANSWER_YES,
                              {simfib::status_to(kNode, simfib::STATUS_FILTER_COMPLETE, simfib::TIMEOUT_NONE, t.step)})}));
     snapshot("drain_to_pan_fill_back_question.png");
-    ASSERT_TRUE(answer_yes(kBoard, kFillFromPan)) << trace(kBoard);
+    ASSERT_TRUE(answer_yes(kBoard, FILL_FROM_PAN)) << trace(kBoard);
     ASSERT_TRUE(wait_screen(kBoard, "FILLING")) << trace(kBoard);
     snapshot("drain_to_pan_filling_back.png");
     ASSERT_TRUE(answer_yes(kBoard, kPotFull)) << trace(kBoard);
@@ -242,6 +214,46 @@ TEST_F(FilterMenuServicesTest, DrainedToThePanFromTheMenuAndFilledBackFromThePan
     EXPECT_EQ(board_answers().size(), 4u);
     EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << "the vat's powered-off view back";
     snapshot("drain_to_pan_filled_back.png");
+}
+
+// DRAIN TO PAN with the oil left in the pan (FILL FROM PAN? NO, PAN TO
+// WASTE? NO: the board ends), then filled back by FILL VAT FROM PAN from the
+// menu: FILL FROM PAN? YES, the board fills with the view's count-down, IS
+// FRY POT FULL OF OIL? YES, the board's complete gives the vat's view back.
+TEST_F(FilterMenuServicesTest, DrainedToThePanThenFilledBackByFillVatFromPanFromTheMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(start_bulk_fryer());
+    const Press press = touch();
+    ASSERT_NO_FATAL_FAILURE(drain_to_pan_walk(kBoard, press, [](const std::string&) {}));
+    fryer().filter_board()->set_rule(simfib::chain(
+        {simfib::answer_rule("not filled back", simfib::ANSWER_NO, {simfib::prompt_to(kNode, 200ms)}),
+         simfib::answer_rule("kept in the pan", simfib::ANSWER_NO,
+                             {simfib::status_to(kNode, simfib::STATUS_FILTER_COMPLETE, simfib::TIMEOUT_NONE, 200ms)})}));
+    ASSERT_TRUE(answer(kBoard, "NO", FILL_FROM_PAN, press)) << trace(kBoard);
+    ASSERT_TRUE(answer(kBoard, "NO", "PAN TO WASTE", press)) << trace(kBoard);
+    ASSERT_TRUE(wait_home(kBoard, WAIT_MS)) << trace(kBoard);
+
+    ASSERT_NO_FATAL_FAILURE(advanced_row(kBoard, press, text_in(LANGUAGE_ENGLISH, TEXT_FILL_VAT_FROM_PAN)));
+    ASSERT_TRUE(wait_traced(kBoard, "FillPan_SetState vat 1 0")) << trace(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, FILL_FROM_PAN)) << trace(kBoard);
+    snapshot("fill_vat_from_pan_question.png");
+    const auto fill_starts = [&] {
+        std::size_t n = 0;
+        for (const can_frame& f : fryer().filter_board()->received())
+            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == simfib::REQUEST_FILL_FROM_PAN &&
+                 f.data[2] == kValueStart;
+        return n;
+    };
+    ASSERT_TRUE(answer(kBoard, "YES", FILL_FROM_PAN, press)) << trace(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, "FILLING")) << trace(kBoard);
+    EXPECT_TRUE(wait_until([&] { return shows_countdown(kBoard); }, WAIT_MS)) << trace(kBoard);
+    snapshot("fill_vat_from_pan_filling.png");
+    ASSERT_TRUE(answer(kBoard, "YES", kPotFull, press)) << trace(kBoard);
+    EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << "the vat's powered-off view back";
+    EXPECT_EQ(fill_starts(), 1u);
+    // Answers: the drain's two yeses, the two noes, the pot full.
+    EXPECT_EQ(board_answers(), (std::vector<std::uint8_t>{simfib::ANSWER_YES, simfib::ANSWER_YES, simfib::ANSWER_NO,
+                                                          simfib::ANSWER_NO, simfib::ANSWER_YES}));
 }
 
 }  // namespace
