@@ -5,8 +5,7 @@
 // the board's acceptance and the drain shown; the vat's power key then asks
 // to leave the boil-out, YES closes the drain and the deep clean ends with the
 // vat off.
-#include "filter_menu_walk.h"
-#include "filterboard/deep_clean_sequences.h"
+#include "deep_clean_walk.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "system_fixture.h"
@@ -16,47 +15,19 @@ namespace {
 
 constexpr std::uint8_t kBoard = 0;
 constexpr double kTimeScale = 20.0;
-constexpr int kMenuDownX = 44;  // the menu list's down arrow
-constexpr int kMenuDownY = 336;
 constexpr int kVatKeyX = 32;  // the vat's small power key beside its view
 constexpr int kVatKeyY = 345;
-constexpr std::uint8_t kDrainValve = 0;
-constexpr std::uint16_t kValveOpen = 2;
-constexpr std::uint16_t kValveClosed = 1;
 
-constexpr std::uint16_t TEXT_BOIL_OUT = 106;
-constexpr std::uint16_t TEXT_BOIL_OUT_NOW = 105;
-constexpr std::uint16_t TEXT_SAVING_OIL = 888;
 constexpr std::uint16_t TEXT_OIL_DISPOSED = 886;
-constexpr std::uint16_t TEXT_REMOVE_PAN = 693;
 constexpr std::uint16_t TEXT_INSERT_DISPOSAL_UNIT = 288;
 constexpr std::uint16_t TEXT_DISPOSAL_UNIT_IN_PLACE = 296;
-constexpr std::uint16_t TEXT_DRAINING = 365;
 constexpr std::uint16_t TEXT_EXIT_BOIL_OUT = 104;
 
-std::string en(std::uint16_t id) { return text_in(LANGUAGE_ENGLISH, id); }
-
-class DeepCleanSystemTest : public FilterMenuWalk<SystemTest> {
+class DeepCleanSystemTest : public DeepCleanWalk<SystemTest> {
 protected:
     Press touch()
     {
         return [this](int x, int y) { tap(kBoard, x, y); };
-    }
-    simbus::ValveBoard& valves() { return fryer().serial_ports(kBoard).valve_board(); }
-    bool all_valves_closed()
-    {
-        for (std::uint8_t v = 0; v < vib::VALVE_COUNT; ++v)
-            if (valves().valve_commanded_open(v) || valves().valve_status(v) != kValveClosed) return false;
-        return true;
-    }
-    // The deep clean's requests to the filter board (9) with a value.
-    std::size_t deep_clean_requests(std::uint8_t value)
-    {
-        std::size_t n = 0;
-        for (const can_frame& f : fryer().filter_board()->received())
-            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.can_dlc >= 3 &&
-                 f.data[1] == simfib::REQUEST_DEEP_CLEAN && f.data[2] == value;
-        return n;
     }
 };
 
@@ -71,31 +42,28 @@ TEST_F(DeepCleanSystemTest, BoilOutIntoTheDisposalUnitLeftByThePowerKeyClosesThe
     // The valve board reports its valves' positions (the panel passes them
     // on to the valve control only then).
     start_peers();
-    valves().set_register(vib::REG_142, 1);
+    valves(kBoard).set_register(vib::REG_142, 1);
     start_controllers();
     ASSERT_TRUE(wait_home(kBoard));
     ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
 
     // BOIL OUT on the advanced options' second page.
-    ASSERT_NO_FATAL_FAILURE(open_filter_menu(kBoard, touch()));
-    ASSERT_NO_FATAL_FAILURE(press_row(kBoard, touch(), en(TEXT_ADVANCED_FILTER)));
-    ASSERT_TRUE(tap_for(kBoard, kMenuDownX, kMenuDownY, en(TEXT_BOIL_OUT))) << trace(kBoard);
-    ASSERT_NO_FATAL_FAILURE(press_row(kBoard, touch(), en(TEXT_BOIL_OUT)));
+    ASSERT_NO_FATAL_FAILURE(open_boil_out(kBoard, touch()));
 
     // The first questions; the board's acceptance of the start brings the second.
     ASSERT_TRUE(answer(kBoard, "YES", en(TEXT_BOIL_OUT_NOW), touch())) << trace(kBoard);
     ASSERT_TRUE(wait_screen(kBoard, en(TEXT_SAVING_OIL))) << trace(kBoard);
-    EXPECT_EQ(deep_clean_requests(1), 1u);
+    EXPECT_EQ(filter_requests(simfib::REQUEST_DEEP_CLEAN, 1), 1u);
     ASSERT_TRUE(answer(kBoard, "NO", en(TEXT_SAVING_OIL), touch())) << trace(kBoard);
     ASSERT_TRUE(answer(kBoard, "NO", en(TEXT_OIL_DISPOSED), touch())) << trace(kBoard);
 
     // The pan out for the disposal unit, which the crew then confirms in place.
-    ASSERT_TRUE(wait_screen(kBoard, en(TEXT_REMOVE_PAN))) << trace(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, en(TEXT_REMOVE_FILTER_PAN))) << trace(kBoard);
     fryer().filter_board()->set_pan_out(true);
     ASSERT_TRUE(wait_screen(kBoard, en(TEXT_INSERT_DISPOSAL_UNIT))) << trace(kBoard);
     ASSERT_TRUE(answer(kBoard, "YES", en(TEXT_DISPOSAL_UNIT_IN_PLACE), touch())) << trace(kBoard);
     ASSERT_TRUE(wait_screen(kBoard, en(TEXT_DRAINING))) << trace(kBoard);
-    ASSERT_TRUE(wait_until([&] { return valves().valve_status(kDrainValve) == kValveOpen; }, WAIT_MS))
+    ASSERT_TRUE(wait_until([&] { return valve_is(kBoard, vib::VALVE_DV2, vib::VALVE_OPEN); }, WAIT_MS))
         << trace(kBoard);
 
     // The power key (once the drain may be left) asks to leave; YES.
@@ -104,8 +72,8 @@ TEST_F(DeepCleanSystemTest, BoilOutIntoTheDisposalUnitLeftByThePowerKeyClosesThe
     ASSERT_TRUE(answer(kBoard, "YES", leave, touch())) << trace(kBoard);
 
     // The drain closed, the board told the deep clean stopped, the vat off.
-    EXPECT_TRUE(wait_until([&] { return all_valves_closed(); }, WAIT_MS)) << trace(kBoard);
-    EXPECT_TRUE(wait_until([&] { return deep_clean_requests(simfib::VALUE_DEEP_CLEAN_STOP) >= 1; }, WAIT_MS))
+    EXPECT_TRUE(wait_until([&] { return all_valves_closed(kBoard); }, WAIT_MS)) << trace(kBoard);
+    EXPECT_TRUE(wait_until([&] { return filter_requests(simfib::REQUEST_DEEP_CLEAN, simfib::VALUE_DEEP_CLEAN_STOP) >= 1; }, WAIT_MS))
         << trace(kBoard);
     EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << trace(kBoard);
 }

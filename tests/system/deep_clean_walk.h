@@ -1,0 +1,251 @@
+#pragma once
+// The deep clean of a one-vat fryer with the disposal unit, walked on the
+// vat's deep-clean view: BOIL OUT from the filtration menu's advanced page,
+// and the whole road that saves the oil in the filter pan and pumps it back
+// after the boil-out and the rinse. Shared by the touch panel and the front
+// page (press with clicks); `pan` pulls the filter pan (true) or puts it back.
+#include "control/vib_registers.h"
+#include "filter_menu_walk.h"
+#include "filterboard/deep_clean_sequences.h"
+
+#include <regex>
+
+namespace system_test {
+
+inline constexpr int MENU_DOWN_X = 44;  // the filtration menu list's down arrow
+inline constexpr int MENU_DOWN_Y = 336;
+inline constexpr std::uint16_t TEXT_BOIL_OUT = 106;
+inline constexpr std::uint16_t TEXT_BOIL_OUT_NOW = 105;
+inline constexpr std::uint16_t TEXT_BOIL_OUT_DONE = 51;
+inline constexpr std::uint16_t TEXT_SAVING_OIL = 888;
+inline constexpr std::uint16_t TEXT_REMOVE_FILTER_PAN = 693;
+inline constexpr std::uint16_t TEXT_INSERT_FILTER_PAN = 692;
+inline constexpr std::uint16_t TEXT_DRAIN_TO_PAN = 914;
+inline constexpr std::uint16_t TEXT_DRAINING = 365;
+inline constexpr std::uint16_t TEXT_IS_FRYPOT_EMPTY = 878;
+inline constexpr std::uint16_t TEXT_DRAIN_BACK = 1255;
+inline constexpr std::uint16_t TEXT_DRAIN_CLOSING = 734;
+inline constexpr std::uint16_t TEXT_SOLUTION_ADDED = 519;
+inline constexpr std::uint16_t TEXT_INSERT_CLEANING_UNIT = 890;
+inline constexpr std::uint16_t TEXT_CLEANING_UNIT_IN_PLACE = 887;
+inline constexpr std::uint16_t TEXT_RINSE_COMPLETE = 467;
+inline constexpr std::uint16_t TEXT_SOLUTION_REMOVED = 301;
+inline constexpr std::uint16_t TEXT_REMOVE_SOLUTION_UNIT = 879;
+inline constexpr std::uint16_t TEXT_IS_FRYPOT_DRY = 881;
+inline constexpr std::uint16_t TEXT_RETURN_SAVED_OIL = 892;
+inline constexpr std::uint16_t TEXT_FILL_FROM_PAN = 891;
+inline constexpr std::uint16_t TEXT_FILLING = 223;
+inline constexpr std::uint16_t TEXT_IS_FRYPOT_FULL = 304;
+inline constexpr std::uint16_t TEXT_CLEAN_FILTER_PAN = 893;
+inline constexpr std::uint16_t TEXT_IS_PAN_DRY = 877;
+inline constexpr std::uint16_t BOIL_OUT_DEGREES_TENTHS = 1950;
+inline constexpr int DEEP_CLEAN_DRAIN_SECONDS = 35;
+inline constexpr int DEEP_CLEAN_FILL_MS = 270000;  // the oil pumped back for 270 s
+
+template <class Base>
+class DeepCleanWalk : public FilterMenuWalk<Base> {
+protected:
+    using Press = typename FilterMenuWalk<Base>::Press;
+    using Pan = std::function<void(bool out)>;
+    using Snap = std::function<void(const std::string& name)>;
+
+    static std::string en(std::uint16_t id) { return text_in(LANGUAGE_ENGLISH, id); }
+
+    simbus::ValveBoard& valves(std::uint8_t board) { return this->fryer().serial_ports(board).valve_board(); }
+    bool valve_is(std::uint8_t board, std::uint8_t valve, std::uint16_t status)
+    {
+        return valves(board).valve_status(valve) == status;
+    }
+    bool all_valves_closed(std::uint8_t board)
+    {
+        for (std::uint8_t v = 0; v < vib::VALVE_COUNT; ++v)
+            if (valves(board).valve_commanded_open(v) || !valve_is(board, v, vib::VALVE_CLOSED)) return false;
+        return true;
+    }
+    // The deep clean's filter requests (9 start, cancel, stop; 13/14 the
+    // boil-out's start and stop) with a value.
+    std::size_t filter_requests(std::uint8_t request, std::uint8_t value)
+    {
+        std::size_t n = 0;
+        for (const can_frame& f : this->fryer().filter_board()->received())
+            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.can_dlc >= 3 && f.data[1] == request &&
+                 f.data[2] == value;
+        return n;
+    }
+    // The seconds the vat's count-down shows, -1 without one.
+    int countdown_seconds(std::uint8_t board)
+    {
+        static const std::regex kCountdown("([0-9]?[0-9]):([0-5][0-9])");
+        constexpr int kBelowStatusStrip = 60;
+        std::smatch m;
+        for (const ScreenText& t : this->screen(board))
+            if (t.y0 > kBelowStatusStrip && std::regex_match(t.text, m, kCountdown))
+                return std::stoi(m[1]) * 60 + std::stoi(m[2]);
+        return -1;
+    }
+    // Waits for a count-down at or below `seconds`.
+    bool countdown_down_to(std::uint8_t board, int seconds, int timeout_ms = WAIT_MS)
+    {
+        return wait_until(
+            [&] {
+                const int s = countdown_seconds(board);
+                return s >= 0 && s <= seconds;
+            },
+            timeout_ms);
+    }
+
+    // BOIL OUT, on the filtration menu's second advanced page.
+    void open_boil_out(std::uint8_t board, const Press& press)
+    {
+        ASSERT_NO_FATAL_FAILURE(this->open_filter_menu(board, press));
+        ASSERT_NO_FATAL_FAILURE(this->press_row(board, press, en(TEXT_ADVANCED_FILTER)));
+        ASSERT_TRUE(this->tap_for(board, MENU_DOWN_X, MENU_DOWN_Y, en(TEXT_BOIL_OUT), press)) << this->trace(board);
+        ASSERT_NO_FATAL_FAILURE(this->press_row(board, press, en(TEXT_BOIL_OUT)));
+    }
+    // The view's YES (a question's or an acknowledgement's) once `step` shows.
+    void yes(std::uint8_t board, const Press& press, std::uint16_t step)
+    {
+        ASSERT_TRUE(this->answer(board, "YES", en(step), press)) << en(step) << "\n" << this->trace(board);
+    }
+    void shows_step(std::uint8_t board, std::uint16_t step, int timeout_ms = WAIT_MS)
+    {
+        ASSERT_TRUE(this->wait_screen(board, en(step), timeout_ms)) << en(step) << "\n" << this->trace(board);
+    }
+
+    // The whole deep clean saving the oil, the pan pulled once during the
+    // draining (the drain closed and the count-down held until it is back).
+    // The vat on `heating` is heated by the boil-out.
+    void saving_deep_clean_walk(std::uint8_t board, const Press& press, const Pan& pan, const Snap& snap,
+                                simbus::HeatingBoard& heating)
+    {
+        ASSERT_NO_FATAL_FAILURE(open_boil_out(board, press));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_BOIL_OUT_NOW));
+        snap("deep_clean_01_boil_out_now.png");
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_BOIL_OUT_NOW));
+        // The board's acceptance brings the oil question.
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_SAVING_OIL));
+        EXPECT_EQ(filter_requests(simfib::REQUEST_DEEP_CLEAN, 1), 1u);
+        snap("deep_clean_02_saving_oil.png");
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_SAVING_OIL));
+
+        // The pan out and found empty, back in to take the oil.
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_REMOVE_FILTER_PAN));
+        pan(true);
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_PAN_EMPTY));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_INSERT_FILTER_PAN));
+        pan(false);
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAIN_TO_PAN));
+        snap("deep_clean_03_drain_to_pan.png");
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_DRAIN_TO_PAN));
+
+        // Draining into the pan through the drain valve.
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAINING));
+        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_DV2, vib::VALVE_OPEN); }, WAIT_MS))
+            << this->trace(board);
+        ASSERT_TRUE(countdown_down_to(board, DEEP_CLEAN_DRAIN_SECONDS - 3)) << this->trace(board);
+        snap("deep_clean_04_draining.png");
+
+        // The pan pulled: the drain closes and the count-down holds until
+        // the pan is back; then the drain opens again and the draining goes
+        // on with the time it had left.
+        pan(true);
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_INSERT_FILTER_PAN));
+        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_DV2, vib::VALVE_CLOSED); }, WAIT_MS))
+            << this->trace(board);
+        EXPECT_FALSE(this->shows(board, en(TEXT_DRAINING)));
+        snap("deep_clean_05_draining_paused.png");
+        const int left = countdown_seconds(board);
+        pan(false);
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAINING));
+        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_DV2, vib::VALVE_OPEN); }, WAIT_MS))
+            << this->trace(board);
+        const int resumed = countdown_seconds(board);
+        EXPECT_GT(resumed, 0);
+        EXPECT_LT(resumed, DEEP_CLEAN_DRAIN_SECONDS - 2) << "the draining resumed with the time it had left";
+        if (left >= 0) {
+            EXPECT_LE(resumed, left);
+        }
+
+        // The vat empty; the water drains back through the returns, the
+        // drain closes after the warning, and the pan with the oil goes out.
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_IS_FRYPOT_EMPTY));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_IS_FRYPOT_EMPTY));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAIN_BACK));
+        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_RV1, vib::VALVE_OPEN); }, WAIT_MS))
+            << this->trace(board);
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAIN_CLOSING));
+        snap("deep_clean_06_drain_closing.png");
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_REMOVE_FILTER_PAN));
+        EXPECT_TRUE(all_valves_closed(board));
+        pan(true);
+
+        // The solution in; the boil-out heats the vat for its time, then
+        // the board is told to stop and reports the vat idle.
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_SOLUTION_ADDED));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_BOIL_OUT));
+        EXPECT_EQ(filter_requests(simfib::REQUEST_BOIL_OUT_START, 1), 1u);
+        EXPECT_TRUE(wait_until([&] { return heating.temperature() >= BOIL_OUT_DEGREES_TENTHS - 50; }, WAIT_MS))
+            << "the boil-out heats the vat; at " << heating.temperature() << "\n"
+            << this->trace(board);
+        snap("deep_clean_07_boil_out.png");
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_BOIL_OUT_DONE));
+        EXPECT_GE(filter_requests(simfib::REQUEST_BOIL_OUT_STOP, 1), 1u);
+        snap("deep_clean_08_boil_out_done.png");
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_BOIL_OUT_DONE));
+
+        // The rinse into the cleaning unit.
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_INSERT_CLEANING_UNIT));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_CLEANING_UNIT_IN_PLACE));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAINING));
+        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_DV2, vib::VALVE_OPEN); }, WAIT_MS))
+            << this->trace(board);
+        snap("deep_clean_09_rinse.png");
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_RINSE_COMPLETE));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_SOLUTION_REMOVED));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAIN_BACK));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_REMOVE_SOLUTION_UNIT));
+        EXPECT_TRUE(wait_until([&] { return all_valves_closed(board); }, WAIT_MS)) << this->trace(board);
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_REMOVE_SOLUTION_UNIT));
+
+        // The saved oil pumped back from the pan through the return valve.
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_IS_FRYPOT_DRY));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_RETURN_SAVED_OIL));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_INSERT_FILTER_PAN));
+        pan(false);
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_FILL_FROM_PAN));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_FILLING));
+        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_RV1, vib::VALVE_OPEN); }, WAIT_MS))
+            << this->trace(board);
+        EXPECT_TRUE(wait_until([&] { return pump_commands(true) >= 1; }, WAIT_MS)) << this->trace(board);
+        snap("deep_clean_10_filling.png");
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_IS_FRYPOT_FULL, DEEP_CLEAN_FILL_MS + WAIT_MS));
+        const std::size_t pump_offs = pump_commands(false);
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_IS_FRYPOT_FULL));
+        EXPECT_TRUE(wait_until([&] { return pump_commands(false) > pump_offs; }, WAIT_MS)) << this->trace(board);
+
+        // The pan out to be cleaned, dried and put back: the vat ends off.
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_REMOVE_FILTER_PAN));
+        pan(true);
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_CLEAN_FILTER_PAN));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_IS_PAN_DRY));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_INSERT_FILTER_PAN));
+        pan(false);
+        EXPECT_TRUE(this->wait_home(board, WAIT_MS)) << this->trace(board);
+        snap("deep_clean_11_home.png");
+        EXPECT_TRUE(all_valves_closed(board));
+    }
+
+    // Manual filter commands (0x105) that switched the filter pump on (or off).
+    std::size_t pump_commands(bool on)
+    {
+        constexpr std::uint32_t kManualFilterId = 0x105;
+        constexpr std::uint8_t kOn = 1;
+        constexpr std::uint8_t kOff = 0;
+        std::size_t n = 0;
+        for (const can_frame& f : this->fryer().filter_board()->received())
+            n += (f.can_id & CAN_SFF_MASK) == kManualFilterId && f.can_dlc >= 3 && f.data[2] == (on ? kOn : kOff);
+        return n;
+    }
+};
+
+}  // namespace system_test
