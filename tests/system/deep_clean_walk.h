@@ -40,6 +40,7 @@ inline constexpr std::uint16_t TEXT_CLEAN_FILTER_PAN = 893;
 inline constexpr std::uint16_t TEXT_IS_PAN_DRY = 877;
 inline constexpr std::uint16_t BOIL_OUT_DEGREES_TENTHS = 1950;
 inline constexpr int DEEP_CLEAN_DRAIN_SECONDS = 35;
+inline constexpr int DEEP_CLEAN_RINSE_SECONDS = 11;
 inline constexpr int DEEP_CLEAN_FILL_MS = 270000;  // the oil pumped back for 270 s
 
 template <class Base>
@@ -190,6 +191,7 @@ protected:
         snap("deep_clean_07_boil_out.png");
         ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_BOIL_OUT_DONE));
         EXPECT_GE(filter_requests(simfib::REQUEST_BOIL_OUT_STOP, 1), 1u);
+        EXPECT_TRUE(wait_until([&] { return !heating.relay(); }, WAIT_MS)) << "the heat off after the boil-out";
         snap("deep_clean_08_boil_out_done.png");
         ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_BOIL_OUT_DONE));
 
@@ -199,6 +201,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAINING));
         ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_DV2, vib::VALVE_OPEN); }, WAIT_MS))
             << this->trace(board);
+        EXPECT_TRUE(countdown_down_to(board, DEEP_CLEAN_RINSE_SECONDS - 1)) << this->trace(board);
         snap("deep_clean_09_rinse.png");
         ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_RINSE_COMPLETE));
         ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_SOLUTION_REMOVED));
@@ -217,6 +220,7 @@ protected:
         ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_RV1, vib::VALVE_OPEN); }, WAIT_MS))
             << this->trace(board);
         EXPECT_TRUE(wait_until([&] { return pump_commands(true) >= 1; }, WAIT_MS)) << this->trace(board);
+        EXPECT_TRUE(countdown_down_to(board, DEEP_CLEAN_FILL_MS / 1000 - 1)) << this->trace(board);
         snap("deep_clean_10_filling.png");
         ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_IS_FRYPOT_FULL, DEEP_CLEAN_FILL_MS + WAIT_MS));
         const std::size_t pump_offs = pump_commands(false);
