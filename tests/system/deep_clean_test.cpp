@@ -80,3 +80,26 @@ TEST_F(DeepCleanSystemTest, BoilOutIntoTheDisposalUnitLeftByThePowerKeyClosesThe
 
 }  // namespace
 }  // namespace system_test
+
+namespace system_test {
+namespace {
+
+// The board's own request for a deep clean resumes it at the solution-removed
+// question, and it runs to its end with the vat filled by hand.
+TEST_F(DeepCleanSystemTest, TheBoardsRequestResumesAtTheSolutionRemovedQuestionAndRunsToItsEnd)
+{
+    make_fryer({kBoard}, kTimeScale);
+    load_settings(kBoard);
+    NVM_paramSetValue(WASTE_OIL_TYPE, 0);  // the disposal unit
+    NVM_paramSetValue(OQS_ENABLE, 0);
+    NVM_flushDirtyGroups();
+    start_peers();
+    valves(kBoard).set_register(vib::REG_142, 1);
+    start_controllers();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
+    resumed_deep_clean_walk(kBoard, touch(), [](const std::string&) {});
+}
+
+}  // namespace
+}  // namespace system_test

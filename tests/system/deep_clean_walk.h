@@ -38,6 +38,8 @@ inline constexpr std::uint16_t TEXT_FILLING = 223;
 inline constexpr std::uint16_t TEXT_IS_FRYPOT_FULL = 304;
 inline constexpr std::uint16_t TEXT_CLEAN_FILTER_PAN = 893;
 inline constexpr std::uint16_t TEXT_IS_PAN_DRY = 877;
+inline constexpr std::uint16_t TEXT_IS_PAN_CLEAN = 885;
+inline constexpr std::uint16_t TEXT_FRYPOT_AND_PAN_DRY = 882;
 inline constexpr std::uint16_t BOIL_OUT_DEGREES_TENTHS = 1950;
 inline constexpr int DEEP_CLEAN_DRAIN_SECONDS = 35;
 inline constexpr int DEEP_CLEAN_RINSE_SECONDS = 11;
@@ -236,6 +238,32 @@ protected:
         pan(false);
         EXPECT_TRUE(this->wait_home(board, WAIT_MS)) << this->trace(board);
         snap("deep_clean_11_home.png");
+        EXPECT_TRUE(all_valves_closed(board));
+    }
+
+    // The board asks for a deep clean (status 61): the vat's view resumes at
+    // the solution-removed question; the water drains back, the solution
+    // unit comes out with every valve closed, the pan is found clean and dry
+    // and is in place, and the vat is filled by hand: the vat ends off.
+    void resumed_deep_clean_walk(std::uint8_t board, const Press& press, const Snap& snap)
+    {
+        this->fryer().filter_board()->run(simfib::deep_clean_request(static_cast<std::uint8_t>(1u << board)));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_SOLUTION_REMOVED));
+        snap("deep_clean_resumed_solution_removed.png");
+        EXPECT_EQ(filter_requests(simfib::REQUEST_DEEP_CLEAN, 1), 0u) << "a resumed clean is not started again";
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_SOLUTION_REMOVED));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAIN_BACK));
+        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_RV1, vib::VALVE_OPEN); }, WAIT_MS))
+            << this->trace(board);
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_REMOVE_SOLUTION_UNIT));
+        EXPECT_TRUE(wait_until([&] { return all_valves_closed(board); }, WAIT_MS)) << this->trace(board);
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_REMOVE_SOLUTION_UNIT));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_IS_PAN_CLEAN));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_FRYPOT_AND_PAN_DRY));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_MANUALLY_FILL));
+        snap("deep_clean_resumed_manual_fill.png");
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_MANUALLY_FILL));
+        EXPECT_TRUE(this->wait_home(board, WAIT_MS)) << this->trace(board);
         EXPECT_TRUE(all_valves_closed(board));
     }
 
