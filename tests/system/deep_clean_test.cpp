@@ -15,11 +15,13 @@ namespace {
 
 constexpr std::uint8_t kBoard = 0;
 constexpr double kTimeScale = 20.0;
-constexpr std::uint8_t kDrainValve = 0;
-constexpr std::uint16_t kValveOpen = 2;
+constexpr int kVatKeyX = 32;  // the vat's small power key beside its view
+constexpr int kVatKeyY = 345;
 
+constexpr std::uint16_t TEXT_OIL_DISPOSED = 886;
 constexpr std::uint16_t TEXT_INSERT_DISPOSAL_UNIT = 288;
 constexpr std::uint16_t TEXT_DISPOSAL_UNIT_IN_PLACE = 296;
+constexpr std::uint16_t TEXT_EXIT_BOIL_OUT = 104;
 
 class DeepCleanSystemTest : public DeepCleanWalk<SystemTest> {
 protected:
@@ -27,7 +29,6 @@ protected:
     {
         return [this](int x, int y) { tap(kBoard, x, y); };
     }
-    simbus::ValveBoard& valves() { return fryer().serial_ports(kBoard).valve_board(); }
 };
 
 TEST_F(DeepCleanSystemTest, BoilOutIntoTheDisposalUnitLeftByThePowerKeyClosesTheDrainAndEndsWithTheVatOff)
@@ -41,34 +42,63 @@ TEST_F(DeepCleanSystemTest, BoilOutIntoTheDisposalUnitLeftByThePowerKeyClosesThe
     // The valve board reports its valves' positions (the panel passes them
     // on to the valve control only then).
     start_peers();
-    valves().set_register(vib::REG_142, 1);
+    valves(kBoard).set_register(vib::REG_142, 1);
     start_controllers();
     ASSERT_TRUE(wait_home(kBoard));
     ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
 
-    ASSERT_NO_FATAL_FAILURE(open_deep_clean(kBoard, touch()));
-    ASSERT_NO_FATAL_FAILURE(first_answers(kBoard, touch()));
-    EXPECT_EQ(deep_clean_requests(simfib::VALUE_START), 1u);
+    // BOIL OUT on the advanced options' second page.
+    ASSERT_NO_FATAL_FAILURE(open_boil_out(kBoard, touch()));
+
+    // The first questions; the board's acceptance of the start brings the second.
+    ASSERT_TRUE(answer(kBoard, "YES", en(TEXT_BOIL_OUT_NOW), touch())) << trace(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, en(TEXT_SAVING_OIL))) << trace(kBoard);
+    EXPECT_EQ(filter_requests(simfib::REQUEST_DEEP_CLEAN, 1), 1u);
+    ASSERT_TRUE(answer(kBoard, "NO", en(TEXT_SAVING_OIL), touch())) << trace(kBoard);
+    ASSERT_TRUE(answer(kBoard, "NO", en(TEXT_OIL_DISPOSED), touch())) << trace(kBoard);
 
     // The pan out for the disposal unit, which the crew then confirms in place.
-    ASSERT_TRUE(wait_screen(kBoard, en(TEXT_DC_REMOVE_PAN))) << trace(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, en(TEXT_REMOVE_FILTER_PAN))) << trace(kBoard);
     fryer().filter_board()->set_pan_out(true);
     ASSERT_TRUE(wait_screen(kBoard, en(TEXT_INSERT_DISPOSAL_UNIT))) << trace(kBoard);
     ASSERT_TRUE(answer(kBoard, "YES", en(TEXT_DISPOSAL_UNIT_IN_PLACE), touch())) << trace(kBoard);
-    ASSERT_TRUE(wait_screen(kBoard, en(TEXT_DC_DRAINING))) << trace(kBoard);
-    ASSERT_TRUE(wait_until([&] { return valves().valve_status(kDrainValve) == kValveOpen; }, WAIT_MS))
+    ASSERT_TRUE(wait_screen(kBoard, en(TEXT_DRAINING))) << trace(kBoard);
+    ASSERT_TRUE(wait_until([&] { return valve_is(kBoard, vib::VALVE_DV2, vib::VALVE_OPEN); }, WAIT_MS))
         << trace(kBoard);
 
     // The power key (once the drain may be left) asks to leave; YES.
-    const std::string leave = en(TEXT_DC_EXIT_BOIL_OUT);
-    ASSERT_TRUE(tap_for(kBoard, DC_VAT_KEY_X, DC_VAT_KEY_Y, leave)) << trace(kBoard);
+    const std::string leave = en(TEXT_EXIT_BOIL_OUT);
+    ASSERT_TRUE(tap_for(kBoard, kVatKeyX, kVatKeyY, leave)) << trace(kBoard);
     ASSERT_TRUE(answer(kBoard, "YES", leave, touch())) << trace(kBoard);
 
     // The drain closed, the board told the deep clean stopped, the vat off.
     EXPECT_TRUE(wait_until([&] { return all_valves_closed(kBoard); }, WAIT_MS)) << trace(kBoard);
-    EXPECT_TRUE(wait_until([&] { return deep_clean_requests(simfib::VALUE_DEEP_CLEAN_STOP) >= 1; }, WAIT_MS))
+    EXPECT_TRUE(wait_until([&] { return filter_requests(simfib::REQUEST_DEEP_CLEAN, simfib::VALUE_DEEP_CLEAN_STOP) >= 1; }, WAIT_MS))
         << trace(kBoard);
     EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << trace(kBoard);
+}
+
+}  // namespace
+}  // namespace system_test
+
+namespace system_test {
+namespace {
+
+// The board's own request for a deep clean resumes it at the solution-removed
+// question, and it runs to its end with the vat filled by hand.
+TEST_F(DeepCleanSystemTest, TheBoardsRequestResumesAtTheSolutionRemovedQuestionAndRunsToItsEnd)
+{
+    make_fryer({kBoard}, kTimeScale);
+    load_settings(kBoard);
+    NVM_paramSetValue(WASTE_OIL_TYPE, 0);  // the disposal unit
+    NVM_paramSetValue(OQS_ENABLE, 0);
+    NVM_flushDirtyGroups();
+    start_peers();
+    valves(kBoard).set_register(vib::REG_142, 1);
+    start_controllers();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
+    resumed_deep_clean_walk(kBoard, touch(), [](const std::string&) {});
 }
 
 }  // namespace

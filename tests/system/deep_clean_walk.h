@@ -1,35 +1,291 @@
 #pragma once
-// Roads through a deep clean of a one-vat fryer: BOIL OUT on the filtration
-// menu's advanced options, the deep-clean view's questions answered, the
-// board's side played by the simulated filter board, the pan and the
-// dispose valve moved by the crew's hand (the simulated board's inputs).
-// Written against a press callback, so the touch panel and the front page
-// walk them alike.
+// Roads through a deep clean of a one-vat fryer, walked on the vat's
+// deep-clean view: BOIL OUT from the filtration menu's advanced page; the
+// whole road with the disposal unit that saves the oil in the filter pan and
+// pumps it back after the boil-out and the rinse; a front disposal's road
+// refilled from bulk. The board's side is played by the simulated filter
+// board, the pan and the dispose valve moved by the crew's hand (its inputs).
+// Shared by the touch panel and the front page (press with clicks); `pan`
+// pulls the filter pan (true) or puts it back.
+#include "control/vib_registers.h"
 #include "filter_menu_walk.h"
 #include "filterboard/bulk_oil_sequences.h"
 #include "filterboard/deep_clean_sequences.h"
 
-#include <string>
+#include <regex>
 
 namespace system_test {
 
-inline constexpr int DC_MENU_DOWN_X = 44;  // the menu list's down arrow
-inline constexpr int DC_MENU_DOWN_Y = 336;
+inline constexpr int MENU_DOWN_X = 44;  // the filtration menu list's down arrow
+inline constexpr int MENU_DOWN_Y = 336;
+inline constexpr std::uint16_t TEXT_BOIL_OUT = 106;
+inline constexpr std::uint16_t TEXT_BOIL_OUT_NOW = 105;
+inline constexpr std::uint16_t TEXT_BOIL_OUT_DONE = 51;
+inline constexpr std::uint16_t TEXT_SAVING_OIL = 888;
+inline constexpr std::uint16_t TEXT_REMOVE_FILTER_PAN = 693;
+inline constexpr std::uint16_t TEXT_INSERT_FILTER_PAN = 692;
+inline constexpr std::uint16_t TEXT_DRAIN_TO_PAN = 914;
+inline constexpr std::uint16_t TEXT_DRAINING = 365;
+inline constexpr std::uint16_t TEXT_IS_FRYPOT_EMPTY = 878;
+inline constexpr std::uint16_t TEXT_DRAIN_BACK = 1255;
+inline constexpr std::uint16_t TEXT_DRAIN_CLOSING = 734;
+inline constexpr std::uint16_t TEXT_SOLUTION_ADDED = 519;
+inline constexpr std::uint16_t TEXT_INSERT_CLEANING_UNIT = 890;
+inline constexpr std::uint16_t TEXT_CLEANING_UNIT_IN_PLACE = 887;
+inline constexpr std::uint16_t TEXT_RINSE_COMPLETE = 467;
+inline constexpr std::uint16_t TEXT_SOLUTION_REMOVED = 301;
+inline constexpr std::uint16_t TEXT_REMOVE_SOLUTION_UNIT = 879;
+inline constexpr std::uint16_t TEXT_IS_FRYPOT_DRY = 881;
+inline constexpr std::uint16_t TEXT_RETURN_SAVED_OIL = 892;
+inline constexpr std::uint16_t TEXT_FILL_FROM_PAN = 891;
+inline constexpr std::uint16_t TEXT_FILLING = 223;
+inline constexpr std::uint16_t TEXT_IS_FRYPOT_FULL = 304;
+inline constexpr std::uint16_t TEXT_CLEAN_FILTER_PAN = 893;
+inline constexpr std::uint16_t TEXT_IS_PAN_DRY = 877;
+inline constexpr std::uint16_t TEXT_IS_PAN_CLEAN = 885;
+inline constexpr std::uint16_t TEXT_FRYPOT_AND_PAN_DRY = 882;
+inline constexpr std::uint16_t BOIL_OUT_DEGREES_TENTHS = 1950;
+inline constexpr int DEEP_CLEAN_DRAIN_SECONDS = 35;
+inline constexpr int DEEP_CLEAN_RINSE_SECONDS = 11;
+inline constexpr int DEEP_CLEAN_FILL_MS = 270000;  // the oil pumped back for 270 s
 inline constexpr int DC_VAT_KEY_X = 32;  // the vat's small power key beside its view
 inline constexpr int DC_VAT_KEY_Y = 345;
-inline constexpr std::uint16_t TEXT_DC_BOIL_OUT = 106;
-inline constexpr std::uint16_t TEXT_DC_BOIL_OUT_NOW = 105;
 inline constexpr std::uint16_t TEXT_DC_EXIT_BOIL_OUT = 104;
-inline constexpr std::uint16_t TEXT_DC_DRAINING = 365;
-inline constexpr std::uint16_t TEXT_DC_REMOVE_PAN = 693;
 
 template <class Base>
 class DeepCleanWalk : public FilterMenuWalk<Base> {
 protected:
-    using typename FilterMenuWalk<Base>::Press;
-    using typename FilterMenuWalk<Base>::HoldPress;
+    using Press = typename FilterMenuWalk<Base>::Press;
+    using HoldPress = typename FilterMenuWalk<Base>::HoldPress;
+    using Pan = std::function<void(bool out)>;
+    using Snap = std::function<void(const std::string& name)>;
 
     static std::string en(std::uint16_t id) { return text_in(LANGUAGE_ENGLISH, id); }
+
+    simbus::ValveBoard& valves(std::uint8_t board) { return this->fryer().serial_ports(board).valve_board(); }
+    bool valve_is(std::uint8_t board, std::uint8_t valve, std::uint16_t status)
+    {
+        return valves(board).valve_status(valve) == status;
+    }
+    bool all_valves_closed(std::uint8_t board)
+    {
+        for (std::uint8_t v = 0; v < vib::VALVE_COUNT; ++v)
+            if (valves(board).valve_commanded_open(v) || !valve_is(board, v, vib::VALVE_CLOSED)) return false;
+        return true;
+    }
+    // The deep clean's filter requests (9 start, cancel, stop; 13/14 the
+    // boil-out's start and stop) with a value.
+    std::size_t filter_requests(std::uint8_t request, std::uint8_t value)
+    {
+        std::size_t n = 0;
+        for (const can_frame& f : this->fryer().filter_board()->received())
+            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.can_dlc >= 3 && f.data[1] == request &&
+                 f.data[2] == value;
+        return n;
+    }
+    // The seconds the vat's count-down shows, -1 without one.
+    int countdown_seconds(std::uint8_t board)
+    {
+        static const std::regex kCountdown("([0-9]?[0-9]):([0-5][0-9])");
+        constexpr int kBelowStatusStrip = 60;
+        std::smatch m;
+        for (const ScreenText& t : this->screen(board))
+            if (t.y0 > kBelowStatusStrip && std::regex_match(t.text, m, kCountdown))
+                return std::stoi(m[1]) * 60 + std::stoi(m[2]);
+        return -1;
+    }
+    // Waits for a count-down at or below `seconds`.
+    bool countdown_down_to(std::uint8_t board, int seconds, int timeout_ms = WAIT_MS)
+    {
+        return wait_until(
+            [&] {
+                const int s = countdown_seconds(board);
+                return s >= 0 && s <= seconds;
+            },
+            timeout_ms);
+    }
+
+    // BOIL OUT, on the filtration menu's second advanced page.
+    void open_boil_out(std::uint8_t board, const Press& press)
+    {
+        ASSERT_NO_FATAL_FAILURE(this->open_filter_menu(board, press));
+        ASSERT_NO_FATAL_FAILURE(this->press_row(board, press, en(TEXT_ADVANCED_FILTER)));
+        ASSERT_TRUE(this->tap_for(board, MENU_DOWN_X, MENU_DOWN_Y, en(TEXT_BOIL_OUT), press)) << this->trace(board);
+        ASSERT_NO_FATAL_FAILURE(this->press_row(board, press, en(TEXT_BOIL_OUT)));
+    }
+    // The view's YES (a question's or an acknowledgement's) once `step` shows.
+    void yes(std::uint8_t board, const Press& press, std::uint16_t step)
+    {
+        ASSERT_TRUE(this->answer(board, "YES", en(step), press)) << en(step) << "\n" << this->trace(board);
+    }
+    void shows_step(std::uint8_t board, std::uint16_t step, int timeout_ms = WAIT_MS)
+    {
+        ASSERT_TRUE(this->wait_screen(board, en(step), timeout_ms)) << en(step) << "\n" << this->trace(board);
+    }
+
+    // The whole deep clean saving the oil, the pan pulled once during the
+    // draining (the drain closed and the count-down held until it is back).
+    // The vat on `heating` is heated by the boil-out.
+    void saving_deep_clean_walk(std::uint8_t board, const Press& press, const Pan& pan, const Snap& snap,
+                                simbus::HeatingBoard& heating)
+    {
+        ASSERT_NO_FATAL_FAILURE(open_boil_out(board, press));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_BOIL_OUT_NOW));
+        snap("deep_clean_01_boil_out_now.png");
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_BOIL_OUT_NOW));
+        // The board's acceptance brings the oil question.
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_SAVING_OIL));
+        EXPECT_EQ(filter_requests(simfib::REQUEST_DEEP_CLEAN, 1), 1u);
+        snap("deep_clean_02_saving_oil.png");
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_SAVING_OIL));
+
+        // The pan out and found empty, back in to take the oil.
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_REMOVE_FILTER_PAN));
+        pan(true);
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_PAN_EMPTY));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_INSERT_FILTER_PAN));
+        pan(false);
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAIN_TO_PAN));
+        snap("deep_clean_03_drain_to_pan.png");
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_DRAIN_TO_PAN));
+
+        // Draining into the pan through the drain valve.
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAINING));
+        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_DV2, vib::VALVE_OPEN); }, WAIT_MS))
+            << this->trace(board);
+        ASSERT_TRUE(countdown_down_to(board, DEEP_CLEAN_DRAIN_SECONDS - 3)) << this->trace(board);
+        snap("deep_clean_04_draining.png");
+
+        // The pan pulled: the drain closes and the count-down holds until
+        // the pan is back; then the drain opens again and the draining goes
+        // on with the time it had left.
+        pan(true);
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_INSERT_FILTER_PAN));
+        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_DV2, vib::VALVE_CLOSED); }, WAIT_MS))
+            << this->trace(board);
+        EXPECT_FALSE(this->shows(board, en(TEXT_DRAINING)));
+        snap("deep_clean_05_draining_paused.png");
+        const int left = countdown_seconds(board);
+        pan(false);
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAINING));
+        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_DV2, vib::VALVE_OPEN); }, WAIT_MS))
+            << this->trace(board);
+        const int resumed = countdown_seconds(board);
+        EXPECT_GT(resumed, 0);
+        EXPECT_LT(resumed, DEEP_CLEAN_DRAIN_SECONDS - 2) << "the draining resumed with the time it had left";
+        if (left >= 0) {
+            EXPECT_LE(resumed, left);
+        }
+
+        // The vat empty; the water drains back through the returns, the
+        // drain closes after the warning, and the pan with the oil goes out.
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_IS_FRYPOT_EMPTY));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_IS_FRYPOT_EMPTY));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAIN_BACK));
+        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_RV1, vib::VALVE_OPEN); }, WAIT_MS))
+            << this->trace(board);
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAIN_CLOSING));
+        snap("deep_clean_06_drain_closing.png");
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_REMOVE_FILTER_PAN));
+        EXPECT_TRUE(all_valves_closed(board));
+        pan(true);
+
+        // The solution in; the boil-out heats the vat for its time, then
+        // the board is told to stop and reports the vat idle.
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_SOLUTION_ADDED));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_BOIL_OUT));
+        EXPECT_EQ(filter_requests(simfib::REQUEST_BOIL_OUT_START, 1), 1u);
+        EXPECT_TRUE(wait_until([&] { return heating.temperature() >= BOIL_OUT_DEGREES_TENTHS - 50; }, WAIT_MS))
+            << "the boil-out heats the vat; at " << heating.temperature() << "\n"
+            << this->trace(board);
+        snap("deep_clean_07_boil_out.png");
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_BOIL_OUT_DONE));
+        EXPECT_GE(filter_requests(simfib::REQUEST_BOIL_OUT_STOP, 1), 1u);
+        EXPECT_TRUE(wait_until([&] { return !heating.relay(); }, WAIT_MS)) << "the heat off after the boil-out";
+        snap("deep_clean_08_boil_out_done.png");
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_BOIL_OUT_DONE));
+
+        // The rinse into the cleaning unit.
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_INSERT_CLEANING_UNIT));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_CLEANING_UNIT_IN_PLACE));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAINING));
+        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_DV2, vib::VALVE_OPEN); }, WAIT_MS))
+            << this->trace(board);
+        EXPECT_TRUE(countdown_down_to(board, DEEP_CLEAN_RINSE_SECONDS - 1)) << this->trace(board);
+        snap("deep_clean_09_rinse.png");
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_RINSE_COMPLETE));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_SOLUTION_REMOVED));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAIN_BACK));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_REMOVE_SOLUTION_UNIT));
+        EXPECT_TRUE(wait_until([&] { return all_valves_closed(board); }, WAIT_MS)) << this->trace(board);
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_REMOVE_SOLUTION_UNIT));
+
+        // The saved oil pumped back from the pan through the return valve.
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_IS_FRYPOT_DRY));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_RETURN_SAVED_OIL));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_INSERT_FILTER_PAN));
+        pan(false);
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_FILL_FROM_PAN));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_FILLING));
+        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_RV1, vib::VALVE_OPEN); }, WAIT_MS))
+            << this->trace(board);
+        EXPECT_TRUE(wait_until([&] { return pump_commands(true) >= 1; }, WAIT_MS)) << this->trace(board);
+        EXPECT_TRUE(countdown_down_to(board, DEEP_CLEAN_FILL_MS / 1000 - 1)) << this->trace(board);
+        snap("deep_clean_10_filling.png");
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_IS_FRYPOT_FULL, DEEP_CLEAN_FILL_MS + WAIT_MS));
+        const std::size_t pump_offs = pump_commands(false);
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_IS_FRYPOT_FULL));
+        EXPECT_TRUE(wait_until([&] { return pump_commands(false) > pump_offs; }, WAIT_MS)) << this->trace(board);
+
+        // The pan out to be cleaned, dried and put back: the vat ends off.
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_REMOVE_FILTER_PAN));
+        pan(true);
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_CLEAN_FILTER_PAN));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_IS_PAN_DRY));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_INSERT_FILTER_PAN));
+        pan(false);
+        EXPECT_TRUE(this->wait_home(board, WAIT_MS)) << this->trace(board);
+        snap("deep_clean_11_home.png");
+        EXPECT_TRUE(all_valves_closed(board));
+    }
+
+    // The board asks for a deep clean (status 61): the vat's view resumes at
+    // the solution-removed question; the water drains back, the solution
+    // unit comes out with every valve closed, the pan is found clean and dry
+    // and is in place, and the vat is filled by hand: the vat ends off.
+    void resumed_deep_clean_walk(std::uint8_t board, const Press& press, const Snap& snap)
+    {
+        this->fryer().filter_board()->run(simfib::deep_clean_request(static_cast<std::uint8_t>(1u << board)));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_SOLUTION_REMOVED));
+        snap("deep_clean_resumed_solution_removed.png");
+        EXPECT_EQ(filter_requests(simfib::REQUEST_DEEP_CLEAN, 1), 0u) << "a resumed clean is not started again";
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_SOLUTION_REMOVED));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAIN_BACK));
+        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_RV1, vib::VALVE_OPEN); }, WAIT_MS))
+            << this->trace(board);
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_REMOVE_SOLUTION_UNIT));
+        EXPECT_TRUE(wait_until([&] { return all_valves_closed(board); }, WAIT_MS)) << this->trace(board);
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_REMOVE_SOLUTION_UNIT));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_IS_PAN_CLEAN));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_FRYPOT_AND_PAN_DRY));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_MANUALLY_FILL));
+        snap("deep_clean_resumed_manual_fill.png");
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_MANUALLY_FILL));
+        EXPECT_TRUE(this->wait_home(board, WAIT_MS)) << this->trace(board);
+        EXPECT_TRUE(all_valves_closed(board));
+    }
+
+    // Manual filter commands (0x105) that switched the filter pump on (or off).
+    std::size_t pump_commands(bool on)
+    {
+        constexpr std::uint32_t kManualFilterId = 0x105;
+        constexpr std::uint8_t kOn = 1;
+        constexpr std::uint8_t kOff = 0;
+        std::size_t n = 0;
+        for (const can_frame& f : this->fryer().filter_board()->received())
+            n += (f.can_id & CAN_SFF_MASK) == kManualFilterId && f.can_dlc >= 3 && f.data[2] == (on ? kOn : kOff);
+        return n;
+    }
 
     // The deep clean's settings on top of bulk_oil_settings: the oil's way
     // out (`waste`: 0 disposal unit, 1 bulk tank, 2 front disposal, 3 wand),
@@ -43,16 +299,11 @@ protected:
         NVM_flushDirtyGroups();
     }
 
-    // BOIL OUT on the advanced options' second page, until its first
-    // question shows.
+    // BOIL OUT, until its first question shows.
     void open_deep_clean(std::uint8_t board, const Press& press)
     {
-        ASSERT_NO_FATAL_FAILURE(this->open_filter_menu(board, press));
-        ASSERT_NO_FATAL_FAILURE(this->press_row(board, press, en(TEXT_ADVANCED_FILTER)));
-        ASSERT_TRUE(this->tap_for(board, DC_MENU_DOWN_X, DC_MENU_DOWN_Y, en(TEXT_DC_BOIL_OUT), press))
-            << this->trace(board);
-        ASSERT_NO_FATAL_FAILURE(this->press_row(board, press, en(TEXT_DC_BOIL_OUT)));
-        ASSERT_TRUE(this->wait_screen(board, en(TEXT_DC_BOIL_OUT_NOW))) << this->trace(board);
+        ASSERT_NO_FATAL_FAILURE(open_boil_out(board, press));
+        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_BOIL_OUT_NOW));
     }
 
     // The manual filter commands (0x105) the board received.
@@ -64,28 +315,13 @@ protected:
         return out;
     }
     // The deep clean's requests to the board (9) with a value.
-    std::size_t deep_clean_requests(std::uint8_t value)
-    {
-        std::size_t n = 0;
-        for (const can_frame& f : this->fryer().filter_board()->received())
-            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.can_dlc >= 3 &&
-                 f.data[1] == simfib::REQUEST_DEEP_CLEAN && f.data[2] == value;
-        return n;
-    }
-    bool all_valves_closed(std::uint8_t board)
-    {
-        constexpr std::uint16_t kClosed = 1;
-        simbus::ValveBoard& valves = this->fryer().serial_ports(board).valve_board();
-        for (std::uint8_t v = 0; v < vib::VALVE_COUNT; ++v)
-            if (valves.valve_commanded_open(v) || valves.valve_status(v) != kClosed) return false;
-        return true;
-    }
+    std::size_t deep_clean_requests(std::uint8_t value) { return filter_requests(simfib::REQUEST_DEEP_CLEAN, value); }
 
     // The deep clean's first answers: boil out now, the oil neither saved
     // nor disposed of yet; the board's acceptance brings the second.
     void first_answers(std::uint8_t board, const Press& press)
     {
-        ASSERT_TRUE(this->answer(board, "YES", en(TEXT_DC_BOIL_OUT_NOW), press)) << this->trace(board);
+        ASSERT_TRUE(this->answer(board, "YES", en(TEXT_BOIL_OUT_NOW), press)) << this->trace(board);
         ASSERT_TRUE(this->answer(board, "NO", en(888), press)) << this->trace(board);  // SAVING OIL ?
         ASSERT_TRUE(this->answer(board, "NO", en(886), press)) << this->trace(board);  // IS OIL DISPOSED ?
     }
@@ -102,7 +338,7 @@ protected:
         shot("dc_bulk_boil_out_now.png");
         ASSERT_NO_FATAL_FAILURE(first_answers(board, press));
         // The pan in: the vat drains into it, its count-down shown.
-        ASSERT_TRUE(this->wait_screen(board, en(TEXT_DC_DRAINING))) << this->trace(board);
+        ASSERT_TRUE(this->wait_screen(board, en(TEXT_DRAINING))) << this->trace(board);
         ASSERT_TRUE(wait_until([&] { return this->shows_countdown(board); }, WAIT_MS)) << this->trace(board);
         shot("dc_bulk_draining.png");
         ASSERT_NO_FATAL_FAILURE(yes(878));  // IS FRYPOT EMPTY ? (after the drain's time)
@@ -115,12 +351,12 @@ protected:
         ASSERT_TRUE(this->wait_screen(board, en(905))) << this->trace(board);  // DISPOSING ...
         shot("dc_bulk_disposing.png");
         // The board's pump rule closes the valve; the pan comes out when asked.
-        ASSERT_TRUE(this->wait_screen(board, en(TEXT_DC_REMOVE_PAN))) << this->trace(board);
+        ASSERT_TRUE(this->wait_screen(board, en(TEXT_REMOVE_FILTER_PAN))) << this->trace(board);
         fib.set_pan_out(true);
         ASSERT_NO_FATAL_FAILURE(yes(TEXT_PAN_EMPTY));
         ASSERT_NO_FATAL_FAILURE(yes(906));  // REMOVE DISPOSAL UNIT AND DETACH WAND
         ASSERT_NO_FATAL_FAILURE(yes(519));  // SOLUTION ADDED?
-        ASSERT_TRUE(this->wait_screen(board, en(TEXT_DC_BOIL_OUT))) << this->trace(board);
+        ASSERT_TRUE(this->wait_screen(board, en(TEXT_BOIL_OUT))) << this->trace(board);
         shot("dc_bulk_boiling_out.png");
         ASSERT_NO_FATAL_FAILURE(yes(51));   // BOIL OUT DONE (the board idle after its stop)
         ASSERT_NO_FATAL_FAILURE(yes(887));  // IS CLEANING DISPOSAL UNIT IN PLACE ? (the pan still out)

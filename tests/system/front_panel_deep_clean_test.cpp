@@ -1,5 +1,9 @@
-// Deep cleans of a one-vat fryer with a bulk oil system, answered by clicks
-// on the front page: a front disposal's deep clean refilled from bulk by a
+// Deep cleans of a one-vat fryer answered by clicks on the front page: with
+// the disposal unit saving the oil (the drain valve driven on the simulated
+// valve board, the boil-out heating the vat through the simulated heating
+// board, the rinse, the saved oil pumped back from the pan, and the pan
+// pulled while the vat drains holding the draining until it is back); with a
+// bulk oil system, a front disposal's deep clean refilled from bulk by a
 // click held on the page, and a bulk-tank deep clean left early by a click on
 // the vat's power key.
 #include "deep_clean_walk.h"
@@ -18,6 +22,9 @@ constexpr std::uint32_t kBoilSeconds = 3;
 constexpr std::uint8_t kDrainValve = 0;
 constexpr std::uint16_t kValveOpen = 2;
 
+constexpr std::uint16_t kSavingBoilOutSeconds = 40;
+constexpr std::uint8_t kVat = 1;  // the one vat
+
 class FrontPanelDeepCleanTest : public DeepCleanWalk<FrontPanelBrowserTest> {
 protected:
     // The fryer started with the deep clean's settings, the dispose valve
@@ -29,19 +36,18 @@ protected:
         start_peers();
         fryer().filter_board()->set_dispose_valve_open(false);
         fryer().filter_board()->set_rule(simfib::deep_clean_pump_rule(simfib::DisposalEnd::ValveClosed));
-        valves().set_register(vib::REG_142, 1);
+        valves(kBoard).set_register(vib::REG_142, 1);
         start_controllers();
         ASSERT_TRUE(wait_home(kBoard));
         ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
         ASSERT_NO_FATAL_FAILURE(attach_page());
     }
-    simbus::ValveBoard& valves() { return fryer().serial_ports(kBoard).valve_board(); }
     Press click()
     {
         return [this](int x, int y) { click_screen(x, y); };
     }
     // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
-    void snapshot(const char* name)
+    void snapshot(const std::string& name)
     {
         const char* dir = std::getenv("UIC_PNG_DIR");
         const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
@@ -87,8 +93,8 @@ TEST_F(FrontPanelDeepCleanTest, AClickOnTheVatsPowerKeyLeavesABulkTankDeepCleanW
     ASSERT_NO_FATAL_FAILURE(open_deep_clean(kBoard, click()));
     ASSERT_NO_FATAL_FAILURE(first_answers(kBoard, click()));
     // The tank not full and the pan in: the vat drains.
-    ASSERT_TRUE(wait_screen(kBoard, en(TEXT_DC_DRAINING))) << trace(kBoard);
-    ASSERT_TRUE(wait_until([&] { return valves().valve_status(kDrainValve) == kValveOpen; }, WAIT_MS))
+    ASSERT_TRUE(wait_screen(kBoard, en(TEXT_DRAINING))) << trace(kBoard);
+    ASSERT_TRUE(wait_until([&] { return valves(kBoard).valve_status(kDrainValve) == kValveOpen; }, WAIT_MS))
         << trace(kBoard);
 
     // The power key (once the drain may be left) asks to leave; YES.
@@ -108,6 +114,35 @@ TEST_F(FrontPanelDeepCleanTest, AClickOnTheVatsPowerKeyLeavesABulkTankDeepCleanW
     EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << trace(kBoard);
     EXPECT_TRUE(page_shows_panel());
     snapshot("dc_exit_vat_off.png");
+}
+
+TEST_F(FrontPanelDeepCleanTest, ClicksOnThePageRunADeepCleanThatSavesTheOilAndPumpsItBack)
+{
+    make_fryer({kBoard}, 20.0);
+    load_settings(kBoard);
+    NVM_paramSetValue(WASTE_OIL_TYPE, 0);  // the disposal unit
+    NVM_paramSetValue(CLEAN_TYPE, 0);      // boil out
+    NVM_paramSetValue(BOILOUT_TIME, kSavingBoilOutSeconds);
+    NVM_paramSetValue(OQS_ENABLE, 0);
+    NVM_flushDirtyGroups();
+    start_peers();
+    // The valve board reports its valves' positions, which the valve
+    // control waits for.
+    valves(kBoard).set_register(vib::REG_142, 1);
+    start_controllers();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
+    attach_page();
+    if (HasFatalFailure()) return;
+
+    const Press click = [&](int x, int y) { click_screen(x, y); };
+    const Pan pan = [&](bool out) { fryer().filter_board()->set_pan_out(out); };
+    const Snap snap = [&](const std::string& name) { snapshot(name); };
+    saving_deep_clean_walk(kBoard, click, pan, snap, fryer().serial_ports(kBoard).heating_board(kVat));
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(page_shows_panel());
+    // Saved, not disposed of: the board was never told to cancel the clean.
+    EXPECT_EQ(filter_requests(simfib::REQUEST_DEEP_CLEAN, simfib::VALUE_CANCEL), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "can/can_services.h"
 #include "can/can_signals.h"
 #include "control/clock_ao.h"
+#include "params/param_ids.h"
 #include "platform/byte_order.h"
 #include "platform/trace.h"
 #include "screens/cook/cook_vat_views.h"
@@ -29,7 +30,9 @@ namespace {
 // Parameters the messages fill
 
 constexpr ParamId GATEWAY_VERSION_FIRST = 32;  // low byte only; 33..35 hold the other three words
-constexpr std::array<ParamId, 2> GATEWAY_STATUS_BITS = {648, 649};
+// The wash-down hose valve's switch pair (bit 0 closed, bit 1 open), which
+// the deep clean's blocker check reads.
+constexpr std::array<ParamId, 2> GATEWAY_STATUS_BITS = {VALVE_SWITCH_A1, VALVE_SWITCH_A2};
 constexpr std::array<ParamId, 4> GATEWAY_PARAMS_162 = {706, 707, 708, 713};
 constexpr ParamId LAST_OQS_READING = 382;
 constexpr ParamId GATEWAY_IMEI = 754;        // 26 bytes: the IMEI text

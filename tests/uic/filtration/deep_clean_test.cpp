@@ -6,6 +6,7 @@
 
 #include "can/can_signals.h"
 #include "can/fib_messages.h"
+#include "can/gateway_messages.h"
 #include "control/vat_signals.h"
 #include "filtration/deep_clean.h"
 #include "filtration/filter_main.h"
@@ -511,6 +512,41 @@ TEST_F(DeepCleanTest, TheBlockerCheck)
         EXPECT_EQ(dc1.blockerBits(), c.bits);
         EXPECT_EQ(dc1.blockerKind(), c.kind);
         publish(FIB_RESET_ANSWER_2_SIG);
+    }
+}
+
+// The wash-down hose valve's switch pair comes with the gateway's status
+// frame (0x600: bit 0 closed, bit 1 open); the program's blocker input reads
+// it, and only a closed valve lets a fitted hose's deep clean go on.
+TEST_F(DeepCleanTest, TheGatewayStatusFrameIsTheHoseValveBlockerInput)
+{
+    struct Case {
+        std::uint8_t bits;
+        std::uint8_t pair;  // 1 open, 2 closed, 0 neither
+        std::uint8_t blocked;
+    };
+    const Case cases[] = {
+        {0x01, 2, 0},  // closed
+        {0x02, 1, 1},  // open
+        {0x00, 0, 1},  // between
+        {0x03, 0, 1},  // both switches: no position
+        {0xFD, 2, 0},  // the other bits are not the pair's
+    };
+    const DeepCleanServices& program = DEEP_CLEAN_programServices();
+    NVM_paramSetValue(WASH_DOWN_HOSE_ON_OFF, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        CanRxFrame f;
+        f.id = 0x600;
+        f.dlc = 1;
+        f.data[0] = c.bits;
+        CAN_Receive_Gateway_Status(&f);
+        EXPECT_EQ(program.wash_down_hose(), 1);
+        EXPECT_EQ(program.hose_valve_state(), c.pair);
+        g.hose = program.wash_down_hose();
+        g.hose_valve = program.hose_valve_state();
+        EXPECT_EQ(dc1.checkBlockers(), c.blocked);
+        EXPECT_EQ(dc1.blockerKind(), c.blocked != 0 ? DC_BLOCKER_HOSE : DC_BLOCKER_NONE);
     }
 }
 
