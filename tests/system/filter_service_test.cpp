@@ -222,7 +222,7 @@ TEST_F(FilterMenuServicesTest, DrainedToThePanFromTheMenuAndFilledBackFromThePan
 // FRY POT FULL OF OIL? YES, the board's complete gives the vat's view back.
 TEST_F(FilterMenuServicesTest, DrainedToThePanThenFilledBackByFillVatFromPanFromTheMenu)
 {
-    ASSERT_NO_FATAL_FAILURE(start_bulk_fryer());
+    ASSERT_NO_FATAL_FAILURE(start_bulk_fryer(kBoard, kProduct, kTimeScale));
     const Press press = touch();
     ASSERT_NO_FATAL_FAILURE(drain_to_pan_walk(kBoard, press, [](const std::string&) {}));
     fryer().filter_board()->set_rule(simfib::chain(
