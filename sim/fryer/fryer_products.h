@@ -16,6 +16,7 @@ struct LaneProduct {
     std::uint16_t set_point;          // whole degrees F
     const GUI_BITMAP* icon = nullptr;  // 70 x 70; none: the lane's placeholder
     std::uint16_t hold_seconds = 0;    // held after the cook; 0: not held
+    std::uint8_t filter_count = 0;     // cooks to the filtration prompt; 0: not counted
 };
 
 // A small, typical menu with a picture for each product: fries, nuggets,
