@@ -49,14 +49,18 @@ if(NOT TARGET uic_threaded_tests)
   add_custom_target(uic_threaded_tests)
 endif()
 
-# uic_test(name SOURCES ... [LABELS ...]): a GoogleTest executable registered with CTest.
+# uic_test(name SOURCES ... [LABELS ...] [TIMEOUT seconds]): a GoogleTest executable registered with CTest
+# (each test given 300 s unless TIMEOUT says otherwise).
 function(uic_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LABELS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LABELS;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   uic_link_program(${name})
   target_link_libraries(${name} PRIVATE uic_testkit GTest::gtest_main GTest::gtest GTest::gmock ${ARG_LIBS})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
   foreach(label ${ARG_LABELS})
     if(label IN_LIST UIC_THREADED_LABELS)
       add_dependencies(uic_threaded_tests ${name})

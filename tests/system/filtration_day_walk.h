@@ -8,10 +8,14 @@
 #include "control/vib_registers.h"
 #include "filter_menu_walk.h"
 #include "filterboard/filter_sequences.h"
+#include "modbus/heating_board.h"
 #include "modbus/valve_board.h"
 #include "system_fixture.h"
 
+#include <cstdlib>
 #include <functional>
+#include <set>
+#include <optional>
 #include <string>
 
 namespace system_test {
@@ -20,6 +24,12 @@ inline constexpr std::uint16_t TEXT_LANE_REMOVE = 774;  // a done lane's prompt
 inline constexpr int AUTO_FILTER_START_X = 300;          // the one-vat filtration panel's start key
 inline constexpr int AUTO_FILTER_START_Y = 340;
 inline constexpr const char* FILTER_NOW = "FILTER NOW ?";
+inline constexpr std::uint8_t REQUEST_RESERVE = 2;  // filter requests: the board's reservation
+inline constexpr std::uint8_t REQUEST_TOP_OFF = 10;  // and the top-off
+inline constexpr std::uint8_t REQUEST_VALUE_START = 1;
+inline constexpr std::uint8_t REQUEST_VALUE_STOP = 2;
+// The vat stays hot three minutes before it may be topped off.
+inline constexpr int TOP_OFF_HOT_MS = 4 * 60 * 1000;
 
 template <class Base>
 class FiltrationDayWalk : public FilterMenuWalk<Base> {
@@ -84,6 +94,54 @@ protected:
         }
         EXPECT_TRUE(this->wait_screen(board, FILTER_NOW)) << this->trace(board);
         return cooks;
+    }
+
+    // The error codes the trace shows raised and not cleared since.
+    std::set<int> standing_errors(std::uint8_t board) const
+    {
+        std::set<int> out;
+        const std::string t = this->trace(board);
+        const std::string mark = "ERROR CODE:";
+        for (std::size_t at = t.find(mark); at != std::string::npos; at = t.find(mark, at + 1)) {
+            const int code = std::atoi(t.c_str() + at + mark.size());
+            const std::size_t word = t.find(' ', at + mark.size());
+            if (word == std::string::npos) break;
+            if (t.compare(word + 1, 6, "ACTIVE") == 0)
+                out.insert(code);
+            else if (t.compare(word + 1, 7, "CLEARED") == 0)
+                out.erase(code);
+        }
+        return out;
+    }
+
+    // Filter requests of a type and value on the bus.
+    static std::size_t requests(const BusRecorder& bus, std::uint8_t type, std::uint8_t value)
+    {
+        std::size_t n = 0;
+        for (const can_frame& f : bus.frames())
+            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == type && f.data[2] == value;
+        return n;
+    }
+
+    // The hot vat's top-off probe reads cold: once the vat has been hot long
+    // enough the controller reserves the board and starts a top-off; the
+    // board opens the return valve on the valve board, pumps, closes it and
+    // ends the top-off. The fresh oil warms the probe again.
+    void automatic_top_off(std::uint8_t board, const BusRecorder& bus)
+    {
+        simbus::HeatingBoard& heating = this->fryer().serial_ports(board).heating_board(1);
+        simbus::ValveBoard& valves = this->fryer().serial_ports(board).valve_board();
+        const std::size_t starts = requests(bus, REQUEST_TOP_OFF, REQUEST_VALUE_START);
+        const std::size_t stops = requests(bus, REQUEST_TOP_OFF, REQUEST_VALUE_STOP);
+        heating.set_probe_temperature(2000.0);
+        ASSERT_TRUE(wait_until([&] { return requests(bus, REQUEST_TOP_OFF, REQUEST_VALUE_START) > starts; },
+                               TOP_OFF_HOT_MS))
+            << this->trace(board);
+        ASSERT_TRUE(wait_until([&] { return valves.valve_commanded_open(vib::VALVE_RV1); }, WAIT_MS));
+        heating.set_probe_temperature(std::nullopt);
+        ASSERT_TRUE(wait_until([&] { return requests(bus, REQUEST_TOP_OFF, REQUEST_VALUE_STOP) > stops; }, WAIT_MS))
+            << this->trace(board);
+        EXPECT_TRUE(wait_until([&] { return !valves.valve_commanded_open(vib::VALVE_RV1); }, WAIT_MS));
     }
 
     // The prompt answered YES, the board's start question started: the board

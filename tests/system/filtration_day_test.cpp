@@ -1,9 +1,10 @@
-// A whole filtration day on the simulated fryer, every answer a click on the
-// front page: the vat cooks until the automatic filtration's prompt, which
-// runs through the simulated filter board and valve board and refills, the
-// vat's lanes back after it. At the end the filtration's counters, stamps and
-// daily statistics hold what the day did, no error stands, and the
-// controller ends with status 15 on SIGTERM, its settings flushed.
+// A filtration day on the simulated fryer, every answer a click on the front
+// page: the vat cooks until the automatic filtration's prompt, which runs
+// through the simulated filter board and valve board and refills, the vat's
+// lanes back after it; then, the vat hot and its top-off probe cold, an
+// automatic top-off. At the end the counters, stamps and daily statistics
+// hold what the day did, no error stands, and the controller ends with
+// status 15 on SIGTERM, its settings flushed.
 #include "filtration_day_walk.h"
 #include "front_panel_browser.h"
 #include "fryer/fryer_products.h"
@@ -34,6 +35,8 @@ constexpr std::uint8_t kFilterSystemAuto = 10;
 constexpr int kKindAutoBasic = 19;
 constexpr ParamId kLastFilterTimeRight = static_cast<ParamId>(83);
 constexpr ParamId kFiltersDoneRight = static_cast<ParamId>(295);
+constexpr ParamId kAtoHourSeconds = 237;
+constexpr ParamId kAtoDaySeconds = 238;
 
 class FrontPanelFiltrationDayTest : public FiltrationDayWalk<FrontPanelBrowserTest> {
 protected:
@@ -83,7 +86,7 @@ protected:
     std::unique_ptr<BusRecorder> bus_;
 };
 
-TEST_F(FrontPanelFiltrationDayTest, ADayOfCooksFiltrationsTopOffDisposalAndDeepCleanByClicksOnThePage)
+TEST_F(FrontPanelFiltrationDayTest, ADayCookedToThePromptFilteredAndToppedOffByClicksOnThePage)
 {
     ASSERT_NO_FATAL_FAILURE(start_day());
     const Press click = [&](int x, int y) { click_screen(x, y); };
@@ -100,8 +103,13 @@ TEST_F(FrontPanelFiltrationDayTest, ADayOfCooksFiltrationsTopOffDisposalAndDeepC
     // The automatic filtration, walked through the boards back to the lanes.
     ASSERT_NO_FATAL_FAILURE(auto_filtration_walk(kBoard, click, kProduct, kKindAutoBasic));
 
+    // The afternoon: the vat hot, its top-off probe cold, topped off.
+    ASSERT_NO_FATAL_FAILURE(automatic_top_off(kBoard, *bus_));
+
     snapshot("filtration_day_home_after.png");
     EXPECT_TRUE(page_shows_panel());
+
+    EXPECT_EQ(standing_errors(kBoard), std::set<int>{}) << "no error stands";
 
     // The day's end: the controller stops on SIGTERM with its settings flushed.
     ASSERT_EQ(terminate(kBoard), SIGTERM);
@@ -116,6 +124,13 @@ TEST_F(FrontPanelFiltrationDayTest, ADayOfCooksFiltrationsTopOffDisposalAndDeepC
     EXPECT_EQ(days[0][DAILY_FILTER_COOKS_OFFSET + 2] | days[0][DAILY_FILTER_COOKS_OFFSET + 3] << 8, cooks);
     EXPECT_EQ(NVM_dailyStatsGetValue(DAILY_STATS_PROMPTED_RIGHT), 1u);
     EXPECT_EQ(NVM_dailyStatsGetValue(DAILY_STATS_DONE_RIGHT), 1u);
+    // The top-off's pump seconds counted for the hour, the day and since the
+    // last disposal, and its time kept.
+    for (ParamId id : {kAtoHourSeconds, kAtoDaySeconds})
+        EXPECT_GT(NVM_paramGetValue(id), 0u) << id;
+    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> topped{};
+    NVM_paramGet(ATO_LAST_TIME, topped.data());
+    EXPECT_NE(topped, (std::array<std::uint8_t, RTC_TIME_DATE_SIZE>{})) << "the time of the top-off";
 }
 
 }  // namespace
