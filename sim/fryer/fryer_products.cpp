@@ -93,6 +93,8 @@ bool program_lane_products(const std::string& board_root, std::span<const LanePr
         NVM_productFieldSetValue(field(ProductFieldId::ImageIndex), p, icons[i]);
         NVM_productFieldSetValue(field(ProductFieldId::Valid), p, 1);
         NVM_productFieldSetValue(field(ProductFieldId::AifEnable), p, lp.filter_counted ? 1 : 0);
+        if (lp.filter_count != 0)
+            NVM_productFieldSetValue(field(ProductFieldId::FilterCount), p, lp.filter_count);
     }
     for (std::size_t lane = 0; lane < kLanes; ++lane) {
         const auto p = static_cast<std::uint8_t>(lane % products.size());

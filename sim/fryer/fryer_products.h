@@ -17,6 +17,7 @@ struct LaneProduct {
     const GUI_BITMAP* icon = nullptr;  // 70 x 70; none: the lane's placeholder
     std::uint16_t hold_seconds = 0;    // held after the cook; 0: not held
     bool filter_counted = false;       // its cooks count toward the filter prompt
+    std::uint8_t filter_count = 0;     // its own cooks to the prompt; 0: the vat's
 };
 
 // A small, typical menu with a picture for each product: fries, nuggets,

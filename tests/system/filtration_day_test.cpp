@@ -1,0 +1,137 @@
+// A filtration day on the simulated fryer, every answer a click on the front
+// page: the vat cooks until the automatic filtration's prompt, which runs
+// through the simulated filter board and valve board and refills, the vat's
+// lanes back after it; then, the vat hot and its top-off probe cold, an
+// automatic top-off. At the end the counters, stamps and daily statistics
+// hold what the day did, no error stands, and the controller ends with
+// status 15 on SIGTERM, its settings flushed.
+#include "filtration_day_walk.h"
+#include "front_panel_browser.h"
+#include "fryer/fryer_products.h"
+#include "params/daily_stats.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "params/record_access.h"
+#include "params/settings_files.h"
+#include "platform/rtc.h"
+
+#include <array>
+#include <csignal>
+#include <cstdlib>
+
+namespace system_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kProduct = "FRIES";
+constexpr std::uint16_t kCookSeconds = 4;
+constexpr std::uint8_t kCooksToFilter = 2;
+constexpr std::uint8_t kFilterAfterCookField = 24;  // the vat library's cooks between filtrations
+constexpr std::uint32_t kPromptByCooks = 2;
+constexpr std::uint32_t kSkippedNone = 3;
+constexpr std::uint32_t kGatewayParamsId = 0x162;  // filter system subcode, code, ...
+constexpr std::uint8_t kFilterSystemAuto = 10;
+constexpr int kKindAutoBasic = 19;
+constexpr ParamId kLastFilterTimeRight = static_cast<ParamId>(83);
+constexpr ParamId kFiltersDoneRight = static_cast<ParamId>(295);
+constexpr ParamId kAtoHourSeconds = 237;
+constexpr ParamId kAtoDaySeconds = 238;
+
+class FrontPanelFiltrationDayTest : public FiltrationDayWalk<FrontPanelBrowserTest> {
+protected:
+    // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
+    void snapshot(const std::string& name)
+    {
+        const char* dir = std::getenv("UIC_PNG_DIR");
+        const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
+        EXPECT_TRUE(panel_snapshot(host(kBoard, "/dev/fb0"), path)) << path;
+    }
+
+    // A one-vat fryer with a bulk oil system and the automatic top-off, its
+    // product prompting a filtration every kCooksToFilter cooks; the boards
+    // and the controller started, the gateway naming the automatic
+    // filtration, the front page open.
+    void start_day()
+    {
+        make_fryer({kBoard}, 20.0);
+        const simfryer::LaneProduct fries{kProduct, kCookSeconds, 350, nullptr, 0, true, kCooksToFilter};
+        ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), {&fries, 1}));
+        load_settings(kBoard);
+        NVM_paramSetValue(OIL_SYSTEM_TYPE, 2);
+        NVM_paramSetValue(FILTER_PROMPT_TYPE, kPromptByCooks);
+        NVM_paramSetValue(SKIPPED_FILTER_TYPE, kSkippedNone);
+        NVM_paramSetValue(SYS_KT2600_SMART_FILTER_STATE, 0);
+        NVM_vatLibFieldSetValue(kFilterAfterCookField, gAR_Base_GetVATTuningId(), kCooksToFilter);
+        NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, kCooksToFilter);
+        NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
+        NVM_paramSetValue(ATO_ENABLE, 1);
+        NVM_paramSetValue(ATO_TYPE, 0);
+        NVM_flushDirtyGroups();
+        start_peers();
+        bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
+        ASSERT_TRUE(bus_->connected());
+        simfib::AutoFilterTiming timing;
+        timing.step = 1500ms;
+        fryer().filter_board()->set_rule(simfib::auto_filter_start_rule(
+            kKindAutoBasic, 1, simfib::AutoFilterVariant::Normal, timing));
+        fryer().filter_board()->set_rule(simfib::auto_filter_go_rule(1, simfib::AutoFilterVariant::Normal, timing));
+        start_controllers();
+        ASSERT_TRUE(wait_home(kBoard));
+        ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
+        ASSERT_TRUE(bus_->send(kGatewayParamsId, {0, 0, kFilterSystemAuto, 0, 0}));
+        attach_page();
+    }
+
+    std::unique_ptr<BusRecorder> bus_;
+};
+
+TEST_F(FrontPanelFiltrationDayTest, ADayCookedToThePromptFilteredAndToppedOffByClicksOnThePage)
+{
+    ASSERT_NO_FATAL_FAILURE(start_day());
+    const Press click = [&](int x, int y) { click_screen(x, y); };
+    snapshot("filtration_day_home_before.png");
+
+    // The morning: the vat switched on and hot, cooked until the prompt.
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+    ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
+    fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
+    const int cooks = cook_until_prompt(kBoard, click, kProduct, kCooksToFilter + 2);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(cooks, kCooksToFilter);
+
+    // The automatic filtration, walked through the boards back to the lanes.
+    ASSERT_NO_FATAL_FAILURE(auto_filtration_walk(kBoard, click, kProduct, kKindAutoBasic));
+
+    // The afternoon: the vat hot, its top-off probe cold, topped off.
+    ASSERT_NO_FATAL_FAILURE(automatic_top_off(kBoard, *bus_));
+
+    snapshot("filtration_day_home_after.png");
+    EXPECT_TRUE(page_shows_panel());
+
+    EXPECT_EQ(standing_errors(kBoard), std::set<int>{}) << "no error stands";
+
+    // The day's end: the controller stops on SIGTERM with its settings flushed.
+    ASSERT_EQ(terminate(kBoard), SIGTERM);
+    load_settings(kBoard);
+    EXPECT_EQ(NVM_paramGetValue(kFiltersDoneRight), 1u);
+    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
+    ASSERT_EQ(NVM_paramGet(kLastFilterTimeRight, stamp.data()), 1);
+    EXPECT_NE(stamp, (std::array<std::uint8_t, RTC_TIME_DATE_SIZE>{})) << "time-stamped";
+    EXPECT_EQ(NVM_paramGetValue(COOKS_TO_FILTER_RIGHT), kCooksToFilter) << "the cooks to filter reloaded";
+    const DailyFilterDays days = NVM_dailyFilterStatsRead();
+    EXPECT_EQ(days[0][DAILY_FILTER_DONE_OFFSET + 1], 1u) << "today's filtrations of the right vat";
+    EXPECT_EQ(days[0][DAILY_FILTER_COOKS_OFFSET + 2] | days[0][DAILY_FILTER_COOKS_OFFSET + 3] << 8, cooks);
+    EXPECT_EQ(NVM_dailyStatsGetValue(DAILY_STATS_PROMPTED_RIGHT), 1u);
+    EXPECT_EQ(NVM_dailyStatsGetValue(DAILY_STATS_DONE_RIGHT), 1u);
+    // The top-off's pump seconds counted for the hour, the day and since the
+    // last disposal, and its time kept.
+    for (ParamId id : {kAtoHourSeconds, kAtoDaySeconds})
+        EXPECT_GT(NVM_paramGetValue(id), 0u) << id;
+    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> topped{};
+    NVM_paramGet(ATO_LAST_TIME, topped.data());
+    EXPECT_NE(topped, (std::array<std::uint8_t, RTC_TIME_DATE_SIZE>{})) << "the time of the top-off";
+}
+
+}  // namespace
+}  // namespace system_test
