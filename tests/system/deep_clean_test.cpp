@@ -33,19 +33,7 @@ protected:
 
 TEST_F(DeepCleanSystemTest, BoilOutIntoTheDisposalUnitLeftByThePowerKeyClosesTheDrainAndEndsWithTheVatOff)
 {
-    make_fryer({kBoard}, kTimeScale);
-    load_settings(kBoard);
-    NVM_paramSetValue(WASTE_OIL_TYPE, 0);  // the disposal unit
-    NVM_paramSetValue(CLEAN_TYPE, 0);      // boil out
-    NVM_paramSetValue(OQS_ENABLE, 0);
-    NVM_flushDirtyGroups();
-    // The valve board reports its valves' positions (the panel passes them
-    // on to the valve control only then).
-    start_peers();
-    valves(kBoard).set_register(vib::REG_142, 1);
-    start_controllers();
-    ASSERT_TRUE(wait_home(kBoard));
-    ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
+    ASSERT_NO_FATAL_FAILURE(start_disposal_unit_fryer(kBoard, kTimeScale, [] { NVM_paramSetValue(CLEAN_TYPE, 0); }));
 
     // BOIL OUT on the advanced options' second page.
     ASSERT_NO_FATAL_FAILURE(open_boil_out(kBoard, touch()));
@@ -88,16 +76,7 @@ namespace {
 // question, and it runs to its end with the vat filled by hand.
 TEST_F(DeepCleanSystemTest, TheBoardsRequestResumesAtTheSolutionRemovedQuestionAndRunsToItsEnd)
 {
-    make_fryer({kBoard}, kTimeScale);
-    load_settings(kBoard);
-    NVM_paramSetValue(WASTE_OIL_TYPE, 0);  // the disposal unit
-    NVM_paramSetValue(OQS_ENABLE, 0);
-    NVM_flushDirtyGroups();
-    start_peers();
-    valves(kBoard).set_register(vib::REG_142, 1);
-    start_controllers();
-    ASSERT_TRUE(wait_home(kBoard));
-    ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
+    ASSERT_NO_FATAL_FAILURE(start_disposal_unit_fryer(kBoard, kTimeScale));
     resumed_deep_clean_walk(kBoard, touch(), [](const std::string&) {});
 }
 

@@ -14,7 +14,6 @@ namespace system_test {
 
 inline constexpr std::uint16_t TEXT_DISCARD_NOW = 679;
 inline constexpr std::uint16_t TEXT_TANK_FULL = 42;
-inline constexpr ParamId OIL_LIFE_SINCE_DISPOSAL_RIGHT = 293;
 inline constexpr ParamId OIL_LIFE_HISTORY_RIGHT = 299;  // next slot, filler, three 16-bit lives
 inline constexpr ParamId DISPOSAL_DATE_RIGHT = 291;     // day, month, year
 inline constexpr std::uint32_t kFilterSystemAutoId = 0x162;

@@ -26,6 +26,7 @@ inline constexpr int HEADER_RIGHT_VAT_X = 277;  // the fourth: the vat's top-off
 inline constexpr int HEADER_ITEM_Y = 440;
 inline constexpr int BUTTON_ABOVE_LABEL = 45;  // a vat view's answer stands over its label
 inline constexpr ParamId TOP_OFF_SECONDS_SINCE_DISPOSAL = 239;
+inline constexpr ParamId OIL_LIFE_SINCE_DISPOSAL_RIGHT = 293;  // cooks since the disposal
 inline constexpr std::uint16_t TEXT_ADVANCED_FILTER = 935;
 inline constexpr std::uint16_t TEXT_FILL_FROM_BULK = 219;
 inline constexpr int MAINTENANCE_START_X = 405;  // the one-vat maintenance view's start key
@@ -123,6 +124,39 @@ protected:
         this->start_controllers();
         ASSERT_TRUE(this->wait_home(board));
         ASSERT_TRUE(wait_traced(board, "filter board present", START_MS));
+    }
+
+    // A disposal's end: the vat switched off after it (read in the trace: a
+    // slow build may have the vat asked on again before the powered-off view
+    // is ever reported), the board asked once to dispose and never told no.
+    void expect_disposal_ended(std::uint8_t board)
+    {
+        EXPECT_TRUE(wait_until(
+            [&] {
+                const std::string t = trace(board);
+                const std::size_t done = t.find("Dispose_Complete vat 1");
+                return done != std::string::npos && t.find("Vat off entry", done) != std::string::npos;
+            },
+            WAIT_MS))
+            << trace(board);
+        std::size_t starts = 0;
+        for (const can_frame& f : this->fryer().filter_board()->received())
+            starts += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == simfib::REQUEST_DISPOSE &&
+                      f.data[2] == simfib::VALUE_START;
+        EXPECT_EQ(starts, 1u);
+        EXPECT_EQ(answers_of(simfib::ANSWER_NO), 0u);
+    }
+    // The controller stopped and its stored settings read: the disposal of
+    // the right vat counted, the disposed oil's `cooks` in its total, the
+    // count since the disposal reset and nothing pending.
+    void expect_disposal_counted(std::uint8_t board, std::uint32_t cooks)
+    {
+        ASSERT_EQ(this->terminate(board), SIGTERM);
+        this->load_settings(board);
+        EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_DISPOSES_RIGHT), 1u);
+        EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_COOKS_RIGHT), cooks);
+        EXPECT_EQ(NVM_paramGetValue(OIL_LIFE_SINCE_DISPOSAL_RIGHT), 0u);
+        EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 0u);
     }
 
     // The header's filter key until the menu shows, then a row by its text.

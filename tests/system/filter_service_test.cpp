@@ -137,7 +137,6 @@ TEST_F(FilterMenuServicesTest, FillFromBulkHeldTopOffOverTwoHoldsAndTheMaintenan
 // disposed oil in the history and the disposal counted.
 TEST_F(FilterMenuServicesTest, ADisposalWalkedThroughItsPromptsCountsItAndLeavesTheVatOff)
 {
-    constexpr ParamId kCooksSinceDisposal = 293;
     constexpr std::uint32_t kCooks = 7;
     make_fryer({kBoard}, kTimeScale);
     program_lane_product(kBoard, kProduct, 60, 350);
@@ -145,7 +144,7 @@ TEST_F(FilterMenuServicesTest, ADisposalWalkedThroughItsPromptsCountsItAndLeaves
     NVM_paramSetValue(OIL_SYSTEM_TYPE, 1);  // a reservoir: the vat refilled by hand
     NVM_paramSetValue(WASTE_OIL_TYPE, 0);   // the disposal unit
     NVM_paramSetValue(ROTATE_SHORTENING, 0);
-    NVM_paramSetValue(kCooksSinceDisposal, kCooks);
+    NVM_paramSetValue(OIL_LIFE_SINCE_DISPOSAL_RIGHT, kCooks);
     NVM_paramSetValue(FRESH_OIL_COOKS_RIGHT, 0);
     NVM_paramSetValue(FRESH_OIL_DISPOSES_RIGHT, 0);
     NVM_flushDirtyGroups();
@@ -157,31 +156,8 @@ TEST_F(FilterMenuServicesTest, ADisposalWalkedThroughItsPromptsCountsItAndLeaves
     ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
 
     ASSERT_NO_FATAL_FAILURE(dispose_walk(kBoard, touch(), [&] { fryer().filter_board()->set_pan_out(true); }));
-    // The disposal's end switches the vat off (read in the trace: the vat
-    // may be asked on again at once, which a slow build shows before the
-    // powered-off view is ever reported).
-    EXPECT_TRUE(wait_until(
-        [&] {
-            const std::string t = trace(kBoard);
-            const std::size_t done = t.find("Dispose_Complete vat 1");
-            return done != std::string::npos && t.find("Vat off entry", done) != std::string::npos;
-        },
-        WAIT_MS))
-        << trace(kBoard);
-    // The board asked once to dispose, and never told no.
-    std::size_t starts = 0;
-    for (const can_frame& f : fryer().filter_board()->received())
-        starts += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == simfib::REQUEST_DISPOSE &&
-                  f.data[2] == kValueStart;
-    EXPECT_EQ(starts, 1u);
-    EXPECT_EQ(answers_of(simfib::ANSWER_NO), 0u);
-
-    ASSERT_EQ(terminate(kBoard), SIGTERM);
-    load_settings(kBoard);
-    EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_DISPOSES_RIGHT), 1u);
-    EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_COOKS_RIGHT), kCooks);
-    EXPECT_EQ(NVM_paramGetValue(kCooksSinceDisposal), 0u);
-    EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 0u);
+    ASSERT_NO_FATAL_FAILURE(expect_disposal_ended(kBoard));
+    expect_disposal_counted(kBoard, kCooks);
 }
 
 // The vat drained to the pan from the filtration menu's DRAIN TO PAN and

@@ -118,20 +118,10 @@ TEST_F(FrontPanelDeepCleanTest, AClickOnTheVatsPowerKeyLeavesABulkTankDeepCleanW
 
 TEST_F(FrontPanelDeepCleanTest, ClicksOnThePageRunADeepCleanThatSavesTheOilAndPumpsItBack)
 {
-    make_fryer({kBoard}, 20.0);
-    load_settings(kBoard);
-    NVM_paramSetValue(WASTE_OIL_TYPE, 0);  // the disposal unit
-    NVM_paramSetValue(CLEAN_TYPE, 0);      // boil out
-    NVM_paramSetValue(BOILOUT_TIME, kSavingBoilOutSeconds);
-    NVM_paramSetValue(OQS_ENABLE, 0);
-    NVM_flushDirtyGroups();
-    start_peers();
-    // The valve board reports its valves' positions, which the valve
-    // control waits for.
-    valves(kBoard).set_register(vib::REG_142, 1);
-    start_controllers();
-    ASSERT_TRUE(wait_home(kBoard));
-    ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
+    ASSERT_NO_FATAL_FAILURE(start_disposal_unit_fryer(kBoard, kTimeScale, [] {
+        NVM_paramSetValue(CLEAN_TYPE, 0);  // boil out
+        NVM_paramSetValue(BOILOUT_TIME, kSavingBoilOutSeconds);
+    }));
     attach_page();
     if (HasFatalFailure()) return;
 

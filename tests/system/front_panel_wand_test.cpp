@@ -15,7 +15,6 @@ namespace {
 constexpr double kTimeScale = 20.0;
 constexpr std::uint32_t kGatewayParamsId = 0x162;
 constexpr std::uint8_t kFilterSystemAuto = 10;
-constexpr ParamId kCooksSinceDisposal = 293;
 constexpr std::uint32_t kCooks = 9;
 constexpr const char* kProduct = "FRIES";
 
@@ -32,7 +31,7 @@ protected:
         bulk_oil_settings(kBoard);
         NVM_paramSetValue(OIL_SYSTEM_TYPE, OIL_SYSTEM_RESERVOIR);
         NVM_paramSetValue(ROTATE_SHORTENING, 0);
-        NVM_paramSetValue(kCooksSinceDisposal, kCooks);
+        NVM_paramSetValue(OIL_LIFE_SINCE_DISPOSAL_RIGHT, kCooks);
         NVM_paramSetValue(FRESH_OIL_COOKS_RIGHT, 0);
         NVM_paramSetValue(FRESH_OIL_DISPOSES_RIGHT, 0);
         oil_quality_disposal_pending(waste);
@@ -68,31 +67,11 @@ protected:
         return [this](bool out) { fryer().filter_board()->set_pan_out(out); };
     }
 
-    // The disposal's end: the vat switched off, one dispose start and no
-    // "no" on the board; in the stored settings the disposal counted, the
-    // disposed oil's cooks in the history and nothing pending.
+    // The disposal's end and its record in the stored settings.
     void expect_disposed()
     {
-        EXPECT_TRUE(wait_until(
-            [&] {
-                const std::string t = trace(kBoard);
-                const std::size_t done = t.find("Dispose_Complete vat 1");
-                return done != std::string::npos && t.find("Vat off entry", done) != std::string::npos;
-            },
-            WAIT_MS))
-            << trace(kBoard);
-        std::size_t starts = 0;
-        for (const can_frame& f : fryer().filter_board()->received())
-            starts += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID &&
-                      f.data[1] == simfib::REQUEST_DISPOSE && f.data[2] == simfib::VALUE_START;
-        EXPECT_EQ(starts, 1u);
-        EXPECT_EQ(answers_of(simfib::ANSWER_NO), 0u);
-        ASSERT_EQ(terminate(kBoard), SIGTERM);
-        load_settings(kBoard);
-        EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_DISPOSES_RIGHT), 1u);
-        EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_COOKS_RIGHT), kCooks);
-        EXPECT_EQ(NVM_paramGetValue(kCooksSinceDisposal), 0u);
-        EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 0u);
+        ASSERT_NO_FATAL_FAILURE(expect_disposal_ended(kBoard));
+        expect_disposal_counted(kBoard, kCooks);
     }
 };
 
