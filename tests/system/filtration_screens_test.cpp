@@ -6,7 +6,7 @@
 // the filter pump while it is held; QUICK FILTER from the header's filter key
 // on a vat at frying temperature reaches the automatic filtration's start;
 // refused, the filtration error screen names the reason the board gave.
-#include "manual_filtration_walk.h"
+#include "quick_filter_walk.h"
 #include "filterboard/filter_sequences.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -23,7 +23,6 @@ namespace {
 constexpr std::uint8_t kBoard = 0;
 constexpr std::uint8_t kReserve = 2;
 constexpr std::uint8_t kBasicAutoFilter = 19;
-constexpr int kHeaderFilterX = 202;  // the home header's third item
 constexpr int kHeaderY = 440;
 // The component check: a control's button lies this far below its label;
 // the page arrow.
@@ -33,7 +32,7 @@ constexpr int kPageArrowY = 360;
 constexpr std::uint16_t kBothBasketsCoil = 10;  // the heating board's coil for its other outputs
 constexpr int kPumpHoldMs = 2500;                // the pump is asked on once a second while held
 
-class FiltrationScreensTest : public ManualFiltrationWalk<SystemTest> {
+class FiltrationScreensTest : public QuickFilterWalk<SystemTest> {
 protected:
     simfib::FilterBoard& filter_board() { return *fryer().filter_board(); }
     simbus::ValveBoard& valves() { return fryer().serial_ports(kBoard).valve_board(); }
@@ -59,26 +58,8 @@ protected:
     // (answering the reservation by `rule` when given).
     void start_cooking(const std::optional<simfib::Rule>& rule)
     {
-        make_fryer({kBoard});
-        program_lane_product(kBoard, "FRIES", 60, 350);
-        load_settings(kBoard);
-        NVM_paramSetValue(ENERGY_TYPE, 1);
-        NVM_paramSetValue(ATO_ENABLE, 0);
-        NVM_flushDirtyGroups();
-        start();
-        ASSERT_TRUE(wait_home(kBoard));
-        ASSERT_TRUE(filter_board_found(kBoard));
-        if (rule.has_value()) filter_board().set_rule(*rule);
-        ASSERT_TRUE(switch_on(kBoard));
-        ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
-        fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
-    }
-    // The header's filter key: the QUICK FILTER row at (x, y).
-    void open_quick_filter(int& x, int& y)
-    {
-        const std::string quick = text_in(LANGUAGE_ENGLISH, 29);  // QUICK FILTER
-        ASSERT_TRUE(tap_for(kBoard, kHeaderFilterX, kHeaderY, quick)) << dump(kBoard);
-        ASSERT_TRUE(centre_of(kBoard, quick, x, y));
+        ASSERT_NO_FATAL_FAILURE(start_quick_filter_fryer(kBoard, rule));
+        ASSERT_NO_FATAL_FAILURE(cook_hot(kBoard, {}, touch()));
     }
 };
 
@@ -141,7 +122,7 @@ TEST_F(FiltrationScreensTest, QuickFilterFromTheHeaderKeyReachesTheAutomaticFilt
 {
     ASSERT_NO_FATAL_FAILURE(start_cooking(std::nullopt));
     int x = 0, y = 0;
-    ASSERT_NO_FATAL_FAILURE(open_quick_filter(x, y));
+    ASSERT_NO_FATAL_FAILURE(open_quick_filter(kBoard, touch(), x, y));
     // The row greys until the oil is hot; the reservation accepted, the
     // automatic filtration asks.
     const std::string now = text_in(LANGUAGE_ENGLISH, 705);  // QUICK FILTER NOW?
@@ -160,18 +141,8 @@ TEST_F(FiltrationScreensTest, QuickFilterFromTheHeaderKeyReachesTheAutomaticFilt
 // the filtration error screen says so, and its YES leaves it.
 TEST_F(FiltrationScreensTest, ARefusedQuickFilterShowsTheReasonTheBoardNames)
 {
-    constexpr std::uint8_t kFrypot2Filtering = 31;
-    ASSERT_NO_FATAL_FAILURE(start_cooking(simfib::reserve_refused_rule(kFrypot2Filtering)));
-    int x = 0, y = 0;
-    ASSERT_NO_FATAL_FAILURE(open_quick_filter(x, y));
-    const std::string reason = text_in(LANGUAGE_ENGLISH, 858);  // FILTER BUSY FRYPOT 2 FILTERING
-    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, reason); }, WAIT_MS)) << dump(kBoard);
-    EXPECT_TRUE(shows(kBoard, text_in(LANGUAGE_ENGLISH, 863))) << "WAIT FOR FILTRATION TO COMPLETE";
-    EXPECT_TRUE(shows(kBoard, text_in(LANGUAGE_ENGLISH, 242))) << "the filtration screen's title";
-    int yes_x = 0, yes_y = 0;
-    ASSERT_TRUE(centre_of(kBoard, text_in(LANGUAGE_ENGLISH, 606), yes_x, yes_y));
-    EXPECT_TRUE(tap_until(kBoard, yes_x, yes_y - 50, [&] { return !shows(kBoard, reason); }, WAIT_MS)) << dump(kBoard);
-    EXPECT_TRUE(wait_screen(kBoard, "FRIES", WAIT_MS)) << dump(kBoard);
+    ASSERT_NO_FATAL_FAILURE(start_cooking(simfib::reserve_refused_rule(CONFIRM_FRYPOT_2_FILTERING)));
+    refused_quick_filter_walk(kBoard, touch());
 }
 
 }  // namespace
