@@ -52,13 +52,17 @@ TEST_F(RecipeEditSystemTest, ARecipeSavedOnOneBoardSendsItsAlertsAndReachesTheOt
     ASSERT_EQ(product, created);
 
     // The record went to the gateway, which passed it on to board 1; board 1
-    // stored the name's first four characters and the times.
+    // stored the name's first four characters, the times and the set point
+    // (its fields arrive in more than one frame: wait for them all).
+    const std::string own = stored_product(kBoard, product);
     std::string record;
     ASSERT_TRUE(wait_until([&] {
         record = stored_product(kOther, product);
-        return name_of(record) == "LUNC" && field16(record, PROD_COOK_TIME) == kCookSeconds;
+        return name_of(record) == "LUNC" && field16(record, PROD_COOK_TIME) == kCookSeconds &&
+               field16(record, PROD_COOK_TEMP) == field16(own, PROD_COOK_TEMP) &&
+               field16(record, PROD_HLD_TIME) == field16(own, PROD_HLD_TIME) &&
+               field16(record, PROD_ALERT_TIME) == field16(own, PROD_ALERT_TIME);
     }, WAIT_MS)) << "board 1's product " << product << " is named '" << name_of(record) << "'";
-    const std::string own = stored_product(kBoard, product);
     EXPECT_EQ(field16(record, PROD_COOK_TEMP), field16(own, PROD_COOK_TEMP));
     EXPECT_EQ(field16(record, PROD_HLD_TIME), field16(own, PROD_HLD_TIME));
     EXPECT_EQ(field16(record, PROD_ALERT_TIME), field16(own, PROD_ALERT_TIME));
