@@ -161,11 +161,18 @@ TEST_F(FilterBoardObjectTest, ColdStartFindsTheBoardAndAHotVatWithItsProbeColdIs
     EXPECT_EQ(requests(kRequestReserve, kValueStart), 1u);
 
     ASSERT_EQ(terminate(kBoard), SIGTERM);
+    const auto ended = now_stamp();
     load_settings(kBoard);
-    // The pump ran about three seconds (the board's sequence).
+    // The pump ran about three seconds (the board's sequence), added to the
+    // preset 100 unless the hour's or the day's count started afresh as the
+    // clock passed into a new hour or day during the test.
+    constexpr std::size_t kHour = 2;
+    constexpr std::size_t kDay = 3;
     for (ParamId id : {kAtoHourSeconds, kAtoDaySeconds, kAtoDisposeSeconds}) {
-        EXPECT_GE(NVM_paramGetValue(id), 102u) << id;
-        EXPECT_LE(NVM_paramGetValue(id), 106u) << id;
+        const bool anew = (id == kAtoHourSeconds && ended[kHour] != stamp[kHour]) ||
+                          (id != kAtoDisposeSeconds && ended[kDay] != stamp[kDay]);
+        EXPECT_GE(NVM_paramGetValue(id), anew ? 0u : 102u) << id;
+        EXPECT_LE(NVM_paramGetValue(id), anew ? 6u : 106u) << id;
     }
     std::array<std::uint8_t, 7> last{};
     NVM_paramGet(ATO_LAST_TIME, last.data());
