@@ -46,13 +46,6 @@ protected:
     {
         return [this](int x, int y) { click_screen(x, y); };
     }
-    // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
-    void snapshot(const std::string& name)
-    {
-        const char* dir = std::getenv("UIC_PNG_DIR");
-        const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
-        EXPECT_TRUE(panel_snapshot(host(kBoard, "/dev/fb0"), path)) << path;
-    }
     // Manual filter commands with a field (byte, mask) at a value: byte 1
     // holds the drain valve's nibble and the return valve's, byte 3 the bulk
     // pump (0 off or closed, 1 on or open, 4 as it is).

@@ -60,13 +60,6 @@ protected:
             n += (s[i - 1] < 0) != (s[i] < 0) ? 1 : 0;
         return n * 48000.0 / static_cast<double>(s.size() - from);
     }
-    // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
-    void snapshot(const std::string& name)
-    {
-        const char* dir = std::getenv("UIC_PNG_DIR");
-        const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
-        EXPECT_TRUE(panel_snapshot(host(kBoard, "/dev/fb0"), path)) << path;
-    }
 };
 
 TEST_F(FrontPanelPadChangeTest, ThePadChangeAlertFollowsThePanPulledAndPutBackOnThePageAndEndsOnTheVatFullClick)
