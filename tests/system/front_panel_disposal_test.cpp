@@ -73,7 +73,7 @@ protected:
         EXPECT_TRUE(panel_snapshot(host(kBoard, "/dev/fb0"), path)) << path;
     }
     // The service's end leaves the vat off on its powered-off view, and the
-    // vat stays off: nothing asks it on again until the crew does.
+    // vat stays off: nothing switches it on again until the crew does.
     void expect_vat_left_off(const std::string& end, const std::string& png_prefix)
     {
         EXPECT_TRUE(wait_until(
@@ -87,8 +87,11 @@ protected:
         ASSERT_TRUE(wait_screen(kBoard, "POWER OFF")) << trace(kBoard);
         EXPECT_TRUE(page_shows_panel());
         snapshot(png_prefix, "vat off");
+        // Neither asked on nor sent back to heating its emptied frypot when
+        // the main machine takes the vat back out of filter mode.
         const std::string t = trace(kBoard);
-        EXPECT_EQ(t.find("Vat on request", t.find(end)), std::string::npos) << t;
+        for (const char* on : {"Vat on request", "Set Max Duty cycle", "Set Melt Duty cycle"})
+            EXPECT_EQ(t.find(on, t.find(end)), std::string::npos) << on << "\n" << t;
     }
     // Switched on by a click, the vat heats to the set point it had.
     void expect_set_point_back()

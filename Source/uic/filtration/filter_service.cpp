@@ -121,7 +121,10 @@ const FilterServiceServices kProgram{
     .view_state_set = [](std::uint8_t v, std::uint8_t state) { NVM_vatViewStateSet(v, &state); },
     .previous_view_get = [](std::uint8_t v) { return Get_Previous_VATState(v); },
     .previous_view_set = [](std::uint8_t v, std::uint8_t state) { Set_Previous_VATState(v, state); },
-    .switch_vat_off = [](std::uint8_t v) { GUI_App_SwitchVatOff(v); },
+    // Told directly, not by the vat's key: the ends switch the vat off before
+    // they give it back, and the main machine's filter-mode exit must find it
+    // off (a vat still filtering would go back to heating its emptied frypot).
+    .switch_vat_off = [](std::uint8_t v) { GUI_App_TurnVatOff(v); },
     .filter_mode_enter = [](std::uint8_t v) { VAT_filterModeEnter(v); },
     .any_valve_error = [] { return GUI_App_IsAnyValveErrorSet(); },
     .sib_v_relay =
@@ -285,9 +288,9 @@ void FilterService::disposeCompleted()
 {
     const std::uint8_t v = vat();
     services_->dispose_done(v);
-    endPost();
     if (services_->vat_state(v) != 0 && services_->any_valve_error() == 0)
         services_->switch_vat_off(v);
+    endPost();
     services_->view_state_set(v, 0);
     services_->oil_life_reset(v);
     NVM_paramSetValue(DISPOSE_CANCELLED_COUNT, 0);
@@ -331,9 +334,9 @@ void FilterService::disposeCancelPowerOff(bool answerCancel)
     disposeStop();
     if (fillErrorSecondFill.load() == 1) {
         services_->dispose_close(v);
-        endPost();
         if (services_->vat_state(v) != 0 && services_->any_valve_error() == 0)
             services_->switch_vat_off(v);
+        endPost();
         services_->view_state_set(v, 0);
         tpmDisplayPending.store(0);
     } else if (tpmDisplayPending.load() == 1) {
@@ -1188,9 +1191,9 @@ QState FilterService::returnValveClosingRTI(QEvt const* e)
         return handled();
     case FIB_FILTER_COMPLETE_SIG:
         services_->dispose_done(v);
-        endPost();
         if (services_->vat_state(v) != 0)
             services_->switch_vat_off(v);
+        endPost();
         services_->view_state_set(v, 0);
         return tran(&FilterService::serviceIdle);
     }
@@ -1903,6 +1906,14 @@ constexpr std::array<QSignal, 7> kFillFromPanSubscriptions{
     FIB_PUMP_NOT_FILLING_SIG, FIB_RETURN_VALVE_CLOSING_SIG, FIB_BUTTON_REQUEST_SIG};
 }  // namespace
 
+// The vat switched off before it is given back (the state's exit does it
+// again, harmlessly): the main machine's filter-mode exit must find it off.
+void FilterService::fillFromPanEnd()
+{
+    vatBack(vat(), 0, true);
+    endPost();
+}
+
 QState FilterService::fillVatFromDrainPan(QEvt const* e)
 {
     const std::uint8_t v = vat();
@@ -1927,7 +1938,7 @@ QState FilterService::fillVatFromDrainPan(QEvt const* e)
         return tran(&FilterService::fillFromPanFilling);
     case FIB_FILTER_COMPLETE_SIG:
         services_->fill_from_pan_close(v);
-        endPost();
+        fillFromPanEnd();
         return tran(&FilterService::serviceIdle);
     case FIB_DISPOSE_VALVE_OPEN_SIG:
         return tran(&FilterService::fillDrainValveCheck);
@@ -1940,7 +1951,7 @@ QState FilterService::fillVatFromDrainPan(QEvt const* e)
         services_->e41_update(0, 2, v);
         services_->error_set(SYSTEM_ERROR_E41, 0);
         services_->fill_from_pan_close(v);
-        endPost();
+        fillFromPanEnd();
         return tran(&FilterService::serviceIdle);
     case FIB_WAND_HOSE_OPEN_SIG:
         return tran(&FilterService::fillDisposeValveCheck1);
@@ -2006,7 +2017,7 @@ QState FilterService::fillConfirm(QEvt const* e)
     case FIB_REQUEST_ACCEPTED_SIG:
         return tran(&FilterService::fillAccepted);
     case FIB_REQUEST_REFUSED_SIG:
-        endPost();
+        fillFromPanEnd();
         return tran(&FilterService::serviceIdle);
     }
     return super(&FilterService::fillVatFromDrainPan);
@@ -2738,9 +2749,9 @@ QState FilterService::bulkTankFullCheck(QEvt const* e)
     case FIB_FILTER_COMPLETE_SIG: {
         const std::uint8_t v = vat();
         services_->dispose_done(v);
-        endPost();
         if (services_->vat_state(v) != 0)
             services_->switch_vat_off(v);
+        endPost();
         services_->view_state_set(v, 0);
         services_->oil_life_reset(v);
         NVM_paramSetValue(DISPOSE_CANCELLED_COUNT, 0);
@@ -2763,9 +2774,9 @@ QState FilterService::bulkReturnValveClosing(QEvt const* e)
     case FIB_FILTER_COMPLETE_SIG: {
         const std::uint8_t v = vat();
         services_->dispose_done(v);
-        endPost();
         if (services_->vat_state(v) != 0)
             services_->switch_vat_off(v);
+        endPost();
         services_->view_state_set(v, 0);
         return tran(&FilterService::serviceIdle);
     }
@@ -2834,8 +2845,8 @@ QState FilterService::fillVatFromBulk(QEvt const* e)
         Filtration_State.store(1);
         return handled();
     case QSIG_EXIT:
-        endPost();
         vatBack(vat(), 0, true);
+        endPost();
         for (QSignal s : kBulkFillSubscriptions)
             unsubscribe(s);
         Filtration_State.store(0);

@@ -133,6 +133,7 @@ public:
     // A fill's end: the vat back to its prior state (view `view`, switched
     // off when `switchOff`) when it is on, not faulted and no valve is in error.
     void vatBack(std::uint8_t vat, std::uint8_t view, bool switchOff);
+    void fillFromPanEnd();
 
 private:
     QState initial(QEvt const* e);

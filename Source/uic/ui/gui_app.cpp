@@ -250,14 +250,30 @@ void GUI_App_SwitchVatOn(std::uint8_t vat)
     if (state_of(kVatRight) == VAT_STATE_OFF && state_of(kVatLeft) != VAT_STATE_BOIL_OUT) KEY_pressPublish(KEY_VAT_RIGHT);
 }
 
-void GUI_App_SwitchVatOff(std::uint8_t vat)
+namespace {
+// The vat's power key deleted; true when the vat is on and so must be switched
+// off (a vat filtering from off goes back off by itself).
+bool vat_to_switch_off(std::uint8_t v)
 {
-    const std::uint8_t v = v_of(vat);
     gPower_DeleteButton(v);
     const std::uint8_t s = state_of(v);
-    if (s == VAT_STATE_OFF) return;
-    if (s == VAT_STATE_FILTER && VAT_filterFromOffStateGet(VAT_getAO(v)) != 0) return;
+    if (s == VAT_STATE_OFF) return false;
+    return s != VAT_STATE_FILTER || VAT_filterFromOffStateGet(VAT_getAO(v)) == 0;
+}
+}  // namespace
+
+void GUI_App_SwitchVatOff(std::uint8_t vat)
+{
+    if (!vat_to_switch_off(v_of(vat))) return;
     KEY_pressPublish(split() && vat == kVatLeft ? KEY_VAT_LEFT : KEY_VAT_RIGHT);
+    gCookVATSpecific_SetPoweredOff(vat);
+}
+
+void GUI_App_TurnVatOff(std::uint8_t vat)
+{
+    const std::uint8_t v = v_of(vat);
+    if (!vat_to_switch_off(v)) return;
+    if (Vat* m = VAT_getAO(v); m != nullptr) VAT_turnOff(m);
     gCookVATSpecific_SetPoweredOff(vat);
 }
 

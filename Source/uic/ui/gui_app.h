@@ -60,6 +60,11 @@ void GUI_App_SwitchVatOn(std::uint8_t vat);
 // Deletes the vat's power key; publishes its on/off key and shows the
 // powered-off view unless the vat is off or filtering from off.
 void GUI_App_SwitchVatOff(std::uint8_t vat);
+// The same, but the vat told directly instead of by its key: the vat is off
+// before any event posted after this call reaches it, and no key arrives
+// late at the vat's UI machine (which would take it, the vat being off by
+// then, as a power-on).
+void GUI_App_TurnVatOff(std::uint8_t vat);
 // The cancel key (8, 6, 11, 23, 32, 34, ... 46) and the tap key (9, 15, 10,
 // 16, 31, 33, ... 45) of a basket 0..11; other baskets do nothing.
 void GUI_App_PressLaneKey(std::uint32_t basket);

@@ -162,6 +162,13 @@ protected:
         fw.settle();
     }
     bool logged(const std::string& s) const { return std::find(g.log.begin(), g.log.end(), s) != g.log.end(); }
+    // The vat switched off before it is given back to the main machine, whose
+    // filter-mode exit would send a vat still filtering back to heating.
+    bool off_before_given_back() const
+    {
+        const auto off = std::find(g.log.begin(), g.log.end(), "vat off 1");
+        return off != g.log.end() && off < std::find(g.log.begin(), g.log.end(), "main 705");
+    }
     std::size_t count(const std::string& s) const
     {
         return static_cast<std::size_t>(std::count(g.log.begin(), g.log.end(), s));
@@ -540,6 +547,7 @@ TEST_F(FillFromPanTest, ANormalRunWithThePanOutALongTimeAndTheCountDownEndingFir
         {"confirm", {}, {"answer 1"}, false},
         {sig(FIB_FILTER_COMPLETE_SIG), {"fill closed 1", "main 705", "view 1 0", "vat off 1"}, {}, true},
     });
+    EXPECT_TRUE(off_before_given_back());
     EXPECT_EQ(FILTER_MAIN_fillTimerReload().load(), 1);
 }
 
@@ -650,6 +658,7 @@ TEST_F(FrontWandTest, ANormalRunWithThePanCleaningAndTheManualFill)
         {"confirm", {}, {"answer 1"}, false},
         {sig(FIB_FILTER_COMPLETE_SIG), {"dispose done 1", "main 705", "vat off 1", "view 1 0", "oil life reset 1"}, {}, true},
     });
+    EXPECT_TRUE(off_before_given_back());
 }
 
 // The oil-quality form: prompt 18, straight to the start without the pan
@@ -664,6 +673,7 @@ TEST_F(FrontWandTest, OilQualityFormReturnValveEndAndCancels)
         {sig(FIB_STATUS_58_SIG), {"countdown 1", "dispose 1 23"}, {}, false},
         {sig(FIB_FILTER_COMPLETE_SIG), {"dispose done 1", "main 705", "vat off 1", "view 1 0"}, {}, true},
     });
+    EXPECT_TRUE(off_before_given_back());
     EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 1u);
     tpmDisplayPending.store(0);
     g.tpm_done = 0;
@@ -749,6 +759,7 @@ TEST_F(ExternalWandTest, ANormalRunWithTheWandCountDownRestartedOnANo)
         {"confirm", {}, {"answer 1"}, false},
         {sig(FIB_FILTER_COMPLETE_SIG), {"dispose done 1", "main 705", "vat off 1", "view 1 0", "oil life reset 1"}, {}, true},
     });
+    EXPECT_TRUE(off_before_given_back());
 }
 
 // The oil-quality form (prompt 18, the disposal marked pending), a yes at
@@ -1293,7 +1304,7 @@ TEST_F(FilterServiceTest, TheUnitDisposalsNormalRunEndsWithTheManualFill)
     publish(FIB_FILTER_COMPLETE_SIG);
     EXPECT_TRUE(logged("dispose done 1"));
     EXPECT_EQ(count("main 705"), 2u);  // the handler's and the exit's
-    EXPECT_TRUE(logged("vat off 1"));
+    EXPECT_TRUE(off_before_given_back());
     EXPECT_EQ(g.view[1], 0);
     EXPECT_TRUE(logged("oil life reset 1"));
     EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), 0u);
@@ -1396,7 +1407,7 @@ TEST_F(FilterServiceTest, TheBulkDisposalsNormalRunEndsWithTheTankFullQuestion)
     publish(FIB_FILTER_COMPLETE_SIG);
     EXPECT_TRUE(logged("dispose done 1"));
     EXPECT_EQ(count("main 705"), 1u);
-    EXPECT_TRUE(logged("vat off 1"));
+    EXPECT_TRUE(off_before_given_back());
     EXPECT_TRUE(logged("oil life reset 1"));
     EXPECT_EQ(g.view[1], 0);
     EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
@@ -1499,7 +1510,7 @@ TEST_F(FilterServiceTest, FillFromBulkPressHoldReleaseAndComplete)
     publish(FIB_FILTER_COMPLETE_SIG);
     EXPECT_TRUE(logged("bulk closed 1"));
     EXPECT_EQ(count("main 705"), 1u);
-    EXPECT_TRUE(logged("vat off 1"));
+    EXPECT_TRUE(off_before_given_back());
     EXPECT_EQ(g.view[1], 0);
     EXPECT_EQ(Filtration_State.load(), 0);
     EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
