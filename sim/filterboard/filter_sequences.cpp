@@ -112,10 +112,6 @@ ScriptFrame heat_request(milliseconds after)
     return {TWO_WAY_PROMPT_ID, {request_byte(0), HEAT_ON, SEQUENCE_PLACE}, after};
 }
 
-namespace {
-
-// A vat's drain and return valves asked open or closed (vat 0: RV4 and RV3;
-// vat 1: DV2 and RV1).
 ScriptFrame drain_valve(std::uint8_t vat, std::uint8_t way, milliseconds after)
 {
     return vat == 0 ? valve_request(VALVE_LEAVE, VALVE_LEAVE, way, VALVE_LEAVE, after)
@@ -127,6 +123,8 @@ ScriptFrame return_valve(std::uint8_t vat, std::uint8_t way, milliseconds after)
     return vat == 0 ? valve_request(way, VALVE_LEAVE, VALVE_LEAVE, VALVE_LEAVE, after)
                     : valve_request(VALVE_LEAVE, way, VALVE_LEAVE, VALVE_LEAVE, after);
 }
+
+namespace {
 
 ScriptFrame step(std::uint8_t status, std::uint16_t timeout_s, milliseconds after)
 {

@@ -65,6 +65,10 @@ ScriptFrame response(std::uint8_t confirmation, std::uint8_t status, std::uint16
 ScriptFrame valve_request(std::uint8_t rv3, std::uint8_t rv1, std::uint8_t rv4, std::uint8_t dv2,
                           std::chrono::milliseconds after);
 ScriptFrame status_change(const StatusChange& change, std::chrono::milliseconds after);
+// A vat's drain and return valves asked open or closed (vat 0: RV4 and RV3;
+// vat 1: DV2 and RV1).
+ScriptFrame drain_valve(std::uint8_t vat, std::uint8_t way, std::chrono::milliseconds after);
+ScriptFrame return_valve(std::uint8_t vat, std::uint8_t way, std::chrono::milliseconds after);
 
 // The timing of a top-off.
 struct TopOffTiming {

@@ -6,6 +6,7 @@
 #include "filterboard/bulk_oil_sequences.h"
 #include "filterboard/deep_clean_sequences.h"
 #include "filterboard/filter_sequences.h"
+#include "filterboard/oqs_filter_sequences.h"
 #include "filterboard/rotation_sequences.h"
 #include "filterboard/wand_sequences.h"
 #include "testkit/temp_root.h"
@@ -631,6 +632,36 @@ TEST_F(FilterServiceDialogue, TheRotationDrainsTheSourceBoardThenFillsTheDestina
     EXPECT_EQ(says(1, WAIT_MS, true), (Says{"status 11 to 1"}));
     answer_from(kDestination, simfib::ANSWER_YES);  // the resumes went with the end
     EXPECT_EQ(quiet(), Says{});
+}
+
+// The oil-quality filtration: drained, washed, the refill sampled, the
+// sensor's readings once the oil settled, the samples done; the panel's no
+// (a disposal called for) shows the reading with the vat left empty, its yes
+// shows it and the crew's yes ends the refill.
+TEST_F(FilterServiceDialogue, TheOilQualityFiltrationSamplesTheRefillAndShowsTheReadingOnTheAnswer)
+{
+    simfib::OqsFilterTiming t;
+    t.filter.step = 10ms;
+    t.filter.valve = 10ms;
+    t.settle = 30ms;
+    t.reading_gap = 5ms;
+    for (const bool dispose : {true, false}) {
+        SCOPED_TRACE(dispose);
+        board.set_rule(simfib::oqs_filter_go_rule(1, {310, 320}, t));
+        answer(simfib::ANSWER_YES);  // the start question's start
+        EXPECT_EQ(says(4), (Says{"status 3", "status 4", "status 8", "status 65"}));
+        for (std::uint8_t tpm : {31, 32}) {
+            can_frame f{};
+            ASSERT_TRUE(next(simfib::OQS_READING_ID, f));
+            EXPECT_EQ(bytes_of(f), (Bytes{1, static_cast<std::uint8_t>(tpm * 10 - 256), 0, 0, 0, 0, 0, 0}));
+        }
+        EXPECT_EQ(says(1), (Says{"status 69"}));
+        answer(dispose ? simfib::ANSWER_NO : simfib::ANSWER_YES);
+        EXPECT_EQ(says(1), (Says{"status 66"}));
+        if (dispose) continue;
+        answer(simfib::ANSWER_YES);  // the reading confirmed: the refill ends
+        EXPECT_EQ(says(1), (Says{"status 11"}));
+    }
 }
 
 TEST_F(FilterServiceDialogue, TheBulkTanksStepsRaiseTheTankFullInputAndEndOnTheAnswer)

@@ -55,7 +55,10 @@ protected:
                                 const std::function<void()>& pan_out)
     {
         const auto text = [](std::uint16_t id) { return text_in(LANGUAGE_ENGLISH, id); };
-        ASSERT_NO_FATAL_FAILURE(this->dispose_pan_out_walk(board, press, pan_out, TEXT_DISCARD_NOW));
+        if (pan_out)
+            ASSERT_NO_FATAL_FAILURE(this->dispose_pan_out_walk(board, press, pan_out, TEXT_DISCARD_NOW));
+        else  // after an oil-quality reading the oil is in the vat: no pan steps
+            ASSERT_TRUE(this->answer(board, "YES", text(TEXT_DISCARD_NOW), press)) << this->trace(board);
         ASSERT_NO_FATAL_FAILURE(this->dispose_start_key(board, press));
         ASSERT_TRUE(this->wait_traced(board, "Dispose_SetState vat 1 10")) << this->trace(board);  // draining
         ASSERT_TRUE(this->wait_traced(board, "Dispose_SetTime vat 1")) << this->trace(board);

@@ -2,11 +2,13 @@
 // page: the vat cooks until the automatic filtration's prompt, which runs
 // through the simulated filter board and valve board and refills, the vat's
 // lanes back after it; then, the vat hot and its top-off probe cold, an
-// automatic top-off. At the end the counters, stamps and daily statistics
+// automatic top-off; later the crew's oil-quality filtration, whose reading
+// calls for a disposal to the bulk tank, refilled from bulk. At the end the counters, stamps and daily statistics
 // hold what the day did, no error stands, and the controller ends with
 // status 15 on SIGTERM, its settings flushed.
 #include "filtration_day_walk.h"
 #include "front_panel_browser.h"
+#include "filterboard/oqs_filter_sequences.h"
 #include "fryer/fryer_products.h"
 #include "params/daily_stats.h"
 #include "params/param_db.h"
@@ -33,6 +35,9 @@ constexpr std::uint32_t kSkippedNone = 3;
 constexpr std::uint32_t kGatewayParamsId = 0x162;  // filter system subcode, code, ...
 constexpr std::uint8_t kFilterSystemAuto = 10;
 constexpr int kKindAutoBasic = 19;
+constexpr int kKindOqsBasic = 22;
+constexpr std::uint32_t kOilLife = 7;  // cooks on the oil before the day
+constexpr std::uint16_t kTpmReading = 300;  // the sensor's, over discard now
 constexpr ParamId kLastFilterTimeRight = static_cast<ParamId>(83);
 constexpr ParamId kFiltersDoneRight = static_cast<ParamId>(295);
 constexpr ParamId kAtoHourSeconds = 237;
@@ -67,11 +72,20 @@ protected:
         NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
         NVM_paramSetValue(ATO_ENABLE, 1);
         NVM_paramSetValue(ATO_TYPE, 0);
+        // The oil-quality sensor on; its oil discarded at 24 %, disposed of
+        // into the bulk tank.
+        NVM_paramSetValue(OQS_ENABLE, 1);
+        NVM_paramSetValue(OQS_DISCARD_NOW, 24);
+        NVM_paramSetValue(OQS_DISCARD_SOON, 20);
+        NVM_paramSetValue(OQS_DISPOSE_PENDING, 0);
+        NVM_paramSetValue(WASTE_OIL_TYPE, 1);
+        NVM_paramSetValue(OIL_LIFE_SINCE_DISPOSAL_RIGHT, kOilLife);
+        NVM_paramSetValue(FRESH_OIL_COOKS_RIGHT, 0);
+        NVM_paramSetValue(FRESH_OIL_DISPOSES_RIGHT, 0);
         NVM_flushDirtyGroups();
         start_peers();
         bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
         ASSERT_TRUE(bus_->connected());
-        simfib::AutoFilterTiming timing;
         timing.step = 1500ms;
         fryer().filter_board()->set_rule(simfib::auto_filter_start_rule(
             kKindAutoBasic, 1, simfib::AutoFilterVariant::Normal, timing));
@@ -83,6 +97,20 @@ protected:
         attach_page();
     }
 
+    // The crew's later filtration: its start, the sampled refill with the
+    // sensor's readings over discard now, the disposal to the bulk tank
+    // refilled from bulk.
+    void later_filtration_rules()
+    {
+        simfib::FilterBoard& fib = *fryer().filter_board();
+        fib.set_rule(simfib::auto_filter_start_rule(kKindOqsBasic, 1, simfib::AutoFilterVariant::Normal, timing));
+        simfib::OqsFilterTiming oqs;
+        oqs.filter = timing;
+        fib.set_rule(simfib::oqs_filter_go_rule(1, std::vector<std::uint16_t>(10, kTpmReading), oqs));
+        fib.set_rule(simfib::dispose_rule(simfib::WasteSystem::BulkTank, simfib::Refill::Bulk));
+    }
+
+    simfib::AutoFilterTiming timing;
     std::unique_ptr<BusRecorder> bus_;
 };
 
@@ -106,6 +134,18 @@ TEST_F(FrontPanelFiltrationDayTest, ADayCookedToThePromptFilteredAndToppedOffByC
     // The afternoon: the vat hot, its top-off probe cold, topped off.
     ASSERT_NO_FATAL_FAILURE(automatic_top_off(kBoard, *bus_));
 
+    // Later the crew's oil-quality filtration: the reading calls for the
+    // disposal to the bulk tank, refilled from bulk by a held click; the vat
+    // left off, switched on again by a click, its lanes back.
+    later_filtration_rules();
+    ASSERT_NO_FATAL_FAILURE(oqs_filtration_walk(kBoard, click));
+    ASSERT_NO_FATAL_FAILURE(
+        bulk_tank_dispose_walk(kBoard, click, [&](int x, int y, int ms) { click_screen(x, y, ms); }, nullptr));
+    ASSERT_TRUE(wait_traced(kBoard, "FillBulk_EndToOff vat 1")) << trace(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, "POWER OFF")) << trace(kBoard);
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+    ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS)) << trace(kBoard);
+
     snapshot("filtration_day_home_after.png");
     EXPECT_TRUE(page_shows_panel());
 
@@ -114,16 +154,19 @@ TEST_F(FrontPanelFiltrationDayTest, ADayCookedToThePromptFilteredAndToppedOffByC
     // The day's end: the controller stops on SIGTERM with its settings flushed.
     ASSERT_EQ(terminate(kBoard), SIGTERM);
     load_settings(kBoard);
-    EXPECT_EQ(NVM_paramGetValue(kFiltersDoneRight), 1u);
+    // The filtrations on the oil went into its history at the disposal.
+    EXPECT_EQ(NVM_paramGetValue(kFiltersDoneRight), 0u);
     std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
     ASSERT_EQ(NVM_paramGet(kLastFilterTimeRight, stamp.data()), 1);
     EXPECT_NE(stamp, (std::array<std::uint8_t, RTC_TIME_DATE_SIZE>{})) << "time-stamped";
     EXPECT_EQ(NVM_paramGetValue(COOKS_TO_FILTER_RIGHT), kCooksToFilter) << "the cooks to filter reloaded";
     const DailyFilterDays days = NVM_dailyFilterStatsRead();
-    EXPECT_EQ(days[0][DAILY_FILTER_DONE_OFFSET + 1], 1u) << "today's filtrations of the right vat";
+    EXPECT_EQ(days[0][DAILY_FILTER_DONE_OFFSET + 1], 2u) << "today's filtrations of the right vat";
     EXPECT_EQ(days[0][DAILY_FILTER_COOKS_OFFSET + 2] | days[0][DAILY_FILTER_COOKS_OFFSET + 3] << 8, cooks);
-    EXPECT_EQ(NVM_dailyStatsGetValue(DAILY_STATS_PROMPTED_RIGHT), 1u);
-    EXPECT_EQ(NVM_dailyStatsGetValue(DAILY_STATS_DONE_RIGHT), 1u);
+    // The report card: the automatic prompt, the oil-quality filtration and
+    // the disposal, each asked and confirmed.
+    EXPECT_EQ(NVM_dailyStatsGetValue(DAILY_STATS_PROMPTED_RIGHT), 3u);
+    EXPECT_EQ(NVM_dailyStatsGetValue(DAILY_STATS_DONE_RIGHT), 3u);
     // The top-off's pump seconds counted for the hour, the day and since the
     // last disposal, and its time kept.
     for (ParamId id : {kAtoHourSeconds, kAtoDaySeconds})
@@ -131,6 +174,9 @@ TEST_F(FrontPanelFiltrationDayTest, ADayCookedToThePromptFilteredAndToppedOffByC
     std::array<std::uint8_t, RTC_TIME_DATE_SIZE> topped{};
     NVM_paramGet(ATO_LAST_TIME, topped.data());
     EXPECT_NE(topped, (std::array<std::uint8_t, RTC_TIME_DATE_SIZE>{})) << "the time of the top-off";
+    // The disposal: in the history with the oil's cooks, the oil life reset.
+    expect_disposal_recorded(kOilLife + static_cast<std::uint32_t>(cooks));
+    EXPECT_EQ(NVM_dailyStatsGetValue(DAILY_STATS_OQS_MEASURED_RIGHT), 1u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 // vat's lanes back at filter complete. Written against a press callback, so
 // the touch panel and the front page's clicks walk the same road.
 #include "control/vib_registers.h"
-#include "filter_menu_walk.h"
+#include "disposal_walk.h"
 #include "filterboard/filter_sequences.h"
 #include "modbus/heating_board.h"
 #include "modbus/valve_board.h"
@@ -28,11 +28,16 @@ inline constexpr std::uint8_t REQUEST_RESERVE = 2;  // filter requests: the boar
 inline constexpr std::uint8_t REQUEST_TOP_OFF = 10;  // and the top-off
 inline constexpr std::uint8_t REQUEST_VALUE_START = 1;
 inline constexpr std::uint8_t REQUEST_VALUE_STOP = 2;
+inline constexpr std::uint16_t TEXT_OQS_FILTER = 799;      // the filtration menu's row
+inline constexpr std::uint16_t TEXT_OQS_FILTER_NOW = 801;  // its question
+inline constexpr std::uint16_t TEXT_OIL_QUALITY_READING = 746;
+// The panel counts readings half a minute after the sampling began.
+inline constexpr int OQS_READING_MS = 60 * 1000;
 // The vat stays hot three minutes before it may be topped off.
 inline constexpr int TOP_OFF_HOT_MS = 4 * 60 * 1000;
 
 template <class Base>
-class FiltrationDayWalk : public FilterMenuWalk<Base> {
+class FiltrationDayWalk : public DisposalWalk<Base> {
 protected:
     using Press = typename FilterMenuWalk<Base>::Press;
 
@@ -154,7 +159,21 @@ protected:
         simbus::ValveBoard& valves = this->fryer().serial_ports(board).valve_board();
         const std::string ends = "filtration " + std::to_string(kind) + " vat 1 ends";
         const std::size_t ends_before = traced_count(board, ends);
-        ASSERT_TRUE(this->answer(board, "YES", FILTER_NOW, press)) << this->trace(board);
+        ASSERT_NO_FATAL_FAILURE(filtration_start_walk(board, press, FILTER_NOW));
+        ASSERT_TRUE(wait_until([&] { return traced_count(board, ends) > ends_before; }, WAIT_MS * 2))
+            << this->trace(board);
+        ASSERT_TRUE(this->wait_screen(board, product)) << this->trace(board);
+        EXPECT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_RV1) == vib::VALVE_CLOSED; }, WAIT_MS));
+        EXPECT_FALSE(this->shows(board, "FILLING"));
+    }
+
+    // A filtration's question answered YES and the board's start question
+    // started: the board drains with the vat's drain valve open, washes,
+    // closes it and refills with the return valve open.
+    void filtration_start_walk(std::uint8_t board, const Press& press, const std::string& question)
+    {
+        simbus::ValveBoard& valves = this->fryer().serial_ports(board).valve_board();
+        ASSERT_TRUE(this->answer(board, "YES", question, press)) << this->trace(board);
         ASSERT_TRUE(this->wait_traced(board, "auto filtration vat 1 step 22")) << this->trace(board);
         EXPECT_FALSE(valves.valve_commanded_open(vib::VALVE_DV2)) << "nothing drains before the start";
         // Draining: its title, or the drain-closing alert in its place when
@@ -171,11 +190,27 @@ protected:
         ASSERT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_RV1) == vib::VALVE_OPEN; }, WAIT_MS))
             << this->trace(board);
         EXPECT_EQ(valves.valve_status(vib::VALVE_DV2), vib::VALVE_CLOSED) << "drained and closed before the refill";
-        ASSERT_TRUE(wait_until([&] { return traced_count(board, ends) > ends_before; }, WAIT_MS * 2))
-            << this->trace(board);
-        ASSERT_TRUE(this->wait_screen(board, product)) << this->trace(board);
+    }
+
+    // The crew's oil-quality filtration from the filtration menu's advanced
+    // page, its question and the start answered: the board drains, washes
+    // and refills through the oil-quality sensor; once the oil has settled
+    // the panel counts the sensor's readings, and a reading at or over
+    // "discard now" is shown (the refill stopped, the return valve closed) and confirmed:
+    // the disposal's first question, discard the oil now, follows.
+    void oqs_filtration_walk(std::uint8_t board, const Press& press)
+    {
+        simbus::ValveBoard& valves = this->fryer().serial_ports(board).valve_board();
+        const auto text = [](std::uint16_t id) { return text_in(LANGUAGE_ENGLISH, id); };
+        ASSERT_NO_FATAL_FAILURE(this->open_filter_menu(board, press));
+        ASSERT_NO_FATAL_FAILURE(this->press_row(board, press, text(TEXT_ADVANCED_FILTER)));
+        ASSERT_NO_FATAL_FAILURE(this->press_row(board, press, text(TEXT_OQS_FILTER)));
+        ASSERT_NO_FATAL_FAILURE(filtration_start_walk(board, press, text(TEXT_OQS_FILTER_NOW)));
+        ASSERT_TRUE(this->wait_traced(board, "auto filtration vat 1 step 29")) << this->trace(board);  // sampling
+        this->seen("sampling");
+        ASSERT_TRUE(this->wait_traced(board, "auto filtration vat 1 step 31", OQS_READING_MS)) << this->trace(board);
         EXPECT_TRUE(wait_until([&] { return valves.valve_status(vib::VALVE_RV1) == vib::VALVE_CLOSED; }, WAIT_MS));
-        EXPECT_FALSE(this->shows(board, "FILLING"));
+        ASSERT_TRUE(this->answer(board, "YES", text(TEXT_OIL_QUALITY_READING), press)) << this->trace(board);
     }
 };
 
