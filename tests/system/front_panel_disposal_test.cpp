@@ -109,12 +109,6 @@ protected:
 
 TEST_F(FrontPanelDisposalTest, ClicksOnThePageAnswerTheOilQualityDisposalIntoTheUnitAndTheManualFill)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // Known fault, its mend pending: the disposal's end hands the vat back
-    // before switching it off through the vat key, and on a slow build the
-    // late key asks the vat on again, so the powered-off view never shows.
-    GTEST_SKIP() << "the vat is asked on again after the disposal on a slow build (mend pending)";
-#endif
     const std::string png = "oqs_dispose_unit_";
     ASSERT_NO_FATAL_FAILURE(start_oqs_disposal(0, 1, png));
     ASSERT_NO_FATAL_FAILURE(
