@@ -585,8 +585,8 @@ std::uint8_t FILTER_MAIN_blockedGet();
 void FILTER_MAIN_postStatic(QEvt const* e);
 // The deep-clean exit-allowed flag.
 std::uint8_t FILTER_deepCleanExitAllowedGet();
-// 1 while a boil-out runs. Stand-in until the deep-clean machines set it:
-// reads their per-vat boil-out flags.
+// 1 while a boil-out runs in either vat (the deep-clean machines' per-vat
+// boil-out flags).
 std::uint8_t FILTER_boilOutActiveGet();
 // One of the filtration module's per-vat bytes (2: the pan expectation).
 void FILTER_vatByteSet(std::uint8_t which, std::uint8_t value);
