@@ -51,6 +51,9 @@ endif()
 
 # uic_test(name SOURCES ... [LABELS ...] [TIMEOUT seconds]): a GoogleTest
 # executable registered with CTest; each test may run 300 s unless TIMEOUT says.
+# The time-out is also the tests' cost, so that a parallel run with no timing
+# history yet starts the long whole-process tests first and no long test is
+# left to run alone at the end.
 function(uic_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LABELS;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -60,7 +63,8 @@ function(uic_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   uic_link_program(${name})
   target_link_libraries(${name} PRIVATE uic_testkit GTest::gtest_main GTest::gtest GTest::gmock ${ARG_LIBS})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+    COST ${ARG_TIMEOUT})
   foreach(label ${ARG_LABELS})
     if(label IN_LIST UIC_THREADED_LABELS)
       add_dependencies(uic_threaded_tests ${name})

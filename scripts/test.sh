@@ -35,6 +35,17 @@ prune() {
 
 echo "== disk: $(df -h . | awk 'NR==2 {print $4 " free of " $2}')"
 
+# The unit tests keep every core busy. The whole-process tests (labels system
+# and system-browser) of the normal build mostly wait on the simulated fryer's
+# real time, about a third of a core each, so twice as many of them as there
+# are cores (at most six more) run at once; under the sanitizer they need about
+# twice the processor and keep one per core.
+run_tests() {
+  local dir="$1" sys_jobs="$2"; shift 2
+  ctest --test-dir "$dir" -j "$jobs" -LE '^system' "$@"
+  ctest --test-dir "$dir" -j "$sys_jobs" -L '^system' "$@"
+}
+
 configure_and_build() {
   local dir="$1" target="$2"; shift 2
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
@@ -44,13 +55,13 @@ configure_and_build() {
 echo "== build"
 configure_and_build build all -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== tests"
-ctest --test-dir build -j "$jobs" --timeout 600
+run_tests build $(( jobs * 2 < jobs + 6 ? jobs * 2 : jobs + 6 )) --timeout 600
 prune build
 
 echo "== sanitizer build and tests"
 configure_and_build build-asan all -DCMAKE_BUILD_TYPE=Debug -DUIC_SANITIZE=ON -DUIC_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j "$jobs" --timeout 900
+  run_tests build-asan "$jobs" --timeout 900
 prune build-asan
 
 echo "== thread sanitizer build and tests (framework and drivers)"

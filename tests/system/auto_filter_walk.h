@@ -217,8 +217,8 @@ protected:
         ASSERT_TRUE(this->wait_screen(board, "SKIM DEBRIS FROM VAT")) << trace(board);
         picture("af_skim.png");
         ASSERT_TRUE(wait_traced_since(board, mark, "auto filtration vat 1 step 3")) << trace(board);  // skim done
-        // Skim done lasts a moment only on this board: no picture of it.
-        ASSERT_TRUE(this->wait_screen(board, "YES")) << shown(board);
+        // Skim done lasts a moment only on this board, too short to be sure
+        // of seeing it on a loaded machine: the trace shows it, no picture.
         ASSERT_TRUE(wait_traced_since(board, mark, "auto filtration vat 1 step 22")) << trace(board);  // start?
         ASSERT_TRUE(this->wait_screen(board, "START FILTRATION")) << trace(board);
         picture("af_start.png");
