@@ -1679,18 +1679,9 @@ TEST_F(FilterServiceTest, TheBulkDisposalsNormalRunEndsWithTheTankFullQuestion)
     publish(FIB_BUTTON_REQUEST_SIG);
     EXPECT_TRUE(logged("tune 2 0"));
     EXPECT_TRUE(logged("dispose 1 11"));
-    NVM_paramSetValue(FIB_STEP_TIMEOUT, 2);
-    publish(FIB_DISPOSING_SIG);
+    publish(FIB_DISPOSING_SIG);  // its count-down: TheBulkDisposalsCountDown...
     EXPECT_TRUE(logged("dispose 1 5"));
     clear();
-    // The count-down reaches 0 and then asks the board for the end each second.
-    publish(TICK_1S_SIG);
-    EXPECT_TRUE(requests().empty());
-    publish(TICK_1S_SIG);
-    EXPECT_EQ(requests(), std::vector<std::string>{"15 2"});
-    publish(TICK_1S_SIG);
-    EXPECT_EQ(requests(), (std::vector<std::string>{"15 2", "15 2"}));
-    EXPECT_EQ(NVM_paramGetValue(FIB_STEP_TIMEOUT), 0u);
     publish(FIB_BUTTON_REQUEST_SIG);
     EXPECT_TRUE(logged("dispose 1 9"));
     confirm();
@@ -1703,6 +1694,46 @@ TEST_F(FilterServiceTest, TheBulkDisposalsNormalRunEndsWithTheTankFullQuestion)
     EXPECT_TRUE(logged("oil life reset 1"));
     EXPECT_EQ(g.view[1], 0);
     EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+}
+
+// The count-down while the board pumps to the tank, by its starting value:
+// shown each second, and once at 0 the board asked for the end every second
+// until it reports its next step; 32767 is no time to count.
+TEST_F(FilterServiceTest, TheBulkDisposalsCountDownAsksForTheEndEachSecondFromZero)
+{
+    struct Case {
+        std::uint16_t start;
+        std::array<std::uint16_t, 3> shown;  // after each second
+        std::array<std::size_t, 3> asked;    // end requests so far
+    };
+    const Case cases[] = {
+        {2, {1, 0, 0}, {0, 1, 2}},
+        {1, {0, 0, 0}, {1, 2, 3}},
+        {0, {0, 0, 0}, {1, 2, 3}},
+        {32767, {32767, 32767, 32767}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from " + n(c.start));
+        nvm_reset_memory();
+        NVM_paramSetValue(WASTE_OIL_TYPE, 1);
+        bulkToDraining();
+        NVM_paramSetValue(FIB_STEP_TIMEOUT, c.start);
+        publish(FIB_DISPOSING_SIG);
+        EXPECT_TRUE(logged("time " + n(c.start)));
+        can.clear();
+        for (std::size_t i = 0; i < c.shown.size(); ++i) {
+            g.log.clear();
+            publish(TICK_1S_SIG);
+            EXPECT_EQ(g.log, std::vector<std::string>{"time " + n(c.shown[i])});
+            EXPECT_EQ(requests(), std::vector<std::string>(c.asked[i], "15 2"));
+        }
+        publish(FIB_BUTTON_REQUEST_SIG);
+        EXPECT_TRUE(logged("dispose 1 9"));
+        clear();
+        publish(TICK_1S_SIG);
+        EXPECT_TRUE(can.frames().empty());
+        publish(FIB_RESET_ANSWER_2_SIG);
+    }
 }
 
 TEST_F(FilterServiceTest, TheBulkDisposalsBoardPromptsAndTheReturnValveEnd)
@@ -1858,26 +1889,50 @@ TEST_F(FilterServiceTest, RefusalEndsEitherFillAndACancelAtTheConfirmationWaitsF
     }
 }
 
+// Either fill run to the board's end for a vat that is off, faulted (state
+// 10) or with a valve in error: the vat is left as it is, its view stays the
+// service's, 705 still goes, and the top-off still counts its pump time.
 TEST_F(FilterServiceTest, AFillForAVatThatIsOffLeavesItOffAndItsViewAndStillEnds)
 {
-    g.vat_state[1] = 0;
-    g.view[1] = 2;
-    request(WHICH_FILTER__FVF_BULK);
-    EXPECT_FALSE(logged("sib set point 1 0"));
-    publish(FIB_FILTER_COMPLETE_SIG);
-    EXPECT_EQ(count("main 705"), 1u);
-    EXPECT_FALSE(logged("vat off 1"));
-    EXPECT_EQ(g.view[1], VIEW_FILL_FROM_BULK);
-
-    // A faulted vat or a valve error keeps the view too.
-    for (auto [state, error] : {std::pair<std::uint8_t, std::uint8_t>{10, 0}, {3, 1}}) {
-        g.vat_state[1] = state;
-        g.valve_error = error;
+    struct Case {
+        std::uint32_t kind;
+        std::uint8_t vatState, valveError;
+        std::uint8_t view;  // the service's, kept
+    };
+    const Case cases[] = {
+        {WHICH_FILTER__FVF_BULK, 0, 0, VIEW_FILL_FROM_BULK}, {WHICH_FILTER__FVF_BULK, 10, 0, VIEW_FILL_FROM_BULK},
+        {WHICH_FILTER__FVF_BULK, 3, 1, VIEW_FILL_FROM_BULK}, {WHICH_FILTER__MTO, 0, 0, VIEW_TOP_OFF},
+        {WHICH_FILTER__MTO, 10, 0, VIEW_TOP_OFF},            {WHICH_FILTER__MTO, 3, 1, VIEW_TOP_OFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("kind " + n(c.kind) + " vat state " + n(c.vatState) + " valve error " + n(c.valveError));
+        nvm_reset_memory();
+        g = World{};
+        g.vat_state[1] = c.vatState;
+        g.valve_error = c.valveError;
+        if (c.kind == WHICH_FILTER__MTO) {
+            toReady();
+            cycle(0, 5);
+        } else {
+            request(c.kind);
+            // The heating board's set point is taken down only for a vat that runs.
+            EXPECT_EQ(logged("sib set point 1 0"), c.vatState != 0);
+            confirm();
+            publish(FIB_REQUEST_ACCEPTED_SIG);
+            publish(FIB_PRESS_AND_HOLD_SIG);
+            confirm();
+            publish(FIB_FILLING_SIG);
+            cancel();
+            publish(FIB_STOP_FILLING_SIG);
+        }
+        EXPECT_EQ(answers(), (std::vector<std::string>{"1", "2"}));
         clear();
-        request(WHICH_FILTER__MTO);
-        publish(SYSTEM_CONFIG_SIG);
+        publish(FIB_FILTER_COMPLETE_SIG);
         EXPECT_EQ(count("main 705"), 1u);
-        EXPECT_FALSE(logged("view 1 3"));
+        EXPECT_FALSE(logged("vat off 1"));
+        EXPECT_EQ(g.view[1], c.view);
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+        EXPECT_EQ(NVM_paramGetValue(ATO_HOUR), c.kind == WHICH_FILTER__MTO ? 5u : 0u);
     }
 }
 
@@ -1918,7 +1973,12 @@ TEST_F(TopOffTest, SeveralHoldCyclesAreSummedIntoTheCountersOnce)
     cycle(20, 32);
     EXPECT_EQ(fs.topOffSeconds(), 19);
     EXPECT_EQ(NVM_paramGetValue(ATO_HOUR), 100u);  // nothing until the end
+    // Each press answers yes, each release no; then "continue?" answered.
+    EXPECT_EQ(answers(), (std::vector<std::string>{"1", "2", "1", "2"}));
+    can.clear();
+    confirm();
     cancel();
+    EXPECT_EQ(answers(), (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(logged("top-off 1 6"));
     clear();
     publish(FIB_FILTER_COMPLETE_SIG);
@@ -1941,14 +2001,28 @@ TEST_F(TopOffTest, SeveralHoldCyclesAreSummedIntoTheCountersOnce)
 
 TEST_F(TopOffTest, ATopOffModeOtherThan0LeavesTheCountersAndTheEventAlone)
 {
-    NVM_paramSetValue(TOP_OFF_MODE, 2);
-    toReady();
-    cycle(0, 30);
-    publish(FIB_FILTER_COMPLETE_SIG);
-    EXPECT_EQ(count("main 705"), 1u);
-    EXPECT_EQ(NVM_paramGetValue(ATO_HOUR), 0u);
-    EXPECT_EQ(NVM_paramGetValue(ATO_DISPOSE), 0u);
-    EXPECT_TRUE(can.frames(ID_SINCE_TOP_OFF).empty());
+    for (std::uint32_t mode : {1u, 2u, 255u}) {
+        SCOPED_TRACE("TOP_OFF_MODE " + n(mode));
+        nvm_reset_memory();
+        clear();
+        std::array<std::uint8_t, RTC_TIME_DATE_SIZE> before{};
+        NVM_paramGet(ATO_LAST_TIME, before.data());
+        NVM_paramSetValue(TOP_OFF_MODE, mode);
+        toReady();
+        cycle(0, 30);
+        EXPECT_EQ(fs.topOffSeconds(), 30);
+        publish(FIB_FILTER_COMPLETE_SIG);
+        EXPECT_EQ(count("main 705"), 1u);
+        EXPECT_TRUE(logged("top-off closed 1"));
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+        EXPECT_EQ(NVM_paramGetValue(ATO_HOUR), 0u);
+        EXPECT_EQ(NVM_paramGetValue(ATO_DAY), 0u);
+        EXPECT_EQ(NVM_paramGetValue(ATO_DISPOSE), 0u);
+        std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
+        NVM_paramGet(ATO_LAST_TIME, stamp.data());
+        EXPECT_EQ(stamp, before);
+        EXPECT_TRUE(can.frames(ID_SINCE_TOP_OFF).empty());
+    }
 }
 
 // The clock set back during a run counts that run 0 seconds, never a
