@@ -1481,6 +1481,10 @@ TEST_F(FilterServiceTest, TheUnitCancelsAtPrompts3And20AnswerCancelAndPrompt19St
 
 // ---- the refill choice ---------------------------------------------------------------------------
 
+// The refill choice at each disposal's end, by the rotation setting and the
+// oil system, then the board's filter complete: the manual fill ends the
+// disposal (the unit's exit posts 705 once more), the fill from bulk stops the
+// disposal and ends, a bulk disposal with no refill stays where it is.
 TEST_F(FilterServiceTest, TheRefillChoiceByRotationAndOilSystem)
 {
     struct Case {
@@ -1488,21 +1492,23 @@ TEST_F(FilterServiceTest, TheRefillChoiceByRotationAndOilSystem)
         const char* unit;  // the disposal unit's next prompt ("" none)
         const char* bulk;  // the bulk disposal's
         bool lifeReset;
+        int unitEnds, bulkEnds;  // 705s at the board's complete (-1: the rotation runs on)
     };
     const Case cases[] = {
-        {1, 2, "dispose 1 38", "dispose 1 38", false},  // the rotation, whatever the oil system
-        {1, 1, "dispose 1 38", "dispose 1 38", false},
-        {1, 0, "dispose 1 38", "dispose 1 38", false},
-        {2, 2, "", "bulk 1 0", true},                   // only 1 rotates
-        {0, 2, "", "bulk 1 0", true},        // fill from bulk (the unit waits for the board first)
-        {0, 1, "dispose 1 8", "dispose 1 8", false},
-        {0, 0, "dispose 1 8", "", false},    // the bulk disposal stays
-        {0, 3, "dispose 1 8", "", false},
+        {1, 2, "dispose 1 38", "dispose 1 38", false, -1, -1},  // the rotation, whatever the oil system
+        {1, 1, "dispose 1 38", "dispose 1 38", false, -1, -1},
+        {1, 0, "dispose 1 38", "dispose 1 38", false, -1, -1},
+        {2, 2, "", "bulk 1 0", true, 2, 2},  // only 1 rotates
+        {0, 2, "", "bulk 1 0", true, 2, 2},  // fill from bulk (the unit waits for the board first)
+        {0, 1, "dispose 1 8", "dispose 1 8", false, 2, 1},
+        {0, 0, "dispose 1 8", "", false, 2, 0},  // the bulk disposal stays
+        {0, 3, "dispose 1 8", "", false, 2, 0},
     };
     for (const Case& c : cases) {
         for (std::uint8_t waste : {0, 1}) {
             SCOPED_TRACE("rotate " + n(c.rotate) + " system " + n(c.system) + " waste " + n(waste));
             nvm_reset_memory();
+            g = World{};
             NVM_paramSetValue(WASTE_OIL_TYPE, waste);
             NVM_paramSetValue(ROTATE_SHORTENING, c.rotate);
             NVM_paramSetValue(OIL_SYSTEM_TYPE, c.system);
@@ -1529,11 +1535,34 @@ TEST_F(FilterServiceTest, TheRefillChoiceByRotationAndOilSystem)
             EXPECT_TRUE(logged("countdown 1"));
             EXPECT_EQ(NVM_dailyStatsGetValue(5), 3u);
             EXPECT_EQ(logged("oil life reset 1"), c.lifeReset);
-            if (waste == 0 && c.system == 2 && c.rotate != 1) {
+            const bool bulkFill = std::string(c.bulk) == "bulk 1 0";
+            if (waste == 0 && bulkFill) {
                 publish(FIB_BUTTON_REQUEST_SIG);
                 EXPECT_TRUE(logged("bulk 1 0"));
             }
             EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+            const int ends = waste == 0 ? c.unitEnds : c.bulkEnds;
+            if (ends >= 0) {
+                NVM_paramSetValue(DISPOSE_CANCELLED, 4);
+                clear();
+                publish(FIB_FILTER_COMPLETE_SIG);
+                EXPECT_EQ(count("main 705"), static_cast<std::size_t>(ends));
+                if (ends == 0) {
+                    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+                } else if (bulkFill) {
+                    EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
+                    EXPECT_TRUE(logged("bulk closed 1"));
+                    EXPECT_TRUE(off_before_given_back());
+                    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+                } else {
+                    EXPECT_TRUE(logged("dispose done 1"));
+                    EXPECT_TRUE(off_before_given_back());
+                    EXPECT_EQ(g.view[1], 0);
+                    EXPECT_TRUE(logged("oil life reset 1"));
+                    EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), 0u);
+                    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+                }
+            }
             publish(FIB_RESET_ANSWER_2_SIG);
         }
     }
@@ -1679,7 +1708,7 @@ TEST_F(FilterServiceTest, TheBulkDisposalsNormalRunEndsWithTheTankFullQuestion)
     publish(FIB_BUTTON_REQUEST_SIG);
     EXPECT_TRUE(logged("tune 2 0"));
     EXPECT_TRUE(logged("dispose 1 11"));
-    publish(FIB_DISPOSING_SIG);  // its count-down: TheBulkDisposalsCountDown...
+    publish(FIB_DISPOSING_SIG);  // its count-down is tested on its own below
     EXPECT_TRUE(logged("dispose 1 5"));
     clear();
     publish(FIB_BUTTON_REQUEST_SIG);
@@ -1883,8 +1912,10 @@ TEST_F(FilterServiceTest, RefusalEndsEitherFillAndACancelAtTheConfirmationWaitsF
         confirm();  // top-off swallows it while it waits; the bulk fill asks again
         EXPECT_EQ(requests().size(), kind == WHICH_FILTER__MTO ? 1u : 2u);
         publish(FIB_REQUEST_REFUSED_SIG);
-        // The refusal's own 705 and the exit's.
+        // The refusal's own 705 and the exit's; the fill from bulk switches
+        // the vat off before either.
         EXPECT_EQ(count("main 705"), 2u);
+        EXPECT_EQ(off_before_given_back(), kind == WHICH_FILTER__FVF_BULK);
         EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
     }
 }
@@ -1948,6 +1979,7 @@ TEST_F(FilterServiceTest, TheBulkFillAfterADisposalStopsTheDisposalAtTheEnd)
     publish(FIB_FILTER_COMPLETE_SIG);
     EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
     EXPECT_EQ(count("main 705"), 2u);
+    EXPECT_TRUE(off_before_given_back());
     EXPECT_TRUE(logged("bulk closed 1"));
     EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
 }
