@@ -1906,9 +1906,10 @@ constexpr std::array<QSignal, 7> kFillFromPanSubscriptions{
     FIB_PUMP_NOT_FILLING_SIG, FIB_RETURN_VALVE_CLOSING_SIG, FIB_BUTTON_REQUEST_SIG};
 }  // namespace
 
-// The vat switched off before it is given back (the state's exit does it
-// again, harmlessly): the main machine's filter-mode exit must find it off.
-void FilterService::fillFromPanEnd()
+// A fill ended by the board (fill from the drain pan, fill from bulk): the
+// vat switched off before it is given back (the state's exit does it again,
+// harmlessly): the main machine's filter-mode exit must find it off.
+void FilterService::fillEnd()
 {
     vatBack(vat(), 0, true);
     endPost();
@@ -1938,7 +1939,7 @@ QState FilterService::fillVatFromDrainPan(QEvt const* e)
         return tran(&FilterService::fillFromPanFilling);
     case FIB_FILTER_COMPLETE_SIG:
         services_->fill_from_pan_close(v);
-        fillFromPanEnd();
+        fillEnd();
         return tran(&FilterService::serviceIdle);
     case FIB_DISPOSE_VALVE_OPEN_SIG:
         return tran(&FilterService::fillDrainValveCheck);
@@ -1951,7 +1952,7 @@ QState FilterService::fillVatFromDrainPan(QEvt const* e)
         services_->e41_update(0, 2, v);
         services_->error_set(SYSTEM_ERROR_E41, 0);
         services_->fill_from_pan_close(v);
-        fillFromPanEnd();
+        fillEnd();
         return tran(&FilterService::serviceIdle);
     case FIB_WAND_HOSE_OPEN_SIG:
         return tran(&FilterService::fillDisposeValveCheck1);
@@ -2017,7 +2018,7 @@ QState FilterService::fillConfirm(QEvt const* e)
     case FIB_REQUEST_ACCEPTED_SIG:
         return tran(&FilterService::fillAccepted);
     case FIB_REQUEST_REFUSED_SIG:
-        fillFromPanEnd();
+        fillEnd();
         return tran(&FilterService::serviceIdle);
     }
     return super(&FilterService::fillVatFromDrainPan);
@@ -2894,7 +2895,7 @@ QState FilterService::bulkFillConfirm(QEvt const* e)
     case FIB_REQUEST_ACCEPTED_SIG:
         return tran(&FilterService::bulkFillAccepted);
     case FIB_REQUEST_REFUSED_SIG:
-        endPost();
+        fillEnd();
         return tran(&FilterService::serviceIdle);
     }
     return super(&FilterService::fillVatFromBulk);
@@ -2983,7 +2984,7 @@ QState FilterService::bulkFillConfirmAfterRotate(QEvt const* e)
         return handled();
     case FIB_FILTER_COMPLETE_SIG:
         disposeStop();
-        endPost();
+        fillEnd();
         services_->bulk_close(vat());
         return tran(&FilterService::serviceIdle);
     }

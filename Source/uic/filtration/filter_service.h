@@ -133,7 +133,8 @@ public:
     // A fill's end: the vat back to its prior state (view `view`, switched
     // off when `switchOff`) when it is on, not faulted and no valve is in error.
     void vatBack(std::uint8_t vat, std::uint8_t view, bool switchOff);
-    void fillFromPanEnd();
+    // A fill ended in a state: the vat back (view 0, switched off) before 705.
+    void fillEnd();
 
 private:
     QState initial(QEvt const* e);

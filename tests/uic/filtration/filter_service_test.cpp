@@ -21,10 +21,13 @@
 #include "qf/qf_test.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"
+#include "testkit/trace_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +41,7 @@ constexpr std::uint32_t ID_FRYPOT_STATUS_REQUEST = 0x19D;
 constexpr std::uint32_t ID_MANUAL_FILTER = 0x105;
 constexpr std::uint32_t ID_SINCE_TOP_OFF = 0x341;
 constexpr ParamId DISPOSE_CANCELLED = 281;
+constexpr ParamId OQS_LAST_TIME_STAMP = 116;
 constexpr ParamId ATO_HOUR = 237;
 constexpr ParamId ATO_DAY = 238;
 constexpr ParamId ATO_DISPOSE = 239;
@@ -104,7 +108,11 @@ FilterServiceServices test_services()
     s.sib_set_point = [](std::uint8_t v, std::uint16_t sp) { note("sib set point " + n(v) + " " + n(sp)); };
     s.sib_blower = [](std::uint8_t v, std::uint8_t on) { note("blower " + n(v) + " " + n(on)); };
     s.vib_output_drive = [](std::uint8_t o, std::uint8_t on) { note("output " + n(o) + " " + n(on)); };
-    s.main_post = [](QEvt const* e) { note("main " + n(e->sig)); };
+    s.main_post = [](QEvt const* e) {
+        note("main " + n(e->sig));
+        if (QActive* main = FILTER_MAIN_active())  // a test that runs the main machine too
+            QACTIVE_POST(main, e);
+    };
     s.tpm_done = [] { return g.tpm_done; };
     s.main_vat = [] { return g.main_vat; };
     s.suspended_kind = [] { return g.suspended; };
@@ -194,6 +202,38 @@ protected:
         g.now.second = second;
     }
 
+    // A manual top-off up to the board's press and hold.
+    void toReady()
+    {
+        request(WHICH_FILTER__MTO);
+        confirm();
+        publish(FIB_REQUEST_ACCEPTED_SIG);
+        publish(FIB_STATUS_58_SIG);
+        publish(FIB_PRESS_AND_HOLD_SIG);
+    }
+    // One top-off press-and-hold cycle from `from` to `to` seconds past the
+    // minute 10.
+    void cycle(std::uint8_t from, std::uint8_t to)
+    {
+        confirm();
+        clockAt(10, from);
+        publish(FIB_FILLING_SIG);
+        cancel();
+        clockAt(10, to);
+        publish(FIB_STOP_FILLING_SIG);
+    }
+    // A disposal to the bulk tank up to the board's draining step.
+    void bulkToDraining()
+    {
+        request(WHICH_FILTER__DISPOSE);
+        confirm();
+        NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+        fw.tick(25);
+        confirm();  // pan empty
+        confirm();  // start: the dispose start
+        publish(FIB_DRAINING_SIG);
+    }
+
     // A disposal with the disposal unit up to the board's disposing step.
     void unitToDisposing()
     {
@@ -218,7 +258,7 @@ protected:
 // ---- idle dispatch --------------------------------------------------------------------------------
 
 // Kind by waste type by the vat's state. A kind idle does not serve ends at
-// once: the kind's stop (when it has one), 705, the machine still idle.
+// once: traced, the kind's stop (when it has one), 705, the machine still idle.
 TEST_F(FilterServiceTest, IdleDispatchByKindWasteTypeAndVatState)
 {
     struct Case {
@@ -246,6 +286,8 @@ TEST_F(FilterServiceTest, IdleDispatchByKindWasteTypeAndVatState)
         {10, 0, 0, "", true, true, {}, 0},
         {11, 0, 0, "", true, true, {"11 2"}, 0},
         {3, 0, 0, "", true, true, {"3 2"}, 0},
+        {12, 0, 0, "", true, true, {"3 2"}, 0},
+        {22, 0, 0, "", true, true, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("kind " + n(c.kind) + " waste " + n(c.waste) + " status " + n(c.status));
@@ -254,9 +296,16 @@ TEST_F(FilterServiceTest, IdleDispatchByKindWasteTypeAndVatState)
         clear();
         NVM_paramSetValue(WASTE_OIL_TYPE, c.waste);
         g.vat_status = {c.status, c.status};
+        TraceCapture trace;
         request(c.kind);
         if (c.first[0] != 0) {
             EXPECT_TRUE(logged(c.first));
+        }
+        EXPECT_EQ(trace.count("filter service kind " + n(c.kind) + " (waste oil type " + n(c.waste) + ") not served"),
+                  c.idle ? 1 : 0);
+        if (c.idle) {
+            // Nothing shown and the vat left as it was.
+            EXPECT_TRUE(std::all_of(g.log.begin(), g.log.end(), [](const std::string& s) { return s == "main 705"; }));
         }
         EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), c.idle ? 1 : 0);
         EXPECT_EQ(count("main 705"), c.ended ? 1u : 0u);
@@ -268,6 +317,69 @@ TEST_F(FilterServiceTest, IdleDispatchByKindWasteTypeAndVatState)
             EXPECT_EQ(sent, c.stops);
         }
         EXPECT_EQ(NVM_dailyStatsGetValue(7), c.filtrations);
+    }
+}
+
+// The main machine's own services for the hand-off below: the board, the
+// vat's filter mode and the busy flag recorded, nothing drawn.
+std::uint32_t g_filterBusy = 0;
+FilterMainServices mainServices()
+{
+    FilterMainServices s = FILTER_MAIN_programServices();
+    s.vat_state = [](std::uint8_t) -> std::uint8_t { return 3; };
+    s.vat_status = [](std::uint8_t) -> std::uint32_t { return 3; };
+    s.filter_busy = [] { return g_filterBusy; };
+    s.filter_busy_set = [](std::uint32_t on) { g_filterBusy = on; };
+    s.vib_busy = []() -> std::uint8_t { return 0; };
+    s.trigger_mode = [](std::uint32_t) {};
+    s.filter_mode_enter = [](std::uint8_t v) { note("main filter mode " + n(v)); };
+    s.filter_mode_exit = [](std::uint8_t v) { note("main filter mode end " + n(v)); };
+    s.set_point = [](std::uint8_t) -> std::int32_t { return 350; };
+    s.view_state_set = [](std::uint8_t v, std::uint8_t st) { note("main view " + n(v) + " " + n(st)); };
+    s.aif_stop = [] { note("main aif stop"); };
+    s.demo_mode_set = [](std::uint8_t) {};
+    s.header_refresh = [] {};
+    s.clock_now = [](RtcTimeDate* out) { *out = g.now; };
+    return s;
+}
+const FilterMainServices kMainServices = mainServices();
+
+// An unserved hand-off on the main machine itself: reserved and handed over,
+// the board told to stop where the kind has a stop, and the main machine back
+// in its idle with the filtration inactive, the board free and the vat out of
+// filter mode, with no reset needed.
+TEST_F(FilterServiceTest, AnUnservedHandOffGivesTheMainMachineItsIdleBack)
+{
+    struct Case {
+        std::uint32_t kind;
+        std::uint8_t waste;
+        std::vector<std::string> stops;  // after the reservation
+    };
+    const Case cases[] = {
+        {10, 0, {}},
+        {WHICH_FILTER__DISPOSE, 4, {"5 2"}},
+    };
+    FilterMain fm{&kMainServices};
+    fw.start(fm, 17, 16);
+    fw.settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("kind " + n(c.kind) + " waste " + n(c.waste));
+        NVM_paramSetValue(WASTE_OIL_TYPE, c.waste);
+        clear();
+        FILTER_MAIN_request(c.kind, 1, 1);
+        fw.settle();
+        ASSERT_EQ(requests().size(), 1u);  // the reservation
+        publish(FIB_REQUEST_ACCEPTED_SIG);
+        EXPECT_TRUE(logged("main filter mode 1"));
+        std::vector<std::string> stops = requests();
+        stops.erase(stops.begin());
+        EXPECT_EQ(stops, c.stops);
+        EXPECT_EQ(count("main 705"), 1u);
+        EXPECT_EQ(FILTER_MAIN_stateGet(&fm), FILTER_MAIN_IDLE);
+        EXPECT_EQ(NVM_paramGetValue(FILTRATION_ACTIVE), 0u);
+        EXPECT_EQ(g_filterBusy, 0u);
+        EXPECT_TRUE(logged("main filter mode end 1"));
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
     }
 }
 
@@ -1030,35 +1142,154 @@ TEST_F(FilterServiceTest, ASecondRequestWhileAServiceRunsIsIgnoredAndTheDisposeE
 
 // ---- ends by the board or a configuration --------------------------------------------------------
 
-// Each service mid-way, ended by each of the reset answers, the board error
-// and the system configuration: the machine is idle and the service's exit
-// has run.
+// Each service at each depth (a question, a count-down, the pump running,
+// the alert sounding, the refill), ended by each of the reset answers, the
+// board error and the system configuration: the machine is idle, the exits
+// of every state left have run, and nothing of the service is left running
+// (its timers and its one-second count-downs are silent afterwards).
 TEST_F(FilterServiceTest, EveryServiceEndedMidWayRunsItsExits)
 {
+    // How the vat is given back: not at all (a disposal keeps its view),
+    // switched off with view 0 before 705, or the top-off's view 3.
+    enum class Back { None, Off, TopOffView };
     struct Service {
         const char* name;
         std::uint32_t kind;
-        std::uint8_t waste;
-        std::size_t ends;       // 705 posted by the exits
-        bool vatBack;           // the vat's view and power are given back
-        bool accounted;         // top-off seconds accounted
+        std::uint8_t waste, oilSystem, vatState;
+        std::function<void()> walk;
+        const char* at;                  // shown when the walk has arrived
+        std::size_t ends;                // 705 posted by the exits
+        Back vatBack;
+        std::vector<std::string> exits;  // other exit actions
+        int accounted;                   // top-off seconds accounted (-1: no accounting)
+    };
+    auto unitToRefill = [this] {
+        request(WHICH_FILTER__DISPOSE);
+        publish(FIB_DISPOSE_FINISHED_SIG);
+        confirm();
+    };
+    auto bulkToRefill = [this] {
+        request(WHICH_FILTER__DISPOSE);
+        publish(FIB_OPEN_DISPOSE_VALVE_SIG);
+        publish(FIB_BUTTON_REQUEST_SIG);
+    };
+    auto bulkFillToFilling = [this] {
+        request(WHICH_FILTER__FVF_BULK);
+        confirm();
+        publish(FIB_REQUEST_ACCEPTED_SIG);
+        publish(FIB_PRESS_AND_HOLD_SIG);
+        confirm();
+        publish(FIB_FILLING_SIG);
+    };
+    auto topOffToSecondFilling = [this] {
+        toReady();
+        cycle(0, 7);
+        publish(FIB_PRESS_AND_HOLD_SIG);
+        confirm();
+        clockAt(10, 20);
+        publish(FIB_FILLING_SIG);
+    };
+    auto topOffToContinue = [this] {
+        toReady();
+        cycle(0, 7);
+        publish(FIB_PRESS_AND_HOLD_SIG);
+        cycle(20, 32);
+    };
+    auto accepted = [this](std::uint32_t kind) {
+        return [this, kind] {
+            request(kind);
+            confirm();
+            publish(FIB_REQUEST_ACCEPTED_SIG);
+        };
     };
     const Service services[] = {
-        {"disposal unit", 5, 0, 0, false, false},
-        {"bulk tank", 5, 1, 0, false, false},
-        {"fill from bulk", 8, 0, 1, true, false},
-        {"top-off", 20, 0, 1, true, true},
+        {"disposal unit, pan check", 5, 0, 0, 3, accepted(5), "dispose 1 21", 0, Back::None, {}, -1},
+        {"disposal unit, disposing", 5, 0, 0, 3, [this] { unitToDisposing(); }, "dispose 1 5", 0, Back::None, {}, -1},
+        {"disposal unit, vat empty?", 5, 0, 0, 3,
+         [this] {
+             unitToDisposing();
+             publish(FIB_BUTTON_REQUEST_SIG);
+         },
+         "dispose 1 6", 0, Back::None, {"v relay 1 0"}, -1},
+        {"disposal unit, alert", 5, 0, 0, 3,
+         [this] {
+             unitToDisposing();
+             publish(FIB_BUTTON_REQUEST_SIG);
+             publish(FIB_BUTTON_REQUEST_SIG);
+             publish(FIB_DRAIN_CLOSING_SIG);
+         },
+         "tune 2 1", 0, Back::None, {"tune 2 0"}, -1},
+        {"disposal unit, manual fill", 5, 0, 1, 3, unitToRefill, "dispose 1 8", 1, Back::Off, {}, -1},
+        {"disposal unit, refill from bulk", 5, 0, 2, 3,
+         [this, unitToRefill] {
+             unitToRefill();
+             publish(FIB_BUTTON_REQUEST_SIG);
+         },
+         "bulk 1 0", 1, Back::Off, {}, -1},
+        {"bulk tank, pan check", 5, 1, 0, 3, accepted(5), "dispose 1 21", 0, Back::None, {}, -1},
+        {"bulk tank, draining", 5, 1, 0, 3, [this] { bulkToDraining(); }, "dispose 1 10", 0, Back::None, {}, -1},
+        {"bulk tank, vat empty?", 5, 1, 0, 3,
+         [this] {
+             bulkToDraining();
+             publish(FIB_BUTTON_REQUEST_SIG);
+         },
+         "dispose 1 6", 0, Back::None, {"v relay 1 0"}, -1},
+        {"bulk tank, alert", 5, 1, 0, 3,
+         [this] {
+             bulkToDraining();
+             publish(FIB_DRAIN_CLOSING_SIG);
+         },
+         "tune 2 1", 0, Back::None, {"tune 2 0"}, -1},
+        {"bulk tank, count-down at 0 asking for the end", 5, 1, 0, 3,
+         [this] {
+             bulkToDraining();
+             NVM_paramSetValue(FIB_STEP_TIMEOUT, 0);
+             publish(FIB_DISPOSING_SIG);
+             can.clear();
+             publish(TICK_1S_SIG);
+             EXPECT_EQ(requests(), std::vector<std::string>{"15 2"});
+         },
+         "dispose 1 5", 0, Back::None, {}, -1},
+        {"bulk tank, tank full?", 5, 1, 0, 3,
+         [this] {
+             bulkToDraining();
+             publish(FIB_DISPOSING_SIG);
+             publish(FIB_BUTTON_REQUEST_SIG);
+         },
+         "dispose 1 9", 0, Back::None, {}, -1},
+        {"bulk tank, manual fill", 5, 1, 1, 3, bulkToRefill, "dispose 1 8", 0, Back::None, {}, -1},
+        {"bulk tank, refill from bulk", 5, 1, 2, 3, bulkToRefill, "bulk 1 0", 1, Back::Off, {}, -1},
+        {"fill from bulk, accepted", 8, 0, 0, 3, accepted(8), "bulk 1 0", 1, Back::Off, {}, -1},
+        {"fill from bulk, filling", 8, 0, 0, 3, bulkFillToFilling, "bulk 1 2", 1, Back::Off, {}, -1},
+        {"fill from bulk, continue?", 8, 0, 0, 3,
+         [this, bulkFillToFilling] {
+             bulkFillToFilling();
+             cancel();
+             publish(FIB_STOP_FILLING_SIG);
+         },
+         "bulk 1 3", 1, Back::Off, {}, -1},
+        {"fill from bulk of a vat that is off, filling", 8, 0, 0, 0, bulkFillToFilling, "bulk 1 2", 1, Back::None, {},
+         -1},
+        {"top-off, accepted", 20, 0, 0, 3, accepted(20), "top-off 1 0", 1, Back::TopOffView, {}, 0},
+        // The pump run the end cuts short is not counted, the earlier ones are.
+        {"top-off, filling again", 20, 0, 0, 3, topOffToSecondFilling, "top-off 1 3", 1, Back::TopOffView, {}, 7},
+        {"top-off, continue?", 20, 0, 0, 3, topOffToContinue, "top-off 1 3", 1, Back::TopOffView, {}, 19},
+        {"top-off of a vat that is off, continue?", 20, 0, 0, 0, topOffToContinue, "top-off 1 3", 1, Back::None, {},
+         19},
     };
     for (QSignal end : {FIB_RESET_REQ_SIG, FIB_RESET_ANSWER_2_SIG, FIB_RESET_ANSWER_8_SIG, FIB_ERROR_STATUS_SIG,
                         SYSTEM_CONFIG_SIG}) {
         for (const Service& s : services) {
             SCOPED_TRACE(std::string(s.name) + " ended by " + n(end));
             nvm_reset_memory();
+            g = World{};
+            g.vat_state[1] = s.vatState;
             NVM_paramSetValue(WASTE_OIL_TYPE, s.waste);
-            request(s.kind);
-            confirm();
-            publish(FIB_REQUEST_ACCEPTED_SIG);
-            EXPECT_EQ(Filtration_State.load(), s.kind == 5 && s.waste == 1 ? 0 : 1);
+            NVM_paramSetValue(OIL_SYSTEM_TYPE, s.oilSystem);
+            NVM_paramSetValue(FIB_STEP_TIMEOUT, 5);
+            s.walk();
+            ASSERT_TRUE(logged(s.at));
+            const std::uint8_t view = g.view[1];
             panExpected.store(0);
             clear();
             publish(end);
@@ -1066,67 +1297,154 @@ TEST_F(FilterServiceTest, EveryServiceEndedMidWayRunsItsExits)
             EXPECT_EQ(Filtration_State.load(), 0);
             EXPECT_EQ(panExpected.load(), 2);
             EXPECT_EQ(count("main 705"), s.ends);
-            // Only the fills give the vat back; the disposals leave its view.
-            EXPECT_EQ(logged("vat off 1"), s.kind == 8);
-            EXPECT_EQ(logged("view 1 3"), s.kind == 20);
-            EXPECT_EQ(logged("view 1 0"), s.kind == 8);
-            EXPECT_EQ(can.frames(ID_SINCE_TOP_OFF).size(), s.accounted ? 1u : 0u);
-            (void)s.vatBack;
+            for (const std::string& x : s.exits)
+                EXPECT_TRUE(logged(x)) << x;
+            switch (s.vatBack) {
+            case Back::None:
+                EXPECT_FALSE(logged("vat off 1"));
+                EXPECT_EQ(g.view[1], view);
+                break;
+            case Back::Off:
+                EXPECT_TRUE(off_before_given_back());
+                EXPECT_EQ(g.view[1], 0);
+                break;
+            case Back::TopOffView:
+                EXPECT_FALSE(logged("vat off 1"));
+                EXPECT_EQ(g.view[1], 3);
+                break;
+            }
+            EXPECT_EQ(can.frames(ID_SINCE_TOP_OFF).size(), s.accounted >= 0 ? 1u : 0u);
+            EXPECT_EQ(NVM_paramGetValue(ATO_HOUR), static_cast<std::uint32_t>(std::max(s.accounted, 0)));
+            EXPECT_EQ(fs.topOffSeconds(), 0);
+            // Nothing of the service is left running.
+            clear();
+            fw.tick(100);
+            publish(TICK_1S_SIG);
+            EXPECT_TRUE(g.log.empty());
+            EXPECT_TRUE(can.frames().empty());
         }
     }
 }
 
 // ---- the disposal cancels ------------------------------------------------------------------------
 
-// The cancel at the first prompt of the disposal-unit disposal: the
-// bookkeeping, then by the second filling, an interrupted filtration (power
-// off or hand back) or a plain end; the machine idles by its own request.
-TEST_F(FilterServiceTest, TheCancelWithThePowerOffCheck)
+// The two cancels at each disposal's first prompt, over the discard-now flag
+// (at the prompt and at the cancel), an interrupted filtration, the second
+// filling, the power-off flag, the suspended kind and a valve error. The
+// disposal unit and the external wand cancel with the power-off check, the
+// bulk tank and the front wand with resume; both keep the same books first:
+// a discard-now disposal is pending again and stamped, a cancel with the
+// result shown is counted.
+TEST_F(FilterServiceTest, TheDisposalCancelsAndTheirBookkeepingOverTheFlagsAndTheSuspendedKind)
 {
     struct Case {
         const char* name;
-        std::uint8_t tpmDone, tpmPending, secondFill, powerOff, suspended;
-        std::vector<std::string> main;  // posts to the main machine
-        bool aifStop, viewBack, vatOff;
-        std::uint32_t cancelled, pending;
+        std::uint8_t tpmAtPrompt, tpmAtCancel, pending, secondFill, powerOff;
+        std::uint32_t suspended;
+        std::uint8_t valveError;
+        // The power-off check: its post to the main machine, the automatic
+        // filtration stopped, the view set ("" untouched), the vat off.
+        const char* poMain;
+        bool poAifStop;
+        const char* poView;
+        bool poVatOff;
+        // The resume: the interrupted filtration resumed with its filling.
+        bool resumed;
     };
     const Case cases[] = {
-        {"plain", 0, 0, 0, 0, 0, {"main 705"}, true, true, false, 0, 0},
-        {"discard now", 1, 0, 0, 0, 0, {"main 705"}, true, true, false, 1, 1},
-        {"second filling", 0, 1, 1, 0, 21, {"main 705"}, false, false, true, 0, 0},
-        {"oil quality, hand back", 0, 1, 0, 0, 21, {"main 705"}, true, true, false, 0, 0},
-        {"oil quality, power off", 0, 1, 0, 1, 21, {"main 838"}, false, false, false, 0, 0},
-        {"oil quality in maintenance 26", 0, 1, 0, 0, 26, {"main 838"}, false, false, false, 0, 0},
-        {"oil quality in maintenance 27", 0, 1, 0, 0, 27, {"main 838"}, false, false, false, 0, 0},
+        {"plain", 0, 0, 0, 0, 0, 0, 0, "main 705", true, "view 1 2", false, false},
+        {"discard now", 1, 1, 0, 0, 0, 0, 0, "main 705", true, "view 1 2", false, false},
+        {"discard now, the result cleared by the cancel", 1, 0, 0, 0, 0, 0, 0, "main 705", true, "view 1 2", false, false},
+        {"the result shown after the prompt", 0, 1, 0, 0, 0, 0, 0, "main 705", true, "view 1 2", false, false},
+        {"second filling", 0, 0, 1, 1, 0, 21, 0, "main 705", false, "view 1 0", true, true},
+        {"second filling alone", 0, 0, 0, 1, 0, 0, 0, "main 705", false, "view 1 0", true, false},
+        {"second filling, a valve in error", 0, 0, 1, 1, 0, 21, 1, "main 705", false, "view 1 0", false, true},
+        {"second filling before power off and maintenance", 1, 1, 1, 1, 1, 26, 0, "main 705", false, "view 1 0", true,
+         true},
+        {"oil quality, handed back", 0, 0, 1, 0, 0, 21, 0, "main 705", true, "view 1 2", false, true},
+        {"basic oil quality, handed back", 0, 0, 1, 0, 0, 22, 0, "main 705", true, "view 1 2", false, true},
+        {"oil quality, power off", 0, 0, 1, 0, 1, 21, 0, "main 838", false, "", false, true},
+        {"oil quality in maintenance 26", 0, 0, 1, 0, 0, 26, 0, "main 838", false, "", false, true},
+        {"oil quality in maintenance 27", 0, 0, 1, 0, 0, 27, 0, "main 838", false, "", false, true},
+        {"discard now, oil quality, power off", 1, 1, 1, 0, 1, 21, 0, "main 838", false, "", false, true},
+        {"power off without an oil-quality disposal", 0, 0, 0, 0, 1, 26, 0, "main 705", true, "view 1 2", false,
+         false},
     };
+    const std::array<std::uint8_t, RTC_TIME_DATE_SIZE> unstamped{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        nvm_reset_memory();
-        g.tpm_done = c.tpmDone;
-        tpmDisplayPending.store(c.tpmPending);
-        fillErrorSecondFill.store(c.secondFill);
-        powerOffRequired.store(c.powerOff);
-        g.suspended = c.suspended;
-        g.view[1] = 2;
-        request(WHICH_FILTER__DISPOSE);
-        EXPECT_TRUE(logged(c.tpmDone != 0 ? "dispose 1 18" : "dispose 1 0"));
-        clear();
-        cancel();
-        std::vector<std::string> main;
-        for (const std::string& s : g.log)
-            if (s.rfind("main ", 0) == 0)
-                main.push_back(s);
-        EXPECT_EQ(main, c.main);
-        EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
-        EXPECT_TRUE(answers().empty());
-        EXPECT_EQ(logged("aif stop"), c.aifStop);
-        EXPECT_EQ(logged("view 1 2"), c.viewBack);
-        EXPECT_EQ(logged("vat off 1"), c.vatOff);
-        EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), c.cancelled);
-        EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), c.pending);
-        EXPECT_EQ(tpmDisplayPending.load(), 0);
-        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+        for (std::uint8_t waste : {0, 1, 2, 3}) {
+            const bool powerOffCheck = waste == 0 || waste == 3;
+            SCOPED_TRACE(std::string(c.name) + ", waste type " + n(waste));
+            nvm_reset_memory();
+            g = World{};
+            NVM_paramSetValue(WASTE_OIL_TYPE, waste);
+            NVM_paramSet(OQS_LAST_TIME_STAMP, unstamped.data());
+            g.tpm_done = c.tpmAtPrompt;
+            tpmDisplayPending.store(c.pending);
+            fillErrorSecondFill.store(c.secondFill);
+            powerOffRequired.store(c.powerOff);
+            g.suspended = c.suspended;
+            g.valve_error = c.valveError;
+            request(WHICH_FILTER__DISPOSE);
+            EXPECT_EQ(fs.disposeStep(), c.tpmAtPrompt);
+            if (c.tpmAtPrompt != 0) {
+                EXPECT_TRUE(logged("dispose 1 18"));
+            }
+            NVM_paramSetValue(OQS_DISPOSE_PENDING, 0);  // what the prompt stored
+            g.tpm_done = c.tpmAtCancel;
+            clear();
+            cancel();
+
+            std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
+            NVM_paramGet(OQS_LAST_TIME_STAMP, stamp.data());
+            EXPECT_EQ(stamp != unstamped, c.tpmAtPrompt != 0);
+            EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), c.tpmAtPrompt);
+            EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), c.tpmAtCancel);
+            EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
+            EXPECT_TRUE(answers().empty());
+            std::vector<std::string> main;
+            for (const std::string& s : g.log)
+                if (s.rfind("main ", 0) == 0)
+                    main.push_back(s);
+            if (powerOffCheck) {
+                const bool powerOff = std::string(c.poMain) == "main 838";
+                EXPECT_EQ(main, std::vector<std::string>{c.poMain});
+                EXPECT_EQ(logged("aif stop"), c.poAifStop);
+                EXPECT_EQ(logged("dispose closed 1"), !powerOff);
+                if (c.poView[0] != 0) {
+                    EXPECT_TRUE(logged(c.poView));
+                } else {
+                    EXPECT_EQ(g.view[1], VIEW_DISPOSE);
+                }
+                EXPECT_EQ(logged("vat off 1"), c.poVatOff);
+                if (c.poVatOff) {
+                    EXPECT_TRUE(off_before_given_back());
+                }
+                EXPECT_EQ(tpmDisplayPending.load(), 0);
+                EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+                continue;
+            }
+            // The resume cancel takes no notice of the second filling or the
+            // power-off flag: the interrupted filtration decides.
+            EXPECT_TRUE(logged("dispose closed 1"));
+            EXPECT_TRUE(logged("view 1 2"));
+            EXPECT_FALSE(logged("vat off 1"));
+            EXPECT_EQ(tpmDisplayPending.load(), c.pending);
+            if (c.resumed) {
+                EXPECT_EQ(main, std::vector<std::string>{"main 831"});
+                EXPECT_TRUE(logged("which filter " + n(c.suspended)));
+                EXPECT_FALSE(logged("aif stop"));
+                EXPECT_EQ(fs.requestType(), c.suspended);
+                EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+                post(TRIG_DISPOSE_EXIT);
+            } else {
+                EXPECT_EQ(main, std::vector<std::string>{"main 705"});
+                EXPECT_TRUE(logged("aif stop"));
+            }
+            EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+        }
     }
+    tpmDisplayPending.store(0);
 }
 
 // Cancels later in the disposal-unit run answer cancel to the board too.
@@ -1161,41 +1479,12 @@ TEST_F(FilterServiceTest, TheUnitCancelsAtPrompts3And20AnswerCancelAndPrompt19St
     }
 }
 
-// The bulk disposal's cancel resumes an interrupted filtration with its
-// filling and then waits for the main machine's dispose exit.
-TEST_F(FilterServiceTest, TheCancelWithResume)
-{
-    for (std::uint8_t pending : {0, 1}) {
-        SCOPED_TRACE("tpmDisplayPending " + n(pending));
-        nvm_reset_memory();
-        NVM_paramSetValue(WASTE_OIL_TYPE, 1);
-        tpmDisplayPending.store(pending);
-        g.suspended = 21;
-        g.view[1] = 2;
-        request(WHICH_FILTER__DISPOSE);
-        clear();
-        cancel();
-        EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
-        EXPECT_TRUE(logged("dispose closed 1"));
-        EXPECT_TRUE(logged("view 1 2"));
-        if (pending != 0) {
-            EXPECT_TRUE(logged("which filter 21"));
-            EXPECT_TRUE(logged("main 831"));
-            EXPECT_FALSE(logged("main 705"));
-            EXPECT_EQ(fs.requestType(), 21u);
-            EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
-            post(TRIG_DISPOSE_EXIT);
-        } else {
-            EXPECT_TRUE(logged("aif stop"));
-            EXPECT_TRUE(logged("main 705"));
-        }
-        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
-        tpmDisplayPending.store(0);
-    }
-}
-
 // ---- the refill choice ---------------------------------------------------------------------------
 
+// The refill choice at each disposal's end, by the rotation setting and the
+// oil system, then the board's filter complete: the manual fill ends the
+// disposal (the unit's exit posts 705 once more), the fill from bulk stops the
+// disposal and ends, a bulk disposal with no refill stays where it is.
 TEST_F(FilterServiceTest, TheRefillChoiceByRotationAndOilSystem)
 {
     struct Case {
@@ -1203,17 +1492,23 @@ TEST_F(FilterServiceTest, TheRefillChoiceByRotationAndOilSystem)
         const char* unit;  // the disposal unit's next prompt ("" none)
         const char* bulk;  // the bulk disposal's
         bool lifeReset;
+        int unitEnds, bulkEnds;  // 705s at the board's complete (-1: the rotation runs on)
     };
     const Case cases[] = {
-        {1, 2, "", "", false},               // rotation (waits for its machine)
-        {0, 2, "", "bulk 1 0", true},        // fill from bulk (the unit waits for the board first)
-        {0, 1, "dispose 1 8", "dispose 1 8", false},
-        {0, 0, "dispose 1 8", "", false},    // the bulk disposal stays
+        {1, 2, "dispose 1 38", "dispose 1 38", false, -1, -1},  // the rotation, whatever the oil system
+        {1, 1, "dispose 1 38", "dispose 1 38", false, -1, -1},
+        {1, 0, "dispose 1 38", "dispose 1 38", false, -1, -1},
+        {2, 2, "", "bulk 1 0", true, 2, 2},  // only 1 rotates
+        {0, 2, "", "bulk 1 0", true, 2, 2},  // fill from bulk (the unit waits for the board first)
+        {0, 1, "dispose 1 8", "dispose 1 8", false, 2, 1},
+        {0, 0, "dispose 1 8", "", false, 2, 0},  // the bulk disposal stays
+        {0, 3, "dispose 1 8", "", false, 2, 0},
     };
     for (const Case& c : cases) {
         for (std::uint8_t waste : {0, 1}) {
             SCOPED_TRACE("rotate " + n(c.rotate) + " system " + n(c.system) + " waste " + n(waste));
             nvm_reset_memory();
+            g = World{};
             NVM_paramSetValue(WASTE_OIL_TYPE, waste);
             NVM_paramSetValue(ROTATE_SHORTENING, c.rotate);
             NVM_paramSetValue(OIL_SYSTEM_TYPE, c.system);
@@ -1232,16 +1527,42 @@ TEST_F(FilterServiceTest, TheRefillChoiceByRotationAndOilSystem)
             if (next[0] != 0) {
                 EXPECT_TRUE(logged(next));
             } else {
-                EXPECT_FALSE(logged("dispose 1 8"));
+                // Nothing shown: the prompt stays.
+                EXPECT_TRUE(std::none_of(g.log.begin(), g.log.end(), [](const std::string& s) {
+                    return s.rfind("dispose 1 ", 0) == 0 || s.rfind("bulk 1 ", 0) == 0;
+                }));
             }
             EXPECT_TRUE(logged("countdown 1"));
             EXPECT_EQ(NVM_dailyStatsGetValue(5), 3u);
             EXPECT_EQ(logged("oil life reset 1"), c.lifeReset);
-            if (waste == 0 && c.system == 2 && c.rotate == 0) {
+            const bool bulkFill = std::string(c.bulk) == "bulk 1 0";
+            if (waste == 0 && bulkFill) {
                 publish(FIB_BUTTON_REQUEST_SIG);
                 EXPECT_TRUE(logged("bulk 1 0"));
             }
             EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+            const int ends = waste == 0 ? c.unitEnds : c.bulkEnds;
+            if (ends >= 0) {
+                NVM_paramSetValue(DISPOSE_CANCELLED, 4);
+                clear();
+                publish(FIB_FILTER_COMPLETE_SIG);
+                EXPECT_EQ(count("main 705"), static_cast<std::size_t>(ends));
+                if (ends == 0) {
+                    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
+                } else if (bulkFill) {
+                    EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
+                    EXPECT_TRUE(logged("bulk closed 1"));
+                    EXPECT_TRUE(off_before_given_back());
+                    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+                } else {
+                    EXPECT_TRUE(logged("dispose done 1"));
+                    EXPECT_TRUE(off_before_given_back());
+                    EXPECT_EQ(g.view[1], 0);
+                    EXPECT_TRUE(logged("oil life reset 1"));
+                    EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), 0u);
+                    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+                }
+            }
             publish(FIB_RESET_ANSWER_2_SIG);
         }
     }
@@ -1387,18 +1708,9 @@ TEST_F(FilterServiceTest, TheBulkDisposalsNormalRunEndsWithTheTankFullQuestion)
     publish(FIB_BUTTON_REQUEST_SIG);
     EXPECT_TRUE(logged("tune 2 0"));
     EXPECT_TRUE(logged("dispose 1 11"));
-    NVM_paramSetValue(FIB_STEP_TIMEOUT, 2);
-    publish(FIB_DISPOSING_SIG);
+    publish(FIB_DISPOSING_SIG);  // its count-down is tested on its own below
     EXPECT_TRUE(logged("dispose 1 5"));
     clear();
-    // The count-down reaches 0 and then asks the board for the end each second.
-    publish(TICK_1S_SIG);
-    EXPECT_TRUE(requests().empty());
-    publish(TICK_1S_SIG);
-    EXPECT_EQ(requests(), std::vector<std::string>{"15 2"});
-    publish(TICK_1S_SIG);
-    EXPECT_EQ(requests(), (std::vector<std::string>{"15 2", "15 2"}));
-    EXPECT_EQ(NVM_paramGetValue(FIB_STEP_TIMEOUT), 0u);
     publish(FIB_BUTTON_REQUEST_SIG);
     EXPECT_TRUE(logged("dispose 1 9"));
     confirm();
@@ -1411,6 +1723,46 @@ TEST_F(FilterServiceTest, TheBulkDisposalsNormalRunEndsWithTheTankFullQuestion)
     EXPECT_TRUE(logged("oil life reset 1"));
     EXPECT_EQ(g.view[1], 0);
     EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+}
+
+// The count-down while the board pumps to the tank, by its starting value:
+// shown each second, and once at 0 the board asked for the end every second
+// until it reports its next step; 32767 is no time to count.
+TEST_F(FilterServiceTest, TheBulkDisposalsCountDownAsksForTheEndEachSecondFromZero)
+{
+    struct Case {
+        std::uint16_t start;
+        std::array<std::uint16_t, 3> shown;  // after each second
+        std::array<std::size_t, 3> asked;    // end requests so far
+    };
+    const Case cases[] = {
+        {2, {1, 0, 0}, {0, 1, 2}},
+        {1, {0, 0, 0}, {1, 2, 3}},
+        {0, {0, 0, 0}, {1, 2, 3}},
+        {32767, {32767, 32767, 32767}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from " + n(c.start));
+        nvm_reset_memory();
+        NVM_paramSetValue(WASTE_OIL_TYPE, 1);
+        bulkToDraining();
+        NVM_paramSetValue(FIB_STEP_TIMEOUT, c.start);
+        publish(FIB_DISPOSING_SIG);
+        EXPECT_TRUE(logged("time " + n(c.start)));
+        can.clear();
+        for (std::size_t i = 0; i < c.shown.size(); ++i) {
+            g.log.clear();
+            publish(TICK_1S_SIG);
+            EXPECT_EQ(g.log, std::vector<std::string>{"time " + n(c.shown[i])});
+            EXPECT_EQ(requests(), std::vector<std::string>(c.asked[i], "15 2"));
+        }
+        publish(FIB_BUTTON_REQUEST_SIG);
+        EXPECT_TRUE(logged("dispose 1 9"));
+        clear();
+        publish(TICK_1S_SIG);
+        EXPECT_TRUE(can.frames().empty());
+        publish(FIB_RESET_ANSWER_2_SIG);
+    }
 }
 
 TEST_F(FilterServiceTest, TheBulkDisposalsBoardPromptsAndTheReturnValveEnd)
@@ -1560,32 +1912,58 @@ TEST_F(FilterServiceTest, RefusalEndsEitherFillAndACancelAtTheConfirmationWaitsF
         confirm();  // top-off swallows it while it waits; the bulk fill asks again
         EXPECT_EQ(requests().size(), kind == WHICH_FILTER__MTO ? 1u : 2u);
         publish(FIB_REQUEST_REFUSED_SIG);
-        // The refusal's own 705 and the exit's.
+        // The refusal's own 705 and the exit's; the fill from bulk switches
+        // the vat off before either.
         EXPECT_EQ(count("main 705"), 2u);
+        EXPECT_EQ(off_before_given_back(), kind == WHICH_FILTER__FVF_BULK);
         EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
     }
 }
 
+// Either fill run to the board's end for a vat that is off, faulted (state
+// 10) or with a valve in error: the vat is left as it is, its view stays the
+// service's, 705 still goes, and the top-off still counts its pump time.
 TEST_F(FilterServiceTest, AFillForAVatThatIsOffLeavesItOffAndItsViewAndStillEnds)
 {
-    g.vat_state[1] = 0;
-    g.view[1] = 2;
-    request(WHICH_FILTER__FVF_BULK);
-    EXPECT_FALSE(logged("sib set point 1 0"));
-    publish(FIB_FILTER_COMPLETE_SIG);
-    EXPECT_EQ(count("main 705"), 1u);
-    EXPECT_FALSE(logged("vat off 1"));
-    EXPECT_EQ(g.view[1], VIEW_FILL_FROM_BULK);
-
-    // A faulted vat or a valve error keeps the view too.
-    for (auto [state, error] : {std::pair<std::uint8_t, std::uint8_t>{10, 0}, {3, 1}}) {
-        g.vat_state[1] = state;
-        g.valve_error = error;
+    struct Case {
+        std::uint32_t kind;
+        std::uint8_t vatState, valveError;
+        std::uint8_t view;  // the service's, kept
+    };
+    const Case cases[] = {
+        {WHICH_FILTER__FVF_BULK, 0, 0, VIEW_FILL_FROM_BULK}, {WHICH_FILTER__FVF_BULK, 10, 0, VIEW_FILL_FROM_BULK},
+        {WHICH_FILTER__FVF_BULK, 3, 1, VIEW_FILL_FROM_BULK}, {WHICH_FILTER__MTO, 0, 0, VIEW_TOP_OFF},
+        {WHICH_FILTER__MTO, 10, 0, VIEW_TOP_OFF},            {WHICH_FILTER__MTO, 3, 1, VIEW_TOP_OFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("kind " + n(c.kind) + " vat state " + n(c.vatState) + " valve error " + n(c.valveError));
+        nvm_reset_memory();
+        g = World{};
+        g.vat_state[1] = c.vatState;
+        g.valve_error = c.valveError;
+        if (c.kind == WHICH_FILTER__MTO) {
+            toReady();
+            cycle(0, 5);
+        } else {
+            request(c.kind);
+            // The heating board's set point is taken down only for a vat that runs.
+            EXPECT_EQ(logged("sib set point 1 0"), c.vatState != 0);
+            confirm();
+            publish(FIB_REQUEST_ACCEPTED_SIG);
+            publish(FIB_PRESS_AND_HOLD_SIG);
+            confirm();
+            publish(FIB_FILLING_SIG);
+            cancel();
+            publish(FIB_STOP_FILLING_SIG);
+        }
+        EXPECT_EQ(answers(), (std::vector<std::string>{"1", "2"}));
         clear();
-        request(WHICH_FILTER__MTO);
-        publish(SYSTEM_CONFIG_SIG);
+        publish(FIB_FILTER_COMPLETE_SIG);
         EXPECT_EQ(count("main 705"), 1u);
-        EXPECT_FALSE(logged("view 1 3"));
+        EXPECT_FALSE(logged("vat off 1"));
+        EXPECT_EQ(g.view[1], c.view);
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+        EXPECT_EQ(NVM_paramGetValue(ATO_HOUR), c.kind == WHICH_FILTER__MTO ? 5u : 0u);
     }
 }
 
@@ -1601,33 +1979,14 @@ TEST_F(FilterServiceTest, TheBulkFillAfterADisposalStopsTheDisposalAtTheEnd)
     publish(FIB_FILTER_COMPLETE_SIG);
     EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
     EXPECT_EQ(count("main 705"), 2u);
+    EXPECT_TRUE(off_before_given_back());
     EXPECT_TRUE(logged("bulk closed 1"));
     EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
 }
 
 // ---- manual top-off ------------------------------------------------------------------------------
 
-class TopOffTest : public FilterServiceTest {
-protected:
-    void toReady()
-    {
-        request(WHICH_FILTER__MTO);
-        confirm();
-        publish(FIB_REQUEST_ACCEPTED_SIG);
-        publish(FIB_STATUS_58_SIG);
-        publish(FIB_PRESS_AND_HOLD_SIG);
-    }
-    // One press-and-hold cycle from `from` to `to` seconds past the minute 10.
-    void cycle(std::uint8_t from, std::uint8_t to)
-    {
-        confirm();
-        clockAt(10, from);
-        publish(FIB_FILLING_SIG);
-        cancel();
-        clockAt(10, to);
-        publish(FIB_STOP_FILLING_SIG);
-    }
-};
+using TopOffTest = FilterServiceTest;
 
 TEST_F(TopOffTest, SeveralHoldCyclesAreSummedIntoTheCountersOnce)
 {
@@ -1646,7 +2005,12 @@ TEST_F(TopOffTest, SeveralHoldCyclesAreSummedIntoTheCountersOnce)
     cycle(20, 32);
     EXPECT_EQ(fs.topOffSeconds(), 19);
     EXPECT_EQ(NVM_paramGetValue(ATO_HOUR), 100u);  // nothing until the end
+    // Each press answers yes, each release no; then "continue?" answered.
+    EXPECT_EQ(answers(), (std::vector<std::string>{"1", "2", "1", "2"}));
+    can.clear();
+    confirm();
     cancel();
+    EXPECT_EQ(answers(), (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(logged("top-off 1 6"));
     clear();
     publish(FIB_FILTER_COMPLETE_SIG);
@@ -1669,14 +2033,28 @@ TEST_F(TopOffTest, SeveralHoldCyclesAreSummedIntoTheCountersOnce)
 
 TEST_F(TopOffTest, ATopOffModeOtherThan0LeavesTheCountersAndTheEventAlone)
 {
-    NVM_paramSetValue(TOP_OFF_MODE, 2);
-    toReady();
-    cycle(0, 30);
-    publish(FIB_FILTER_COMPLETE_SIG);
-    EXPECT_EQ(count("main 705"), 1u);
-    EXPECT_EQ(NVM_paramGetValue(ATO_HOUR), 0u);
-    EXPECT_EQ(NVM_paramGetValue(ATO_DISPOSE), 0u);
-    EXPECT_TRUE(can.frames(ID_SINCE_TOP_OFF).empty());
+    for (std::uint32_t mode : {1u, 2u, 255u}) {
+        SCOPED_TRACE("TOP_OFF_MODE " + n(mode));
+        nvm_reset_memory();
+        clear();
+        std::array<std::uint8_t, RTC_TIME_DATE_SIZE> before{};
+        NVM_paramGet(ATO_LAST_TIME, before.data());
+        NVM_paramSetValue(TOP_OFF_MODE, mode);
+        toReady();
+        cycle(0, 30);
+        EXPECT_EQ(fs.topOffSeconds(), 30);
+        publish(FIB_FILTER_COMPLETE_SIG);
+        EXPECT_EQ(count("main 705"), 1u);
+        EXPECT_TRUE(logged("top-off closed 1"));
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+        EXPECT_EQ(NVM_paramGetValue(ATO_HOUR), 0u);
+        EXPECT_EQ(NVM_paramGetValue(ATO_DAY), 0u);
+        EXPECT_EQ(NVM_paramGetValue(ATO_DISPOSE), 0u);
+        std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
+        NVM_paramGet(ATO_LAST_TIME, stamp.data());
+        EXPECT_EQ(stamp, before);
+        EXPECT_TRUE(can.frames(ID_SINCE_TOP_OFF).empty());
+    }
 }
 
 // The clock set back during a run counts that run 0 seconds, never a
