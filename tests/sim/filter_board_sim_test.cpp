@@ -330,14 +330,25 @@ TEST_F(FilterBoardSim, APanelBoardsConfigurationIsAcceptedUnlessThePollIsLeftUna
 }
 
 // The board's steps as a panel board sees them, each acknowledged: a status
-// (0x26) as its code, the board's prompt (0x28) as PROMPT.
+// (0x26) as its code, the board's prompt (0x28) as PROMPT. Read until `want`
+// steps came (a loaded machine may be late with them) and then `quiet_ms`
+// more, so that one step too many is seen too.
 constexpr int PROMPT = -1;
-std::vector<int> steps_seen(CanBusMember& probe, int ms)
+std::vector<int> steps_seen(CanBusMember& probe, int quiet_ms, std::size_t want = 0)
 {
     std::vector<int> out;
     can_frame f{};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(quiet_ms);
+    bool counted = want == 0;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!counted && (out.size() >= want || now >= give_up)) {
+            counted = true;
+            deadline = now + std::chrono::milliseconds(quiet_ms);
+        }
+        if (counted && now >= deadline)
+            break;
         if (!probe.receive(f, 5))
             continue;
         const std::uint32_t id = f.can_id & CAN_SFF_MASK;
@@ -365,21 +376,21 @@ TEST_F(FilterBoardSim, TheMaintenanceSequenceAnswersEachOfTheOperatorsAnswersOnc
             EXPECT_TRUE(probe.send(can_frame_make(simfib::FILTER_ANSWER_ID, {kNode1, a, 0, 0, 0})));
         };
         ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1, kind, 1, 0})));
-        EXPECT_EQ(steps_seen(probe, 200), (std::vector<int>{2, PROMPT}));
+        EXPECT_EQ(steps_seen(probe, 200, 2), (std::vector<int>{2, PROMPT}));
         answer(simfib::ANSWER_NO);  // nobody waits for a no here
         EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{});
         for (int i = 0; i < 2; ++i) {
             answer(simfib::ANSWER_YES);
-            EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{PROMPT});
+            EXPECT_EQ(steps_seen(probe, 100, 1), std::vector<int>{PROMPT});
         }
         answer(simfib::ANSWER_YES);
-        EXPECT_EQ(steps_seen(probe, 200), (std::vector<int>{3, PROMPT}));
+        EXPECT_EQ(steps_seen(probe, 200, 2), (std::vector<int>{3, PROMPT}));
         answer(simfib::ANSWER_YES);
-        EXPECT_EQ(steps_seen(probe, 200), (std::vector<int>{4, PROMPT}));
+        EXPECT_EQ(steps_seen(probe, 200, 2), (std::vector<int>{4, PROMPT}));
         answer(simfib::ANSWER_NO);
-        EXPECT_EQ(steps_seen(probe, 200), (std::vector<int>{9, PROMPT}));
+        EXPECT_EQ(steps_seen(probe, 200, 2), (std::vector<int>{9, PROMPT}));
         answer(simfib::ANSWER_NO);
-        EXPECT_EQ(steps_seen(probe, 400), (std::vector<int>{16, 8, PROMPT, 11}));
+        EXPECT_EQ(steps_seen(probe, 400, 4), (std::vector<int>{16, 8, PROMPT, 11}));
         answer(simfib::ANSWER_YES);
         EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{});
     }
@@ -393,30 +404,32 @@ TEST_F(FilterBoardSim, OilInPanPanToWasteAndThePadChange)
     const auto yes = [&] { EXPECT_TRUE(probe.send(can_frame_make(simfib::FILTER_ANSWER_ID, {kNode1, 1, 0, 0, 0}))); };
     board.set_rule(simfib::oil_back_to_vat_rule(kNode1, t));
     board.run(simfib::oil_in_pan(kNode1));
-    EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{30});
+    EXPECT_EQ(steps_seen(probe, 100, 1), std::vector<int>{30});
     yes();
-    EXPECT_EQ(steps_seen(probe, 300), (std::vector<int>{8, PROMPT, 11}));
+    EXPECT_EQ(steps_seen(probe, 300, 3), (std::vector<int>{8, PROMPT, 11}));
 
     // From the filter menu's request; from oil in the pan's question.
     board.set_rule(simfib::pan_to_waste_rules(kNode1, t)[0]);
     ASSERT_TRUE(probe.send(can_frame_make(0x25, {kNode1, simfib::REQUEST_PAN_TO_WASTE, 1, 0})));
-    EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{PROMPT});
+    EXPECT_EQ(steps_seen(probe, 100, 1), std::vector<int>{PROMPT});
     yes();
-    EXPECT_EQ(steps_seen(probe, 300), (std::vector<int>{35, 11}));
+    EXPECT_EQ(steps_seen(probe, 300, 2), (std::vector<int>{35, 11}));
     board.set_rule(simfib::pan_to_waste_rules(kNode1, t)[1]);
     yes();
-    EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{PROMPT});
+    EXPECT_EQ(steps_seen(probe, 100, 1), std::vector<int>{PROMPT});
     yes();
-    EXPECT_EQ(steps_seen(probe, 300), (std::vector<int>{35, 11}));
+    EXPECT_EQ(steps_seen(probe, 300, 2), (std::vector<int>{35, 11}));
     yes();
     EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{});
 
     board.run(simfib::pad_change_request(kNode1));
-    EXPECT_EQ(steps_seen(probe, 100), std::vector<int>{47});
+    EXPECT_EQ(steps_seen(probe, 100, 1), std::vector<int>{47});
     board.run(simfib::pad_change_steps(kNode1, t));
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(board.status()[2] & 0x20, 0x20);
-    EXPECT_EQ(steps_seen(probe, 400), (std::vector<int>{32, 48, PROMPT}));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+    while ((board.status()[2] & 0x20) == 0 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(board.status()[2] & 0x20, 0x20) << "the pan pulled";
+    EXPECT_EQ(steps_seen(probe, 400, 3), (std::vector<int>{32, 48, PROMPT}));
     EXPECT_EQ(board.status()[2] & 0x20, 0);
 }
 
