@@ -30,14 +30,6 @@ protected:
     {
         return [this](int x, int y) { tap(kBoard, x, y); };
     }
-    // The lines of the controller's trace that hold `text`.
-    std::size_t trace_count(std::uint8_t board, const std::string& text)
-    {
-        const std::string t = trace(board);
-        std::size_t n = 0;
-        for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + text.size())) ++n;
-        return n;
-    }
     // The manual filter commands that asked the return valve closed and left
     // the drain valve and the pumps as they were.
     std::size_t return_close_commands()
@@ -137,7 +129,7 @@ TEST_F(DeepCleanSystemTest, LeftDuringTheDrainBackThePowerKeyClosesTheReturnValv
         << ::testing::PrintToString(SystemTest::seen(kBoard));
     // YES: the board is asked to close the return valve only (the question
     // stays up until the deep clean has ended).
-    const std::size_t drives = trace_count(kBoard, kReturnDrive);
+    const std::size_t drives = traced_count(kBoard, kReturnDrive);
     int x = 0;
     int y = 0;
     ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << trace(kBoard);
@@ -148,7 +140,7 @@ TEST_F(DeepCleanSystemTest, LeftDuringTheDrainBackThePowerKeyClosesTheReturnValv
     // output off, and the valve closes before the exit is passed on to the
     // deep clean 5 s after the answer.
     EXPECT_TRUE(wait_traced(kBoard, "Return_Valve_1_Cmd 0")) << trace(kBoard);
-    EXPECT_TRUE(wait_until([&] { return trace_count(kBoard, kReturnDrive) > drives; }, WAIT_MS)) << trace(kBoard);
+    EXPECT_TRUE(wait_until([&] { return traced_count(kBoard, kReturnDrive) > drives; }, WAIT_MS)) << trace(kBoard);
     EXPECT_TRUE(wait_until([&] { return valve_is(kBoard, vib::VALVE_RV1, vib::VALVE_CLOSED); }, WAIT_MS))
         << trace(kBoard);
     EXPECT_EQ(deep_clean_requests(simfib::VALUE_DEEP_CLEAN_STOP), 0u) << "the exit waits for the valve first";
