@@ -22,12 +22,24 @@ constexpr std::uint16_t TEXT_OIL_DISPOSED = 886;
 constexpr std::uint16_t TEXT_INSERT_DISPOSAL_UNIT = 288;
 constexpr std::uint16_t TEXT_DISPOSAL_UNIT_IN_PLACE = 296;
 constexpr std::uint16_t TEXT_EXIT_BOIL_OUT = 104;
+const std::string kReturnDrive = "VIB_OutputDrive: 1\n";  // the right return valve's output
 
 class DeepCleanSystemTest : public DeepCleanWalk<SystemTest> {
 protected:
     Press touch()
     {
         return [this](int x, int y) { tap(kBoard, x, y); };
+    }
+    // The manual filter commands that asked the return valve closed and left
+    // the drain valve and the pumps as they were.
+    std::size_t return_close_commands()
+    {
+        constexpr std::uint8_t kDrainKeptReturnClosed = 0x04;
+        constexpr std::uint8_t kKept = 4;
+        std::size_t n = 0;
+        for (const can_frame& f : manual_commands())
+            n += f.data[1] == kDrainKeptReturnClosed && f.data[2] == kKept && f.data[3] == kKept;
+        return n;
     }
 };
 
@@ -78,6 +90,64 @@ TEST_F(DeepCleanSystemTest, TheBoardsRequestResumesAtTheSolutionRemovedQuestionA
 {
     ASSERT_NO_FATAL_FAILURE(start_disposal_unit_fryer(kBoard, kTimeScale));
     resumed_deep_clean_walk(kBoard, touch(), [](const std::string&) {});
+}
+
+}  // namespace
+}  // namespace system_test
+
+namespace system_test {
+namespace {
+
+// A deep clean the board asked for, resumed at the solution-removed question,
+// left by the power key while the water drains back: the return valve is
+// open and the drain closed, so YES has the exit ask the board to close the
+// return valve, and the board's request makes the exit close it on the valve
+// board; the deep clean then ends with the vat off and its view back. The
+// valves travel in real time, so the panel has seen the return valve move
+// before it reads it open.
+TEST_F(DeepCleanSystemTest, LeftDuringTheDrainBackThePowerKeyClosesTheReturnValveAndEndsWithTheVatOff)
+{
+    constexpr double kRealTime = 1.0;
+    constexpr int kRetapMs = 300;
+    ASSERT_NO_FATAL_FAILURE(start_disposal_unit_fryer(kBoard, kRealTime, [] { NVM_paramSetValue(CLEAN_TYPE, 0); }));
+    fryer().filter_board()->run(simfib::deep_clean_request(1u << kBoard));
+    ASSERT_NO_FATAL_FAILURE(yes(kBoard, touch(), TEXT_SOLUTION_REMOVED));
+    ASSERT_NO_FATAL_FAILURE(shows_step(kBoard, TEXT_DRAIN_BACK));
+    ASSERT_TRUE(wait_until([&] { return valve_is(kBoard, vib::VALVE_RV1, vib::VALVE_OPEN); }, WAIT_MS))
+        << trace(kBoard);
+    EXPECT_TRUE(valve_is(kBoard, vib::VALVE_DV2, vib::VALVE_CLOSED));
+
+    // The key taps again at once while the panel still sees the valve move
+    // (the request is ignored then): the return lines drain back for 5 s only.
+    const std::string leave = en(TEXT_EXIT_BOIL_OUT);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            tap(kBoard, kVatKeyX, kVatKeyY);
+            return wait_screen(kBoard, leave, kRetapMs);
+        },
+        WAIT_MS))
+        << ::testing::PrintToString(SystemTest::seen(kBoard));
+    // YES: the board is asked to close the return valve only (the question
+    // stays up until the deep clean has ended).
+    const std::size_t drives = traced_count(kBoard, kReturnDrive);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << trace(kBoard);
+    ASSERT_TRUE(tap_until(kBoard, x, y - BUTTON_ABOVE_LABEL, [&] { return return_close_commands() >= 1; }, WAIT_MS))
+        << trace(kBoard);
+
+    // The board's request to close it has the exit switch the return valve's
+    // output off, and the valve closes before the exit is passed on to the
+    // deep clean 5 s after the answer.
+    EXPECT_TRUE(wait_traced(kBoard, "Return_Valve_1_Cmd 0")) << trace(kBoard);
+    EXPECT_TRUE(wait_until([&] { return traced_count(kBoard, kReturnDrive) > drives; }, WAIT_MS)) << trace(kBoard);
+    EXPECT_TRUE(wait_until([&] { return valve_is(kBoard, vib::VALVE_RV1, vib::VALVE_CLOSED); }, WAIT_MS))
+        << trace(kBoard);
+    EXPECT_EQ(deep_clean_requests(simfib::VALUE_DEEP_CLEAN_STOP), 0u) << "the exit waits for the valve first";
+    EXPECT_TRUE(wait_until([&] { return deep_clean_requests(simfib::VALUE_DEEP_CLEAN_STOP) >= 1; }, WAIT_MS))
+        << trace(kBoard);
+    EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << trace(kBoard);
+    EXPECT_TRUE(all_valves_closed(kBoard));
 }
 
 }  // namespace

@@ -71,6 +71,14 @@ protected:
     {
         return wait_until([&] { return trace(board).find(text) != std::string::npos; }, timeout_ms);
     }
+    // How often the controller's trace holds `text`.
+    std::size_t traced_count(std::uint8_t board, const std::string& text) const
+    {
+        const std::string t = trace(board);
+        std::size_t n = 0;
+        for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) ++n;
+        return n;
+    }
     // The operator's answers the filter board received (1 yes, 2 no).
     std::vector<std::uint8_t> board_answers()
     {

@@ -1,9 +1,11 @@
 // The bulk-oil, front-disposal and wand deep cleans in the deterministic
 // framework, walked as tables of (input) -> (panel step, filter-board
-// commands): each waste type and oil system, a full bulk tank before draining
-// and while disposing, a bulk disposal that runs its full time, the front
-// disposal ended by the dispose valve, the scrub path, the wand chain, the
-// refill by hand and from bulk with the hold released during a blocker.
+// commands, fill-from-bulk prompt): each waste type (bulk tank, front
+// disposal, external wand) with each oil system (refill by hand or from bulk)
+// from the start to the end, a full bulk tank before draining and while
+// disposing, a bulk disposal that runs its full time, the front disposal ended
+// by the dispose valve, the scrub path, the wand chain, the bulk refill with
+// the hold released by each kind of blocker.
 
 #include "can/fib_messages.h"
 #include "control/vat_signals.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,7 @@ struct World {
     std::uint8_t disposeValve = 2;  // 1 open, 2 closed
     std::uint8_t hoseValve = 2;
     std::uint8_t vatOffCalls = 0;
+    std::uint8_t oilLifeResets = 0;
     std::uint8_t ends = 0;
 };
 World g_world;
@@ -79,7 +83,7 @@ DeepCleanServices makeServices()
     };
     s.main_vat = []() -> std::uint8_t { return 1; };
     s.tune = [](std::uint32_t, std::uint8_t) {};
-    s.oil_life_reset = noVat;
+    s.oil_life_reset = [](std::uint8_t) { ++g_world.oilLifeResets; };
     s.dispose_record = noVat;
     return s;
 }
@@ -111,6 +115,7 @@ struct Row {
     int n;                             // seconds for In::Seconds
     int step;                          // the panel's last step after it; -1: unchanged
     std::vector<std::string> commands;  // filter-board commands sent meanwhile (drain, return, pump, bulk)
+    int prompt = -1;                    // the fill-from-bulk panel's last prompt after it; -1: unchecked
 };
 
 std::string command(const CanMsg& m)
@@ -202,6 +207,10 @@ protected:
                 ASSERT_FALSE(g_world.steps.empty());
                 EXPECT_EQ(g_world.steps.back(), static_cast<std::uint32_t>(rows[i].step));
             }
+            if (rows[i].prompt >= 0) {
+                ASSERT_FALSE(g_world.bulkPrompts.empty());
+                EXPECT_EQ(g_world.bulkPrompts.back(), static_cast<std::uint32_t>(rows[i].prompt));
+            }
             std::vector<std::string> sent;
             for (const CanMsg& m : can.frames(kManualFilterId)) sent.push_back(command(m));
             EXPECT_EQ(sent, rows[i].commands);
@@ -265,59 +274,185 @@ std::vector<Row> join(std::initializer_list<std::vector<Row>> parts)
     return out;
 }
 
-TEST_F(DeepCleanRtiTest, BulkTankDisposalThenARefillFromBulkWithTheHoldReleasedByABlocker)
+// Each waste type's way from the start to the solution-added question.
+
+// Bulk tank: 35 s of draining, the drain back, the dispose valve opened, the
+// full 240 s of pumping without a tank-full report, the pan out and the
+// dispose valve closed, then the drain closed after its count-down.
+const std::vector<Row> kBulkTankRoad = join({kToDraining,
+                                             {
+                                                 {In::Seconds, 36, 6, {}},  // 35 s of draining, then: vat empty?
+                                                 {In::Confirm, 0, 58, {}},
+                                                 {In::ValvesOpen, 0, 58, {}},
+                                                 {In::Seconds, 5, 58, {}},
+                                                 {In::ValvesClosed, 0, 10, {}},  // open the dispose valve
+                                                 {In::DisposeOpen, 0, 11, {"4414"}},
+                                                 {In::Seconds, 240, 28, {"4404"}},
+                                                 {In::PanOut, 0, 27, {}},
+                                                 {In::Confirm, 0, 14, {}},  // close the dispose valve
+                                                 {In::DisposeClosed, 0, 29, {}},
+                                                 {In::Seconds, 10, 29, {}},
+                                                 {In::ValvesClosed, 0, 15, {}},
+                                             }});
+
+// Front disposal: 11 s of draining, the scrub path, the disposal unit, the
+// disposal ended by the crew closing the dispose valve (no time limit, the
+// valve no blocker), the wand detached.
+const std::vector<Row> kFrontRoad = join({kToDraining,
+                                          {
+                                              {In::Seconds, 12, 6, {}},
+                                              {In::Confirm, 0, 58, {}},
+                                              {In::ValvesOpen, 0, 58, {}},
+                                              {In::Seconds, 5, 58, {}},
+                                              {In::ValvesClosed, 0, 23, {}},  // scrub complete?
+                                              {In::Confirm, 0, 29, {}},
+                                              {In::Seconds, 10, 29, {}},
+                                              {In::ValvesClosed, 0, 51, {}},
+                                              {In::Confirm, 0, 5, {}},
+                                              {In::Confirm, 0, 10, {}},
+                                              {In::DisposeOpen, 0, 24, {"4414"}},
+                                              {In::Seconds, 30, 24, {}},
+                                              {In::DisposeClosed, 0, 28, {"4404"}},
+                                              {In::PanOut, 0, 27, {}},
+                                              {In::Confirm, 0, 52, {}},  // detach the wand
+                                              {In::Confirm, 0, 15, {}},
+                                          }});
+
+// External wand: every entry of the wand disposal runs the full 120 s, after
+// a blocker and after the crew's no; the drain back, what is left in the pan
+// extracted, the wand system removed and the pan put back.
+const std::vector<Row> kWandRoad = {
+    {In::Confirm, 0, 0, {}},
+    {In::Accepted, 0, 30, {}},
+    {In::Cancel, 0, 45, {}},
+    {In::Cancel, 0, 47, {}},
+    {In::Confirm, 0, 48, {}},
+    {In::Confirm, 0, 11, {}},
+    {In::Seconds, 60, 11, {}},
+    {In::PanOut, 0, 8, {}},  // a blocker
+    {In::PanIn, 0, -1, {}},
+    {In::Seconds, 1, 11, {}},  // back, with the full 120 s
+    {In::Seconds, 100, 11, {}},
+    {In::Seconds, 20, 6, {}},
+    {In::Cancel, 0, 11, {}},  // not empty: again 120 s
+    {In::Seconds, 119, 11, {}},
+    {In::Seconds, 1, 6, {}},
+    {In::Confirm, 0, 58, {}},
+    {In::ValvesOpen, 0, 58, {}},
+    {In::Seconds, 5, 58, {}},
+    {In::ValvesClosed, 0, 28, {}},
+    {In::PanOut, 0, 27, {}},
+    {In::Cancel, 0, 49, {}},
+    {In::Confirm, 0, 50, {}},
+    {In::Confirm, 0, 50, {}},
+    {In::Seconds, 1, 8, {}},
+    {In::PanIn, 0, 15, {}},
+};
+
+// From the vat and pan dry to the pan asked back (it is out since the
+// solution's pan question).
+const std::vector<Row> kToRefill = {
+    {In::Confirm, 0, 21, {}},
+    {In::Seconds, 1, 8, {}},
+};
+
+// The refill by hand: the pan in, FILL VAT MANUALLY, the crew's yes switches
+// the vat off.
+const std::vector<Row> kHandRefill = {
+    {In::PanIn, 0, 22, {}},
+    {In::Confirm, 0, 22, {}},
+};
+
+// A blocker while the bulk pump runs: its step, and the inputs that raise and
+// clear it.
+struct Blocker {
+    In on;
+    In off;
+    int step;
+};
+
+// The refill from bulk: the return valve asked open, the board ready, the
+// hold pressed; the blocker stops the filling (the pump off) and, once it is
+// cleared, the crew must hold again; the hold released, CONTINUE FILLING?
+// no, the return valve asked closed and reported closed.
+std::vector<Row> bulkRefill(const Blocker& b)
 {
-    begin(1, 2);
-    walk(join({kToDraining,
-               {
-                   {In::Seconds, 36, 6, {}},  // 35 s of draining, then: vat empty?
-                   {In::Confirm, 0, 58, {}},
-                   {In::ValvesOpen, 0, 58, {}},
-                   {In::Seconds, 5, 58, {}},
-                   {In::ValvesClosed, 0, 10, {}},  // open the dispose valve
-                   {In::DisposeOpen, 0, 11, {"4414"}},
-                   {In::Seconds, 240, 28, {"4404"}},  // the full 240 s without a tank-full report
-                   {In::PanOut, 0, 27, {}},
-                   {In::Confirm, 0, 14, {}},  // close the dispose valve
-                   {In::DisposeClosed, 0, 29, {}},
-                   {In::Seconds, 10, 29, {}},
-                   {In::ValvesClosed, 0, 15, {}},  // solution added?
-               },
-               kSolution,
-               {
-                   {In::Confirm, 0, 21, {}},
-                   {In::Seconds, 1, 8, {}},  // the pan still out
-               }}));
-    EXPECT_EQ(g_world.steps.back(), 8u);
-    can.clear();
-    NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
-    seconds(1);
-    ASSERT_FALSE(g_world.bulkPrompts.empty());
-    EXPECT_EQ(g_world.bulkPrompts.back(), 0u);
-    walk({
-        {In::Confirm, 0, -1, {"4144"}},
-        {In::Ready, 0, -1, {}},
-        {In::Confirm, 0, -1, {"4441"}},  // hold pressed
-        {In::HoseOpen, 0, 57, {"4440"}},  // a blocker ends the filling: the pump stops
-        {In::HoseClosed, 0, -1, {}},
-        {In::Seconds, 1, -1, {}},
-    });
-    EXPECT_EQ(g_world.bulkPrompts.back(), 3u) << "the crew holds again";
-    walk({
-        {In::Confirm, 0, -1, {}},
-        {In::Confirm, 0, -1, {"4441"}},
-        {In::Cancel, 0, -1, {"4440"}},
-        {In::Cancel, 0, -1, {"4044"}},
-        {In::ReturnClosed, 0, -1, {}},
-    });
-    EXPECT_EQ(g_world.bulkPrompts.back(), 6u);
+    return {
+        {In::PanIn, 0, 8, {}, 0},
+        {In::Confirm, 0, -1, {"4144"}, 5},
+        {In::Ready, 0, -1, {}, 2},
+        {In::Confirm, 0, -1, {"4441"}, 2},
+        {b.on, 0, b.step, {"4440"}},
+        {b.off, 0, -1, {}},
+        {In::Seconds, 1, -1, {}, 3},
+        {In::Confirm, 0, -1, {}, 2},
+        {In::Confirm, 0, -1, {"4441"}, 2},
+        {In::Cancel, 0, -1, {"4440"}, 3},
+        {In::Cancel, 0, -1, {"4044"}, 6},
+        {In::ReturnClosed, 0, -1, {}, 6},
+    };
+}
+
+// The crew's no at the first fill-from-bulk question: the vat off, as after a
+// refill by hand.
+const std::vector<Row> kBulkDeclined = {
+    {In::PanIn, 0, 8, {}, 0},
+    {In::Cancel, 0, 8, {}, 0},
+};
+
+enum class Refill { Hand, Bulk, BulkDeclined };
+
+struct RoadCase {
+    const char* name;
+    std::uint8_t waste;
+    std::uint8_t oil;
+    Refill refill;
+    const std::vector<Row>* road;
+    Blocker blocker;  // during the bulk pump
+};
+
+const RoadCase kRoads[] = {
+    {"BulkTankByHand", 1, 1, Refill::Hand, &kBulkTankRoad, {}},
+    {"BulkTankFromBulk", 1, 2, Refill::Bulk, &kBulkTankRoad, {In::HoseOpen, In::HoseClosed, 57}},
+    {"BulkTankBulkDeclined", 1, 2, Refill::BulkDeclined, &kBulkTankRoad, {}},
+    {"FrontByHand", 2, 1, Refill::Hand, &kFrontRoad, {}},
+    {"FrontFromBulk", 2, 2, Refill::Bulk, &kFrontRoad, {In::DisposeOpen, In::DisposeClosed, 14}},
+    {"WandByHand", 3, 1, Refill::Hand, &kWandRoad, {}},
+    {"WandFromBulk", 3, 2, Refill::Bulk, &kWandRoad, {In::PanOut, In::PanIn, 8}},
+};
+
+void PrintTo(const RoadCase& c, std::ostream* os) { *os << c.name; }
+
+class DeepCleanRtiRoadTest : public DeepCleanRtiTest, public ::testing::WithParamInterface<RoadCase> {};
+
+// Each waste type and oil system walked from the start to the end: the oil
+// out by the waste type's way, the shared solution phase, the refill by the
+// oil system's. The refill resets the oil life once; the refill by hand (or
+// the bulk refill declined) switches the vat off, the bulk refill leaves it
+// as it is; both end with the deep clean's stop (9/3).
+TEST_P(DeepCleanRtiRoadTest, RunsFromTheStartThroughItsRefillToTheEnd)
+{
+    const RoadCase& c = GetParam();
+    begin(c.waste, c.oil);
+    walk(join({*c.road, kSolution, kToRefill}));
     const std::uint8_t offBefore = g_world.vatOffCalls;
+    const std::uint8_t resetsBefore = g_world.oilLifeResets;
+    switch (c.refill) {
+    case Refill::Hand: walk(kHandRefill); break;
+    case Refill::Bulk: walk(bulkRefill(c.blocker)); break;
+    case Refill::BulkDeclined: walk(kBulkDeclined); break;
+    }
+    EXPECT_EQ(g_world.oilLifeResets, resetsBefore + 1);
     can.clear();
     fw.tick(100);
     EXPECT_EQ(requests(), (std::vector<std::pair<int, int>>{{9, 3}}));
-    EXPECT_EQ(g_world.vatOffCalls, offBefore) << "a bulk refill leaves the vat as it is";
+    EXPECT_EQ(g_world.vatOffCalls, offBefore + (c.refill == Refill::Bulk ? 0 : 1))
+        << "only a bulk refill leaves the vat as it is";
     EXPECT_TRUE(dc.idle());
 }
+
+INSTANTIATE_TEST_SUITE_P(WasteTypeAndOilSystem, DeepCleanRtiRoadTest, ::testing::ValuesIn(kRoads),
+                         [](const ::testing::TestParamInfo<RoadCase>& i) { return std::string(i.param.name); });
 
 TEST_F(DeepCleanRtiTest, AFullTankBeforeDrainingEndsTheDeepCleanAndAnOddReadingKeepsPolling)
 {
@@ -360,74 +495,6 @@ TEST_F(DeepCleanRtiTest, AFullTankWhileDisposingStopsThePumpThenClosesTheDrainTw
     EXPECT_EQ(g_world.steps.back(), 7u) << "then the crew confirms the full tank";
     post(UI_BUTTON_CONFIRM);
     EXPECT_TRUE(dc.idle());
-}
-
-TEST_F(DeepCleanRtiTest, FrontDisposalScrubsFirstAndEndsWhenTheCrewClosesTheDisposeValve)
-{
-    begin(2, 1);
-    walk(join({kToDraining,
-               {
-                   {In::Seconds, 12, 6, {}},  // 11 s of draining
-                   {In::Confirm, 0, 58, {}},
-                   {In::ValvesOpen, 0, 58, {}},
-                   {In::Seconds, 5, 58, {}},
-                   {In::ValvesClosed, 0, 23, {}},  // scrub complete?
-                   {In::Confirm, 0, 29, {}},
-                   {In::Seconds, 10, 29, {}},
-                   {In::ValvesClosed, 0, 51, {}},
-                   {In::Confirm, 0, 5, {}},
-                   {In::Confirm, 0, 10, {}},
-                   {In::DisposeOpen, 0, 24, {"4414"}},
-                   {In::Seconds, 30, 24, {}},  // no time limit, no blocker from the valve
-                   {In::DisposeClosed, 0, 28, {"4404"}},
-                   {In::PanOut, 0, 27, {}},
-                   {In::Confirm, 0, 52, {}},  // detach the wand
-                   {In::Confirm, 0, 15, {}},
-               },
-               kSolution,
-               {
-                   {In::Confirm, 0, 21, {}},
-               }}));
-    NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
-    seconds(1);
-    EXPECT_EQ(g_world.steps.back(), 22u) << "fill the vat by hand";
-    const std::uint8_t offBefore = g_world.vatOffCalls;
-    post(UI_BUTTON_CONFIRM);
-    EXPECT_EQ(g_world.vatOffCalls, offBefore + 1);
-    fw.tick(100);
-    EXPECT_TRUE(dc.idle());
-}
-
-TEST_F(DeepCleanRtiTest, TheWandDisposalRunsItsFullTimeOnEveryEntry)
-{
-    begin(3, 1);
-    walk({
-        {In::Confirm, 0, 0, {}},
-        {In::Accepted, 0, 30, {}},
-        {In::Cancel, 0, 45, {}},
-        {In::Cancel, 0, 47, {}},
-        {In::Confirm, 0, 48, {}},
-        {In::Confirm, 0, 11, {}},
-        {In::Seconds, 60, 11, {}},
-        {In::PanOut, 0, 8, {}},  // a blocker
-        {In::PanIn, 0, -1, {}},
-        {In::Seconds, 1, 11, {}},  // back, with the full 120 s
-        {In::Seconds, 100, 11, {}},
-        {In::Seconds, 20, 6, {}},
-        {In::Cancel, 0, 11, {}},  // not empty: again 120 s
-        {In::Seconds, 119, 11, {}},
-        {In::Seconds, 1, 6, {}},
-        {In::Confirm, 0, 58, {}},
-        {In::ValvesOpen, 0, 58, {}},
-        {In::Seconds, 5, 58, {}},
-        {In::ValvesClosed, 0, 28, {}},
-        {In::PanOut, 0, 27, {}},
-        {In::Cancel, 0, 49, {}},
-        {In::Confirm, 0, 50, {}},
-        {In::Confirm, 0, 50, {}},
-        {In::Seconds, 1, 8, {}},
-        {In::PanIn, 0, 15, {}},
-    });
 }
 
 }  // namespace
