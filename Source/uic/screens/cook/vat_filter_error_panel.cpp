@@ -205,6 +205,10 @@ constexpr UiBitmapDesc kFilterPictureLarge{0, &bmFilterPan200};
 constexpr UiBitmapDesc kPage1Picture{0, &bmHelpPage1};
 constexpr UiBitmapDesc kPage2Picture{0, &bmHelpPage2};
 constexpr UiBitmapDesc kPage3Picture{0, &bmHelpPage3};
+// A vat's half has no room for pages 2 and 3 at their size beside or under
+// their step lists: there they show drawn smaller, under the text.
+constexpr UiBitmapDesc kPage2PictureSplit{0, &bmHelpPage2Split};
+constexpr UiBitmapDesc kPage3PictureSplit{0, &bmHelpPage3Split};
 
 constexpr UiTextDesc kHelpLabel{120, 40, &GUI_Font30, nullptr, nullptr, 796, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiFrameDesc kHelpFrame{0, 0, 150, 210};
@@ -220,14 +224,15 @@ constexpr UiTextDesc help_text(std::int32_t width, std::int32_t height, const GU
 constexpr UiTextDesc kSplitPage1 = help_text(360, 40, &GUI_Font14, 800);
 constexpr UiTextDesc kSplitPaper = help_text(360, 40, &GUI_Font14, 802);
 constexpr UiTextDesc kSplitPage2 = help_text(360, 40, &GUI_Font14, 804);
-constexpr UiTextDesc kSplitSteps2 = help_text(200, 200, &GUI_Font14, 805);
-constexpr UiTextDesc kSplitSteps3 = help_text(200, 200, &GUI_Font14, 807);
+constexpr UiTextDesc kSplitSteps2 = help_text(240, 125, &GUI_Font14, 805);
+constexpr UiTextDesc kSplitSteps3 = help_text(270, 140, &GUI_Font14, 807);
 constexpr UiTextDesc kFullPage1 = help_text(360, 60, &GUI_Font20, 800);
 constexpr UiTextDesc kFullPaper = help_text(360, 60, &GUI_Font20, 802);
 constexpr UiTextDesc kFullPage2 = help_text(360, 70, &GUI_Font16, 804);
 constexpr UiTextDesc kFullSteps2 = help_text(360, 230, &GUI_Font16, 805);
 constexpr UiTextDesc kFullSteps3 = help_text(360, 300, &GUI_Font16, 807);
 
+// The page arrows stand right of the help pictures, clear of them.
 constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_CALLBACK_TEXT, 0, 10, &kSplitTop},
     {UI_ELEM_CALLBACK_TEXT, 0, 70, &kSplitSecond},
@@ -244,14 +249,14 @@ constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_STATIC_TEXT, 230, 210, &kHelpTitle},
     {UI_ELEM_STATIC_TEXT, 10, 0, &kSplitPage1},
     {UI_ELEM_STATIC_TEXT, 10, 40, &kSplitPaper},
-    {UI_ELEM_BITMAP, 10, 85, &kPage1Picture},
+    {UI_ELEM_BITMAP, 5, 85, &kPage1Picture},
     {UI_ELEM_STATIC_TEXT, 10, 0, &kSplitPage2},
     {UI_ELEM_STATIC_TEXT, 10, 45, &kSplitSteps2},
-    {UI_ELEM_BITMAP, 20, 85, &kPage2Picture},
+    {UI_ELEM_BITMAP, 44, 172, &kPage2PictureSplit},
     {UI_ELEM_STATIC_TEXT, 10, 0, &kSplitSteps3},
-    {UI_ELEM_BITMAP, 40, 80, &kPage3Picture},
-    {UI_ELEM_BUTTON, 320, 290, &kLowerArrow},
-    {UI_ELEM_BUTTON, 320, 230, &kUpperArrow},
+    {UI_ELEM_BITMAP, 60, 145, &kPage3PictureSplit},
+    {UI_ELEM_BUTTON, 340, 290, &kLowerArrow},
+    {UI_ELEM_BUTTON, 340, 230, &kUpperArrow},
 }};
 constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_CALLBACK_TEXT, 0, 60, &kFullTop},
@@ -275,8 +280,8 @@ constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_BITMAP, 380, 60, &kPage2Picture},
     {UI_ELEM_STATIC_TEXT, 20, 60, &kFullSteps3},
     {UI_ELEM_BITMAP, 400, 50, &kPage3Picture},
-    {UI_ELEM_BUTTON, 700, 270, &kLowerArrow},
-    {UI_ELEM_BUTTON, 700, 200, &kUpperArrow},
+    {UI_ELEM_BUTTON, 725, 270, &kLowerArrow},
+    {UI_ELEM_BUTTON, 725, 200, &kUpperArrow},
 }};
 
 void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
@@ -319,8 +324,9 @@ const VatSubViewTable kSpec{
 
 VatSubView g_error{kSpec};
 
-// Screen 64 draws view index 0 under the "FILTRATION" title.
-constexpr int kScreenX = 20;
+// Screen 64 draws view index 0 under the "FILTRATION" title, from the
+// screen's left edge so that the page arrows right of the pictures stay on it.
+constexpr int kScreenX = 0;
 constexpr int kScreenY = 20;
 constexpr std::uint32_t kTitleFiltration = 242;
 

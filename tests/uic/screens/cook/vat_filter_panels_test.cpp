@@ -23,7 +23,9 @@
 #include "ui/screen_ids.h"
 #include "ui/screen_router.h"
 #include "ui/ui_text.h"
+#include "gui/test_view.h"
 #include "testkit/can_capture.h"
+#include "testkit/screen_geometry.h"
 #include "testkit/trace_capture.h"
 
 #include <gtest/gtest.h>
@@ -1353,6 +1355,95 @@ TEST_F(FiltrationErrorTest, ScreenSixtyFourShowsTheViewAndClosesWhereItCameFrom)
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_DIAG_SERVICE_MENU);
 }
 
+// What the home screen's views may use: below the header, above the bottom
+// bar (screen 64: below its title); a split fryer's vat has its half.
+constexpr int kBodyTop = 45;
+constexpr int kScreen64Top = 70;
+constexpr int kBodyBottom = 410;
+
+// Rectangles of VatSubView::screen_rect: x1 and y1 one past the edge.
+bool inside(const GUI_RECT& outer, const GUI_RECT& r)
+{
+    return r.x0 >= outer.x0 && r.y0 >= outer.y0 && r.x1 <= outer.x1 && r.y1 <= outer.y1;
+}
+bool overlap(const GUI_RECT& a, const GUI_RECT& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+// Drawn records: x1 and y1 the last pixel.
+bool drawn_overlap(const GUI_RECT& a, const GUI_RECT& b)
+{
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+std::string str(const GUI_RECT& r)
+{
+    return std::to_string(r.x0) + "," + std::to_string(r.y0) + ".." + std::to_string(r.x1) + "," + std::to_string(r.y1);
+}
+
+// As drawn inside area (screen, one past the edge): every text fits its box
+// at its font, and no text's ink or picture lies on a picture of another
+// window (an arrow's) or under a picture at all.
+void expect_drawn_uncovered(const GUI_RECT& area)
+{
+    for (const std::string& f : screen_geometry_faults()) ADD_FAILURE() << f;
+    const GUI_RECT last{area.x0, area.y0, area.x1 - 1, area.y1 - 1};
+    std::vector<GUI_DrawnBitmap> pictures;
+    for (const GUI_DrawnBitmap& b : GUI_TestView_Bitmaps()) {
+        if (b.rect.x0 >= last.x0 && b.rect.y0 >= last.y0 && b.rect.x1 <= last.x1 && b.rect.y1 <= last.y1)
+            pictures.push_back(b);
+    }
+    for (const GUI_DrawnText& t : GUI_TestView_TextsIn(last)) {
+        for (const GUI_DrawnBitmap& b : pictures) {
+            EXPECT_FALSE(drawn_overlap(t.ink, b.rect)) << "\"" << t.text << "\" " << str(t.ink) << " on " << b.name << " "
+                                                       << str(b.rect);
+        }
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        for (std::size_t j = i + 1; j < pictures.size(); ++j) {
+            if (pictures[i].window == pictures[j].window) continue;  // a button's face and its icon
+            EXPECT_FALSE(drawn_overlap(pictures[i].rect, pictures[j].rect))
+                << pictures[i].name << " " << str(pictures[i].rect) << " on " << pictures[j].name << " "
+                << str(pictures[j].rect);
+        }
+    }
+}
+
+// The three change-filter-paper help pages on a split fryer's vat (its half)
+// and on the one-vat view, and on screen 64: every text whole at its font,
+// and the picture, the texts and the page arrows each in a place of their own
+// inside the view, as laid out and as drawn.
+TEST_F(FiltrationErrorTest, EveryHelpPageShowsItsTextsPictureAndArrowsUncovered)
+{
+    for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
+        restart(f);
+        const VatSubView& view = gCookVATSpecific_FiltrationError_View();
+        const std::uint32_t index = index_of(f);
+        const GUI_RECT area = f == Fryer::left    ? GUI_RECT{0, kBodyTop, 400, kBodyBottom}
+                              : f == Fryer::right ? GUI_RECT{400, kBodyTop, 800, kBodyBottom}
+                                                  : GUI_RECT{0, kBodyTop, 800, kBodyBottom};
+        for (std::uint32_t page : {11u, 12u, 13u}) {
+            SCOPED_TRACE(std::string(name(f)) + " help page " + std::to_string(page - 10));
+            overlay(page, vat_of(f), UI_DEFER_MODE_COOK_SCREEN);
+            const Elements on = shown(view, index);
+            ASSERT_FALSE(on.empty());
+            for (std::size_t i = 0; i < on.size(); ++i) {
+                const GUI_RECT a = view.screen_rect(index, on[i]);
+                EXPECT_TRUE(inside(area, a)) << "element " << on[i] << " " << str(a);
+                for (std::size_t j = i + 1; j < on.size(); ++j) {
+                    const GUI_RECT b = view.screen_rect(index, on[j]);
+                    EXPECT_FALSE(overlap(a, b)) << "element " << on[i] << " " << str(a) << " and " << on[j] << " "
+                                                << str(b);
+                }
+            }
+            expect_drawn_uncovered(area);
+        }
+    }
+    restart(Fryer::full);
+    for (std::uint32_t page : {11u, 12u, 13u}) {
+        SCOPED_TRACE("screen 64 help page " + std::to_string(page - 10));
+        overlay(page, 1, UI_DEFER_MODE_FULL_SCREEN);
+        ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_FILTRATION_ERROR);
+        expect_drawn_uncovered(GUI_RECT{0, kScreen64Top, 800, kBodyBottom});
+    }
+}
+
 TEST_F(FiltrationErrorTest, NothingShowsWhileAnUpgradeIsBusyButCloseStillLeavesTheScreen)
 {
     start_fryer(Fryer::left);
@@ -1379,7 +1470,10 @@ TEST_F(FiltrationErrorTest, PicturesOfTheFiltrationErrorView)
     const Shot kShots[] = {
         {Fryer::left, 0, "filter_error_split_too_cold"}, {Fryer::full, 2, "filter_error_full_busy_reason"},
         {Fryer::right, 6, "filter_error_split_change_paper"}, {Fryer::full, 6, "filter_error_full_change_paper"},
-        {Fryer::full, 9, "filter_error_full_pot_full"},   {Fryer::left, 12, "filter_error_split_help_2"},
+        {Fryer::full, 9, "filter_error_full_pot_full"},   {Fryer::left, 11, "filter_error_split_help_1"},
+        {Fryer::left, 12, "filter_error_split_help_2"},   {Fryer::right, 13, "filter_error_split_help_3"},
+        {Fryer::full, 11, "filter_error_full_help_1"},    {Fryer::full, 12, "filter_error_full_help_2"},
+        {Fryer::full, 13, "filter_error_full_help_3"},
     };
     for (const Shot& s : kShots) {
         SCOPED_TRACE(s.file);
