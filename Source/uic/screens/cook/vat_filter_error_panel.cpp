@@ -280,8 +280,8 @@ constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_BITMAP, 380, 60, &kPage2Picture},
     {UI_ELEM_STATIC_TEXT, 20, 60, &kFullSteps3},
     {UI_ELEM_BITMAP, 400, 50, &kPage3Picture},
-    {UI_ELEM_BUTTON, 725, 270, &kLowerArrow},
-    {UI_ELEM_BUTTON, 725, 200, &kUpperArrow},
+    {UI_ELEM_BUTTON, 720, 270, &kLowerArrow},
+    {UI_ELEM_BUTTON, 720, 200, &kUpperArrow},
 }};
 
 void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
@@ -324,9 +324,8 @@ const VatSubViewTable kSpec{
 
 VatSubView g_error{kSpec};
 
-// Screen 64 draws view index 0 under the "FILTRATION" title, from the
-// screen's left edge so that the page arrows right of the pictures stay on it.
-constexpr int kScreenX = 0;
+// Screen 64 draws view index 0 under the "FILTRATION" title.
+constexpr int kScreenX = 20;
 constexpr int kScreenY = 20;
 constexpr std::uint32_t kTitleFiltration = 242;
 
