@@ -290,11 +290,23 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     const bool full = gLaneConf_IsSplitVat() == 0;
     // The text lines take the left part; their font shrinks to fit.
     for (std::uint32_t e : {TOP, SECOND}) view.set_text_width(index, e, full ? kNarrowFull : kNarrowSplit);
-    view.place(index, PICTURE, full ? 10 : 40, full ? 170 : 120);
-    view.place(index, YES, full ? 230 : 10, full ? 200 : 240);
-    view.place(index, YES_LABEL, full ? 230 : 10, full ? 282 : 322);
-    view.place(index, NO, full ? 330 : 120, full ? 200 : 240);
-    view.place(index, NO_LABEL, full ? 330 : 120, full ? 282 : 322);
+    if (full) {
+        view.place(index, PICTURE, 10, 170);
+        view.place(index, YES, 230, 200);
+        view.place(index, YES_LABEL, 230, 282);
+        view.place(index, NO, 330, 200);
+        view.place(index, NO_LABEL, 330, 282);
+        return;
+    }
+    // A vat's half stacks the lines, the picture and the answers under it
+    // with no room to spare.
+    view.place(index, TOP, 0, 0);
+    view.place(index, SECOND, 0, 50);
+    view.place(index, PICTURE, 40, 100);
+    view.place(index, YES, 10, 252);
+    view.place(index, YES_LABEL, 10, 334);
+    view.place(index, NO, 120, 252);
+    view.place(index, NO_LABEL, 120, 334);
 }
 
 void confirm_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_ChangeFilterPaper_ConfirmPressed(); }

@@ -1484,6 +1484,18 @@ TEST_F(FiltrationErrorTest, EveryHelpPageShowsItsTextsPictureAndArrowsUncovered)
     }
 }
 
+// The change-filter-paper prompt: the lines, the filter picture, the answers
+// and the help block each drawn whole and uncovered, on a vat's half too.
+TEST_F(FiltrationErrorTest, TheChangeFilterPaperPromptShowsItsPictureClearOfTheAnswers)
+{
+    for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
+        SCOPED_TRACE(name(f));
+        restart(f);
+        overlay(6, vat_of(f), UI_DEFER_MODE_COOK_SCREEN);
+        expect_drawn_uncovered(view_area(f));
+    }
+}
+
 TEST_F(FiltrationErrorTest, NothingShowsWhileAnUpgradeIsBusyButCloseStillLeavesTheScreen)
 {
     start_fryer(Fryer::left);
