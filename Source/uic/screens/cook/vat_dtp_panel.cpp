@@ -8,7 +8,6 @@
 #include "can/can_send.h"
 #include "gui/fonts.h"
 #include "platform/trace.h"
-#include "screens/cook/cook_images.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/vat_panel_parts.h"
 #include "ui/gui_app_filtration.h"
@@ -95,9 +94,6 @@ constexpr UiTextDesc kCountdown{300, 120, &GUI_Font40, nullptr, VatSubView::prov
                                 GUI_TA_CENTER | GUI_TA_VCENTER};
 constexpr UiFrameDesc kCountdownFrame{0, 0, 300, 120};
 
-constexpr VatPicture kPanAndCover = vat_picture(&bmFilterPan);
-constexpr VatPicture kPanAndCoverLarge = vat_picture(&picPanInsertLarge);
-
 constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_CALLBACK_TEXT, 10, 0, &kSplitText},
     {UI_ELEM_BUTTON, 60, 200, &kVatYesButton},
@@ -119,7 +115,7 @@ constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_CALLBACK_TEXT, 450, 342, &kNoLabel},
     {UI_ELEM_BUTTON, 365, 260, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 365, 342, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_BITMAP, 285, 170, nullptr},
+    {UI_ELEM_CALLBACK_BITMAP, 295, 170, nullptr},
     {UI_ELEM_CALLBACK_TEXT, 255, 180, &kCountdown},
     {UI_ELEM_FRAME, 255, 180, &kCountdownFrame},
     {UI_ELEM_BUTTON, 250, 245, &kVatStartButton},
@@ -129,7 +125,7 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
 {
     if (step > kLastStep) return;  // the layout shown stays
     const bool full = gLaneConf_IsSplitVat() == 0;
-    view.set_descriptor(index, PICTURE, step == kStepPanAndCover ? (full ? &kPanAndCoverLarge : &kPanAndCover) : nullptr);
+    view.set_descriptor(index, PICTURE, step == kStepPanAndCover ? (full ? &kVatPanAndCoverLarge : &kVatPanAndCover) : nullptr);
     if (step == kStepToolsAlert) view.place(index, TEXT, view.element(index, TEXT).x, full ? 150 : 100);
 }
 

@@ -9,7 +9,6 @@
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"
-#include "screens/cook/cook_images.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/vat_panel_parts.h"
 #include "ui/gui_app_filtration.h"
@@ -31,6 +30,8 @@ enum Element : std::uint32_t {
     ELEMENTS = 9,
 };
 
+constexpr std::uint32_t kStepFryPot = 3;
+constexpr std::uint32_t kStepPanAndCover = 8;
 constexpr std::uint32_t kStepClosed = 11;
 constexpr std::uint32_t kStepSystemError = 10;
 constexpr std::uint32_t kStepValveClose = 13;
@@ -72,11 +73,11 @@ constexpr std::array<VatStepShown, 11> kShown = {{
     {0, 0, kT | kYN},
     {1, 1, kT},
     {2, 2, kT | kC},
-    {3, 3, kT | kYN | kP},
+    {kStepFryPot, kStepFryPot, kT | kYN | kP},
     {4, 4, kT | kYN},
     {5, 6, kT},
     {7, 7, kT | kYN},
-    {8, 8, kT | kP},
+    {kStepPanAndCover, kStepPanAndCover, kT | kP},
     {9, 9, kT},
     {kStepSystemError, kStepSystemError, kT | kS | kYN},
     {kStepValveClose, kStepValveClose, kT},
@@ -90,10 +91,6 @@ constexpr UiTextDesc kFullSensor{760, 50, &GUI_Font20, nullptr, VatSubView::prov
 constexpr UiTextDesc kCountdown{300, 120, &GUI_Font40, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                 GUI_TA_CENTER | GUI_TA_VCENTER};
 constexpr UiFrameDesc kCountdownFrame{0, 0, 300, 120};
-
-constexpr VatPicture kFryPot = vat_picture(&bmVatFull);
-constexpr VatPicture kPanAndCover = vat_picture(&bmFilterPan);
-constexpr VatPicture kPanAndCoverLarge = vat_picture(&picPanInsertLarge);
 
 constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_CALLBACK_TEXT, 10, 20, &kSplitText},
@@ -122,13 +119,16 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
 {
     const bool full = gLaneConf_IsSplitVat() == 0;
     const VatPicture* p = nullptr;
-    if (step == 3) p = &kFryPot;
-    if (step == 8) p = full ? &kPanAndCoverLarge : &kPanAndCover;
+    if (step == kStepFryPot) p = full ? &kVatFryPotLarge : &kVatFryPot;
+    if (step == kStepPanAndCover) p = full ? &kVatPanAndCoverLarge : &kVatPanAndCover;
     if (step > kStepValveClose || step == 12) return;  // the layout shown stays
     view.set_descriptor(index, PICTURE, p);
     if (p != nullptr) {
         const std::int32_t centre = full ? 405 : 200;
-        view.place(index, PICTURE, centre - vat_picture_width(p) / 2, full ? 130 : 90);
+        // The pan and cover stand a little lower, clear of the two-line text.
+        const bool pan = step == kStepPanAndCover;
+        const std::int32_t top = full ? (pan ? 145 : 130) : (pan ? 95 : 90);
+        view.place(index, PICTURE, centre - vat_picture_width(p) / 2, top);
     }
 }
 

@@ -205,6 +205,10 @@ constexpr UiBitmapDesc kFilterPictureLarge{0, &bmFilterPan200};
 constexpr UiBitmapDesc kPage1Picture{0, &bmHelpPage1};
 constexpr UiBitmapDesc kPage2Picture{0, &bmHelpPage2};
 constexpr UiBitmapDesc kPage3Picture{0, &bmHelpPage3};
+// A vat's half has no room for pages 2 and 3 at their size beside or under
+// their step lists: there they show drawn smaller, under the text.
+constexpr UiBitmapDesc kPage2PictureSplit{0, &bmHelpPage2Split};
+constexpr UiBitmapDesc kPage3PictureSplit{0, &bmHelpPage3Split};
 
 constexpr UiTextDesc kHelpLabel{120, 40, &GUI_Font30, nullptr, nullptr, 796, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiFrameDesc kHelpFrame{0, 0, 150, 210};
@@ -220,14 +224,15 @@ constexpr UiTextDesc help_text(std::int32_t width, std::int32_t height, const GU
 constexpr UiTextDesc kSplitPage1 = help_text(360, 40, &GUI_Font14, 800);
 constexpr UiTextDesc kSplitPaper = help_text(360, 40, &GUI_Font14, 802);
 constexpr UiTextDesc kSplitPage2 = help_text(360, 40, &GUI_Font14, 804);
-constexpr UiTextDesc kSplitSteps2 = help_text(200, 200, &GUI_Font14, 805);
-constexpr UiTextDesc kSplitSteps3 = help_text(200, 200, &GUI_Font14, 807);
+constexpr UiTextDesc kSplitSteps2 = help_text(240, 125, &GUI_Font14, 805);
+constexpr UiTextDesc kSplitSteps3 = help_text(270, 140, &GUI_Font14, 807);
 constexpr UiTextDesc kFullPage1 = help_text(360, 60, &GUI_Font20, 800);
 constexpr UiTextDesc kFullPaper = help_text(360, 60, &GUI_Font20, 802);
 constexpr UiTextDesc kFullPage2 = help_text(360, 70, &GUI_Font16, 804);
 constexpr UiTextDesc kFullSteps2 = help_text(360, 230, &GUI_Font16, 805);
 constexpr UiTextDesc kFullSteps3 = help_text(360, 300, &GUI_Font16, 807);
 
+// The page arrows stand right of the help pictures, clear of them.
 constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_CALLBACK_TEXT, 0, 10, &kSplitTop},
     {UI_ELEM_CALLBACK_TEXT, 0, 70, &kSplitSecond},
@@ -244,14 +249,14 @@ constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_STATIC_TEXT, 230, 210, &kHelpTitle},
     {UI_ELEM_STATIC_TEXT, 10, 0, &kSplitPage1},
     {UI_ELEM_STATIC_TEXT, 10, 40, &kSplitPaper},
-    {UI_ELEM_BITMAP, 10, 85, &kPage1Picture},
+    {UI_ELEM_BITMAP, 5, 85, &kPage1Picture},
     {UI_ELEM_STATIC_TEXT, 10, 0, &kSplitPage2},
     {UI_ELEM_STATIC_TEXT, 10, 45, &kSplitSteps2},
-    {UI_ELEM_BITMAP, 20, 85, &kPage2Picture},
+    {UI_ELEM_BITMAP, 44, 172, &kPage2PictureSplit},
     {UI_ELEM_STATIC_TEXT, 10, 0, &kSplitSteps3},
-    {UI_ELEM_BITMAP, 40, 80, &kPage3Picture},
-    {UI_ELEM_BUTTON, 320, 290, &kLowerArrow},
-    {UI_ELEM_BUTTON, 320, 230, &kUpperArrow},
+    {UI_ELEM_BITMAP, 60, 145, &kPage3PictureSplit},
+    {UI_ELEM_BUTTON, 340, 290, &kLowerArrow},
+    {UI_ELEM_BUTTON, 340, 230, &kUpperArrow},
 }};
 constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_CALLBACK_TEXT, 0, 60, &kFullTop},
@@ -275,8 +280,8 @@ constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_BITMAP, 380, 60, &kPage2Picture},
     {UI_ELEM_STATIC_TEXT, 20, 60, &kFullSteps3},
     {UI_ELEM_BITMAP, 400, 50, &kPage3Picture},
-    {UI_ELEM_BUTTON, 700, 270, &kLowerArrow},
-    {UI_ELEM_BUTTON, 700, 200, &kUpperArrow},
+    {UI_ELEM_BUTTON, 720, 270, &kLowerArrow},
+    {UI_ELEM_BUTTON, 720, 200, &kUpperArrow},
 }};
 
 void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
@@ -285,11 +290,23 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     const bool full = gLaneConf_IsSplitVat() == 0;
     // The text lines take the left part; their font shrinks to fit.
     for (std::uint32_t e : {TOP, SECOND}) view.set_text_width(index, e, full ? kNarrowFull : kNarrowSplit);
-    view.place(index, PICTURE, full ? 10 : 40, full ? 170 : 120);
-    view.place(index, YES, full ? 230 : 10, full ? 200 : 240);
-    view.place(index, YES_LABEL, full ? 230 : 10, full ? 282 : 322);
-    view.place(index, NO, full ? 330 : 120, full ? 200 : 240);
-    view.place(index, NO_LABEL, full ? 330 : 120, full ? 282 : 322);
+    if (full) {
+        view.place(index, PICTURE, 10, 170);
+        view.place(index, YES, 230, 200);
+        view.place(index, YES_LABEL, 230, 282);
+        view.place(index, NO, 330, 200);
+        view.place(index, NO_LABEL, 330, 282);
+        return;
+    }
+    // A vat's half stacks the lines, the picture and the answers under it
+    // with no room to spare.
+    view.place(index, TOP, 0, 0);
+    view.place(index, SECOND, 0, 50);
+    view.place(index, PICTURE, 40, 100);
+    view.place(index, YES, 10, 252);
+    view.place(index, YES_LABEL, 10, 334);
+    view.place(index, NO, 120, 252);
+    view.place(index, NO_LABEL, 120, 334);
 }
 
 void confirm_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_ChangeFilterPaper_ConfirmPressed(); }

@@ -51,6 +51,11 @@ const UiButtonDesc kVatStartButton = [] {
     return d;
 }();
 
+const VatPicture kVatFryPot = vat_picture(&bmFryPot);
+const VatPicture kVatFryPotLarge = vat_picture(&bmFryPotLarge);
+const VatPicture kVatPanAndCover = vat_picture(&bmPanAndCover);
+const VatPicture kVatPanAndCoverLarge = vat_picture(&picPanAndCoverLarge);
+
 namespace {
 std::array<std::uint8_t, VAT_PICTURE_BUFFER_SIZE> g_picture_buffer{};
 GUI_BITMAP g_unpacked{};

@@ -38,6 +38,13 @@ constexpr VatPicture vat_picture(const GUI_LZF_PICTURE* picture) { return VatPic
 // Width and height of a panel picture (0 for none).
 int vat_picture_width(const VatPicture* picture);
 int vat_picture_height(const VatPicture* picture);
+// The fry pot full of oil (plain) and the filter pan with its cover in
+// place (plain on a vat's half, packed on the one-vat view), of the fill and
+// drain prompts.
+extern const VatPicture kVatFryPot;
+extern const VatPicture kVatFryPotLarge;
+extern const VatPicture kVatPanAndCover;
+extern const VatPicture kVatPanAndCoverLarge;
 // The shared buffer holds the largest packed panel picture, 240 x 240.
 inline constexpr std::size_t VAT_PICTURE_BUFFER_SIZE = 240 * 240 * 2;
 

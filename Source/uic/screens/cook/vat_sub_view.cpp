@@ -270,6 +270,19 @@ GUI_RECT VatSubView::screen_rect(std::uint32_t index, std::uint32_t element) con
             w = d->width;
             h = d->height;
         }
+    } else if (e.kind == UI_ELEM_BITMAP) {
+        const auto* d = static_cast<const UiBitmapDesc*>(e.descriptor);
+        if (d != nullptr && d->bitmap != nullptr) {
+            w = d->bitmap->XSize;
+            h = d->bitmap->YSize;
+        }
+    } else if (e.kind == UI_ELEM_BUTTON) {
+        // The frame, or the widget where it is the larger.
+        const auto* d = static_cast<const UiButtonDesc*>(e.descriptor);
+        if (d != nullptr) {
+            w = std::max(d->frame_width, d->widget_width);
+            h = std::max(d->frame_height, d->widget_height);
+        }
     }
     const int x0 = ox + at.x + e.x;
     const int y0 = oy + at.y + e.y;

@@ -195,7 +195,9 @@ public:
     void restore_elements(std::uint32_t index);
     // The widget of a button element (0 when none).
     WM_HWIN widget(std::uint32_t index, std::uint32_t element) const;
-    // The screen rectangle of an element of a view index.
+    // The screen rectangle of an element of a view index (x1, y1 one past
+    // the edge): texts their box, bitmaps their size, buttons their frame;
+    // other kinds only their place.
     GUI_RECT screen_rect(std::uint32_t index, std::uint32_t element) const;
     const char* time_text(std::uint32_t index) const;
     const VatSubViewTable& table() const { return table_; }

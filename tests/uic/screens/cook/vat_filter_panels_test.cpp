@@ -23,7 +23,9 @@
 #include "ui/screen_ids.h"
 #include "ui/screen_router.h"
 #include "ui/ui_text.h"
+#include "gui/test_view.h"
 #include "testkit/can_capture.h"
+#include "testkit/screen_geometry.h"
 #include "testkit/trace_capture.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,63 @@ protected:
     }
     static std::string text(std::uint16_t id) { return UI_GetText(id); }
 };
+
+// What the home screen's views may use: below the header, above the bottom
+// bar (screen 64: below its title); a split fryer's vat has its half.
+constexpr int kBodyTop = 45;
+constexpr int kScreen64Top = 70;
+constexpr int kBodyBottom = 410;
+
+GUI_RECT view_area(Fryer f)
+{
+    return f == Fryer::left    ? GUI_RECT{0, kBodyTop, 400, kBodyBottom}
+           : f == Fryer::right ? GUI_RECT{400, kBodyTop, 800, kBodyBottom}
+                               : GUI_RECT{0, kBodyTop, 800, kBodyBottom};
+}
+
+// Rectangles of VatSubView::screen_rect: x1 and y1 one past the edge.
+bool inside(const GUI_RECT& outer, const GUI_RECT& r)
+{
+    return r.x0 >= outer.x0 && r.y0 >= outer.y0 && r.x1 <= outer.x1 && r.y1 <= outer.y1;
+}
+bool overlap(const GUI_RECT& a, const GUI_RECT& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+// Drawn records: x1 and y1 the last pixel.
+bool drawn_overlap(const GUI_RECT& a, const GUI_RECT& b)
+{
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+std::string str(const GUI_RECT& r)
+{
+    return std::to_string(r.x0) + "," + std::to_string(r.y0) + ".." + std::to_string(r.x1) + "," + std::to_string(r.y1);
+}
+
+// As drawn inside area (screen, one past the edge): every text fits its box
+// at its font, and no text's ink or picture lies on a picture of another
+// window (an arrow's) or under a picture at all.
+void expect_drawn_uncovered(const GUI_RECT& area)
+{
+    for (const std::string& f : screen_geometry_faults()) ADD_FAILURE() << f;
+    const GUI_RECT last{area.x0, area.y0, area.x1 - 1, area.y1 - 1};
+    std::vector<GUI_DrawnBitmap> pictures;
+    for (const GUI_DrawnBitmap& b : GUI_TestView_Bitmaps()) {
+        if (b.rect.x0 >= last.x0 && b.rect.y0 >= last.y0 && b.rect.x1 <= last.x1 && b.rect.y1 <= last.y1)
+            pictures.push_back(b);
+    }
+    for (const GUI_DrawnText& t : GUI_TestView_TextsIn(last)) {
+        for (const GUI_DrawnBitmap& b : pictures) {
+            EXPECT_FALSE(drawn_overlap(t.ink, b.rect)) << "\"" << t.text << "\" " << str(t.ink) << " on " << b.name << " "
+                                                       << str(b.rect);
+        }
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        for (std::size_t j = i + 1; j < pictures.size(); ++j) {
+            if (pictures[i].window == pictures[j].window) continue;  // a button's face and its icon
+            EXPECT_FALSE(drawn_overlap(pictures[i].rect, pictures[j].rect))
+                << pictures[i].name << " " << str(pictures[i].rect) << " on " << pictures[j].name << " "
+                << str(pictures[j].rect);
+        }
+    }
+}
 
 struct StepCase {
     std::uint32_t step;
@@ -742,6 +801,39 @@ TEST_F(FilterPanelsTest, PicturesOfTheHoldViews)
     write_png("fillbulk_split_hold_topoff_question");
 }
 
+// The fill-from-pan view's fry pot (step 3) and the pan with its cover in
+// place (step 8), and the drain-to-pan view's pan and cover (step 3): each
+// its own picture, drawn whole beside the texts and answers.
+TEST_F(FilterPanelsTest, TheFillAndDrainViewsShowTheirOwnPicturesUncovered)
+{
+    struct Case {
+        Fryer fryer;
+        bool drain;
+        std::uint32_t step;
+        const char* picture;
+    };
+    const Case kCases[] = {
+        {Fryer::left, false, 3, "fry_pot"},        {Fryer::right, false, 3, "fry_pot"},
+        {Fryer::full, false, 3, "fry_pot_large"},  {Fryer::left, false, 8, "pan_and_cover"},
+        {Fryer::full, false, 8, "pan_and_cover_large"}, {Fryer::right, true, 3, "pan_and_cover"},
+        {Fryer::full, true, 3, "pan_and_cover_large"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(name(c.fryer)) + (c.drain ? " drain to pan" : " fill from pan") + " step " +
+                     std::to_string(c.step));
+        restart(c.fryer);
+        const auto vat = static_cast<std::uint8_t>(vat_of(c.fryer));
+        if (c.drain)
+            GUI_App_DrainToPan_Show(vat, c.step);
+        else
+            GUI_App_FillFromPan_Show(c.step, vat);
+        redraw();
+        GUI_DrawnBitmap drawn{};
+        EXPECT_TRUE(GUI_TestView_FindBitmap(c.picture, &drawn));
+        expect_drawn_uncovered(view_area(c.fryer));
+    }
+}
+
 TEST_F(FilterPanelsTest, PicturesOfTheOilViews)
 {
     struct Shot {
@@ -755,7 +847,8 @@ TEST_F(FilterPanelsTest, PicturesOfTheOilViews)
         {Fryer::right, true, 2, "ptw_split_bulk_full"},   {Fryer::full, true, 8, "ptw_full_text"},
         {Fryer::left, false, 3, "fillpan_split_fry_pot"}, {Fryer::full, false, 8, "fillpan_full_pan_cover"},
         {Fryer::right, false, 2, "fillpan_split_countdown"}, {Fryer::full, false, 10, "fillpan_full_sensor"},
-        {Fryer::left, false, 13, "fillpan_split_valve"},
+        {Fryer::left, false, 13, "fillpan_split_valve"},    {Fryer::full, false, 3, "fillpan_full_fry_pot"},
+        {Fryer::right, false, 8, "fillpan_split_pan_cover"},
     };
     struct DtpShot {
         Fryer fryer;
@@ -765,6 +858,7 @@ TEST_F(FilterPanelsTest, PicturesOfTheOilViews)
     const DtpShot kDtpShots[] = {
         {Fryer::left, 0, "dtp_split_question"}, {Fryer::full, 3, "dtp_full_pan_cover"}, {Fryer::right, 5, "dtp_split_countdown"},
         {Fryer::full, 10, "dtp_full_start"},    {Fryer::left, 10, "dtp_split_start"},    {Fryer::full, 12, "dtp_full_tools_alert"},
+        {Fryer::left, 3, "dtp_split_pan_cover"},
     };
     for (const DtpShot& s : kDtpShots) {
         SCOPED_TRACE(s.file);
@@ -1353,6 +1447,55 @@ TEST_F(FiltrationErrorTest, ScreenSixtyFourShowsTheViewAndClosesWhereItCameFrom)
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_DIAG_SERVICE_MENU);
 }
 
+// The three change-filter-paper help pages on a split fryer's vat (its half)
+// and on the one-vat view, and on screen 64: every text whole at its font,
+// and the picture, the texts and the page arrows each in a place of their own
+// inside the view, as laid out and as drawn.
+TEST_F(FiltrationErrorTest, EveryHelpPageShowsItsTextsPictureAndArrowsUncovered)
+{
+    for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
+        restart(f);
+        const VatSubView& view = gCookVATSpecific_FiltrationError_View();
+        const std::uint32_t index = index_of(f);
+        const GUI_RECT area = view_area(f);
+        for (std::uint32_t page : {11u, 12u, 13u}) {
+            SCOPED_TRACE(std::string(name(f)) + " help page " + std::to_string(page - 10));
+            overlay(page, vat_of(f), UI_DEFER_MODE_COOK_SCREEN);
+            const Elements on = shown(view, index);
+            ASSERT_FALSE(on.empty());
+            for (std::size_t i = 0; i < on.size(); ++i) {
+                const GUI_RECT a = view.screen_rect(index, on[i]);
+                EXPECT_TRUE(inside(area, a)) << "element " << on[i] << " " << str(a);
+                for (std::size_t j = i + 1; j < on.size(); ++j) {
+                    const GUI_RECT b = view.screen_rect(index, on[j]);
+                    EXPECT_FALSE(overlap(a, b)) << "element " << on[i] << " " << str(a) << " and " << on[j] << " "
+                                                << str(b);
+                }
+            }
+            expect_drawn_uncovered(area);
+        }
+    }
+    restart(Fryer::full);
+    for (std::uint32_t page : {11u, 12u, 13u}) {
+        SCOPED_TRACE("screen 64 help page " + std::to_string(page - 10));
+        overlay(page, 1, UI_DEFER_MODE_FULL_SCREEN);
+        ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_FILTRATION_ERROR);
+        expect_drawn_uncovered(GUI_RECT{0, kScreen64Top, 800, kBodyBottom});
+    }
+}
+
+// The change-filter-paper prompt: the lines, the filter picture, the answers
+// and the help block each drawn whole and uncovered, on a vat's half too.
+TEST_F(FiltrationErrorTest, TheChangeFilterPaperPromptShowsItsPictureClearOfTheAnswers)
+{
+    for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
+        SCOPED_TRACE(name(f));
+        restart(f);
+        overlay(6, vat_of(f), UI_DEFER_MODE_COOK_SCREEN);
+        expect_drawn_uncovered(view_area(f));
+    }
+}
+
 TEST_F(FiltrationErrorTest, NothingShowsWhileAnUpgradeIsBusyButCloseStillLeavesTheScreen)
 {
     start_fryer(Fryer::left);
@@ -1379,7 +1522,10 @@ TEST_F(FiltrationErrorTest, PicturesOfTheFiltrationErrorView)
     const Shot kShots[] = {
         {Fryer::left, 0, "filter_error_split_too_cold"}, {Fryer::full, 2, "filter_error_full_busy_reason"},
         {Fryer::right, 6, "filter_error_split_change_paper"}, {Fryer::full, 6, "filter_error_full_change_paper"},
-        {Fryer::full, 9, "filter_error_full_pot_full"},   {Fryer::left, 12, "filter_error_split_help_2"},
+        {Fryer::full, 9, "filter_error_full_pot_full"},   {Fryer::left, 11, "filter_error_split_help_1"},
+        {Fryer::left, 12, "filter_error_split_help_2"},   {Fryer::right, 13, "filter_error_split_help_3"},
+        {Fryer::full, 11, "filter_error_full_help_1"},    {Fryer::full, 12, "filter_error_full_help_2"},
+        {Fryer::full, 13, "filter_error_full_help_3"},
     };
     for (const Shot& s : kShots) {
         SCOPED_TRACE(s.file);
