@@ -247,7 +247,8 @@ TEST_F(CanSocketTest, ConcurrentWritesAndReadsShareTheSocket)
     reader.join();
     can_frame got;
     int received = 0;
-    while (probe.receive(got, 1000) && ++received < 2 * N) {
+    // A loaded machine may leave the hub's thread behind for a while.
+    while (probe.receive(got, WAIT_MS) && ++received < 2 * N) {
     }
     EXPECT_EQ(received, 2 * N);
 }
