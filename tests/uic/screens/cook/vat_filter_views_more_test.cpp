@@ -297,7 +297,7 @@ const HoldCase kHolds[] = {
      gCookVATSpecific_MTO_OnHoldButton},
 };
 
-TEST_F(FilterViewsMoreTest, EachHoldControlTurnsItsTextClicksOncePerHoldAndBoundsItsPresses)
+TEST_F(FilterViewsMoreTest, EachHoldControlTurnsItsTextClicksOncePerHoldBoundsItsPressesAndEndsWhenSlidOff)
 {
     for (const HoldCase& h : kHolds) {
         for (bool split : {true, false}) {
@@ -347,6 +347,17 @@ TEST_F(FilterViewsMoreTest, EachHoldControlTurnsItsTextClicksOncePerHoldAndBound
             release(x, y);
             settle();
             EXPECT_EQ(trace.count("deep clean signal 694"), 2);
+            // A finger sliding off the control ends the hold: its lift is not seen.
+            press(x, y);
+            settle();
+            ASSERT_TRUE(hold.held);
+            press(x, r.y0 + hold.size + 10);
+            settle();
+            EXPECT_FALSE(hold.held);
+            EXPECT_EQ(trace.count("deep clean signal 694"), 3);
+            release(x, r.y0 + hold.size + 10);
+            settle();
+            EXPECT_EQ(trace.count("deep clean signal 694"), 3);
             GUI_TestView_SetTimeSource(nullptr);
         }
     }
