@@ -226,7 +226,7 @@ std::uint8_t CAN_quickFilterDueGet()
     const std::uint32_t code = NVM_paramGetValue(FILTER_SYSTEM_CODE);
     const bool wait_allows =
         code == WAIT_STATE_FREE || (code == WAIT_STATE_ALLOWED && NVM_paramGetValue(FILTER_SYSTEM_SUBCODE) != 1);
-    if (!wait_allows || NVM_paramGetValue(QUICK_FILTER_HOLD) == 1 || s.filter_off_time() != 0 ||
+    if (!wait_allows || NVM_paramGetValue(BOIL_OUT_STATUS) == 1 || s.filter_off_time() != 0 ||
         s.quick_filter_prompt_due() != 1)
         return 0;
 

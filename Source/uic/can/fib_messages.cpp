@@ -14,6 +14,7 @@
 #include "filtration/deep_clean.h"
 #include "filtration/filter_main.h"
 #include "filtration/filtration_signals.h"
+#include "params/param_ids.h"
 #include "platform/byte_order.h"
 #include "platform/trace.h"
 #include "screens/cook/cook_vat_views.h"
@@ -47,9 +48,6 @@ constexpr ParamId FIB_INPUT_644 = 644;
 constexpr ParamId FIB_INPUT_646 = 646;
 constexpr ParamId FIB_INPUT_653 = 653;
 constexpr ParamId FIB_INPUT_654 = 654;
-// 1 after a refusal with confirmation 68 or an IO-board error report, 0
-// after an acceptance.
-constexpr ParamId FIB_HALTED = 753;
 
 // Vat states and views the handlers look for.
 constexpr std::uint8_t VAT_FILTERING = VAT_STATE_FILTER;
@@ -607,7 +605,7 @@ void CAN_Receive_Filter_Response(const CanRxFrame* f)
             publish(FIB_REQUEST_ACCEPTED_SIG);
         }
         clear_valve_error_report();
-        NVM_paramSetValue(FIB_HALTED, 0);
+        NVM_paramSetValue(IOB_MISSING, 0);
         g_confirmation.store(0);
     } else {
         debug_printf("CAN_Receive_Filter_Response Filter_Confirmation %d\n", confirmation);
@@ -622,7 +620,7 @@ void CAN_Receive_Filter_Response(const CanRxFrame* f)
         } else {
             g_confirmation.store(0);
             if (confirmation == CONFIRM_HALTED)
-                NVM_paramSetValue(FIB_HALTED, 1);
+                NVM_paramSetValue(IOB_MISSING, 1);
         }
         publish(FIB_REQUEST_REFUSED_SIG);
     }
@@ -674,7 +672,7 @@ void CAN_Receive_FIB_ERROR_STATUS_MESSAGE(const CanRxFrame* f)
         publish(FIB_ERROR_STATUS_SIG);
     }
     if (id == ERROR_IO_BOARD)
-        NVM_paramSetValue(FIB_HALTED, 1);
+        NVM_paramSetValue(IOB_MISSING, 1);
 }
 
 void CAN_Receive_FIB_Config_Request(const CanRxFrame* f)

@@ -33,7 +33,7 @@ constexpr ParamId GATEWAY_VERSION_FIRST = 32;  // low byte only; 33..35 hold the
 // The wash-down hose valve's switch pair (bit 0 closed, bit 1 open), which
 // the deep clean's blocker check reads.
 constexpr std::array<ParamId, 2> GATEWAY_STATUS_BITS = {VALVE_SWITCH_A1, VALVE_SWITCH_A2};
-constexpr std::array<ParamId, 4> GATEWAY_PARAMS_162 = {706, 707, 708, 713};
+constexpr std::array<ParamId, 4> GATEWAY_PARAMS_162 = {FILTER_SYSTEM_SUBCODE, FILTER_SYSTEM_CODE, 708, BOIL_OUT_STATUS};
 constexpr ParamId LAST_OQS_READING = 382;
 constexpr ParamId GATEWAY_IMEI = 754;        // 26 bytes: the IMEI text
 constexpr ParamId GATEWAY_SIM_NUMBER = 755;  // 28 bytes: the SIM number text

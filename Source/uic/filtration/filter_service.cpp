@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr ParamId DISPOSE_CANCELLED_COUNT = 281;
 constexpr std::uint8_t LEFT = 0;
 constexpr std::uint8_t RIGHT = 1;
 constexpr std::uint8_t ACTION_START = 1;
@@ -293,7 +292,7 @@ void FilterService::disposeCompleted()
     endPost();
     services_->view_state_set(v, 0);
     services_->oil_life_reset(v);
-    NVM_paramSetValue(DISPOSE_CANCELLED_COUNT, 0);
+    NVM_paramSetValue(DISPOSE_BYPASS_COUNT, 0);
 }
 
 void FilterService::disposeCancelRecord()
@@ -303,7 +302,7 @@ void FilterService::disposeCancelRecord()
         FILTER_oqsTimeStamp();
     }
     if (services_->tpm_done() == 1)
-        NVM_paramAddValue(DISPOSE_CANCELLED_COUNT, 1);
+        NVM_paramAddValue(DISPOSE_BYPASS_COUNT, 1);
 }
 
 QState FilterService::disposeCancelResume()
@@ -911,7 +910,7 @@ QState FilterService::isFilterPanEmptyFD(QEvt const* e)
         services_->dispose_close(v);
         viewRestore(v);
         if (services_->tpm_done() == 1)
-            NVM_paramAddValue(DISPOSE_CANCELLED_COUNT, 1);
+            NVM_paramAddValue(DISPOSE_BYPASS_COUNT, 1);
         endPost();
         return tran(&FilterService::serviceIdle);
     }
@@ -1589,7 +1588,7 @@ void FilterService::rotateCompleted()
 {
     services_->dispose_done(vat());
     services_->oil_life_reset(vat());
-    NVM_paramSetValue(DISPOSE_CANCELLED_COUNT, 0);
+    NVM_paramSetValue(DISPOSE_BYPASS_COUNT, 0);
     postSelf(&kIdleRequest);
 }
 
@@ -2216,7 +2215,7 @@ QState FilterService::sduPanEmptyConfirm(QEvt const* e)
         services_->dispose_close(vat());
         viewRestore(vat());
         if (services_->tpm_done() == 1)
-            NVM_paramAddValue(DISPOSE_CANCELLED_COUNT, 1);
+            NVM_paramAddValue(DISPOSE_BYPASS_COUNT, 1);
         endPost();
         return tran(&FilterService::serviceIdle);
     }
@@ -2565,7 +2564,7 @@ QState FilterService::bulkPanEmptyConfirm(QEvt const* e)
         services_->dispose_close(vat());
         viewRestore(vat());
         if (services_->tpm_done() == 1)
-            NVM_paramAddValue(DISPOSE_CANCELLED_COUNT, 1);
+            NVM_paramAddValue(DISPOSE_BYPASS_COUNT, 1);
         endPost();
         return tran(&FilterService::serviceIdle);
     }
@@ -2755,7 +2754,7 @@ QState FilterService::bulkTankFullCheck(QEvt const* e)
         endPost();
         services_->view_state_set(v, 0);
         services_->oil_life_reset(v);
-        NVM_paramSetValue(DISPOSE_CANCELLED_COUNT, 0);
+        NVM_paramSetValue(DISPOSE_BYPASS_COUNT, 0);
         return tran(&FilterService::serviceIdle);
     }
     }

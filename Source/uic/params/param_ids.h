@@ -115,6 +115,9 @@ inline constexpr ParamId ENERGY_SAVING_MINUTES_RIGHT = 277;
 inline constexpr ParamId COOK_MINUTES_LEFT = 278;  // minutes with cooks in progress
 inline constexpr ParamId COOK_MINUTES_RIGHT = 279;
 inline constexpr ParamId LANE_ASSIGNMENT = 280;
+// Disposals bypassed today: +1 when a "discard now" disposal is cancelled,
+// 0 when a disposal completes (16-bit).
+inline constexpr ParamId DISPOSE_BYPASS_COUNT = 281;
 
 // Vat-tuning records
 inline constexpr ParamId VATLIB_RECORD_BASE = 284;  // + record 0..3
@@ -283,7 +286,9 @@ inline constexpr ParamId DST_SEND_PENDING = 709;
 inline constexpr ParamId ACCESS_CODES_SEND_PENDING = 710;  // all four levels
 inline constexpr ParamId ACCESS_CODE_SEND_PENDING = 711;   // the level being changed
 inline constexpr ParamId BLOWER_TYPE_SEND_PENDING = 712;
-inline constexpr ParamId QUICK_FILTER_HOLD = 713;  // 1: no quick filtration is due
+// Set by the gateway: a boil-out is in progress (no quick filtration is due,
+// and a busy filter names the clean as its reason).
+inline constexpr ParamId BOIL_OUT_STATUS = 713;
 inline constexpr ParamId FILTER_TIMES_SEND_PENDING = 714;
 inline constexpr ParamId VAT_ALERT_SOUNDING = 715;  // the vat alert tune (9) is playing
 inline constexpr ParamId SCREEN_SAVER_SEND_PENDING = 716;
@@ -292,3 +297,6 @@ inline constexpr ParamId VALVE_RETRY_LEFT = 718;
 inline constexpr ParamId FIB_ERROR_DATA = 743;  // the node mask of the filter board's last error report
 inline constexpr ParamId FIB_LAST_VALVE_ERROR = 744;  // the filter board's last valve-error id
 inline constexpr ParamId SWUP_IMAGES_FROM_TRANSFER = 746;  // 1: the upgrade images came by transfer
+// 1 after the filter board refused with confirmation 68 or reported the IO
+// board missing; 0 after an acceptance.
+inline constexpr ParamId IOB_MISSING = 753;

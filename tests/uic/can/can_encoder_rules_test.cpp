@@ -339,7 +339,7 @@ TEST_F(QuickFilter, IsDueOnlyWhenEveryConditionHolds)
          }, 0},
         {"wait state 1 with sub-state 0", [] { NVM_paramSetValue(FILTER_SYSTEM_CODE, 1); }, 1},
         {"wait state 5", [] { NVM_paramSetValue(FILTER_SYSTEM_CODE, 5); }, 0},
-        {"held", [] { NVM_paramSetValue(QUICK_FILTER_HOLD, 1); }, 0},
+        {"a boil-out in progress", [] { NVM_paramSetValue(BOIL_OUT_STATUS, 1); }, 0},
         {"filter-off time", [&] { w->filter_off_time = 1; }, 0},
         {"prompt not due", [&] { w->quick_prompt_due = 0; }, 0},
         {"309 degrees", [&] { w->sib_actual = {3200, 3099}; }, 0},
@@ -387,7 +387,7 @@ TEST_F(QuickFilter, IsDueOnlyWhenEveryConditionHolds)
         full();
         NVM_paramSetValue(FILTER_SYSTEM_CODE, 10);
         NVM_paramSetValue(FILTER_SYSTEM_SUBCODE, 0);
-        NVM_paramSetValue(QUICK_FILTER_HOLD, 0);
+        NVM_paramSetValue(BOIL_OUT_STATUS, 0);
         NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, cooks_right);
         NVM_paramSetValue(COOKS_TO_FILTER_LEFT, 3);
         NVM_paramSetValue(FILTER_TIME_DUE_RIGHT, 0);

@@ -42,7 +42,6 @@ constexpr std::uint8_t kNode = 1;
 constexpr std::uint8_t kBit = 1u << kNode;
 constexpr std::uint8_t kOtherBit = 0x04;
 constexpr std::uint8_t kLeft = 0x40;
-constexpr ParamId kHalted = 753;
 
 // Every signal it receives (those published it subscribes to, and direct posts).
 class Recorder : public QActive {
@@ -319,7 +318,7 @@ TEST_F(FibMessages, TheConfirmationByteSetsTheCodeTheValveErrorAndTheHaltedFlag)
         QSignal signal;
         std::uint8_t code;
         bool clears_valve_error;
-        std::uint32_t halted;  // 753 afterwards (set to 7 before)
+        std::uint32_t halted;  // IOB_MISSING afterwards (set to 7 before)
     };
     const Case cases[] = {
         {1, 8, 0, FIB_REQUEST_ACCEPTED_SIG, 0, true, 0},
@@ -345,7 +344,7 @@ TEST_F(FibMessages, TheConfirmationByteSetsTheCodeTheValveErrorAndTheHaltedFlag)
         NVM_paramSetValue(ATO_REQUEST_STORED, c.top_off);
         NVM_paramSetValue(FIB_LAST_VALVE_ERROR, 9);
         NVM_paramSetValue(FIB_ERROR_DATA, kBit);
-        NVM_paramSetValue(kHalted, 7);
+        NVM_paramSetValue(IOB_MISSING, 7);
         response(kBit, c.confirmation, c.status);
         Signals expected{c.signal};
         if (c.status == 8)
@@ -354,7 +353,7 @@ TEST_F(FibMessages, TheConfirmationByteSetsTheCodeTheValveErrorAndTheHaltedFlag)
         EXPECT_EQ(CAN_FilterConfirmationGet(), c.code);
         EXPECT_EQ(NVM_paramGetValue(FIB_LAST_VALVE_ERROR), c.clears_valve_error ? 0u : 9u);
         EXPECT_EQ(NVM_paramGetValue(FIB_ERROR_DATA), c.clears_valve_error ? 0u : std::uint32_t{kBit});
-        EXPECT_EQ(NVM_paramGetValue(kHalted), c.halted);
+        EXPECT_EQ(NVM_paramGetValue(IOB_MISSING), c.halted);
     }
 }
 
@@ -513,7 +512,7 @@ TEST_F(FibMessages, TheDrainValveAndIoBoardErrorsPublishTheFilterBoardError)
     reliable(0x40, {kBit, 13, 0});
     EXPECT_EQ(published(), (Signals{FIB_ERROR_SIG, FIB_ERROR_STATUS_SIG}));
     EXPECT_TRUE(error_active(SYSTEM_ERROR_E91, ERROR_KIND_SYSTEM));
-    EXPECT_EQ(NVM_paramGetValue(kHalted), 1u);
+    EXPECT_EQ(NVM_paramGetValue(IOB_MISSING), 1u);
 }
 
 TEST_F(FibMessages, WithoutAFiltrationAReportChangesOnlyTheStoredReport)
@@ -522,11 +521,11 @@ TEST_F(FibMessages, WithoutAFiltrationAReportChangesOnlyTheStoredReport)
     EXPECT_EQ(published(), Signals{});
     EXPECT_EQ(flag683(1), 0);
     EXPECT_EQ(NVM_paramGetValue(FIB_LAST_VALVE_ERROR), 2u);
-    EXPECT_EQ(NVM_paramGetValue(kHalted), 0u);
+    EXPECT_EQ(NVM_paramGetValue(IOB_MISSING), 0u);
     reliable(0x40, {kBit, 13, 0});
     EXPECT_EQ(published(), Signals{});
     EXPECT_FALSE(error_active(SYSTEM_ERROR_E91, ERROR_KIND_SYSTEM));
-    EXPECT_EQ(NVM_paramGetValue(kHalted), 1u);
+    EXPECT_EQ(NVM_paramGetValue(IOB_MISSING), 1u);
     EXPECT_EQ(sent(CAN_ACK_ID).size(), 2u);
 }
 

@@ -377,7 +377,7 @@ TEST_F(GatewayMessages, TheGatewaysVersionStatusAndNtpStateAreKept)
     EXPECT_EQ(NVM_paramGetValue(706), 1u);
     EXPECT_EQ(NVM_paramGetValue(707), 2u);
     EXPECT_EQ(NVM_paramGetValue(708), 3u);
-    EXPECT_EQ(NVM_paramGetValue(713), 4u);
+    EXPECT_EQ(NVM_paramGetValue(BOIL_OUT_STATUS), 4u);
 }
 
 TEST_F(GatewayMessages, InformationKindsZeroToFourFillTheirParameters)

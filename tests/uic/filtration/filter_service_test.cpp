@@ -40,7 +40,6 @@ constexpr std::uint32_t ID_ROTATE_VALVES = 0x19F;
 constexpr std::uint32_t ID_FRYPOT_STATUS_REQUEST = 0x19D;
 constexpr std::uint32_t ID_MANUAL_FILTER = 0x105;
 constexpr std::uint32_t ID_SINCE_TOP_OFF = 0x341;
-constexpr ParamId DISPOSE_CANCELLED = 281;
 constexpr ParamId OQS_LAST_TIME_STAMP = 116;
 constexpr ParamId ATO_HOUR = 237;
 constexpr ParamId ATO_DAY = 238;
@@ -809,7 +808,7 @@ TEST_F(FrontWandTest, OilQualityFormReturnValveEndAndCancels)
     NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
     fw.tick(25);
     walk({{"cancel", {"dispose closed 1", "main 705"}, {"5 2"}, true}});
-    EXPECT_EQ(NVM_paramGetValue(281), 1u);
+    EXPECT_EQ(NVM_paramGetValue(DISPOSE_BYPASS_COUNT), 1u);
 }
 
 // ---- disposal with the external wand --------------------------------------------------------------
@@ -884,7 +883,7 @@ TEST_F(ExternalWandTest, OilQualityFormCancelsAndTheRotation)
     walk({{"dispose", {"dispose 1 18"}, {}, false}});
     EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 1u);
     walk({{"cancel", {"aif stop", "dispose closed 1", "main 705"}, {"5 2"}, true}});
-    EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), 1u);
+    EXPECT_EQ(NVM_paramGetValue(DISPOSE_BYPASS_COUNT), 1u);
     g.tpm_done = 0;
     for (int confirms : {1, 2}) {
         SCOPED_TRACE(confirms);
@@ -1399,7 +1398,7 @@ TEST_F(FilterServiceTest, TheDisposalCancelsAndTheirBookkeepingOverTheFlagsAndTh
             NVM_paramGet(OQS_LAST_TIME_STAMP, stamp.data());
             EXPECT_EQ(stamp != unstamped, c.tpmAtPrompt != 0);
             EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), c.tpmAtPrompt);
-            EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), c.tpmAtCancel);
+            EXPECT_EQ(NVM_paramGetValue(DISPOSE_BYPASS_COUNT), c.tpmAtCancel);
             EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
             EXPECT_TRUE(answers().empty());
             std::vector<std::string> main;
@@ -1474,7 +1473,7 @@ TEST_F(FilterServiceTest, TheUnitCancelsAtPrompts3And20AnswerCancelAndPrompt19St
         EXPECT_EQ(count("main 705"), 1u);
         EXPECT_TRUE(logged("view 1 2"));
         EXPECT_EQ(logged("dispose closed 1"), true);
-        EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), 1u);
+        EXPECT_EQ(NVM_paramGetValue(DISPOSE_BYPASS_COUNT), 1u);
         EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
     }
 }
@@ -1543,7 +1542,7 @@ TEST_F(FilterServiceTest, TheRefillChoiceByRotationAndOilSystem)
             EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 0);
             const int ends = waste == 0 ? c.unitEnds : c.bulkEnds;
             if (ends >= 0) {
-                NVM_paramSetValue(DISPOSE_CANCELLED, 4);
+                NVM_paramSetValue(DISPOSE_BYPASS_COUNT, 4);
                 clear();
                 publish(FIB_FILTER_COMPLETE_SIG);
                 EXPECT_EQ(count("main 705"), static_cast<std::size_t>(ends));
@@ -1559,7 +1558,7 @@ TEST_F(FilterServiceTest, TheRefillChoiceByRotationAndOilSystem)
                     EXPECT_TRUE(off_before_given_back());
                     EXPECT_EQ(g.view[1], 0);
                     EXPECT_TRUE(logged("oil life reset 1"));
-                    EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), 0u);
+                    EXPECT_EQ(NVM_paramGetValue(DISPOSE_BYPASS_COUNT), 0u);
                     EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
                 }
             }
@@ -1621,14 +1620,14 @@ TEST_F(FilterServiceTest, TheUnitDisposalsNormalRunEndsWithTheManualFill)
     confirm();
     EXPECT_TRUE(logged("dispose 1 8"));
     clear();
-    NVM_paramSetValue(DISPOSE_CANCELLED, 4);
+    NVM_paramSetValue(DISPOSE_BYPASS_COUNT, 4);
     publish(FIB_FILTER_COMPLETE_SIG);
     EXPECT_TRUE(logged("dispose done 1"));
     EXPECT_EQ(count("main 705"), 2u);  // the handler's and the exit's
     EXPECT_TRUE(off_before_given_back());
     EXPECT_EQ(g.view[1], 0);
     EXPECT_TRUE(logged("oil life reset 1"));
-    EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), 0u);
+    EXPECT_EQ(NVM_paramGetValue(DISPOSE_BYPASS_COUNT), 0u);
     EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
     EXPECT_EQ(Filtration_State.load(), 0);
 }
@@ -1814,7 +1813,7 @@ TEST_F(FilterServiceTest, TheBulkDisposalsCancelPoints)
         EXPECT_EQ(logged("aif stop"), at != 19);
         EXPECT_TRUE(logged("view 1 2"));
         EXPECT_TRUE(logged("dispose closed 1"));
-        EXPECT_EQ(NVM_paramGetValue(DISPOSE_CANCELLED), 1u);
+        EXPECT_EQ(NVM_paramGetValue(DISPOSE_BYPASS_COUNT), 1u);
         EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 1u);
         EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
     }

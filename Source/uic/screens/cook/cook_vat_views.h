@@ -237,6 +237,12 @@ void gCookVATSpecific_FiltrationError_ButtonDelete(std::uint32_t index);
 void gCookVATSpecific_FiltrationError_Layout(std::uint32_t index, std::uint32_t step);
 // The handler of screen 64.
 int gCookVATSpecific_FiltrationError_ScreenCallback(std::size_t size, const UiEvent* event);
+// The top and second lines of the left or one-vat view (with the reason of
+// a busy filter) and of the right view at their stored steps ("" when none).
+const char* gFiltrationErrorHandler_GetDescriptionTop_Left();
+const char* gFiltrationErrorHandler_GetDescriptionTop_Right();
+const char* gFiltrationErrorHandler_GetDescriptionBottom_Left();
+const char* gFiltrationErrorHandler_GetDescriptionBottom_Right();
 
 // ---- the panels of the other cooking screens ---------------------------------------------
 // The disposal, drain-to-pan, fill-from-pan, bulk-fill, top-off,
@@ -281,6 +287,9 @@ void gCookVATSpecific_MTO_SetState(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_MTO_End(std::uint32_t vat);
 void gCookVATSpecific_MTO_Init(void** runtime, UiElement* elements, std::uint32_t vat);
 void gCookVATSpecific_MTO_ButtonDelete(std::uint32_t index);
+// Window callbacks of the fill-from-bulk and top-off hold controls.
+void gCookVATSpecific_FillBulk_OnHoldButton(WM_MESSAGE* msg);
+void gCookVATSpecific_MTO_OnHoldButton(WM_MESSAGE* msg);
 void gCookVATSpecific_BulkDispose_SetState(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_BulkDispose_End(std::uint32_t vat);
 void gCookVATSpecific_BulkDispose_SetTime(std::uint32_t vat, std::uint32_t seconds);

@@ -75,9 +75,10 @@ void hold_off()
         GUI_App_TopOff_HoldReleased(I);
     repaint();
 }
-HoldButton make_hold(int id, void (*on)(), void (*off)())
+HoldButton make_hold(Which w, int id, void (*on)(), void (*off)())
 {
     HoldButton b{id, nullptr, on, off, hold_face};
+    b.callback = w == FILL ? gCookVATSpecific_FillBulk_OnHoldButton : gCookVATSpecific_MTO_OnHoldButton;
     b.inset = 15;
     b.font = &GUI_Font24;
     b.click = true;
@@ -86,8 +87,10 @@ HoldButton make_hold(int id, void (*on)(), void (*off)())
     return b;
 }
 std::array<std::array<HoldButton, VAT_VIEW_COUNT>, 2> g_holds = {{
-    {make_hold(2244, hold_on<FILL, 0>, hold_off<FILL, 0>), make_hold(2245, hold_on<FILL, 1>, hold_off<FILL, 1>)},
-    {make_hold(2244, hold_on<TOP_OFF, 0>, hold_off<TOP_OFF, 0>), make_hold(2245, hold_on<TOP_OFF, 1>, hold_off<TOP_OFF, 1>)},
+    {make_hold(FILL, 2244, hold_on<FILL, 0>, hold_off<FILL, 0>),
+     make_hold(FILL, 2245, hold_on<FILL, 1>, hold_off<FILL, 1>)},
+    {make_hold(TOP_OFF, 2244, hold_on<TOP_OFF, 0>, hold_off<TOP_OFF, 0>),
+     make_hold(TOP_OFF, 2245, hold_on<TOP_OFF, 1>, hold_off<TOP_OFF, 1>)},
 }};
 
 // Deleting the control clears its held flag without a release: the machine
@@ -295,3 +298,8 @@ void gCookVATSpecific_MTO_End(std::uint32_t vat)
     delete_hold(TOP_OFF, index);
     g_top_off.close(vat, gCookVATSpecific_GetVATState(index));
 }
+
+// The hold controls' window callbacks (the control finds its view index by
+// its window): the shared press-and-hold rules.
+void gCookVATSpecific_FillBulk_OnHoldButton(WM_MESSAGE* msg) { gHoldButton_OnMessage(msg); }
+void gCookVATSpecific_MTO_OnHoldButton(WM_MESSAGE* msg) { gHoldButton_OnMessage(msg); }

@@ -25,6 +25,7 @@
 #include "ui/screen_ids.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
+#include "ui/ui_text.h"
 
 #include <array>
 #include <utility>
@@ -70,10 +71,8 @@ constexpr std::uint16_t kTextWaitFillPrompt = 865;
 
 // ---- the detailed reason of a busy filter -------------------------------------------------
 
-constexpr ParamId kIobMissing = 753;
 constexpr ParamId kValveErrorCode = FIB_LAST_VALVE_ERROR;  // 744
 constexpr ParamId kValveErrorFrypots = FIB_ERROR_DATA;     // 743
-constexpr ParamId kBoilOutStatus = 713;
 constexpr std::uint32_t kFrypots = 6;
 
 struct Reason {
@@ -126,22 +125,22 @@ Reason by_confirmation(std::uint8_t code)
 
 Reason busy_reason()
 {
-    if (NVM_paramGetValue(kIobMissing) != 0) return {1247, kTextRestart};
+    if (NVM_paramGetValue(IOB_MISSING) != 0) return {1247, kTextRestart};
     if (valve_error(NVM_paramGetValue(kValveErrorCode))) {
         const std::uint32_t n = valve_frypot(NVM_paramGetValue(kValveErrorFrypots));
         // Only frypots 1..6 have a text.
         if (n >= 1 && n <= kFrypots) return {static_cast<std::uint16_t>(983 + n - 1), kTextRestart};
         return {kTextFilterBusy, kTextRestart};
     }
-    if (NVM_paramGetValue(kBoilOutStatus) != 0) return {921, kTextWaitFiltration};
+    if (NVM_paramGetValue(BOIL_OUT_STATUS) != 0) return {921, kTextWaitFiltration};
     if (CAN_FibErrorFlagGet() != 0) return {867, 0};
     return by_confirmation(CAN_FilterConfirmationGet());
 }
 
+// View index 0 is the left or one-vat view.
 bool detailed(std::uint32_t index, std::uint32_t step)
 {
-    const bool left_or_full = index == 0 || gLaneConf_IsSplitVat() == 0;
-    return left_or_full && (step == kStepFilterBusy || step == kStepFilterBusyToo);
+    return index == 0 && (step == kStepFilterBusy || step == kStepFilterBusyToo);
 }
 
 constexpr std::array<std::uint16_t, kStepClosed> kTopTexts = {
@@ -441,3 +440,18 @@ int gCookVATSpecific_FiltrationError_ScreenCallback(std::size_t, const UiEvent* 
         return 0;
     }
 }
+
+// ---- the lines as text, read at each paint ---------------------------------------------
+
+namespace {
+const char* line(VatTextRule rule, std::uint32_t index)
+{
+    const VatText t = rule(g_error, index, g_error.step(index));
+    return t.kind == VatText::id ? UI_GetText(t.text_id) : "";
+}
+}  // namespace
+
+const char* gFiltrationErrorHandler_GetDescriptionTop_Left() { return line(top_text, 0); }
+const char* gFiltrationErrorHandler_GetDescriptionTop_Right() { return line(top_text, 1); }
+const char* gFiltrationErrorHandler_GetDescriptionBottom_Left() { return line(second_text, 0); }
+const char* gFiltrationErrorHandler_GetDescriptionBottom_Right() { return line(second_text, 1); }

@@ -61,10 +61,13 @@ void callback(WM_MESSAGE* msg)
                 b->last_on_ms = now;
                 b->on();
             }
+        } else if (state == nullptr) {
+            // The finger slid off the control: no release will reach it, so
+            // the hold ends here; without a hold there is nothing to end.
+            gHoldButton_Release(*b);
         } else if (!b->held && b->release_always) {
             b->off();
         } else {
-            // A release and a touch that slid off the control both end the hold.
             gHoldButton_Release(*b);
         }
         WM_InvalidateWindow(msg->hWin);
@@ -95,9 +98,12 @@ void gHoldButton_Create(HoldButton& button, WM_HWIN parent, int x, int y)
     }
     if (slot == nullptr) return;
     *slot = &button;
-    button.window = WM_CreateWindowAsChild(x, y, button.size, button.size, parent, WM_CF_SHOW, callback, 0);
+    WM_CALLBACK* cb = button.callback != nullptr ? button.callback : gHoldButton_OnMessage;
+    button.window = WM_CreateWindowAsChild(x, y, button.size, button.size, parent, WM_CF_SHOW, cb, 0);
     WM_SetId(button.window, button.id);
 }
+
+void gHoldButton_OnMessage(WM_MESSAGE* msg) { callback(msg); }
 
 void gHoldButton_Release(HoldButton& button)
 {

@@ -37,6 +37,7 @@ struct HoldButton {
     int repeat_ms = 0;               // 0: the press runs once per hold
     bool release_always = false;     // a lifted finger runs off even when not held
     int last_on_ms = 0;
+    WM_CALLBACK* callback = nullptr;  // the window's callback; nullptr: gHoldButton_OnMessage
 };
 
 inline constexpr int HOLD_BUTTON_SIZE = 90;
@@ -47,3 +48,6 @@ void gHoldButton_Create(HoldButton& button, WM_HWIN parent, int x, int y);
 void gHoldButton_Delete(HoldButton& button);
 // Releases the control when held.
 void gHoldButton_Release(HoldButton& button);
+// The control's window callback: paint, touch and delete. A view may give
+// its controls a callback of its own that passes the messages on to it.
+void gHoldButton_OnMessage(WM_MESSAGE* msg);

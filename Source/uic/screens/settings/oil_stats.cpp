@@ -28,7 +28,6 @@ constexpr ParamId kCooksSinceDisposeLeft = 292;
 constexpr ParamId kFiltersSinceDisposeLeft = 294;
 constexpr ParamId kSkippedSinceDisposeLeft = 296;
 constexpr ParamId kOilLifeHistoryLeft = 298;
-constexpr ParamId kDisposeBypassCount = 281;
 constexpr ParamId kTopOffSecondsHour = 234;
 constexpr ParamId kTopOffSecondsDay = 235;
 constexpr ParamId kTopOffSecondsOilLife = 236;
@@ -333,7 +332,7 @@ const char* gOilStats_ValueText(std::uint32_t row, std::uint8_t vat)
     case 5: return oil_life(vat);
     case 6: return history_average(vat);
     // No left-vat bypass counter exists.
-    case 7: return vat == 0 ? STATS_NOT_AVAILABLE : print(vat, "%u", NVM_paramGetValue(kDisposeBypassCount));
+    case 7: return vat == 0 ? STATS_NOT_AVAILABLE : print(vat, "%u", NVM_paramGetValue(DISPOSE_BYPASS_COUNT));
     case 8: return print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(kTopOffSecondsOilLife)));
     case 9: return print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(kTopOffSecondsDay)));
     case 10: return print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(kTopOffSecondsHour)));

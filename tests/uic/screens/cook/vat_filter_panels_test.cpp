@@ -1368,10 +1368,10 @@ TEST_F(FiltrationErrorTest, ABusyFilterNamesItsReasonInOrderOnTheLeftOrOneVatVie
                 reliable(0x40, {kBit, 3, 0}, 2);
                 ASSERT_EQ(CAN_FibErrorFlagGet(), 1);
             }
-            set_param(753, c.iob_missing);
+            set_param(IOB_MISSING, c.iob_missing);
             set_param(FIB_LAST_VALVE_ERROR, c.valve_code);
             set_param(FIB_ERROR_DATA, c.valve_bits);
-            set_param(713, c.boil_out);
+            set_param(BOIL_OUT_STATUS, c.boil_out);
             for (std::uint32_t step : {2u, 4u}) {
                 overlay(step, vat_of(f), UI_DEFER_MODE_COOK_SCREEN);
                 EXPECT_EQ(top(0), text(c.top)) << step;
@@ -1381,7 +1381,7 @@ TEST_F(FiltrationErrorTest, ABusyFilterNamesItsReasonInOrderOnTheLeftOrOneVatVie
     }
     // The right view of a split fryer says only "FILTER BUSY".
     restart(Fryer::right);
-    set_param(753, 1);
+    set_param(IOB_MISSING, 1);
     overlay(2, 1, UI_DEFER_MODE_COOK_SCREEN);
     EXPECT_EQ(top(1), text(227));
     EXPECT_EQ(shown(gCookVATSpecific_FiltrationError_View(), 1), (Elements{0, 1, 2, 7, 8}));
