@@ -16,13 +16,10 @@
 #include "params/settings_files.h"
 #include "system_fixture.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace system_test {
@@ -82,30 +79,6 @@ protected:
         for (const ScreenText& t : this->screen(board))
             out += std::to_string(t.x0) + "," + std::to_string(t.y0) + " " + t.text + "\n";
         return out;
-    }
-    // A picture of the panel once it has drawn its screen (two reads a
-    // quarter second apart alike; a count-down may keep it changing).
-    void settled_snapshot(std::uint8_t board, const std::string& name)
-    {
-        const std::string fb = this->host(board, "/dev/fb0");
-        std::vector<std::uint8_t> a;
-        std::vector<std::uint8_t> b;
-        constexpr int kSettleMs = 5000;
-        wait_until(
-            [&] {
-                if (!panel_read_frame(fb, a)) return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(250));
-                return panel_read_frame(fb, b) && a == b;
-            },
-            kSettleMs);
-        snapshot(board, name);
-    }
-    // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
-    void snapshot(std::uint8_t board, const std::string& name)
-    {
-        const char* dir = std::getenv("UIC_PNG_DIR");
-        const std::string path = std::string(dir != nullptr ? dir : this->fryer().root().c_str()) + "/" + name;
-        EXPECT_TRUE(panel_snapshot(this->host(board, "/dev/fb0"), path)) << path;
     }
 
     // A one-vat fryer due an automatic filtration once its right vat's cooks

@@ -13,7 +13,6 @@
 #include "system_fixture.h"
 
 #include <csignal>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -82,13 +81,6 @@ protected:
             area.insert(area.end(), row, row + kAtoIconW * 2);
         }
         return area;
-    }
-    // A picture of the screen for people to look at, in UIC_PNG_DIR when set.
-    void snapshot(const std::string& name)
-    {
-        const char* dir = std::getenv("UIC_PNG_DIR");
-        const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
-        EXPECT_TRUE(panel_snapshot(host(kBoard, "/dev/fb0"), path)) << path;
     }
 
 private:

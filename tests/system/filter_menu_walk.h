@@ -14,7 +14,6 @@
 #include "system_fixture.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,13 +59,6 @@ protected:
     }
 
     std::string trace(std::uint8_t board) const { return this->read(board, "/trace.txt"); }
-    // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
-    void snapshot(const std::string& name, std::uint8_t board = 0)
-    {
-        const char* dir = std::getenv("UIC_PNG_DIR");
-        const std::string path = std::string(dir != nullptr ? dir : this->fryer().root().c_str()) + "/" + name;
-        EXPECT_TRUE(panel_snapshot(this->host(board, "/dev/fb0"), path)) << path;
-    }
     bool wait_traced(std::uint8_t board, const std::string& text, int timeout_ms = WAIT_MS)
     {
         return wait_until([&] { return trace(board).find(text) != std::string::npos; }, timeout_ms);

@@ -45,14 +45,6 @@ constexpr ParamId kAtoDaySeconds = 238;
 
 class FrontPanelFiltrationDayTest : public FiltrationDayWalk<FrontPanelBrowserTest> {
 protected:
-    // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
-    void snapshot(const std::string& name)
-    {
-        const char* dir = std::getenv("UIC_PNG_DIR");
-        const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
-        EXPECT_TRUE(panel_snapshot(host(kBoard, "/dev/fb0"), path)) << path;
-    }
-
     // A one-vat fryer with a bulk oil system and the automatic top-off, its
     // product prompting a filtration every kCooksToFilter cooks; the boards
     // and the controller started, the gateway naming the automatic

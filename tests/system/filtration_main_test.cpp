@@ -62,7 +62,6 @@ protected:
         EXPECT_EQ(seen(kBoard).count(kFilterNow), 0u);
     }
 
-    void snapshot(const std::string& name) { AutoFilterWalk::snapshot(kBoard, name); }
     std::string shown() const { return AutoFilterWalk::shown(kBoard); }
 };
 

@@ -3,13 +3,11 @@
 // sent to waste by the board's own button, and a pad change the board raises
 // in idle, answered on the panel.
 #include "filterboard/filter_sequences.h"
-#include "panel_frame.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "system_fixture.h"
 
-#include <cstdlib>
 #include <memory>
 
 namespace system_test {
@@ -70,14 +68,6 @@ protected:
         // vat managers settled in their off state.
         ASSERT_TRUE(wait_traced("filter board present", START_MS));
         wait_settled([&] { return count_traced("Vat off entry"); }, WAIT_MS);
-    }
-
-    // A picture of the panel, in UIC_PNG_DIR when set (else the fryer's root).
-    void snapshot(const std::string& name)
-    {
-        const char* dir = std::getenv("UIC_PNG_DIR");
-        const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
-        EXPECT_TRUE(panel_snapshot(host(kBoard, "/dev/fb0"), path)) << path;
     }
 
 private:

@@ -7,12 +7,10 @@
 #include "filterboard/filter_sequences.h"
 #include "front_panel_browser.h"
 #include "control/sib_registers.h"
-#include "panel_frame.h"
 #include "system_fixture.h"
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace system_test {
@@ -57,8 +55,7 @@ protected:
     }
     std::uint16_t set_point() { return fryer().serial_ports(kBoard).heating_board(1).holding(sib::REG_SET_POINT); }
     // The panel as the page shows it (once the page has caught up with a
-    // finished drawing), numbered in the order of the road, in UIC_PNG_DIR
-    // when set (else the fryer's root).
+    // finished drawing), numbered in the order of the road.
     void snapshot(const std::string& prefix, const std::string& step)
     {
         page_shows_panel();  // a count-down may keep them apart: the picture is taken anyway
@@ -67,10 +64,7 @@ protected:
             name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? static_cast<char>(std::tolower(c)) : '_';
         char number[16];
         std::snprintf(number, sizeof number, "%02d_", ++shots_);
-        const char* dir = std::getenv("UIC_PNG_DIR");
-        const std::string path =
-            std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + prefix + number + name + ".png";
-        EXPECT_TRUE(panel_snapshot(host(kBoard, "/dev/fb0"), path)) << path;
+        SystemTest::snapshot(prefix + number + name + ".png", kBoard);
     }
     // The service's end leaves the vat off on its powered-off view, and the
     // vat stays off: nothing switches it on again until the crew does.

@@ -4,13 +4,11 @@
 // save, a vat switched off from afar, the vat-library record sent as a block,
 // and the backlight blinking on the identify request.
 #include "gateway/simulated_gateway.h"
-#include "panel_frame.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "system_fixture.h"
 
 #include <csignal>
-#include <cstdlib>
 
 namespace system_test {
 namespace {
@@ -41,13 +39,6 @@ protected:
         ASSERT_TRUE(wait_home(kMaster));
     }
     simgateway::SimulatedGateway& gateway() { return fryer().gateway(); }
-    // A picture of the screen for people to look at, in UIC_PNG_DIR when set.
-    void snapshot(const std::string& name)
-    {
-        const char* dir = std::getenv("UIC_PNG_DIR");
-        const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
-        EXPECT_TRUE(panel_snapshot(host(kMaster, "/dev/fb0"), path)) << path;
-    }
 };
 
 TEST_F(GatewayTest, AnUpgradeNoticeIsAcknowledgedAndShownOnThePoweredOffViewUntilTheUpgradeIsDone)

@@ -39,13 +39,9 @@ protected:
 
     static std::string text(std::uint16_t id) { return text_in(LANGUAGE_ENGLISH, id); }
 
-    // A picture of a board's panel, in UIC_PNG_DIR when set (else the fryer's root).
-    void snapshot(std::uint8_t board, const std::string& name)
-    {
-        const char* dir = std::getenv("UIC_PNG_DIR");
-        const std::string path = std::string(dir != nullptr ? dir : this->fryer().root().c_str()) + "/" + name;
-        EXPECT_TRUE(panel_snapshot(this->host(board, "/dev/fb0"), path)) << path;
-    }
+    // A picture of a board's panel (the fixture's, board first as the walk's
+    // callers name it).
+    void snapshot(std::uint8_t board, const std::string& name) { SystemTest::snapshot(name, board); }
 
     // Board 0 disposes with the disposal unit and refills by rotation (a
     // reservoir fryer); both boards with the oil-quality sensor and the

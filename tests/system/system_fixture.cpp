@@ -1,12 +1,14 @@
 #include "system_fixture.h"
 
 #include "fryer/fryer_products.h"
+#include "panel_frame.h"
 #include "params/settings_files.h"
 #include "platform/install_root.h"
 #include "ui/ui_text.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +274,30 @@ bool SystemTest::wait_screen(std::uint8_t board, const std::string& text, int ti
 bool SystemTest::wait_home(std::uint8_t board, int timeout_ms)
 {
     return wait_screen(board, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON), timeout_ms);
+}
+
+void SystemTest::snapshot(const std::string& name, std::uint8_t board)
+{
+    const char* dir = std::getenv("UIC_PNG_DIR");
+    const std::string path = std::string(dir != nullptr ? dir : fryer_->root().c_str()) + "/" + name;
+    EXPECT_TRUE(panel_snapshot(host(board, "/dev/fb0"), path)) << path;
+}
+
+void SystemTest::settled_snapshot(const std::string& name, std::uint8_t board)
+{
+    constexpr int kSettleMs = 5000;
+    constexpr int kApartMs = 250;
+    const std::string fb = host(board, "/dev/fb0");
+    std::vector<std::uint8_t> a;
+    std::vector<std::uint8_t> b;
+    wait_until(
+        [&] {
+            if (!panel_read_frame(fb, a)) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kApartMs));
+            return panel_read_frame(fb, b) && a == b;
+        },
+        kSettleMs);
+    snapshot(name, board);
 }
 
 void SystemTest::tap(std::uint8_t board, int x, int y)

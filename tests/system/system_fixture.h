@@ -106,6 +106,14 @@ protected:
     // The home screen with its powered-off vat: the start-up has ended.
     bool wait_home(std::uint8_t board, int timeout_ms = START_MS);
 
+    // A picture of a board's panel for people to look at, as a PNG file
+    // named name in UIC_PNG_DIR when set (else the fryer's root).
+    void snapshot(const std::string& name, std::uint8_t board = 0);
+    // The same once the panel has drawn its screen (two reads a quarter
+    // second apart alike; a count-down may keep it changing, then the
+    // picture is taken anyway after a few seconds).
+    void settled_snapshot(const std::string& name, std::uint8_t board = 0);
+
     // A finger on the panel at screen coordinates (800 x 480): a tap, or
     // held for a while.
     void tap(std::uint8_t board, int x, int y);

@@ -3,13 +3,11 @@
 // on the upgrade screens from the home screen's offer, installed, and on the
 // lanes after the restart the screen asks for; and the same menu chosen for
 // both boards of a two-board fryer, installed on both.
-#include "panel_frame.h"
 #include "upgrade_walk.h"
 
 #include "params/product_library.h"
 
 #include <csignal>
-#include <cstdlib>
 
 namespace system_test {
 namespace {
@@ -19,12 +17,6 @@ constexpr std::uint16_t kTextMenuUpgradeCompleted = 1096;
 
 class UpgradeTest : public UpgradeWalk<SystemTest> {
 protected:
-    void snapshot(const std::string& name)
-    {
-        const char* dir = std::getenv("UIC_PNG_DIR");
-        const std::string path = std::string(dir != nullptr ? dir : fryer().root().c_str()) + "/" + name;
-        EXPECT_TRUE(panel_snapshot(host(kMaster, "/dev/fb0"), path)) << path;
-    }
     std::string dump(std::uint8_t board) const
     {
         std::string out;
