@@ -2,6 +2,8 @@
 
 #include "fryer/fryer_products.h"
 #include "panel_frame.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "platform/install_root.h"
 #include "ui/ui_text.h"
@@ -182,6 +184,14 @@ simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> board
     options.trace = true;
     fryer_ = std::make_unique<simfryer::SimulatedFryer>(options);
     EXPECT_TRUE(fryer_->prepare()) << folder_.path();
+    // The factory's filter-off window (11:00 to 14:00 every day) holds back
+    // every automatic filtration, so a test run at lunch time would wait in
+    // vain for its prompt: the tests' fryers start with the window off.
+    for (std::uint8_t board : boards_) {
+        simfryer::open_board_settings(fryer_->board_root(board));
+        NVM_paramSetValue(FILTER_OFF_TIME, 0);
+        NVM_flushDirtyGroups();
+    }
     return *fryer_;
 }
 
