@@ -99,9 +99,7 @@ protected:
         NVM_paramGet(DISPOSAL_DATE_RIGHT, date.data());
         EXPECT_NE(date[0], 0u) << "the disposal dated";
         EXPECT_EQ(NVM_paramGetValue(OQS_DISPOSE_PENDING), 0u);
-        if (later == 0) {  // the fresh oil's reading (later runs may read it again)
-            EXPECT_EQ(NVM_paramGetValue(OQS_LAST_TPM), 10u);
-        }
+        EXPECT_EQ(NVM_paramGetValue(OQS_LAST_TPM), 10u);
     }
 };
 

@@ -165,6 +165,9 @@ TEST_F(FrontPanelFiltrationDayTest, AWholeFiltrationDayIsCookedFilteredToppedOff
     ASSERT_NO_FATAL_FAILURE(oqs_filtration_walk(kBoard, click));
     ASSERT_NO_FATAL_FAILURE(bulk_tank_dispose_walk(kBoard, click, nullptr, nullptr));
     ASSERT_TRUE(wait_screen(kBoard, "POWER OFF")) << trace(kBoard);
+    // The board's oil-quality filtration is over: its script no longer
+    // answers a yes (the deep clean's solution-removed answer is one).
+    fryer().filter_board()->remove_rule(simfib::AUTO_FILTER_GO_RULE);
 
     // The emptied vat deep-cleaned from the filtration menu, the oil already
     // out: solution, boil-out, rinse, the pan cleaned; refilled from bulk by
