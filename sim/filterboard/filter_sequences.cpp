@@ -246,13 +246,16 @@ Rule start_rule(const std::string& name, std::uint8_t kind, Sequence sequence, s
 Rule dispose_rule(WasteSystem waste, Refill refill, bool tank_full, const ServiceTiming& t)
 {
     const std::string d = DISPOSE_RULE;
-    // The refill from bulk: the board asks on, the fill's yes starts the hold.
-    const Rule bulk_fill = step(d, ANSWER_YES, {status(STATUS_PRESS_AND_HOLD, t.step)}, hold(d, t, t.hold_cycles));
+    // The refill from bulk: the board asks on, the fill's yes starts the hold;
+    // its no (the vat to be filled later) completes the disposal.
+    const std::vector<Rule> bulk_fill{
+        step(d, ANSWER_YES, {status(STATUS_PRESS_AND_HOLD, t.step)}, hold(d, t, t.hold_cycles)),
+        step(d, ANSWER_NO, {status(STATUS_FILTER_COMPLETE, t.step)})};
     if (waste == WasteSystem::BulkTank) {
         // The tank-full answer ends the disposal, or asks for the refill.
         const Rule tank_answer =
             refill == Refill::Bulk
-                ? step(d, ANSWER_YES, {status_change(TANK_NOT_FULL, t.step), prompt(t.step)}, {bulk_fill})
+                ? step(d, ANSWER_YES, {status_change(TANK_NOT_FULL, t.step), prompt(t.step)}, bulk_fill)
                 : step(d, ANSWER_YES, {status(STATUS_FILTER_COMPLETE, t.step), status_change(TANK_NOT_FULL, t.step)});
         // Clean: the alert, "open the dispose valve", disposing to the tank
         // (the tank filling up when asked), then the tank-full question.
@@ -267,7 +270,7 @@ Rule dispose_rule(WasteSystem waste, Refill refill, bool tank_full, const Servic
     std::vector<Rule> after_end;
     if (refill == Refill::Bulk) {
         // The refill choice, then the board asks for the fill.
-        after_end = {step(d, ANSWER_YES, {prompt(t.step)}, {bulk_fill})};
+        after_end = {step(d, ANSWER_YES, {prompt(t.step)}, bulk_fill)};
     } else if (refill == Refill::Manual) {
         const Rule filled = step(d, ANSWER_YES, {status(STATUS_FILTER_COMPLETE, t.step)});
         after_end = {step(d, ANSWER_YES, {}, {filled})};

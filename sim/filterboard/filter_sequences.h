@@ -216,7 +216,8 @@ struct ServiceTiming {
 // Bulk tank: draining, vat empty, clean, the alert, open the dispose valve,
 // disposing to the tank, the tank-full question (with the tank-full input
 // when `tank_full`), then filter complete or, refilled from bulk, the board
-// asks on for the fill (press and hold).
+// asks on for the fill (press and hold). A no to the fill from bulk (the vat
+// to be filled later) completes the disposal.
 Rule dispose_rule(WasteSystem waste, Refill refill = Refill::Manual, bool tank_full = false,
                   const ServiceTiming& timing = {});
 // A fill from bulk (kind 8) or a manual top-off (kind 20): accepted, (top-off:

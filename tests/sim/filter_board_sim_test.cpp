@@ -693,25 +693,30 @@ TEST_F(FilterServiceDialogue, TheBulkTanksStepsRaiseTheTankFullInputAndEndOnTheA
 
 // Refilled from bulk: the tank answer has the board ask on for the fill,
 // whose yes starts the press and hold; let go and not continued, complete.
+// A no to the fill (the vat filled later) completes at once.
 TEST_F(FilterServiceDialogue, TheBulkTankDisposalRefilledFromBulkAsksOnForTheHold)
 {
-    board.set_rule(simfib::dispose_rule(simfib::WasteSystem::BulkTank, simfib::Refill::Bulk, false, quick()));
-    start(simfib::REQUEST_DISPOSE);
-    EXPECT_EQ(says(2), (Says{"status 3", "prompt"}));
-    answer(simfib::ANSWER_YES);
-    EXPECT_EQ(says(1), (Says{"prompt"}));
-    answer(simfib::ANSWER_YES);
-    EXPECT_EQ(says(4), (Says{"status 68", "prompt", "status 35", "prompt"}));
-    answer(simfib::ANSWER_YES);  // the tank is not full
-    EXPECT_EQ(says(1), (Says{"prompt"}));
-    EXPECT_EQ(board.status()[3] & 0x08, 0);
-    const std::vector<std::pair<std::uint8_t, Says>> fill{{simfib::ANSWER_YES, {"status 41"}},
-                                                          {simfib::ANSWER_YES, {"status 8"}},
-                                                          {simfib::ANSWER_NO, {"status 7"}},
-                                                          {simfib::ANSWER_NO, {"status 11"}}};
-    for (const auto& [a, next] : fill) {
-        answer(a);
-        EXPECT_EQ(says(next.size()), next);
+    using Answers = std::vector<std::pair<std::uint8_t, Says>>;
+    const Answers held{{simfib::ANSWER_YES, {"status 41"}},
+                       {simfib::ANSWER_YES, {"status 8"}},
+                       {simfib::ANSWER_NO, {"status 7"}},
+                       {simfib::ANSWER_NO, {"status 11"}}};
+    const Answers declined{{simfib::ANSWER_NO, {"status 11"}}};
+    for (const Answers& fill : {held, declined}) {
+        board.set_rule(simfib::dispose_rule(simfib::WasteSystem::BulkTank, simfib::Refill::Bulk, false, quick()));
+        start(simfib::REQUEST_DISPOSE);
+        EXPECT_EQ(says(2), (Says{"status 3", "prompt"}));
+        answer(simfib::ANSWER_YES);
+        EXPECT_EQ(says(1), (Says{"prompt"}));
+        answer(simfib::ANSWER_YES);
+        EXPECT_EQ(says(4), (Says{"status 68", "prompt", "status 35", "prompt"}));
+        answer(simfib::ANSWER_YES);  // the tank is not full
+        EXPECT_EQ(says(1), (Says{"prompt"}));
+        EXPECT_EQ(board.status()[3] & 0x08, 0);
+        for (const auto& [a, next] : fill) {
+            answer(a);
+            EXPECT_EQ(says(next.size()), next);
+        }
     }
 }
 

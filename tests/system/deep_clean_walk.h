@@ -2,11 +2,13 @@
 // Roads through a deep clean of a one-vat fryer, walked on the vat's
 // deep-clean view: BOIL OUT from the filtration menu's advanced page; the
 // whole road with the disposal unit that saves the oil in the filter pan and
-// pumps it back after the boil-out and the rinse; a front disposal's road
-// refilled from bulk. The board's side is played by the simulated filter
+// pumps it back after the boil-out and the rinse; a bulk-oil deep clean
+// (the oil out through the front disposal, or already disposed of) refilled
+// from bulk. The board's side is played by the simulated filter
 // board, the pan and the dispose valve moved by the crew's hand (its inputs).
 // Shared by the touch panel and the front page (press with clicks); `pan`
-// pulls the filter pan (true) or puts it back.
+// pulls the filter pan (true) or puts it back. `Walk` is the walk it builds
+// on (the filtration menu's, or one built on it).
 #include "control/vib_registers.h"
 #include "filter_menu_walk.h"
 #include "filterboard/bulk_oil_sequences.h"
@@ -52,8 +54,14 @@ inline constexpr int DC_VAT_KEY_X = 32;  // the vat's small power key beside its
 inline constexpr int DC_VAT_KEY_Y = 345;
 inline constexpr std::uint16_t TEXT_DC_EXIT_BOIL_OUT = 104;
 
-template <class Base>
-class DeepCleanWalk : public FilterMenuWalk<Base> {
+// How the oil leaves the vat in a bulk-oil deep clean.
+enum class OilOut : std::uint8_t {
+    FrontDisposal,  // drained, scrubbed and pumped out through the front disposal
+    AlreadyOut,     // disposed of before the deep clean: the empty pan is pulled
+};
+
+template <class Base, class Walk = FilterMenuWalk<Base>>
+class DeepCleanWalk : public Walk {
 protected:
     using Press = typename FilterMenuWalk<Base>::Press;
     using HoldPress = typename FilterMenuWalk<Base>::HoldPress;
@@ -337,34 +345,60 @@ protected:
     // The deep clean's requests to the board (9) with a value.
     std::size_t deep_clean_requests(std::uint8_t value) { return filter_requests(simfib::REQUEST_DEEP_CLEAN, value); }
 
-    // The deep clean's first answers: boil out now, the oil neither saved
-    // nor disposed of yet; the board's acceptance brings the second.
-    void first_answers(std::uint8_t board, const Press& press)
+    // The deep clean's first answers: boil out now, the oil not saved and
+    // not yet disposed of (or, `oil_out`, already disposed of); the board's
+    // acceptance brings the second.
+    void first_answers(std::uint8_t board, const Press& press, bool oil_out = false)
     {
         ASSERT_TRUE(this->answer(board, "YES", en(TEXT_BOIL_OUT_NOW), press)) << this->trace(board);
         ASSERT_TRUE(this->answer(board, "NO", en(888), press)) << this->trace(board);  // SAVING OIL ?
-        ASSERT_TRUE(this->answer(board, "NO", en(886), press)) << this->trace(board);  // IS OIL DISPOSED ?
+        ASSERT_TRUE(this->answer(board, oil_out ? "YES" : "NO", en(886), press))  // IS OIL DISPOSED ?
+            << this->trace(board);
     }
 
-    // The front disposal's deep clean from its first question to the frypot
-    // and pan dry, `shot` called at the steps worth a picture. The board ends
-    // the disposal by the crew closing the dispose valve (its pump rule).
-    void front_disposal_walk(std::uint8_t board, const Press& press, const std::function<void(const char*)>& shot)
+    // A bulk-oil deep clean from its first question to the frypot and pan
+    // dry, `shot` called at the steps worth a picture. The oil goes out as
+    // `out` says: through the front disposal, which the board ends by the
+    // crew closing the dispose valve (its pump rule); or it is out already,
+    // and the crew pulls the empty pan.
+    void bulk_oil_walk(std::uint8_t board, const Press& press, const std::function<void(const char*)>& shot,
+                       OilOut out)
     {
         simfib::FilterBoard& fib = *this->fryer().filter_board();
-        const auto yes = [&](std::uint16_t id) {
-            ASSERT_TRUE(this->answer(board, "YES", en(id), press)) << en(id) << "\n" << this->trace(board);
-        };
         shot("dc_bulk_boil_out_now.png");
-        ASSERT_NO_FATAL_FAILURE(first_answers(board, press));
+        ASSERT_NO_FATAL_FAILURE(first_answers(board, press, out == OilOut::AlreadyOut));
+        if (out == OilOut::AlreadyOut) {
+            ASSERT_TRUE(this->wait_screen(board, en(TEXT_REMOVE_FILTER_PAN))) << this->trace(board);
+            shot("dc_bulk_oil_out_remove_pan.png");
+            fib.set_pan_out(true);
+            ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_PAN_EMPTY));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(front_disposal(board, press, shot));
+        }
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, 519));  // SOLUTION ADDED?
+        ASSERT_TRUE(this->wait_screen(board, en(TEXT_BOIL_OUT))) << this->trace(board);
+        shot("dc_bulk_boiling_out.png");
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, 51));   // BOIL OUT DONE (the board idle after its stop)
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, 887));  // IS CLEANING DISPOSAL UNIT IN PLACE ? (the pan still out)
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, 467));  // RINSE COMPLETE ? (after the rinse's drain)
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, 301));  // IS SOLUTION REMOVED?
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, 879));  // REMOVE THE CLEANING SOLUTION UNIT (drained back)
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, 885));  // IS FILTER PAN CLEAN ?
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, 882));  // IS FRYPOT AND FILTER PAN DRY ?
+    }
+
+    // The front disposal's road from the draining to the wand detached.
+    void front_disposal(std::uint8_t board, const Press& press, const std::function<void(const char*)>& shot)
+    {
+        simfib::FilterBoard& fib = *this->fryer().filter_board();
         // The pan in: the vat drains into it, its count-down shown.
         ASSERT_TRUE(this->wait_screen(board, en(TEXT_DRAINING))) << this->trace(board);
         ASSERT_TRUE(wait_until([&] { return this->shows_countdown(board); }, WAIT_MS)) << this->trace(board);
         shot("dc_bulk_draining.png");
-        ASSERT_NO_FATAL_FAILURE(yes(878));  // IS FRYPOT EMPTY ? (after the drain's time)
-        ASSERT_NO_FATAL_FAILURE(yes(902));  // SCRUB FRYPOT COMPLETE ? (after the drain back)
-        ASSERT_NO_FATAL_FAILURE(yes(883));  // POSITION DISPOSAL UNIT (after the drain closed)
-        ASSERT_NO_FATAL_FAILURE(yes(903));  // IS DISPOSE WAND AND DISPOSAL UNIT IN PLACE ?
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, 878));  // IS FRYPOT EMPTY ? (after the drain's time)
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, 902));  // SCRUB FRYPOT COMPLETE ? (after the drain back)
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, 883));  // POSITION DISPOSAL UNIT (after the drain closed)
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, 903));  // IS DISPOSE WAND AND DISPOSAL UNIT IN PLACE ?
         ASSERT_TRUE(this->wait_screen(board, en(904))) << this->trace(board);  // OPEN DISPOSE VALVE ...
         shot("dc_bulk_open_dispose_valve.png");
         fib.set_dispose_valve_open(true);
@@ -373,18 +407,8 @@ protected:
         // The board's pump rule closes the valve; the pan comes out when asked.
         ASSERT_TRUE(this->wait_screen(board, en(TEXT_REMOVE_FILTER_PAN))) << this->trace(board);
         fib.set_pan_out(true);
-        ASSERT_NO_FATAL_FAILURE(yes(TEXT_PAN_EMPTY));
-        ASSERT_NO_FATAL_FAILURE(yes(906));  // REMOVE DISPOSAL UNIT AND DETACH WAND
-        ASSERT_NO_FATAL_FAILURE(yes(519));  // SOLUTION ADDED?
-        ASSERT_TRUE(this->wait_screen(board, en(TEXT_BOIL_OUT))) << this->trace(board);
-        shot("dc_bulk_boiling_out.png");
-        ASSERT_NO_FATAL_FAILURE(yes(51));   // BOIL OUT DONE (the board idle after its stop)
-        ASSERT_NO_FATAL_FAILURE(yes(887));  // IS CLEANING DISPOSAL UNIT IN PLACE ? (the pan still out)
-        ASSERT_NO_FATAL_FAILURE(yes(467));  // RINSE COMPLETE ? (after the rinse's drain)
-        ASSERT_NO_FATAL_FAILURE(yes(301));  // IS SOLUTION REMOVED?
-        ASSERT_NO_FATAL_FAILURE(yes(879));  // REMOVE THE CLEANING SOLUTION UNIT (after drain back, drain closed)
-        ASSERT_NO_FATAL_FAILURE(yes(885));  // IS FILTER PAN CLEAN ?
-        ASSERT_NO_FATAL_FAILURE(yes(882));  // IS FRYPOT AND FILTER PAN DRY ?
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_PAN_EMPTY));
+        ASSERT_NO_FATAL_FAILURE(yes(board, press, 906));  // REMOVE DISPOSAL UNIT AND DETACH WAND
     }
 
     // The refill from bulk that ends a deep clean: the pan put back when

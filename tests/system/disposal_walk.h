@@ -49,7 +49,9 @@ protected:
     // the start key; the board drains (its count-down), the vat empty and
     // scrubbed YES; the alert, the dispose valve opened, the oil pumped to
     // the tank (its count-down); IS BULK TANK FULL? YES; the board asks on
-    // for the refill from bulk, held and let go, not continued.
+    // for the refill from bulk, held and let go, not continued. Without a
+    // hold the refill is declined (NO: the vat filled later) and the board
+    // completes the disposal.
     void bulk_tank_dispose_walk(std::uint8_t board, const typename FilterMenuWalk<Base>::Press& press,
                                 const typename FilterMenuWalk<Base>::HoldPress& hold,
                                 const std::function<void()>& pan_out)
@@ -71,21 +73,28 @@ protected:
         ASSERT_TRUE(this->wait_traced(board, "Dispose_SetState vat 1 5")) << this->trace(board);   // to the tank
         this->seen("disposing to the tank");
         ASSERT_TRUE(this->answer(board, "YES", text(TEXT_TANK_FULL), press)) << this->trace(board);
-        ASSERT_NO_FATAL_FAILURE(this->bulk_fill_held_walk(board, press, hold));
+        if (hold)
+            ASSERT_NO_FATAL_FAILURE(this->bulk_fill_held_walk(board, press, hold));
+        else
+            ASSERT_TRUE(this->answer(board, "NO", text(TEXT_FILL_QUESTION), press)) << this->trace(board);
     }
 
     // The disposal in the stored settings of the right vat: counted, the oil
     // life of the disposed oil moved into the total and the history, dated,
     // and the oil life reset (no disposal pending, the reading back to 10).
-    void expect_disposal_recorded(std::uint32_t cooks)
+    // `later`: disposals recorded after it with no cooks on the oil (a deep
+    // clean of the emptied vat).
+    void expect_disposal_recorded(std::uint32_t cooks, std::uint8_t later = 0)
     {
-        EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_DISPOSES_RIGHT), 1u);
+        EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_DISPOSES_RIGHT), 1u + later);
         EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_COOKS_RIGHT), cooks);
         EXPECT_EQ(NVM_paramGetValue(OIL_LIFE_SINCE_DISPOSAL_RIGHT), 0u);
         std::array<std::uint8_t, 8> history{};
         NVM_paramGet(OIL_LIFE_HISTORY_RIGHT, history.data());
-        EXPECT_EQ(history[0], 1u);
+        EXPECT_EQ(history[0], 1u + later);
         EXPECT_EQ(history[2] | (history[3] << 8), static_cast<int>(cooks));
+        for (std::size_t slot = 1; slot <= later; ++slot)
+            EXPECT_EQ(history[2 + 2 * slot] | (history[3 + 2 * slot] << 8), 0) << slot;
         std::array<std::uint8_t, 8> date{};
         NVM_paramGet(DISPOSAL_DATE_RIGHT, date.data());
         EXPECT_NE(date[0], 0u) << "the disposal dated";

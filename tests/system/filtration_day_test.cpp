@@ -1,11 +1,13 @@
-// A filtration day on the simulated fryer, every answer a click on the front
-// page: the vat cooks until the automatic filtration's prompt, which runs
-// through the simulated filter board and valve board and refills, the vat's
-// lanes back after it; then, the vat hot and its top-off probe cold, an
+// A whole filtration day on the simulated fryer, every answer a click on the
+// front page: the vat cooks until the automatic filtration's prompt, which
+// runs through the simulated filter board and valve board and refills, the
+// vat's lanes back after it; then, the vat hot and its top-off probe cold, an
 // automatic top-off; later the crew's oil-quality filtration, whose reading
-// calls for a disposal to the bulk tank, refilled from bulk. At the end the counters, stamps and daily statistics
-// hold what the day did, no error stands, and the controller ends with
-// status 15 on SIGTERM, its settings flushed.
+// calls for a disposal to the bulk tank; the emptied vat deep-cleaned from the
+// filtration menu (solution, boil-out, rinse) and refilled from bulk at its
+// end. At the end the counters, stamps, histories and daily statistics hold
+// what the day did, no error stands, and the controller ends with status 15
+// on SIGTERM, its settings flushed.
 #include "filtration_day_walk.h"
 #include "front_panel_browser.h"
 #include "filterboard/oqs_filter_sequences.h"
@@ -19,6 +21,7 @@
 
 #include <array>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 
 namespace system_test {
@@ -38,6 +41,7 @@ constexpr int kKindAutoBasic = 19;
 constexpr int kKindOqsBasic = 22;
 constexpr std::uint32_t kOilLife = 7;  // cooks on the oil before the day
 constexpr std::uint16_t kTpmReading = 300;  // the sensor's, over discard now
+constexpr std::uint32_t kBoilOutSeconds = 3;
 constexpr ParamId kLastFilterTimeRight = static_cast<ParamId>(83);
 constexpr ParamId kFiltersDoneRight = static_cast<ParamId>(295);
 constexpr ParamId kAtoHourSeconds = 237;
@@ -62,6 +66,9 @@ protected:
         NVM_vatLibFieldSetValue(kFilterAfterCookField, gAR_Base_GetVATTuningId(), kCooksToFilter);
         NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, kCooksToFilter);
         NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
+        // No filter-off hours (the factory's lunch hours, 11:00-14:00, would
+        // hold the automatic prompt back by the clock).
+        NVM_paramSetValue(FILTER_OFF_TIME, 0);
         NVM_paramSetValue(ATO_ENABLE, 1);
         NVM_paramSetValue(ATO_TYPE, 0);
         // The oil-quality sensor on; its oil discarded at 24 %, disposed of
@@ -74,8 +81,15 @@ protected:
         NVM_paramSetValue(OIL_LIFE_SINCE_DISPOSAL_RIGHT, kOilLife);
         NVM_paramSetValue(FRESH_OIL_COOKS_RIGHT, 0);
         NVM_paramSetValue(FRESH_OIL_DISPOSES_RIGHT, 0);
+        NVM_paramSetValue(CLEAN_TYPE, 0);  // the deep clean boils out
+        NVM_paramSetValue(BOILOUT_TIME, kBoilOutSeconds);
         NVM_flushDirtyGroups();
         start_peers();
+        // The valve board reports its valves' positions (the deep clean's
+        // rinse drives the drain valve through the panel's valve control);
+        // the dispose valve reads closed.
+        fryer().serial_ports(kBoard).valve_board().set_register(vib::REG_142, 1);
+        fryer().filter_board()->set_dispose_valve_open(false);
         bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
         ASSERT_TRUE(bus_->connected());
         timing.step = 1500ms;
@@ -91,7 +105,7 @@ protected:
 
     // The crew's later filtration: its start, the sampled refill with the
     // sensor's readings over discard now, the disposal to the bulk tank
-    // refilled from bulk.
+    // (its refill from bulk declined or held).
     void later_filtration_rules()
     {
         simfib::FilterBoard& fib = *fryer().filter_board();
@@ -102,11 +116,20 @@ protected:
         fib.set_rule(simfib::dispose_rule(simfib::WasteSystem::BulkTank, simfib::Refill::Bulk));
     }
 
+    // The clock's hour (whole-hour time zones alike).
+    static int hour_now()
+    {
+        const std::time_t t = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        return utc.tm_hour;
+    }
+
     simfib::AutoFilterTiming timing;
     std::unique_ptr<BusRecorder> bus_;
 };
 
-TEST_F(FrontPanelFiltrationDayTest, ADayCookedToThePromptFilteredAndToppedOffByClicksOnThePage)
+TEST_F(FrontPanelFiltrationDayTest, AWholeFiltrationDayIsCookedFilteredToppedOffDisposedAndDeepCleanedByClicksOnThePage)
 {
     ASSERT_NO_FATAL_FAILURE(start_day());
     const Press click = [&](int x, int y) { click_screen(x, y); };
@@ -125,16 +148,32 @@ TEST_F(FrontPanelFiltrationDayTest, ADayCookedToThePromptFilteredAndToppedOffByC
 
     // The afternoon: the vat hot, its top-off probe cold, topped off.
     ASSERT_NO_FATAL_FAILURE(automatic_top_off(kBoard, *bus_));
+    const int topped_off_hour = hour_now();
 
     // Later the crew's oil-quality filtration: the reading calls for the
-    // disposal to the bulk tank, refilled from bulk by a held click; the vat
-    // left off, switched on again by a click, its lanes back.
+    // disposal to the bulk tank; the vat left empty (the refill declined)
+    // and off.
     later_filtration_rules();
     ASSERT_NO_FATAL_FAILURE(oqs_filtration_walk(kBoard, click));
-    ASSERT_NO_FATAL_FAILURE(
-        bulk_tank_dispose_walk(kBoard, click, [&](int x, int y, int ms) { click_screen(x, y, ms); }, nullptr));
-    ASSERT_TRUE(wait_traced(kBoard, "FillBulk_EndToOff vat 1")) << trace(kBoard);
+    ASSERT_NO_FATAL_FAILURE(bulk_tank_dispose_walk(kBoard, click, nullptr, nullptr));
     ASSERT_TRUE(wait_screen(kBoard, "POWER OFF")) << trace(kBoard);
+    // The board's oil-quality filtration is over: its script no longer
+    // answers a yes (the deep clean's solution-removed answer is one).
+    fryer().filter_board()->remove_rule(simfib::AUTO_FILTER_GO_RULE);
+
+    // The emptied vat deep-cleaned from the filtration menu, the oil already
+    // out: solution, boil-out, rinse, the pan cleaned; refilled from bulk by
+    // a held click; the vat's view from before it back.
+    const HoldPress hold = [&](int x, int y, int ms) { click_screen(x, y, ms); };
+    const auto shot = [&](const char* name) { snapshot(std::string("filtration_day_") + name); };
+    ASSERT_NO_FATAL_FAILURE(open_deep_clean(kBoard, click));
+    ASSERT_NO_FATAL_FAILURE(bulk_oil_walk(kBoard, click, shot, OilOut::AlreadyOut));
+    ASSERT_NO_FATAL_FAILURE(deep_clean_bulk_refill(kBoard, click, hold, shot));
+    EXPECT_EQ(deep_clean_requests(simfib::VALUE_START), 1u);
+    EXPECT_TRUE(wait_until([&] { return all_valves_closed(kBoard); }, WAIT_MS)) << trace(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, "POWER OFF")) << trace(kBoard);
+
+    // The refilled vat switched on again by a click, its lanes back.
     ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
     ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS)) << trace(kBoard);
 
@@ -155,19 +194,24 @@ TEST_F(FrontPanelFiltrationDayTest, ADayCookedToThePromptFilteredAndToppedOffByC
     const DailyFilterDays days = NVM_dailyFilterStatsRead();
     EXPECT_EQ(days[0][DAILY_FILTER_DONE_OFFSET + 1], 2u) << "today's filtrations of the right vat";
     EXPECT_EQ(days[0][DAILY_FILTER_COOKS_OFFSET + 2] | days[0][DAILY_FILTER_COOKS_OFFSET + 3] << 8, cooks);
-    // The report card: the automatic prompt, the oil-quality filtration and
-    // the disposal, each asked and confirmed.
-    EXPECT_EQ(NVM_dailyStatsGetValue(DAILY_STATS_PROMPTED_RIGHT), 3u);
-    EXPECT_EQ(NVM_dailyStatsGetValue(DAILY_STATS_DONE_RIGHT), 3u);
+    // The report card: the automatic prompt, the oil-quality filtration, the
+    // disposal and the deep clean, each asked and confirmed.
+    EXPECT_EQ(NVM_dailyStatsGetValue(DAILY_STATS_PROMPTED_RIGHT), 4u);
+    EXPECT_EQ(NVM_dailyStatsGetValue(DAILY_STATS_DONE_RIGHT), 4u);
     // The top-off's pump seconds counted for the hour, the day and since the
     // last disposal, and its time kept.
-    for (ParamId id : {kAtoHourSeconds, kAtoDaySeconds})
-        EXPECT_GT(NVM_paramGetValue(id), 0u) << id;
+    EXPECT_GT(NVM_paramGetValue(kAtoDaySeconds), 0u);
+    if (hour_now() == topped_off_hour) {  // the hour's count starts afresh each hour
+        EXPECT_GT(NVM_paramGetValue(kAtoHourSeconds), 0u);
+    }
     std::array<std::uint8_t, RTC_TIME_DATE_SIZE> topped{};
     NVM_paramGet(ATO_LAST_TIME, topped.data());
     EXPECT_NE(topped, (std::array<std::uint8_t, RTC_TIME_DATE_SIZE>{})) << "the time of the top-off";
-    // The disposal: in the history with the oil's cooks, the oil life reset.
-    expect_disposal_recorded(kOilLife + static_cast<std::uint32_t>(cooks));
+    // The disposal: in the history with the oil's cooks, the oil life reset;
+    // the deep clean of the emptied vat recorded a disposal of no cooks after
+    // it (the oil not saved), and no boil-out is left marked running.
+    expect_disposal_recorded(kOilLife + static_cast<std::uint32_t>(cooks), 1);
+    EXPECT_EQ(NVM_paramGetValue(OIB_QUICK_RIGHT), 0u);
     EXPECT_EQ(NVM_dailyStatsGetValue(DAILY_STATS_OQS_MEASURED_RIGHT), 1u);
 }
 

@@ -3,9 +3,11 @@
 // cooked on its lane until the cooks run out and the automatic filtration's
 // prompt comes; the prompt confirmed and the board's start question started,
 // the board draining, washing and refilling through the valve board, and the
-// vat's lanes back at filter complete. Written against a press callback, so
-// the touch panel and the front page's clicks walk the same road.
+// vat's lanes back at filter complete. Built on the disposal's and the deep
+// clean's walks for the day's later runs. Written against a press callback,
+// so the touch panel and the front page's clicks walk the same road.
 #include "control/vib_registers.h"
+#include "deep_clean_walk.h"
 #include "disposal_walk.h"
 #include "filterboard/filter_sequences.h"
 #include "modbus/heating_board.h"
@@ -37,7 +39,7 @@ inline constexpr int OQS_READING_MS = 60 * 1000;
 inline constexpr int TOP_OFF_HOT_MS = 4 * 60 * 1000;
 
 template <class Base>
-class FiltrationDayWalk : public DisposalWalk<Base> {
+class FiltrationDayWalk : public DeepCleanWalk<Base, DisposalWalk<Base>> {
 protected:
     using Press = typename FilterMenuWalk<Base>::Press;
 

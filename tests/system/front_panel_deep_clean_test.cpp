@@ -62,7 +62,7 @@ TEST_F(FrontPanelDeepCleanTest, ClicksOnThePageRunAFrontDisposalDeepCleanAndItsR
     ASSERT_NO_FATAL_FAILURE(start_fryer(kWasteFront));
     const auto shot = [this](const char* name) { snapshot(name); };
     ASSERT_NO_FATAL_FAILURE(open_deep_clean(kBoard, click()));
-    ASSERT_NO_FATAL_FAILURE(front_disposal_walk(kBoard, click(), shot));
+    ASSERT_NO_FATAL_FAILURE(bulk_oil_walk(kBoard, click(), shot, OilOut::FrontDisposal));
     ASSERT_NO_FATAL_FAILURE(
         deep_clean_bulk_refill(kBoard, click(), [this](int x, int y, int ms) { click_screen(x, y, ms); }, shot));
 
