@@ -43,13 +43,7 @@ class FiltrationDayWalk : public DeepCleanWalk<Base, DisposalWalk<Base>> {
 protected:
     using Press = typename FilterMenuWalk<Base>::Press;
 
-    std::size_t traced_count(std::uint8_t board, const std::string& text) const
-    {
-        const std::string t = this->trace(board);
-        std::size_t n = 0;
-        for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) ++n;
-        return n;
-    }
+    using FilterMenuWalk<Base>::traced_count;
 
     // The texts on the screen, for a failure's message.
     std::string shown(std::uint8_t board) const
