@@ -66,9 +66,6 @@ protected:
         NVM_vatLibFieldSetValue(kFilterAfterCookField, gAR_Base_GetVATTuningId(), kCooksToFilter);
         NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, kCooksToFilter);
         NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
-        // No filter-off hours (the factory's lunch hours, 11:00-14:00, would
-        // hold the automatic prompt back by the clock).
-        NVM_paramSetValue(FILTER_OFF_TIME, 0);
         NVM_paramSetValue(ATO_ENABLE, 1);
         NVM_paramSetValue(ATO_TYPE, 0);
         // The oil-quality sensor on; its oil discarded at 24 %, disposed of
