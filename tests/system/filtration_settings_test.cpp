@@ -124,6 +124,7 @@ TEST_F(FiltrationSettingsTest, LocationTimezoneAndMqttPortEditedByTouchesReachTh
 
 TEST_F(FiltrationSettingsTest, FilterOffWindowIsToldAtOnceAndItsSaveSurvivesARestart)
 {
+    factory_filter_off_window_ = true;
     make_fryer();
     start_peers();
     BusRecorder bus(fryer().bus_path());

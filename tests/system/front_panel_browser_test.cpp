@@ -119,6 +119,7 @@ class FrontPanelFiltrationTest : public FiltrationWalk<KeypadWalk<FrontPanelBrow
 
 TEST_F(FrontPanelFiltrationTest, ClicksOnThePageReachFilterOffSettings)
 {
+    factory_filter_off_window_ = true;
     make_fryer();
     open_page();
     open_filter_off(kBoard, [this](int x, int y) { click_screen(x, y); });

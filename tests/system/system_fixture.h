@@ -74,10 +74,13 @@ protected:
 
     // A fryer in this test's folder; prepared (folders and stand-ins made)
     // but not started, so the test may change a board's files first. Its
-    // filter board joins the bus with the other peers unless left out.
+    // filter board joins the bus with the other peers unless left out. Its
+    // boards' filter-off window is off unless the test keeps the factory's.
     simfryer::SimulatedFryer& make_fryer(std::vector<std::uint8_t> boards = {0}, double time_scale = 1.0,
                                          bool filter_board = true);
     simfryer::SimulatedFryer& fryer() { return *fryer_; }
+    // Set before make_fryer: the boards keep the factory's filter-off window.
+    bool factory_filter_off_window_ = false;
     void start();
     // start() in two halves: the peers and the bus, then the controllers.
     void start_peers();
