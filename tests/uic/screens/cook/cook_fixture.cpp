@@ -13,6 +13,7 @@
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
+#include "screens/cook/vat_sub_view.h"
 #include "ui/desktop.h"
 #include "ui/element_kinds.h"
 #include "ui/gui_app.h"
@@ -117,6 +118,21 @@ void CookTest::settle()
     exec();
     tick(12);  // the home screen's refresh
     exec();
+}
+
+void CookTest::redraw()
+{
+    UI_InvalidateScreen();
+    settle();
+}
+
+std::vector<std::uint32_t> CookTest::shown(const VatSubView& view, std::uint32_t index)
+{
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t e = 0; e < view.table().count; ++e) {
+        if (view.hidden(index, e) == 0) out.push_back(e);
+    }
+    return out;
 }
 
 void CookTest::view_cook(std::uint32_t vat)

@@ -29,6 +29,8 @@ private:
     QState recording(QEvt const* e);
 };
 
+class VatSubView;
+
 class CookTest : public UiTest {
 protected:
     void SetUp() override;
@@ -42,6 +44,8 @@ protected:
     void start();
     // GUI passes and the home screen's short timers.
     static void settle();
+    // The whole screen drawn again, then settle().
+    static void redraw();
 
     // ---- the vat stack's calls -------------------------------------------
     // The view of a vat (the vat manager's and the UI machine's setters).
@@ -60,6 +64,8 @@ protected:
     // The texts drawn inside a rectangle (screen coordinates).
     static std::vector<std::string> texts_in(const GUI_RECT& r);
     static bool drawn(const std::string& text);
+    // The elements a vat view shows at a view index (0 left, 1 right).
+    static std::vector<std::uint32_t> shown(const VatSubView& view, std::uint32_t index);
     // The lane button of a place (0 when none).
     static WM_HWIN lane_button(std::uint32_t place);
     static GUI_RECT lane_area(std::uint32_t place);

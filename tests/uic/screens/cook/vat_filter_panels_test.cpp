@@ -61,19 +61,6 @@ protected:
     }
     static std::uint32_t vat_of(Fryer f) { return f == Fryer::left ? 0 : 1; }
     static std::uint32_t index_of(Fryer f) { return f == Fryer::right ? 1 : 0; }
-    static Elements shown(const VatSubView& view, std::uint32_t index)
-    {
-        Elements out;
-        for (std::uint32_t e = 0; e < view.table().count; ++e) {
-            if (view.hidden(index, e) == 0) out.push_back(e);
-        }
-        return out;
-    }
-    static void redraw()
-    {
-        UI_InvalidateScreen();
-        settle();
-    }
     static std::string text(std::uint16_t id) { return UI_GetText(id); }
 };
 

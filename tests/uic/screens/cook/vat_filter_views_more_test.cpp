@@ -66,19 +66,6 @@ protected:
         CookTest::SetUp();
         start_fryer(split);
     }
-    static Elements shown(const VatSubView& view, std::uint32_t index)
-    {
-        Elements out;
-        for (std::uint32_t e = 0; e < view.table().count; ++e) {
-            if (view.hidden(index, e) == 0) out.push_back(e);
-        }
-        return out;
-    }
-    static void redraw()
-    {
-        UI_InvalidateScreen();
-        settle();
-    }
     static std::string text(std::uint16_t id) { return UI_GetText(id); }
 };
 

@@ -63,25 +63,12 @@ protected:
         if (f == Fryer::full) return GUI_RECT{0, 60, 799, 479};
         return f == Fryer::left ? GUI_RECT{0, 60, 399, 479} : GUI_RECT{400, 60, 799, 479};
     }
-    static Elements shown(const VatSubView& view, std::uint32_t index)
-    {
-        Elements out;
-        for (std::uint32_t e = 0; e < view.table().count; ++e) {
-            if (view.hidden(index, e) == 0) out.push_back(e);
-        }
-        return out;
-    }
     // Every text drawn in a rectangle, joined by '|' (lines apart).
     static std::string texts(const GUI_RECT& r)
     {
         std::string out;
         for (const std::string& t : texts_in(r)) out += t + "|";
         return out;
-    }
-    static void redraw()
-    {
-        UI_InvalidateScreen();
-        settle();
     }
     // A line of a text id's English text (its lines are drawn apart).
     static std::string line(std::uint16_t id, std::size_t n = 0)
