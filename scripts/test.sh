@@ -37,7 +37,7 @@ echo "== disk: $(df -h . | awk 'NR==2 {print $4 " free of " $2}')"
 
 # The unit tests keep every core busy. The whole-process tests (labels system
 # and system-browser) of the normal build mostly wait on the simulated fryer's
-# real time, about a third of a core each, so twice as many of them as there
+# real time, about a fifth of a core each, so twice as many of them as there
 # are cores (at most six more) run at once; under the sanitizer they need about
 # twice the processor and keep one per core.
 run_tests() {

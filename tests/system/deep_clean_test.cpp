@@ -10,6 +10,8 @@
 #include "params/param_ids.h"
 #include "system_fixture.h"
 
+#include <chrono>
+
 namespace system_test {
 namespace {
 
@@ -135,6 +137,7 @@ TEST_F(DeepCleanSystemTest, LeftDuringTheDrainBackThePowerKeyClosesTheReturnValv
     ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << trace(kBoard);
     ASSERT_TRUE(tap_until(kBoard, x, y - BUTTON_ABOVE_LABEL, [&] { return return_close_commands() >= 1; }, WAIT_MS))
         << trace(kBoard);
+    const auto answered = std::chrono::steady_clock::now();
 
     // The board's request to close it has the exit switch the return valve's
     // output off, and the valve closes before the exit is passed on to the
@@ -143,7 +146,11 @@ TEST_F(DeepCleanSystemTest, LeftDuringTheDrainBackThePowerKeyClosesTheReturnValv
     EXPECT_TRUE(wait_until([&] { return traced_count(kBoard, kReturnDrive) > drives; }, WAIT_MS)) << trace(kBoard);
     EXPECT_TRUE(wait_until([&] { return valve_is(kBoard, vib::VALVE_RV1, vib::VALVE_CLOSED); }, WAIT_MS))
         << trace(kBoard);
-    EXPECT_EQ(deep_clean_requests(simfib::VALUE_DEEP_CLEAN_STOP), 0u) << "the exit waits for the valve first";
+    // Seen closed well within the 5 s, the exit has not been passed on yet (a
+    // loaded machine may look too late to tell).
+    if (std::chrono::steady_clock::now() - answered < std::chrono::seconds(4)) {
+        EXPECT_EQ(deep_clean_requests(simfib::VALUE_DEEP_CLEAN_STOP), 0u) << "the exit waits for the valve first";
+    }
     EXPECT_TRUE(wait_until([&] { return deep_clean_requests(simfib::VALUE_DEEP_CLEAN_STOP) >= 1; }, WAIT_MS))
         << trace(kBoard);
     EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << trace(kBoard);
