@@ -187,7 +187,8 @@ simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> board
     // The factory's filter-off window (11:00 to 14:00 every day) holds back
     // every automatic filtration, so a test run at lunch time would wait in
     // vain for its prompt: the tests' fryers start with the window off.
-    for (std::uint8_t board : factory_filter_off_window_ ? std::vector<std::uint8_t>{} : boards_) {
+    if (factory_filter_off_window_) return *fryer_;
+    for (std::uint8_t board : boards_) {
         simfryer::open_board_settings(fryer_->board_root(board));
         NVM_paramSetValue(FILTER_OFF_TIME, 0);
         NVM_flushDirtyGroups();
