@@ -35,15 +35,23 @@ prune() {
 
 echo "== disk: $(df -h . | awk 'NR==2 {print $4 " free of " $2}')"
 
-# The unit tests keep every core busy. The whole-process tests (labels system
-# and system-browser) of the normal build mostly wait on the simulated fryer's
-# real time, about a fifth of a core each, so twice as many of them as there
-# are cores (at most six more) run at once; under the sanitizer they need about
-# twice the processor and keep one per core.
+# A stage runs its whole-process tests (labels system and system-browser),
+# which mostly wait on the simulated fryer, side by side with its unit tests,
+# which keep the cores busy: the whole-process tests start first, in the
+# background, with their own log, and the unit tests take the cores less one
+# (at least one). The stage fails when either run fails; the whole-process
+# tests' log follows the unit tests' output.
 run_tests() {
   local dir="$1" sys_jobs="$2"; shift 2
-  ctest --test-dir "$dir" -j "$jobs" -LE '^system' "$@"
-  ctest --test-dir "$dir" -j "$sys_jobs" -L '^system' "$@"
+  local unit_jobs=$(( jobs > 1 ? jobs - 1 : 1 ))
+  local sys_log="$dir/system-tests.log" sys_rc=0 unit_rc=0
+  ctest --test-dir "$dir" -j "$sys_jobs" -L '^system' "$@" >"$sys_log" 2>&1 &
+  local sys_pid=$!
+  ctest --test-dir "$dir" -j "$unit_jobs" -LE '^system' "$@" || unit_rc=$?
+  wait "$sys_pid" || sys_rc=$?
+  echo "== whole-process tests of $dir"
+  cat "$sys_log"
+  [ "$unit_rc" = 0 ] && [ "$sys_rc" = 0 ]
 }
 
 configure_and_build() {
