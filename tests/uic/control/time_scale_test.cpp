@@ -30,7 +30,7 @@ class ScaledModbusTest : public SibTest {
 protected:
     bool read_regs(std::uint8_t retries)
     {
-        return QpModbusClient_holdingRegistersRead(&client, SIB0, 0, 1, retries, regs, &req, &requester);
+        return QpModbusClient_inputRegistersRead(&client, SIB0, 0, 1, retries, regs, &req, &requester);
     }
     std::array<std::uint16_t, 4> regs{};
     ModbusRequest req;
@@ -43,7 +43,7 @@ TEST_F(ScaledModbusTest, TheReplyTimeOutTheSilenceAndThePauseLastTheirRealTime)
     board(0).silent = true;
     ASSERT_TRUE(read_regs(0));
     fw.settle();
-    const unsigned timeout = kScale * (MODBUS_POLL_TIMEOUT_MS / qf::kTickPeriodMs);
+    const unsigned timeout = kScale * (QpModbusClient_pollTimeOutGet(&client) / qf::kTickPeriodMs);
     tick(timeout - 1);
     EXPECT_TRUE(requester.got.empty()) << "given up before a board could answer";
     tick();
@@ -60,7 +60,7 @@ TEST_F(ScaledModbusTest, TheReplyTimeOutTheSilenceAndThePauseLastTheirRealTime)
     ASSERT_TRUE(read_regs(0));
     ModbusRequest second;
     std::array<std::uint16_t, 4> second_regs{};
-    ASSERT_TRUE(QpModbusClient_holdingRegistersRead(&client, SIB0, 0, 1, 0, second_regs, &second, &listener));
+    ASSERT_TRUE(QpModbusClient_inputRegistersRead(&client, SIB0, 0, 1, 0, second_regs, &second, &listener));
     fw.settle();
     ASSERT_EQ(line.sent().size(), 1U);
     tick(kScale * MODBUS_SILENCE_TICKS - 1);
