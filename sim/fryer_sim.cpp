@@ -6,7 +6,7 @@
 // board, serves a front panel per board on 127.0.0.1, and stops everything
 // cleanly on Ctrl-C (or SIGTERM).
 //
-//   fryer_sim [--boards 0,1] [--port N] [--scale S] [--no-filter-board] [--no-oqs-sensor] [--trace]
+//   fryer_sim [--boards 0,1] [--port N] [--scale S] [--speed N] [--no-filter-board] [--no-oqs-sensor] [--trace]
 //             [--screen-texts] [--stick FOLDER] <controller> [folder]
 //   fryer_sim snapshot <board root> <out.png>
 #include "filterboard/filter_board.h"
@@ -30,13 +30,16 @@ constexpr std::uint16_t DEFAULT_PANEL_PORT = 8600;
 int usage(const char* self)
 {
     std::fprintf(stderr,
-                 "usage: %s [--boards 0,1] [--port N] [--scale S] [--products] [--no-filter-board]\n"
+                 "usage: %s [--boards 0,1] [--port N] [--scale S] [--speed N] [--products] [--no-filter-board]\n"
                  "          [--no-oqs-sensor] [--trace] [--screen-texts] [--stick FOLDER] <controller> [folder]\n"
                  "       %s snapshot <board root> <out.png>\n"
                  "  --boards   the panel boards, one controller each (default 0)\n"
                  "  --stick    copies FOLDER (fryer_stick writes such folders) in as board 0's USB stick\n"
                  "  --port     the first front panel's port (default %u; the next boards use the next ports)\n"
                  "  --scale    model seconds per real second of the oil and valves (default 1)\n"
+                 "  --speed    the fryer's seconds per real second, a whole number (default 1): the controllers\n"
+                 "             (UIC_TIME_SCALE), the filter board and the oil-quality sensor run that much faster;\n"
+                 "             the oil and valves at least as fast\n"
                  "  --no-filter-board  no simulated filter board on the bus (the controllers raise E64\n"
                  "             after a minute)\n"
                  "  --no-oqs-sensor  no simulated oil-quality sensor on the bus\n"
@@ -86,6 +89,11 @@ int main(int argc, char** argv)
             options.time_scale = std::atof(argv[++i]);
             if (options.time_scale <= 0)
                 return usage(argv[0]);
+        } else if (arg == "--speed" && has_value) {
+            const int speed = std::atoi(argv[++i]);
+            if (speed < 1 || speed > 1000)
+                return usage(argv[0]);
+            options.controller_time_scale = speed;
         } else if (arg == "--stick" && has_value) {
             stick = argv[++i];
         } else if (arg == "--no-filter-board") {

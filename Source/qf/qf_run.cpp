@@ -28,12 +28,13 @@ bool stop_requested()
     return g_stop;
 }
 
-// The 10 ms clock: absolute deadlines, so the tick does not drift.
+// The 10 ms clock (divided by the time scale): absolute deadlines, so the
+// tick does not drift.
 class ClockTicks : public qf::TickSource {
 public:
     bool wait_tick() override
     {
-        const auto period = std::chrono::milliseconds(qf::kTickPeriodMs);
+        const auto period = std::chrono::nanoseconds(std::chrono::milliseconds(qf::kTickPeriodMs)) / os_time_scale();
         const auto now = Clock::now();
         if (!started_ || now - next_ > 100 * period) {
             // First tick, or far behind (the machine was suspended): start afresh.
@@ -56,6 +57,12 @@ private:
 namespace qf {
 
 Mode mode() { return g_mode.load(); }
+
+QTimeEvtCtr real_ticks(QTimeEvtCtr real_ticks)
+{
+    const std::uint64_t t = static_cast<std::uint64_t>(real_ticks) * os_time_scale();
+    return t > UINT32_MAX ? UINT32_MAX : static_cast<QTimeEvtCtr>(t);
+}
 
 void set_tick_source(TickSource* source) { g_tick_source.store(source); }
 

@@ -18,6 +18,15 @@ class QActive;
 
 using QTimeEvtCtr = std::uint32_t;
 
+namespace qf {
+// The program's time may run faster than real time (os_time_scale()): its
+// ticks then come that many times as often. What must keep its real length
+// (a serial line's timing, the time a peer takes to answer) is armed with
+// this: the ticks that last as long in real time as `real_ticks` ticks do
+// at real time.
+QTimeEvtCtr real_ticks(QTimeEvtCtr real_ticks);
+}  // namespace qf
+
 class QTimeEvt : public QEvt {
 public:
     QTimeEvt(QActive* owner, QSignal sig, std::uint8_t tick_rate = 0);
@@ -30,6 +39,12 @@ public:
     // Fires after n_ticks, then every `interval` ticks (0: once). Arming an
     // armed time event starts it again with the new values.
     void armX(QTimeEvtCtr n_ticks, QTimeEvtCtr interval = 0);
+    // armX for times that stay real when the program's time runs faster:
+    // both counts are ticks at real time (qf::real_ticks).
+    void armRealX(QTimeEvtCtr n_ticks, QTimeEvtCtr interval = 0)
+    {
+        armX(qf::real_ticks(n_ticks), qf::real_ticks(interval));
+    }
     // True when this stopped an expiry (the event was armed or its expiry
     // was still waiting in the owner's queue).
     bool disarm();

@@ -41,7 +41,7 @@ constexpr std::int64_t kMaxLatePeriods = 100;
 // time a pass takes and the wake-up latency never add up to a drift.
 class Period {
 public:
-    explicit Period(int ms) : period_ns_(ms * kNsPerMs) { clock_gettime(CLOCK_MONOTONIC, &next_); }
+    explicit Period(std::int64_t ns) : period_ns_(ns) { clock_gettime(CLOCK_MONOTONIC, &next_); }
     // Sleeps until the next deadline (a cancellation point).
     void sleep()
     {
@@ -91,8 +91,35 @@ GuiTaskPasses::AfterWait GuiTaskPasses::after_wait()
     return out;
 }
 
+namespace {
+
+void gui_step(const GuiTaskPasses::AfterWait& step)
+{
+    if (step.second_step) {
+        const WM_HWIN screen = UI_GetScreenWindow();
+        if (screen != kNoScreenWindow) {
+            UI_BlinkStatusWindows();
+            gOqsBadge_Refresh();
+            gCookVATSpecific_InvalidateTemperatures(screen);
+            gSoftwareVersion_RefreshPage();
+            UI_ScreenRequestPoll();
+        }
+    }
+    if (step.five_second_step) {
+        gSettingsAccess_UpdateButtons();
+        CAN_FrypotStatusClear();
+    }
+    if (step.timer_tick)
+        TIMER_Tick();
+}
+
+}  // namespace
+
 void gui_task()
 {
+    // The painting keeps its real 5 ms pace; when the program's time runs
+    // faster, each tick counts as that many 5 ms steps of its time.
+    const std::uint32_t steps = os_time_scale();
     GuiTaskPasses passes;
     for (;;) {
         UI_RunDeferredAction();
@@ -107,29 +134,17 @@ void gui_task()
         }
         passes.count_pass();
         os_evt_wait(GUI_TASK_TICK_FLAG, OS_WAIT_FOREVER, 0);
-        const GuiTaskPasses::AfterWait step = passes.after_wait();
-        if (step.second_step) {
-            const WM_HWIN screen = UI_GetScreenWindow();
-            if (screen != kNoScreenWindow) {
-                UI_BlinkStatusWindows();
-                gOqsBadge_Refresh();
-                gCookVATSpecific_InvalidateTemperatures(screen);
-                gSoftwareVersion_RefreshPage();
-                UI_ScreenRequestPoll();
-            }
+        gui_step(passes.after_wait());
+        for (std::uint32_t k = 1; k < steps; ++k) {
+            passes.count_pass();
+            gui_step(passes.after_wait());
         }
-        if (step.five_second_step) {
-            gSettingsAccess_UpdateButtons();
-            CAN_FrypotStatusClear();
-        }
-        if (step.timer_tick)
-            TIMER_Tick();
     }
 }
 
 void gui_tick_task()
 {
-    Period period(GUI_TICK_MS);
+    Period period(GUI_TICK_MS * kNsPerMs);
     for (;;) {
         period.sleep();
         os_evt_set(GUI_TASK_TICK_FLAG, tasks().gui.load());
@@ -139,7 +154,7 @@ void gui_tick_task()
 void second_tick_task()
 {
     os_evt_wait(TICK_TASK_RELEASE_FLAG, OS_WAIT_FOREVER, 0);
-    Period period(SECOND_TICK_MS);
+    Period period(SECOND_TICK_MS * kNsPerMs / os_time_scale());
     for (;;) {
         period.sleep();
         if (SWUP_isUpgradeActive() == 0)

@@ -410,11 +410,16 @@ void FilterBoard::handle_locked(const can_frame& frame, Clock::time_point now)
     }
 }
 
+FilterBoard::Clock::duration FilterBoard::real_time(std::chrono::milliseconds fryer_time) const
+{
+    return std::chrono::duration_cast<Clock::duration>(fryer_time) / std::max(1, options_.time_scale);
+}
+
 void FilterBoard::schedule_locked(const Sequence& sequence, const can_frame* request, Clock::time_point now)
 {
     Clock::time_point at = now;
     for (const ScriptFrame& step : sequence) {
-        at += step.after;
+        at += real_time(step.after);
         scheduled_.emplace(at, Outgoing{step.id, resolve(step.data, request), step.raw, step.status});
     }
 }
@@ -423,12 +428,12 @@ void FilterBoard::tick_locked(Clock::time_point now)
 {
     if (!talking_.load()) {
         // A silent board starts its status again a period after it talks.
-        next_status_ = now + options_.status_period;
+        next_status_ = now + real_time(options_.status_period);
         return;
     }
     if (now >= next_status_) {
         write_locked(STATUS_ID, {status_.begin(), status_.end()});
-        next_status_ = now + options_.status_period;
+        next_status_ = now + real_time(options_.status_period);
     }
     while (!scheduled_.empty() && scheduled_.begin()->first <= now) {
         const Outgoing out = scheduled_.begin()->second;

@@ -125,6 +125,13 @@ std::vector<Rule> default_rules(const Version& version, ScriptByte reset_answer)
 std::string poll_rule_name(std::uint8_t node);
 
 struct FilterBoardOptions {
+    // The fryer's seconds per real second, as the controllers' UIC_TIME_SCALE
+    // (at least 1): the status period and the steps of the sequences, both
+    // in fryer time, pass that many times faster. The repetition period of a
+    // reliable message stays real: it is the time a controller on a loaded
+    // machine has to acknowledge, and copies sent sooner would use up the
+    // repetitions before the controller could answer.
+    int time_scale = 1;
     std::chrono::milliseconds status_period{1000};
     std::chrono::milliseconds retry_period{100};
     // Copies of one reliable message before the board gives it up.
@@ -203,6 +210,8 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    // The real time a span of fryer time lasts.
+    Clock::duration real_time(std::chrono::milliseconds fryer_time) const;
     struct Outgoing {
         std::uint32_t id;
         std::vector<std::uint8_t> data;

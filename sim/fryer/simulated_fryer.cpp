@@ -233,19 +233,23 @@ bool SimulatedFryer::start_peers()
         bus_gateway_->relay_products(panels);
     }
     if (options_.filter_board && !filter_board_) {
-        filter_board_ = std::make_unique<simfib::FilterBoard>(bus_path());
+        simfib::FilterBoardOptions fib;
+        fib.time_scale = options_.controller_time_scale;
+        filter_board_ = std::make_unique<simfib::FilterBoard>(bus_path(), fib);
         if (!filter_board_->start())
             return false;
     }
     if (options_.oqs_sensor && !oqs_sensor_) {
-        oqs_sensor_ = std::make_unique<simoqs::OqsSensor>();
+        simoqs::OqsSensorOptions oqs;
+        oqs.period /= std::max(1, options_.controller_time_scale);
+        oqs_sensor_ = std::make_unique<simoqs::OqsSensor>(oqs);
         if (!oqs_sensor_->start(bus_path()))
             return false;
     }
     simbus::OilModel model;
-    model.time_scale = options_.time_scale;
+    model.time_scale = std::max(options_.time_scale, static_cast<double>(options_.controller_time_scale));
     simbus::ValveModel valves;
-    valves.time_scale = options_.time_scale;
+    valves.time_scale = model.time_scale;
     for (std::uint8_t board : options_.boards)
         if (ports_.find(board) == ports_.end())
             ports_[board] = std::make_unique<simbus::SerialPorts>(board_root(board), model, valves);
@@ -289,7 +293,7 @@ std::vector<std::string> SimulatedFryer::controller_environment(std::uint8_t boa
     std::vector<std::string> env;
     const std::vector<std::string> ours{"UIC_ROOT=",         "UIC_CANBUS=",          "UIC_MQ_PREFIX=",
                                         "UIC_COMMANDS=",     "UIC_SCREEN_TEXTS=",    "UIC_SCREEN_REQUESTS=",
-                                        "UIC_TRACE=",        "DBUS_SYSTEM_BUS_ADDRESS="};
+                                        "UIC_TRACE=",        "DBUS_SYSTEM_BUS_ADDRESS=", "UIC_TIME_SCALE="};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         bool replaced = false;
@@ -302,6 +306,8 @@ std::vector<std::string> SimulatedFryer::controller_environment(std::uint8_t boa
     env.push_back("UIC_CANBUS=" + bus_path());
     env.push_back("UIC_MQ_PREFIX=" + mq_prefix_);
     env.push_back("UIC_COMMANDS=host");
+    if (options_.controller_time_scale > 1)
+        env.push_back("UIC_TIME_SCALE=" + std::to_string(options_.controller_time_scale));
     if (const auto bus = buses_.find(board); bus != buses_.end())
         env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus->second->address());
     if (options_.screen_texts) {

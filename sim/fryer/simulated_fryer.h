@@ -51,7 +51,13 @@ struct FryerOptions {
     std::string root;
     // The panel boards' numbers, each a controller process.
     std::vector<std::uint8_t> boards{0};
-    // Model seconds per real second of the oil and valve models.
+    // The fryer's seconds per real second (at least 1): the controllers run
+    // their time that many times faster (UIC_TIME_SCALE), and so do the
+    // filter board's sequences and status and the oil-quality sensor's
+    // announcements. Line and answer times stay real.
+    int controller_time_scale = 1;
+    // Model seconds per real second of the oil and valve models; they run at
+    // least as fast as the controllers' time (controller_time_scale).
     double time_scale = 1.0;
     // Controllers write the texts on their screen (UIC_SCREEN_TEXTS=1) and
     // take screen requests (UIC_SCREEN_REQUESTS=1).

@@ -202,9 +202,9 @@ TEST_F(FilterBoardObjectTest, AnotherBoardWithThisNumberMakesThisADuplicateUnitT
     // The duplicate-id pop-up over the home screen.
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, kDuplicateIdTitle)));
     // No periodic status from here on.
-    std::this_thread::sleep_for(2s);
+    pass_fryer_time(2000);
     const std::size_t statuses = bus().count(kValveStatusId);
-    std::this_thread::sleep_for(5s);
+    pass_fryer_time(5000);
     EXPECT_EQ(bus().count(kValveStatusId), statuses);
     EXPECT_FALSE(traced("filter board present")) << "no poll after";
     // By now its button leads to the board-number set-up, and the pop-up goes.

@@ -152,7 +152,7 @@ TEST_F(FilterBoardTest, ASilentBoardRaisesE64AndItsReturnClearsIt)
     ASSERT_NO_FATAL_FAILURE(start_recorded());
     BusRecorder& bus = this->bus();
     // Well past the minute the controller waits for the board's status.
-    std::this_thread::sleep_for(75s);
+    pass_fryer_time(75000);
     EXPECT_EQ(announced(bus, kE64), 0u);
     EXPECT_FALSE(traced("ERROR CODE:64"));
 

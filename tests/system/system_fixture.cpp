@@ -8,6 +8,7 @@
 #include "platform/install_root.h"
 #include "ui/ui_text.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -170,8 +171,18 @@ SystemTest::~SystemTest()
         fryer_->stop();
 }
 
+int test_time_scale()
+{
+    static const int scale = [] {
+        const char* env = std::getenv("UIC_TEST_TIME_SCALE");
+        const int n = env != nullptr ? std::atoi(env) : 0;
+        return n >= 1 ? n : kDefaultTimeScale;
+    }();
+    return scale;
+}
+
 simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> boards, double time_scale,
-                                                 bool filter_board)
+                                                 bool filter_board, int controller_time_scale)
 {
     simfryer::FryerOptions options;
     options.controller = FRYER_UIC_PATH;
@@ -179,6 +190,7 @@ simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> board
     boards_ = boards;
     options.boards = std::move(boards);
     options.time_scale = time_scale;
+    options.controller_time_scale = std::max(1, controller_time_scale);
     options.filter_board = filter_board;
     options.screen_texts = true;
     options.trace = true;
@@ -197,6 +209,12 @@ simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> board
 }
 
 void SystemTest::start() { ASSERT_TRUE(fryer_->start()); }
+
+void SystemTest::pass_fryer_time(int fryer_ms) const
+{
+    const int scale = fryer_ ? std::max(1, fryer_->options().controller_time_scale) : 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(fryer_ms / scale));
+}
 
 void SystemTest::start_peers() { ASSERT_TRUE(fryer_->start_peers()); }
 

@@ -33,6 +33,13 @@ inline constexpr int START_MS = 180000;   // a start-up to the home screen
 inline constexpr int WAIT_MS = 90000;     // anything else
 inline constexpr int EXIT_MS = 60000;     // a controller's end after a signal
 
+// The controllers and the simulated peers run the fryer's time this many
+// times faster than real time (UIC_TIME_SCALE); UIC_TEST_TIME_SCALE in the
+// tests' environment chooses another factor. Real time until the tests whose
+// touches, quick screens and limits are real times follow the fryer's time.
+inline constexpr int kDefaultTimeScale = 1;
+int test_time_scale();
+
 // Polls every 50 ms until cond() holds; false after timeout_ms.
 bool wait_until(const std::function<bool()>& cond, int timeout_ms);
 // Waits until count() stays the same for quiet_ms and returns it (what it
@@ -76,9 +83,14 @@ protected:
     // but not started, so the test may change a board's files first. Its
     // filter board joins the bus with the other peers unless left out. Its
     // boards' filter-off window is off unless the test keeps the factory's.
+    // time_scale: the oil and valve models' speed (see FryerOptions);
+    // controller_time_scale: the fryer's time's.
     simfryer::SimulatedFryer& make_fryer(std::vector<std::uint8_t> boards = {0}, double time_scale = 1.0,
-                                         bool filter_board = true);
+                                         bool filter_board = true, int controller_time_scale = test_time_scale());
     simfryer::SimulatedFryer& fryer() { return *fryer_; }
+    // Lets fryer_ms of the fryer's time pass (a wait in which something must
+    // not happen, or must go on happening).
+    void pass_fryer_time(int fryer_ms) const;
     // Set before make_fryer: the boards keep the factory's filter-off window.
     bool factory_filter_off_window_ = false;
     void start();

@@ -83,16 +83,18 @@ const CanRxFrame& frame_of(QEvt const* e) { return static_cast<const CanMsgEvent
 
 BlobTransfer::BlobTransfer() : QActive(&BlobTransfer::initial) {}
 
+// The pace of a transfer and the waits for the gateway's answers are the
+// peer's times: real, however fast the program's time runs.
 void BlobTransfer::armStep(QTimeEvtCtr ticks)
 {
     period_ = static_cast<std::uint16_t>(ticks);
-    stepEvt_.armX(ticks, 0);
+    stepEvt_.armRealX(ticks);
 }
 
 void BlobTransfer::armWait(QTimeEvtCtr ticks)
 {
     period_ = static_cast<std::uint16_t>(ticks);
-    waitEvt_.armX(ticks, 0);
+    waitEvt_.armRealX(ticks);
 }
 
 QState BlobTransfer::initial(QEvt const* /*e*/)

@@ -126,11 +126,13 @@ void FT_setServices(const FtServices* services) { g_services.store(services != n
 
 FirmwareTransfer::FirmwareTransfer() : QActive(&FirmwareTransfer::initial) {}
 
+// A transfer goes at the pace of the receiving board, so its steps and
+// waits are real times however fast the program's time runs.
 void FirmwareTransfer::armStep(QTimeEvtCtr ticks)
 {
     period_ = ticks;
     stepEvt_.disarm();
-    stepEvt_.armX(ticks, 0);
+    stepEvt_.armRealX(ticks, 0);
 }
 
 void FirmwareTransfer::progress()
@@ -260,7 +262,7 @@ QState FirmwareTransfer::observe(QEvt const* e)
         g_fresh.store(0);
         silence_ = 0;
         ft_svc().upgrade_flag_set();
-        pollEvt_.armX(ft_ticks::SECOND, ft_ticks::SECOND);
+        pollEvt_.armRealX(ft_ticks::SECOND, ft_ticks::SECOND);
         return handled();
     case QSIG_EXIT:
         pollEvt_.disarm();
@@ -296,7 +298,7 @@ QState FirmwareTransfer::transfer(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         minutes_ = 0;
-        minuteEvt_.armX(ft_ticks::MINUTE, 0);
+        minuteEvt_.armRealX(ft_ticks::MINUTE, 0);
         return handled();
     case QSIG_EXIT:
         stepEvt_.disarm();
@@ -305,7 +307,7 @@ QState FirmwareTransfer::transfer(QEvt const* e)
         return handled();
     case FT_MINUTE_TICK_SIG:
         if (++minutes_ < FT_HOUR_MINUTES) {
-            minuteEvt_.armX(ft_ticks::MINUTE, 0);
+            minuteEvt_.armRealX(ft_ticks::MINUTE, 0);
             return handled();
         }
         // The hour is over: a failure, reported like any other.
@@ -356,7 +358,7 @@ QState FirmwareTransfer::complete(QEvt const* e)
         return handled();
     case FT_MINUTE_TICK_SIG:
         if (++minutes_ < FT_HOUR_MINUTES) {
-            minuteEvt_.armX(ft_ticks::MINUTE, 0);
+            minuteEvt_.armRealX(ft_ticks::MINUTE, 0);
             return handled();
         }
         return tran(&FirmwareTransfer::idle);
@@ -372,7 +374,7 @@ QState FirmwareTransfer::master(QEvt const* e)
     switch (e->sig) {
     case QSIG_INIT: {
         armStep(ft_ticks::FIRST);
-        pollEvt_.armX(ft_ticks::SECOND, 0);
+        pollEvt_.armRealX(ft_ticks::SECOND, 0);
         orderPosition_ = FT_IMAGE_KINDS;
         for (std::size_t p = 0; p < FT_SEND_ORDER.size(); ++p) {
             selected_[p] = (requestMask_ >> FT_SEND_ORDER[p]) & 1u;
@@ -430,7 +432,7 @@ QState FirmwareTransfer::sendInitiation(QEvt const* e)
         return hold(e);
     case 332:
         pollEvt_.disarm();
-        pollEvt_.armX(ft_ticks::SECOND, 0);
+        pollEvt_.armRealX(ft_ticks::SECOND, 0);
         return tran(&FirmwareTransfer::waitResponses);
     }
     return super(&FirmwareTransfer::master);
@@ -460,7 +462,7 @@ QState FirmwareTransfer::waitResponses(QEvt const* e)
     case FT_POLL_SIG:
         if (pollCount_ < 3) {
             ++pollCount_;
-            pollEvt_.armX(ft_ticks::SECOND, 0);
+            pollEvt_.armRealX(ft_ticks::SECOND, 0);
             return handled();
         }
         pollEvt_.disarm();
@@ -588,7 +590,7 @@ QState FirmwareTransfer::oqsEraseWait(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         eraseWait_ = 0;
-        delayEvt_.armX(ft_ticks::SECOND, ft_ticks::SECOND);
+        delayEvt_.armRealX(ft_ticks::SECOND, ft_ticks::SECOND);
         return handled();
     case QSIG_EXIT:
         delayEvt_.disarm();
@@ -621,7 +623,7 @@ QState FirmwareTransfer::readBlock(QEvt const* e)
         if (readDelay_ == 0)
             readNow();
         else
-            delayEvt_.armX(static_cast<QTimeEvtCtr>(readDelay_), 0);
+            delayEvt_.armRealX(static_cast<QTimeEvtCtr>(readDelay_), 0);
         return handled();
     case QSIG_EXIT:
         delayEvt_.disarm();
@@ -675,7 +677,7 @@ QState FirmwareTransfer::oqsPace(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        delayEvt_.armX(1, 1);
+        delayEvt_.armRealX(1, 1);
         return handled();
     case QSIG_EXIT:
         delayEvt_.disarm();
@@ -797,7 +799,7 @@ QState FirmwareTransfer::sendImageEnd(QEvt const* e)
         nackSeen_ = 0;
         if (oqs()) {
             endTicks_ = 0;
-            delayEvt_.armX(1, 1);
+            delayEvt_.armRealX(1, 1);
         } else {
             CAN_Send_FT_ImageEnd(crc_);
         }

@@ -317,7 +317,7 @@ QState QpModbusClient::waitingForReply(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        replyTimeoutEvt_.armX(std::max(1U, pollTimeOutMs_.load() / qf::kTickPeriodMs));
+        replyTimeoutEvt_.armRealX(std::max(1U, pollTimeOutMs_.load() / qf::kTickPeriodMs));
         return handled();
     case QSIG_EXIT:
         replyTimeoutEvt_.disarm();
@@ -338,7 +338,7 @@ QState QpModbusClient::waitingFirstByte(QEvt const* e)
 {
     switch (e->sig) {
     case UART_RX_SIG:
-        silenceEvt_.armX(MODBUS_SILENCE_TICKS);
+        silenceEvt_.armRealX(MODBUS_SILENCE_TICKS);
         replyTimeoutEvt_.disarm();
         replyRead();
         return tran(&QpModbusClient::receiving);
@@ -350,7 +350,7 @@ QState QpModbusClient::receiving(QEvt const* e)
 {
     switch (e->sig) {
     case UART_RX_SIG:
-        silenceEvt_.armX(MODBUS_SILENCE_TICKS);
+        silenceEvt_.armRealX(MODBUS_SILENCE_TICKS);
         replyRead();
         return handled();
     case MBC_RX_SILENCE_SIG:
@@ -364,7 +364,7 @@ QState QpModbusClient::pause(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        pollDelayEvt_.armX(std::max(1U, pollDelayMs_.load() / qf::kTickPeriodMs));
+        pollDelayEvt_.armRealX(std::max(1U, pollDelayMs_.load() / qf::kTickPeriodMs));
         return handled();
     case QSIG_EXIT:
         pollDelayEvt_.disarm();

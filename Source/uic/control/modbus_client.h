@@ -16,6 +16,7 @@
 #include "control/board_signals.h"
 #include "qf/qf.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -53,10 +54,24 @@ inline constexpr std::uint32_t MODBUS_STATUS_GOOD = 6;
 inline constexpr std::uint32_t MODBUS_STATUS_BAD = 7;
 inline constexpr std::uint32_t MODBUS_STATUS_CANCELLED = 8;
 
-// Client defaults.
+// Client defaults. The line's timing (the silence that ends a reply, the
+// pause between requests) and a board's answer time are real times, also
+// when the program's time runs faster (qf::real_ticks).
 inline constexpr std::uint16_t MODBUS_POLL_DELAY_MS = 20;
 inline constexpr std::uint16_t MODBUS_POLL_TIMEOUT_MS = 1000;
 inline constexpr std::uint8_t MODBUS_SILENCE_TICKS = 3;
+// A board's status poll, the pause before it included, lasts up to this many
+// real ticks on the line (the valve board's 27 registers at 57600 baud, the
+// board's answer time, the silence and the pause between requests).
+inline constexpr QTimeEvtCtr MODBUS_TRANSACTION_TICKS = 6;
+// The ticks between the end of a board's status poll and the next: `ticks` of
+// the program's time, but never less than one poll's real time, so that
+// however fast the program's time runs the boards' polls leave the line free
+// at least half the time for the requests that carry out commands.
+inline QTimeEvtCtr modbus_poll_gap(QTimeEvtCtr ticks)
+{
+    return std::max(ticks, qf::real_ticks(MODBUS_TRANSACTION_TICKS));
+}
 inline constexpr std::size_t MODBUS_DEFER_DEPTH = 16;
 inline constexpr std::size_t MODBUS_BUFFER_SIZE = 256;
 

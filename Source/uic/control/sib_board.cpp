@@ -387,7 +387,7 @@ QState SibBoard::idle(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        pollEvt_.armX(SIB_POLL_TICKS);
+        pollEvt_.armX(modbus_poll_gap(SIB_POLL_TICKS));
         recall(deferred_);
         return handled();
     case QSIG_EXIT:
@@ -395,7 +395,7 @@ QState SibBoard::idle(QEvt const* e)
         return handled();
     case SIB_POLL_TIMEOUT_SIG:
         if (record_.due) {
-            pollEvt_.armX(SIB_POLL_TICKS);
+            pollEvt_.armX(modbus_poll_gap(SIB_POLL_TICKS));
             return handled();
         }
         return tran(&SibBoard::polling);

@@ -286,7 +286,7 @@ QState VibBoard::idle(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        pollEvt_.armX(VIB_POLL_TICKS);
+        pollEvt_.armX(modbus_poll_gap(VIB_POLL_TICKS));
         recall(deferred_);
         return handled();
     case QSIG_EXIT:
@@ -294,7 +294,7 @@ QState VibBoard::idle(QEvt const* e)
         return handled();
     case VIB_POLL_TIMEOUT_SIG:
         if (record_.due) {
-            pollEvt_.armX(VIB_POLL_TICKS);
+            pollEvt_.armX(modbus_poll_gap(VIB_POLL_TICKS));
             return handled();
         }
         return tran(&VibBoard::polling);

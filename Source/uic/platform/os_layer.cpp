@@ -160,6 +160,24 @@ pthread_t to_thread(OsTaskId id) { return static_cast<pthread_t>(static_cast<std
 
 bool os_realtime_enabled() { return rt_wanted(); }
 
+std::uint32_t os_time_scale()
+{
+    static const std::uint32_t scale = [] {
+        const char* env = std::getenv("UIC_TIME_SCALE");
+        if (env == nullptr || *env == '\0')
+            return 1U;
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long v = std::strtoul(env, &end, 10);
+        if (*end != '\0' || errno != 0 || v < 1 || v > 1000 || env[0] == '-') {
+            debug_printf("UIC_TIME_SCALE=%s ignored: not a whole number from 1 to 1000\n", env);
+            return 1U;
+        }
+        return static_cast<std::uint32_t>(v);
+    }();
+    return scale;
+}
+
 std::uint32_t os_stack_size_for(std::uint32_t asked) { return std::max(asked, OS_MIN_STACK); }
 
 bool os_set_self_fifo_priority(int priority)

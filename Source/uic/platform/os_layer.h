@@ -77,3 +77,9 @@ private:
 
 // The stack size os_tsk_create gives a task asking for `asked` bytes.
 std::uint32_t os_stack_size_for(std::uint32_t asked);
+
+// How many times faster than real time the program runs its own time (its
+// ticks, soft timers, periodic tasks and clock of day): UIC_TIME_SCALE, an
+// integer >= 1 read once; unset, empty, or not a whole number >= 1 means 1.
+// For tests on the simulated fryer; the board runs at 1.
+std::uint32_t os_time_scale();

@@ -4,6 +4,7 @@
 #include "params/param_ids.h"
 #include "platform/ao_bootstrap.h"
 #include "platform/install_root.h"
+#include "platform/os_layer.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
 #include "platform/unique_fd.h"
@@ -119,12 +120,33 @@ bool stand_in_store(int fd, const StandIn& s)
     return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, buf.data(), static_cast<std::size_t>(n), 0) == n;
 }
 
+// The host clock as this program's time runs: from the first reading on it
+// advances os_time_scale() seconds a real second, so that a time stamp taken
+// after some seconds of the program's time lies that many seconds later.
+std::int64_t host_now()
+{
+    const std::uint32_t scale = os_time_scale();
+    if (scale == 1)
+        return std::time(nullptr);
+    struct Base {
+        std::int64_t wall;
+        std::int64_t mono_ns;
+    };
+    const auto mono_ns = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+    };
+    static const Base base{static_cast<std::int64_t>(std::time(nullptr)), mono_ns()};
+    return base.wall + (mono_ns() - base.mono_ns) * scale / 1000000000LL;
+}
+
 bool stand_in_read(int fd, rtc_time* out)
 {
     StandIn s;
     if (!stand_in_load(fd, &s) || s.read_fail)
         return false;
-    const std::time_t t = static_cast<std::time_t>(s.fixed ? s.value : std::time(nullptr) + s.value);
+    const std::time_t t = static_cast<std::time_t>(s.fixed ? s.value : host_now() + s.value);
     std::tm tm{};
     if (::gmtime_r(&t, &tm) == nullptr)
         return false;
@@ -156,7 +178,7 @@ bool stand_in_write(int fd, const rtc_time& in)
     tm.tm_mon = in.tm_mon;
     tm.tm_year = in.tm_year;
     const std::int64_t t = ::timegm(&tm);
-    s.value = s.fixed ? t : t - std::time(nullptr);
+    s.value = s.fixed ? t : t - host_now();
     return stand_in_store(fd, s);
 }
 
