@@ -195,16 +195,18 @@ public:
     explicit TransferProbe(const std::string& bus) { connected_ = member_.connect(bus); }
     bool connected() const { return connected_; }
 
-    // The next frame with this id, skipping every other; false after timeout_ms.
-    bool answer(std::uint32_t id, can_frame& f, int timeout_ms = 10000)
+    // The next frame with one of these ids, skipping every other; false
+    // after timeout_ms.
+    bool answer(std::initializer_list<std::uint32_t> ids, can_frame& f, int timeout_ms = 10000)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < until) {
             if (!member_.receive(f, 100)) continue;
-            if ((f.can_id & CAN_SFF_MASK) == id) return true;
+            if (std::find(ids.begin(), ids.end(), f.can_id & CAN_SFF_MASK) != ids.end()) return true;
         }
         return false;
     }
+    bool answer(std::uint32_t id, can_frame& f, int timeout_ms = 10000) { return answer({id}, f, timeout_ms); }
     // The initiation of a heating-control image and its start command,
     // each answered good.
     bool begin(std::uint32_t size)
@@ -251,10 +253,15 @@ private:
 };
 
 // Every data frame is an event of its own. A master that waits for each
-// block's acknowledgement gets a whole image through; one that sends a
-// whole image without waiting (a stream far beyond what the event pool and
-// the transfer's queue hold) has frames dropped and blocks refused, but the
-// board lives on, with its heartbeat.
+// block's acknowledgement gets a whole image through and loses nothing. One
+// that sends a whole image without waiting outruns what the board keeps
+// waiting for the transfer (half the event pool, three quarters of its
+// queue, 24 held frames) only when the board takes the frames off the bus
+// faster than the transfer works through them, which depends on the machine
+// (the transfer's unit tests overflow it by construction): the board then
+// drops frames, says so and refuses their blocks; when it kept up, the image
+// arrives whole and nothing is said to be dropped. Either way the board
+// lives on, answering, with its heartbeat.
 TEST_F(DataSafetyTest, AnImageSentAtTheBussFullRateArrivesAndAStreamWithoutWaitingEndsNothing)
 {
     make_fryer();
@@ -266,6 +273,7 @@ TEST_F(DataSafetyTest, AnImageSentAtTheBussFullRateArrivesAndAStreamWithoutWaiti
     std::mt19937 random(7);
     for (auto& b : image) b = static_cast<std::uint8_t>(random());
     const auto blocks = static_cast<std::uint16_t>((image.size() + 127) / 128);
+    constexpr const char* kDropped = "outside input dropped";
 
     // Each block acknowledged good before the next.
     ASSERT_TRUE(probe.begin(static_cast<std::uint32_t>(image.size())));
@@ -280,19 +288,46 @@ TEST_F(DataSafetyTest, AnImageSentAtTheBussFullRateArrivesAndAStreamWithoutWaiti
     ASSERT_TRUE(probe.send_end(crc));
     ASSERT_TRUE(probe.answer(TransferProbe::kEndAck, f));
     EXPECT_EQ(f.data[0], 0xF0) << "the whole image, its size and CRC";
+    // Only the first drop (and every 1024th) is traced: the stream's must be
+    // the first.
+    const std::string before = read(kBoard, "/trace.txt");
+    ASSERT_EQ(before.find(kDropped), std::string::npos) << "a master that waits loses nothing";
 
-    // The same image again, every block at once.
+    // The same image again, every block at once. The bus holds more than the
+    // whole stream for the board, so whatever goes missing, the board lost.
     const long beat = heartbeat(kBoard);
     ASSERT_TRUE(probe.begin(static_cast<std::uint32_t>(image.size())));
     crc = CRC16_INIT;
     for (std::uint16_t n = 1; n <= blocks; ++n) ASSERT_TRUE(probe.send_block(image, n, crc));
     ASSERT_TRUE(probe.send_end(crc));
-    EXPECT_TRUE(probe.answer(TransferProbe::kBlockAck, f)) << "still answering";
+    // The answers up to the image end's, or up to the first block refused
+    // (every block after a lost frame fails the running CRC).
+    std::uint16_t taken = 0;
+    bool refused = false;
+    bool whole = false;
+    bool ended = false;
+    while (!refused && !ended && probe.answer({TransferProbe::kBlockAck, TransferProbe::kEndAck}, f, WAIT_MS)) {
+        if ((f.can_id & CAN_SFF_MASK) == TransferProbe::kEndAck) {
+            ended = true;
+            whole = f.data[0] == 0xF0;
+        } else if (f.data[0] != 0xF0) {
+            refused = true;
+        } else {
+            EXPECT_EQ(f.data[1] | f.data[2] << 8, ++taken);
+        }
+    }
+    EXPECT_TRUE(taken > 0 || refused || ended) << "still answering";
+    if (whole) {
+        EXPECT_EQ(taken, blocks) << "every block acknowledged good, in order";
+    }
     EXPECT_TRUE(wait_until([&] { return heartbeat(kBoard) > beat + 5; }, WAIT_MS)) << heartbeat(kBoard);
     EXPECT_TRUE(fryer().controller_running(kBoard));
     EXPECT_EQ(terminate(kBoard), SIGTERM);
-    // The stream was more than the board could hold: some of it was dropped.
-    EXPECT_NE(read(kBoard, "/trace.txt").find("outside input dropped"), std::string::npos);
+    // Dropped input is reported exactly when the stream lost some.
+    const std::string during = read(kBoard, "/trace.txt").substr(before.size());
+    EXPECT_EQ(during.find(kDropped) != std::string::npos, !whole)
+        << (whole ? "the whole image arrived, yet input was said to be dropped"
+                  : "the image was not taken whole, yet no input was said to be dropped");
 }
 
 // The status strip's date in the board's date format (month first).

@@ -49,6 +49,12 @@ std::uint8_t target_bit_of_this_board()
     return (bit & BLOB_TARGET_MASK) == bit ? bit : 0;
 }
 
+bool announced_here(const CanRxFrame& announcement)
+{
+    const std::uint8_t bit = target_bit_of_this_board();
+    return bit != 0 && (announcement.data[1] & BLOB_TARGET_MASK) == bit;
+}
+
 std::uint32_t id_of_bit(std::uint32_t base, std::uint8_t bit)
 {
     return base + static_cast<std::uint32_t>(std::countr_zero(static_cast<unsigned>(bit)));
@@ -126,6 +132,7 @@ QState BlobTransfer::upgrade(QEvt const* e)
         stepEvt_.disarm();
         waitEvt_.disarm();
         unsubscribeAll();
+        flushDeferred(nextAnnouncement_);
         return handled();
     case QSIG_EMPTY:
     case QSIG_INIT:
@@ -145,11 +152,11 @@ QState BlobTransfer::idle(QEvt const* e)
             subscribe(sig);
         for (QSignal sig : {BLOB_CTS_SIG, BLOB_ACK_SIG, BLOB_DATA_SIG, BLOB_CRC_SIG})
             unsubscribe(sig);
+        recall(nextAnnouncement_);
         return handled();
     case BLOB_BEGIN_SIG: {
         const CanRxFrame& f = frame_of(e);
-        const std::uint8_t bit = target_bit_of_this_board();
-        if (bit == 0 || (f.data[1] & BLOB_TARGET_MASK) != bit)
+        if (!announced_here(f))
             return handled();
         startReceive(f);
         return tran(&BlobTransfer::sendCts);
@@ -330,11 +337,16 @@ QState BlobTransfer::apply(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         result_ = applyBlock();
+        subscribe(BLOB_BEGIN_SIG);
         CAN_Send_Blob_Ack(id_of_bit(BLOB_ACK_TO_GATEWAY_BASE, targetBit_), static_cast<std::uint8_t>(result_));
         armStep(BLOB_STEP_TICKS);
         return handled();
     case QSIG_EXIT:
         stepEvt_.disarm();
+        return handled();
+    case BLOB_BEGIN_SIG:
+        if (announced_here(frame_of(e)) && !defer(nextAnnouncement_, e))
+            qf::outside_input_drop("Blob announcement", static_cast<int>(frame_of(e).id));
         return handled();
     case CAN_TX_OK_SIG:
         if (result_ == 1)

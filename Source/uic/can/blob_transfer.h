@@ -11,6 +11,7 @@
 //     UPGRADE   every event ignored for the rest of the run
 //     IDLE      -- 348 for this board --> RX.SEND_CTS; -- 356 --> TX.ANNOUNCE
 //     RX        SEND_CTS -> RX_DATA -> APPLY -> IDLE; a time-out -> IDLE
+//               (APPLY keeps the next announcement for IDLE)
 //     TX        ANNOUNCE -> WAIT_CTS -> SEND_DATA ... -> SEND_CRC -> WAIT_ACK
 //               -> IDLE; refusals and time-outs announce again, up to 10
 //
@@ -18,7 +19,10 @@
 // events; the object runs in its own thread and listens, by subscriptions
 // made and dropped as it goes, only to the frames of the step it is in.
 // Every frame function publishes CAN_TX_OK_SIG once its frame is handed
-// over, which moves the object to its next step.
+// over, which moves the object to its next step. The gateway may announce
+// its next block as soon as our acknowledgement is on the bus, before its
+// hand-over reaches us: APPLY listens for announcements again before it
+// sends the acknowledgement and keeps one for IDLE.
 
 #include "can/can_dispatch.h"
 #include "can/can_manager_post.h"
@@ -129,6 +133,8 @@ private:
     std::uint8_t productSent() const;
 
     QTimeEvt stepEvt_{this, BLOB_STEP_TIMEOUT_SIG};
+    // An announcement for this board that came during APPLY.
+    qf::DeferQueue<1> nextAnnouncement_;
     QTimeEvt waitEvt_{this, BLOB_WAIT_TIMEOUT_SIG};
     std::uint16_t period_ = 0;
     std::uint8_t targetBit_ = 0;

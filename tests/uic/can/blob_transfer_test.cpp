@@ -261,6 +261,31 @@ TEST_F(BlobTest, DataAndCrcThatComeBeforeOurClearToSendIsHandedOverAreKept)
     EXPECT_EQ(BLOB_getAO()->receivedCount(), block.size());
 }
 
+TEST_F(BlobTest, TheNextBlockAnnouncedBeforeOurAcknowledgementIsHandedOverIsReceived)
+{
+    // The gateway announces its next block as soon as it sees our
+    // acknowledgement; an announcement for another board meanwhile is not
+    // kept in its place.
+    const Bytes first{0x00, 0xE0, 2, 0x5E, 0x01};
+    const Bytes second{0x00, 0xE0, 1, 0x07};
+    int acks = 0;
+    FastGateway gateway([&](const CanMsg& m) {
+        if (m.id != ACK_OUT || ++acks != 1) return;
+        CAN_RxDispatch(frame(BLOB_ANNOUNCE_ID, {3, 0x04}));
+        CAN_RxDispatch(frame(BLOB_ANNOUNCE_ID, {3, BIT}));
+    });
+    receive(BLOB_ANNOUNCE_ID, {3, BIT});
+    gateway_block(first, crc_of(first));
+    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {1}}, {CTS_OUT, {1}}}));
+    gateway_block(second, crc_of(second));
+    EXPECT_EQ(count(ACK_OUT), 2u);
+    EXPECT_EQ(config_value(), 7);
+    // Back in idle with nothing kept: the next announcement is answered once.
+    sent.clear();
+    receive(BLOB_ANNOUNCE_ID, {3, BIT});
+    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}}));
+}
+
 TEST_F(BlobTest, ClearToSendDependsOnTheBlockTypeAndTheVats)
 {
     struct Case {

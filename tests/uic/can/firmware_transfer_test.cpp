@@ -838,4 +838,39 @@ TEST_F(FtTest, AWholeBlockWaitingAtOnceFitsTheQueueAndThePool)
     EXPECT_EQ(CanCapture::bytes(sent.frames(0x212)[1]), (Bytes{0xF0, 2, 0, 0, 0}));
 }
 
+// A master that sends a whole image without waiting, all of it before the
+// object runs: once half of the event pool waits, the receive side drops the
+// frames and counts them; the block that came whole is taken, the next one
+// lacks its end and is refused after the block's wait, and nothing ends the
+// process.
+TEST_F(FtTest, AWholeImageWaitingAtOnceIsDroppedPastHalfThePoolAndItsBlocksRefused)
+{
+    boot(1);
+    const Bytes img = image_of(8 * 128);
+    receive(0x200, {0xF0, 0xCA});
+    receive(0x207, {8, 0, 0x00, 0x04, 0, 0});
+    sent.clear();
+    const std::uint32_t dropped = qf::outside_input_dropped();
+    std::size_t frames_sent = 0;
+    for (std::uint32_t b = 1; b <= 8; ++b) {
+        for (const Sent& s : block_frames(img, b)) {
+            CanRxFrame f;
+            f.id = s.id;
+            f.dlc = static_cast<std::uint8_t>(s.bytes.size());
+            std::copy(s.bytes.begin(), s.bytes.end(), f.data.begin());
+            CAN_RxDispatch(f);
+            ++frames_sent;
+        }
+    }
+    const std::size_t kept = qf::pool_stats(0).total / 2;
+    EXPECT_EQ(FT_getAO()->queueLength(), kept);
+    EXPECT_EQ(qf::outside_input_dropped() - dropped, frames_sent - kept);
+    fw.settle();
+    EXPECT_EQ(frames(), (Frames{{0x21F, {12}}, {0x212, {0xF0, 1, 0, 0, 0}}}));
+    fw.tick(ft_ticks::BLOCK);
+    ASSERT_EQ(count(0x212), 2u);
+    EXPECT_EQ(CanCapture::bytes(sent.frames(0x212)[1]), (Bytes{0xF1, 2, 0, 0, 0}));
+    EXPECT_EQ(calls.stored, Bytes(img.begin(), img.begin() + 128));
+}
+
 }  // namespace
