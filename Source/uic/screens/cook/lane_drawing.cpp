@@ -377,15 +377,23 @@ LanePicture picture_of(std::uint32_t place, const CookLane& l, std::uint8_t pres
     return p;
 }
 
-// Where a big lane's time stands (button coordinates): alone in the disc or
-// under the state's word.
+// The rows a big lane's time takes (button coordinates): centred alone in
+// the disc, or at the bottom of the box under the state's word. A font
+// chosen smaller to fit stays inside the rows of the nominal one.
 GUI_RECT time_rect(const CookLane& l, const BigLane& b)
 {
+    constexpr int kInkMargin = 4;
     const bool alone = b.time_alone != nullptr &&
                        (l.lane_state == LANE_READY || l.lane_state == LANE_COOKING_CANCELLABLE || l.lane_state == LANE_COOKING);
-    if (!alone) return b.box;
+    if (!alone) {
+        const int height = GUI_GetYSizeOfFont(b.time);
+        return GUI_RECT{b.box.x0, std::max(b.box.y0, b.box.y1 + 1 - height - kInkMargin), b.box.x1, b.box.y1};
+    }
     const int inside = b.disc - kDiscMargin;
-    return GUI_RECT{b.centre - inside, b.centre - inside, b.centre + inside, b.centre + inside};
+    const GUI_RECT a{b.centre - inside, b.centre - inside, b.centre + inside, b.centre + inside};
+    const int height = GUI_GetYSizeOfFont(b.time_alone);
+    const int top = a.y0 + (a.y1 - a.y0 + 1 - height) / 2;
+    return GUI_RECT{a.x0, std::max(a.y0, top - kInkMargin), a.x1, std::min(a.y1, top + height - 1 + kInkMargin)};
 }
 
 // The box of a ring segment (button coordinates), with its outline's width.
