@@ -4,6 +4,7 @@
 #include "gui/gui_private.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 extern "C" {
@@ -34,35 +35,43 @@ bool valid(const GUI_BITMAP* bm)
     return bm != nullptr && bm->pData != nullptr && bm->BitsPerPixel == 16 && bm->BytesPerLine >= 2 * bm->XSize;
 }
 
-void put(const GUI_BITMAP& bm, int bx, int by, int x, int y)
-{
-    const LCD_PIXELINDEX v = pixel_at(bm, bx, by);
-    if (bm.pAlpha == nullptr) {
-        pixel_s(x, y, v);
-        return;
-    }
-    const unsigned a = bm.pAlpha[static_cast<std::ptrdiff_t>(by) * bm.XSize + bx];
-    if (a != 0) blend_s(x, y, v, a >= 255 ? 32 : (a * 32 + 127) / 255);
-}
+constexpr int kColumns = 256;
+
+unsigned alpha32(std::uint8_t a) { return a >= 255 ? 32 : (a * 32u + 127) / 255; }
 
 // Draws bm scaled to dw x dh with its top-left corner at (x0, y0), screen.
+// Only the part inside the clip is touched, a row at a time, and its rows
+// are marked once.
 void draw_scaled_s(const GUI_BITMAP& bm, int x0, int y0, int dw, int dh)
 {
     const Display& d = display();
     if (d.frame == nullptr || dw <= 0 || dh <= 0) return;
     const GUI_RECT r = intersect(GUI_RECT{x0, y0, x0 + dw - 1, y0 + dh - 1}, ctx().clip);
     if (empty(r)) return;
-    const bool plain = bm.pAlpha == nullptr && dw == bm.XSize && dh == bm.YSize;
-    for (int y = r.y0; y <= r.y1; ++y) {
-        const int by = (y - y0) * bm.YSize / dh;
-        if (plain) {
-            LCD_PIXELINDEX* row = d.frame + static_cast<std::ptrdiff_t>(y) * d.xsize;
-            for (int x = r.x0; x <= r.x1; ++x) row[x] = pixel_at(bm, x - x0, by);
-            mark_rows(y, y);
-            continue;
+    // Source column of each drawn column, a table's width at a time.
+    std::array<std::uint16_t, kColumns> column{};
+    for (int cx = r.x0; cx <= r.x1; cx += kColumns) {
+        const int width = std::min(r.x1 - cx + 1, kColumns);
+        for (int i = 0; i < width; ++i) column[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>((cx + i - x0) * bm.XSize / dw);
+        for (int y = r.y0; y <= r.y1; ++y) {
+            const int by = (y - y0) * bm.YSize / dh;
+            const std::uint8_t* src = bm.pData + static_cast<std::ptrdiff_t>(by) * bm.BytesPerLine;
+            LCD_PIXELINDEX* row = d.frame + static_cast<std::ptrdiff_t>(y) * d.xsize + cx;
+            if (bm.pAlpha == nullptr) {
+                for (int i = 0; i < width; ++i) row[i] = get_le16(src + 2 * column[static_cast<std::size_t>(i)]);
+                continue;
+            }
+            const std::uint8_t* alpha = bm.pAlpha + static_cast<std::ptrdiff_t>(by) * bm.XSize;
+            for (int i = 0; i < width; ++i) {
+                const int bx = column[static_cast<std::size_t>(i)];
+                const std::uint8_t a = alpha[bx];
+                if (a == 0) continue;
+                const LCD_PIXELINDEX v = get_le16(src + 2 * bx);
+                row[i] = a >= 255 ? v : blend(v, row[i], alpha32(a));
+            }
         }
-        for (int x = r.x0; x <= r.x1; ++x) put(bm, (x - x0) * bm.XSize / dw, by, x, y);
     }
+    mark_rows(r.y0, r.y1);
     if (bm.pAlpha == nullptr) test_view_cover(r);
 }
 

@@ -159,6 +159,10 @@ void ring_ellipse_s(int cx, int cy, int rx, int ry, int pen, LCD_PIXELINDEX inde
 void line_s(int x0, int y0, int x1, int y1, int pen, LCD_PIXELINDEX index)
 {
     const int lo = (pen - 1) / 2, hi = pen / 2;
+    // A line that cannot reach the clip draws nothing, pixel by pixel.
+    const GUI_RECT reach{std::min(x0, x1) - lo - pen, std::min(y0, y1) - lo - pen, std::max(x0, x1) + hi + pen,
+                         std::max(y0, y1) + hi + pen};
+    if (empty(intersect(reach, ctx().clip))) return;
     if (y0 == y1) {
         fill_s(std::min(x0, x1), y0 - lo, std::max(x0, x1), y0 + hi, index);
         return;

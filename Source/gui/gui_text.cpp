@@ -41,6 +41,8 @@ void draw_glyph(const GUI_FONT* font, const GUI_GLYPH& g, int x, int top, LCD_PI
     const int gx = x + g.XOff, gy = top + g.YOff;
     const GUI_RECT& clip = ctx().clip;
     if (gx > clip.x1 || gy > clip.y1 || gx + w - 1 < clip.x0 || gy + h - 1 < clip.y0) return;
+    const Display& d = display();
+    if (d.frame == nullptr) return;
     const std::uint8_t* p = font->pData + g.Offset;
     const int total = w * h;
     int i = 0;
@@ -60,15 +62,14 @@ void draw_glyph(const GUI_FONT* font, const GUI_GLYPH& g, int x, int top, LCD_PI
             const unsigned a32 = alpha == 15 ? 32 : (alpha * 32 + 7) / 15;
             for (int k = 0; k < n && i + k < total; ++k) {
                 const int px = gx + (i + k) % w, py = gy + (i + k) / w;
-                if (a32 >= 32) {
-                    pixel_s(px, py, index);
-                } else {
-                    blend_s(px, py, index, a32);
-                }
+                if (!contains_point(clip, px, py)) continue;
+                LCD_PIXELINDEX& q = d.frame[static_cast<std::ptrdiff_t>(py) * d.xsize + px];
+                q = a32 >= 32 ? index : blend(index, q, a32);
             }
         }
         i += n;
     }
+    mark_rows(std::max(gy, clip.y0), std::min(gy + h - 1, clip.y1));
 }
 
 // Draws one line (up to the line break) with its left end at (x, top),

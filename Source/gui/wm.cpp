@@ -12,6 +12,55 @@ namespace {
 
 constexpr int kMaxWindows = 256;
 
+// What a window has to paint again: a few rectangles, so that two small
+// changes far apart (two vats' count-downs) are not painted as the whole
+// box round both. A rectangle that meets one already held joins it; when
+// all are taken, the new one joins the one it enlarges least.
+constexpr int kInvalidRects = 4;
+struct InvalidArea {
+    std::array<GUI_RECT, kInvalidRects> rects{};
+    int count = 0;
+
+    bool none() const { return count == 0; }
+    void clear() { count = 0; }
+    void add(const GUI_RECT& r)
+    {
+        if (empty(r)) return;
+        for (int i = 0; i < count; ++i) {
+            GUI_RECT& held = rects[static_cast<std::size_t>(i)];
+            if (r.x0 <= held.x1 + 1 && held.x0 <= r.x1 + 1 && r.y0 <= held.y1 + 1 && held.y0 <= r.y1 + 1) {
+                held = unite(held, r);
+                return;
+            }
+        }
+        if (count < kInvalidRects) {
+            rects[static_cast<std::size_t>(count++)] = r;
+            return;
+        }
+        int best = 0;
+        long best_growth = -1;
+        for (int i = 0; i < count; ++i) {
+            const GUI_RECT& held = rects[static_cast<std::size_t>(i)];
+            const long growth = area(unite(held, r)) - area(held);
+            if (best_growth < 0 || growth < best_growth) {
+                best = i;
+                best_growth = growth;
+            }
+        }
+        rects[static_cast<std::size_t>(best)] = unite(rects[static_cast<std::size_t>(best)], r);
+    }
+    void move(int dx, int dy)
+    {
+        for (int i = 0; i < count; ++i) {
+            GUI_RECT& r = rects[static_cast<std::size_t>(i)];
+            r = GUI_RECT{r.x0 + dx, r.y0 + dy, r.x1 + dx, r.y1 + dy};
+        }
+    }
+
+private:
+    static long area(const GUI_RECT& r) { return static_cast<long>(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1); }
+};
+
 struct Window {
     bool used = false;
     std::uint16_t gen = 0;
@@ -21,7 +70,7 @@ struct Window {
     GUI_RECT rect{0, 0, -1, -1};
     std::uint32_t flags = 0;
     WM_CALLBACK* cb = nullptr;
-    GUI_RECT invalid{0, 0, -1, -1};
+    InvalidArea invalid{};
     int id = 0;
     std::uint8_t* extra = nullptr;
     int extra_size = 0;
@@ -78,7 +127,7 @@ void invalidate_s(Window* w, const GUI_RECT& area)
             w = get(w->parent);
             continue;
         }
-        w->invalid = unite(w->invalid, r);
+        w->invalid.add(r);
         return;
     }
 }
@@ -190,18 +239,21 @@ int paint_pass()
     int did = 0;
     for (int i = 0; i < n; ++i) {
         Window* w = get(order[static_cast<std::size_t>(i)]);
-        if (w == nullptr || empty(w->invalid)) continue;
-        const GUI_RECT r = intersect(w->invalid, visible_rect(w));
-        w->invalid = GUI_RECT{0, 0, -1, -1};
-        if (empty(r) || !shown_chain(w)) continue;
-        for (int j = i + 1; j < n; ++j) {
-            Window* above = get(order[static_cast<std::size_t>(j)]);
-            if (above == nullptr) continue;
-            const GUI_RECT part = intersect(r, above->rect);
-            if (!empty(part)) above->invalid = unite(above->invalid, part);
+        if (w == nullptr || w->invalid.none()) continue;
+        const InvalidArea invalid = w->invalid;
+        w->invalid.clear();
+        if (!shown_chain(w)) continue;
+        const GUI_RECT visible = visible_rect(w);
+        for (int k = 0; k < invalid.count; ++k) {
+            const GUI_RECT r = intersect(invalid.rects[static_cast<std::size_t>(k)], visible);
+            if (empty(r)) continue;
+            for (int j = i + 1; j < n; ++j) {
+                Window* above = get(order[static_cast<std::size_t>(j)]);
+                if (above != nullptr) above->invalid.add(intersect(r, above->rect));
+            }
+            paint(order[static_cast<std::size_t>(i)], r);
+            did = 1;
         }
-        paint(order[static_cast<std::size_t>(i)], r);
-        did = 1;
     }
     return did;
 }
@@ -276,7 +328,7 @@ void move_subtree(WM_HWIN h, int dx, int dy)
     if (w == nullptr) return;
     test_view_forget(h);
     w->rect = GUI_RECT{w->rect.x0 + dx, w->rect.y0 + dy, w->rect.x1 + dx, w->rect.y1 + dy};
-    if (!empty(w->invalid)) w->invalid = GUI_RECT{w->invalid.x0 + dx, w->invalid.y0 + dy, w->invalid.x1 + dx, w->invalid.y1 + dy};
+    w->invalid.move(dx, dy);
     for (WM_HWIN c = w->first_child; c != 0; c = get(c)->next) move_subtree(c, dx, dy);
 }
 
@@ -311,7 +363,7 @@ void wm_init()
     desk.gen = 0;
     desk.rect = GUI_RECT{0, 0, xs - 1, ys - 1};
     desk.flags = WM_CF_SHOW;
-    desk.invalid = desk.rect;
+    desk.invalid.add(desk.rect);
     g_next_slot = 1;
     g_create_flags = 0;
     g_desktop_color = GUI_BLACK;

@@ -4,7 +4,8 @@
 // action, the kit's painting of the changed lanes and the copy of the
 // changed rows to the panel. Reported as a fraction of the 5 ms tick (target
 // under 0.2) and as a ratio to a whole-frame display_copy_full measured in
-// the same run; the pass with nothing changed for comparison.
+// the same run; the pass with nothing changed for comparison, and the pass
+// once the started lanes stand big with their rings.
 
 #include "bench_icons.h"
 #include "control/clock_ao.h"
@@ -19,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/soft_timer.h"
 #include "screens/cook/cook_lanes.h"
+#include "screens/cook/cook_screen.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
@@ -151,9 +153,10 @@ void BM_display_copy_full(benchmark::State& state)
     state.counters["of_tick"] = g_full_ns / kTickNs;
 }
 
-void BM_home_pass_twelve_lanes_counting_down(benchmark::State& state)
+// Passes after a second of the lanes each; the median reported against the
+// tick and the whole-frame copy.
+void measure_seconds(benchmark::State& state, Home& h)
 {
-    Home& h = home();
     std::vector<double> t;
     for (auto _ : state) {
         state.PauseTiming();
@@ -172,6 +175,8 @@ void BM_home_pass_twelve_lanes_counting_down(benchmark::State& state)
     if (g_full_ns > 0) state.counters["x_full_copy"] = ns / g_full_ns;
 }
 
+void BM_home_pass_twelve_lanes_counting_down(benchmark::State& state) { measure_seconds(state, home()); }
+
 // The same pass with nothing changed: what the pass costs by itself.
 void BM_home_pass_nothing_changed(benchmark::State& state)
 {
@@ -187,9 +192,27 @@ void BM_home_pass_nothing_changed(benchmark::State& state)
     if (g_full_ns > 0) state.counters["x_full_copy"] = ns / g_full_ns;
 }
 
+// The same second once the lanes have been started by touch: the started
+// lanes stand big with their rings and times (the others of their baskets
+// step aside), so the pass redraws times and ring segments.
+void BM_home_pass_big_lanes_counting_down(benchmark::State& state)
+{
+    Home& h = home();
+    for (std::uint32_t b = 0; b < LANE_PLACES; ++b) gCook_SetLaneState(b, LANE_COOKING_CANCELLABLE);
+    for (std::uint32_t b = 0; b < LANE_PLACES; ++b) gCook_SetLaneState(b, LANE_COOKING);
+    for (int i = 0; i < 16 && GUI_Exec() != 0; ++i) {
+    }
+    int big = 0;
+    for (std::uint32_t place = 0; place < LANE_PLACES; ++place) big += gCook_IsLaneSmall(place) == 0 ? 1 : 0;
+    if (big == 0) state.SkipWithError("no lane stands big");
+    state.counters["big_lanes"] = big;
+    measure_seconds(state, h);
+}
+
 }  // namespace
 
 BENCHMARK(BM_display_copy_full);
 BENCHMARK(BM_home_pass_nothing_changed);
 BENCHMARK(BM_home_pass_twelve_lanes_counting_down);
+BENCHMARK(BM_home_pass_big_lanes_counting_down);
 BENCHMARK_MAIN();

@@ -10,6 +10,24 @@
 #include <array>
 #include <cstdint>
 
+// What the last paint of a lane button showed, as far as it changes while
+// the lane stands: the next paint is compared with it so that only the parts
+// that differ are drawn again. Fields a state does not show stay 0.
+struct LanePicture {
+    bool valid = false;
+    std::uint32_t state = 0;
+    std::uint8_t small = 0;
+    std::uint8_t narrow = 0;
+    std::uint8_t pressed = 0;
+    std::uint8_t language = 0;
+    std::uint8_t blink = 0;
+    std::uint8_t long_press = 0;
+    std::int32_t product = 0;
+    std::int32_t seconds = 0;  // the time shown
+    int lit = 0;               // ring segments lit
+    bool operator==(const LanePicture&) const = default;
+};
+
 struct CookLane {
     // State as the per-vat UI machine reported it.
     std::uint32_t lane_state = 0;
@@ -25,6 +43,7 @@ struct CookLane {
     LaneRing ring{};
     LaneRingColour ring_colour{};
     std::array<std::uint32_t, LANE_ELEMENTS> hidden{};
+    LanePicture drawn{};
 
     // Where the lane stands (its sub-layout's origin) and whether its
     // sub-layout exists (lanes 7, 9, 11 of the three-basket layouts do not).
@@ -61,6 +80,10 @@ std::uint32_t cook_lane_view(std::uint32_t place);
 // The lane's rectangle on the screen (its shown elements), for redraws.
 GUI_RECT cook_lane_rect(std::uint32_t place);
 GUI_RECT cook_lane_timer_rect(std::uint32_t place);
+// Invalidates the parts of the place's lane button that its next paint
+// draws differently: nothing when it would look the same, the time or the
+// ring segments that moved when only they change, else the whole button.
+void cook_invalidate_lane_changes(std::uint32_t place);
 // Re-places a lane by its selection (big or small).
 void cook_place_lane(std::uint32_t place);
 // Deletes the widgets of the lanes of a view (all lanes on a one-vat fryer).

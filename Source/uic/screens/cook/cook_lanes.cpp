@@ -103,7 +103,7 @@ void apply_selection(std::uint32_t place, Selection rule)
 void refresh(std::uint32_t place)
 {
     gCook_UpdatePreheatPercents();
-    UI_LaneButtonInvalidate(place);
+    cook_invalidate_lane_changes(place);
 }
 
 template <std::uint32_t N>
@@ -250,7 +250,7 @@ std::uint32_t gCook_InvalidateLaneButton(std::uint32_t basket)
 {
     const std::uint32_t place = gCook_BasketToLanePosition(basket);
     if (place >= LANE_PLACES) return LANE_NO_PLACE;
-    UI_LaneButtonInvalidate(place);
+    cook_invalidate_lane_changes(place);
     return place;
 }
 

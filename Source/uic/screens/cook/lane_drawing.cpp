@@ -17,6 +17,7 @@
 #include "ui/ui_utils.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -330,6 +331,87 @@ void draw_small(std::uint32_t place, CookLane& l, bool pressed)
     }
 }
 
+// What a lane's picture shows besides its state, per state code, big and
+// small: the time, the ring lit by the cook's progress or by the preheat,
+// the blink phase, the product's icon and the long-press mark.
+constexpr std::uint8_t kShowsTime = 1U << 0;
+constexpr std::uint8_t kShowsProgress = 1U << 1;
+constexpr std::uint8_t kShowsPreheat = 1U << 2;
+constexpr std::uint8_t kShowsBlink = 1U << 3;
+constexpr std::uint8_t kShowsProduct = 1U << 4;
+constexpr std::uint8_t kShowsLongPress = 1U << 5;
+constexpr std::uint8_t kCookShows = kShowsTime | kShowsProgress;
+constexpr std::array<std::uint8_t, LANE_STATE_CODES> kBigShows = {
+    kShowsPreheat, kShowsPreheat, 0, kCookShows, kCookShows, kCookShows, kCookShows, kCookShows,
+    kShowsProgress | kShowsBlink, kShowsProgress | kShowsBlink, kShowsBlink, 0, kShowsPreheat, kShowsPreheat, 0,
+    kShowsBlink, 0};
+constexpr std::uint8_t kIconShows = kShowsProduct | kShowsLongPress;
+constexpr std::array<std::uint8_t, LANE_STATE_CODES> kSmallShows = {
+    0, 0, 0, kIconShows, kShowsProduct, kShowsTime, kShowsProduct, kShowsTime, kShowsBlink, kShowsBlink, kIconShows,
+    kIconShows, 0, 0, 0, kShowsBlink, 0};
+
+bool narrow_lanes()
+{
+    const LaneFamily f = gCook_LaneFamily(gLaneProducts_GetLaneLayout());
+    return f == LaneFamily::four_baskets || f == LaneFamily::three_baskets;
+}
+
+LanePicture picture_of(std::uint32_t place, const CookLane& l, std::uint8_t pressed, std::uint8_t blink)
+{
+    LanePicture p;
+    p.valid = true;
+    p.state = l.lane_state;
+    p.small = l.small;
+    p.narrow = narrow_lanes() ? 1 : 0;
+    p.pressed = pressed;
+    p.language = UI_GetLanguage();
+    if (l.lane_state >= LANE_STATE_CODES) return p;
+    const std::uint8_t shows = (l.small != 0 ? kSmallShows : kBigShows)[l.lane_state];
+    if ((shows & kShowsTime) != 0) p.seconds = std::max<std::int32_t>(l.remaining_seconds, 0);
+    if ((shows & kShowsProgress) != 0) p.lit = gCook_RingLitSegments(progress(place));
+    if ((shows & kShowsPreheat) != 0) p.lit = gCook_RingLitSegments(static_cast<std::int32_t>(l.preheat_percent));
+    if ((shows & kShowsBlink) != 0) p.blink = blink;
+    if ((shows & kShowsProduct) != 0) p.product = gCook_GetLaneProduct(place);
+    if ((shows & kShowsLongPress) != 0)
+        p.long_press = gCommon_IsLongPress() != 0 && gLaneProducts_GetLongPressLane() == place ? 1 : 0;
+    return p;
+}
+
+// The rows a big lane's time takes (button coordinates): centred alone in
+// the disc, or at the bottom of the box under the state's word. A font
+// chosen smaller to fit stays inside the rows of the nominal one.
+GUI_RECT time_rect(const CookLane& l, const BigLane& b)
+{
+    constexpr int kInkMargin = 4;
+    const bool alone = b.time_alone != nullptr &&
+                       (l.lane_state == LANE_READY || l.lane_state == LANE_COOKING_CANCELLABLE || l.lane_state == LANE_COOKING);
+    if (!alone) {
+        const int height = GUI_GetYSizeOfFont(b.time);
+        return GUI_RECT{b.box.x0, std::max(b.box.y0, b.box.y1 + 1 - height - kInkMargin), b.box.x1, b.box.y1};
+    }
+    const int inside = b.disc - kDiscMargin;
+    const GUI_RECT a{b.centre - inside, b.centre - inside, b.centre + inside, b.centre + inside};
+    const int height = GUI_GetYSizeOfFont(b.time_alone);
+    const int top = a.y0 + (a.y1 - a.y0 + 1 - height) / 2;
+    return GUI_RECT{a.x0, std::max(a.y0, top - kInkMargin), a.x1, std::min(a.y1, top + height - 1 + kInkMargin)};
+}
+
+// The box of a ring segment (button coordinates), with its outline's width.
+GUI_RECT segment_rect(const BigLane& b, int segment)
+{
+    const GUI_POINT* bar = b.polygon_set == 1 ? gBusySpinner_GetFramePolygonA(segment) : gBusySpinner_GetFramePolygonB(segment);
+    GUI_RECT r{bar[0].x, bar[0].y, bar[0].x, bar[0].y};
+    for (int i = 1; i < kBusySpinnerPoints; ++i) {
+        r.x0 = std::min<int>(r.x0, bar[i].x);
+        r.y0 = std::min<int>(r.y0, bar[i].y);
+        r.x1 = std::max<int>(r.x1, bar[i].x);
+        r.y1 = std::max<int>(r.y1, bar[i].y);
+    }
+    constexpr int kPenMargin = 2;
+    return GUI_RECT{r.x0 + b.centre - kPenMargin, r.y0 + b.centre - kPenMargin, r.x1 + b.centre + kPenMargin,
+                    r.y1 + b.centre + kPenMargin};
+}
+
 }  // namespace
 
 int gCook_RingLitSegments(std::int32_t percent)
@@ -359,6 +441,7 @@ void gCook_DrawLaneButton(std::uint32_t place, std::uint8_t pressed)
     GUI_ScopedLock lock;
     CookLane& l = cook_lane(place);
     l.blink_phase ^= 1;
+    l.drawn = picture_of(place, l, pressed, l.blink_phase);
     const std::uint8_t language = UI_GetLanguage();
     const UiSavedDrawState saved;
     GUI_SetTextMode(GUI_TM_TRANS);
@@ -366,9 +449,40 @@ void gCook_DrawLaneButton(std::uint32_t place, std::uint8_t pressed)
         draw_small(place, l, pressed != 0);
         return;
     }
-    const LaneFamily f = gCook_LaneFamily(gLaneProducts_GetLaneLayout());
-    const bool narrow = f == LaneFamily::four_baskets || f == LaneFamily::three_baskets;
-    draw_big(place, l, narrow ? kNarrow : kWide, pressed != 0, language);
+    draw_big(place, l, narrow_lanes() ? kNarrow : kWide, pressed != 0, language);
+}
+
+void cook_invalidate_lane_changes(std::uint32_t place)
+{
+    if (!cook_place_valid(place)) return;
+    GUI_ScopedLock lock;
+    const UiLaneButtonState* button = UI_GetLaneButton(place);
+    if (button == nullptr || button->widget == 0) return;
+    const WM_HWIN w = button->widget;
+    CookLane& l = cook_lane(place);
+    // The next paint flips the blink phase.
+    const LanePicture next = picture_of(place, l, gLaneProducts_IsPressed(place), l.blink_phase ^ 1);
+    if (!l.drawn.valid || gLaneProducts_IsLaneHidden(place) != 0) {
+        WM_InvalidateWindow(w);
+        return;
+    }
+    if (next == l.drawn) return;
+    LanePicture rest = next;
+    rest.seconds = l.drawn.seconds;
+    rest.lit = l.drawn.lit;
+    if (l.small != 0 || rest != l.drawn) {
+        WM_InvalidateWindow(w);
+        return;
+    }
+    const BigLane& b = next.narrow != 0 ? kNarrow : kWide;
+    if (next.seconds != l.drawn.seconds) {
+        const GUI_RECT r = time_rect(l, b);
+        WM_InvalidateRect(w, &r);
+    }
+    for (int s = std::min(next.lit, l.drawn.lit); s < std::max(next.lit, l.drawn.lit); ++s) {
+        const GUI_RECT r = segment_rect(b, s);
+        WM_InvalidateRect(w, &r);
+    }
 }
 
 std::uint8_t gCook_GetLongPressMark() { return g_long_press_mark.load(); }

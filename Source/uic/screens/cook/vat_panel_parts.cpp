@@ -57,8 +57,11 @@ const VatPicture kVatPanAndCover = vat_picture(&bmPanAndCover);
 const VatPicture kVatPanAndCoverLarge = vat_picture(&picPanAndCoverLarge);
 
 namespace {
+// The panels' one unpacked picture, kept while the same one is drawn again
+// (a count-down repaints its panel every second).
 std::array<std::uint8_t, VAT_PICTURE_BUFFER_SIZE> g_picture_buffer{};
 GUI_BITMAP g_unpacked{};
+const GUI_LZF_PICTURE* g_unpacked_from = nullptr;
 }  // namespace
 
 const GUI_BITMAP* vat_picture_bitmap(const UiCallbackBitmapDesc* desc, int, int)
@@ -66,7 +69,12 @@ const GUI_BITMAP* vat_picture_bitmap(const UiCallbackBitmapDesc* desc, int, int)
     const auto* p = static_cast<const VatPicture*>(desc);
     if (p == nullptr) return nullptr;
     if (p->plain != nullptr) return p->plain;
-    if (p->packed == nullptr || GUI_LZF_Decode(p->packed, g_picture_buffer, &g_unpacked) == 0) return nullptr;
+    if (p->packed == nullptr) return nullptr;
+    GUI_ScopedLock lock;
+    if (g_unpacked_from == p->packed) return &g_unpacked;
+    g_unpacked_from = nullptr;
+    if (GUI_LZF_Decode(p->packed, g_picture_buffer, &g_unpacked) == 0) return nullptr;
+    g_unpacked_from = p->packed;
     return &g_unpacked;
 }
 
