@@ -155,6 +155,12 @@ int FILE_FindNext(const char* path, FileSearch* iterator)
     while (const dirent* e = ::readdir(dir)) {
         if (e->d_name[0] == '.' || ::fnmatch(pattern, e->d_name, FNM_CASEFOLD) != 0)
             continue;
+        // A name the iterator cannot hold is passed over; taking it would
+        // return a cut name that opens nothing, or restart the walk.
+        if (std::strlen(e->d_name) >= sizeof best.name) {
+            UIC_TRACE("name too long: %.40s...", e->d_name);
+            continue;
+        }
         struct stat st{};
         const std::string full = resolved + "/" + e->d_name;
         if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -162,8 +168,7 @@ int FILE_FindNext(const char* path, FileSearch* iterator)
         if (st.st_ino <= iterator->inode || (found && st.st_ino >= best.inode))
             continue;
         found = true;
-        if (!copy_cut(best.name, e->d_name))
-            continue;
+        copy_cut(best.name, e->d_name);
         best.size = static_cast<std::uint32_t>(st.st_size);
         best.inode = st.st_ino;
     }

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,41 @@ TEST_F(Files, FindNextVisitsMatchingRegularFilesOnceEach)
     }
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(names, (std::set<std::string>{"a.bin", "B.BIN"}));
+}
+
+// A name of 255 bytes (the longest a file system allows) does not fit the
+// iterator: it is passed over, whichever inode it got, and the walk still ends.
+TEST_F(Files, FindNextPassesOverANameTooLongForTheIterator)
+{
+    const std::string longest = std::string(251, 'm') + ".cbr";
+    const std::string fits = std::string(250, 'f') + ".cbr";
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;  // in creation order, so in inode order on most file systems
+        std::set<std::string> visited;
+    };
+    const Case cases[] = {
+        {"alone", {longest}, {}},
+        {"before the menu", {longest, "FRYMENU.cbr"}, {"FRYMENU.cbr"}},
+        {"after the menu", {"FRYMENU.cbr", longest}, {"FRYMENU.cbr"}},
+        {"between two", {"A.cbr", longest, "FRYMENU.cbr", fits}, {"A.cbr", "FRYMENU.cbr", fits}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        root.remove("/media/usbstorage/s");
+        for (const std::string& f : c.files)
+            root.write("/media/usbstorage/s/" + f, "x");
+        FileSearch it;
+        std::set<std::string> names;
+        int rc = 0;
+        int calls = 0;
+        while (calls < 10 && (rc = FILE_FindNext("/media/usbstorage/s/*.cbr", &it)) == 0) {
+            ++calls;
+            EXPECT_TRUE(names.insert(it.name).second) << it.name;
+        }
+        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(names, c.visited);
+    }
 }
 
 TEST_F(Files, FindNextRejectsBadPaths)
