@@ -22,8 +22,7 @@
 
 namespace {
 
-// One HTTP exchange; returns the whole response.
-std::string http(std::uint16_t port, const std::string& request)
+int connect_to(std::uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -32,8 +31,17 @@ std::string http(std::uint16_t port, const std::string& request)
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
-        return {};
+        return -1;
     }
+    return fd;
+}
+
+// One HTTP exchange; returns the whole response.
+std::string http(std::uint16_t port, const std::string& request)
+{
+    const int fd = connect_to(port);
+    if (fd < 0)
+        return {};
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string response;
     char buf[4096];
@@ -150,20 +158,6 @@ TEST(FrontPanelPan, ThePanIsPulledAndPutBackOnlyWhereTheFryerHasOne)
     EXPECT_TRUE(ends_with(http(panel.port(), "POST /pan?out=0 HTTP/1.1\r\n\r\n"), "\r\n\r\nin\n"));
     EXPECT_FALSE(out);
     EXPECT_EQ(moves, 2);
-}
-
-int connect_to(std::uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 TEST_F(FrontPanelTest, BeyondItsConnectionCapABrowserIsToldToComeBackLater)
