@@ -86,16 +86,27 @@ int USB_BuildPath(const char* name, char* buffer, std::size_t size)
     return std::snprintf(buffer, size, "%s%s/%s", USB_ROOT, g_stick, name);
 }
 
+int FILE_OpenRegular(const char* path)
+{
+    UniqueFd fd(::open(RootPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st{};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd.release();
+}
+
 int FILE_Copy(const char* source, const char* destination)
 {
-    UniqueFd in(::open(RootPath(source).c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(FILE_OpenRegular(source));
     struct stat st{};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0) {
         debug_error("File not found.\n\r");
         return FILE_COPY_NO_SOURCE;
     }
     debug_error("Copying File. MSD File.c\n\r");
-    UniqueFd out(::open(RootPath(destination).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    UniqueFd out(
+        ::open(RootPath(destination).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0) {
         debug_error("Failed to open new file for writing.\n\r");
         return FILE_COPY_NO_DESTINATION;

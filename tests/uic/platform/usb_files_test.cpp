@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -31,6 +32,26 @@ TEST_F(Files, CopyFailures)
     EXPECT_FALSE(root.exists("/opt/KT2600/b.bin"));
     root.write("/opt/KT2600/a.bin", "x");
     EXPECT_EQ(FILE_Copy("/opt/KT2600/a.bin", "/no/such/dir/b.bin"), FILE_COPY_NO_DESTINATION);
+}
+
+// A copy never goes through a link at either end, and a FIFO holds it up
+// at neither.
+TEST_F(Files, CopyFollowsNoLinkAndWaitsOnNoFifo)
+{
+    root.write("/opt/KT2600/a.bin", "board");
+    root.write("/opt/elsewhere/keep", "kept");
+    ASSERT_EQ(::symlink(root.host("/opt/elsewhere/keep").c_str(), root.host("/media/usbstorage/link").c_str()), 0);
+    EXPECT_EQ(FILE_Copy("/opt/KT2600/a.bin", "/media/usbstorage/link"), FILE_COPY_NO_DESTINATION);
+    EXPECT_EQ(root.read("/opt/elsewhere/keep"), "kept");
+    EXPECT_EQ(FILE_Copy("/media/usbstorage/link", "/opt/KT2600/b.bin"), FILE_COPY_NO_SOURCE);
+    EXPECT_FALSE(root.exists("/opt/KT2600/b.bin"));
+    ASSERT_EQ(::mkfifo(root.host("/media/usbstorage/fifo").c_str(), 0666), 0);
+    EXPECT_EQ(FILE_Copy("/media/usbstorage/fifo", "/opt/KT2600/b.bin"), FILE_COPY_NO_SOURCE);
+    EXPECT_EQ(FILE_OpenRegular("/media/usbstorage/fifo"), -1);
+    EXPECT_EQ(FILE_OpenRegular("/media/usbstorage/link"), -1);
+    const int fd = FILE_OpenRegular("/opt/KT2600/a.bin");
+    EXPECT_GE(fd, 0);
+    ::close(fd);
 }
 
 TEST_F(Files, RemoveReportsFailure)
