@@ -65,10 +65,12 @@ UniqueFd file_beneath(int folder, const char* name, bool append)
     return UniqueFd(fd.release());
 }
 
-// A regular file of the board for reading, opened without following a link.
-UniqueFd board_file(int folder, const char* name)
+// A regular file of the board for reading. Within a copied tree a link is
+// not followed (as "cp -R" keeps it a link, which a stick cannot hold); a
+// file named by the export itself may be the board's own link.
+UniqueFd board_file(int folder, const char* name, bool follow)
 {
-    UniqueFd fd(::openat(folder, name, READ_FLAGS));
+    UniqueFd fd(::openat(folder, name, READ_FLAGS & ~(follow ? O_NOFOLLOW : 0)));
     struct stat st{};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return UniqueFd(-1);
@@ -82,7 +84,7 @@ void append_matching_lines(const char* needle, int out_folder, const char* out_n
     if (out.get() < 0)
         return;
     for (const std::string& log : path_glob(SYSTEM_LOGS)) {
-        UniqueFd in_fd = board_file(AT_FDCWD, log.c_str());
+        UniqueFd in_fd = board_file(AT_FDCWD, log.c_str(), true);
         std::FILE* in = in_fd.get() >= 0 ? ::fdopen(in_fd.get(), "r") : nullptr;
         if (in == nullptr)
             continue;
@@ -196,13 +198,13 @@ public:
     {
         const RootPath resolved(source);
         struct stat st{};
-        if (!resolved.ok() || ::lstat(resolved.c_str(), &st) != 0)
+        if (!resolved.ok() || ::stat(resolved.c_str(), &st) != 0)
             return true;
         if (S_ISREG(st.st_mode))
-            return copy_file(AT_FDCWD, resolved.c_str(), target_folder, target_name);
+            return copy_file(AT_FDCWD, resolved.c_str(), true, target_folder, target_name);
         if (!S_ISDIR(st.st_mode))
             return true;
-        const UniqueFd from(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const UniqueFd from(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         const UniqueFd to = folder_beneath(target_folder, target_name);
         if (to.get() < 0) {
             UIC_TRACE("%s on the stick is no folder of its own, left alone", target_name);
@@ -226,7 +228,7 @@ private:
             if (::fstatat(from, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             if (S_ISREG(st.st_mode)) {
-                copy_file(from, e->d_name, to, e->d_name);
+                copy_file(from, e->d_name, false, to, e->d_name);
             } else if (S_ISDIR(st.st_mode) && depth < MAX_DEPTH) {
                 const UniqueFd sub_from(::openat(from, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 const UniqueFd sub_to = folder_beneath(to, e->d_name);
@@ -237,9 +239,9 @@ private:
         ::closedir(dir);
     }
 
-    bool copy_file(int from_folder, const char* from_name, int to_folder, const char* to_name)
+    bool copy_file(int from_folder, const char* from_name, bool follow, int to_folder, const char* to_name)
     {
-        const UniqueFd in = board_file(from_folder, from_name);
+        const UniqueFd in = board_file(from_folder, from_name, follow);
         const char* base = std::strrchr(from_name, '/');
         if (in.get() < 0 || is_private_key_name(base != nullptr ? base + 1 : from_name) || holds_private_key(in.get()))
             return true;

@@ -111,6 +111,20 @@ TEST_F(LogExportTest, AStickFolderNameIsNeverCommandText)
     EXPECT_TRUE(nothing_made_by_names(root));
 }
 
+// The board's own links are its own: a system log kept under another name
+// is still read, and a program log that is a link is still exported.
+TEST_F(LogExportTest, TheBoardsOwnLinksAreFollowed)
+{
+    fs::rename(root.host("/var/log/messages"), root.host("/var/log/syslog"));
+    fs::create_symlink(root.host("/var/log/syslog"), root.host("/var/log/messages"));
+    fs::rename(root.host("/opt/KT2600/log_file.txt"), root.host("/opt/KT2600/log_file.1"));
+    fs::create_symlink(root.host("/opt/KT2600/log_file.1"), root.host("/opt/KT2600/log_file.txt"));
+    ASSERT_EQ(USB_Detect(), 0);
+    ASSERT_EQ(exportLogsToUSB(), 1);
+    EXPECT_EQ(exported("networkManager.log"), "NetworkManager: up\n");
+    EXPECT_EQ(exported("KT2600.log"), "[12] started\n");
+}
+
 // A hostile stick: names of the export that link out of the stick (to a
 // folder outside the root, or back to the board's own files), and a FIFO.
 // Nothing is written through them, the board's files keep their secrets,
