@@ -175,8 +175,8 @@ std::uint8_t check_devices()
     return board;
 }
 
-// Steps 11 to 17: the device tasks and the settings.
-void load_settings(std::uint8_t board)
+// Steps 11 and 12: the device tasks.
+void start_device_tasks()
 {
     if (g_state.touch_ready) {
         tasks().touch.store(create(touch_task, kTouchTask));
@@ -186,7 +186,13 @@ void load_settings(std::uint8_t board)
         set_audio_volume(kAudioStartVolume);
         tasks().audio.store(create(audio_task, kAudioTask));
     }
-    if (g_state.storage_ready) {
+}
+
+}  // namespace
+
+void startup_settings(std::uint8_t board, bool storage_ready)
+{
+    if (storage_ready) {
         if (NVM_loadAll() == 0)
             debug_printf("settings load: a record of the EEPROM image could not be written");
         NVM_paramSetValue(SETTINGS_LOADED, 1);
@@ -210,6 +216,8 @@ void load_settings(std::uint8_t board)
     startup_auto_upgrade_rule();
     NVM_backupCreateIfMissing();
 }
+
+namespace {
 
 // Steps 18 to 22: the GUI kit and its tasks.
 void start_gui()
@@ -289,7 +297,8 @@ void framework_thread()
 void process_init()
 {
     const std::uint8_t board = check_devices();
-    load_settings(board);
+    start_device_tasks();
+    startup_settings(board, g_state.storage_ready);
     start_gui();
     stop_on_fatal_fault(board);
     {

@@ -52,6 +52,10 @@ int storage_check();
 void startup_error_set(std::uint8_t code);
 // Board number above 5.
 void startup_vat_id_error_set();
+// Steps 13 to 17: loads the settings when the storage is ready, writes the
+// vat-tuning defaults on a first start, sets the start-up values and writes
+// the C copies when one is missing.
+void startup_settings(std::uint8_t board, bool storage_ready);
 // An automatic upgrade enabled and not yet decided today is skipped.
 void startup_auto_upgrade_rule();
 // Electric fryers always filter with basic auto filter; a gas fryer of type 1

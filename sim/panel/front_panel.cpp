@@ -6,7 +6,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,8 +20,13 @@
 namespace {
 
 constexpr std::size_t REQUEST_MAX = 8192;
-constexpr int CLIENT_TIMEOUT_MS = 2000;
+// The requests being answered at once, each by a thread of its own.
 constexpr int MAX_CLIENTS = 32;
+// The connections whose requests are still coming in; they cost the server
+// only a descriptor each.
+constexpr std::size_t MAX_PENDING = 128;
+// How long a client may take to take an answer.
+constexpr std::chrono::milliseconds RESPONSE_DEADLINE{5000};
 
 constexpr std::string_view PAGE = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Fryer front panel</title>
@@ -88,19 +95,37 @@ refresh();
 </script></body></html>
 )";
 
-void send_all(int fd, std::string_view data)
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until the deadline, for poll (0 once it has passed).
+int ms_left(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60000));
+}
+
+// Sends what the client takes before the deadline: a client that reads
+// slowly or not at all holds nothing longer.
+void send_all(int fd, std::string_view data, Clock::time_point deadline)
 {
     while (!data.empty()) {
-        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            data.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             return;
-        data.remove_prefix(static_cast<std::size_t>(n));
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, ms_left(deadline)) <= 0)
+            return;
     }
 }
 
-void respond(int fd, std::string_view status, std::string_view type, std::string_view body)
+void respond(int fd, std::string_view status, std::string_view type, std::string_view body,
+             Clock::time_point deadline = Clock::now() + RESPONSE_DEADLINE)
 {
     std::string head = "HTTP/1.1 ";
     head.append(status);
@@ -109,22 +134,24 @@ void respond(int fd, std::string_view status, std::string_view type, std::string
     head += "\r\nCache-Control: no-store\r\nConnection: close\r\nContent-Length: ";
     head += std::to_string(body.size());
     head += "\r\n\r\n";
-    send_all(fd, head);
-    send_all(fd, body);
+    send_all(fd, head, deadline);
+    send_all(fd, body, deadline);
 }
 
 // Beyond the connection cap a browser is told to come back later rather than
 // see its connection drop: the short answer fits the socket's buffer, and
 // what the request already sent is read away so the close sends no reset.
-void refuse_busy(int client)
+void refuse(int client, std::string_view status, std::string_view text)
 {
-    respond(client, "503 Service Unavailable", "text/plain", "busy\n");
+    respond(client, status, "text/plain", text, Clock::now());
     ::shutdown(client, SHUT_WR);
     char buf[1024];
     while (::recv(client, buf, sizeof buf, MSG_DONTWAIT) > 0) {
     }
     ::close(client);
 }
+
+void refuse_busy(int client) { refuse(client, "503 Service Unavailable", "busy\n"); }
 
 // The value of one decimal query parameter; false when missing or not a number.
 bool query_int(std::string_view query, std::string_view name, int& out)
@@ -155,7 +182,7 @@ std::string FrontPanel::url() const { return "http://127.0.0.1:" + std::to_strin
 
 bool FrontPanel::start()
 {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listen_fd_ < 0)
         return false;
     const int one = 1;
@@ -164,7 +191,7 @@ bool FrontPanel::start()
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port_);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 16) != 0 ||
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, static_cast<int>(MAX_PENDING)) != 0 ||
         ::pipe2(wake_, O_CLOEXEC) != 0) {
         ::close(listen_fd_);
         listen_fd_ = -1;
@@ -184,7 +211,7 @@ void FrontPanel::stop()
         const char c = 0;
         [[maybe_unused]] const ssize_t n = ::write(wake_[1], &c, 1);
         thread_.join();
-        // A client thread waits at most CLIENT_TIMEOUT_MS for its request.
+        // A client thread ends by its answer's deadline.
         std::unique_lock lock(clients_lock_);
         clients_done_.wait(lock, [this] { return clients_ == 0; });
     }
@@ -197,53 +224,106 @@ void FrontPanel::stop()
     touch_ = nullptr;
 }
 
+// One thread reads every request as its bytes come, each connection until
+// its deadline; only a whole request takes one of the answering threads. So
+// clients that trickle their bytes (or send none) hold a descriptor each
+// until their deadline, never the places of others.
 void FrontPanel::serve()
 {
+    struct Pending {
+        int fd;
+        std::string request;
+        Clock::time_point deadline;
+    };
+    std::vector<Pending> pending;
+    std::vector<pollfd> fds;
     for (;;) {
-        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
-            return;
+        fds.assign({{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}});
+        Clock::time_point next = Clock::time_point::max();
+        for (const Pending& p : pending) {
+            fds.push_back({p.fd, POLLIN, 0});
+            next = std::min(next, p.deadline);
+        }
+        const int timeout = pending.empty() ? -1 : ms_left(next);
+        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
+            break;
         if (fds[1].revents != 0)
-            return;
+            break;
+
+        // Reads what each connection sent; a whole request (or the end of
+        // its bytes) goes to be answered, an expired one is closed.
+        const Clock::time_point now = Clock::now();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            Pending& p = pending[i];
+            bool done = false;
+            if (fds[i + 2].revents != 0) {
+                char buf[1024];
+                for (;;) {
+                    const ssize_t n = ::recv(p.fd, buf, sizeof buf, MSG_DONTWAIT);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0) {
+                        done = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                        break;
+                    }
+                    p.request.append(buf, static_cast<std::size_t>(n));
+                    if (p.request.find("\r\n\r\n") != std::string::npos || p.request.size() >= REQUEST_MAX) {
+                        done = true;
+                        break;
+                    }
+                }
+            }
+            if (done) {
+                answer(p.fd, std::move(p.request));
+            } else if (now >= p.deadline) {
+                refuse(p.fd, "408 Request Timeout", "request too slow\n");
+            } else {
+                if (kept != i)
+                    pending[kept] = std::move(p);
+                ++kept;
+            }
+        }
+        pending.resize(kept);
+
         if ((fds[0].revents & POLLIN) == 0)
             continue;
-        const int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
-            continue;
-        // A client that stops reading cannot hold its thread (and stop()).
-        const timeval send_timeout{CLIENT_TIMEOUT_MS / 1000, 0};
-        ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
-        {
-            std::lock_guard lock(clients_lock_);
-            if (clients_ >= MAX_CLIENTS) {
+        for (;;) {
+            const int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (client < 0)
+                break;
+            if (pending.size() >= MAX_PENDING) {
                 refuse_busy(client);
                 continue;
             }
-            ++clients_;
+            pending.push_back({client, {}, Clock::now() + request_deadline_});
         }
-        std::thread([this, client] {
-            handle(client);
-            ::close(client);
-            std::lock_guard lock(clients_lock_);
-            --clients_;
-            clients_done_.notify_all();
-        }).detach();
     }
+    for (const Pending& p : pending)
+        ::close(p.fd);
 }
 
-void FrontPanel::handle(int client)
+void FrontPanel::answer(int client, std::string request)
 {
-    std::string request;
-    char buf[1024];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < REQUEST_MAX) {
-        pollfd p{client, POLLIN, 0};
-        if (::poll(&p, 1, CLIENT_TIMEOUT_MS) <= 0)
+    {
+        std::lock_guard lock(clients_lock_);
+        if (clients_ >= MAX_CLIENTS) {
+            refuse_busy(client);
             return;
-        const ssize_t n = ::recv(client, buf, sizeof buf, 0);
-        if (n <= 0)
-            break;
-        request.append(buf, static_cast<std::size_t>(n));
+        }
+        ++clients_;
     }
+    std::thread([this, client, request = std::move(request)] {
+        handle(client, request);
+        ::close(client);
+        std::lock_guard lock(clients_lock_);
+        --clients_;
+        clients_done_.notify_all();
+    }).detach();
+}
+
+void FrontPanel::handle(int client, const std::string& request)
+{
     const std::string_view line = std::string_view(request).substr(0, request.find("\r\n"));
     const std::size_t sp1 = line.find(' ');
     const std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);

@@ -10,6 +10,7 @@
 //                                  where the fryer has a filter board
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,10 @@ public:
     };
     void set_filter_pan(FilterPan pan) { pan_ = std::move(pan); }
 
+    // How long a client may take to send its whole request (a few seconds by
+    // default); given before start().
+    void set_request_deadline(std::chrono::milliseconds deadline) { request_deadline_ = deadline; }
+
     // Starts serving; false when the port cannot be bound.
     bool start();
     void stop();
@@ -44,7 +49,9 @@ public:
 
 private:
     void serve();
-    void handle(int client);
+    // Hands a whole request to a thread of its own, or answers busy.
+    void answer(int client, std::string request);
+    void handle(int client, const std::string& request);
 
     std::string root_;
     std::uint16_t port_;
@@ -53,9 +60,10 @@ private:
     std::thread thread_;
     TouchInjector* touch_ = nullptr;
     FilterPan pan_;
+    std::chrono::milliseconds request_deadline_{3000};
     std::mutex touch_lock_;  // the touches of concurrent requests, one at a time
-    // Each connection is served by a thread of its own, so that a browser's
-    // idle spare connection never holds up a touch or a picture.
+    // Each request is answered by a thread of its own, so that a slow
+    // picture never holds up a touch.
     std::mutex clients_lock_;
     std::condition_variable clients_done_;
     int clients_ = 0;  // guarded by clients_lock_

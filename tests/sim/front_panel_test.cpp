@@ -12,6 +12,8 @@
 #include <poll.h>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <string>
 #include <tuple>
 #include <sys/socket.h>
@@ -20,8 +22,7 @@
 
 namespace {
 
-// One HTTP exchange; returns the whole response.
-std::string http(std::uint16_t port, const std::string& request)
+int connect_to(std::uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -30,8 +31,17 @@ std::string http(std::uint16_t port, const std::string& request)
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
-        return {};
+        return -1;
     }
+    return fd;
+}
+
+// One HTTP exchange; returns the whole response.
+std::string http(std::uint16_t port, const std::string& request)
+{
+    const int fd = connect_to(port);
+    if (fd < 0)
+        return {};
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string response;
     char buf[4096];
@@ -154,13 +164,9 @@ TEST_F(FrontPanelTest, BeyondItsConnectionCapABrowserIsToldToComeBackLater)
 {
     // Connections that send nothing hold their places until they time out.
     std::vector<int> idle;
-    for (int i = 0; i < 32; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(panel.port());
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    for (int i = 0; i < 128; ++i) {
+        const int fd = connect_to(panel.port());
+        ASSERT_GE(fd, 0);
         idle.push_back(fd);
     }
     // The server takes the connections in order: the last idle one has its
@@ -175,6 +181,67 @@ TEST_F(FrontPanelTest, BeyondItsConnectionCapABrowserIsToldToComeBackLater)
         ::usleep(20000);
     }
     EXPECT_NE(page.find("200 OK"), std::string::npos);
+}
+
+// Forty clients that trickle their requests a byte at a time, more than the
+// server answers at once: beside them the page and touches are served at
+// once, and each slow one is cut off at its request's deadline however
+// steadily it trickles.
+TEST(FrontPanelSlowClients, TrickledRequestsEndAtTheirDeadlineAndHoldUpNobody)
+{
+    TempRoot root;
+    root.mkdir("/dev/input");
+    FrontPanel panel{root.path(), 0};
+    constexpr auto kDeadline = std::chrono::milliseconds(1500);
+    panel.set_request_deadline(kDeadline);
+    ASSERT_TRUE(panel.start());
+    const int fifo = ::open(root.host("/dev/input/event0").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
+
+    std::vector<int> slow;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = connect_to(panel.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL), 16);
+        slow.push_back(fd);
+    }
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<std::string> answers(slow.size());
+    std::vector<bool> closed(slow.size(), false);
+    std::size_t open = slow.size();
+    int served = 0;
+    while (open > 0 && std::chrono::steady_clock::now() - began < kDeadline * 3) {
+        for (std::size_t i = 0; i < slow.size(); ++i) {
+            if (closed[i])
+                continue;
+            ::send(slow[i], "X", 1, MSG_NOSIGNAL);
+            char buf[256];
+            ssize_t n = 0;
+            while ((n = ::recv(slow[i], buf, sizeof buf, MSG_DONTWAIT)) > 0)
+                answers[i].append(buf, static_cast<std::size_t>(n));
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                closed[i] = true;
+                --open;
+            }
+        }
+        if (std::chrono::steady_clock::now() - began < kDeadline / 2) {
+            EXPECT_NE(http(panel.port(), "GET / HTTP/1.1\r\n\r\n").find("200 OK"), std::string::npos);
+            EXPECT_NE(http(panel.port(), "POST /press?x=10&y=20 HTTP/1.1\r\n\r\n").find("200 OK"), std::string::npos);
+            EXPECT_NE(http(panel.port(), "POST /release HTTP/1.1\r\n\r\n").find("200 OK"), std::string::npos);
+            ++served;
+        }
+        ::usleep(50000);
+    }
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_GT(served, 1);
+    EXPECT_EQ(open, 0u) << "slow clients still held after " << kDeadline.count() * 3 << " ms";
+    EXPECT_GE(took, kDeadline);
+    for (std::size_t i = 0; i < slow.size(); ++i) {
+        EXPECT_NE(answers[i].find("408 Request Timeout"), std::string::npos) << i << ": " << answers[i];
+        ::close(slow[i]);
+    }
+    EXPECT_EQ(drain(fifo).empty(), false);
+    ::close(fifo);
 }
 
 // The first pixel of a served picture, as 8-bit R, G, B.

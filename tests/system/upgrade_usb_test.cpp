@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 
 namespace system_test {
 namespace {
@@ -154,6 +155,46 @@ TEST_F(UsbUpgradeTest, TheServiceMenuExportsTheLogsOntoTheStick)
     ASSERT_TRUE(wait_screen(kBoard, english(kTextExportCompleted), 30000)) << dump(kBoard);
     EXPECT_TRUE(std::filesystem::is_directory(stick() / LOG_EXPORT_FOLDER));
     EXPECT_FALSE(std::filesystem::is_empty(stick() / LOG_EXPORT_FOLDER));
+}
+
+// Beside the menu file a file whose name is as long as a file system
+// allows: the list of the stick's menus shows each file once.
+TEST_F(UsbUpgradeTest, TheMenuListShowsEachFileOnceBesideANameTooLongToOpen)
+{
+    make_fryer({kBoard});
+    insert(menu_only());
+    std::ofstream(stick() / (std::string(251, 'm') + ".cbr")) << "not a menu";
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+
+    to_menu_file_list();
+    const std::vector<ScreenText> list = screen(kBoard);
+    EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const ScreenText& t) { return t.text == "FRYMENU.cbr"; }), 1)
+        << dump(kBoard);
+}
+
+// An export folder whose sub-folders link to a folder outside the board's
+// root: the export completes and nothing is written through the links.
+TEST_F(UsbUpgradeTest, ALogExportOntoAStickWithLinksWritesNothingOutsideTheBoard)
+{
+    namespace fs = std::filesystem;
+    make_fryer({kBoard});
+    insert(menu_only());
+    const fs::path outside = fs::path(fryer().root()) / "outside-the-board";
+    fs::create_directories(outside);
+    fs::create_directories(stick() / LOG_EXPORT_FOLDER);
+    for (const char* name : {"config", "certs", "log"})
+        fs::create_directory_symlink(outside, stick() / LOG_EXPORT_FOLDER / name);
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+
+    to_service_menu(kBoard, touch_);
+    tap(kBoard, MENU_DOWN_X, MENU_DOWN_Y);
+    tap_row(kBoard, touch_, english(kTextExportLogs), english(kTextInsertUsb));
+    confirm_stick();
+    ASSERT_TRUE(wait_screen(kBoard, english(kTextExportCompleted), 30000)) << dump(kBoard);
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_TRUE(fs::is_regular_file(stick() / LOG_EXPORT_FOLDER / "nmcli.log"));
 }
 
 TEST_F(UsbUpgradeTest, AStickWithoutAUsableImageShowsFileNotFoundAndInstallsNothing)

@@ -10,9 +10,11 @@
 
 namespace fs = std::filesystem;
 
-TempRoot::TempRoot()
+TempRoot::TempRoot() : TempRoot(fs::temp_directory_path().string()) {}
+
+TempRoot::TempRoot(const std::string& parent)
 {
-    std::string tmpl = (fs::temp_directory_path() / "uic-root-XXXXXX").string();
+    std::string tmpl = (fs::path(parent) / "uic-root-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;

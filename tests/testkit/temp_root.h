@@ -10,6 +10,8 @@
 class TempRoot {
 public:
     TempRoot();
+    // The root made in `parent` instead of the temporary folder.
+    explicit TempRoot(const std::string& parent);
     ~TempRoot();
     TempRoot(const TempRoot&) = delete;
     TempRoot& operator=(const TempRoot&) = delete;

@@ -191,6 +191,17 @@ bool backup_record(const EepromRecord& r, const char* path, std::size_t offset, 
     return write_c_copy(path, block.subspan(offset, length));
 }
 
+// Records go to the medium before groups: a group can hold the word that
+// says a record was written (the vat-tuning flag says the tuning defaults
+// are in the VatLibBlock), so a cut between the two must find the record
+// already written and the flag not yet.
+void save_dirty_records()
+{
+    for (const EepromRecord* r : FLUSH_RECORDS)
+        if (params_any_dirty(r->info->first, r->info->last))
+            nvm_record_save(*r);
+}
+
 // Resets the EEPROM records' start-up mode however the load ends.
 class StartupMode {
 public:
@@ -335,9 +346,7 @@ void NVM_flushDirtyGroups()
     if (NVM_flushLock.load() != 0)
         return;
     StorageLock lock(g_storage_lock);
-    for (const EepromRecord* r : FLUSH_RECORDS)
-        if (params_any_dirty(r->info->first, r->info->last))
-            nvm_record_save(*r);
+    save_dirty_records();
     for (const SettingsFile* g : FLUSH_ORDER)
         if (params_any_dirty(g->info->first, g->info->last))
             nvm_group_save(*g);
@@ -371,6 +380,7 @@ void NVM_saveAllAndBackup()
 int NVM_backupAll()
 {
     StorageLock lock(g_storage_lock);
+    save_dirty_records();
     int written = 0;
     for (const SettingsFile* g : BACKUP_ORDER)
         written += backup_group(*g) ? 1 : 0;

@@ -86,16 +86,27 @@ int USB_BuildPath(const char* name, char* buffer, std::size_t size)
     return std::snprintf(buffer, size, "%s%s/%s", USB_ROOT, g_stick, name);
 }
 
+int FILE_OpenRegular(const char* path)
+{
+    UniqueFd fd(::open(RootPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st{};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd.release();
+}
+
 int FILE_Copy(const char* source, const char* destination)
 {
-    UniqueFd in(::open(RootPath(source).c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(FILE_OpenRegular(source));
     struct stat st{};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0) {
         debug_error("File not found.\n\r");
         return FILE_COPY_NO_SOURCE;
     }
     debug_error("Copying File. MSD File.c\n\r");
-    UniqueFd out(::open(RootPath(destination).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    UniqueFd out(
+        ::open(RootPath(destination).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0) {
         debug_error("Failed to open new file for writing.\n\r");
         return FILE_COPY_NO_DESTINATION;
@@ -155,6 +166,12 @@ int FILE_FindNext(const char* path, FileSearch* iterator)
     while (const dirent* e = ::readdir(dir)) {
         if (e->d_name[0] == '.' || ::fnmatch(pattern, e->d_name, FNM_CASEFOLD) != 0)
             continue;
+        // A name the iterator cannot hold is passed over; taking it would
+        // return a cut name that opens nothing, or restart the walk.
+        if (std::strlen(e->d_name) >= sizeof best.name) {
+            UIC_TRACE("name too long: %.40s...", e->d_name);
+            continue;
+        }
         struct stat st{};
         const std::string full = resolved + "/" + e->d_name;
         if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -162,8 +179,7 @@ int FILE_FindNext(const char* path, FileSearch* iterator)
         if (st.st_ino <= iterator->inode || (found && st.st_ino >= best.inode))
             continue;
         found = true;
-        if (!copy_cut(best.name, e->d_name))
-            continue;
+        copy_cut(best.name, e->d_name);
         best.size = static_cast<std::uint32_t>(st.st_size);
         best.inode = st.st_ino;
     }

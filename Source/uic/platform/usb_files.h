@@ -26,7 +26,14 @@ enum FileCopyResult : int {
     FILE_COPY_WRITE_ERROR = 4,
 };
 // Paths are absolute program paths (resolved under the install root).
+// Neither end is followed when it is a link (a stick's name could lead
+// anywhere): a source that is a link or no regular file counts as missing,
+// a destination that is a link cannot be created.
 int FILE_Copy(const char* source, const char* destination);
+// Opens a program path for reading when it names a regular file, not
+// through a link; a FIFO or a device never blocks the caller. The
+// descriptor, or -1.
+int FILE_OpenRegular(const char* path);
 int FILE_Remove(const char* path);
 
 struct FileSearch {

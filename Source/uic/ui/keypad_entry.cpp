@@ -164,7 +164,9 @@ bool equals_access_code(ParamId code, const char* entry)
 {
     std::array<char, kAccessCodeSize + 1> stored{};
     if (NVM_paramLength(code) != kAccessCodeSize || NVM_paramGet(code, stored.data()) == 0) return false;
-    const bool equal = std::strcmp(stored.data(), entry) == 0;
+    // An empty code (another board can send one) opens nothing: an empty
+    // entry is no passcode.
+    const bool equal = stored[0] != '\0' && std::strcmp(stored.data(), entry) == 0;
     explicit_bzero(stored.data(), stored.size());
     return equal;
 }

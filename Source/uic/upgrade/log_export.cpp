@@ -25,43 +25,70 @@
 
 namespace {
 
-constexpr unsigned FOLDER_MODE = 0777;
+constexpr mode_t FOLDER_MODE = 0777;
 constexpr mode_t NEW_FILE_MODE = 0666;
 constexpr int EXPORT_FAILED = 9;
 constexpr int EXPORT_DONE = 1;
 constexpr int MAX_DEPTH = 16;
 constexpr const char* SYSTEM_LOGS = "/var/log/messages*";
 constexpr std::array<std::string_view, 2> kSecretKeys{"PSK=", "PASSWORD="};
+constexpr std::string_view kPrivateKeyMark = "PRIVATE KEY-----";
+constexpr int READ_FLAGS = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
-// The export folder as a program path, with and without its final "/".
-struct ExportFolder {
-    SwupPath dir{};
-    SwupPath dir_slash{};
-    // A file of the export folder.
-    SwupPath file(const char* name) const
-    {
-        SwupPath p{};
-        swup_join(p, dir_slash.data(), name);
-        return p;
-    }
-};
+// Everything on the stick is reached from the stick's folder one name at a
+// time, never following a link: a hostile stick that links a name to a
+// folder of the board gets nothing written there.
 
-UniqueFd open_log(const SwupPath& path, bool append)
+// A folder beneath `parent`, made when missing; -1 when the name is a link,
+// a file or cannot be made.
+UniqueFd folder_beneath(int parent, const char* name)
 {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    return UniqueFd(::open(RootPath(path.data()).c_str(), flags, NEW_FILE_MODE));
+    if (::mkdirat(parent, name, FOLDER_MODE) != 0 && errno != EEXIST)
+        return UniqueFd(-1);
+    return UniqueFd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// A regular file beneath `folder` for writing; -1 when the name is a link or
+// anything but a regular file (a FIFO would block the export).
+UniqueFd file_beneath(int folder, const char* name, bool append)
+{
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    struct stat st{};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        UIC_TRACE("%s on the stick is no plain file, left alone", name);
+        return UniqueFd(-1);
+    }
+    UniqueFd fd(::openat(folder, name, flags, NEW_FILE_MODE));
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return UniqueFd(-1);
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return UniqueFd(fd.release());
+}
+
+// A regular file of the board for reading. Within a copied tree a link is
+// not followed (as "cp -R" keeps it a link, which a stick cannot hold); a
+// file named by the export itself may be the board's own link.
+UniqueFd board_file(int folder, const char* name, bool follow)
+{
+    UniqueFd fd(::openat(folder, name, READ_FLAGS & ~(follow ? O_NOFOLLOW : 0)));
+    struct stat st{};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return UniqueFd(-1);
+    return UniqueFd(fd.release());
 }
 
 // "cat <system logs> | grep <needle> >> <file>", read and filtered here.
-void append_matching_lines(const char* needle, const SwupPath& out_path)
+void append_matching_lines(const char* needle, int out_folder, const char* out_name)
 {
-    const UniqueFd out = open_log(out_path, true);
+    const UniqueFd out = file_beneath(out_folder, out_name, true);
     if (out.get() < 0)
         return;
     for (const std::string& log : path_glob(SYSTEM_LOGS)) {
-        std::FILE* in = std::fopen(log.c_str(), "r");
+        UniqueFd in_fd = board_file(AT_FDCWD, log.c_str(), true);
+        std::FILE* in = in_fd.get() >= 0 ? ::fdopen(in_fd.get(), "r") : nullptr;
         if (in == nullptr)
             continue;
+        in_fd.release();
         char* line = nullptr;
         std::size_t cap = 0;
         ssize_t n = 0;
@@ -74,16 +101,16 @@ void append_matching_lines(const char* needle, const SwupPath& out_path)
 }
 
 // "<tool> >> <file>": the tool's output appended to the file.
-void append_output(std::initializer_list<const char*> tool, const SwupPath& out_path)
+void append_output(std::initializer_list<const char*> tool, int out_folder, const char* out_name)
 {
-    const UniqueFd out = open_log(out_path, true);
+    const UniqueFd out = file_beneath(out_folder, out_name, true);
     if (out.get() >= 0)
         SwupCommand(tool).run_to(out.get());
 }
 
-void write_text(const SwupPath& path, const char* text, bool append)
+void write_text(int out_folder, const char* out_name, const char* text, bool append)
 {
-    const UniqueFd out = open_log(path, append);
+    const UniqueFd out = file_beneath(out_folder, out_name, append);
     if (out.get() >= 0)
         write_all(out.get(), text, std::strlen(text));
 }
@@ -95,22 +122,39 @@ bool ends_with_nocase(std::string_view s, std::string_view end)
 
 bool contains_nocase(std::string_view s, const char* part) { return ::strcasestr(std::string(s).c_str(), part); }
 
-// A private key by its name or by its contents.
-bool is_private_key(std::string_view name, const std::string& contents)
+bool is_private_key_name(std::string_view name) { return ends_with_nocase(name, ".key") || contains_nocase(name, "private"); }
+
+// True when the open file holds a private key's armour anywhere (or cannot
+// be read back from its start, so it cannot be told); the file is left at
+// its start.
+bool holds_private_key(int fd)
 {
-    return ends_with_nocase(name, ".key") || contains_nocase(name, "private") ||
-           contents.find("PRIVATE KEY-----") != std::string::npos;
+    std::array<char, SWUP_FILE_BLOCK + kPrivateKeyMark.size()> window{};
+    std::size_t kept = 0;
+    bool found = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, window.data() + kept, SWUP_FILE_BLOCK);
+        if (n <= 0)
+            break;
+        const std::string_view seen(window.data(), kept + static_cast<std::size_t>(n));
+        if (seen.find(kPrivateKeyMark) != std::string_view::npos) {
+            found = true;
+            break;
+        }
+        // The mark may straddle two reads.
+        kept = std::min(seen.size(), kPrivateKeyMark.size() - 1);
+        std::memmove(window.data(), seen.data() + seen.size() - kept, kept);
+    }
+    const bool rewound = ::lseek(fd, 0, SEEK_SET) == 0;
+    return found || !rewound;
 }
 
-bool read_whole(const char* host_path, std::string& contents)
+bool read_whole(int fd, std::string& contents)
 {
-    const UniqueFd fd(::open(host_path, O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return false;
     contents.clear();
     std::array<char, SWUP_FILE_BLOCK> block{};
     for (;;) {
-        const ssize_t n = ::read(fd.get(), block.data(), block.size());
+        const ssize_t n = ::read(fd, block.data(), block.size());
         if (n < 0)
             return false;
         if (n == 0)
@@ -139,69 +183,108 @@ void write_without_secrets(int fd, std::string_view contents)
     }
 }
 
-// "cp -R <source> <export>/": the tree copied file by file, without
-// private keys and secret values; links and devices are not followed.
-class SecretFreeCopy {
+enum class Secrets : std::uint8_t { kept_out, none_expected };
+
+// "cp [-R] <source> <folder>/<name>": a file or a whole tree of the board
+// copied beneath a folder of the stick. Links, devices and private keys are
+// left out on both sides; with Secrets::kept_out the values of secret keys
+// are left empty as well (configuration text).
+class ExportCopy {
 public:
-    SecretFreeCopy(const char* source, const char* target)
+    explicit ExportCopy(Secrets secrets) : secrets_(secrets) {}
+
+    // False when the source is there but nothing could be made on the stick.
+    bool run(const char* source, int target_folder, const char* target_name)
     {
-        std::snprintf(source_.data(), source_.size(), "%s", RootPath(source).c_str());
-        std::snprintf(target_.data(), target_.size(), "%s", RootPath(target).c_str());
-    }
-    void run()
-    {
+        const RootPath resolved(source);
         struct stat st{};
-        if (::lstat(source_.data(), &st) == 0 && S_ISDIR(st.st_mode))
-            copy_folder(0);
+        if (!resolved.ok() || ::stat(resolved.c_str(), &st) != 0)
+            return true;
+        if (S_ISREG(st.st_mode))
+            return copy_file(AT_FDCWD, resolved.c_str(), true, target_folder, target_name);
+        if (!S_ISDIR(st.st_mode))
+            return true;
+        const UniqueFd from(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const UniqueFd to = folder_beneath(target_folder, target_name);
+        if (to.get() < 0) {
+            UIC_TRACE("%s on the stick is no folder of its own, left alone", target_name);
+            return false;
+        }
+        if (from.get() >= 0)
+            copy_folder(from.get(), to.get(), 0);
+        return true;
     }
 
 private:
-    void copy_folder(int depth)
+    void copy_folder(int from, int to, int depth)
     {
-        if (depth > MAX_DEPTH || (::mkdir(target_.data(), FOLDER_MODE) != 0 && errno != EEXIST))
-            return;
-        DIR* dir = ::opendir(source_.data());
+        DIR* dir = ::fdopendir(::dup(from));
         if (dir == nullptr)
             return;
-        const std::size_t source_len = std::strlen(source_.data());
-        const std::size_t target_len = std::strlen(target_.data());
         while (const dirent* e = ::readdir(dir)) {
             if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
                 continue;
-            if (!extend(source_, source_len, e->d_name) || !extend(target_, target_len, e->d_name))
-                continue;
             struct stat st{};
-            if (::lstat(source_.data(), &st) == 0) {
-                if (S_ISDIR(st.st_mode))
-                    copy_folder(depth + 1);
-                else if (S_ISREG(st.st_mode))
-                    copy_file(e->d_name);
+            if (::fstatat(from, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISREG(st.st_mode)) {
+                copy_file(from, e->d_name, false, to, e->d_name);
+            } else if (S_ISDIR(st.st_mode) && depth < MAX_DEPTH) {
+                const UniqueFd sub_from(::openat(from, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                const UniqueFd sub_to = folder_beneath(to, e->d_name);
+                if (sub_from.get() >= 0 && sub_to.get() >= 0)
+                    copy_folder(sub_from.get(), sub_to.get(), depth + 1);
             }
-            source_[source_len] = '\0';
-            target_[target_len] = '\0';
         }
         ::closedir(dir);
     }
 
-    void copy_file(const char* name)
+    bool copy_file(int from_folder, const char* from_name, bool follow, int to_folder, const char* to_name)
     {
-        std::string contents;
-        if (!read_whole(source_.data(), contents) || is_private_key(name, contents))
-            return;
-        const UniqueFd out(::open(target_.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, NEW_FILE_MODE));
-        if (out.get() >= 0)
-            write_without_secrets(out.get(), contents);
+        const UniqueFd in = board_file(from_folder, from_name, follow);
+        const char* base = std::strrchr(from_name, '/');
+        if (in.get() < 0 || is_private_key_name(base != nullptr ? base + 1 : from_name) || holds_private_key(in.get()))
+            return true;
+        const UniqueFd out = file_beneath(to_folder, to_name, false);
+        if (out.get() < 0)
+            return false;
+        if (secrets_ == Secrets::kept_out) {
+            std::string contents;
+            if (read_whole(in.get(), contents))
+                write_without_secrets(out.get(), contents);
+            return true;
+        }
+        std::array<char, SWUP_FILE_BLOCK> block{};
+        ssize_t n = 0;
+        while ((n = ::read(in.get(), block.data(), block.size())) > 0)
+            if (!write_all(out.get(), block.data(), static_cast<std::size_t>(n)))
+                break;
+        return true;
     }
 
-    static bool extend(SwupPath& path, std::size_t len, const char* name)
-    {
-        const int n = std::snprintf(path.data() + len, path.size() - len, "/%s", name);
-        return n > 0 && static_cast<std::size_t>(n) < path.size() - len;
-    }
-
-    SwupPath source_{};
-    SwupPath target_{};
+    Secrets secrets_;
 };
+
+// The mounted stick's folder, opened without following a link; -1 without
+// a stick.
+UniqueFd open_stick()
+{
+    SwupPath stick{};
+    USB_BuildPath("", stick.data(), stick.size());
+    std::string_view name(stick.data());
+    const std::string_view usb_root(USB_ROOT);
+    if (USB_IsMissing() || !name.starts_with(usb_root))
+        return UniqueFd(-1);
+    name.remove_prefix(usb_root.size());
+    while (name.ends_with('/'))
+        name.remove_suffix(1);
+    if (name.empty() || name.find('/') != std::string_view::npos)
+        return UniqueFd(-1);
+    const UniqueFd usb(::open(RootPath(USB_ROOT).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (usb.get() < 0)
+        return UniqueFd(-1);
+    return UniqueFd(::openat(usb.get(), std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
 
 }  // namespace
 
@@ -211,42 +294,36 @@ int exportLogsToUSB()
     debug_printf("Vatid = %d\n", static_cast<int>(NVM_paramGetValue(UI_NODE_ID)));
     // Without a stick there is no folder to write to (the mount point's
     // parent is the board's own storage).
-    ExportFolder out;
-    SwupPath stick{};
-    USB_BuildPath("", stick.data(), stick.size());
-    std::size_t len = std::strlen(stick.data());
-    while (len > 1 && stick[len - 1] == '/')
-        stick[--len] = '\0';
-    SwupPath stick_slash{};
-    const bool named = swup_join(stick_slash, stick.data(), "/") &&
-                       swup_join(out.dir, stick_slash.data(), LOG_EXPORT_FOLDER) &&
-                       swup_join(out.dir_slash, out.dir.data(), "/");
-    if (!named || USB_IsMissing() || !swup_make_folder(out.dir.data(), FOLDER_MODE)) {
-        debug_printf("Failed to create temp directory '%s'\n\r", out.dir.data());
+    const UniqueFd stick = open_stick();
+    const UniqueFd out = stick.get() >= 0 ? folder_beneath(stick.get(), LOG_EXPORT_FOLDER) : UniqueFd(-1);
+    if (out.get() < 0) {
+        debug_printf("Failed to create temp directory '%s'\n\r", LOG_EXPORT_FOLDER);
         return EXPORT_FAILED;
     }
-
-    append_matching_lines("iotagent_", out.file("iotagent.log"));
-    append_matching_lines("tobrix_can_app", out.file("tobrix_can_app.log"));
-    append_output({"ifconfig"}, out.file("ifconfig.log"));
-    append_matching_lines("NetworkManager", out.file("networkManager.log"));
-    swup_run({"cp", "/var/log/wdt_check.log", out.dir_slash.data()});
-    swup_run({"cp", "-R", "/var/log/", out.dir_slash.data()});
-    append_output({"top", "-b", "-n", "5", "-w", "512"}, out.file("top_output10.log"));
-    const SwupPath nmcli = out.file("nmcli.log");
-    write_text(nmcli, "nmcli dev show\n", false);
-    append_output({"nmcli", "dev", "show"}, nmcli);
-    append_output({"ip", "-d", "-s", "link", "show", "can0"}, out.file("can_stat.log"));
-    write_text(nmcli, "=======================================\n", true);
-    write_text(nmcli, "nmcli con show\n", true);
-    append_output({"nmcli", "con", "show"}, nmcli);
+    const int o = out.get();
+    append_matching_lines("iotagent_", o, "iotagent.log");
+    append_matching_lines("tobrix_can_app", o, "tobrix_can_app.log");
+    append_output({"ifconfig"}, o, "ifconfig.log");
+    append_matching_lines("NetworkManager", o, "networkManager.log");
+    ExportCopy plain(Secrets::none_expected);
+    plain.run("/var/log/wdt_check.log", o, "wdt_check.log");
+    plain.run("/var/log", o, "log");
+    append_output({"top", "-b", "-n", "5", "-w", "512"}, o, "top_output10.log");
+    write_text(o, "nmcli.log", "nmcli dev show\n", false);
+    append_output({"nmcli", "dev", "show"}, o, "nmcli.log");
+    append_output({"ip", "-d", "-s", "link", "show", "can0"}, o, "can_stat.log");
+    write_text(o, "nmcli.log", "=======================================\n", true);
+    write_text(o, "nmcli.log", "nmcli con show\n", true);
+    append_output({"nmcli", "con", "show"}, o, "nmcli.log");
     if (swup_exists("/opt/KT2600//log_file.txt"))
-        swup_run({"cp", "/opt/KT2600/log_file.txt", out.file("KT2600.log").data()});
-    SecretFreeCopy("/opt/tobrix/can_app/config", out.file("config").data()).run();
-    SecretFreeCopy("/opt/tobrix/can_app/certs", out.file("certs").data()).run();
-    const int last = swup_run({"cp", "-R", "/opt/tobrix/can_app/db", out.dir_slash.data()});
+        plain.run("/opt/KT2600/log_file.txt", o, "KT2600.log");
+    ExportCopy without_secrets(Secrets::kept_out);
+    without_secrets.run("/opt/tobrix/can_app/config", o, "config");
+    without_secrets.run("/opt/tobrix/can_app/certs", o, "certs");
+    const bool last = plain.run("/opt/tobrix/can_app/db", o, "db");
+    ::fsync(o);
     swup_run({"sync"});
-    if (last == -1) {
+    if (!last) {
         debug_printf("ERROR! LOG Files not wriiten on Flash\n");
         return EXPORT_FAILED;
     }

@@ -47,8 +47,15 @@ bool swup_folder_exists(const char* path)
 
 int swup_open_read(const char* path)
 {
+    // An image is a regular file: a FIFO or a device named like one on a
+    // stick must neither block the upgrade task nor be read without end.
     const RootPath resolved(path);
-    return resolved.ok() ? ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    UniqueFd fd(resolved.ok() ? ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
+    struct stat st{};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd.release();
 }
 
 std::int64_t swup_file_size(int fd)

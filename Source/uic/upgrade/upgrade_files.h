@@ -25,7 +25,8 @@ bool swup_join(SwupPath& path, const char* folder, const char* name);
 // True when the program path opens as a folder.
 bool swup_folder_exists(const char* path);
 
-// Opens a program path for reading: the descriptor, or -1.
+// Opens a program path for reading when it is a regular file (never
+// blocking on a FIFO): the descriptor, or -1.
 int swup_open_read(const char* path);
 // The size of an open regular file, or -1.
 std::int64_t swup_file_size(int fd);

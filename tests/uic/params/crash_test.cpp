@@ -1,11 +1,13 @@
 #include "library_fixture.h"
 #include "params_fixture.h"
 
+#include "process_init.h"
 #include "testkit/trace_capture.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <random>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -34,6 +36,7 @@ struct Progress {
     std::atomic<std::uint32_t> completed;  // the last value whose flush returned
     std::atomic<bool> library;             // the child is writing the product library
     std::atomic<std::uint32_t> library_us;  // how long its last library writes took
+    std::atomic<std::uint32_t> start_us;    // how long its first start took
 };
 
 Progress* shared_progress()
@@ -50,7 +53,8 @@ Progress* shared_progress()
 // a library save and is as long as its last one took. False (with a failure
 // recorded) when the child did not get to its writes.
 template <class Writer>
-bool kill_while_writing(Progress* progress, Writer writer, std::mt19937& random, int round, bool in_library = false)
+bool kill_while_writing(Progress* progress, Writer writer, std::mt19937& random, int round, bool in_library = false,
+                        int max_delay_us = MAX_DELAY_US)
 {
     progress->writing.store(false);
     progress->library.store(false);
@@ -77,7 +81,7 @@ bool kill_while_writing(Progress* progress, Writer writer, std::mt19937& random,
         }
         ::usleep(100);
     }
-    int max_delay = MAX_DELAY_US;
+    int max_delay = max_delay_us;
     if (in_library) {
         for (int waited = 0; !progress->library.load() && waited < 60000000; waited += 20)
             ::usleep(20);
@@ -289,6 +293,193 @@ TEST_F(LibraryCrashSafety, AKilledLibrarySaveLeavesTheWholeLibraryOldOrNewAndThe
     EXPECT_GT(library_kills, KILLS / 4);
     std::printf("%d kills, %d during library writes; every library and settings group intact\n", KILLS,
                 library_kills);
+    ::munmap(progress, sizeof(Progress));
+}
+
+// The first start of a board: an empty install folder, the settings
+// loaded (every group and record written with its defaults), the vat-tuning
+// defaults written and the C copies made.
+class FirstStart : public ParamsTest {
+protected:
+    // A kill leaves what was written in the page cache, so the medium plays
+    // no part; a memory file system spares the hundreds of disk syncs.
+    static std::string memory_folder()
+    {
+        std::error_code ec;
+        return std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+                   ? std::string("/dev/shm")
+                   : std::filesystem::temp_directory_path().string();
+    }
+    FirstStart() : ParamsTest(memory_folder()) {}
+
+    void empty_root() const
+    {
+        EEPROM_Close();
+        std::filesystem::remove_all(root.host("/opt/KT2600"));
+        root.mkdir("/opt/KT2600");
+    }
+
+    // The start-up's own steps on a fresh program state; the writer task's
+    // flush after them stands in for the writer woken by the changes.
+    static void start()
+    {
+        EEPROM_Close();
+        EEPROM_Init();
+        nvm_reset_memory();
+        gLaneConf_LoadVatType();
+        startup_reset();
+        startup_settings(0, true);
+    }
+
+    // The tuning defaults and the flag that says they were written, in memory.
+    static void expect_tuning_defaults(const std::string& when)
+    {
+        EXPECT_EQ(NVM_paramGetValue(VAT_TUNING_FLAG), 2u) << when;
+        EXPECT_EQ(NVM_paramGetValue(MELT_BAND_TOP), 180u) << when;
+        for (std::uint32_t r = 0; r < 4; ++r) {
+            const bool small = r >= 2;
+            struct Field {
+                std::uint8_t id;
+                std::uint16_t value;
+            };
+            for (const Field f : {Field{11, 10}, Field{12, 6}, Field{13, 0}, Field{21, 10}, Field{22, 10},
+                                  Field{17, static_cast<std::uint16_t>(small ? 3 : 6)},
+                                  Field{18, static_cast<std::uint16_t>(small ? 15 : 30)},
+                                  Field{23, static_cast<std::uint16_t>(small ? 12 : 24)}})
+                EXPECT_EQ(NVM_vatLibFieldGetValue(f.id, r), f.value) << when << ": record " << r << " field " << +f.id;
+        }
+    }
+
+    // A start on what the cut left, then a plain load of what that start
+    // wrote: the defaults are there for good.
+    void expect_restart_applies_tuning(const std::string& when)
+    {
+        start();
+        expect_tuning_defaults(when + ", the restart");
+        NVM_flushDirtyGroups();
+        restart();
+        expect_tuning_defaults(when + ", the load after the restart");
+    }
+};
+
+std::uint32_t g_tuning_cut_at = 0;
+std::uint32_t g_tuning_writes = 0;
+void cut_at_tuning_write(std::uint32_t offset, std::uint32_t /*length*/)
+{
+    const std::uint32_t first = RECORD_VATLIB.primary;
+    const std::uint32_t end = RECORD_VATLIB.backup + RECORD_VATLIB.backup - RECORD_VATLIB.primary;
+    if (offset >= first && offset < end && ++g_tuning_writes == g_tuning_cut_at)
+        ::raise(SIGKILL);
+}
+
+// The first start cut right after each write into the tuning records in
+// turn: before the defaults, between their chunks and copies, and between
+// the records and the settings group that holds the flag.
+TEST_F(FirstStart, ACutAfterAnyTuningRecordWriteIsMendedByTheNextStart)
+{
+    for (std::uint32_t cut = 1;; ++cut) {
+        empty_root();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            try {
+                g_tuning_cut_at = cut;
+                g_tuning_writes = 0;
+                nvm_records_set_write_observer(cut_at_tuning_write);
+                start();
+            } catch (...) {
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        nvm_records_set_write_observer(record_image_write);
+        if (!WIFSIGNALED(status)) {
+            // No such write: every cut point was tried.
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            ASSERT_GT(cut, 2u);
+            break;
+        }
+        ASSERT_EQ(WTERMSIG(status), SIGKILL);
+        expect_restart_applies_tuning("cut after tuning write " + std::to_string(cut));
+        if (HasFailure())
+            break;
+    }
+}
+
+constexpr int FIRST_START_KILLS = 100;
+
+[[noreturn]] void first_start_then_wait(Progress* progress)
+{
+    try {
+        EEPROM_Init();
+        nvm_reset_memory();
+        gLaneConf_LoadVatType();
+        startup_reset();
+        progress->writing.store(true);
+        const auto began = std::chrono::steady_clock::now();
+        startup_settings(0, true);
+        progress->start_us.store(static_cast<std::uint32_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began).count()));
+        progress->completed.store(1);
+        for (;;)
+            ::pause();
+    } catch (...) {
+    }
+    _exit(3);
+}
+
+// How long a whole first start takes in a child, uncut.
+std::uint32_t uncut_first_start_us(Progress* progress)
+{
+    progress->completed.store(0);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return 0;
+    if (pid == 0)
+        first_start_then_wait(progress);
+    for (int waited_ms = 0; progress->completed.load() == 0 && waited_ms < 60000; ++waited_ms)
+        ::usleep(1000);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return progress->completed.load() == 1 ? progress->start_us.load() : 0;
+}
+
+TEST_F(FirstStart, AFirstStartKilledAtAnyMomentEndsWithTheTuningDefaultsAfterTheRestart)
+{
+    Progress* progress = shared_progress();
+    ASSERT_NE(progress, nullptr);
+    // The kills fall within the quickest first start seen: on a busy machine
+    // one start can take several times as long as the next.
+    std::uint32_t quickest = UINT32_MAX;
+    for (int i = 0; i < 3; ++i) {
+        empty_root();
+        const std::uint32_t took = uncut_first_start_us(progress);
+        ASSERT_GT(took, 0u) << "an uncut first start did not end";
+        quickest = std::min(quickest, took);
+    }
+    start();
+    expect_tuning_defaults("an uncut first start");
+
+    std::mt19937 random(20261215);
+    int cut_short = 0;
+    for (int round = 0; round < FIRST_START_KILLS; ++round) {
+        empty_root();
+        progress->completed.store(0);
+        ASSERT_TRUE(kill_while_writing(progress, first_start_then_wait, random, round, false,
+                                       static_cast<int>(std::max<std::uint32_t>(quickest, 1000))));
+        if (progress->completed.load() == 0)
+            ++cut_short;
+        else
+            quickest = std::min(quickest, progress->start_us.load());
+        expect_restart_applies_tuning("kill " + std::to_string(round));
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(cut_short, FIRST_START_KILLS / 2);
+    std::printf("%d kills, %d during the first start (the quickest took %u us); the tuning defaults applied "
+                "after each\n",
+                FIRST_START_KILLS, cut_short, quickest);
     ::munmap(progress, sizeof(Progress));
 }
 

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -60,7 +61,9 @@ inline void record_library_pause(int ms) { library_pauses().push_back(ms); }
 
 class ParamsTest : public ::testing::Test {
 protected:
-    ParamsTest()
+    ParamsTest() : ParamsTest(std::filesystem::temp_directory_path().string()) {}
+    // The install root made in `root_parent`.
+    explicit ParamsTest(const std::string& root_parent) : root(root_parent)
     {
         EEPROM_Close();
         EEPROM_Init();

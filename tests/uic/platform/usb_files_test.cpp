@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,26 @@ TEST_F(Files, CopyFailures)
     EXPECT_FALSE(root.exists("/opt/KT2600/b.bin"));
     root.write("/opt/KT2600/a.bin", "x");
     EXPECT_EQ(FILE_Copy("/opt/KT2600/a.bin", "/no/such/dir/b.bin"), FILE_COPY_NO_DESTINATION);
+}
+
+// A copy never goes through a link at either end, and a FIFO holds it up
+// at neither.
+TEST_F(Files, CopyFollowsNoLinkAndWaitsOnNoFifo)
+{
+    root.write("/opt/KT2600/a.bin", "board");
+    root.write("/opt/elsewhere/keep", "kept");
+    ASSERT_EQ(::symlink(root.host("/opt/elsewhere/keep").c_str(), root.host("/media/usbstorage/link").c_str()), 0);
+    EXPECT_EQ(FILE_Copy("/opt/KT2600/a.bin", "/media/usbstorage/link"), FILE_COPY_NO_DESTINATION);
+    EXPECT_EQ(root.read("/opt/elsewhere/keep"), "kept");
+    EXPECT_EQ(FILE_Copy("/media/usbstorage/link", "/opt/KT2600/b.bin"), FILE_COPY_NO_SOURCE);
+    EXPECT_FALSE(root.exists("/opt/KT2600/b.bin"));
+    ASSERT_EQ(::mkfifo(root.host("/media/usbstorage/fifo").c_str(), 0666), 0);
+    EXPECT_EQ(FILE_Copy("/media/usbstorage/fifo", "/opt/KT2600/b.bin"), FILE_COPY_NO_SOURCE);
+    EXPECT_EQ(FILE_OpenRegular("/media/usbstorage/fifo"), -1);
+    EXPECT_EQ(FILE_OpenRegular("/media/usbstorage/link"), -1);
+    const int fd = FILE_OpenRegular("/opt/KT2600/a.bin");
+    EXPECT_GE(fd, 0);
+    ::close(fd);
 }
 
 TEST_F(Files, RemoveReportsFailure)
@@ -59,6 +81,41 @@ TEST_F(Files, FindNextVisitsMatchingRegularFilesOnceEach)
     }
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(names, (std::set<std::string>{"a.bin", "B.BIN"}));
+}
+
+// A name of 255 bytes (the longest a file system allows) does not fit the
+// iterator: it is passed over, whichever inode it got, and the walk still ends.
+TEST_F(Files, FindNextPassesOverANameTooLongForTheIterator)
+{
+    const std::string longest = std::string(251, 'm') + ".cbr";
+    const std::string fits = std::string(250, 'f') + ".cbr";
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;  // in creation order, so in inode order on most file systems
+        std::set<std::string> visited;
+    };
+    const Case cases[] = {
+        {"alone", {longest}, {}},
+        {"before the menu", {longest, "FRYMENU.cbr"}, {"FRYMENU.cbr"}},
+        {"after the menu", {"FRYMENU.cbr", longest}, {"FRYMENU.cbr"}},
+        {"between two", {"A.cbr", longest, "FRYMENU.cbr", fits}, {"A.cbr", "FRYMENU.cbr", fits}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        root.remove("/media/usbstorage/s");
+        for (const std::string& f : c.files)
+            root.write("/media/usbstorage/s/" + f, "x");
+        FileSearch it;
+        std::set<std::string> names;
+        int rc = 0;
+        int calls = 0;
+        while (calls < 10 && (rc = FILE_FindNext("/media/usbstorage/s/*.cbr", &it)) == 0) {
+            ++calls;
+            EXPECT_TRUE(names.insert(it.name).second) << it.name;
+        }
+        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(names, c.visited);
+    }
 }
 
 TEST_F(Files, FindNextRejectsBadPaths)

@@ -171,6 +171,36 @@ TEST_F(KeypadTest, TheWholeEntryIsComparedSoALongerEntryNeverMatches)
     EXPECT_TRUE(accepts(2, SCREEN_MENU_GROUPS, "ab12"));
 }
 
+// An access code can arrive empty from another board; the level it guards
+// then opens with its other codes or the override, never with an empty entry.
+TEST_F(KeypadTest, AnEmptyStoredCodeOpensNothing)
+{
+    set_override("0042\n");
+    struct Case {
+        std::uint32_t purpose;
+        ParamId emptied;
+        std::uint32_t target;
+        ParamId other;  // another code of the purpose, 0 when it has none
+    };
+    const Case cases[] = {
+        {0, PASSCODE_SETTINGS_MANAGER, SCREEN_MANAGER_SETTINGS, PASSCODE_SETTINGS_ALL},
+        {2, PASSCODE_MENUS, SCREEN_MENU_GROUPS, 0},
+        {5, PASSCODE_RESET, SCREEN_RESET_CONFIRM, 0},
+        {13, PASSCODE_ACCESS_LOGIN, SCREEN_DIAG_SERVICE_MENU, PASSCODE_TECHNICIAN},
+    };
+    for (const Case& c : cases) {
+        set_code(c.emptied, "");
+        EXPECT_FALSE(accepts(c.purpose, c.target, "")) << c.purpose;
+        EXPECT_EQ(field(), kWrongPassword) << c.purpose;
+        EXPECT_FALSE(accepts(c.purpose, c.target, kCodes.at(c.emptied))) << c.purpose;
+        if (c.other != 0) {
+            EXPECT_TRUE(accepts(c.purpose, c.target, kCodes.at(c.other))) << c.purpose;
+        }
+        EXPECT_TRUE(accepts(c.purpose, c.target, "0042")) << c.purpose << " override";
+        set_code(c.emptied, kCodes.at(c.emptied).c_str());
+    }
+}
+
 TEST_F(KeypadTest, NoEntryOrCodeIsEverTraced)
 {
     set_override("5555");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(Crc16, KnownVectorsAndSplitBuffersGiveOnePassResult)
@@ -107,6 +109,12 @@ TEST_F(UiImageCheckTest, AnEmptyFirstFileIsTracedAndAWholeFileIsCheckedAgainstIt
     EXPECT_EQ(check_program_image_uicb("/media/usbstorage/stick/none.bin", crc, 2), SWUP_STATUS_BAD);
     EXPECT_EQ(SWUP_uiImageStatusGet(2), SWUP_STATUS_BAD);
     EXPECT_TRUE(trace.contains(" check_program_image_uicb NO_FILE_FOUND"));
+    // A FIFO or a folder named like the image is no image, and holds up nothing.
+    ASSERT_EQ(::mkfifo(root.host(std::string(STICK) + "fifo.bin").c_str(), 0666), 0);
+    root.mkdir(std::string(STICK) + "folder.bin");
+    for (const char* name : {"fifo.bin", "folder.bin"}) {
+        EXPECT_EQ(check_program_image_uicb((std::string(STICK) + name).c_str(), crc, 2), SWUP_STATUS_BAD) << name;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "upgrade/log_export.h"
 
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,7 +38,8 @@ protected:
     bool secrets_anywhere() const
     {
         for (const auto& e : fs::recursive_directory_iterator(root.host("/media/usbstorage"))) {
-            if (!e.is_regular_file())
+            // A link planted on the stick is no content the export wrote.
+            if (e.is_symlink() || !e.is_regular_file())
                 continue;
             const std::string text = root.read(e.path().string().substr(root.path().size()));
             if (text.find("secret") != std::string::npos || text.find("key 1") != std::string::npos ||
@@ -106,6 +109,72 @@ TEST_F(LogExportTest, AStickFolderNameIsNeverCommandText)
     EXPECT_EQ(root.read(odd + "/Exported_logs/iotagent.log"), "a iotagent_aws started\niotagent_aws stopped\n");
     EXPECT_EQ(root.read(odd + "/Exported_logs/db/fryer.db"), "db");
     EXPECT_TRUE(nothing_made_by_names(root));
+}
+
+// The board's own links are its own: a system log kept under another name
+// is still read, and a program log that is a link is still exported.
+TEST_F(LogExportTest, TheBoardsOwnLinksAreFollowed)
+{
+    fs::rename(root.host("/var/log/messages"), root.host("/var/log/syslog"));
+    fs::create_symlink(root.host("/var/log/syslog"), root.host("/var/log/messages"));
+    fs::rename(root.host("/opt/KT2600/log_file.txt"), root.host("/opt/KT2600/log_file.1"));
+    fs::create_symlink(root.host("/opt/KT2600/log_file.1"), root.host("/opt/KT2600/log_file.txt"));
+    ASSERT_EQ(USB_Detect(), 0);
+    ASSERT_EQ(exportLogsToUSB(), 1);
+    EXPECT_EQ(exported("networkManager.log"), "NetworkManager: up\n");
+    EXPECT_EQ(exported("KT2600.log"), "[12] started\n");
+}
+
+// A hostile stick: names of the export that link out of the stick (to a
+// folder outside the root, or back to the board's own files), and a FIFO.
+// Nothing is written through them, the board's files keep their secrets,
+// and what is not refused still reaches the stick.
+TEST_F(LogExportTest, NamesOnTheStickThatLinkElsewhereGetNothing)
+{
+    const std::string outside = fs::path(root.path()).parent_path() / ("outside-" + fs::path(root.path()).filename().string());
+    const std::string board_conf = root.host("/opt/tobrix/can_app/config/fryer.conf");
+    const std::string board_conf_text = root.read("/opt/tobrix/can_app/config/fryer.conf");
+    const std::string out = root.host(OUT);
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        int result;
+        const char* still_exported;  // a file the export still writes, or nullptr
+    };
+    const auto link = [](const std::string& target, const std::string& at) { fs::create_directory_symlink(target, at); };
+    const Case cases[] = {
+        {"the export folder", [&] { link(outside, root.host(STICK) + "Exported_logs"); }, 9, nullptr},
+        {"its config folder", [&] { fs::create_directories(out); link(outside, out + "config"); }, 1, "iotagent.log"},
+        {"its certs folder", [&] { fs::create_directories(out); link(outside, out + "certs"); }, 1, "config/fryer.conf"},
+        {"its log folder", [&] { fs::create_directories(out); link(outside, out + "log"); }, 1, "KT2600.log"},
+        {"its db folder, the last copy", [&] { fs::create_directories(out); link(outside, out + "db"); }, 9, "iotagent.log"},
+        {"a log file", [&] { fs::create_directories(out); fs::create_symlink(outside + "/a.log", out + "iotagent.log"); },
+         1, "networkManager.log"},
+        {"the board's own configuration",
+         [&] {
+             fs::create_directories(out + "config");
+             fs::create_symlink(board_conf, out + "config/fryer.conf");
+         },
+         1, "certs/device.pem.crt"},
+        {"a FIFO for a log", [&] { fs::create_directories(out); ASSERT_EQ(::mkfifo((out + "nmcli.log").c_str(), 0666), 0); },
+         1, "can_stat.log"},
+    };
+    ASSERT_EQ(USB_Detect(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out.substr(0, out.size() - 1));  // a link itself, not what it names
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        c.plant();
+        EXPECT_EQ(exportLogsToUSB(), c.result);
+        EXPECT_TRUE(fs::is_empty(outside));
+        EXPECT_EQ(root.read("/opt/tobrix/can_app/config/fryer.conf"), board_conf_text);
+        if (c.still_exported != nullptr) {
+            EXPECT_TRUE(fs::is_regular_file(out + c.still_exported)) << c.still_exported;
+        }
+        EXPECT_FALSE(secrets_anywhere());
+    }
+    fs::remove_all(outside);
 }
 
 }  // namespace

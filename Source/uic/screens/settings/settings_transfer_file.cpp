@@ -214,7 +214,10 @@ void copyIniSettingsToFryer()
 {
     char stick_path[PATH_MAX];
     USB_BuildPath(INI_FILE_NAME, stick_path, sizeof stick_path);
-    StoredFile f = USB_IsMissing() ? StoredFile{} : stored_open(stick_path, "r");
+    // The stick's file itself, never what a link of that name leads to.
+    const int fd = USB_IsMissing() ? -1 : FILE_OpenRegular(stick_path);
+    StoredFile f(fd >= 0 ? ::fdopen(fd, "r") : nullptr);
+    if (!f && fd >= 0) ::close(fd);
     if (!f) {
         g_status.store(INI_TRANSFER_FAILED);
         return;

@@ -15,6 +15,9 @@
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -255,7 +258,7 @@ TEST_F(SettingsTransferTest, TheImportBurstSendsItsOwnOrderWithTheStoreStepAndNo
     EXPECT_EQ(get_le16(&table[6 * 2]), 23U);
 }
 
-enum class Setup { NoStick, NoFile, InstallFolderUnwritable, CopyFails };
+enum class Setup { NoStick, NoFile, InstallFolderUnwritable, CopyFails, FileIsALink, FileIsAFifo };
 struct FailureCase {
     const char* name;
     Setup setup;
@@ -270,6 +273,10 @@ TEST_F(SettingsTransferTest, EachFailureGivesStatusOneAndChangesNothing)
         {"import, no file", Setup::NoFile, true},
         {"export, install folder unwritable", Setup::InstallFolderUnwritable, false},
         {"export, the move fails", Setup::CopyFails, false},
+        // A stick's QX.ini that links to a file of settings elsewhere, or a
+        // FIFO that would hold the import forever.
+        {"import, the file is a link", Setup::FileIsALink, true},
+        {"import, the file is a FIFO", Setup::FileIsAFifo, true},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,6 +290,13 @@ TEST_F(SettingsTransferTest, EachFailureGivesStatusOneAndChangesNothing)
         }
         if (c.setup == Setup::InstallFolderUnwritable) root.mkdir(INI_LOCAL_PATH);
         if (c.setup == Setup::CopyFails) root.mkdir(kStickFile);
+        if (c.setup == Setup::FileIsALink) {
+            root.write("/opt/elsewhere.ini", "VOLUME=3;\n");
+            ASSERT_EQ(::symlink(root.host("/opt/elsewhere.ini").c_str(), root.host(kStickFile).c_str()), 0);
+        }
+        if (c.setup == Setup::FileIsAFifo) {
+            ASSERT_EQ(::mkfifo(root.host(kStickFile).c_str(), 0666), 0);
+        }
         if (c.import) {
             copyIniSettingsToFryerIfUsb();
             EXPECT_TRUE(can_.frames().empty());
