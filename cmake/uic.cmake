@@ -49,22 +49,60 @@ if(NOT TARGET uic_threaded_tests)
   add_custom_target(uic_threaded_tests)
 endif()
 
-# uic_test(name SOURCES ... [LABELS ...] [TIMEOUT seconds]): a GoogleTest
-# executable registered with CTest; each test may run 300 s unless TIMEOUT says.
-# The time-out is also the tests' cost, so that a parallel run with no timing
-# history yet starts the long whole-process tests first and no long test is
-# left to run alone at the end.
-function(uic_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LABELS;LIBS" ${ARGN})
-  if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+# uic_test_register(name [LABELS ...] [TIMEOUT seconds] [SHARDS n]): how CTest
+# runs a test executable.
+# The whole-process tests (labels system and system-browser) are long and
+# mostly wait on the simulated fryer: each is a CTest test of its own, so that
+# a parallel run spreads them; each may run 300 s unless TIMEOUT says. The
+# time-out is also their cost, so that a run with no timing history yet starts
+# the long ones first and none is left to run alone at the end.
+# A unit-test executable runs whole in one process (or in SHARDS processes, by
+# GoogleTest's own sharding, for one whose tests take long), its tests in a
+# random order: a test that passes only on what another left behind fails.
+# GoogleTest prints the order's seed; GTEST_RANDOM_SEED=<seed> repeats it.
+# TIMEOUT is then the time of one process, 900 s unless it says.
+function(uic_test_register name)
+  cmake_parse_arguments(ARG "" "TIMEOUT;SHARDS" "LABELS" ${ARGN})
+  if(ARG_LABELS MATCHES "^system")
+    if(NOT ARG_TIMEOUT)
+      set(ARG_TIMEOUT 300)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+      COST ${ARG_TIMEOUT})
+    return()
   endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 900)
+  endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(test ${name})
+    set(env "")
+    if(ARG_SHARDS GREATER 1)
+      math(EXPR number "${shard} + 1")
+      set(test ${name}.${number}of${ARG_SHARDS})
+      set(env GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${shard})
+    endif()
+    add_test(NAME ${test} COMMAND ${name} --gtest_shuffle)
+    set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+    if(env)
+      set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}")
+    endif()
+  endforeach()
+endfunction()
+
+# uic_test(name SOURCES ... [LABELS ...] [TIMEOUT seconds] [SHARDS n]): a
+# GoogleTest executable registered with CTest (uic_test_register).
+function(uic_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT;SHARDS" "SOURCES;LABELS;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   uic_link_program(${name})
   target_link_libraries(${name} PRIVATE uic_testkit GTest::gtest_main GTest::gtest GTest::gmock ${ARG_LIBS})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-    COST ${ARG_TIMEOUT})
+  uic_test_register(${name} LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT} SHARDS ${ARG_SHARDS})
   foreach(label ${ARG_LABELS})
     if(label IN_LIST UIC_THREADED_LABELS)
       add_dependencies(uic_threaded_tests ${name})
