@@ -237,6 +237,22 @@ void runningClear()
         m.running.store(0);
 }
 
+void reset()
+{
+    for (std::uint8_t vat = 0; vat < VAT_COUNT; ++vat) {
+        monitorStop(vat);
+        Monitor& m = g_monitors[vat];
+        for (auto* field : {&m.melt, &m.preheat, &m.oilAfterMelt, &m.airFlag})
+            field->store(0);
+        for (auto* field : {&m.last, &m.baseline})
+            field->store(0);
+    }
+    samplesClear();
+    g_short_melt.store(0);
+    g_e65_armed.store(0);
+    g_e65_air.store(0);
+}
+
 void monitorStart(std::uint8_t vat)
 {
     Monitor& m = monitor(vat);

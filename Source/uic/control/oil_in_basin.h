@@ -26,6 +26,10 @@ void samplesClear();
 // The valve board object starts running: both running flags := 0.
 void runningClear();
 
+// Both monitors stopped and every field of theirs and of the oil-level watch
+// back to its start, as in a fresh process (tests).
+void reset();
+
 // VIB_OutputDrive of a vat's monitor output with 1 and with 0.
 void monitorStart(std::uint8_t vat);
 void monitorStop(std::uint8_t vat);

@@ -947,6 +947,15 @@ std::uint8_t VAT_oilLevelFaultGet(std::uint8_t vat)
     return vat < g_oil_level_fault.size() ? g_oil_level_fault[vat].load() : 0;
 }
 
+void VAT_sharedFlagsReset()
+{
+    g_cooking_relay.store(0);
+    g_boil_out_e65.store(0);
+    for (auto* flags : {&g_oib_sensor_failed, &g_oil_level_fault})
+        for (auto& f : *flags)
+            f.store(0);
+}
+
 void VAT_instantOnStop(std::uint8_t vat)
 {
     if (vat < VAT_ID_COUNT)

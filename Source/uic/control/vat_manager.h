@@ -314,6 +314,9 @@ std::uint8_t VAT_boilOutE65FlagGet();
 // the vat is switched off.
 void VAT_oilLevelFaultSet(std::uint8_t vat, std::uint8_t value);
 std::uint8_t VAT_oilLevelFaultGet(std::uint8_t vat);
+// The flags both vats share (the cooking relay, the boil-out E65, the
+// oil-in-basin faults) back to their start, for vat objects built anew (tests).
+void VAT_sharedFlagsReset();
 // Queues instant-on time 0 on the vat's board.
 void VAT_instantOnStop(std::uint8_t vat);
 // Tests and the screens' stand-ins: the last status becomes the first one

@@ -62,6 +62,35 @@ EventRegistry& registry()
     return *reg;
 }
 
+// A task's flags end with it: the records are keyed by thread id, which the
+// system hands to the next thread once this one has ended.
+class OwnRecord {
+public:
+    OwnRecord() = default;
+    OwnRecord(const OwnRecord&) = delete;
+    OwnRecord& operator=(const OwnRecord&) = delete;
+    ~OwnRecord()
+    {
+        if (rec_ == nullptr)
+            return;
+        pthread_mutex_lock(&rec_->lock);
+        rec_->pending = 0;
+        rec_->result = 0;
+        pthread_mutex_unlock(&rec_->lock);
+    }
+    EventRecord* get()
+    {
+        if (rec_ == nullptr)
+            rec_ = registry().lookup(static_cast<std::uint64_t>(pthread_self()));
+        return rec_;
+    }
+
+private:
+    EventRecord* rec_ = nullptr;
+};
+
+thread_local OwnRecord t_own_record;
+
 // Unlocks a pthread mutex when leaving scope, also when a task is cancelled
 // inside a wait (cancellation unwinds the stack).
 class MutexGuard {
@@ -148,6 +177,8 @@ void* trampoline(void* arg)
         debug_printf("ERROR! Cannot set deferred cancel type for thread %ld", static_cast<long>(pthread_self()));
         return nullptr;
     }
+    // Flags set for the task before it ever waits are cleared at its end too.
+    t_own_record.get();
     auto entry = reinterpret_cast<OsTaskEntry>(arg);
     entry();
     return nullptr;
@@ -191,7 +222,7 @@ bool os_set_self_fifo_priority(int priority)
 
 std::uint8_t os_evt_wait(OsEventFlags mask, std::uint16_t timeout_ms, std::uint8_t all)
 {
-    EventRecord* rec = registry().lookup(static_cast<std::uint64_t>(os_tsk_self()));
+    EventRecord* rec = t_own_record.get();
     if (rec == nullptr) {
         debug_printf("ERROR! os_evt_wait failed");
         return OS_R_ERROR;
@@ -234,7 +265,7 @@ void os_evt_set(OsEventFlags mask, OsTaskId task)
 
 OsEventFlags os_evt_get()
 {
-    EventRecord* rec = registry().lookup(static_cast<std::uint64_t>(os_tsk_self()));
+    EventRecord* rec = t_own_record.get();
     if (rec == nullptr) {
         debug_printf("ERROR! os_evt_set failed");
         return 0;

@@ -3,6 +3,7 @@
 // flags.
 
 #include "ui/gui_app.h"
+#include "ui/gui_app_upgrade.h"
 
 #include "can/can_send.h"
 #include "can/fib_messages.h"
@@ -835,6 +836,7 @@ void GUI_App_Reset()
     for (auto& h : g_hold_value) h.store(0);
     for (auto& t : g_energy_timer) delete_timer(t);
     GUI_App_Filtration_Reset();
+    GUI_App_SwUpgrade_Reset();
     g_last_product.store(0xFF);
     GUI_App_FlagsReset();
 }

@@ -69,6 +69,12 @@ std::uint8_t GUI_App_SwUpgrade_IsBusy() { return g_busy.load(); }
 
 void GUI_App_SwUpgrade_SetBusy(std::uint8_t value) { g_busy.store(value); }
 
+void GUI_App_SwUpgrade_Reset()
+{
+    g_state.store(0);
+    g_busy.store(0);
+}
+
 std::uint32_t GUI_App_SwUpgrade_GetProgress() { return 0; }
 
 void GUI_App_SwUpgrade_PostEvt709() { SWUP_HMI_post(SWUP_CANCEL_SIG); }

@@ -27,6 +27,8 @@ void GUI_App_SwUpgrade_StartAfterVatOff();
 void GUI_App_SwUpgrade_UpdateBusyFlag(std::uint32_t state);
 std::uint8_t GUI_App_SwUpgrade_IsBusy();
 void GUI_App_SwUpgrade_SetBusy(std::uint8_t value);
+// State 0 and not busy (GUI_App_Reset).
+void GUI_App_SwUpgrade_Reset();
 // The progress value the initiating screen's ring shows.
 std::uint32_t GUI_App_SwUpgrade_GetProgress();
 

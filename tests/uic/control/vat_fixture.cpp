@@ -2,6 +2,7 @@
 
 #include "board_objects.h"
 #include "vat_objects.h"
+#include "vib_fixture.h"
 
 #include "control/clock_ao.h"
 #include "control/cook_stats.h"
@@ -35,6 +36,8 @@ VatTest::VatTest(StatusTargets targets)
     nvm_reset_memory();
     setDemoMode(0);
     COOK_statsReset();
+    oib_reset();
+    VAT_sharedFlagsReset();
     RTC_init();
     for (std::uint8_t kind = 0; kind < 3; ++kind)
         GUI_App_SetBusyFlag(kind, 0);

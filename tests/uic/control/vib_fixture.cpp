@@ -73,8 +73,7 @@ const VibServices& vib_test_services() { return kTestServices; }
 
 void oib_reset()
 {
-    oib::monitorStop(0);
-    oib::monitorStop(1);
+    oib::reset();
     for (std::size_t slot = 0; slot < CLOCK_TICK_SECOND_SLOTS; ++slot)
         clock_tick_set_second_hook(slot, nullptr);
 }

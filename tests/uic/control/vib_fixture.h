@@ -101,5 +101,6 @@ protected:
 // Services that record into vib_world(); installed by VibTest and the
 // oil-in-basin tests.
 const VibServices& vib_test_services();
-// Stops both monitors and empties the clock tick's slots.
+// Both oil-in-basin monitors back to their start and the clock tick's slots
+// emptied.
 void oib_reset();

@@ -76,6 +76,8 @@ TEST(OsEventFlags, AllWaitKeepsWaitingUntilEveryFlagArrived)
 
 TEST(OsEventFlags, TimedWaitLastsAtLeastItsTimeAndLeavesFlagsPending)
 {
+    // The main thread lives on from test to test: clear what others set on it.
+    os_evt_wait(0xFFFF, 0, 0);
     os_evt_set(16, os_tsk_self());
     const auto start = Clock::now();
     EXPECT_EQ(os_evt_wait(1, 500, 0), OS_R_TIMEOUT);

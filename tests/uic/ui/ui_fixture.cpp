@@ -20,6 +20,7 @@
 #include "screens/cook/recipe_icon.h"
 #include "screens/cook/vat_power.h"
 #include "screens/settings/basic_auto_filter.h"
+#include "screens/settings/connectivity.h"
 #include "screens/settings/option_screen.h"
 #include "screens/settings/value_screen.h"
 #include "screens/settings/screen_saver.h"
@@ -69,6 +70,7 @@ void UiTest::SetUp()
     OptionScreen::resetAll();
     ValueScreen::resetAll();
     gServiceSettings_Reset();
+    gConnectivity_Reset();
     UI_LoadLanguage();
     VAT_stateSet(VAT_getAO(0), 0);
     VAT_stateSet(VAT_getAO(1), 0);
