@@ -24,9 +24,9 @@ constexpr std::uint16_t kTextOn = 411;
 constexpr std::uint16_t kTextOff = 399;
 constexpr std::uint8_t kViewCook = 3;
 
-constexpr GUI_COLOR kTitleBar = 0x734218;  // blue-grey
-constexpr int kTitleTop = 29;
-constexpr int kTitleBottom = 67;
+constexpr GUI_COLOR kTitleBar = UI_TITLE_BAR_COLOUR;
+constexpr int kTitleTop = UI_TITLE_BAR_TOP;
+constexpr int kTitleBottom = UI_TITLE_BAR_BOTTOM;
 constexpr int kSubtitleHeight = 30;
 
 constexpr UiButtonDesc on_off_button(std::uint32_t text)
