@@ -259,7 +259,7 @@ protected:
         const std::uint32_t title = gCommon_GetScreenTitle();
         if (title != 0) {
             const char* text = UI_GetText(static_cast<std::uint16_t>(title));
-            if (!GUI_TestView_FindText(text, nullptr)) out.push_back("title \"" + std::string(text) + "\" does not show");
+            if (text[0] != '\0' && !GUI_TestView_FindText(text, nullptr)) out.push_back("title \"" + std::string(text) + "\" does not show");
         }
         return out;
     }
