@@ -172,6 +172,13 @@ protected:
         configure(split, split ? 1 : BASKET_CONFIG_ALL, 0);
         if (filled) {
             fill_library();
+            // Three recipe groups: ALL RECIPES and two named ones.
+            const std::uint8_t groups = 3;
+            NVM_groupFieldSet(1, 0, &groups, 0);
+            for (std::uint8_t l = 0; l < UI_LANGUAGE_COUNT; ++l) {
+                NVM_groupFieldSet(0, 1, "BREAKFAST", l);
+                NVM_groupFieldSet(0, 2, "LUNCH", l);
+            }
             GUI_App_SetMenuLoaded(1);
         }
         vat_reading(0, 3500, 3500, 12);
