@@ -86,8 +86,9 @@ constexpr std::array<const char*, SCREEN_COUNT> kScreenNames = {
 // on purpose ({text or bitmap name pattern, fault, reason}).
 const std::vector<GeometryExemption> kExempt = {};
 
-// The keys that turn the page of a paged list.
+// The keys that turn the page of a paged list on and back.
 constexpr std::array<int, 3> kNextPageIds = {2119, 2660, 3070};
+constexpr std::array<int, 3> kPreviousPageIds = {2118, 2659, 3071};
 constexpr int kMaxPages = 8;
 
 constexpr GUI_RECT kTitleBar{0, 29, 799, 67};
@@ -271,9 +272,20 @@ protected:
         return out;
     }
 
-    static WM_HWIN next_page()
+    // A list keeps its page: it opens on the page it was left on.
+    static void first_page()
     {
-        for (const int id : kNextPageIds) {
+        for (int page = 1; page < kMaxPages; ++page) {
+            const WM_HWIN previous = shown_key(kPreviousPageIds);
+            if (previous == 0) return;
+            tap_widget(previous);
+            settle();
+        }
+    }
+
+    static WM_HWIN shown_key(const std::array<int, 3>& ids)
+    {
+        for (const int id : ids) {
             const WM_HWIN w = WM_GetDialogItem(UI_GetScreenWindow(), id);
             if (w != 0 && WM_IsVisible(w)) return w;
         }
@@ -289,9 +301,10 @@ protected:
                 continue;
             SCOPED_TRACE(file_name(id, state));
             request(id);
+            first_page();
             picture(id, state);
             for (int page = 2; page <= kMaxPages; ++page) {
-                const WM_HWIN next = next_page();
+                const WM_HWIN next = shown_key(kNextPageIds);
                 if (next == 0) break;
                 tap_widget(next);
                 picture(id, state + (state.empty() ? "" : "-") + "p" + std::to_string(page));
