@@ -159,7 +159,8 @@ void gCommon_DrawTitledLayout(WM_HWIN window, std::uint32_t title, std::uint32_t
     GUI_SetColor(GUI_WHITE);
     GUI_SetFont(&GUI_Font30);
     const GUI_RECT bar{0, kTitleTop, width - 1, kTitleBottom};
-    GUI_DispStringInRect(UI_GetText(static_cast<std::uint16_t>(title)), &bar, GUI_TA_CENTER);
+    // Title 0 is "no title" (as gCommon_GetScreenTitle reads), not text 0.
+    if (title != 0) GUI_DispStringInRect(UI_GetText(static_cast<std::uint16_t>(title)), &bar, GUI_TA_CENTER);
     if (subtitle != 0) {
         GUI_SetColor(GUI_BLACK);
         GUI_SetFont(&GUI_Font22);

@@ -86,7 +86,14 @@ void chosen(std::size_t option)
 
 }  // namespace
 
-int gSystemType_Handler(std::size_t, const UiEvent* event) { return screen().handle(event); }
+int gSystemType_Handler(std::size_t, const UiEvent* event)
+{
+    // Whatever the road in, the screen shows the buttons, texts and choice
+    // of the item it is opened for, never those it was left with.
+    if (event != nullptr && (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA))
+        gOptionSelect_LoadCurrentValue();
+    return screen().handle(event);
+}
 
 void gSystemType_SetLayout(std::uint8_t item)
 {
