@@ -23,6 +23,8 @@
 #include "screens/settings/information.h"
 #include "screens/settings/language.h"
 #include "screens/settings/oil_stats.h"
+#include "screens/settings/on_off_settings.h"
+#include "screens/settings/option_screen.h"
 #include "screens/settings/report_card.h"
 #include "screens/settings/screen_saver.h"
 #include "screens/settings/sound.h"
@@ -336,6 +338,40 @@ TEST_F(ScreenGallery, EveryScreenInTheLongestLanguage)
     language(lang);
     UI_InvalidateScreen();
     every_screen("lang" + std::to_string(lang));
+}
+
+// A value screen shows the stored value whichever road opened it: here the
+// screen request, with nothing prepared by the list that leads to it.
+TEST_F(ScreenGallery, AValueScreenOpenedByRequestShowsTheStoredValue)
+{
+    struct Case {
+        ScreenId screen;
+        ParamId parameter;
+        std::uint32_t value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {SCREEN_OQS_DISCARD_NOW, OQS_DISCARD_NOW, 24, "24"},
+        {SCREEN_OQS_DISCARD_SOON, OQS_DISCARD_SOON, 21, "21"},
+        {SCREEN_OQS_DISPOSE_DELAY, OQS_DISPOSE_DELAY_TIME_MIN, 37, "37"},
+        {SCREEN_ENERGY_SAVINGS, ENERGY_SAVING_IDLE_TIME_MIN, 45, "45"},
+    };
+    fryer(false, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kScreenNames[c.screen]);
+        set_param(c.parameter, c.value);
+        request(c.screen);
+        EXPECT_TRUE(drawn(c.shown));
+        request(SCREEN_HOME);
+    }
+    // Every on/off screen marks the stored choice.
+    for (const std::uint32_t stored : {1u, 0u}) {
+        set_param(DISPLAY_COOKS_REMAINING, stored);
+        request(SCREEN_DISPLAY_COOKS_REMAINING);
+        EXPECT_EQ(gOnOffSettings_ButtonColour(SCREEN_DISPLAY_COOKS_REMAINING, stored == 1 ? 0 : 1), OPTION_CHOSEN);
+        EXPECT_EQ(gOnOffSettings_ButtonColour(SCREEN_DISPLAY_COOKS_REMAINING, stored == 1 ? 1 : 0), OPTION_NOT_CHOSEN);
+        request(SCREEN_HOME);
+    }
 }
 
 // The check itself, on planted faults. A title under an opaque window is

@@ -8,6 +8,7 @@
 #include "ui/app_flags.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
+#include "ui/screen_router.h"
 #include "ui/ui_common.h"
 
 #include <array>
@@ -90,8 +91,7 @@ int gSystemType_Handler(std::size_t, const UiEvent* event)
 {
     // Whatever the road in, the screen shows the buttons, texts and choice
     // of the item it is opened for, never those it was left with.
-    if (event != nullptr && (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA))
-        gOptionSelect_LoadCurrentValue();
+    if (UI_IsFreshEntry(event)) gOptionSelect_LoadCurrentValue();
     return screen().handle(event);
 }
 
