@@ -6,8 +6,8 @@
 // the window that shows it; no text's ink leaves the screen or lies on
 // another text's ink, none enters a reserved band (the title bar, the
 // navigation bar) but those drawn for it, and every text reported as shown
-// still shows in the frame as it was drawn. A few things are drawn larger than their box on
-// purpose; they are named in an exemption table, each with its reason.
+// still shows in the frame as it was drawn. What a caller forgives (a known
+// defect still to mend) is named in an exemption table, each with its reason.
 //
 // Needs the GUI kit's recording on (GUI_TestView_Enable).
 
