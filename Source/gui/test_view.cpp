@@ -36,6 +36,22 @@ std::deque<Record<GUI_DrawnBitmap>> g_bitmaps;
 std::deque<Record<GUI_DrawnFrame>> g_frames;
 int (*g_now)() = nullptr;
 
+// FNV-1a over the frame's pixels in r (screen coordinates, inside the frame).
+std::uint64_t frame_digest(const GUI_RECT& r)
+{
+    const Display& d = display();
+    std::uint64_t h = 1469598103934665603ull;
+    if (d.frame == nullptr) return h;
+    const GUI_RECT in = intersect(r, GUI_RECT{0, 0, d.xsize - 1, d.ysize - 1});
+    for (int y = in.y0; y <= in.y1; ++y) {
+        for (int x = in.x0; x <= in.x1; ++x) {
+            h = (h ^ d.frame[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.xsize) + static_cast<std::size_t>(x)]) *
+                1099511628211ull;
+        }
+    }
+    return h;
+}
+
 bool same(const GUI_RECT& a, const GUI_RECT& b) { return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1; }
 
 // What of a record covers pixels: a text's ink, a bitmap's or frame's rectangle.
@@ -183,7 +199,8 @@ void test_view_text(const char* s, const GUI_RECT& rect, const GUI_RECT& ink, co
     if (!g_on) return;
     GUI_RECT box = drawing_box();
     if (laid_in != nullptr) box = intersect(box, *laid_in);
-    add(g_texts, GUI_DrawnText{s, rect, color, font_height, ctx().selected, box, ink, false});
+    const GUI_RECT drawn = intersect(ink, ctx().clip);
+    add(g_texts, GUI_DrawnText{s, rect, color, font_height, ctx().selected, box, ink, false, drawn, frame_digest(drawn)});
 }
 
 void test_view_bitmap(const char* name, const GUI_BITMAP* bitmap, const GUI_RECT& rect)
@@ -272,6 +289,24 @@ std::vector<GUI_DrawnFrame> GUI_TestView_Frames()
     return visible(g_frames);
 }
 
+std::vector<GUI_ShownWindow> GUI_TestView_Windows()
+{
+    std::array<WmShown, kMaxShownWindows> shown{};
+    int count = 0;
+    {
+        Guard g;
+        count = wm_shown_windows(shown.data(), kMaxShownWindows);
+    }
+    std::vector<GUI_ShownWindow> out;
+    for (int i = 0; i < count; ++i) {
+        const WmShown& w = shown[static_cast<std::size_t>(i)];
+        GUI_RECT whole{};
+        WM_GetWindowRect(w.win, &whole);
+        out.push_back(GUI_ShownWindow{w.win, whole, w.area, w.opaque});
+    }
+    return out;
+}
+
 std::vector<GUI_DrawnText> GUI_TestView_TextsIn(const GUI_RECT& area)
 {
     std::vector<GUI_DrawnText> out = GUI_TestView_Texts();
@@ -286,6 +321,30 @@ bool GUI_TestView_FindText(const char* text, GUI_DrawnText* out)
         if (t.text == text) {
             if (out != nullptr) *out = t;
             return true;
+        }
+    }
+    return false;
+}
+
+bool GUI_TestView_TextShows(const GUI_DrawnText& text)
+{
+    Guard g;
+    if (empty(text.ink_drawn)) return true;
+    if (frame_digest(text.ink_drawn) != text.ink_digest) return false;
+    // Ink of the colour of what lies under it leaves no mark: the ink and a
+    // pixel round it all of one colour.
+    const Display& d = display();
+    const GUI_RECT around = intersect(GUI_RECT{text.ink_drawn.x0 - 1, text.ink_drawn.y0 - 1, text.ink_drawn.x1 + 1,
+                                               text.ink_drawn.y1 + 1},
+                                      intersect(text.box, GUI_RECT{0, 0, d.xsize - 1, d.ysize - 1}));
+    const auto at = [&](int x, int y) {
+        return d.frame[static_cast<std::size_t>(y) * static_cast<std::size_t>(d.xsize) + static_cast<std::size_t>(x)];
+    };
+    if (d.frame == nullptr || empty(around)) return true;
+    const LCD_PIXELINDEX first = at(around.x0, around.y0);
+    for (int y = around.y0; y <= around.y1; ++y) {
+        for (int x = around.x0; x <= around.x1; ++x) {
+            if (at(x, y) != first) return true;
         }
     }
     return false;

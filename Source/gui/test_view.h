@@ -12,6 +12,7 @@
 #include "gui/gui.h"
 #include "gui/wm.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct GUI_DrawnText {
     GUI_RECT box;
     GUI_RECT ink;     // the pixels its glyphs cover (screen), within rect
     bool overlapped;  // part of its ink lies under an opaque window above its own
+    // The part of the ink drawn (within the clip) and a digest of its pixels
+    // just after drawing: what GUI_TestView_TextShows compares the frame with.
+    GUI_RECT ink_drawn;
+    std::uint64_t ink_digest;
 };
 
 struct GUI_DrawnBitmap {
@@ -45,6 +50,14 @@ struct GUI_DrawnFrame {
     bool overlapped;
 };
 
+// A window shown, with the part of it that can show (within its parents).
+struct GUI_ShownWindow {
+    WM_HWIN window;
+    GUI_RECT rect;  // the whole window
+    GUI_RECT area;  // what can show of it
+    bool opaque;
+};
+
 void GUI_TestView_Enable(int onOff);
 void GUI_TestView_Clear();
 // What the screen shows now, back to front: one record per text or bitmap
@@ -52,11 +65,17 @@ void GUI_TestView_Clear();
 std::vector<GUI_DrawnText> GUI_TestView_Texts();
 std::vector<GUI_DrawnBitmap> GUI_TestView_Bitmaps();
 std::vector<GUI_DrawnFrame> GUI_TestView_Frames();
+// The windows shown, back to front.
+std::vector<GUI_ShownWindow> GUI_TestView_Windows();
 // The texts whose rectangle lies inside area (screen coordinates).
 std::vector<GUI_DrawnText> GUI_TestView_TextsIn(const GUI_RECT& area);
 // The first record showing exactly this text, or nullptr.
 bool GUI_TestView_FindText(const char* text, GUI_DrawnText* out);
 bool GUI_TestView_FindBitmap(const char* name, GUI_DrawnBitmap* out);
+// Whether the frame shows a text: false when something painted over it that
+// the records did not see (a fill of a window that is not opaque, a direct
+// write to the frame), or when it was drawn in the colour it lies on.
+bool GUI_TestView_TextShows(const GUI_DrawnText& text);
 
 // Replaces the kit's clock (ms) while set; nullptr restores it. Tests use it
 // to run the cursor blinking without waiting.

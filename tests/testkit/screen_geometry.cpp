@@ -34,9 +34,19 @@ bool exempted(const std::vector<GeometryExemption>& exempt, const std::string& n
     });
 }
 
+// Whether a window is the owner or lies inside it.
+bool within(WM_HWIN win, WM_HWIN owner)
+{
+    for (; owner != 0 && win > 0; win = WM_GetParent(win)) {
+        if (win == owner) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-std::vector<std::string> screen_geometry_faults(const std::vector<GeometryExemption>& exempt)
+std::vector<std::string> screen_geometry_faults(const std::vector<GeometryExemption>& exempt,
+                                                const std::vector<ReservedBand>& bands)
 {
     std::vector<std::string> out;
     auto fault = [&](const char* kind, const std::string& name, const GUI_RECT& r, const GUI_RECT& box,
@@ -44,7 +54,24 @@ std::vector<std::string> screen_geometry_faults(const std::vector<GeometryExempt
         if (!exempted(exempt, name, what)) out.push_back(describe(kind, name, r, box, what.c_str()));
     };
     const std::vector<GUI_DrawnFrame> frames = GUI_TestView_Frames();
-    for (const GUI_DrawnText& t : GUI_TestView_Texts()) {
+    const std::vector<GUI_DrawnText> texts = GUI_TestView_Texts();
+    const GUI_RECT screen{0, 0, LCD_GetXSize() - 1, LCD_GetYSize() - 1};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const GUI_DrawnText& t = texts[i];
+        if (!inside(screen, t.ink)) fault("text", t.text, t.ink, screen, "leaves the screen");
+        for (std::size_t j = 0; j < i; ++j) {
+            const GUI_RECT on = intersect(texts[j].ink, t.ink);
+            if (on.x0 <= on.x1 && on.y0 <= on.y1)
+                fault("text", t.text, t.ink, texts[j].ink, "drawn over the text \"" + texts[j].text + "\"");
+        }
+        for (const ReservedBand& b : bands) {
+            const GUI_RECT on = intersect(b.rect, t.ink);
+            const bool own = within(t.window, b.owner) || inside(b.rect, t.box);
+            if (on.x0 <= on.x1 && on.y0 <= on.y1 && !own)
+                fault("text", t.text, t.ink, b.rect, std::string("drawn over the ") + b.name);
+        }
+        if (!t.overlapped && !GUI_TestView_TextShows(t))
+            fault("text", t.text, t.ink, t.box, "reported but not visible in the frame");
         for (const GUI_DrawnFrame& f : frames) {
             const GUI_RECT on = intersect(f.rect, t.ink);
             if (on.x0 <= on.x1 && on.y0 <= on.y1 && !inside(f.inner, t.ink)) {
@@ -55,6 +82,19 @@ std::vector<std::string> screen_geometry_faults(const std::vector<GeometryExempt
         if (!inside(t.box, t.ink))
             fault("text", t.text, t.ink, t.box, "does not fit at the " + std::to_string(t.font_height) + "-pixel font");
         if (t.overlapped) fault("text", t.text, t.ink, t.box, "partly under a window above it");
+    }
+    // A window of the screen that reaches into a band with a window of its
+    // own lies under it (backgrounds that hold the whole band excepted).
+    const GUI_RECT screen_area{0, 0, LCD_GetXSize() - 1, LCD_GetYSize() - 1};
+    for (const GUI_ShownWindow& w : GUI_TestView_Windows()) {
+        if (!inside(w.area, intersect(w.rect, screen_area)))
+            fault("window", std::to_string(w.window), w.rect, w.area, "cut by the window it lies in");
+        for (const ReservedBand& b : bands) {
+            const GUI_RECT on = intersect(b.rect, w.area);
+            if (b.owner == 0 || within(w.window, b.owner) || on.x0 > on.x1 || on.y0 > on.y1 || inside(w.area, b.rect))
+                continue;
+            fault("window", std::to_string(w.window), w.area, b.rect, std::string("reaches under the ") + b.name);
+        }
     }
     for (const GUI_DrawnBitmap& b : GUI_TestView_Bitmaps()) {
         if (!inside(b.box, b.rect)) fault("bitmap", b.name, b.rect, b.box, "larger than its window");

@@ -173,6 +173,12 @@ void UI_SwitchScreenFrom(std::uint32_t source, std::uint32_t screen)
 }
 
 std::int32_t UI_GetCurrentScreen() { return g_current.load(); }
+
+bool UI_IsFreshEntry(const UiEvent* event)
+{
+    return event != nullptr && (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA) &&
+           g_previous.load() != static_cast<std::int32_t>(event->screen);
+}
 std::int32_t UI_GetPreviousScreen() { return g_previous.load(); }
 
 std::uint8_t UI_IsKeypadActive() { return g_overlay.load(); }

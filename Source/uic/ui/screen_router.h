@@ -22,6 +22,10 @@ void UI_SwitchScreen(std::uint32_t screen);
 void UI_SwitchScreenFrom(std::uint32_t source, std::uint32_t screen);
 
 std::int32_t UI_GetCurrentScreen();
+// True for the entry of a screen from another one (any road: a touch, a
+// request, a switch of an active object), false for the entry back from
+// the keypad or keyboard over it, which must keep what was typed.
+bool UI_IsFreshEntry(const UiEvent* event);
 // The screen current before the last switch, or -1.
 std::int32_t UI_GetPreviousScreen();
 

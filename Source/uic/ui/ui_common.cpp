@@ -24,9 +24,9 @@ constexpr std::uint16_t kTextOn = 411;
 constexpr std::uint16_t kTextOff = 399;
 constexpr std::uint8_t kViewCook = 3;
 
-constexpr GUI_COLOR kTitleBar = 0x734218;  // blue-grey
-constexpr int kTitleTop = 29;
-constexpr int kTitleBottom = 67;
+constexpr GUI_COLOR kTitleBar = UI_TITLE_BAR_COLOUR;
+constexpr int kTitleTop = UI_TITLE_BAR_TOP;
+constexpr int kTitleBottom = UI_TITLE_BAR_BOTTOM;
 constexpr int kSubtitleHeight = 30;
 
 constexpr UiButtonDesc on_off_button(std::uint32_t text)
@@ -159,7 +159,8 @@ void gCommon_DrawTitledLayout(WM_HWIN window, std::uint32_t title, std::uint32_t
     GUI_SetColor(GUI_WHITE);
     GUI_SetFont(&GUI_Font30);
     const GUI_RECT bar{0, kTitleTop, width - 1, kTitleBottom};
-    GUI_DispStringInRect(UI_GetText(static_cast<std::uint16_t>(title)), &bar, GUI_TA_CENTER);
+    // Title 0 is "no title" (as gCommon_GetScreenTitle reads), not text 0.
+    if (title != 0) GUI_DispStringInRect(UI_GetText(static_cast<std::uint16_t>(title)), &bar, GUI_TA_CENTER);
     if (subtitle != 0) {
         GUI_SetColor(GUI_BLACK);
         GUI_SetFont(&GUI_Font22);

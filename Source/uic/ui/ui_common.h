@@ -25,6 +25,11 @@ inline constexpr std::uint32_t UI_COMPONENT_CHECK_TICKS = 150;
 
 inline constexpr std::uint8_t UI_TUNE_HOLD_ALERT = 6;
 inline constexpr std::uint8_t UI_TUNE_LOW_TEMP = 8;
+// The title bar of gCommon_DrawTitledLayout, in the screen window.
+inline constexpr GUI_COLOR UI_TITLE_BAR_COLOUR = 0x734218;  // blue-grey
+inline constexpr int UI_TITLE_BAR_TOP = 29;
+inline constexpr int UI_TITLE_BAR_BOTTOM = 67;
+
 inline constexpr int UI_BUTTON_ON = 3038;
 inline constexpr int UI_BUTTON_OFF = 3039;
 

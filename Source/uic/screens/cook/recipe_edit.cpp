@@ -33,6 +33,8 @@ constexpr std::uint32_t kProducts = PLIB_PRODUCT_COUNT;
 
 constexpr std::uint16_t kTextEditRecipe = 167;
 constexpr std::uint16_t kTextRecipes = 443;
+constexpr std::int32_t kTitleW = 800;
+constexpr std::int32_t kTitleH = UI_TITLE_BAR_BOTTOM - UI_TITLE_BAR_TOP + 1;
 constexpr std::uint16_t kTextFilterOn = 703;
 constexpr std::uint16_t kTextFilterOff = 704;
 constexpr const char* kInfinity = "\xE2\x88\x9E";
@@ -375,11 +377,13 @@ struct Widgets {
     std::array<void*, E_COUNT> runtime{};
     std::array<std::uint32_t, E_COUNT> hidden{};
     UiScreenLayout layout{SCREEN_RECIPE_EDIT, E_COUNT, kElements.data(), nullptr, nullptr};
-    // The title the product selection shows while the editor opened it.
-    UiTextDesc title_desc{800, 70, &GUI_Font30, nullptr, nullptr, kTextRecipes, GUI_WHITE, GUI_TA_CENTER};
-    std::array<UiElement, 1> header_elements{};
-    std::array<void*, 1> header_runtime{};
-    UiScreenLayout header{SCREEN_RECIPE_EDIT, 1, nullptr, nullptr, nullptr};
+    // The title the product selection shows while the editor opened it: white
+    // on the title bar, as every titled screen shows its title.
+    UiFilledRectDesc title_bar{kTitleW, kTitleH, 0, UI_TITLE_BAR_COLOUR};
+    UiTextDesc title_desc{kTitleW, kTitleH, &GUI_Font30, nullptr, nullptr, kTextRecipes, GUI_WHITE, GUI_TA_CENTER};
+    std::array<UiElement, 2> header_elements{};
+    std::array<void*, 2> header_runtime{};
+    UiScreenLayout header{SCREEN_RECIPE_EDIT, 2, nullptr, nullptr, nullptr};
 };
 Widgets w;
 
@@ -404,7 +408,8 @@ void set_up_widgets()
     }
     w.layout.runtime = w.runtime.data();
     w.layout.hidden = w.hidden.data();
-    w.header_elements[0] = UiElement{UI_ELEM_STATIC_TEXT, 0, 0, &w.title_desc};
+    w.header_elements[0] = UiElement{UI_ELEM_FILLED_RECT, 0, UI_TITLE_BAR_TOP, &w.title_bar};
+    w.header_elements[1] = UiElement{UI_ELEM_STATIC_TEXT, 0, UI_TITLE_BAR_TOP, &w.title_desc};
     w.header.elements = w.header_elements.data();
     w.header.runtime = w.header_runtime.data();
 }

@@ -12,6 +12,7 @@
 #include "screens/settings/option_screen.h"
 #include "screens/settings/setting_widgets.h"
 #include "screens/settings/value_screen.h"
+#include "ui/desktop.h"
 #include "ui/element_kinds.h"
 #include "ui/layout.h"
 #include "ui/screen_convention.h"
@@ -93,8 +94,13 @@ const std::array<UiPlainButtonDesc, kGroups> kSwitches = {{
     {0, 0, gAutoMenuChange_SwitchCb8, 0, 0, kSwitchSize, kSwitchSize},
 }};
 const UiTextDesc kColon{30, kFieldHeight, &GUI_Font32, ":", nullptr, 0, GUI_BLACK, GUI_TA_CENTER};
-const UiTextDesc kHoursTitle{kFieldWidth + 40, 30, &GUI_Font20, nullptr, nullptr, 275, GUI_BLACK, GUI_TA_CENTER};
-const UiTextDesc kMinutesTitle{kFieldWidth + 40, 30, &GUI_Font20, nullptr, nullptr, 380, GUI_BLACK, GUI_TA_CENTER};
+// The column titles sit between the title bar and the first row.
+constexpr int kColumnTitleY = UI_TITLE_BAR_BOTTOM + 1;
+constexpr int kColumnTitleHeight = 90 - kColumnTitleY - 1;
+const UiTextDesc kHoursTitle{kFieldWidth + 40, kColumnTitleHeight, &GUI_Font20, nullptr, nullptr, 275, GUI_BLACK,
+                             GUI_TA_CENTER};
+const UiTextDesc kMinutesTitle{kFieldWidth + 40, kColumnTitleHeight, &GUI_Font20, nullptr, nullptr, 380, GUI_BLACK,
+                               GUI_TA_CENTER};
 const UiButtonDesc kDown = gSetting_PageButton(true);
 const UiButtonDesc kUp = gSetting_PageButton(false);
 
@@ -124,8 +130,8 @@ void build_menu()
         m.runtime[n] = rt;
         m.hidden[n++] = shown ? 0 : 1;
     };
-    put(UiElement{UI_ELEM_STATIC_TEXT, 430, 50, &kHoursTitle}, nullptr, true);
-    put(UiElement{UI_ELEM_STATIC_TEXT, 580, 50, &kMinutesTitle}, nullptr, true);
+    put(UiElement{UI_ELEM_STATIC_TEXT, 430, kColumnTitleY, &kHoursTitle}, nullptr, true);
+    put(UiElement{UI_ELEM_STATIC_TEXT, 580, kColumnTitleY, &kMinutesTitle}, nullptr, true);
     for (std::size_t g = 0; g < kGroups; ++g) {
         const bool shown = g / kGroupsPerPage == m.page;
         const int y = kRowY[g % kGroupsPerPage];
@@ -161,7 +167,8 @@ void menu_enter()
     for (std::size_t g = 0; g < kGroups; ++g) {
         auto& name = g_menu.names[g];
         if (g < g_menu.groups) {
-            copy_cut_utf8(name.data(), name.size(), UI_GroupNameText(static_cast<std::uint32_t>(g)));
+            // Group 0 has no stored name: it is "ALL RECIPES" wherever it shows.
+            copy_cut_utf8(name.data(), name.size(), UI_GetMenuNameText(static_cast<std::uint32_t>(g)));
         } else {
             copy_cut_utf8(name.data(), name.size(), "NO MENUS");
         }

@@ -9,6 +9,7 @@
 #include "ui/element_kinds.h"
 #include "ui/screen_convention.h"
 #include "ui/ui_common.h"
+#include "ui/screen_router.h"
 #include "ui/gui_app.h"
 #include "ui/popups.h"
 #include "ui/screen_ids.h"
@@ -148,7 +149,12 @@ const char* gEnergySavings_SetbackText() { return screen().text(kSetbackBox); }
 std::uint32_t gEnergySavings_UnitText() { return fahrenheit() ? kTextDegF : kTextDegC; }
 const char* gEnergySavings_IdleText() { return screen().text(kIdleBox); }
 
-int gEnergySavings_Handler(std::size_t, const UiEvent* event) { return screen().handle(event); }
+int gEnergySavings_Handler(std::size_t, const UiEvent* event)
+{
+    // The stored values whatever the road in; typed ones back from the keypad.
+    if (UI_IsFreshEntry(event)) gEnergySavings_Prepare();
+    return screen().handle(event);
+}
 
 int gTempModeConfirm_Handler(std::size_t, const UiEvent* event)
 {

@@ -43,7 +43,8 @@ std::uint8_t g_page = 0;
 // ---- the screen (80): a spacer and the rows of the page -----------------------------------
 
 constexpr int kRowX = 100;
-constexpr int kRowY = 100;
+// Four rows of a page fit between the title bar and the navigation bar.
+constexpr int kRowY = 85;
 constexpr int kRowPitch = 75;
 constexpr std::int16_t kRowWidth = 600;
 constexpr std::int16_t kRowHeight = 60;
@@ -95,8 +96,8 @@ void build()
         s.rows[i].height = kRowHeight;
         s.states[i] = UiElementState{s.states[i].widget, open_keypad, SCREEN_FLUSH_TIMES, SCREEN_FLUSH_TIMES,
                                      UI_FLAG_CALLBACK, static_cast<std::uint32_t>(kRowIds[i])};
-        const int place = static_cast<int>(i < kFirstPageRows ? i : i - kFirstPageRows) + 1;
-        const int y = kRowY + kRowPitch * place - kRowPitch / 2;
+        const int place = static_cast<int>(i < kFirstPageRows ? i : i - kFirstPageRows);
+        const int y = kRowY + kRowPitch * place;
         const bool on_page = (i < kFirstPageRows) == (g_page == 0);
         s.elements[i + 1] = UiElement{UI_ELEM_LIST_ROW, kRowX, y, &s.rows[i]};
         s.runtime[i + 1] = &s.states[i];

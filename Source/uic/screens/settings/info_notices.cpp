@@ -114,6 +114,9 @@ void done_enter()
             return;
         }
     }
+    // Opened by no reset of its own (a request of the screen), the screen
+    // shows the notice of its title, the general usage data, not a bare key.
+    g_done_text = kDoneTexts[0].text;
 }
 void done_draw(WM_HWIN)
 {

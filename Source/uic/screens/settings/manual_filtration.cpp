@@ -17,6 +17,7 @@
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
+#include "ui/ui_utils.h"
 #include "ui/ui_text.h"
 
 #include <array>
@@ -57,7 +58,12 @@ bool system_error_clear()
 void left_pressed(std::uint32_t, std::uintptr_t, std::uint32_t) {}  // no left-side request exists
 void right_pressed(std::uint32_t, std::uintptr_t, std::uint32_t) { gManualFiltration_StartRequest(1); }
 
-const UiButtonDesc kSideButton = gSetting_ChoiceButton(0, 175, 190, &GUI_Font30);
+// A plain face: the side's name is drawn below the button, not on it.
+const UiButtonDesc kSideButton = [] {
+    UiButtonDesc d = gSetting_ChoiceButton(0, 175, 190, &GUI_Font30);
+    d.flags = static_cast<std::uint16_t>(d.flags & ~UI_BTN_TEXT);
+    return d;
+}();
 std::array<UiElementState, 2> g_side_buttons = {{
     {0, left_pressed, SCREEN_MANUAL_FILTRATION, SCREEN_MANUAL_FILTRATION, 0, MANUAL_FILTRATION_LEFT_ID},
     {0, right_pressed, SCREEN_MANUAL_FILTRATION, SCREEN_MANUAL_FILTRATION, 0, MANUAL_FILTRATION_RIGHT_ID},
@@ -273,21 +279,26 @@ void draw_return_valves(WM_HWIN window)
     for (std::size_t c = 0; c < kColumns.size(); ++c) {
         if (g_column_hidden[c]) continue;
         const Column& col = kColumns[c];
-        GUI_SetFont(&GUI_Font20);
+        const char* name = UI_GetText(column_label(c));
+        GUI_SetFont(UI_FontToFit(name, kColumnWidth, &GUI_Font20));
         const GUI_RECT label{col.x, col.y, col.x + kColumnWidth, col.y + kLabelHeight - 1};
-        GUI_DispStringInRect(UI_GetText(column_label(c)), &label, GUI_TA_CENTER);
+        GUI_DispStringInRect(name, &label, GUI_TA_CENTER);
         const std::uint16_t status = col.valve == kPump ? (pump_running(col.pump) ? 411 : 399)
                                                         : valve_text(GUI_App_GetValveState(col.valve)).status;
+        const char* state = UI_GetText(status);
+        GUI_SetFont(UI_FontToFit(state, kColumnWidth, &GUI_Font20));
         const GUI_RECT line{col.x, col.y + kLabelHeight, col.x + kColumnWidth, col.y + kLabelHeight + kStatusHeight - 1};
-        GUI_DispStringInRect(UI_GetText(status), &line, GUI_TA_CENTER);
+        GUI_DispStringInRect(state, &line, GUI_TA_CENTER);
     }
     GUI_SetFont(&GUI_Font24);
-    const GUI_RECT label{400, 360, 535, 385};
+    // The label ends where the value starts; the longest languages need the
+    // room to its left.
+    const GUI_RECT label{160, 360, 535, 385};
     GUI_DispStringInRect(UI_GetText(5), &label, GUI_TA_RIGHT | GUI_TA_VCENTER);
     char temp[16];
     std::snprintf(temp, sizeof temp, "%d%s", static_cast<int>(GUI_App_ToDisplayTemp(GUI_App_GetActualTempAO(kVatRight))),
                   gCommon_GetTempUnitText());
-    const GUI_RECT value{540, 360, 595, 385};
+    const GUI_RECT value{540, 360, 660, 385};
     GUI_DispStringInRect(temp, &value, GUI_TA_LEFT | GUI_TA_VCENTER);
 }
 

@@ -8,6 +8,7 @@
 #include "ui/gui_app.h"
 #include "ui/header_bar.h"
 #include "ui/popups.h"
+#include "ui/screen_router.h"
 #include "ui/ui_common.h"
 
 #include <array>
@@ -33,14 +34,13 @@ struct OnOffSetting {
     std::uint8_t setting;
     std::uint8_t popup;
     Also also;
-    bool load_on_entry;
 };
 constexpr std::array<OnOffSetting, 5> kSettings = {{
-    {SCREEN_AIF_ATO_TEMP_DISPLAY, 657, AIF_ATO_TEMPERATURE_DISPLAY, 152, 47, Also::header_mode, false},
-    {SCREEN_TEMPERATURE_SETTINGS, 658, TEMPERATURE_DISPLAY, 151, 41, Also::header_mode, false},
-    {SCREEN_LOW_TEMP_ALARM, 876, LOW_TEMP_ALARM, 149, 46, Also::none, true},
-    {SCREEN_DEMO_MODE, 655, DEMO_MODE, 160, 45, Also::demo, true},
-    {SCREEN_DISPLAY_COOKS_REMAINING, 1262, DISPLAY_COOKS_REMAINING, 34, 76, Also::menu_book, false},
+    {SCREEN_AIF_ATO_TEMP_DISPLAY, 657, AIF_ATO_TEMPERATURE_DISPLAY, 152, 47, Also::header_mode},
+    {SCREEN_TEMPERATURE_SETTINGS, 658, TEMPERATURE_DISPLAY, 151, 41, Also::header_mode},
+    {SCREEN_LOW_TEMP_ALARM, 876, LOW_TEMP_ALARM, 149, 46, Also::none},
+    {SCREEN_DEMO_MODE, 655, DEMO_MODE, 160, 45, Also::demo},
+    {SCREEN_DISPLAY_COOKS_REMAINING, 1262, DISPLAY_COOKS_REMAINING, 34, 76, Also::menu_book},
 }};
 
 void chosen_in(std::size_t setting, std::size_t index);
@@ -111,12 +111,10 @@ void chosen_in(std::size_t s, std::size_t index)
     UI_ShowPopup(o.screen, o.popup);
 }
 
+// Every on/off screen marks the stored choice, whatever the road in.
 int handle(std::size_t s, const UiEvent* event)
 {
-    if (event != nullptr && kSettings[s].load_on_entry &&
-        (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA)) {
-        load(s);
-    }
+    if (UI_IsFreshEntry(event)) load(s);
     return screen_at(s).handle(event);
 }
 

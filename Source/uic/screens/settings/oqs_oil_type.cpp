@@ -210,6 +210,7 @@ int gEvOqsOilTypeHandler(std::size_t, const UiEvent* event)
     case UI_EVT_ENTER:
     case UI_EVT_SWITCH_WITH_DATA:
         gCommon_StartInactivityTimer();
+        if (UI_IsFreshEntry(event)) gOqsOilType_Init();
         WM_SelectWindow(event->window);
         paint(event->window);
         return 0;

@@ -423,24 +423,28 @@ int gEvOqsDisplayTypeHandler(std::size_t, const UiEvent* event)
 int gEvOqsDiscardNowHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{739, &g_now_layout.layout, nullptr, draw_tpm_unit};
+    if (UI_IsFreshEntry(event)) gOqsDiscardNow_LoadText();
     return gSetting_ScreenEvent(screen, event);
 }
 
 int gEvOqsDiscardSoonHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{741, &g_soon_layout.layout, nullptr, draw_tpm_unit};
+    if (UI_IsFreshEntry(event)) gOqsDiscardSoon_LoadText();
     return gSetting_ScreenEvent(screen, event);
 }
 
 int gEvOqsDisposeDelayHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{743, &g_delay_layout.layout, nullptr, draw_delay_units};
+    if (UI_IsFreshEntry(event)) gOqsDisposeDelay_LoadText();
     return gSetting_ScreenEvent(screen, event);
 }
 
 int gEvAdvanceOilNoticeHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{1138, &g_notice_layout.layout, nullptr, draw_days_unit};
+    if (UI_IsFreshEntry(event)) gAdvanceOilNotice_LoadText();
     return gSetting_ScreenEvent(screen, event);
 }
 

@@ -8,6 +8,7 @@
 #include "ui/app_flags.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
+#include "ui/screen_router.h"
 #include "ui/ui_common.h"
 
 #include <array>
@@ -86,7 +87,13 @@ void chosen(std::size_t option)
 
 }  // namespace
 
-int gSystemType_Handler(std::size_t, const UiEvent* event) { return screen().handle(event); }
+int gSystemType_Handler(std::size_t, const UiEvent* event)
+{
+    // Whatever the road in, the screen shows the buttons, texts and choice
+    // of the item it is opened for, never those it was left with.
+    if (UI_IsFreshEntry(event)) gOptionSelect_LoadCurrentValue();
+    return screen().handle(event);
+}
 
 void gSystemType_SetLayout(std::uint8_t item)
 {

@@ -1,0 +1,501 @@
+// The gallery of every screen: each screen id the router knows, opened one
+// after another as a person or the screen request opens them, on a fryer
+// with empty and with filled lists, each page of a paged list, on a one-vat
+// and (where it differs) a split fryer, in English and in the language
+// whose texts are longest. Every picture goes to
+// build/test-output/screens/<id>-<name>[-<state>].png, listed with its id and
+// name in index.html beside them, and its geometry is checked: every text's
+// ink inside its box and the screen, no text on another, on the title bar
+// or on the navigation bar, every bitmap inside its window, every text the
+// screen reports still showing in the frame.
+
+#include "cook_fixture.h"
+
+#include "control/clock_ao.h"
+#include "gui/fonts.h"
+#include "params/param_ids.h"
+#include "params/record_access.h"
+#include "screens/cook/lane_layout.h"
+#include "screens/settings/date_time.h"
+#include "screens/settings/energy_stats.h"
+#include "screens/settings/filter_stats.h"
+#include "screens/settings/fresh_oil.h"
+#include "screens/settings/information.h"
+#include "screens/settings/language.h"
+#include "screens/settings/oil_stats.h"
+#include "screens/settings/on_off_settings.h"
+#include "screens/settings/option_screen.h"
+#include "screens/settings/report_card.h"
+#include "screens/settings/screen_saver.h"
+#include "screens/settings/sound.h"
+#include "screens/settings/vat_tuning.h"
+#include "testkit/screen_geometry.h"
+#include "ui/gui_app.h"
+#include "ui/header_bar.h"
+#include "ui/keyboard.h"
+#include "ui/popup_window.h"
+#include "ui/screen_request.h"
+#include "ui/screen_router.h"
+#include "ui/screen_table.h"
+#include "ui/ui_common.h"
+#include "ui/ui_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file names of the screen ids.
+constexpr std::array<const char*, SCREEN_COUNT> kScreenNames = {
+    "startup", "main-menu", "unused-2", "home", "diagnostics", "manager-settings", "recipe-edit", "menu-groups",
+    "keyboard", "vat-type", "lane-assignment", "lane-configuration", "set-date", "set-time", "brightness", "sound",
+    "product-selection", "unused-17", "settings-access", "date-time", "language", "language-list", "recipe-icon",
+    "information", "usage-counter", "filter-statistics", "last-load", "life-statistics", "oil-statistics",
+    "energy-statistics", "recovery-statistics", "service-settings", "lane-configuration-service", "ato-vat-select",
+    "ato-vat", "software-version", "diag-manager-menu", "diag-service-menu", "unused-38", "passcode-setup",
+    "usb-menu-operation", "diag-confirm", "diag-done", "tech-modes", "reset-vat-select", "usage-reset-done",
+    "temp-mode-confirm", "energy-savings", "usb-menu-upload", "usb-menu-upload-progress", "filtration-settings",
+    "filter-attributes", "filter-off-settings", "resets", "temp-mode", "clear-statistics", "system-type",
+    "manual-filtration-return-valve", "manual-filtration", "manual-filtration-vat", "vat-select", "filtration-menu",
+    "filter-pad-time-setup", "elog", "filtration-error", "vat-tuning", "software-upgrade", "upgrade-initiating",
+    "oqs-commissioned", "menu-group-select", "ato-delay-time", "filter-statistics-day", "software-version-init",
+    "component-check", "system-testing", "dst-setup", "dst-enable", "screen-saver", "blower-type",
+    "recipes-not-available", "flush-times", "choose-menu", "fresh-oil", "basic-auto-filter", "oqs-setup", "oqs-type",
+    "oqs-oil-type", "oqs-display-type", "oqs-discard-now", "oqs-discard-soon", "oqs-dispose-delay", "clean",
+    "cleaning-disposal-type", "ato-type", "report-card", "report-card-reports", "tpm-statistics", "alarm-settings",
+    "shake-alarm-mode", "hold-alarm-mode", "alarm-time-settings", "temperature-settings", "oil-dragout",
+    "basket-lift", "demo-mode", "low-temp-alarm", "unused-106", "unused-107", "aif-ato-temp-display", "menubook",
+    "quick-filter-settings", "hold-alerts", "vat-tuning-idle-cook", "auto-menu-change", "filter-prompt",
+    "filter-lockout", "fryer-type", "skipped-filter-type", "discard-soon-notice", "advance-oil-notice",
+    "clean-screen", "reset-confirm", "daily-statistics", "daily-filter-stats", "night-filter-settings",
+    "night-filter", "night-filter-time", "wait-for-filter", "auto-sw-upgrade-prompt", "auto-sw-upgrade-time",
+    "auto-sw-upgrade-settings", "copy-settings", "copy-settings-from-usb", "rotate-shortening",
+    "bypass-button-display", "vat-id-setup", "return-valves", "scrape-pad", "cook-cancel-extended",
+    "display-cooks-remaining", "connectivity", "connectivity-option", "unused-142", "none",
+};
+
+// Known defects still to mend, by picture (a pattern of the file name, whole):
+// each forgives only the named text's named fault on those pictures, so a
+// new fault of the same text elsewhere still fails.
+struct KnownDefect {
+    const char* picture;
+    GeometryExemption what;
+};
+
+const std::vector<KnownDefect> kKnownDefects = {
+    {"73-component-check.*", {"OIL SENSOR RELAY", "does not fit at the 16-pixel font",
+                              "known defect, to mend: COMPONENT CHECK, OIL SENSOR RELAY is wider than its button"}},
+    {"96-tpm-statistics.*", {"TPM", "partly under a window above it",
+                             "known defect, to mend: TPM STATISTICS, the TPM column title lies partly under the list window"}},
+    {"3-home-split-filled\\.png", {"PUSH 3 SECONDS TO TURN ON", "partly under a window above it",
+                                   "known defect, to mend: HOME of a split fryer, PUSH 3 SECONDS TO TURN ON lies partly "
+                                   "under a window"}},
+    {"3-home-lang8\\.png", {"PREMERE 3 SECONDI PER ACCENDERE", "does not fit",
+                            "known defect, to mend: HOME in Italian, the push-to-turn-on text is wider than its box"}},
+    {"31-service-settings-lang8-p4\\.png", {"IMPOSTAZIONI TEMPI FILTRAZIONE", "does not fit",
+                                            "known defect, to mend: SERVICE SETTINGS page 4 in Italian, the button "
+                                            "text is wider than its button"}},
+    {"47-energy-savings-lang8\\.png", {"TEMPO INATTIVITÀ|SPENTO", "does not fit",
+                                       "known defect, to mend: ENERGY SAVINGS in Italian, the idle-time title and "
+                                       "the OFF button text are wider than their boxes"}},
+    {"57-manual-filtration-return-valve-lang8\\.png", {"PREMERE\nE\nTENERE", "",
+                                                       "known defect, to mend: MANUAL FILTRATION RETURN VALVE in "
+                                                       "Italian, PREMERE E TENERE is wider than the hold button and "
+                                                       "touches its frame"}},
+    {"60-vat-select-lang8\\.png", {"VASCA (SINISTRA|DESTRA)", "does not fit",
+                                   "known defect, to mend: VAT SELECT in Italian, the vat button texts are wider than "
+                                   "their buttons"}},
+    {"62-filter-pad-time-setup-lang8\\.png", {"IMPOSTAZIONE ATTUALE", "does not fit",
+                                              "known defect, to mend: FILTER PAD TIME SETUP in Italian, the current "
+                                              "setting label is wider than its box"}},
+    {"73-component-check-lang8\\.png", {"(?:.|\n)*", "does not fit at the 16-pixel font",
+                                        "known defect, to mend: COMPONENT CHECK in Italian, several component names "
+                                        "are wider than their buttons"}},
+    {"73-component-check-lang8\\.png", {"(?:.|\n)*", "drawn over the text",
+                                        "known defect, to mend: COMPONENT CHECK in Italian, the component names too "
+                                        "wide for their buttons run over their neighbours"}},
+    {"113-auto-menu-change-lang8.*", {"SPENTO|TUTTE LE RICETTE", "does not fit",
+                                     "known defect, to mend: AUTO MENU CHANGE in Italian, SPENTO and TUTTE LE "
+                                     "RICETTE are wider than their boxes"}},
+};
+
+std::vector<GeometryExemption> known_defects(const std::string& picture)
+{
+    std::vector<GeometryExemption> out;
+    for (const KnownDefect& d : kKnownDefects) {
+        if (std::regex_match(picture, std::regex(d.picture))) out.push_back(d.what);
+    }
+    return out;
+}
+
+// The keys that turn the page of a paged list on and back.
+constexpr std::array<int, 3> kNextPageIds = {2119, 2660, 3070};
+constexpr std::array<int, 3> kPreviousPageIds = {2118, 2659, 3071};
+constexpr int kMaxPages = 8;
+
+constexpr GUI_RECT kTitleBar{0, 29, 799, 67};
+
+fs::path gallery_dir() { return fs::path(UIC_TEST_OUTPUT_DIR) / "screens"; }
+
+std::string file_name(std::uint32_t id, const std::string& state)
+{
+    return std::to_string(id) + "-" + kScreenNames[id] + (state.empty() ? "" : "-" + state) + ".png";
+}
+
+// index.html lists every picture of the folder, by screen id, then name.
+void write_index()
+{
+    std::map<std::pair<int, std::string>, std::string> pictures;
+    for (const fs::directory_entry& e : fs::directory_iterator(gallery_dir())) {
+        const std::string f = e.path().filename().string();
+        if (e.path().extension() != ".png") continue;
+        pictures[{std::atoi(f.c_str()), f}] = f;
+    }
+    std::ofstream out(gallery_dir() / "index.html");
+    out << "<!doctype html>\n<meta charset=\"utf-8\">\n<title>Screens</title>\n"
+           "<style>body{font-family:sans-serif}figure{display:inline-block;margin:8px}"
+           "img{width:400px;border:1px solid #888}figcaption{font-size:13px}</style>\n"
+           "<h1>Every screen</h1>\n";
+    int last = -1;
+    for (const auto& [key, f] : pictures) {
+        if (key.first != last) {
+            last = key.first;
+            const std::string name = key.first >= 0 && key.first < SCREEN_COUNT ? kScreenNames[key.first] : "";
+            out << "<h2 id=\"s" << key.first << "\">" << key.first << " " << name << "</h2>\n";
+        }
+        out << "<figure><a href=\"" << f << "\"><img src=\"" << f << "\" loading=\"lazy\"></a><figcaption>" << f
+            << "</figcaption></figure>\n";
+    }
+}
+
+class ScreenGallery : public CookTest {
+protected:
+    void SetUp() override
+    {
+        CookTest::SetUp();
+        audio_fw_->start(*RTC_getAO(), 6, 32);
+        audio_fw_->settle();
+        root_.mkdir("/tmp");
+        root_.mkdir("/sys/class/backlight/backlight");
+        root_.write("/sys/class/backlight/backlight/brightness", "7\n");
+        gScreenSaver_Reset();
+        gDateTime_Reset();
+        gLanguage_Reset();
+        gBrightness_Reset();
+        gSound_Reset();
+        gVatTuning_Reset();
+        gFilterStats_Reset();
+        gInformation_Reset();
+        gOilStats_Reset();
+        gEnergyStats_Reset();
+        gFreshOil_Reset();
+        gReportCard_Reset();
+        ::setenv("UIC_SCREEN_REQUESTS", "1", 1);
+        UI_ScreenRequestInit();
+        fs::create_directories(gallery_dir());
+    }
+    void TearDown() override
+    {
+        UI_ClosePopup();
+        UI_ClearKeypadActive();
+        UI_SwitchScreen(SCREEN_HOME);
+        exec();
+        ::unsetenv("UIC_SCREEN_REQUESTS");
+        UI_ScreenRequestInit();
+        set_param(CURRENT_LANGUAGE, LANG_ENGLISH);
+        UI_LoadLanguage();
+        GUI_App_SetMenuLoaded(0);
+        write_index();
+        CookTest::TearDown();
+    }
+
+    // The fryer as it stands after start-up: the desktop, the home screen.
+    void fryer(bool split, bool filled)
+    {
+        configure(split, split ? 1 : BASKET_CONFIG_ALL, 0);
+        if (filled) {
+            fill_library();
+            // Three recipe groups: ALL RECIPES and two named ones.
+            const std::uint8_t groups = 3;
+            NVM_groupFieldSet(1, 0, &groups, 0);
+            for (std::uint8_t l = 0; l < UI_LANGUAGE_COUNT; ++l) {
+                NVM_groupFieldSet(0, 1, "BREAKFAST", l);
+                NVM_groupFieldSet(0, 2, "LUNCH", l);
+            }
+            GUI_App_SetMenuLoaded(1);
+        }
+        vat_reading(0, 3500, 3500, 12);
+        vat_reading(1, 3500, 3500, 12);
+        start();
+    }
+
+    static void language(std::uint8_t lang)
+    {
+        set_param(CURRENT_LANGUAGE, lang);
+        UI_LoadLanguage();
+    }
+
+    // The language whose texts, laid out at one font, take the most room.
+    static std::uint8_t longest_language()
+    {
+        GUI_ScopedLock lock;
+        GUI_SetFont(&GUI_Font24);
+        std::uint8_t best = 0;
+        long most = 0;
+        for (std::uint8_t l = 0; l < UI_LANGUAGE_COUNT; ++l) {
+            long width = 0;
+            for (std::uint16_t id = 0; id < UI_TEXT_COUNT; ++id) width += GUI_GetStringDistX(UI_GetTextIn(l, id));
+            if (width > most) {
+                most = width;
+                best = l;
+            }
+        }
+        return best;
+    }
+
+    // The screen request: the id written where the program reads it.
+    void request(std::uint32_t screen)
+    {
+        gCommon_SetScreenTitle(0);
+        root_.write(SCREEN_REQUEST_PATH, std::to_string(screen) + "\n");
+        UI_ScreenRequestPoll();
+        settle();
+    }
+
+    static std::vector<ReservedBand> bands()
+    {
+        std::vector<ReservedBand> out;
+        const std::vector<GUI_DrawnText> texts = GUI_TestView_Texts();
+        const bool titled = std::any_of(texts.begin(), texts.end(), [](const GUI_DrawnText& t) {
+            return t.box.y0 == kTitleBar.y0 && t.box.y1 == kTitleBar.y1 && t.window == UI_GetScreenWindow();
+        });
+        if (titled) out.push_back({"title bar", kTitleBar, 0});
+        const WM_HWIN nav = UI_HeaderBarWindow();
+        if (nav > 0 && WM_IsVisible(nav)) {
+            GUI_RECT r{};
+            WM_GetWindowRect(nav, &r);
+            r.y1 = std::min(r.y1, LCD_GetYSize() - 1);
+            out.push_back({"navigation bar", r, nav});
+        }
+        return out;
+    }
+
+    // One picture, checked; a picture that looks like the last one of the
+    // same screen is not written again (`only_if_new`).
+    void picture(std::uint32_t id, const std::string& state)
+    {
+        settle();
+        const std::string name = file_name(id, state);
+        const std::string path = (gallery_dir() / name).string();
+        ASSERT_EQ(GUI_WritePNG(path.c_str()), 1) << path;
+        ++pictures_;
+        if (std::getenv("GALLERY_TEXTS") != nullptr) {
+            for (const GUI_DrawnText& t : GUI_TestView_Texts())
+                std::printf("%s: %d,%d..%d,%d w%d %s\n", name.c_str(), t.rect.x0, t.rect.y0, t.rect.x1, t.rect.y1, t.window, t.text.c_str());
+            for (const GUI_ShownWindow& w : GUI_TestView_Windows())
+                std::printf("%s: window %d %d,%d..%d,%d %d\n", name.c_str(), w.window, w.area.x0, w.area.y0, w.area.x1, w.area.y1, w.opaque);
+            for (const ReservedBand& b : bands())
+                std::printf("%s: band %s %d,%d..%d,%d %d\n", name.c_str(), b.name, b.rect.x0, b.rect.y0, b.rect.x1, b.rect.y1, b.owner);
+        }
+        std::string list;
+        for (const std::string& f : faults(name)) list += "\n  " + f;
+        EXPECT_TRUE(list.empty()) << name << list;
+    }
+
+    // The geometry's faults, and a title the screen set that does not show.
+    static std::vector<std::string> faults(const std::string& picture = "")
+    {
+        std::vector<std::string> out = screen_geometry_faults(known_defects(picture), bands());
+        const std::uint32_t title = gCommon_GetScreenTitle();
+        if (title != 0) {
+            const char* text = UI_GetText(static_cast<std::uint16_t>(title));
+            if (text[0] != '\0' && !GUI_TestView_FindText(text, nullptr)) out.push_back("title \"" + std::string(text) + "\" does not show");
+        }
+        return out;
+    }
+
+    // A list keeps its page: it opens on the page it was left on.
+    static void first_page()
+    {
+        for (int page = 1; page < kMaxPages; ++page) {
+            const WM_HWIN previous = shown_key(kPreviousPageIds);
+            if (previous == 0) return;
+            tap_widget(previous);
+            settle();
+        }
+    }
+
+    static WM_HWIN shown_key(const std::array<int, 3>& ids)
+    {
+        for (const int id : ids) {
+            const WM_HWIN w = WM_GetDialogItem(UI_GetScreenWindow(), id);
+            if (w != 0 && WM_IsVisible(w)) return w;
+        }
+        return 0;
+    }
+
+    // Every screen the router serves, one after another by the screen
+    // request, each page of a paged list a picture of its own.
+    void every_screen(const std::string& state)
+    {
+        for (std::uint32_t id = 0; id < SCREEN_NONE; ++id) {
+            if (UI_GetScreenHandler(id) == UI_EmptyScreenHandler || id == SCREEN_STARTUP || id == SCREEN_KEYBOARD)
+                continue;
+            SCOPED_TRACE(file_name(id, state));
+            request(id);
+            first_page();
+            picture(id, state);
+            for (int page = 2; page <= kMaxPages; ++page) {
+                const WM_HWIN next = shown_key(kNextPageIds);
+                if (next == 0) break;
+                tap_widget(next);
+                picture(id, state + (state.empty() ? "" : "-") + "p" + std::to_string(page));
+            }
+            UI_ClosePopup();
+            UI_ClearKeypadActive();
+        }
+    }
+
+    int pictures_ = 0;
+};
+
+TEST_F(ScreenGallery, EveryScreenOfAnEmptyOneVatFryerInEnglish)
+{
+    fryer(false, false);
+    every_screen("");
+}
+
+TEST_F(ScreenGallery, EveryScreenOfAFilledSplitFryerInEnglish)
+{
+    fryer(true, true);
+    every_screen("split-filled");
+}
+
+TEST_F(ScreenGallery, EveryScreenInTheLongestLanguage)
+{
+    const std::uint8_t lang = longest_language();
+    fryer(false, true);
+    language(lang);
+    UI_InvalidateScreen();
+    every_screen("lang" + std::to_string(lang));
+}
+
+// A value screen shows the stored value whichever road opened it: here the
+// screen request, with nothing prepared by the list that leads to it.
+TEST_F(ScreenGallery, AValueScreenOpenedByRequestShowsTheStoredValue)
+{
+    struct Case {
+        ScreenId screen;
+        ParamId parameter;
+        std::uint32_t value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {SCREEN_OQS_DISCARD_NOW, OQS_DISCARD_NOW, 24, "24"},
+        {SCREEN_OQS_DISCARD_SOON, OQS_DISCARD_SOON, 21, "21"},
+        {SCREEN_OQS_DISPOSE_DELAY, OQS_DISPOSE_DELAY_TIME_MIN, 37, "37"},
+        {SCREEN_ENERGY_SAVINGS, ENERGY_SAVING_IDLE_TIME_MIN, 45, "45"},
+    };
+    fryer(false, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kScreenNames[c.screen]);
+        set_param(c.parameter, c.value);
+        request(c.screen);
+        EXPECT_TRUE(drawn(c.shown));
+        request(SCREEN_HOME);
+    }
+    // Every on/off screen marks the stored choice.
+    for (const std::uint32_t stored : {1u, 0u}) {
+        set_param(DISPLAY_COOKS_REMAINING, stored);
+        request(SCREEN_DISPLAY_COOKS_REMAINING);
+        EXPECT_EQ(gOnOffSettings_ButtonColour(SCREEN_DISPLAY_COOKS_REMAINING, stored == 1 ? 0 : 1), OPTION_CHOSEN);
+        EXPECT_EQ(gOnOffSettings_ButtonColour(SCREEN_DISPLAY_COOKS_REMAINING, stored == 1 ? 1 : 0), OPTION_NOT_CHOSEN);
+        request(SCREEN_HOME);
+    }
+}
+
+// The check itself, on planted faults. A title under an opaque window is
+// reported by its text; so is a title painted over where no window's
+// records see it.
+TEST_F(ScreenGallery, ATitleUnderAnOpaqueWindowOrPaintedOverIsReported)
+{
+    fryer(false, false);
+    request(SCREEN_SOUND);
+    const std::string title = UI_GetText(static_cast<std::uint16_t>(gCommon_GetScreenTitle()));
+    ASSERT_FALSE(title.empty());
+    ASSERT_TRUE(faults().empty());
+    auto reported = [&](const std::string& fault) {
+        const std::vector<std::string> found = faults();
+        return std::any_of(found.begin(), found.end(), [&](const std::string& f) {
+            return f.find("\"" + title + "\"") != std::string::npos && f.find(fault) != std::string::npos;
+        });
+    };
+    const WM_HWIN cover = WM_CreateWindowAsChild(300, 30, 200, 30, UI_GetScreenWindow(), WM_CF_SHOW, [](WM_MESSAGE* m) {
+        if (m->MsgId != WM_PAINT) return;
+        GUI_SetBkColor(GUI_WHITE);
+        GUI_Clear();
+    }, 0);
+    settle();
+    EXPECT_TRUE(reported("does not show"));
+    WM_DeleteWindow(cover);
+    settle();
+    EXPECT_TRUE(faults().empty());
+    {
+        // Straight into the frame, as a window that is not opaque paints.
+        GUI_ScopedLock lock;
+        LCD_PIXELINDEX* frame = GUI_GetDisplayFrame();
+        for (int y = kTitleBar.y0; y <= kTitleBar.y1; ++y)
+            std::fill_n(frame + y * LCD_GetXSize(), LCD_GetXSize(), GUI_Color2Index(GUI_WHITE));
+    }
+    EXPECT_TRUE(reported("not visible in the frame"));
+}
+
+// A text that just fits its box passes; one character more is reported, by
+// its text and font.
+TEST_F(ScreenGallery, ATextOneCharacterTooLongForItsBoxIsReported)
+{
+    constexpr int kBox = 300;
+    fryer(false, false);
+    std::string fits = "W";
+    {
+        GUI_ScopedLock lock;
+        GUI_SetFont(&GUI_Font24);
+        while (GUI_GetStringDistX((fits + "W").c_str()) <= kBox) fits += "W";
+    }
+    const std::string too_long = fits + "W";
+    for (const std::string& text : {fits, too_long}) {
+        SCOPED_TRACE(text.size());
+        const UiTextDesc desc{kBox - 1, 40, &GUI_Font24, text.c_str(), nullptr, 0, GUI_BLACK, GUI_TA_LEFT};
+        const UiElement element{UI_ELEM_TEXT, 100, 200, &desc};
+        const UiScreenLayout layout{SCREEN_DEMO_MODE, 1, &element, nullptr, nullptr};
+        ScopedScreenHandler planted(SCREEN_DEMO_MODE, recording_handler<SCREEN_DEMO_MODE>);
+        set_recorded_layout(SCREEN_DEMO_MODE, &layout);
+        request(SCREEN_DEMO_MODE);
+        UI_InvalidateScreen();
+        settle();
+        ASSERT_TRUE(drawn(text));
+        const std::vector<std::string> found = faults();
+        if (text == fits) {
+            EXPECT_TRUE(found.empty()) << found.front();
+        } else {
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found[0].rfind("text \"" + text + "\"", 0), 0u) << found[0];
+            EXPECT_NE(found[0].find("does not fit at the 24-pixel font"), std::string::npos) << found[0];
+        }
+        request(SCREEN_HOME);
+        set_recorded_layout(SCREEN_DEMO_MODE, nullptr);
+    }
+}
+
+}  // namespace
