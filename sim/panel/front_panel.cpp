@@ -27,6 +27,11 @@ constexpr int MAX_CLIENTS = 32;
 constexpr std::size_t MAX_PENDING = 128;
 // How long a client may take to take an answer.
 constexpr std::chrono::milliseconds RESPONSE_DEADLINE{5000};
+// A connection that has sent nothing yet may wait this long for its first
+// byte: browsers open spare connections ahead of their requests (and drop
+// unused ones after about ten seconds), so the request deadline runs from
+// the first byte.
+constexpr std::chrono::milliseconds IDLE_DEADLINE{30000};
 
 constexpr std::string_view PAGE = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Fryer front panel</title>
@@ -225,8 +230,9 @@ void FrontPanel::stop()
 }
 
 // One thread reads every request as its bytes come, each connection until
-// its deadline; only a whole request takes one of the answering threads. So
-// clients that trickle their bytes (or send none) hold a descriptor each
+// its deadline (from its first byte; an idle one is closed unanswered after
+// IDLE_DEADLINE); only a whole request takes one of the answering threads.
+// So clients that trickle their bytes (or send none) hold a descriptor each
 // until their deadline, never the places of others.
 void FrontPanel::serve()
 {
@@ -267,6 +273,8 @@ void FrontPanel::serve()
                         done = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
                         break;
                     }
+                    if (p.request.empty())
+                        p.deadline = now + request_deadline_;
                     p.request.append(buf, static_cast<std::size_t>(n));
                     if (p.request.find("\r\n\r\n") != std::string::npos || p.request.size() >= REQUEST_MAX) {
                         done = true;
@@ -276,6 +284,10 @@ void FrontPanel::serve()
             }
             if (done) {
                 answer(p.fd, std::move(p.request));
+            } else if (now >= p.deadline && p.request.empty()) {
+                // Never asked anything: a browser's spare connection, closed
+                // without an answer that it would take for its next request's.
+                ::close(p.fd);
             } else if (now >= p.deadline) {
                 refuse(p.fd, "408 Request Timeout", "request too slow\n");
             } else {
@@ -296,7 +308,7 @@ void FrontPanel::serve()
                 refuse_busy(client);
                 continue;
             }
-            pending.push_back({client, {}, Clock::now() + request_deadline_});
+            pending.push_back({client, {}, Clock::now() + IDLE_DEADLINE});
         }
     }
     for (const Pending& p : pending)

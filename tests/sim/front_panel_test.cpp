@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -288,6 +289,30 @@ TEST(PanelFrame, ShortFramesAreRefused)
     std::vector<std::uint8_t> frame;
     EXPECT_FALSE(panel_read_frame(root.host("/dev/fb0"), frame));
     EXPECT_FALSE(panel_snapshot(root.host("/dev/fb0"), root.host("/tmp/out.png")));
+}
+
+// A browser opens spare connections before it has anything to ask: one that
+// stays quiet past the request deadline is still answered once it asks.
+TEST(FrontPanelSlowClients, ASpareConnectionAsksLaterThanTheRequestDeadlineAndIsAnswered)
+{
+    TempRoot root;
+    root.mkdir("/dev/input");
+    FrontPanel panel{root.path(), 0};
+    constexpr auto kDeadline = std::chrono::milliseconds(200);
+    panel.set_request_deadline(kDeadline);
+    ASSERT_TRUE(panel.start());
+    const int fd = connect_to(panel.port());
+    ASSERT_GE(fd, 0);
+    std::this_thread::sleep_for(kDeadline * 3);
+    const std::string request = "GET / HTTP/1.1\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string answer;
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+        answer.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    EXPECT_NE(answer.find("200 OK"), std::string::npos) << answer.substr(0, 80);
 }
 
 }  // namespace
