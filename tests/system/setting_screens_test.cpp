@@ -7,12 +7,15 @@
 
 #include "ui/screen_request.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace system_test {
 namespace {
 
 constexpr std::uint8_t kBoard = 0;
+constexpr int kBacklightReadAttempts = 50;
 constexpr std::uint32_t kSettingChangedId = 0x652;
 // The stopped clock: 10 January 2024, 14:25:00 UTC (daylight saving, on
 // from March, plays no part), and what the screens make of it.
@@ -99,10 +102,18 @@ protected:
         for (const ScreenText& t : screen(kBoard)) out += "[" + t.text + "]";
         return out;
     }
+    // The backlight's level as the panel would read it. The stand-in file is
+    // rewritten in place (opened, emptied, written), so a read may fall between
+    // the two and find it empty, which the real attribute never is: an empty
+    // read is taken again.
     int backlight() const
     {
-        const std::string level = read(kBoard, "/sys/class/backlight/backlight/brightness");
-        return level.empty() ? -1 : std::stoi(level);
+        for (int attempt = 0; attempt < kBacklightReadAttempts; ++attempt) {
+            const std::string level = read(kBoard, "/sys/class/backlight/backlight/brightness");
+            if (!level.empty()) return std::stoi(level);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
     }
     bool clock_near(long expected)
     {
