@@ -87,11 +87,12 @@ protected:
     // when it has none); started to its home screen and its filter system
     // named by the gateway. `cooks` > 0: the gateway also sets the cooks to
     // filter (prompt by cooks, no time), else they are preset run out. The
-    // lane's product cooks `cook_seconds`, each cook counted toward the prompt.
+    // lane's product cooks `cook_seconds`, each cook counted toward the prompt;
+    // the fryer's time runs `speed` times the real.
     void start_due_fryer(std::uint8_t board, const std::optional<simfib::Sequence>& answer, std::uint8_t cooks = 0,
-                         std::uint16_t cook_seconds = 60)
+                         std::uint16_t cook_seconds = 60, int speed = test_time_scale())
     {
-        this->make_fryer({board}, AUTO_FILTER_TIME_SCALE);
+        this->make_fryer({board}, AUTO_FILTER_TIME_SCALE, true, speed);
         const simfryer::LaneProduct product{AUTO_FILTER_PRODUCT, cook_seconds, 350, nullptr, 0, true};
         ASSERT_TRUE(simfryer::program_lane_products(this->fryer().board_root(board), {&product, 1}));
         this->load_settings(board);

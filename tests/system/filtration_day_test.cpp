@@ -113,14 +113,8 @@ protected:
         fib.set_rule(simfib::dispose_rule(simfib::WasteSystem::BulkTank, simfib::Refill::Bulk));
     }
 
-    // The clock's hour (whole-hour time zones alike).
-    static int hour_now()
-    {
-        const std::time_t t = std::time(nullptr);
-        std::tm utc{};
-        gmtime_r(&t, &utc);
-        return utc.tm_hour;
-    }
+    // The fryer's clock's hour (whole-hour time zones alike).
+    int hour_now() const { return fryer_clock().tm_hour; }
 
     simfib::AutoFilterTiming timing;
     std::unique_ptr<BusRecorder> bus_;

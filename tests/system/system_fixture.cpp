@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,14 @@ void SystemTest::pass_fryer_time(int fryer_ms) const
 {
     const int scale = fryer_ ? std::max(1, fryer_->options().controller_time_scale) : 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(fryer_ms / scale));
+}
+
+std::tm SystemTest::fryer_clock() const
+{
+    const std::time_t t = fryer_ ? fryer_->clock_now() : std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return tm;
 }
 
 void SystemTest::start_peers() { ASSERT_TRUE(fryer_->start_peers()); }

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,6 +92,9 @@ protected:
     // Lets fryer_ms of the fryer's time pass (a wait in which something must
     // not happen, or must go on happening).
     void pass_fryer_time(int fryer_ms) const;
+    // The fryer's clock of day as its controllers read it (UTC), the
+    // host's before make_fryer.
+    std::tm fryer_clock() const;
     // Set before make_fryer: the boards keep the factory's filter-off window.
     bool factory_filter_off_window_ = false;
     void start();
