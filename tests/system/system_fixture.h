@@ -52,6 +52,8 @@ struct ScreenText {
     std::string text;  // line breaks as "\n"
 };
 std::vector<ScreenText> parse_screen(const std::string& report);
+// A lane count-down ("m:ss") below the status strip.
+bool is_countdown(const ScreenText& t);
 
 // Every frame on the bus, as a member of it sees them.
 class BusRecorder {
@@ -116,6 +118,15 @@ protected:
     // has none): each as "x0 y0 text".
     std::vector<std::string> reported_twice(std::uint8_t board) const;
     bool wait_screen(std::uint8_t board, const std::string& text, int timeout_ms = WAIT_MS);
+    // The screen's log: every text in the order the screen showed it, kept
+    // by the controller however briefly it was shown. A mark is a place in
+    // it: shown_mark is its end now; wait_shown waits until the text was
+    // shown after mark and moves mark past it, so that waits one after the
+    // other check the order in which the texts came.
+    std::size_t shown_mark(std::uint8_t board) const;
+    bool wait_shown(std::uint8_t board, std::size_t& mark, const std::string& text, int timeout_ms = WAIT_MS) const;
+    bool wait_shown(std::uint8_t board, std::size_t& mark, const std::function<bool(const ScreenText&)>& which,
+                    int timeout_ms = WAIT_MS) const;
     // Every text a board showed so far (kept by wait_screen's polls).
     const std::set<std::string>& seen(std::uint8_t board) { return seen_[board]; }
     // The home screen with its powered-off vat: the start-up has ended.
