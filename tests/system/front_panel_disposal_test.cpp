@@ -41,7 +41,7 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_TRUE(bus_->send(kFilterSystemAutoId, {0, 0, kFilterSystemAuto, 0, 0}));
         on_step = [this, png_prefix](const std::string& step) { snapshot(png_prefix, step); };
-        ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click()));
+        ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click()));
         ASSERT_TRUE(wait_until([&] { return set_point() != 0; }, WAIT_MS));
         set_point_before_ = set_point();
     }
@@ -90,7 +90,7 @@ protected:
     // Switched on by a click, the vat heats to the set point it had.
     void expect_set_point_back()
     {
-        ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click()));
+        ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click()));
         ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
         EXPECT_TRUE(wait_until([&] { return set_point() == set_point_before_; }, WAIT_MS))
             << set_point() << " != " << set_point_before_;

@@ -213,8 +213,13 @@ void SystemTest::start() { ASSERT_TRUE(fryer_->start()); }
 
 void SystemTest::pass_fryer_time(int fryer_ms) const
 {
+    std::this_thread::sleep_for(std::chrono::milliseconds(real_ms(fryer_ms)));
+}
+
+int SystemTest::real_ms(int fryer_ms) const
+{
     const int scale = fryer_ ? std::max(1, fryer_->options().controller_time_scale) : 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(fryer_ms / scale));
+    return fryer_ms / scale;
 }
 
 void SystemTest::start_peers() { ASSERT_TRUE(fryer_->start_peers()); }
@@ -413,7 +418,7 @@ bool SystemTest::switch_on(std::uint8_t board, const std::function<void()>& pres
         if (press_key)
             press_key();
         else
-            hold(board, POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS);
+            hold(board, POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS));
         left = wait_until([&] { return !shows(board, "POWER OFF"); }, kLeaveMs);
     }
     if (!left)

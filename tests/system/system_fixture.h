@@ -93,6 +93,10 @@ protected:
     // Lets fryer_ms of the fryer's time pass (a wait in which something must
     // not happen, or must go on happening).
     void pass_fryer_time(int fryer_ms) const;
+    // The real span of fryer_ms of the fryer's time: a finger's hold that
+    // the controller times (the power key's), which held in real time would
+    // outlast the screen's rebuilds of the view under it.
+    int real_ms(int fryer_ms) const;
     // Set before make_fryer: the boards keep the factory's filter-off window.
     bool factory_filter_off_window_ = false;
     void start();
@@ -216,7 +220,8 @@ private:
 // Screen positions of the home screen.
 inline constexpr int HEADER_LANGUAGE_X = 127;  // the header bar's language toggle
 inline constexpr int HEADER_LANGUAGE_Y = 440;
-// The one vat's power key, held 3 s to switch the vat on.
+// The one vat's power key, held 3 s to switch the vat on (in the fryer's
+// time: real_ms).
 inline constexpr int POWER_KEY_X = 400;
 inline constexpr int POWER_KEY_Y = 200;
 inline constexpr int POWER_KEY_HOLD_MS = 4000;
