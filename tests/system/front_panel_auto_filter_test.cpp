@@ -51,7 +51,7 @@ TEST_F(FrontPanelAutoFilterTest, ClicksOnThePageRunTheFiltrationTheCooksCalledFo
     if (HasFatalFailure()) return;
     const Press click = [&](int x, int y) { click_screen(x, y); };
     ASSERT_NO_FATAL_FAILURE(
-        switch_on_hot(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+        switch_on_hot(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click));
     const Picture picture = [&](const std::string& name) { settled_snapshot(name, kBoard); };
 
     // The cooks the gateway scheduled, then the prompt; the page shows it.
