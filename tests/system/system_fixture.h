@@ -38,7 +38,7 @@ inline constexpr int EXIT_MS = 60000;     // a controller's end after a signal
 // times faster than real time (UIC_TIME_SCALE); UIC_TEST_TIME_SCALE in the
 // tests' environment chooses another factor (1: real time). A test whose
 // road cannot keep its proof at this factor names a lower one, and why.
-inline constexpr int kDefaultTimeScale = 8;
+inline constexpr int kDefaultTimeScale = 4;
 int test_time_scale();
 
 // Polls every 50 ms until cond() holds; false after timeout_ms.
