@@ -36,6 +36,18 @@ public:
     }
 
 protected:
+    // The board started and its language changed to the second one
+    // (Japanese) with the header's toggle: a setting the next start shows.
+    void start_in_japanese()
+    {
+        make_fryer();
+        start();
+        ASSERT_TRUE(wait_home(kBoard));
+        tap(kBoard, HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
+        ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_POWER_OFF)));
+        EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
+    }
+
     // The board stopped on the error screen: alive (its heartbeat goes on),
     // but no home screen and not one frame of its own on the bus.
     void expect_stopped_on(std::uint8_t board, const BusRecorder& bus, const std::string& text)
@@ -101,13 +113,8 @@ TEST_F(StartupTest, AColdStartShowsTheStartupScreenThenTheHomeScreenWithEverySet
 
 TEST_F(StartupTest, ASecondStartKeepsASettingChangedOnTheScreen)
 {
-    make_fryer();
-    start();
-    ASSERT_TRUE(wait_home(kBoard));
-    // The header's language toggle shows the second language (Japanese).
-    tap(kBoard, HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
-    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_POWER_OFF)));
-    EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
+    start_in_japanese();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(terminate(kBoard), SIGTERM);
 
     restart(kBoard);
@@ -120,11 +127,8 @@ TEST_F(StartupTest, ASecondStartKeepsASettingChangedOnTheScreen)
 // changed before comes back with it. Other recorded commands restart nothing.
 TEST_F(StartupTest, ABoardThatAsksForARebootIsStartedAgainInItsOwnRoot)
 {
-    make_fryer();
-    start();
-    ASSERT_TRUE(wait_home(kBoard));
-    tap(kBoard, HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
-    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_POWER_OFF)));
+    start_in_japanese();
+    if (HasFatalFailure()) return;
 
     struct Case {
         const char* command;
