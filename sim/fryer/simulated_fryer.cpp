@@ -29,6 +29,8 @@ namespace {
 constexpr std::uintmax_t kFrameBytes = 1024 * 600 * 2;
 constexpr int kPollMs = 20;
 constexpr int kGatewayWaitMs = 200;
+// How often the commands logs are looked at for a reboot.
+constexpr int kRebootLookMs = 100;
 constexpr std::uint8_t kMaxBoard = 5;
 // This machine's zone files, and where the controller looks for them under
 // its root.
@@ -94,6 +96,16 @@ void install_time_zone(const fs::path& root)
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
     fs::copy_file(host_zones / zone, to, fs::copy_options::overwrite_existing, ec);
+}
+
+// A recorded command line that restarts the board.
+bool is_reboot(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string first, second, third;
+    words >> first >> second >> third;
+    return first == "reboot" || (first == "systemctl" && second == "reboot") ||
+           (first == "shutdown" && (second == "-r" || third == "-r"));
 }
 
 }  // namespace
@@ -349,6 +361,11 @@ std::vector<std::string> SimulatedFryer::controller_environment(std::uint8_t boa
 
 bool SimulatedFryer::start_controller(std::uint8_t board)
 {
+    std::lock_guard lock(pids_lock_);
+    if (!reboot_thread_.joinable()) {
+        reboot_stop_.store(false);
+        reboot_thread_ = std::thread([this] { reboot_loop(); });
+    }
     if (controller_running(board))
         return true;
     install_time_zone(board_root(board));
@@ -383,18 +400,21 @@ bool SimulatedFryer::start_controller(std::uint8_t board)
 
 bool SimulatedFryer::signal_controller(std::uint8_t board, int sig)
 {
+    std::lock_guard lock(pids_lock_);
     const pid_t pid = controller_pid(board);
     return pid > 0 && ::kill(pid, sig) == 0;
 }
 
 pid_t SimulatedFryer::controller_pid(std::uint8_t board) const
 {
+    std::lock_guard lock(pids_lock_);
     const auto it = pids_.find(board);
     return it != pids_.end() ? it->second : -1;
 }
 
 bool SimulatedFryer::controller_running(std::uint8_t board)
 {
+    std::lock_guard lock(pids_lock_);
     const pid_t pid = controller_pid(board);
     if (pid <= 0)
         return false;
@@ -412,19 +432,24 @@ int SimulatedFryer::wait_controller(std::uint8_t board, int timeout_ms)
     if (pid <= 0)
         return -1;
     for (int waited = 0;; waited += kPollMs) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) {
-            pids_.erase(board);
-            if (WIFEXITED(status))
-                return WEXITSTATUS(status);
-            if (WIFSIGNALED(status))
-                return 128 + WTERMSIG(status);
-            return -1;
-        }
-        if (r < 0 && errno != EINTR) {
-            pids_.erase(board);
-            return -1;
+        {
+            std::lock_guard lock(pids_lock_);
+            if (controller_pid(board) != pid)
+                return -1;  // ended and reaped by another thread meanwhile
+            int status = 0;
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == pid) {
+                pids_.erase(board);
+                if (WIFEXITED(status))
+                    return WEXITSTATUS(status);
+                if (WIFSIGNALED(status))
+                    return 128 + WTERMSIG(status);
+                return -1;
+            }
+            if (r < 0 && errno != EINTR) {
+                pids_.erase(board);
+                return -1;
+            }
         }
         if (waited >= timeout_ms)
             return -1;
@@ -432,8 +457,67 @@ int SimulatedFryer::wait_controller(std::uint8_t board, int timeout_ms)
     }
 }
 
+int SimulatedFryer::reboots(std::uint8_t board) const
+{
+    std::lock_guard lock(pids_lock_);
+    const auto it = reboots_.find(board);
+    return it != reboots_.end() ? it->second : 0;
+}
+
+// True when the board's commands log holds a reboot since the last look.
+bool SimulatedFryer::reboot_asked(std::uint8_t board)
+{
+    const fs::path log = fs::path(board_root(board)) / "tmp/uic-commands.log";
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(log, ec);
+    std::uintmax_t& read = commands_read_[board];
+    if (ec || size < read) {  // none yet, or begun anew
+        read = 0;
+        if (ec)
+            return false;
+    }
+    if (size == read)
+        return false;
+    std::ifstream in(log, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(read));
+    std::string line;
+    bool asked = false;
+    // Only whole lines: a line being written is read at the next look.
+    while (std::getline(in, line) && !in.eof()) {
+        read += line.size() + 1;
+        asked = asked || is_reboot(line);
+    }
+    return asked;
+}
+
+void SimulatedFryer::reboot_loop()
+{
+    while (!reboot_stop_.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRebootLookMs));
+        for (const std::uint8_t board : options_.boards) {
+            std::lock_guard lock(pids_lock_);
+            if (!reboot_asked(board) || !controller_running(board) || reboot_stop_.load())
+                continue;
+            signal_controller(board, SIGTERM);
+            if (wait_controller(board, REBOOT_GRACE_MS) < 0 && controller_running(board)) {
+                signal_controller(board, SIGKILL);
+                wait_controller(board, REBOOT_GRACE_MS);
+            }
+            // The screen the old process reported is gone with it.
+            std::error_code ec;
+            fs::remove(fs::path(board_root(board)) / "tmp/uic-screen.txt", ec);
+            if (start_controller(board))
+                ++reboots_[board];
+        }
+    }
+}
+
 void SimulatedFryer::stop()
 {
+    if (reboot_thread_.joinable()) {
+        reboot_stop_.store(true);
+        reboot_thread_.join();
+    }
     std::vector<std::uint8_t> running;
     for (const auto& [board, pid] : pids_)
         running.push_back(board);

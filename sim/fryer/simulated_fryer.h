@@ -23,6 +23,9 @@
 // (its board's bus) and, when asked, UIC_SCREEN_TEXTS=1; the rest of the
 // environment is passed on. Controllers, bus daemons and the managers are
 // ended when the process that started them dies.
+//
+// A controller that asks for a reboot (a reboot command in its commands log)
+// is ended and started again in the same root, as the board restarts.
 
 #include "canbus/can_hub.h"
 #include "filterboard/filter_board.h"
@@ -38,6 +41,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -104,6 +108,9 @@ public:
     int wait_controller(std::uint8_t board, int timeout_ms);
     pid_t controller_pid(std::uint8_t board) const;
     bool controller_running(std::uint8_t board);
+    // How often the fryer restarted a board's controller because it asked
+    // for a reboot.
+    int reboots(std::uint8_t board) const;
 
     const std::string& root() const { return root_; }
     std::string board_root(std::uint8_t board) const;
@@ -136,11 +143,16 @@ public:
 
     // How long stop() waits for a controller after SIGTERM.
     static constexpr int STOP_GRACE_MS = 30000;
+    // How long a controller that asked for a reboot has to end after SIGTERM.
+    static constexpr int REBOOT_GRACE_MS = 5000;
 
 private:
     bool prepare_board(std::uint8_t board);
     std::vector<std::string> controller_environment(std::uint8_t board) const;
     void gateway_loop();
+    // Restarts the controllers that asked for a reboot since the last look.
+    void reboot_loop();
+    bool reboot_asked(std::uint8_t board);
 
     FryerOptions options_;
     // One instant on the host's clock and the monotonic one: the origin of
@@ -154,7 +166,14 @@ private:
     std::unique_ptr<simfib::FilterBoard> filter_board_;
     std::unique_ptr<simoqs::OqsSensor> oqs_sensor_;
     std::map<std::uint8_t, std::unique_ptr<simbus::SerialPorts>> ports_;
+    // Guards pids_ and the reboot bookkeeping: the reboot thread ends and
+    // starts controllers beside the caller's thread.
+    mutable std::recursive_mutex pids_lock_;
     std::map<std::uint8_t, pid_t> pids_;
+    std::map<std::uint8_t, std::uintmax_t> commands_read_;
+    std::map<std::uint8_t, int> reboots_;
+    std::thread reboot_thread_;
+    std::atomic<bool> reboot_stop_{false};
     std::unique_ptr<GatewayQueueEnd> gateway_;
     std::unique_ptr<simgateway::SimulatedGateway> bus_gateway_;
     std::map<std::uint8_t, std::unique_ptr<simfum::PrivateBus>> buses_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 
 namespace simgateway {
 
@@ -23,6 +24,11 @@ constexpr std::uint8_t CONFIG_STOP = 1;
 constexpr std::uint8_t TYPE_PRODUCT = 0;
 // How long a relayed step waits for the receiving board's answer.
 constexpr int RELAY_ANSWER_MS = 3000;
+// A board busy with a block of its own ignores an announcement, and one
+// whose vat is in use refuses the clear to send: the record is offered again,
+// as often as a board announces its own, and a pause after a refusal.
+constexpr int RELAY_TRIES = 10;
+constexpr auto RELAY_PAUSE = std::chrono::seconds(2);
 
 std::uint16_t crc_of(const std::vector<std::uint8_t>& b)
 {
@@ -290,12 +296,17 @@ void SimulatedGateway::relay_loop()
         for (std::uint8_t node = 0; node < NODES; ++node) {
             if (node == from.node || (mask & bit_of(node)) == 0)
                 continue;
-            lock.unlock();
-            const BlockResult r = send_block(BlockToBoard{TYPE_PRODUCT, bit_of(node), from.bytes}, RELAY_ANSWER_MS);
-            lock.lock();
+            BlockResult r;
+            for (int tries = 0; tries < RELAY_TRIES && r.ack != 1; ++tries) {
+                if (r.cts == 0 && relay_wake_.wait_for(lock, RELAY_PAUSE, [this] { return relay_stop_; }))
+                    return;
+                lock.unlock();
+                r = send_block(BlockToBoard{TYPE_PRODUCT, bit_of(node), from.bytes}, RELAY_ANSWER_MS);
+                lock.lock();
+                if (relay_stop_)
+                    return;
+            }
             relayed_.push_back(Relayed{node, from.bytes, r});
-            if (relay_stop_)
-                return;
         }
     }
 }

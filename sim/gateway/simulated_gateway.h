@@ -145,9 +145,11 @@ public:
     // The boards (bits of their nodes) a product record is passed on to: each
     // sound product record (type 0) a board sent goes on to every other board
     // of the mask, in a thread of its own, as the gateway shares an edited
-    // product within the fryer. 0 (the start) passes nothing on.
+    // product within the fryer; a board that ignores or refuses it is offered
+    // it again, up to ten times. 0 (the start) passes nothing on.
     void relay_products(std::uint8_t node_mask);
-    // The records passed on so far: the receiving node and how it answered.
+    // The records passed on so far: the receiving node and how it answered
+    // the last offer.
     struct Relayed {
         std::uint8_t node = 0;
         std::vector<std::uint8_t> bytes;

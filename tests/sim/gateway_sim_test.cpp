@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -164,6 +165,49 @@ TEST_F(GatewaySimTest, ABlockToABoardGoesThroughEveryStep)
     EXPECT_EQ(r.cts, 0);
     EXPECT_EQ(r.ack, -1);
     EXPECT_EQ(board.count(ID_BLOCK_DATA), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A product record board 0 sent is passed on to board 1, which first lets the
+// announcement pass unanswered (busy with a block of its own), then refuses
+// the clear to send (its vat in use): the gateway offers it again until board
+// 1 takes it, and records only how the last offer went.
+TEST_F(GatewaySimTest, AProductRecordIsOfferedAgainToABoardThatIgnoredOrRefusedIt)
+{
+    constexpr std::uint8_t kSender = 0;
+    ScriptedBusMember sender;
+    ASSERT_TRUE(sender.start(hub.path()));
+    ASSERT_TRUE(hub.wait_members(3, WAIT_MS));
+    gateway.relay_products((1u << kSender) | BIT);
+    Bytes record(26, 0);
+    record[0] = 6;
+    std::memcpy(&record[1], "LUNC", 4);
+    const std::uint16_t crc = crc_of(record);
+    sender.send(ID_BOARD_ANNOUNCE_BASE + kSender, {0});
+    for (std::size_t at = 0; at < record.size(); at += 8)
+        sender.send(ID_BOARD_DATA_BASE + kSender,
+                    std::span<const std::uint8_t>(record.data() + at, std::min<std::size_t>(8, record.size() - at)));
+    sender.send(ID_BOARD_CRC_BASE + kSender, {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)});
+    ASSERT_TRUE(sender.wait_count(ID_BLOCK_ACK, 1, WAIT_MS));
+
+    const std::uint32_t cts_id = ID_BOARD_CTS_BASE + NODE;
+    ASSERT_TRUE(board.wait_count(ID_BLOCK_ANNOUNCE, 1, WAIT_MS));
+    board.answer(ID_BLOCK_ANNOUNCE, {}, {can_frame_make(cts_id, {0})});
+    ASSERT_TRUE(gateway.bus().wait_count(cts_id, 1, 2 * WAIT_MS)) << "the second offer is refused";
+    board.clear_answers();
+    board.answer(ID_BLOCK_ANNOUNCE, {}, {can_frame_make(cts_id, {1})});
+    board.answer(ID_BLOCK_CRC, {}, {can_frame_make(ID_BOARD_ACK_BASE + NODE, {1})});
+    ASSERT_TRUE(gateway.bus().wait([&] { return !gateway.relayed().empty(); }, 2 * WAIT_MS));
+    EXPECT_EQ(board.count(ID_BLOCK_ANNOUNCE), 3u);
+    const auto relayed = gateway.relayed();
+    ASSERT_EQ(relayed.size(), 1u);
+    EXPECT_EQ(relayed.front().node, NODE);
+    EXPECT_EQ(relayed.front().result.ack, 1);
+    EXPECT_EQ(relayed.front().bytes, record);
+    EXPECT_EQ(frame_bytes(board.received(ID_BLOCK_DATA)[0]), Bytes(record.begin(), record.begin() + 8));
 }
 
 }  // namespace

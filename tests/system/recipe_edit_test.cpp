@@ -72,6 +72,132 @@ TEST_F(RecipeEditSystemTest, ARecipeSavedOnOneBoardSendsItsAlertsAndReachesTheOt
     EXPECT_EQ(relayed.front().result.ack, 1);
 }
 
+// Products shared both ways between the boards of a two-board fryer: a
+// product created on board 0 reaches board 1's RECIPES and its library, and
+// one deleted on board 1 leaves board 0's, each within the block transfer's
+// times (the gateway passes each record on as it comes).
+class RecipeShareTest : public RecipeEditSystemTest {
+protected:
+    // The product selection's header key that discards the selected product
+    // (after the menu, back and list keys).
+    static constexpr int kHeaderDeleteX = 277;
+    // The question popup's confirm button (the window at 250, 145; the
+    // button at 50, 100, 88 x 64).
+    static constexpr int kDiscardYesX = 250 + 50 + 44, kDiscardYesY = 145 + 100 + 32;
+
+    // A change made on one board's touch panel; returns the product changed.
+    using Change = int (RecipeShareTest::*)(std::uint8_t board, const BusRecorder& bus);
+    struct Step {
+        const char* what;
+        std::uint8_t board;  // where the change is made
+        Change change;
+        std::uint8_t other;  // where it must arrive
+        const char* name;    // the product's name there; null: no such product
+    };
+
+public:
+    int create_lunch(std::uint8_t board, const BusRecorder& bus)
+    {
+        return recipe_walk(board, [this, board](int x, int y) { tap(board, x, y); }, bus);
+    }
+    // FISH selected on RECIPES and discarded.
+    int delete_fish(std::uint8_t board, const BusRecorder&)
+    {
+        const auto touch = [this, board](int x, int y) { tap(board, x, y); };
+        int product = -1;
+        const int fish = product_named(board, "FISH");
+        [&] {
+            ASSERT_GE(fish, 0);
+            to_main_menu(board);
+            if (HasFatalFailure()) return;
+            open_recipes(board, touch);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(tap_product(board, touch, "FISH"));
+            tap(board, kHeaderDeleteX, HOME_KEY_Y);
+            ASSERT_TRUE(wait_screen(board, "DISCARD RECIPE?")) << dump(board);
+            tap(board, kDiscardYesX, kDiscardYesY);
+            ASSERT_TRUE(wait_until([&] { return !shows(board, "FISH"); }, WAIT_MS)) << dump(board);
+            product = fish;
+        }();
+        return product;
+    }
+
+protected:
+    // On the main menu from wherever the last step left the board: the
+    // "SAVED" popup's OK leads there, else the header's first key.
+    void to_main_menu(std::uint8_t board)
+    {
+        const std::string crew = text_in(LANGUAGE_ENGLISH, 81);
+        if (shows(board, "SAVED"))
+            tap(board, kSavedOkX, kSavedOkY);
+        if (!wait_screen(board, crew, kLookMs))
+            tap(board, HOME_KEY_X, HOME_KEY_Y);
+        ASSERT_TRUE(wait_screen(board, crew)) << dump(board);
+    }
+    static constexpr int kLookMs = 2000;
+
+    std::string dump(std::uint8_t board) const
+    {
+        std::string out;
+        for (const ScreenText& t : screen(board))
+            out += "[" + t.text + "] ";
+        return out;
+    }
+
+    // The product of the board's library file with this name, -1 for none.
+    int product_named(std::uint8_t board, const std::string& name) const
+    {
+        for (int p = 0; p < static_cast<int>(PLIB_PRODUCT_COUNT); ++p)
+            if (stored_name(board, p) == name)
+                return p;
+        return -1;
+    }
+
+    // The product as the board's library file holds it: its name when it
+    // exists, empty when it does not.
+    std::string stored_name(std::uint8_t board, int product) const
+    {
+        const std::string record = stored_product(board, product);
+        return record.empty() || record[PROD_VALID] != 1 ? std::string{} : name_of(record);
+    }
+};
+
+TEST_F(RecipeShareTest, ProductsCreatedOrDeletedOnEitherBoardReachTheOtherBoardsRecipes)
+{
+    make_fryer({kBoard, kOther});
+    for (const std::uint8_t b : {kBoard, kOther})
+        ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(b), simfryer::typical_products()));
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(wait_home(kOther));
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+
+    const std::array<Step, 2> steps{{
+        {"created on board 0", kBoard, &RecipeShareTest::create_lunch, kOther, "LUNC"},
+        {"deleted on board 1", kOther, &RecipeShareTest::delete_fish, kBoard, nullptr},
+    }};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const int product = (this->*s.change)(s.board, bus);
+        ASSERT_GE(product, 0);
+        const std::string expected = s.name != nullptr ? s.name : "";
+        std::string stored;
+        EXPECT_TRUE(wait_until([&] {
+            stored = stored_name(s.other, product);
+            return stored == expected;
+        }, WAIT_MS)) << "product " << product << " is '" << stored << "'";
+        // The other board's RECIPES lists what its library holds.
+        const auto touch = [this, &s](int x, int y) { tap(s.other, x, y); };
+        to_main_menu(s.other);
+        if (HasFatalFailure()) return;
+        open_recipes(s.other, touch);
+        if (HasFatalFailure()) return;
+        const std::string listed = s.name != nullptr ? s.name : "FISH";
+        EXPECT_EQ(shows(s.other, listed), s.name != nullptr) << listed << ": " << dump(s.other);
+    }
+}
+
 // The home key on the recipe editor saves the edited product first; the
 // "SAVED" popup's OK then leaves for the home screen.
 TEST_F(RecipeEditSystemTest, TheHomeKeyOnTheEditorSavesTheRecipeAndShowsSaved)

@@ -48,11 +48,12 @@ protected:
     static constexpr int kHeaderListFromEditorX = 202;
     static constexpr int kHeaderBackX = 127;
 
-    // From the home screen to RECIPES behind its code: the product selection.
+    // From the home screen or the main menu to RECIPES behind its code: the
+    // product selection.
     void open_recipes(std::uint8_t board, const Tap& tap)
     {
         const std::string crew = text_in(LANGUAGE_ENGLISH, 81);
-        tap(HOME_KEY_X, HOME_KEY_Y);
+        if (!this->shows(board, crew)) tap(HOME_KEY_X, HOME_KEY_Y);
         ASSERT_TRUE(this->wait_screen(board, crew));
         tap(MENU_RECIPES_X, MENU_RECIPES_Y);
         ASSERT_TRUE(wait_until([&] { return this->keypad_shown(board); }, WAIT_MS));

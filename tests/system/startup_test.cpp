@@ -6,7 +6,10 @@
 #include "system_fixture.h"
 
 #include <csignal>
+#include <fstream>
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace system_test {
 namespace {
@@ -33,6 +36,18 @@ public:
     }
 
 protected:
+    // The board started and its language changed to the second one
+    // (Japanese) with the header's toggle: a setting the next start shows.
+    void start_in_japanese()
+    {
+        make_fryer();
+        start();
+        ASSERT_TRUE(wait_home(kBoard));
+        tap(kBoard, HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
+        ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_POWER_OFF)));
+        EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
+    }
+
     // The board stopped on the error screen: alive (its heartbeat goes on),
     // but no home screen and not one frame of its own on the bus.
     void expect_stopped_on(std::uint8_t board, const BusRecorder& bus, const std::string& text)
@@ -98,18 +113,51 @@ TEST_F(StartupTest, AColdStartShowsTheStartupScreenThenTheHomeScreenWithEverySet
 
 TEST_F(StartupTest, ASecondStartKeepsASettingChangedOnTheScreen)
 {
-    make_fryer();
-    start();
-    ASSERT_TRUE(wait_home(kBoard));
-    // The header's language toggle shows the second language (Japanese).
-    tap(kBoard, HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
-    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_POWER_OFF)));
-    EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
+    start_in_japanese();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(terminate(kBoard), SIGTERM);
 
     restart(kBoard);
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_PUSH_TO_TURN_ON), START_MS));
     EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
+}
+
+// A board that asks for a reboot, as its command runner records the command,
+// is ended and started again by the fryer in the same root: the setting
+// changed before comes back with it. Other recorded commands restart nothing.
+TEST_F(StartupTest, ABoardThatAsksForARebootIsStartedAgainInItsOwnRoot)
+{
+    start_in_japanese();
+    if (HasFatalFailure()) return;
+
+    struct Case {
+        const char* command;
+        bool reboots;
+    };
+    constexpr Case kCases[] = {
+        {"systemctl stop tobrix", false},
+        {"reboot", true},
+        {"sync", false},
+        {"systemctl reboot", true},
+    };
+    int reboots = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.command);
+        const pid_t before = fryer().controller_pid(kBoard);
+        std::ofstream(host(kBoard, "/tmp/uic-commands.log"), std::ios::app) << c.command << '\n';
+        if (!c.reboots) {
+            // The fryer looks every tenth of a second.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            EXPECT_EQ(fryer().reboots(kBoard), reboots);
+            EXPECT_EQ(fryer().controller_pid(kBoard), before);
+            continue;
+        }
+        ++reboots;
+        ASSERT_TRUE(wait_until([&] { return fryer().reboots(kBoard) == reboots; }, WAIT_MS));
+        EXPECT_NE(fryer().controller_pid(kBoard), before);
+        ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_JAPANESE, TEXT_PUSH_TO_TURN_ON), START_MS));
+    }
+    EXPECT_EQ(fryer().reboots(kBoard), reboots) << "each request restarts the board once";
 }
 
 TEST_F(StartupTest, AFryerStoredAsSplitStartsAsOneFullVat)

@@ -153,6 +153,13 @@ QState BlobTransfer::idle(QEvt const* e)
         for (QSignal sig : {BLOB_CTS_SIG, BLOB_ACK_SIG, BLOB_DATA_SIG, BLOB_CRC_SIG})
             unsubscribe(sig);
         recall(nextAnnouncement_);
+        // A request published while a block was on its way found nobody
+        // listening; the product's mark is all that is left of it.
+        if (sendNext_) {
+            sendNext_ = false;
+            if (GUI_App_BlobAnyProductMarked())
+                GUI_App_BlobSendNextProduct();
+        }
         return handled();
     case BLOB_BEGIN_SIG: {
         const CanRxFrame& f = frame_of(e);
@@ -208,9 +215,11 @@ QState BlobTransfer::rx(QEvt const* e)
     switch (e->sig) {
     case BLOB_STEP_TIMEOUT_SIG:
         debug_printf("BLOB : ERROR TIMEOUT OCCURED !!!!!!! \r\n");
+        sendNext_ = true;
         return tran(&BlobTransfer::idle);
     case BLOB_WAIT_TIMEOUT_SIG:
         debug_printf("BLOB : Rx data TIMEOUT OCCURED !!!!!!! \r\n");
+        sendNext_ = true;
         return tran(&BlobTransfer::idle);
     }
     return super(&BlobTransfer::blob);
@@ -351,6 +360,7 @@ QState BlobTransfer::apply(QEvt const* e)
     case CAN_TX_OK_SIG:
         if (result_ == 1)
             GUI_App_BlobReceiveProduct(buffer_.data(), received_, type_);
+        sendNext_ = true;
         return tran(&BlobTransfer::idle);
     }
     return super(&BlobTransfer::rx);
@@ -469,6 +479,7 @@ QState BlobTransfer::acknowledged(std::uint8_t value)
 {
     if (value == ACK_APPLIED) {
         GUI_App_ClearBlobMenuUpdated(0, productSent());
+        sendNext_ = true;
         return tran(&BlobTransfer::idle);
     }
     if (ackRetries_ < BLOB_RETRIES) {

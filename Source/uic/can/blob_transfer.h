@@ -143,6 +143,9 @@ private:
     bool overflow_ = false;   // more bytes came than the buffer holds
     bool badCrcFrame_ = false;  // the CRC frame was too short to hold one
     bool earlyCrc_ = false;  // the CRC came before our clear to send's hand-over
+    // A transfer ended that may have kept a product's send request from us:
+    // back in IDLE the next marked product goes.
+    bool sendNext_ = false;
     std::uint16_t computedCrc_ = 0;
     std::uint32_t result_ = 0;
     std::uint32_t type_ = 0;

@@ -2,6 +2,7 @@
 
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "params/product_library.h"
 #include "params/record_access.h"
 #include "can/blob_transfer.h"
 #include "can/gateway_messages.h"
@@ -29,6 +30,10 @@ constexpr std::size_t NAME_AGAIN_AT = 10;
 constexpr std::size_t NAME_AGAIN_BYTES = 6;
 constexpr std::size_t NAME_AGAIN_END = 14;
 
+constexpr auto FIELD_VALID = static_cast<std::uint8_t>(ProductFieldId::Valid);
+constexpr auto FIELD_GROUP = static_cast<std::uint8_t>(ProductFieldId::Group);
+constexpr auto FIELD_IMAGE = static_cast<std::uint8_t>(ProductFieldId::ImageIndex);
+
 // Product record fields and where the message carries them.
 struct ValueAt {
     std::uint8_t field;
@@ -43,6 +48,41 @@ std::atomic<std::uint32_t> g_mask_high{0};
 std::mutex g_received_lock;
 std::array<std::uint8_t, BLOCK_MAX> g_received{};
 std::uint32_t g_received_type = 0;
+
+// The bytes of a UTF-8 name's first `bytes` that end on a whole character:
+// a name cut inside a character would be refused by the receiving library.
+std::size_t whole_characters(const char* name, std::size_t bytes)
+{
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<std::uint8_t>(name[end - 1]) & 0xC0u) == 0x80u)
+        --end;
+    if (end == 0)
+        return 0;
+    const auto lead = static_cast<std::uint8_t>(name[end - 1]);
+    const std::size_t size = lead < 0x80u ? 1 : lead >= 0xF0u ? 4 : lead >= 0xE0u ? 3 : 2;
+    return bytes - (end - 1) >= size ? bytes : end - 1;
+}
+
+// A product another board created or edited: its name, its values, and it
+// exists; the picture stays this board's own, one of its library.
+void receive_product(std::uint8_t product, const std::uint8_t* data)
+{
+    NVM_productFieldSet(0, product, data + NAME_AT, NAME_BYTES);
+    for (const ValueAt& v : kValues)
+        NVM_productFieldSetValue(v.field, product, get_be16(data + v.at));
+    if (NVM_productFieldGetValue(FIELD_IMAGE, product) >= PLIB_numIconsGet())
+        NVM_productFieldSetValue(FIELD_IMAGE, product, 0);
+    const char* name = nullptr;
+    if (NVM_productFieldGet(0, product, &name, sizeof name) > 0 && name != nullptr && name[0] != 0)
+        NVM_productFieldSetValue(FIELD_VALID, product, 1);
+}
+
+// A product another board deleted, as its own deletion does.
+void delete_product(std::uint8_t product)
+{
+    NVM_productFieldSetValue(FIELD_VALID, product, 0);
+    NVM_productFieldSetValue(FIELD_GROUP, product, 0);
+}
 
 }  // namespace
 
@@ -67,10 +107,13 @@ std::array<std::uint8_t, GUI_APP_PRODUCT_MESSAGE_SIZE> GUI_App_BuildProductMessa
 {
     std::array<std::uint8_t, PRODUCT_MESSAGE_SIZE> m{};
     m[0] = product;
+    // A product that does not exist goes without a name: the other boards
+    // delete theirs.
     const char* name = nullptr;
-    if (NVM_productFieldGet(0, product, &name, sizeof name) > 0 && name != nullptr) {
+    if (NVM_productFieldGetValue(FIELD_VALID, product) == 1 && NVM_productFieldGet(0, product, &name, sizeof name) > 0 &&
+        name != nullptr) {
         const std::size_t length = strnlen(name, NAME_AGAIN_BYTES);
-        std::memcpy(m.data() + NAME_AT, name, std::min(length, NAME_SENT));
+        std::memcpy(m.data() + NAME_AT, name, whole_characters(name, std::min(length, NAME_SENT)));
         std::memcpy(m.data() + NAME_AGAIN_AT, name, length);
         m[NAME_AGAIN_END] = 0;
     }
@@ -91,6 +134,21 @@ void GUI_App_BlobSendProduct(std::uint8_t product)
     const auto m = GUI_App_BuildProductMessage(product);
     BLOB_sendRequest(static_cast<std::uint8_t>(m.size()), m.data(), TYPE_PRODUCT);
 }
+
+void GUI_App_BlobProductChanged(std::uint8_t product)
+{
+    if (product >= PRODUCTS)
+        return;
+    const bool low = product < LOW_WORD_PRODUCTS;
+    const ParamId id = low ? BLOB_MENU_UPDATED_LO : BLOB_MENU_UPDATED_HI;
+    const std::uint32_t bit = 1u << (low ? product : product - LOW_WORD_PRODUCTS);
+    const std::uint32_t mask = NVM_paramGetValue(id) | bit;
+    NVM_paramSetValue(id, mask);
+    GUI_App_BlobMaskSet(mask, low ? 1 : 2);
+    GUI_App_BlobSendProduct(product);
+}
+
+bool GUI_App_BlobAnyProductMarked() { return (g_mask_low.load() | (g_mask_high.load() & 0xFFu)) != 0; }
 
 std::uint8_t GUI_App_BlobSendNextProduct()
 {
@@ -143,9 +201,10 @@ void GUI_App_BlobReceiveProduct(const std::uint8_t* data, std::uint32_t length, 
     if (std::memchr(data + NAME_AT, 0, NAME_BYTES) == nullptr)
         return;
     const std::uint8_t product = data[0];
-    NVM_productFieldSet(0, product, data + NAME_AT, NAME_BYTES);
-    for (const ValueAt& v : kValues)
-        NVM_productFieldSetValue(v.field, product, get_be16(data + v.at));
+    if (data[NAME_AT] == 0)
+        delete_product(product);
+    else
+        receive_product(product, data);
     debug_printf("Receive ");
     for (std::size_t i = 0; i < PRODUCT_MESSAGE_SIZE; ++i)
         debug_printf("%d ", data[i]);

@@ -44,20 +44,12 @@ constexpr std::array<UiPopupEntry, UI_POPUP_COUNT> make_popups()
 constexpr std::array<UiPopupEntry, UI_POPUP_COUNT> kPopups = make_popups();
 
 constexpr std::uint32_t kProducts = 40;
-constexpr std::uint32_t kProductsLow = 32;
 
 // Popup 11: the product being edited changed since the last menu transfer.
 void mark_edited_product()
 {
     const std::uint32_t product = gRecipeEdit_GetProductIndex();
-    if (product >= kProducts) return;
-    const bool low = product < kProductsLow;
-    const ParamId id = low ? BLOB_MENU_UPDATED_LO : BLOB_MENU_UPDATED_HI;
-    const std::uint32_t bit = low ? product : product - kProductsLow;
-    const std::uint32_t mask = NVM_paramGetValue(id) | (1u << bit);
-    NVM_paramSetValue(id, mask);
-    GUI_App_BlobMaskSet(mask, low ? 1 : 2);
-    GUI_App_BlobSendProduct(static_cast<std::uint8_t>(product));
+    if (product < kProducts) GUI_App_BlobProductChanged(static_cast<std::uint8_t>(product));
 }
 
 // ---- vat error views ------------------------------------------------------------

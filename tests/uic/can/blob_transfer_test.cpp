@@ -9,6 +9,7 @@
 #include "can_world.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "params/product_library.h"
 #include "params/record_access.h"
 #include "params/settings_files.h"
 #include "platform/soft_timer.h"
@@ -391,13 +392,51 @@ TEST_F(BlobSendTest, ABlockGoesOutInFramesOfEightWithItsCrcAndItsAcknowledgement
         {CRC_OUT, {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}},
     };
     EXPECT_EQ(frames(), expected);
-    ack(1);
-    // The product of the record's first byte (5) is sent; 7 still waits.
-    EXPECT_EQ(marks(), 1u << 7);
-    // Idle again: the next request is announced at once.
     sent.clear();
-    request();
+    ack(1);
+    // The product of the record's first byte (5) is sent; 7 still waits and,
+    // the object idle again, is announced at once.
+    EXPECT_EQ(marks(), 1u << 7);
     EXPECT_EQ(frames(), (std::vector<Sent>{{ANNOUNCE_OUT, {0}}}));
+}
+
+// A product saved while a block comes in finds the object deaf to send
+// requests: its mark brings it out once the block is in, and once its own
+// block is acknowledged the next marked product follows.
+TEST_F(BlobSendTest, AProductMarkedWhileABlockComesInIsSentOnceTheBlockIsIn)
+{
+    const Bytes config{0x00, 0xE0, 2, 0x5E, 0x01};
+    receive(BLOB_ANNOUNCE_ID, {3, BIT});
+    request();
+    EXPECT_EQ(count(ANNOUNCE_OUT), 0u) << "the request finds nobody listening";
+    gateway_block(config, crc_of(config));
+    EXPECT_EQ(count(ACK_OUT), 1u);
+    EXPECT_EQ(count(ANNOUNCE_OUT), 1u) << "the lowest marked product goes";
+    cts();
+    EXPECT_EQ(sent.frames(DATA_OUT).at(0).data[0], 5) << "product 5's own record";
+    sent.clear();
+    ack(1);
+    EXPECT_EQ(marks(), 1u << 7);
+    EXPECT_EQ(count(ANNOUNCE_OUT), 1u) << "product 7 follows";
+    cts();
+    ack(1);
+    EXPECT_EQ(marks(), 0u);
+    sent.clear();
+    ticks(1000);
+    EXPECT_TRUE(frames().empty()) << "nothing is left to send";
+}
+
+// A block that was never acknowledged leaves its mark for the next send:
+// the object does not announce it again by itself.
+TEST_F(BlobSendTest, AProductWhoseBlockWasDroppedWaitsForTheNextSend)
+{
+    request();
+    for (int n = 0; n < BLOB_RETRIES; ++n)
+        ticks(BLOB_CTS_WAIT_TICKS + BLOB_STEP_TICKS);
+    EXPECT_EQ(marks(), (1u << 5) | (1u << 7));
+    sent.clear();
+    ticks(3000);
+    EXPECT_TRUE(frames().empty());
 }
 
 TEST_F(BlobSendTest, ARefusedClearToSendIsWaitedOutAndAnnouncedAgain)
@@ -652,10 +691,14 @@ TEST_F(IdentifyTest, ASecondIdentifyRestartsTheBlink)
 
 class ProductGlueTest : public BlobSendTest {
 protected:
+    static constexpr auto kValid = static_cast<std::uint8_t>(ProductFieldId::Valid);
+    static constexpr auto kGroup = static_cast<std::uint8_t>(ProductFieldId::Group);
+    static constexpr auto kImage = static_cast<std::uint8_t>(ProductFieldId::ImageIndex);
     static void product(std::uint8_t p, const char* name, std::uint16_t cook, std::uint16_t temp, std::uint16_t a1,
                         std::uint16_t a2, std::uint16_t hold)
     {
         NVM_productFieldSet(0, p, name, std::strlen(name) + 1);
+        NVM_productFieldSetValue(kValid, p, 1);
         NVM_productFieldSetValue(2, p, cook);
         NVM_productFieldSetValue(3, p, temp);
         NVM_productFieldSetValue(5, p, a1);
@@ -682,6 +725,59 @@ TEST_F(ProductGlueTest, TheProductMessageByteForByte)
     const Bytes expected{9,   'N', 'U', 'G', 'G', 0,    0,    0,    0,    0,    'N', 'U',  'G',
                          'G', 0,   'T', 0x01, 0x23, 0x01, 0x5E, 0x00, 0x1E, 0x0A, 0x0B, 0x02, 0x58};
     EXPECT_EQ(Bytes(m.begin(), m.end()), expected);
+}
+
+// A product that does not exist goes without a name; a name cut after four
+// bytes keeps only whole characters.
+TEST_F(ProductGlueTest, ADeletedProductGoesWithoutANameAndANameIsCutAtAWholeCharacter)
+{
+    struct Case {
+        const char* name;
+        bool exists;
+        Bytes sent;  // bytes 1..4
+    };
+    const Case cases[] = {
+        {"NUGGETS", false, {0, 0, 0, 0}},
+        {"AÉRO", true, {'A', 0xC3, 0x89, 'R'}},
+        {"ABCÉ", true, {'A', 'B', 'C', 0}},
+        {"日本", true, {0xE6, 0x97, 0xA5, 0}},
+    };
+    for (const Case& c : cases) {
+        product(9, c.name, 200, 350, 0, 0, 0);
+        NVM_productFieldSetValue(kValid, 9, c.exists ? 1 : 0);
+        const auto m = GUI_App_BuildProductMessage(9);
+        EXPECT_EQ(Bytes(m.begin() + 1, m.begin() + 5), c.sent) << c.name;
+        EXPECT_EQ(Bytes(m.begin() + 5, m.begin() + 10), Bytes(5, 0)) << c.name;
+    }
+}
+
+// What another board sends makes the product exist here, with a picture of
+// this board's library; a record without a name deletes it, as a deletion on
+// this board does.
+TEST_F(ProductGlueTest, AReceivedRecordCreatesOrDeletesTheProduct)
+{
+    Bytes created(26, 0);
+    created[0] = 12;
+    std::memcpy(&created[1], "LUNC", 4);
+    created[16] = 0x00;  // 60 s
+    created[17] = 0x3C;
+    created[18] = 0x01;  // 340 F
+    created[19] = 0x54;
+    NVM_productFieldSetValue(kValid, 12, 0);
+    NVM_productFieldSetValue(kImage, 12, 200);
+    GUI_App_BlobReceiveProduct(created.data(), 26, 0);
+    EXPECT_EQ(NVM_productFieldGetValue(kValid, 12), 1);
+    EXPECT_EQ(name_of(12), "LUNC");
+    EXPECT_EQ(NVM_productFieldGetValue(2, 12), 60);
+    EXPECT_EQ(NVM_productFieldGetValue(3, 12), 340);
+    EXPECT_EQ(NVM_productFieldGetValue(kImage, 12), 0) << "no library has 200 pictures";
+
+    NVM_productFieldSetValue(kGroup, 12, 3);
+    Bytes deleted(26, 0);
+    deleted[0] = 12;
+    GUI_App_BlobReceiveProduct(deleted.data(), 26, 0);
+    EXPECT_EQ(NVM_productFieldGetValue(kValid, 12), 0);
+    EXPECT_EQ(NVM_productFieldGetValue(kGroup, 12), 0);
 }
 
 TEST_F(ProductGlueTest, TheSearchTakesTheLowestMarkLowWordFirstAnd255WhenNone)

@@ -18,6 +18,7 @@
 #include "screens/cook/vat_power.h"
 #include "ui/app_flags.h"
 #include "ui/element_kinds.h"
+#include "ui/gui_app_blob.h"
 #include "ui/keyboard.h"
 #include "ui/popups.h"
 #include "ui/qwerty_keyboard.h"
@@ -595,6 +596,7 @@ void gMenuProduct_DeleteSelected(int)
     if (p >= kProducts || GUI_App_IsMenuLoaded() == kMenuNotLoaded) return;
     NVM_productFieldSetValue(kFieldValid, static_cast<std::uint8_t>(p), 0);
     NVM_productFieldSetValue(kFieldGroup, static_cast<std::uint8_t>(p), 0);
+    GUI_App_BlobProductChanged(static_cast<std::uint8_t>(p));
     g_screen.selection = ProductMask{};
     gRG_RefreshLists();
     gMenuProduct_BuildValidList();
