@@ -19,7 +19,6 @@
 #include "params/settings_files.h"
 #include "platform/rtc.h"
 
-#include <algorithm>
 #include <array>
 #include <csignal>
 #include <ctime>
@@ -56,9 +55,10 @@ protected:
     // filtration, the front page open.
     void start_day()
     {
-        // The fryer's time 4 times the real: the board's 1.5 s filtration
-        // steps must still outlast the valve board's real line time.
-        make_fryer({kBoard}, 20.0, true, std::min(4, test_time_scale()));
+        // The fryer's real time: the board's 1.5 s filtration steps and the
+        // page's held top-off key, on a loaded machine, are missed at 4 times
+        // the real.
+        make_fryer({kBoard}, 20.0, true, 1);
         const simfryer::LaneProduct fries{kProduct, kCookSeconds, 350, nullptr, 0, true, kCooksToFilter};
         ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), {&fries, 1}));
         load_settings(kBoard);

@@ -9,7 +9,6 @@
 #include "platform/rtc.h"
 #include "ui/app_flags.h"
 
-#include <algorithm>
 #include <array>
 #include <csignal>
 
@@ -42,11 +41,11 @@ protected:
 
 TEST_F(FrontPanelAutoFilterTest, ClicksOnThePageRunTheFiltrationTheCooksCalledForAndTheNextAfterTheScheduledCooks)
 {
-    // The fryer's time at most 4 times the real: faster, the page's clicks on
-    // a lane between the scheduled cooks start no cook within the wait.
+    // The fryer's real time: the page's clicks through a filtration whose
+    // board steps are short, on a loaded machine, miss steps at 4 times the real.
     ASSERT_NO_FATAL_FAILURE(start_due_fryer(
         kBoard, simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)},
-        kCooksToFilter, kCookSeconds, std::min(4, test_time_scale())));
+        kCooksToFilter, kCookSeconds, 1));
     simfib::AutoFilterTiming timing;
     // Each step shown 2.5 s of real time, long enough to picture it and for
     // the valve board's real line time, whatever the fryer's time scale.
