@@ -148,11 +148,10 @@ int main(int argc, char** argv)
     }
     if (products) {
         for (const std::uint8_t board : options.boards) {
-            if (!simfryer::program_lane_products(fryer.board_root(board), simfryer::typical_products())) {
+            if (!simfryer::stock_typical_menu(fryer.board_root(board))) {
                 std::fprintf(stderr, "board %u: the products could not be written\n", board);
                 return 1;
             }
-            simfryer::set_basic_auto_filter(fryer.board_root(board), false);
         }
     }
     if (!stick.empty() && !simfryer::insert_stick(fryer.board_root(options.boards.front()), stick)) {
