@@ -206,6 +206,13 @@ int GUI_GetFontDistY();
 int GUI_GetYSizeOfFont(const GUI_FONT* font);
 int GUI_GetCharDistX(std::uint16_t c);
 int GUI_GetStringDistX(const char* s);  // widest line
+// Where GUI_DispStringInRect(now, rect, align) in now_font, transparent,
+// draws other pixels than the same call drew for `before` in before_font:
+// the box round the ink of the glyphs that the two do not draw alike at the
+// same place, within rect (any coordinates; the box is in the same). Empty
+// (x1 < x0) when both draw alike; the whole rect without both fonts.
+GUI_RECT GUI_GetStringChangeRect(const GUI_FONT* before_font, const char* before, const GUI_FONT* now_font,
+                                 const char* now, const GUI_RECT* rect, int align);
 // 1 when the font has a glyph for every character of s (line breaks aside).
 int GUI_IsStringInFont(const GUI_FONT* font, const char* s);
 int GUI_FontHasGlyph(const GUI_FONT* font, std::uint32_t code);

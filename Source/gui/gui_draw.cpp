@@ -59,6 +59,19 @@ namespace {
 int sx(int x) { return x + ctx().org_x; }
 int sy(int y) { return y + ctx().org_y; }
 
+// The rows y0..y1 of a shape that the clip lets through; first > last when
+// the shape's box x0..x1, y0..y1 misses the clip.
+struct Rows {
+    int first;
+    int last;
+};
+Rows rows_in_clip(int x0, int y0, int x1, int y1)
+{
+    const GUI_RECT& clip = ctx().clip;
+    if (x1 < clip.x0 || x0 > clip.x1) return Rows{0, -1};
+    return Rows{std::max(y0, clip.y0), std::min(y1, clip.y1)};
+}
+
 // Half extents of a filled circle of radius r, row by row from the centre.
 int circle_dx(int r, int dy)
 {
@@ -91,7 +104,8 @@ void ring_rounded_s(int x0, int y0, int x1, int y1, int r, int pen, LCD_PIXELIND
     r = std::clamp(r, 0, std::min((x1 - x0) / 2, (y1 - y0) / 2));
     const int ri = std::max(r - pen, 0);
     const int ix0 = x0 + pen, iy0 = y0 + pen, ix1 = x1 - pen, iy1 = y1 - pen;
-    for (int y = y0; y <= y1; ++y) {
+    const Rows rows = rows_in_clip(x0, y0, x1, y1);
+    for (int y = rows.first; y <= rows.last; ++y) {
         // Outer span.
         int inset = 0;
         if (r > 0 && y < y0 + r) inset = r - std::max(circle_dx(r, y0 + r - y), 0);
@@ -122,7 +136,8 @@ void fill_ellipse_s(int cx, int cy, int rx, int ry, LCD_PIXELINDEX index)
         return;
     }
     const double a = rx + 0.5, b = ry + 0.5;
-    for (int dy = -ry; dy <= ry; ++dy) {
+    const Rows rows = rows_in_clip(cx - rx, cy - ry, cx + rx, cy + ry);
+    for (int dy = rows.first - cy; dy <= rows.last - cy; ++dy) {
         const double t = 1.0 - (dy * dy) / (b * b);
         if (t < 0) continue;
         const int dx = static_cast<int>(a * std::sqrt(t));
@@ -142,7 +157,8 @@ int ellipse_dx(int rx, int ry, int dy)
 void ring_ellipse_s(int cx, int cy, int rx, int ry, int pen, LCD_PIXELINDEX index)
 {
     const int irx = rx - pen, iry = ry - pen;
-    for (int dy = -ry; dy <= ry; ++dy) {
+    const Rows rows = rows_in_clip(cx - rx, cy - ry, cx + rx, cy + ry);
+    for (int dy = rows.first - cy; dy <= rows.last - cy; ++dy) {
         const int ox = ellipse_dx(rx, ry, dy);
         if (ox < 0) continue;
         const int ix = (irx >= 0 && iry >= 0) ? ellipse_dx(irx, iry, dy) : -1;

@@ -72,6 +72,12 @@ void draw_glyph(const GUI_FONT* font, const GUI_GLYPH& g, int x, int top, LCD_PI
     mark_rows(std::max(gy, clip.y0), std::min(gy + h - 1, clip.y1));
 }
 
+// The box a glyph inks with its pen at (x, top); empty for a glyph without ink.
+GUI_RECT ink_of(const GUI_GLYPH& g, int x, int top)
+{
+    return GUI_RECT{x + g.XOff, top + g.YOff, x + g.XOff + g.XSize - 1, top + g.YOff + g.YSize - 1};
+}
+
 // Draws one line (up to the line break) with its left end at (x, top),
 // screen coordinates; returns the pen position after it. The glyphs' ink is
 // added to `ink`.
@@ -86,8 +92,7 @@ int draw_line_s(const GUI_FONT* font, const char* s, int x, int top, GUI_RECT& i
         if (g == nullptr) continue;
         if (normal) fill_s(x, top, x + g->XDist - 1, top + font->YSize - 1, c.bk_index);
         draw_glyph(font, *g, x, top, c.color_index);
-        if (g->XSize > 0 && g->YSize > 0)
-            ink = unite(ink, GUI_RECT{x + g->XOff, top + g->YOff, x + g->XOff + g->XSize - 1, top + g->YOff + g->YSize - 1});
+        if (g->XSize > 0 && g->YSize > 0) ink = unite(ink, ink_of(*g, x, top));
         x += g->XDist;
     }
     return x;
@@ -102,6 +107,39 @@ int count_lines(const char* s)
     return n;
 }
 
+// The top of the first of `lines` lines: aligned in `rect` when given, else
+// at the anchor y.
+int text_top(const GUI_FONT* font, int lines, const GUI_RECT* rect, int y, int align)
+{
+    const int fh = font->YSize;
+    const int total = lines * fh;
+    const int valign = align & GUI_TA_VERTICAL;
+    if (rect != nullptr) {
+        if (valign == GUI_TA_VCENTER) return rect->y0 + (rect->y1 - rect->y0 + 1 - total) / 2;
+        if (valign == GUI_TA_BOTTOM) return rect->y1 + 1 - total;
+        return rect->y0;
+    }
+    if (valign == GUI_TA_VCENTER) return y - fh / 2;
+    if (valign == GUI_TA_BOTTOM) return y - fh + 1;
+    if (valign == GUI_TA_BASELINE) return y - font->Baseline;
+    return y;
+}
+
+// The left end of a line `width` wide: aligned in `rect` when given, else at
+// the anchor x.
+int line_left(int width, const GUI_RECT* rect, int x, int align)
+{
+    const int halign = align & GUI_TA_HORIZONTAL;
+    if (rect != nullptr) {
+        if (halign == GUI_TA_HCENTER) return rect->x0 + (rect->x1 - rect->x0 + 1 - width) / 2;
+        if (halign == GUI_TA_RIGHT) return rect->x1 + 1 - width;
+        return rect->x0;
+    }
+    if (halign == GUI_TA_HCENTER) return x - width / 2;
+    if (halign == GUI_TA_RIGHT) return x - width;
+    return x;
+}
+
 // Lays out the lines of s in screen coordinates and draws them; `rect`
 // (screen) bounds the alignment when given, else (x, y) is the anchor.
 void layout(const char* s, const GUI_RECT* rect, int x, int y, int align, bool move_cursor)
@@ -109,28 +147,7 @@ void layout(const char* s, const GUI_RECT* rect, int x, int y, int align, bool m
     const GUI_FONT* font = current_font();
     const int lines = count_lines(s);
     const int fh = font->YSize;
-    const int total = lines * fh;
-    int top = 0;
-    const int valign = align & GUI_TA_VERTICAL;
-    if (rect != nullptr) {
-        if (valign == GUI_TA_VCENTER) {
-            top = rect->y0 + (rect->y1 - rect->y0 + 1 - total) / 2;
-        } else if (valign == GUI_TA_BOTTOM) {
-            top = rect->y1 + 1 - total;
-        } else {
-            top = rect->y0;
-        }
-    } else {
-        if (valign == GUI_TA_VCENTER) {
-            top = y - fh / 2;
-        } else if (valign == GUI_TA_BOTTOM) {
-            top = y - fh + 1;
-        } else if (valign == GUI_TA_BASELINE) {
-            top = y - font->Baseline;
-        } else {
-            top = y;
-        }
-    }
+    const int top = text_top(font, lines, rect, y, align);
     GUI_RECT bounds{0, 0, -1, -1};
     GUI_RECT ink{0, 0, -1, -1};
     const char* p = s;
@@ -138,21 +155,7 @@ void layout(const char* s, const GUI_RECT* rect, int x, int y, int align, bool m
     for (int line = 0; line < lines; ++line) {
         const char* end = nullptr;
         const int w = line_width(font, p, &end);
-        int left = x;
-        const int halign = align & GUI_TA_HORIZONTAL;
-        if (rect != nullptr) {
-            if (halign == GUI_TA_HCENTER) {
-                left = rect->x0 + (rect->x1 - rect->x0 + 1 - w) / 2;
-            } else if (halign == GUI_TA_RIGHT) {
-                left = rect->x1 + 1 - w;
-            } else {
-                left = rect->x0;
-            }
-        } else if (halign == GUI_TA_HCENTER) {
-            left = x - w / 2;
-        } else if (halign == GUI_TA_RIGHT) {
-            left = x - w;
-        }
+        const int left = line_left(w, rect, x, align);
         const int line_top = top + line * fh;
         pen_x = draw_line_s(font, p, left, line_top, ink);
         if (w > 0) bounds = unite(bounds, GUI_RECT{left, line_top, left + w - 1, line_top + fh - 1});
@@ -167,6 +170,54 @@ void layout(const char* s, const GUI_RECT* rect, int x, int y, int align, bool m
         test_view_text(s, bounds, ink, rect, ctx().color, fh);
     }
 }
+
+// The glyphs with ink of a text placed in a rectangle as layout() places
+// them, one after another in drawing order.
+class PlacedGlyphs {
+public:
+    struct Glyph {
+        const GUI_GLYPH* glyph = nullptr;
+        int x = 0;
+        int top = 0;
+    };
+
+    PlacedGlyphs(const GUI_FONT* font, const char* s, const GUI_RECT& rect, int align)
+        : font_(font), p_(s), rect_(rect), align_(align), top_(text_top(font, count_lines(s), &rect, rect.y0, align))
+    {
+        start_line();
+    }
+
+    // The next glyph; false after the last.
+    bool next(Glyph& out)
+    {
+        while (*p_ != '\0') {
+            if (*p_ == '\n') {
+                ++p_;
+                top_ += font_->YSize;
+                start_line();
+                continue;
+            }
+            const GUI_GLYPH* g = find_glyph(font_, next_char(p_));
+            if (g == nullptr) continue;
+            const int x = x_;
+            x_ += g->XDist;
+            if (g->XSize == 0 || g->YSize == 0) continue;
+            out = Glyph{g, x, top_};
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void start_line() { x_ = line_left(line_width(font_, p_, nullptr), &rect_, rect_.x0, align_); }
+
+    const GUI_FONT* font_;
+    const char* p_;
+    GUI_RECT rect_;
+    int align_;
+    int top_;
+    int x_ = 0;
+};
 
 }  // namespace
 
@@ -288,6 +339,42 @@ int GUI_GetStringDistX(const char* s)
         p = end + 1;
     }
     return widest;
+}
+
+GUI_RECT GUI_GetStringChangeRect(const GUI_FONT* before_font, const char* before, const GUI_FONT* now_font,
+                                 const char* now, const GUI_RECT* rect, int align)
+{
+    if (rect == nullptr) return GUI_RECT{0, 0, -1, -1};
+    if (before_font == nullptr || now_font == nullptr || before == nullptr || now == nullptr) return *rect;
+    Guard g;
+    // Both texts' glyphs come in drawing order, by line and then pen
+    // position: a glyph the other text draws alike at the same place leaves
+    // the pixels it touches as they were, any other glyph's ink changes.
+    PlacedGlyphs a(before_font, before, *rect, align);
+    PlacedGlyphs b(now_font, now, *rect, align);
+    PlacedGlyphs::Glyph ga, gb;
+    bool more_a = a.next(ga);
+    bool more_b = b.next(gb);
+    GUI_RECT changed{0, 0, -1, -1};
+    while (more_a || more_b) {
+        const bool a_first = more_a && (!more_b || ga.top < gb.top || (ga.top == gb.top && ga.x < gb.x));
+        const bool b_first = more_b && (!more_a || gb.top < ga.top || (gb.top == ga.top && gb.x < ga.x));
+        if (a_first) {
+            changed = unite(changed, ink_of(*ga.glyph, ga.x, ga.top));
+            more_a = a.next(ga);
+        } else if (b_first) {
+            changed = unite(changed, ink_of(*gb.glyph, gb.x, gb.top));
+            more_b = b.next(gb);
+        } else {
+            if (ga.glyph != gb.glyph || before_font != now_font) {
+                changed = unite(changed, ink_of(*ga.glyph, ga.x, ga.top));
+                changed = unite(changed, ink_of(*gb.glyph, gb.x, gb.top));
+            }
+            more_a = a.next(ga);
+            more_b = b.next(gb);
+        }
+    }
+    return empty(changed) ? changed : intersect(changed, *rect);
 }
 
 int GUI_FontHasGlyph(const GUI_FONT* font, std::uint32_t code) { return find_glyph(font, code) != nullptr ? 1 : 0; }

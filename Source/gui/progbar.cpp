@@ -24,24 +24,61 @@ struct ProgbarData {
 
 ProgbarData* data(PROGBAR_Handle h) { return static_cast<ProgbarData*>(wm_widget(h, WidgetKind::progbar)); }
 
+// How many columns of a bar `width` wide show done at `value`.
+int done_columns(const ProgbarData& p, int value, int width)
+{
+    const int span = std::max(p.max - p.min, 1);
+    return (std::clamp(value, p.min, p.max) - p.min) * width / span;
+}
+
+// The percentage shown at `value`.
+void percent_text(const ProgbarData& p, int value, char (&buf)[16])
+{
+    const int span = std::max(p.max - p.min, 1);
+    std::snprintf(buf, sizeof buf, "%d%%", (std::clamp(value, p.min, p.max) - p.min) * 100 / span);
+}
+
+constexpr int kTextAlign = GUI_TA_HCENTER | GUI_TA_VCENTER;
+
 void paint(PROGBAR_Handle h, const ProgbarData& p)
 {
     GUI_RECT client{};
     WM_GetClientRect(h, &client);
     const int width = client.x1 + 1;
-    const int span = std::max(p.max - p.min, 1);
-    const int done = (std::clamp(p.value, p.min, p.max) - p.min) * width / span;
+    const int done = done_columns(p, p.value, width);
     GUI_SetColor(p.bar[PROGBAR_CI_DONE]);
     if (done > 0) GUI_FillRect(0, 0, done - 1, client.y1);
     GUI_SetColor(p.bar[PROGBAR_CI_UNDONE]);
     if (done < width) GUI_FillRect(done, 0, client.x1, client.y1);
     if (!p.show_text) return;
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%d%%", (std::clamp(p.value, p.min, p.max) - p.min) * 100 / span);
+    percent_text(p, p.value, buf);
     GUI_SetFont(p.font);
     GUI_SetTextMode(GUI_TM_TRANS);
     GUI_SetColor(p.text[PROGBAR_CI_DONE]);
-    GUI_DispStringInRect(buf, &client, GUI_TA_HCENTER | GUI_TA_VCENTER);
+    GUI_DispStringInRect(buf, &client, kTextAlign);
+}
+
+// A new value paints again only the columns between the bar's old and new
+// ends and the glyphs of the percentage that change.
+void invalidate_value_change(PROGBAR_Handle h, const ProgbarData& p, int before)
+{
+    GUI_RECT client{};
+    WM_GetClientRect(h, &client);
+    const int width = client.x1 + 1;
+    const int a = done_columns(p, before, width);
+    const int b = done_columns(p, p.value, width);
+    if (a != b) {
+        const GUI_RECT columns{std::min(a, b), 0, std::max(a, b) - 1, client.y1};
+        WM_InvalidateRect(h, &columns);
+    }
+    if (!p.show_text) return;
+    char was[16];
+    char now[16];
+    percent_text(p, before, was);
+    percent_text(p, p.value, now);
+    const GUI_RECT glyphs = GUI_GetStringChangeRect(p.font, was, p.font, now, &client, kTextAlign);
+    if (!empty(glyphs)) WM_InvalidateRect(h, &glyphs);
 }
 
 }  // namespace
@@ -81,8 +118,9 @@ void PROGBAR_SetValue(PROGBAR_Handle h, int value)
 {
     Guard g;
     if (ProgbarData* p = data(h); p != nullptr && p->value != value) {
+        const int before = p->value;
         p->value = value;
-        WM_InvalidateWindow(h);
+        invalidate_value_change(h, *p, before);
     }
 }
 

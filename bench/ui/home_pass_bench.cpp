@@ -8,13 +8,14 @@
 // once the started lanes stand big with their rings.
 
 #include "bench_icons.h"
+#include "ui_bench_fixture.h"
+
 #include "control/clock_ao.h"
 #include "control/sib_board.h"
 #include "control/vat_manager.h"
 #include "gui/gui.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
-#include "params/param_store.h"
 #include "params/product_library.h"
 #include "params/record_access.h"
 #include "platform/display.h"
@@ -25,37 +26,19 @@
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
-#include "testkit/temp_root.h"
-#include "ui/deferred_action.h"
-#include "ui/desktop.h"
 #include "ui/gui_app.h"
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
 #include <array>
-#include <chrono>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr double kTickNs = 5e6;
 constexpr std::int32_t kCookSeconds = 600;
 constexpr std::array<const char*, LANE_PLACES> kNames = {"FRIES",  "NUGGETS", "FISH",    "CHICKEN", "ONION RINGS", "SHRIMP",
                                                          "HASH BROWNS", "WEDGES", "POPCORN", "STRIPS", "PIE", "CHEESE"};
 
-double median_ns(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // A one-vat fryer with twelve lanes, every lane cooking, the home screen up.
-struct Home {
-    TempRoot root;
+struct Home : ui_bench::Kit {
     std::int32_t remaining = kCookSeconds;
     // The board and vat manager the screen reads (not started).
     SibBoard sib1{VAT_ID_RIGHT, nullptr};
@@ -63,12 +46,6 @@ struct Home {
 
     Home()
     {
-        root.write_bytes("/dev/fb0", std::vector<std::uint8_t>(DISPLAY_PANEL_XSIZE * DISPLAY_PANEL_YSIZE * 2));
-        display_init_scaling();
-        GUI_Init();
-        GUI_UC_SetEncodeUTF8();
-        params_reset_memory();
-        TIMER_Init();
         RTC_init();
         RTC_getAO()->setClock(ClockRecord{0, 25, 14, 10, 3, 26, 3});
         NVM_paramSetValue(TEMPERATURE_MODE, 1);
@@ -96,7 +73,7 @@ struct Home {
         sib1.setPointStore(3500);
         GUI_App_SetBusyFlag(0, 1);  // cooking with the lanes busy
         VAT_stateSet(&vat1, VAT_STATE_COOKING_BUSY);
-        UI_StartDesktop();
+        ui_bench::start_desktop();
         gCookVATSpecific_SetCookState(1);
         for (std::uint32_t b = 0; b < LANE_PLACES; ++b) {
             GUI_App_SetBasketLaneValue(b, kCookSeconds);
@@ -104,11 +81,9 @@ struct Home {
             gCook_SetLaneState(b, LANE_COOKING);
             gCook_InvalidateLaneButton(b);
         }
-        for (int i = 0; i < 16 && GUI_Exec() != 0; ++i) {
-        }
+        ui_bench::settle();
         for (int i = 0; i < 12; ++i) TIMER_Tick();
-        for (int i = 0; i < 16 && GUI_Exec() != 0; ++i) {
-        }
+        ui_bench::settle();
         display_copy_full();
     }
 
@@ -122,14 +97,6 @@ struct Home {
             gCook_InvalidateLaneButton(b);
         }
     }
-
-    // The GUI task's pass.
-    static void pass()
-    {
-        UI_RunDeferredAction();
-        GUI_Exec();
-        display_copy_changed();
-    }
 };
 
 Home& home()
@@ -138,58 +105,23 @@ Home& home()
     return h;
 }
 
-double g_full_ns = 0;
-
 void BM_display_copy_full(benchmark::State& state)
 {
     home();
-    std::vector<double> t;
-    for (auto _ : state) {
-        const auto a = Clock::now();
-        display_copy_full();
-        t.push_back(std::chrono::duration<double, std::nano>(Clock::now() - a).count());
-    }
-    g_full_ns = median_ns(t);
-    state.counters["of_tick"] = g_full_ns / kTickNs;
+    ui_bench::measure_full_copy(state);
 }
 
-// Passes after a second of the lanes each; the median reported against the
-// tick and the whole-frame copy.
-void measure_seconds(benchmark::State& state, Home& h)
+void BM_home_pass_twelve_lanes_counting_down(benchmark::State& state)
 {
-    std::vector<double> t;
-    for (auto _ : state) {
-        state.PauseTiming();
-        h.second();
-        state.ResumeTiming();
-        const auto a = Clock::now();
-        Home::pass();
-        t.push_back(std::chrono::duration<double, std::nano>(Clock::now() - a).count());
-        state.PauseTiming();
-        // Nothing left for a second pass: the one pass did the work.
-        if (GUI_Exec() != 0) state.SkipWithError("a pass left painting behind");
-        state.ResumeTiming();
-    }
-    const double ns = median_ns(t);
-    state.counters["of_tick"] = ns / kTickNs;
-    if (g_full_ns > 0) state.counters["x_full_copy"] = ns / g_full_ns;
+    Home& h = home();
+    ui_bench::measure_passes(state, [&] { h.second(); });
 }
-
-void BM_home_pass_twelve_lanes_counting_down(benchmark::State& state) { measure_seconds(state, home()); }
 
 // The same pass with nothing changed: what the pass costs by itself.
 void BM_home_pass_nothing_changed(benchmark::State& state)
 {
     home();
-    std::vector<double> t;
-    for (auto _ : state) {
-        const auto a = Clock::now();
-        Home::pass();
-        t.push_back(std::chrono::duration<double, std::nano>(Clock::now() - a).count());
-    }
-    const double ns = median_ns(t);
-    state.counters["of_tick"] = ns / kTickNs;
-    if (g_full_ns > 0) state.counters["x_full_copy"] = ns / g_full_ns;
+    ui_bench::measure_passes(state, [] {});
 }
 
 // The same second once the lanes have been started by touch: the started
@@ -200,13 +132,12 @@ void BM_home_pass_big_lanes_counting_down(benchmark::State& state)
     Home& h = home();
     for (std::uint32_t b = 0; b < LANE_PLACES; ++b) gCook_SetLaneState(b, LANE_COOKING_CANCELLABLE);
     for (std::uint32_t b = 0; b < LANE_PLACES; ++b) gCook_SetLaneState(b, LANE_COOKING);
-    for (int i = 0; i < 16 && GUI_Exec() != 0; ++i) {
-    }
+    ui_bench::settle();
     int big = 0;
     for (std::uint32_t place = 0; place < LANE_PLACES; ++place) big += gCook_IsLaneSmall(place) == 0 ? 1 : 0;
     if (big == 0) state.SkipWithError("no lane stands big");
     state.counters["big_lanes"] = big;
-    measure_seconds(state, h);
+    ui_bench::measure_passes(state, [&] { h.second(); });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -135,7 +136,31 @@ bool parse_boards(const std::string& text, std::vector<std::uint8_t>& boards)
     return true;
 }
 
-SimulatedFryer::SimulatedFryer(FryerOptions options) : options_(std::move(options)), mq_prefix_(unique_prefix()) {}
+namespace {
+
+std::int64_t clock_ns(clockid_t id)
+{
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+}  // namespace
+
+SimulatedFryer::SimulatedFryer(FryerOptions options)
+    : options_(std::move(options)),
+      origin_wall_ns_(clock_ns(CLOCK_REALTIME)),
+      origin_mono_ns_(clock_ns(CLOCK_MONOTONIC)),
+      mq_prefix_(unique_prefix())
+{
+}
+
+std::time_t SimulatedFryer::clock_now() const
+{
+    const std::int64_t scale = std::max(1, options_.controller_time_scale);
+    return static_cast<std::time_t>((origin_wall_ns_ + (clock_ns(CLOCK_MONOTONIC) - origin_mono_ns_) * scale) /
+                                    1000000000LL);
+}
 
 SimulatedFryer::~SimulatedFryer() { stop(); }
 
@@ -293,7 +318,8 @@ std::vector<std::string> SimulatedFryer::controller_environment(std::uint8_t boa
     std::vector<std::string> env;
     const std::vector<std::string> ours{"UIC_ROOT=",         "UIC_CANBUS=",          "UIC_MQ_PREFIX=",
                                         "UIC_COMMANDS=",     "UIC_SCREEN_TEXTS=",    "UIC_SCREEN_REQUESTS=",
-                                        "UIC_TRACE=",        "DBUS_SYSTEM_BUS_ADDRESS=", "UIC_TIME_SCALE="};
+                                        "UIC_TRACE=",        "DBUS_SYSTEM_BUS_ADDRESS=", "UIC_TIME_SCALE=",
+                                        "UIC_TIME_ORIGIN="};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         bool replaced = false;
@@ -306,8 +332,10 @@ std::vector<std::string> SimulatedFryer::controller_environment(std::uint8_t boa
     env.push_back("UIC_CANBUS=" + bus_path());
     env.push_back("UIC_MQ_PREFIX=" + mq_prefix_);
     env.push_back("UIC_COMMANDS=host");
-    if (options_.controller_time_scale > 1)
+    if (options_.controller_time_scale > 1) {
         env.push_back("UIC_TIME_SCALE=" + std::to_string(options_.controller_time_scale));
+        env.push_back("UIC_TIME_ORIGIN=" + std::to_string(origin_wall_ns_) + "," + std::to_string(origin_mono_ns_));
+    }
     if (const auto bus = buses_.find(board); bus != buses_.end())
         env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus->second->address());
     if (options_.screen_texts) {

@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -110,6 +111,10 @@ public:
     const std::string& mq_prefix() const { return mq_prefix_; }
     simbus::SerialPorts& serial_ports(std::uint8_t board) { return *ports_.at(board); }
     const FryerOptions& options() const { return options_; }
+    // The fryer's clock of day (seconds since the epoch) as its controllers
+    // read it: the host's clock at this fryer's making, advancing
+    // controller_time_scale seconds a real second since.
+    std::time_t clock_now() const;
     // The simulated filter board; nullptr when left out or before the peers
     // start.
     simfib::FilterBoard* filter_board() { return filter_board_.get(); }
@@ -138,6 +143,10 @@ private:
     void gateway_loop();
 
     FryerOptions options_;
+    // One instant on the host's clock and the monotonic one: the origin of
+    // the fryer's clock (UIC_TIME_ORIGIN).
+    std::int64_t origin_wall_ns_ = 0;
+    std::int64_t origin_mono_ns_ = 0;
     std::string root_;
     bool prepared_ = false;
     std::string mq_prefix_;

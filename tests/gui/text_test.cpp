@@ -1,12 +1,15 @@
 // Text: fonts, UTF-8, layout in a rectangle with alignment and line breaks,
-// clipping, the recorded texts, and glyph coverage of the generated fonts.
+// clipping, the recorded texts, where a changed text draws other pixels, and
+// glyph coverage of the generated fonts.
 
 #include "gui_fixture.h"
 
 #include "gui/fonts.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <vector>
 #include <set>
 #include <sstream>
 #include <string>
@@ -158,6 +161,73 @@ TEST_F(Text, RecordsDisappearWhenPaintedOver)
     GUI_FillRect(0, 0, 200, 50);
     EXPECT_FALSE(GUI_TestView_FindText("DROP", nullptr));
     EXPECT_TRUE(GUI_TestView_TextsIn(GUI_RECT{0, 0, 799, 479}).empty());
+}
+
+// Each case draws `before` and `now` alone in the same box and compares the
+// frames: every pixel that differs lies in the change rectangle, which is no
+// wider than the glyphs that change (`changed`, the differing tail, plus
+// their ink's overhang; nullptr: anything in the box).
+TEST_F(Text, ChangeRectangleHoldsEveryPixelAChangedTextDrawsOtherwise)
+{
+    struct Case {
+        const GUI_FONT* before_font;
+        const char* before;
+        const GUI_FONT* now_font;
+        const char* now;
+        int align;
+        const char* changed;
+    };
+    const GUI_FONT* big = &GUI_Font40;
+    const GUI_FONT* small = &GUI_Font20;
+    constexpr int kCentre = GUI_TA_HCENTER | GUI_TA_VCENTER;
+    const Case cases[] = {
+        {big, "12:34", big, "12:34", kCentre, ""},
+        {big, "12:34", big, "12:35", kCentre, "5"},
+        {big, "12:39", big, "12:40", GUI_TA_LEFT, "40"},
+        {big, "12:39", big, "12:40", GUI_TA_RIGHT | GUI_TA_BOTTOM, "40"},
+        {big, "10:00", big, "09:59", kCentre, "09:59"},
+        {big, "-:-", big, "10:00", kCentre, nullptr},
+        {big, "546:06", big, "05:00", kCentre, nullptr},
+        {big, "TIME\n12:34", big, "TIME\n12:33", kCentre, "3"},
+        {big, "12:34", small, "12:34", kCentre, nullptr},
+        {big, "WWWWWWWWWWWW1", big, "WWWWWWWWWWWW2", GUI_TA_LEFT, ""},  // the change lies past the box
+        {big, "", big, "0", kCentre, "0"},
+    };
+    const GUI_RECT box{100, 100, 399, 219};
+    const auto drawn = [&](const GUI_FONT* font, const char* text, int align) {
+        GUI_SetBkColor(GUI_WHITE);
+        GUI_Clear();
+        GUI_SetColor(GUI_BLACK);
+        GUI_SetTextMode(GUI_TM_TRANS);
+        GUI_SetFont(font);
+        GUI_DispStringInRect(text, &box, align);
+        const LCD_PIXELINDEX* f = GUI_GetDisplayFrame();
+        return std::vector<LCD_PIXELINDEX>(f, f + static_cast<std::ptrdiff_t>(LCD_GetXSize()) * LCD_GetYSize());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " -> " + c.now);
+        const std::vector<LCD_PIXELINDEX> a = drawn(c.before_font, c.before, c.align);
+        const std::vector<LCD_PIXELINDEX> b = drawn(c.now_font, c.now, c.align);
+        const GUI_RECT r = GUI_GetStringChangeRect(c.before_font, c.before, c.now_font, c.now, &box, c.align);
+        int outside = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const int x = static_cast<int>(i) % LCD_GetXSize(), y = static_cast<int>(i) / LCD_GetXSize();
+            if (a[i] != b[i] && !(x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1)) ++outside;
+        }
+        EXPECT_EQ(outside, 0);
+        if (c.changed == nullptr) continue;
+        if (*c.changed == '\0') {
+            EXPECT_LT(r.x1, r.x0) << "nothing changes";
+            continue;
+        }
+        constexpr int kOverhang = 4;
+        GUI_SetFont(c.now_font);
+        EXPECT_LE(r.x1 - r.x0 + 1, GUI_GetStringDistX(c.changed) + 2 * kOverhang);
+        EXPECT_TRUE(r.x0 >= box.x0 && r.x1 <= box.x1 && r.y0 >= box.y0 && r.y1 <= box.y1);
+    }
+    // Without both fonts nothing can be told apart: the whole box.
+    const GUI_RECT whole = GUI_GetStringChangeRect(nullptr, "1", big, "2", &box, kCentre);
+    EXPECT_TRUE(whole.x0 == box.x0 && whole.y0 == box.y0 && whole.x1 == box.x1 && whole.y1 == box.y1);
 }
 
 // ---- glyph coverage ----

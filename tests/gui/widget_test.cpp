@@ -1,5 +1,5 @@
 // Widgets: button notifications and looks by state, edit keys, cursor and
-// blinking, progress bar.
+// blinking, progress bar and its repaint of a new value.
 
 #include "gui_fixture.h"
 
@@ -8,6 +8,8 @@
 #include "gui/fonts.h"
 #include "gui/progbar.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -237,6 +239,49 @@ TEST_F(Widgets, ProgressBarShowsTheDonePart)
     GUI_Exec();
     EXPECT_EQ(px(299, 101), idx(GUI_GREEN));
     EXPECT_EQ(PROGBAR_GetValue(p), 150);
+}
+
+// A new value repaints only what it changes; the frame must be the one a
+// whole redraw of the bar gives: one percent at a time, jumps forward and
+// back, two values before one pass, a range that is not 0..100, the ends.
+TEST_F(Widgets, ProgressBarRepaintsANewValueAsAWholeRedrawDraws)
+{
+    const PROGBAR_Handle p = PROGBAR_CreateEx(100, 100, 333, 30, parent_, WM_CF_SHOW, 0, 9);
+    PROGBAR_SetFont(p, &GUI_Font24);
+    GUI_Exec();
+    const auto frame = [] {
+        const LCD_PIXELINDEX* f = GUI_GetDisplayFrame();
+        return std::vector<LCD_PIXELINDEX>(f, f + static_cast<std::ptrdiff_t>(LCD_GetXSize()) * LCD_GetYSize());
+    };
+    const auto check = [&](const std::string& what) {
+        GUI_Exec();
+        const std::vector<LCD_PIXELINDEX> repainted = frame();
+        WM_InvalidateWindow(p);
+        GUI_Exec();
+        const std::vector<LCD_PIXELINDEX> whole = frame();
+        EXPECT_TRUE(std::equal(repainted.begin(), repainted.end(), whole.begin())) << what;
+    };
+    for (int v = 0; v <= 100; ++v) {
+        PROGBAR_SetValue(p, v);
+        check(std::to_string(v) + "%");
+    }
+    for (const int v : {9, 99, 0, 100, 55, 5, -20, 250}) {
+        PROGBAR_SetValue(p, v);
+        check("jump to " + std::to_string(v));
+    }
+    PROGBAR_SetValue(p, 41);
+    PROGBAR_SetValue(p, 77);
+    check("41 then 77 before one pass");
+    PROGBAR_SetMinMax(p, 1000, 1999);
+    GUI_Exec();
+    for (int v = 1000; v <= 1999; v += 37) {
+        PROGBAR_SetValue(p, v);
+        check("range 1000..1999 at " + std::to_string(v));
+    }
+    PROGBAR_SetShowText(p, 0);
+    GUI_Exec();
+    PROGBAR_SetValue(p, 1500);
+    check("no text");
 }
 
 }  // namespace

@@ -87,11 +87,12 @@ protected:
     // when it has none); started to its home screen and its filter system
     // named by the gateway. `cooks` > 0: the gateway also sets the cooks to
     // filter (prompt by cooks, no time), else they are preset run out. The
-    // lane's product cooks `cook_seconds`, each cook counted toward the prompt.
+    // lane's product cooks `cook_seconds`, each cook counted toward the prompt;
+    // the fryer's time runs `speed` times the real.
     void start_due_fryer(std::uint8_t board, const std::optional<simfib::Sequence>& answer, std::uint8_t cooks = 0,
-                         std::uint16_t cook_seconds = 60)
+                         std::uint16_t cook_seconds = 60, int speed = test_time_scale())
     {
-        this->make_fryer({board}, AUTO_FILTER_TIME_SCALE);
+        this->make_fryer({board}, AUTO_FILTER_TIME_SCALE, true, speed);
         const simfryer::LaneProduct product{AUTO_FILTER_PRODUCT, cook_seconds, 350, nullptr, 0, true};
         ASSERT_TRUE(simfryer::program_lane_products(this->fryer().board_root(board), {&product, 1}));
         this->load_settings(board);
@@ -183,34 +184,38 @@ protected:
         EXPECT_TRUE(wait_traced_since(board, mark, "Play_Tune 2")) << "the prompt sounds";
         picture("af_prompt.png");
         const std::size_t starts = requests(AUTO_FILTER_KIND_BASIC, simfib::VALUE_START);
+        // The board's steps may be shorter than a poll of the screen: each
+        // is looked for in the screen's log, in the order they come.
+        shown_ = this->shown_mark(board);
         ASSERT_TRUE(this->answer_yes(board, FILTER_NOW, press)) << trace(board);
         ASSERT_TRUE(wait_until([&] { return requests(AUTO_FILTER_KIND_BASIC, simfib::VALUE_START) == starts + 1; },
                                WAIT_MS));
         ASSERT_TRUE(wait_traced_since(board, mark, "auto filtration vat 1 step 2")) << trace(board);  // skim
-        ASSERT_TRUE(this->wait_screen(board, "SKIM DEBRIS FROM VAT")) << trace(board);
+        ASSERT_TRUE(this->wait_shown(board, shown_, "SKIM DEBRIS FROM VAT")) << trace(board);
         picture("af_skim.png");
         ASSERT_TRUE(wait_traced_since(board, mark, "auto filtration vat 1 step 3")) << trace(board);  // skim done
         // Skim done lasts a moment only on this board, too short to be sure
         // of seeing it on a loaded machine: the trace shows it, no picture.
         ASSERT_TRUE(wait_traced_since(board, mark, "auto filtration vat 1 step 22")) << trace(board);  // start?
-        ASSERT_TRUE(this->wait_screen(board, "START FILTRATION")) << trace(board);
+        ASSERT_TRUE(this->wait_shown(board, shown_, "START FILTRATION")) << trace(board);
         picture("af_start.png");
         EXPECT_FALSE(this->shows(board, FILTER_NOW));
         EXPECT_FALSE(valves(board).valve_commanded_open(vib::VALVE_DV2)) << "nothing drains before the start";
 
         // Draining: its title, or the drain-closing alert in its place when
         // the board's step time (short on this fast board) is under the alert's.
-        const auto draining = [&] {
-            for (const ScreenText& t : this->screen(board))
-                if (t.text == "DRAINING" || t.text.find("DRAIN CLOSING") != std::string::npos) return true;
-            return false;
+        const auto is_draining = [](const ScreenText& t) {
+            return t.text == "DRAINING" || t.text.find("DRAIN CLOSING") != std::string::npos;
         };
+        const std::size_t started = shown_;
         ASSERT_TRUE(this->tap_until(
-            board, 0, 0, draining, WAIT_MS, [&] { press(AUTO_FILTER_START_X, AUTO_FILTER_START_Y); }))
+            board, 0, 0, [&] { return this->wait_shown(board, shown_, is_draining, 0); }, WAIT_MS,
+            [&] { press(AUTO_FILTER_START_X, AUTO_FILTER_START_Y); }))
             << trace(board);
         ASSERT_TRUE(wait_until([&] { return valves(board).valve_status(vib::VALVE_DV2) == vib::VALVE_OPEN; },
                                WAIT_MS));
-        EXPECT_TRUE(wait_until([&] { return this->shows_countdown(board); }, WAIT_MS)) << "the draining count-down";
+        std::size_t counted = started;
+        EXPECT_TRUE(this->wait_shown(board, counted, is_countdown)) << "the draining count-down";
         picture("af_draining.png");
     }
 
@@ -220,10 +225,10 @@ protected:
     void auto_filter_to_cooking(std::uint8_t board, std::size_t mark, const Picture& picture)
     {
         ASSERT_TRUE(wait_traced_since(board, mark, "auto filtration vat 1 step 5")) << trace(board);  // washing
-        EXPECT_TRUE(this->wait_screen(board, "FLUSHING")) << shown(board);
+        EXPECT_TRUE(this->wait_shown(board, shown_, "FLUSHING")) << shown(board);
         picture("af_washing.png");
         ASSERT_TRUE(wait_traced_since(board, mark, "auto filtration vat 1 step 6")) << trace(board);  // filling
-        EXPECT_TRUE(this->wait_screen(board, "FILLING")) << shown(board);
+        EXPECT_TRUE(this->wait_shown(board, shown_, "FILLING")) << shown(board);
         ASSERT_TRUE(wait_until([&] { return valves(board).valve_status(vib::VALVE_RV1) == vib::VALVE_OPEN; },
                                WAIT_MS));
         EXPECT_EQ(valves(board).valve_status(vib::VALVE_DV2), vib::VALVE_CLOSED) << "drained and closed first";
@@ -238,6 +243,7 @@ protected:
 
 private:
     std::unique_ptr<BusRecorder> bus_;
+    std::size_t shown_ = 0;  // the screen's log up to the filtration's last step seen
 };
 
 }  // namespace system_test

@@ -87,13 +87,10 @@ private:
     std::unique_ptr<BusRecorder> bus_;
 };
 
-// The clock's now as a stored stamp (second, minute, hour, day, month, year
-// since 2000, weekday), as the controller's clock reads the host's.
-std::array<std::uint8_t, 7> now_stamp()
+// A clock reading as a stored stamp (second, minute, hour, day, month, year
+// since 2000, weekday).
+std::array<std::uint8_t, 7> stamp_of(const std::tm& tm)
 {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
     return {static_cast<std::uint8_t>(tm.tm_sec), static_cast<std::uint8_t>(tm.tm_min),
             static_cast<std::uint8_t>(tm.tm_hour), static_cast<std::uint8_t>(tm.tm_mday),
             static_cast<std::uint8_t>(tm.tm_mon + 1), static_cast<std::uint8_t>(tm.tm_year - 100),
@@ -109,7 +106,7 @@ TEST_F(FilterBoardObjectTest, ColdStartFindsTheBoardAndAHotVatWithItsProbeColdIs
     load_settings(kBoard);
     NVM_paramSetValue(ATO_ENABLE, 1);
     NVM_paramSetValue(ATO_TYPE, 0);
-    const auto stamp = now_stamp();
+    const auto stamp = stamp_of(fryer_clock());
     NVM_paramSet(AUTO_FILTER_PROMPT_TIME, stamp.data());
     NVM_paramSetValue(AUTO_FILTER_PROMPTED, 1);
     for (ParamId id : {kAtoHourSeconds, kAtoDaySeconds, kAtoDisposeSeconds})
@@ -153,7 +150,7 @@ TEST_F(FilterBoardObjectTest, ColdStartFindsTheBoardAndAHotVatWithItsProbeColdIs
     EXPECT_EQ(requests(kRequestReserve, kValueStart), 1u);
 
     ASSERT_EQ(terminate(kBoard), SIGTERM);
-    const auto ended = now_stamp();
+    const auto ended = stamp_of(fryer_clock());
     load_settings(kBoard);
     // The pump ran about three seconds (the board's sequence), added to the
     // preset 100 unless the hour's or the day's count started afresh as the

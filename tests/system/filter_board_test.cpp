@@ -48,10 +48,11 @@ protected:
     }
     bool traced(const std::string& text) const { return read(kBoard, "/trace.txt").find(text) != std::string::npos; }
     // The fryer with its filter board, the bus recorded from before the
-    // controller's start; `before` runs between the peers and the controller.
-    void start_recorded(const std::function<void()>& before = {})
+    // controller's start; `before` runs between the peers and the controller;
+    // the fryer's time `speed` times the real.
+    void start_recorded(const std::function<void()>& before = {}, int speed = test_time_scale())
     {
-        make_fryer({kBoard});
+        make_fryer({kBoard}, 1.0, true, speed);
         start_peers();
         bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
         ASSERT_TRUE(bus_->connected());
@@ -149,7 +150,8 @@ TEST_F(FilterBoardTest, AReliableFrameRepeatedByTheBoardIsAcknowledgedEachTimeAn
 
 TEST_F(FilterBoardTest, ASilentBoardRaisesE64AndItsReturnClearsIt)
 {
-    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    // Its minutes of waiting in the fryer's time, 16 times the real.
+    ASSERT_NO_FATAL_FAILURE(start_recorded({}, 16));
     BusRecorder& bus = this->bus();
     // Well past the minute the controller waits for the board's status.
     pass_fryer_time(75000);

@@ -128,7 +128,9 @@ TEST_F(FilterMenuServicesTest, FillFromBulkHeldTopOffOverTwoHoldsAndTheMaintenan
     ASSERT_EQ(terminate(kBoard), SIGTERM);
     load_settings(kBoard);
     EXPECT_GE(NVM_paramGetValue(TOP_OFF_SECONDS_SINCE_DISPOSAL), 2u);
-    EXPECT_LE(NVM_paramGetValue(TOP_OFF_SECONDS_SINCE_DISPOSAL), 2u * kTopOffHoldMs / 1000 + 2);
+    // The holds last real time, the seconds are counted in the fryer's.
+    const auto held_s = static_cast<std::uint32_t>(2 * kTopOffHoldMs * fryer().options().controller_time_scale / 1000);
+    EXPECT_LE(NVM_paramGetValue(TOP_OFF_SECONDS_SINCE_DISPOSAL), held_s + 2);
 }
 
 // DISPOSE from the filtration menu of a one-vat fryer with the disposal unit,

@@ -19,6 +19,7 @@
 #include "params/settings_files.h"
 #include "platform/rtc.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <ctime>
@@ -55,7 +56,9 @@ protected:
     // filtration, the front page open.
     void start_day()
     {
-        make_fryer({kBoard}, 20.0);
+        // The fryer's time 4 times the real: the board's 1.5 s filtration
+        // steps must still outlast the valve board's real line time.
+        make_fryer({kBoard}, 20.0, true, std::min(4, test_time_scale()));
         const simfryer::LaneProduct fries{kProduct, kCookSeconds, 350, nullptr, 0, true, kCooksToFilter};
         ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), {&fries, 1}));
         load_settings(kBoard);
@@ -113,14 +116,8 @@ protected:
         fib.set_rule(simfib::dispose_rule(simfib::WasteSystem::BulkTank, simfib::Refill::Bulk));
     }
 
-    // The clock's hour (whole-hour time zones alike).
-    static int hour_now()
-    {
-        const std::time_t t = std::time(nullptr);
-        std::tm utc{};
-        gmtime_r(&t, &utc);
-        return utc.tm_hour;
-    }
+    // The fryer's clock's hour (whole-hour time zones alike).
+    int hour_now() const { return fryer_clock().tm_hour; }
 
     simfib::AutoFilterTiming timing;
     std::unique_ptr<BusRecorder> bus_;

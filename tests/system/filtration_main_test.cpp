@@ -46,9 +46,9 @@ protected:
     // A fryer whose right vat's cooks ran out (the smart-filter state still 0,
     // no initial delay), with the board's reservation answered by `answer`
     // (nothing when it has none); started, switched on and cooking.
-    void start_with_cooks_run_out(const std::optional<simfib::Sequence>& answer)
+    void start_with_cooks_run_out(const std::optional<simfib::Sequence>& answer, int speed = test_time_scale())
     {
-        ASSERT_NO_FATAL_FAILURE(start_due_fryer(kBoard, answer));
+        ASSERT_NO_FATAL_FAILURE(start_due_fryer(kBoard, answer, 0, 60, speed));
         ASSERT_NO_FATAL_FAILURE(switch_on_hot(kBoard));
     }
     // Neither the busy overlay nor the filtration's panel came; the vat's
@@ -189,8 +189,10 @@ TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToT
     constexpr int kWarningYesY = 352;
     constexpr std::uint16_t kPumpingSeconds = 3;  // the board's pumping time, kept short
     constexpr std::uint8_t kRightVatNode = 1u << kBoard;
+    // The fryer's time 4 times the real: the board's 1.5 s steps must still
+    // outlast the valve board's real line time, the valves checked at once.
     ASSERT_NO_FATAL_FAILURE(start_with_cooks_run_out(
-        simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}));
+        simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}, 4));
     simfib::AutoFilterTiming timing;
     timing.step = 1500ms;
     board().set_rule(simfib::auto_filter_start_rule(kKindAutoBasic, 1, simfib::AutoFilterVariant::Normal, timing));

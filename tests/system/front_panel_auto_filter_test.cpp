@@ -9,6 +9,7 @@
 #include "platform/rtc.h"
 #include "ui/app_flags.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 
@@ -41,17 +42,21 @@ protected:
 
 TEST_F(FrontPanelAutoFilterTest, ClicksOnThePageRunTheFiltrationTheCooksCalledForAndTheNextAfterTheScheduledCooks)
 {
+    // The fryer's time at most 4 times the real: faster, the page's clicks on
+    // a lane between the scheduled cooks start no cook within the wait.
     ASSERT_NO_FATAL_FAILURE(start_due_fryer(
         kBoard, simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)},
-        kCooksToFilter, kCookSeconds));
+        kCooksToFilter, kCookSeconds, std::min(4, test_time_scale())));
     simfib::AutoFilterTiming timing;
-    timing.step = 2500ms;  // long enough to picture each step
+    // Each step shown 2.5 s of real time, long enough to picture it and for
+    // the valve board's real line time, whatever the fryer's time scale.
+    timing.step = 2500ms * fryer().options().controller_time_scale;
     auto_filter_board(simfib::AutoFilterVariant::Normal, timing);
     attach_page();
     if (HasFatalFailure()) return;
     const Press click = [&](int x, int y) { click_screen(x, y); };
     ASSERT_NO_FATAL_FAILURE(
-        switch_on_hot(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+        switch_on_hot(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click));
     const Picture picture = [&](const std::string& name) { settled_snapshot(name, kBoard); };
 
     // The cooks the gateway scheduled, then the prompt; the page shows it.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 namespace system_test {
 
@@ -107,7 +108,21 @@ protected:
                 h = (h ^ (c * shade / PANEL_FULL_SHADE)) * kFnvPrime;
         return h;
     }
-    bool page_shows_panel() { return wait_until([&] { return page_hash() == frame_hash(); }, WAIT_MS); }
+    // The page shows a picture the panel showed while waiting: a screen that
+    // counts down changes each second, and a loaded page may be a frame
+    // behind the panel whenever the two are compared.
+    bool page_shows_panel()
+    {
+        std::set<std::int64_t> shown;
+        return wait_until(
+            [&] {
+                shown.insert(frame_hash());
+                const std::int64_t page = page_hash();
+                shown.insert(frame_hash());
+                return page >= 0 && shown.count(page) > 0;
+            },
+            WAIT_MS);
+    }
 
     // A click on the page where the panel shows a screen point (800 x 480).
     void click_screen(int x, int y, int hold_ms = kHoldMs)

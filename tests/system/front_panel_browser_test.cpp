@@ -50,7 +50,7 @@ TEST_F(FrontPanelBrowserTest, AClickOnALaneStartsACookThatThePageShows)
     program_lane_product(kBoard, "FRIES", 60, 350);
     open_page();
     // Switched on and the question "IS FRY POT FULL OF OIL?" answered, both by clicks on the page.
-    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); },
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); },
                           [&](int x, int y) { click_screen(x, y); }));
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
     int x = 0;
@@ -172,7 +172,7 @@ TEST_F(FrontPanelFilterMenuTest, ClicksOnThePageFillFromBulkWhileHeldAndStartThe
     const Press click = [&](int x, int y) { click_screen(x, y); };
     fill_from_bulk_walk(kBoard, click, [&](int x, int y, int ms) { click_screen(x, y, ms); });
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click));
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
     fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
     maintenance_walk(kBoard, click);
@@ -187,7 +187,7 @@ TEST_F(FrontPanelMenusTest, ClicksOnThePageMakeAMenuFillItSwitchItOnAndPutItsPro
     ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), MENU_WALK_PRODUCTS));
     open_page();
     const Press click = [&](int x, int y) { click_screen(x, y); };
-    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click));
     ASSERT_TRUE(wait_screen(kBoard, "NUGGETS", START_MS));
     menu_walk(kBoard, click);
     // A click held well past the long-press mark: a lane takes it however
@@ -250,7 +250,7 @@ TEST_F(FrontPanelHoldAlertTest, ClicksOnThePageCookHoldAndAcknowledgeAnExpiredHo
     attach_page();
     if (HasFatalFailure()) return;
     const auto click = [this](int x, int y) { click_screen(x, y); };
-    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click));
     hold_alert_walk(kBoard, click, bus);
 }
 

@@ -41,7 +41,7 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_TRUE(bus_->send(kFilterSystemAutoId, {0, 0, kFilterSystemAuto, 0, 0}));
         on_step = [this, png_prefix](const std::string& step) { snapshot(png_prefix, step); };
-        ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click()));
+        ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click()));
         ASSERT_TRUE(wait_until([&] { return set_point() != 0; }, WAIT_MS));
         set_point_before_ = set_point();
     }
@@ -90,7 +90,7 @@ protected:
     // Switched on by a click, the vat heats to the set point it had.
     void expect_set_point_back()
     {
-        ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click()));
+        ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click()));
         ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
         EXPECT_TRUE(wait_until([&] { return set_point() == set_point_before_; }, WAIT_MS))
             << set_point() << " != " << set_point_before_;
@@ -135,7 +135,9 @@ TEST_F(FrontPanelDisposalTest, ClicksOnThePageAnswerTheOilQualityDisposalToTheBu
     load_settings(kBoard);
     expect_disposal_recorded(kCooks);
     EXPECT_GE(NVM_paramGetValue(TOP_OFF_SECONDS_SINCE_DISPOSAL), 2u);
-    EXPECT_LE(NVM_paramGetValue(TOP_OFF_SECONDS_SINCE_DISPOSAL), 2u * kTopOffHoldMs / 1000 + 2);
+    // The holds last real time, the seconds are counted in the fryer's.
+    const auto held_s = static_cast<std::uint32_t>(2 * kTopOffHoldMs * fryer().options().controller_time_scale / 1000);
+    EXPECT_LE(NVM_paramGetValue(TOP_OFF_SECONDS_SINCE_DISPOSAL), held_s + 2);
 }
 
 }  // namespace

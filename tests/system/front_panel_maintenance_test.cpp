@@ -17,7 +17,7 @@ TEST_F(FrontPanelMaintenanceTest, ClicksOnThePageAnswerTheMaintenanceFiltrationT
     if (HasFatalFailure())
         return;
     const Press click = [&](int x, int y) { click_screen(x, y); };
-    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click));
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
     fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
     ASSERT_NO_FATAL_FAILURE(maintenance_walk(kBoard, click));

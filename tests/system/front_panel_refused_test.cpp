@@ -14,7 +14,7 @@ TEST_F(FrontPanelRefusedTest, ARefusedQuickFilterClickedOnThePageShowsTheReasonT
     ASSERT_NO_FATAL_FAILURE(start_quick_filter_fryer(kBoard, simfib::reserve_refused_rule(CONFIRM_FRYPOT_2_FILTERING)));
     ASSERT_NO_FATAL_FAILURE(attach_page());
     const Press click = [this](int x, int y) { click_screen(x, y); };
-    ASSERT_NO_FATAL_FAILURE(cook_hot(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+    ASSERT_NO_FATAL_FAILURE(cook_hot(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click));
     ASSERT_NO_FATAL_FAILURE(refused_quick_filter_walk(kBoard, click, "refused_quick_filter.png"));
     EXPECT_TRUE(page_shows_panel());
 }

@@ -29,7 +29,7 @@ TEST_F(FrontPanelRotationTest, ClicksOnBoard0sPageRotateBoard1sOilIntoItsDispose
     attach_page();
     if (HasFatalFailure()) return;
     const Press click = [&](int x, int y) { click_screen(x, y); };
-    ASSERT_TRUE(switch_on(ROTATION_DESTINATION, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); },
+    ASSERT_TRUE(switch_on(ROTATION_DESTINATION, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); },
                           click));
     ASSERT_TRUE(wait_screen(ROTATION_DESTINATION, "FRIES", START_MS));
 

@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(bus.send(kGatewayParamsId, {0, 0, kFilterSystemAuto, 0, 0}));
         attach_page();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click()));
+        ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click()));
         ASSERT_TRUE(wait_traced(kBoard, "Dispose_SetState vat 1 18")) << trace(kBoard);
         ASSERT_TRUE(wait_screen(kBoard, text(TEXT_DISCARD_NOW))) << trace(kBoard);
         shot()(waste == WASTE_FRONT_WAND ? "front_wand_discard_now.png" : "external_wand_discard_now.png");

@@ -159,7 +159,7 @@ protected:
 
         // At 0: the pan out, emptied, back in; the board's complete.
         ASSERT_TRUE(this->wait_screen(D, text(TEXT_REMOVE_PAN))) << this->trace(D);
-        EXPECT_EQ(filling_pump(), (std::vector<std::uint8_t>{1, 0, 1, 0}));
+        EXPECT_TRUE(wait_until([&] { return filling_pump() == std::vector<std::uint8_t>{1, 0, 1, 0}; }, WAIT_MS));
         board.set_pan_out(true);
         ASSERT_TRUE(this->answer(D, "YES", text(TEXT_IS_PAN_EMPTY), press)) << this->trace(D);
         ASSERT_TRUE(this->wait_screen(D, text(TEXT_INSERT_PAN))) << this->trace(D);

@@ -35,5 +35,29 @@ TEST_F(ScreenReportTest, AFullScreenScreenLeavesNoTextOfTheHomeScreenInTheReport
     EXPECT_FALSE(home_text_left()) << fryer().screen_texts(kBoard);
 }
 
+// The screen's log keeps what each screen showed, in order: the home
+// screen's texts before the menu key, the main menu's after it.
+TEST_F(ScreenReportTest, TheLogKeepsTheTextsOfEachScreenInTheOrderShown)
+{
+    make_fryer();
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    const std::vector<ScreenText> home = screen(kBoard);
+    for (const ScreenText& t : home) {
+        std::size_t from_start = 0;
+        EXPECT_TRUE(wait_shown(kBoard, from_start, t.text, 0)) << t.text;
+    }
+    const std::size_t before_menu = shown_mark(kBoard);
+
+    tap(kBoard, kMenuKeyX, kMenuKeyY);
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, home.back().text); }, WAIT_MS));
+    const std::vector<ScreenText> menu = screen(kBoard);
+    ASSERT_FALSE(menu.empty());
+    for (const ScreenText& t : menu) {
+        std::size_t from_menu = before_menu;
+        EXPECT_TRUE(wait_shown(kBoard, from_menu, t.text, 0)) << t.text;
+    }
+}
+
 }  // namespace
 }  // namespace system_test

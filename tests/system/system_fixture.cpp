@@ -6,12 +6,14 @@
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "platform/install_root.h"
+#include "platform/screen_report.h"
 #include "ui/ui_text.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -212,8 +214,21 @@ void SystemTest::start() { ASSERT_TRUE(fryer_->start()); }
 
 void SystemTest::pass_fryer_time(int fryer_ms) const
 {
+    std::this_thread::sleep_for(std::chrono::milliseconds(real_ms(fryer_ms)));
+}
+
+int SystemTest::real_ms(int fryer_ms) const
+{
     const int scale = fryer_ ? std::max(1, fryer_->options().controller_time_scale) : 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(fryer_ms / scale));
+    return fryer_ms / scale;
+}
+
+std::tm SystemTest::fryer_clock() const
+{
+    const std::time_t t = fryer_ ? fryer_->clock_now() : std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return tm;
 }
 
 void SystemTest::start_peers() { ASSERT_TRUE(fryer_->start_peers()); }
@@ -300,6 +315,38 @@ bool SystemTest::wait_screen(std::uint8_t board, const std::string& text, int ti
         timeout_ms);
 }
 
+std::size_t SystemTest::shown_mark(std::uint8_t board) const
+{
+    // Only whole lines: the controller may be writing the last one.
+    const std::string log = read(board, SCREEN_LOG_PATH);
+    const std::size_t end = log.rfind('\n');
+    return end == std::string::npos ? 0 : end + 1;
+}
+
+bool SystemTest::wait_shown(std::uint8_t board, std::size_t& mark, const std::string& text, int timeout_ms) const
+{
+    return wait_shown(board, mark, [&](const ScreenText& t) { return t.text == text; }, timeout_ms);
+}
+
+bool SystemTest::wait_shown(std::uint8_t board, std::size_t& mark,
+                            const std::function<bool(const ScreenText&)>& which, int timeout_ms) const
+{
+    return wait_until(
+        [&] {
+            const std::string log = read(board, SCREEN_LOG_PATH);
+            std::size_t at = std::min(mark, log.size());
+            for (std::size_t end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+                const std::vector<ScreenText> line = parse_screen(log.substr(at, end + 1 - at));
+                if (!line.empty() && which(line.front())) {
+                    mark = end + 1;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout_ms);
+}
+
 bool SystemTest::wait_home(std::uint8_t board, int timeout_ms)
 {
     return wait_screen(board, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON), timeout_ms);
@@ -380,7 +427,7 @@ bool SystemTest::switch_on(std::uint8_t board, const std::function<void()>& pres
         if (press_key)
             press_key();
         else
-            hold(board, POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS);
+            hold(board, POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS));
         left = wait_until([&] { return !shows(board, "POWER OFF"); }, kLeaveMs);
     }
     if (!left)
@@ -428,15 +475,17 @@ void SystemTest::program_lane_product(std::uint8_t board, const char* name, std:
 
 bool SystemTest::shows_countdown(std::uint8_t board) const { return countdowns(board) > 0; }
 
-std::size_t SystemTest::countdowns(std::uint8_t board) const
+bool is_countdown(const ScreenText& t)
 {
     static const std::regex kCountdown("[0-9]?[0-9]:[0-5][0-9]");
     constexpr int kBelowStatusStrip = 60;
-    std::size_t n = 0;
-    for (const ScreenText& t : screen(board))
-        if (t.y0 > kBelowStatusStrip && std::regex_match(t.text, kCountdown))
-            ++n;
-    return n;
+    return t.y0 > kBelowStatusStrip && std::regex_match(t.text, kCountdown);
+}
+
+std::size_t SystemTest::countdowns(std::uint8_t board) const
+{
+    const std::vector<ScreenText> texts = screen(board);
+    return static_cast<std::size_t>(std::count_if(texts.begin(), texts.end(), is_countdown));
 }
 
 bool SystemTest::centre_of(std::uint8_t board, const std::string& text, int& x, int& y) const

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,9 +36,9 @@ inline constexpr int EXIT_MS = 60000;     // a controller's end after a signal
 
 // The controllers and the simulated peers run the fryer's time this many
 // times faster than real time (UIC_TIME_SCALE); UIC_TEST_TIME_SCALE in the
-// tests' environment chooses another factor. Real time until the tests whose
-// touches, quick screens and limits are real times follow the fryer's time.
-inline constexpr int kDefaultTimeScale = 1;
+// tests' environment chooses another factor (1: real time). A test whose
+// road cannot keep its proof at this factor names a lower one, and why.
+inline constexpr int kDefaultTimeScale = 4;
 int test_time_scale();
 
 // Polls every 50 ms until cond() holds; false after timeout_ms.
@@ -52,6 +53,8 @@ struct ScreenText {
     std::string text;  // line breaks as "\n"
 };
 std::vector<ScreenText> parse_screen(const std::string& report);
+// A lane count-down ("m:ss") below the status strip.
+bool is_countdown(const ScreenText& t);
 
 // Every frame on the bus, as a member of it sees them.
 class BusRecorder {
@@ -91,6 +94,13 @@ protected:
     // Lets fryer_ms of the fryer's time pass (a wait in which something must
     // not happen, or must go on happening).
     void pass_fryer_time(int fryer_ms) const;
+    // The fryer's clock of day as its controllers read it (UTC), the
+    // host's before make_fryer.
+    std::tm fryer_clock() const;
+    // The real span of fryer_ms of the fryer's time: a finger's hold that
+    // the controller times (the power key's), which held in real time would
+    // outlast the screen's rebuilds of the view under it.
+    int real_ms(int fryer_ms) const;
     // Set before make_fryer: the boards keep the factory's filter-off window.
     bool factory_filter_off_window_ = false;
     void start();
@@ -116,6 +126,15 @@ protected:
     // has none): each as "x0 y0 text".
     std::vector<std::string> reported_twice(std::uint8_t board) const;
     bool wait_screen(std::uint8_t board, const std::string& text, int timeout_ms = WAIT_MS);
+    // The screen's log: every text in the order the screen showed it, kept
+    // by the controller however briefly it was shown. A mark is a place in
+    // it: shown_mark is its end now; wait_shown waits until the text was
+    // shown after mark and moves mark past it, so that waits one after the
+    // other check the order in which the texts came.
+    std::size_t shown_mark(std::uint8_t board) const;
+    bool wait_shown(std::uint8_t board, std::size_t& mark, const std::string& text, int timeout_ms = WAIT_MS) const;
+    bool wait_shown(std::uint8_t board, std::size_t& mark, const std::function<bool(const ScreenText&)>& which,
+                    int timeout_ms = WAIT_MS) const;
     // Every text a board showed so far (kept by wait_screen's polls).
     const std::set<std::string>& seen(std::uint8_t board) { return seen_[board]; }
     // The home screen with its powered-off vat: the start-up has ended.
@@ -205,7 +224,8 @@ private:
 // Screen positions of the home screen.
 inline constexpr int HEADER_LANGUAGE_X = 127;  // the header bar's language toggle
 inline constexpr int HEADER_LANGUAGE_Y = 440;
-// The one vat's power key, held 3 s to switch the vat on.
+// The one vat's power key, held 3 s to switch the vat on (in the fryer's
+// time: real_ms).
 inline constexpr int POWER_KEY_X = 400;
 inline constexpr int POWER_KEY_Y = 200;
 inline constexpr int POWER_KEY_HOLD_MS = 4000;

@@ -39,12 +39,12 @@
 #include <array>
 #include <atomic>
 #include <numeric>
+#include <vector>
 
 namespace {
 
 // Location numbers of this module's assertion reports.
 constexpr int LOC_MISSING_OBJECT = 10;
-constexpr int LOC_QUEUE_STORAGE = 11;
 constexpr int LOC_HOOK_SLOT = 20;
 
 bool split_fryer() { return gLaneConf_IsSplitVat() != 0; }
@@ -166,8 +166,8 @@ constexpr std::size_t queue_total(std::span<const AoStartRow> table)
     return n;
 }
 
-// Each object's queue is a slice of this array; no two share a place.
-std::array<QEvt const*, queue_total(kActiveObjectTable)> g_queue_storage{};
+// Each object's queue is a slice of this storage; no two share a place.
+std::vector<QEvt const*> g_queue_storage;
 alignas(qf::kPoolBlockAlign) std::array<std::byte, qf::kPoolBytes> g_pool_storage{};
 
 void release_waiting_tasks()
@@ -204,13 +204,14 @@ std::span<const AoStartRow> ao_start_table() { return kActiveObjectTable; }
 
 std::span<const AoFinishStep> ao_finish_steps() { return kFinishSteps; }
 
-std::size_t ao_bootstrap_start(std::span<const AoStartRow> table, bool split, std::span<const AoFinishStep> finish)
+std::size_t ao_bootstrap_start(std::span<const AoStartRow> table, bool split, std::span<const AoFinishStep> finish,
+                               std::uint32_t queue_scale)
 {
     g_framework_started.store(0);
     qf::pool_init(g_pool_storage, qf::kPoolBlockSize);
     qf::pubsub_init(qf::kMaxPubSignal);
-    if (queue_total(table) > g_queue_storage.size())
-        qf::fatal("ao_bootstrap", LOC_QUEUE_STORAGE, static_cast<int>(queue_total(table)));
+    const std::size_t scale = std::max<std::uint32_t>(queue_scale, 1);
+    g_queue_storage.assign(queue_total(table) * scale, nullptr);
 
     const std::uint8_t last_build =
         std::accumulate(table.begin(), table.end(), std::uint8_t{0},
@@ -223,8 +224,8 @@ std::size_t ao_bootstrap_start(std::span<const AoStartRow> table, bool split, st
     std::size_t started = 0;
     std::size_t offset = 0;
     for (const auto& row : table) {
-        const std::span<QEvt const*> queue(g_queue_storage.data() + offset, row.queue_len);
-        offset += row.queue_len;
+        const std::span<QEvt const*> queue(g_queue_storage.data() + offset, row.queue_len * scale);
+        offset += row.queue_len * scale;
         if (!row_runs(row, split))
             continue;
         if (row.build_order == 0 && row.build != nullptr)

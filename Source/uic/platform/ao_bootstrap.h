@@ -44,8 +44,12 @@ std::span<const AoFinishStep> ao_finish_steps();
 // Everything before the framework runs: the pool and the publish-subscribe
 // table, construction, the starts in table order (split: the two-vat
 // priorities), the finish steps and the framework-started flag. Returns the
-// number of objects started.
-std::size_t ao_bootstrap_start(std::span<const AoStartRow> table, bool split, std::span<const AoFinishStep> finish);
+// number of objects started. Each queue holds queue_scale times its row's
+// places: the program's time running that many times faster (os_time_scale()),
+// its periodic events come that much more often, and an object held up for a
+// while of real time has as many more waiting.
+std::size_t ao_bootstrap_start(std::span<const AoStartRow> table, bool split, std::span<const AoFinishStep> finish,
+                               std::uint32_t queue_scale = os_time_scale());
 
 // Thread entry: ao_bootstrap_start with the program's table, then QF_run.
 // Returns when the framework stops.

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -120,25 +121,42 @@ bool stand_in_store(int fd, const StandIn& s)
     return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, buf.data(), static_cast<std::size_t>(n), 0) == n;
 }
 
-// The host clock as this program's time runs: from the first reading on it
-// advances os_time_scale() seconds a real second, so that a time stamp taken
-// after some seconds of the program's time lies that many seconds later.
+std::int64_t clock_ns(clockid_t id)
+{
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// The host clock as this program's time runs: from its origin on it advances
+// os_time_scale() seconds a real second, so that a time stamp taken after
+// some seconds of the program's time lies that many seconds later. The origin
+// is UIC_TIME_ORIGIN ("<wall ns>,<monotonic ns>", one instant on both clocks)
+// when given, so that every controller of one fryer, and one started again,
+// keeps the fryer's one clock; else this program's first reading.
 std::int64_t host_now()
 {
     const std::uint32_t scale = os_time_scale();
     if (scale == 1)
         return std::time(nullptr);
     struct Base {
-        std::int64_t wall;
+        std::int64_t wall_ns;
         std::int64_t mono_ns;
     };
-    const auto mono_ns = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-    };
-    static const Base base{static_cast<std::int64_t>(std::time(nullptr)), mono_ns()};
-    return base.wall + (mono_ns() - base.mono_ns) * scale / 1000000000LL;
+    static const Base base = [] {
+        Base b{clock_ns(CLOCK_REALTIME), clock_ns(CLOCK_MONOTONIC)};
+        long long wall = 0;
+        long long mono = 0;
+        char end = 0;
+        const char* env = std::getenv("UIC_TIME_ORIGIN");
+        if (env != nullptr && std::sscanf(env, "%lld,%lld%c", &wall, &mono, &end) == 2 && wall > 0 && mono > 0 &&
+            mono <= b.mono_ns)
+            b = Base{wall, mono};
+        else if (env != nullptr)
+            debug_printf("UIC_TIME_ORIGIN=%s ignored: not a past instant as <wall ns>,<monotonic ns>\n", env);
+        return b;
+    }();
+    return (base.wall_ns + (clock_ns(CLOCK_MONOTONIC) - base.mono_ns) * scale) / 1000000000LL;
 }
 
 bool stand_in_read(int fd, rtc_time* out)

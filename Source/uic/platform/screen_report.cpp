@@ -3,11 +3,15 @@
 #include "gui/test_view.h"
 #include "platform/install_root.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -26,6 +30,42 @@ std::string report_text()
         out += '\n';
     }
     return out;
+}
+
+std::vector<std::string_view> lines_of(std::string_view text)
+{
+    std::vector<std::string_view> out;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        out.push_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return out;
+}
+
+// The lines of report that last did not have.
+std::string appeared(const std::string& report, const std::string& last)
+{
+    const std::vector<std::string_view> was = lines_of(last);
+    const std::set<std::string_view> before(was.begin(), was.end());
+    std::string out;
+    for (std::string_view line : lines_of(report))
+        if (before.count(line) == 0) {
+            out += line;
+            out += '\n';
+        }
+    return out;
+}
+
+void append_to_log(const std::string& lines)
+{
+    if (lines.empty())
+        return;
+    std::FILE* f = std::fopen(root_path(SCREEN_LOG_PATH).c_str(), "a");
+    if (f == nullptr)
+        return;
+    std::fwrite(lines.data(), 1, lines.size(), f);
+    std::fclose(f);
 }
 
 }  // namespace
@@ -54,6 +94,8 @@ void screen_report_frame_copied()
     if (f == nullptr)
         return;
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) == 0 && ok && std::rename(aside.c_str(), path.c_str()) == 0)
+    if (std::fclose(f) == 0 && ok && std::rename(aside.c_str(), path.c_str()) == 0) {
+        append_to_log(appeared(text, g_last));
         g_last = std::move(text);
+    }
 }

@@ -5,9 +5,13 @@
 // "/tmp/uic-screen.txt" in the install root, one line per text:
 //   x0 y0 x1 y1 text          (line breaks inside a text written as "\n")
 // The file is replaced whole (written aside, then renamed), and only when the
-// texts changed. Without the setting nothing is recorded or written.
+// texts changed. Each text that a report shows and the one before did not is
+// also appended to "/tmp/uic-screen-log.txt", one line each in the same form:
+// a screen shown for less than a reader's polling interval is still there.
+// Without the setting nothing is recorded or written.
 
 inline constexpr const char* SCREEN_REPORT_PATH = "/tmp/uic-screen.txt";
+inline constexpr const char* SCREEN_LOG_PATH = "/tmp/uic-screen-log.txt";
 
 // Reads the setting and switches the kit's recording on (after GUI_Init).
 void screen_report_init();

@@ -7,14 +7,35 @@
 #include "sib_fixture.h"
 
 #include "platform/os_layer.h"
+#include "platform/rtc.h"
+#include "testkit/temp_root.h"
+#include "testkit/utc_time.h"
 
 #include <cstdlib>
+#include <ctime>
+#include <string>
 
 namespace {
 
 constexpr std::uint32_t kScale = 8;
 // Before anything reads the factor (it is read once, at the first use).
 const bool kScaleSet = ::setenv("UIC_TIME_SCALE", "8", 1) == 0;
+
+std::int64_t monotonic_ns()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// The fryer's clock started at midnight of 1 January 2030, ten real seconds
+// before this program: so its controllers (and one started again) all read
+// one clock.
+const std::int64_t kOriginMono = monotonic_ns() - 10 * 1000000000LL;
+const bool kOriginSet =
+    ::setenv("UIC_TIME_ORIGIN",
+             (std::to_string(utc_seconds(2030, 1, 1, 0, 0, 0) * 1000000000LL) + "," + std::to_string(kOriginMono)).c_str(),
+             1) == 0;
 
 constexpr std::uint8_t SIB0 = 0x10;
 
@@ -24,6 +45,21 @@ TEST(TimeScale, TheFactorIsReadFromTheEnvironmentAndRealTicksGrowByIt)
     ASSERT_EQ(os_time_scale(), kScale);
     EXPECT_EQ(qf::real_ticks(MODBUS_SILENCE_TICKS), kScale * MODBUS_SILENCE_TICKS);
     EXPECT_EQ(qf::real_ticks(0), 0U);
+}
+
+TEST(TimeScale, TheClockOfDayRunsFromTheFryersOriginAtTheFactor)
+{
+    ASSERT_TRUE(kOriginSet);
+    TempRoot root;
+    root.write(RTC_DEVICE_PATH, "offset=0\n");
+    RtcTimeDate now{};
+    const double real_s = static_cast<double>(monotonic_ns() - kOriginMono) / 1e9;
+    ASSERT_EQ(HAL_getTimeDate(&now), 1);
+    EXPECT_EQ(now.year, 30);
+    EXPECT_EQ(now.month, 1);
+    EXPECT_EQ(now.day, 1);
+    const double read_s = now.hour * 3600.0 + now.minute * 60.0 + now.second;
+    EXPECT_NEAR(read_s, real_s * kScale, 2.0 * kScale);
 }
 
 class ScaledModbusTest : public SibTest {

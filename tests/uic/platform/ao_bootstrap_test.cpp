@@ -239,6 +239,23 @@ TEST_F(Bootstrap, AOneVatFryerStartsTwentyFiveObjectsInTableOrder)
     EXPECT_TRUE(OwnTaskHandles::flag_set(AO_STARTED_FLAG));
 }
 
+// The program's time N times faster: N times the places in every queue, no
+// two queues sharing one (each filled to its end holds its own events).
+TEST_F(Bootstrap, AFasterTimeGivesEveryQueueThatManyTimesItsPlaces)
+{
+    static const QEvt kFill{QSIG_USER, 0, 0};
+    constexpr std::uint32_t kScale = 8;
+    ao_bootstrap_start(table, false, ao_finish_steps(), kScale);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].prio == 0)
+            continue;
+        EXPECT_EQ(objects[i].queueMinFree(), table[i].queue_len * kScale) << table[i].name;
+        while (objects[i].post(&kFill, 0)) {
+        }
+        EXPECT_EQ(objects[i].queueLength(), table[i].queue_len * kScale) << table[i].name;
+    }
+}
+
 TEST_F(Bootstrap, ASplitFryerStartsTwentySevenObjects)
 {
     EXPECT_EQ(ao_bootstrap_start(table, true, ao_finish_steps()), 27U);

@@ -157,7 +157,16 @@ void VatSubView::set_time(std::uint32_t vat, std::uint32_t seconds)
         std::snprintf(text.data(), text.size(), format, minutes, secs);
     }
     if (table_.countdown < 0) return;
-    const GUI_RECT r = screen_rect(index, static_cast<std::uint32_t>(table_.countdown));
+    // Only the glyphs that change from the count-down's picture are painted
+    // again: a second mostly moves one digit.
+    const auto element = static_cast<std::uint32_t>(table_.countdown);
+    PerIndex& v = views_[index];
+    GUI_RECT r = screen_rect(index, element);
+    if (element < table_.count && v.elements[element].descriptor == &v.text_desc[element]) {
+        fit(index, element, text.data());
+        const UiTextDesc& d = v.text_desc[element];
+        r = GUI_GetStringChangeRect(v.time_drawn_font, v.time_drawn.data(), d.font, text.data(), &r, d.align);
+    }
     WM_InvalidateArea(&r);
 }
 
@@ -313,10 +322,14 @@ const char* VatSubView::text_of(std::uint32_t index, std::uint32_t element)
         if (t.kind != VatText::keep) v.text_last[element] = t;
         break;
     }
-    const VatText& t = v.text_last[element];
-    if (t.kind == VatText::none) return nullptr;
-    const char* text = text_shown(index, element);
-    fit(index, element, text);
+    const char* text = v.text_last[element].kind == VatText::none ? nullptr : text_shown(index, element);
+    if (text != nullptr) fit(index, element, text);
+    if (static_cast<std::int32_t>(element) == table_.countdown) {
+        // Another text there leaves the next second's change unknown.
+        const bool time = text == v.time.data();
+        if (time) v.time_drawn = v.time;
+        v.time_drawn_font = time ? v.text_desc[element].font : nullptr;
+    }
     return text;
 }
 

@@ -226,6 +226,9 @@ private:
         // The text elements' descriptors: their font shrinks to fit the text.
         std::array<UiTextDesc, VAT_SUB_VIEW_MAX_ELEMENTS> text_desc{};
         std::array<char, VAT_SUB_VIEW_TIME_SIZE> time{};
+        // What the count-down element was last painted with (no font: not yet).
+        std::array<char, VAT_SUB_VIEW_TIME_SIZE> time_drawn{};
+        const GUI_FONT* time_drawn_font = nullptr;
         UiScreenLayout container{};
     };
 

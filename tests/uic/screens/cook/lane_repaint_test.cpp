@@ -1,6 +1,8 @@
-// The home screen repaints only what changed of its lanes each second; the
-// frame it leaves must be the one a whole redraw gives, through every step
-// of a cook: start, count-down, shake alert, done, ready again.
+// The home screen repaints only what changed of its lanes and of its vat
+// views' count-downs each second; the frame it leaves must be the one a
+// whole redraw gives, through every step of a cook (start, count-down,
+// shake alert, done, ready again) and through every kind of time a
+// filtration or disposal panel counts down.
 
 #include "cook_fixture.h"
 
@@ -10,6 +12,7 @@
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
 #include "ui/element_kinds.h"
+#include "ui/gui_app_filtration.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,6 +63,18 @@ std::vector<LCD_PIXELINDEX> frame()
     return std::vector<LCD_PIXELINDEX>(f, f + static_cast<std::ptrdiff_t>(LCD_GetXSize()) * LCD_GetYSize());
 }
 
+// How a repainted frame differs from the whole redraw; "" when it does not.
+std::string difference(const std::vector<LCD_PIXELINDEX>& repainted, const std::vector<LCD_PIXELINDEX>& whole)
+{
+    const auto diff = std::mismatch(repainted.begin(), repainted.end(), whole.begin());
+    if (diff.first == repainted.end()) return "";
+    const auto at = diff.first - repainted.begin();
+    const auto count = std::inner_product(repainted.begin(), repainted.end(), whole.begin(), std::ptrdiff_t{0},
+                                          std::plus<>(), std::not_equal_to<>());
+    return std::to_string(count) + " pixels differ, the first at (" + std::to_string(at % LCD_GetXSize()) + ", " +
+           std::to_string(at / LCD_GetXSize()) + ")";
+}
+
 class LaneRepaintTest : public CookTest, public ::testing::WithParamInterface<std::uint32_t> {
 protected:
     // The whole frame drawn again as the last pass drew it: every lane
@@ -99,14 +115,9 @@ TEST_P(LaneRepaintTest, TwelveLanesCookingRepaintAsAWholeRedrawDraws)
         }
         exec();
         const std::vector<LCD_PIXELINDEX> repainted = frame();
-        const std::vector<LCD_PIXELINDEX> whole = whole_redraw();
-        const auto diff = std::mismatch(repainted.begin(), repainted.end(), whole.begin());
-        if (diff.first != repainted.end()) {
-            const auto at = diff.first - repainted.begin();
-            const auto count = std::inner_product(repainted.begin(), repainted.end(), whole.begin(), std::ptrdiff_t{0},
-                                                  std::plus<>(), std::not_equal_to<>());
-            ADD_FAILURE() << "second " << t << ": " << count << " pixels differ, the first at (" << at % LCD_GetXSize()
-                          << ", " << at / LCD_GetXSize() << ")";
+        const std::string diff = difference(repainted, whole_redraw());
+        if (!diff.empty()) {
+            ADD_FAILURE() << "second " << t << ": " << diff;
             write_png("lane_repaint_whole");
             return;
         }
@@ -115,5 +126,102 @@ TEST_P(LaneRepaintTest, TwelveLanesCookingRepaintAsAWholeRedrawDraws)
 
 // Lane layouts 0 and 3 give the two sizes of big lanes.
 INSTANTIATE_TEST_SUITE_P(BigLaneSizes, LaneRepaintTest, ::testing::Values(0u, 3u));
+
+// A panel of the vat views at a step that counts down, and how its machine
+// sets the time.
+struct CountingPanel {
+    const char* name;
+    void (*show)(std::uint8_t vat);
+    void (*set_time)(std::uint8_t vat, std::uint32_t seconds);
+};
+const CountingPanel kCountingPanels[] = {
+    {"auto filtration, draining", [](std::uint8_t v) { GUI_App_AutoFilter_Show(4, v); }, GUI_App_AutoFilter_SetTime},
+    {"auto filtration, over its picture", [](std::uint8_t v) { GUI_App_AutoFilter_Show(45, v); },
+     GUI_App_AutoFilter_SetTime},
+    {"maintenance filtration", [](std::uint8_t v) { GUI_App_MaintFilter_Show(v, 9); }, GUI_App_MaintFilter_SetTime},
+    {"disposal", [](std::uint8_t v) { GUI_App_Dispose_Show(v, 5); }, GUI_App_Dispose_SetTime},
+    {"drain to pan", [](std::uint8_t v) { GUI_App_DrainToPan_Show(v, 5); }, GUI_App_DrainToPan_SetTime},
+    {"fill from pan", [](std::uint8_t v) { GUI_App_FillFromPan_Show(2, v); }, GUI_App_FillFromPan_SetTime},
+    {"pan to waste", [](std::uint8_t v) { GUI_App_PanToWaste_Show(4, v); }, GUI_App_PanToWaste_SetTime},
+    {"deep clean", [](std::uint8_t v) { GUI_App_DeepClean_Show(v, 9); }, GUI_App_DeepClean_SetTime},
+};
+
+// Runs of seconds the boards send: the minutes' second digit turning, ten
+// minutes becoming nine, the last seconds, no time known, times past what
+// five characters hold and so shown in a smaller font, and several seconds
+// set between two passes.
+struct SecondsRun {
+    std::uint32_t from;
+    std::uint32_t to;
+    std::uint32_t step;
+};
+constexpr std::uint32_t kUnknown = 0x7FFF;
+constexpr SecondsRun kRuns[] = {{605, 590, 1}, {62, 57, 1}, {12, 0, 1}, {kUnknown, kUnknown, 1}, {3, 3, 1},
+                         {32766, 32760, 3}, {0xFFFFFFFF, 0xFFFFFFFD, 1}, {70000, 69990, 5}, {9, 6, 1}};
+
+class VatCountDownRepaintTest : public CookTest, public ::testing::WithParamInterface<bool> {
+protected:
+    static std::vector<LCD_PIXELINDEX> whole_redraw()
+    {
+        WM_InvalidateWindow(WM_GetDesktopWindow());
+        exec();
+        return frame();
+    }
+    // Each run second by second (in its steps), the right vat's time a few
+    // seconds off so that the two change different digits.
+    static void count_down(const CountingPanel& left, std::uint8_t left_vat, const CountingPanel* right)
+    {
+        std::vector<LCD_PIXELINDEX> before = frame();
+        for (const SecondsRun& run : kRuns) {
+            for (std::uint32_t k = 0; k <= (run.from - run.to) / run.step; ++k) {
+                const std::uint32_t s = run.from - k * run.step;
+                left.set_time(left_vat, s);
+                if (right != nullptr) right->set_time(1, s == kUnknown ? s : s > 0xFFFF ? s - 7 : s + 7);
+                if (run.step > 1) left.set_time(left_vat, s - 1);  // two seconds before one pass
+                exec();
+                const std::vector<LCD_PIXELINDEX> repainted = frame();
+                // Every second of the first run changes what the view shows.
+                if (&run == &kRuns[0] && repainted == before) ADD_FAILURE() << s << " s: the count-down did not change";
+                const std::string diff = difference(repainted, whole_redraw());
+                if (!diff.empty()) {
+                    ADD_FAILURE() << s << " s: " << diff;
+                    write_png("vat_count_down_whole");
+                    return;
+                }
+                before = repainted;
+            }
+        }
+    }
+};
+
+TEST_P(VatCountDownRepaintTest, CountDownsRepaintAsAWholeRedrawDraws)
+{
+    const bool split = GetParam();
+    constexpr std::size_t kCount = std::size(kCountingPanels);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const CountingPanel& left = kCountingPanels[i];
+        // Each panel beside another one on a split fryer.
+        const CountingPanel* right = split ? &kCountingPanels[(i + 1) % kCount] : nullptr;
+        SCOPED_TRACE(std::string(left.name) + (right != nullptr ? std::string(" beside ") + right->name : ""));
+        if (i > 0) {
+            CookTest::TearDown();
+            CookTest::SetUp();
+        }
+        configure(split, split ? 1 : BASKET_CONFIG_ALL, 0);
+        fill_library();
+        set_param(FILTER_LOCKOUT, 0);
+        start();
+        const std::uint8_t left_vat = split ? 0 : 1;
+        left.show(left_vat);
+        if (right != nullptr) right->show(1);
+        left.set_time(left_vat, 1);
+        if (right != nullptr) right->set_time(1, 1);
+        settle();
+        count_down(left, left_vat, right);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SplitAndOneVat, VatCountDownRepaintTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Split" : "OneVat"; });
 
 }  // namespace
