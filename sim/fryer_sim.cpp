@@ -27,31 +27,42 @@ namespace {
 
 constexpr std::uint16_t DEFAULT_PANEL_PORT = 8600;
 
-int usage(const char* self)
+// The command's options, on standard output for --help (status 0) and on
+// standard error for a wrong command line (status 2).
+int usage(const char* self, bool asked = false)
 {
-    std::fprintf(stderr,
+    std::FILE* out = asked ? stdout : stderr;
+    std::fprintf(out,
                  "usage: %s [--boards 0,1] [--port N] [--scale S] [--speed N] [--products] [--no-filter-board]\n"
-                 "          [--no-oqs-sensor] [--trace] [--screen-texts] [--stick FOLDER] <controller> [folder]\n"
+                 "          [--no-oqs-sensor] [--trace] [--screen-texts] [--stick FOLDER]\n"
+                 "          [--iot-agent generic|vask] <controller> [folder]\n"
                  "       %s snapshot <board root> <out.png>\n"
+                 "       %s --help\n"
+                 "  <controller>  the controller program each panel board runs\n"
+                 "  [folder]  the fryer's folder (default: a new temporary one; kept after the run)\n"
                  "  --boards   the panel boards, one controller each (default 0)\n"
-                 "  --stick    copies FOLDER (fryer_stick writes such folders) in as board 0's USB stick\n"
                  "  --port     the first front panel's port (default %u; the next boards use the next ports)\n"
                  "  --scale    model seconds per real second of the oil and valves (default 1)\n"
-                 "  --speed    the fryer's seconds per real second, a whole number (default 1): the controllers\n"
-                 "             (UIC_TIME_SCALE), the filter board and the oil-quality sensor run that much faster;\n"
-                 "             the oil and valves at least as fast\n"
+                 "  --speed    the fryer's seconds per real second, a whole number 1..1000 (default 1): the\n"
+                 "             controllers (UIC_TIME_SCALE), the filter board and the oil-quality sensor run that\n"
+                 "             much faster; the oil and valves at least as fast\n"
+                 "  --products each board gets six typical products with pictures (fries, nuggets, fillets,\n"
+                 "             hash browns, chicken, fish) on its lanes and the basic auto filter off,\n"
+                 "             so that a vat switches on and cooks at once\n"
                  "  --no-filter-board  no simulated filter board on the bus (the controllers raise E64\n"
                  "             after a minute)\n"
                  "  --no-oqs-sensor  no simulated oil-quality sensor on the bus\n"
                  "  --trace    each controller writes its trace to <folder>/board<N>/trace.txt\n"
-                 "  --products each board gets six typical products with pictures (fries, nuggets, fillets,\n"
-                 "             hash browns, chicken, fish) on its lanes and the basic auto filter off,\n"
-                 "             so that a vat switches on and cooks at once\n"
                  "  --screen-texts  each controller writes the texts on its screen to\n"
                  "             <folder>/board<N>/tmp/uic-screen.txt and switches to a screen id\n"
-                 "             written into <folder>/board<N>/tmp/uic-screen-request\n",
-                 self, self, DEFAULT_PANEL_PORT);
-    return 2;
+                 "             written into <folder>/board<N>/tmp/uic-screen-request\n"
+                 "  --stick    copies FOLDER (fryer_stick writes such folders) in as board 0's USB stick\n"
+                 "  --iot-agent  the IoT agent installed on board 0 (default none): its folder decides the rows\n"
+                 "             of the connectivity screen\n"
+                 "  --help     this text\n"
+                 "  snapshot   writes the screen of a board's root as a PNG picture\n",
+                 self, self, self, DEFAULT_PANEL_PORT);
+    return asked ? 0 : 2;
 }
 
 int snapshot(int argc, char** argv)
@@ -106,6 +117,8 @@ int main(int argc, char** argv)
             options.trace = true;
         } else if (arg == "--products") {
             products = true;
+        } else if (arg == "--help" || arg == "-h") {
+            return usage(argv[0], true);
         } else if (arg == "--screen-texts") {
             options.screen_texts = true;
         } else if (arg.rfind("--", 0) == 0) {
@@ -135,7 +148,7 @@ int main(int argc, char** argv)
     }
     if (products) {
         for (const std::uint8_t board : options.boards) {
-            if (!simfryer::program_lane_products(fryer.board_root(board), simfryer::typical_products())) {
+            if (!simfryer::stock_typical_menu(fryer.board_root(board))) {
                 std::fprintf(stderr, "board %u: the products could not be written\n", board);
                 return 1;
             }

@@ -1,6 +1,6 @@
 #include "filterboard/filter_board.h"
 
-#include "filterboard/filter_sequences.h"
+#include "filterboard/roads.h"
 
 #include "can/reliable_messages.h"
 
@@ -51,7 +51,9 @@ bool matches(const Match& m, const can_frame& f)
            });
 }
 
-std::vector<std::uint8_t> resolve(const std::vector<ScriptByte>& script, const can_frame* request)
+}  // namespace
+
+std::vector<std::uint8_t> script_bytes(const std::vector<ScriptByte>& script, const can_frame* request)
 {
     std::vector<std::uint8_t> out;
     out.reserve(script.size());
@@ -65,6 +67,38 @@ std::vector<std::uint8_t> resolve(const std::vector<ScriptByte>& script, const c
     }
     return out;
 }
+
+std::optional<Sequence> take_rule(std::vector<Rule>& rules, const can_frame& frame)
+{
+    const auto it = std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return matches(r.when, frame); });
+    if (it == rules.end())
+        return std::nullopt;
+    Sequence answer = it->answer;
+    // A dialogue's rule goes once it answered; what follows replaces the
+    // rules of its own dialogue (a new start begins the dialogue afresh).
+    const std::vector<Rule> then = it->then;
+    if (!it->dialogue.empty()) {
+        const std::string dialogue = it->dialogue;
+        std::erase_if(rules, [&](const Rule& r) { return r.dialogue == dialogue; });
+    }
+    std::vector<Rule> first;
+    for (const Rule& next : then) {
+        if (!next.dialogue.empty()) {
+            std::erase_if(rules, [&](const Rule& r) { return r.dialogue == next.dialogue; });
+            first.push_back(next);
+            continue;
+        }
+        const auto same = std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return r.name == next.name; });
+        if (same != rules.end())
+            *same = next;
+        else
+            first.push_back(next);
+    }
+    rules.insert(rules.begin(), first.begin(), first.end());
+    return answer;
+}
+
+namespace {
 
 ScriptByte low(std::uint16_t v) { return static_cast<ScriptByte>(v & 0xFF); }
 ScriptByte high(std::uint16_t v) { return static_cast<ScriptByte>(v >> 8); }
@@ -391,23 +425,8 @@ void FilterBoard::handle_locked(const can_frame& frame, Clock::time_point now)
     }
     if (firmware_.active())
         return;
-    for (auto it = rules_.begin(); it != rules_.end(); ++it) {
-        if (!matches(it->when, frame))
-            continue;
-        schedule_locked(it->answer, &frame, now);
-        // A dialogue's rule goes once it answered; what follows replaces the
-        // rules of its own dialogue (a new start begins the dialogue afresh).
-        std::vector<Rule> then = it->then;
-        if (!it->dialogue.empty()) {
-            const std::string dialogue = it->dialogue;
-            std::erase_if(rules_, [&](const Rule& r) { return r.dialogue == dialogue; });
-        }
-        for (const Rule& next : then)
-            if (!next.dialogue.empty())
-                std::erase_if(rules_, [&](const Rule& r) { return r.dialogue == next.dialogue; });
-        rules_.insert(rules_.begin(), then.begin(), then.end());
-        break;
-    }
+    if (const auto answer = take_rule(rules_, frame))
+        schedule_locked(*answer, &frame, now);
 }
 
 FilterBoard::Clock::duration FilterBoard::real_time(std::chrono::milliseconds fryer_time) const
@@ -420,7 +439,7 @@ void FilterBoard::schedule_locked(const Sequence& sequence, const can_frame* req
     Clock::time_point at = now;
     for (const ScriptFrame& step : sequence) {
         at += real_time(step.after);
-        scheduled_.emplace(at, Outgoing{step.id, resolve(step.data, request), step.raw, step.status});
+        scheduled_.emplace(at, Outgoing{step.id, script_bytes(step.data, request), step.raw, step.status});
     }
 }
 

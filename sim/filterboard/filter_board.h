@@ -80,7 +80,8 @@ struct MatchBits {
 };
 
 // The frames a rule answers: the id, the length unless 0, bytes that must
-// hold given values and bytes that must hold given bits.
+// hold given values and bytes that must hold given bits. A length of
+// NO_FRAME_DLC matches no frame (a rule kept only to be put back in use).
 struct Match {
     std::uint32_t id = 0;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> bytes;  // index, value
@@ -91,7 +92,10 @@ struct Match {
 // When a rule fires, the rules of `then` are put first, each replacing the
 // rules of its dialogue; a rule of a dialogue (non-empty `dialogue`) answers
 // once: it goes with the rest of its dialogue. So a sequence waits for the
-// panel's answer before its next step.
+// panel's answer before its next step. A rule of `then` outside any dialogue
+// takes the place of the rule of its name where there is one (so a frame can
+// switch the road a later request takes, without moving it ahead of a
+// test's own rules).
 struct Rule {
     std::string name;
     Match when;
@@ -99,6 +103,8 @@ struct Rule {
     std::string dialogue{};
     std::vector<Rule> then{};
 };
+
+inline constexpr std::uint8_t NO_FRAME_DLC = 0xFF;
 
 inline constexpr std::uint32_t VERSION_REQUEST_ID = 0x2A;
 inline constexpr std::uint32_t VERSION_ID = 0x0E;
@@ -119,10 +125,19 @@ using Version = std::array<std::uint16_t, 4>;
 // The board's own rules: its version for a version request, for a reset
 // request the answer given (request_byte(1) echoes the value asked for), and
 // each panel board's configuration (its start-up poll) accepted, named
-// "poll 0" .. "poll 5". The filtration sequences (filter_sequences.h) are
+// "poll 0" .. "poll 5". The board's roads (roads.h) are
 // added to these by the board's start.
 std::vector<Rule> default_rules(const Version& version, ScriptByte reset_answer);
 std::string poll_rule_name(std::uint8_t node);
+
+// What the board does with a received frame, without the bus: the first rule
+// that matches answers (its sequence is returned), and the rules change as
+// the rule says (its dialogue gone, its `then` armed). Nothing when no rule
+// matches.
+std::optional<Sequence> take_rule(std::vector<Rule>& rules, const can_frame& frame);
+// A scripted frame's bytes, request_byte(i) read from the request (0 when
+// there is none or it is shorter).
+std::vector<std::uint8_t> script_bytes(const std::vector<ScriptByte>& script, const can_frame* request);
 
 struct FilterBoardOptions {
     // The fryer's seconds per real second, as the controllers' UIC_TIME_SCALE

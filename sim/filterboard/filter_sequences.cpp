@@ -1,7 +1,5 @@
 #include "filterboard/filter_sequences.h"
 
-#include "filterboard/bulk_oil_sequences.h"
-#include "filterboard/deep_clean_sequences.h"
 
 namespace simfib {
 
@@ -301,7 +299,16 @@ Rule manual_top_off_rule(const ServiceTiming& t)
 Rule drain_to_pan_rule(const ServiceTiming& t)
 {
     const std::string d = DRAIN_TO_PAN_RULE;
-    const Rule emptied = step(d, ANSWER_YES, {status(STATUS_OIL_IN_PAN, t.step)});
+    // The oil in the pan: yes fills the vat back from it (filling, "is the
+    // pot full?", whose yes completes); no asks whether it goes to waste: no
+    // keeps it in the pan, yes disposes of it.
+    const Rule full = step(d, ANSWER_YES, {status(STATUS_FILTER_COMPLETE, t.step)});
+    const Rule back = step(d, ANSWER_YES, {status(STATUS_FILLING, t.step, t.pumping_s), prompt(t.pumping)}, {full});
+    const Rule kept = step(d, ANSWER_NO, {status(STATUS_FILTER_COMPLETE, t.step)});
+    const Rule disposed = step(d, ANSWER_YES, {status(STATUS_DISPOSING, t.step, t.pumping_s),
+                                               status(STATUS_FILTER_COMPLETE, t.pumping)});
+    const Rule not_back = step(d, ANSWER_NO, {prompt(t.step)}, {kept, disposed});
+    const Rule emptied = step(d, ANSWER_YES, {status(STATUS_OIL_IN_PAN, t.step)}, {back, not_back});
     const Rule start = step(d, ANSWER_YES, {status(STATUS_DRAINING, t.step, t.pumping_s), prompt(t.pumping)}, {emptied});
     return start_rule(d, REQUEST_DRAIN_TO_PAN, {status(STATUS_START_FILTER, t.step)}, {start});
 }
@@ -321,13 +328,13 @@ Rule refused_rule(const std::string& name, std::uint8_t kind, milliseconds after
     return {name, {FILTER_REQUEST_ID, {{1, kind}, {2, VALUE_START}}, 0}, {response(CONFIRM_BUSY, STATUS_NONE, 0, after)}};
 }
 
-ScriptFrame status_to(std::uint8_t node_mask, std::uint8_t status, std::uint16_t timeout_s, milliseconds after)
+ScriptFrame status_to(ScriptByte node_mask, std::uint8_t status, std::uint16_t timeout_s, milliseconds after)
 {
     return {FILTER_RESPONSE_ID, {node_mask, CONFIRM_ACCEPTED, status, low(timeout_s), high(timeout_s), SEQUENCE_PLACE},
             after};
 }
 
-ScriptFrame prompt_to(std::uint8_t node_mask, milliseconds after)
+ScriptFrame prompt_to(ScriptByte node_mask, milliseconds after)
 {
     return {PROMPT_ID, {node_mask, SEQUENCE_PLACE}, after};
 }
@@ -344,7 +351,7 @@ Rule chain(std::vector<Rule> steps)
     return steps.front();
 }
 
-Rule maintenance_rule(std::uint8_t kind, std::uint8_t node, const StepTiming& t)
+Rule maintenance_rule(std::uint8_t kind, ScriptByte node, const StepTiming& t)
 {
     const std::string name = std::string(MAINTENANCE_RULE) + " " + std::to_string(kind);
     return chain({
@@ -368,14 +375,14 @@ Rule maintenance_rule(std::uint8_t kind, std::uint8_t node, const StepTiming& t)
 
 Sequence oil_in_pan(std::uint8_t node) { return {status_to(node, STATUS_OIL_IN_PAN, NO_TIMEOUT_S, milliseconds{0})}; }
 
-Rule oil_back_to_vat_rule(std::uint8_t node, const StepTiming& t)
+Rule oil_back_to_vat_rule(ScriptByte node, const StepTiming& t)
 {
     return answer_rule("oil back to vat", ANSWER_YES,
                        {status_to(node, STATUS_FILLING, t.timeout_s, t.step), prompt_to(node, t.running),
                         status_to(node, STATUS_FILTER_COMPLETE, NO_TIMEOUT_S, t.running)});
 }
 
-std::vector<Rule> pan_to_waste_rules(std::uint8_t node, const StepTiming& t)
+std::vector<Rule> pan_to_waste_rules(ScriptByte node, const StepTiming& t)
 {
     const Sequence bulk_question{prompt_to(node, t.step)};
     const Rule disposing = answer_rule("bulk tank not full", ANSWER_YES,
@@ -400,29 +407,6 @@ Sequence pad_change_steps(std::uint8_t node, const StepTiming& t)
             status_to(node, STATUS_CHANGE_PAPER, NO_TIMEOUT_S, t.running),
             status_change(PAN_IN, t.running),
             prompt_to(node, t.step)};
-}
-
-std::vector<Rule> filtration_rules()
-{
-    // The go rule answers any yes on the bus, so it is added where an
-    // automatic filtration is to run.
-    std::vector<Rule> rules{reserve_rule(),
-                            top_off_rule(1),
-                            top_off_rule(0),
-                            auto_filter_start_rule(REQUEST_AUTO, 1),
-                            dispose_rule(WasteSystem::DisposalUnit),
-                            fill_from_bulk_rule(),
-                            manual_top_off_rule(),
-                            drain_to_pan_rule(),
-                            fill_from_pan_rule()};
-    for (std::uint8_t kind : {REQUEST_MANUAL, REQUEST_COMPONENT_CHECK})
-        for (std::uint8_t value : {VALUE_START, VALUE_STOP})
-            rules.push_back(kind_rule(kind, value));
-    for (Rule& r : deep_clean_rules())
-        rules.push_back(std::move(r));
-    for (Rule& r : bulk_oil_rules())
-        rules.push_back(std::move(r));
-    return rules;
 }
 
 }  // namespace simfib

@@ -227,7 +227,9 @@ Rule fill_from_bulk_rule(const ServiceTiming& timing = {});
 Rule manual_top_off_rule(const ServiceTiming& timing = {});
 // Drain to pan (kind 6): acknowledged (63); the start's yes: draining, then
 // "vat empty?"; its yes (the panel's pan count-down): the valves closed with
-// the oil in the pan (30).
+// the oil in the pan (30). Then yes fills the vat back from the pan (filling,
+// "is the pot full?", yes: complete); no asks on: no keeps the oil in the pan,
+// yes disposes of it, each complete.
 Rule drain_to_pan_rule(const ServiceTiming& timing = {});
 // Fill from the drain pan (kind 7): accepted, filling, the return valve
 // closing (83), "vat full?"; its yes: filter complete.
@@ -264,9 +266,9 @@ struct StepTiming {
 
 // A status to a node mask (with LEFT_VAT_BIT for the left vat) and the
 // board's prompt (its next step).
-ScriptFrame status_to(std::uint8_t node_mask, std::uint8_t status, std::uint16_t timeout_s,
+ScriptFrame status_to(ScriptByte node_mask, std::uint8_t status, std::uint16_t timeout_s,
                       std::chrono::milliseconds after);
-ScriptFrame prompt_to(std::uint8_t node_mask, std::chrono::milliseconds after);
+ScriptFrame prompt_to(ScriptByte node_mask, std::chrono::milliseconds after);
 // A rule for the operator's next answer (ANSWER_YES, ANSWER_NO): a dialogue
 // of its own name, so it answers once.
 Rule answer_rule(const std::string& name, std::uint8_t answer, Sequence then);
@@ -279,27 +281,21 @@ Rule chain(std::vector<Rule> steps);
 // draining -> scrub (yes: the scrub of a basic automatic filter, or the
 // sensors' of another) -> flushing -> flush again (no) -> rinsing -> rinse
 // again (no) -> polishing, filling -> is the fry pot full -> complete.
-Rule maintenance_rule(std::uint8_t kind, std::uint8_t node_mask, const StepTiming& t = {});
+Rule maintenance_rule(std::uint8_t kind, ScriptByte node_mask, const StepTiming& t = {});
 // Oil found in the pan after a sequence (status 30), and what the board does
 // when the operator returns it (yes: filling, the vat-full question, complete).
 Sequence oil_in_pan(std::uint8_t node_mask);
-Rule oil_back_to_vat_rule(std::uint8_t node_mask, const StepTiming& t = {});
+Rule oil_back_to_vat_rule(ScriptByte node_mask, const StepTiming& t = {});
 // Pan to waste: from the question (yes) the bulk-tank question, from its yes
 // the disposing with its count-down, then complete: armed by the start
 // request of kind 12 (the filter menu's, the rule PAN_TO_WASTE_RULE), or
 // from the pan-to-waste question of oil in the pan (the second rule).
-std::vector<Rule> pan_to_waste_rules(std::uint8_t node_mask, const StepTiming& t = {});
+std::vector<Rule> pan_to_waste_rules(ScriptByte node_mask, const StepTiming& t = {});
 // The board's filter pad change: the request (status 47); the operator
 // pulls the pan, the board asks for it out (32) and for the paper (48), the
 // pan goes back, the board asks whether the pot is full (prompt).
 Sequence pad_change_request(std::uint8_t node_mask);
 Sequence pad_change_steps(std::uint8_t node_mask, const StepTiming& t = {});
 
-// The filtration rules the board starts with: the reservation, a top-off of
-// each vat with the default timing, the start of an automatic filtration of
-// the right vat, a disposal with the disposal unit and a manual fill, the
-// fill from bulk and the manual top-off, and the manual filtration and the
-// component check started and stopped.
-std::vector<Rule> filtration_rules();
 
 }  // namespace simfib

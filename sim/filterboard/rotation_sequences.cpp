@@ -42,12 +42,20 @@ Rule rotation_rule(std::uint8_t destination, std::uint8_t source, const Rotation
         return Match{ROTATE_OIL_ID, {{0, dst}, {1, ROTATE_VALUES}, {3, rotate_frypot_of(source)}, {4, step}}, 0};
     };
 
+    // The request asked again while the rotation runs is not a new one: a
+    // rule takes it and answers nothing until the end lifts it (puts a rule
+    // of its name that takes no frame in its place).
+    const std::string busy_name = d + " busy " + std::to_string(destination) + " from " + std::to_string(source);
+    const Rule busy{busy_name, request(ROTATE_STEP_DRAIN), {}};
+    Rule lifted{busy_name, request(ROTATE_STEP_DRAIN), {}};
+    lifted.when.dlc = NO_FRAME_DLC;
     // The end: the panel's stop once the pan is back in, answered complete;
     // it takes the place of the filling's resumes.
     const Rule stopped{to_destination + " stopped",
                        {FILTER_REQUEST_ID, {{0, dst}, {1, REQUEST_DISPOSE_END}, {2, VALUE_STOP}}, 0},
                        {status_to(dst, STATUS_FILTER_COMPLETE, 0, t.step)},
-                       to_destination};
+                       to_destination,
+                       {lifted}};
     const Rule end{d + " end", request(ROTATE_STEP_END), {}, d + " end", {stopped}};
     // The filling: its time-out, then the step the panel fills on.
     const Rule filling = answer_from(
@@ -66,7 +74,7 @@ Rule rotation_rule(std::uint8_t destination, std::uint8_t source, const Rotation
     // selected frypot".
     const Rule source_idle = answer_from(to_destination, destination, ANSWER_YES, {prompt_to(dst, t.step)});
     return {d, request(ROTATE_STEP_DRAIN), {status_to(src, STATUS_ROTATE_OIL_DRAIN, 0, t.step)}, d,
-            {draining, source_idle}};
+            {draining, source_idle, busy}};
 }
 
 }  // namespace simfib

@@ -15,7 +15,8 @@
 //   the panel's pump command; each later yes there (the pan back in after a
 //   pause) resumes the filling where its count-down stopped;
 // - on the request's end step (4) waits for the panel's end-of-disposal stop
-//   (kind 15) and answers it with filter complete.
+//   (kind 15) and answers it with filter complete;
+// - takes the request asked again before that end without answering it.
 // Each step waits for its board's answer (0x29), told apart by node bit.
 
 #include "filterboard/filter_sequences.h"

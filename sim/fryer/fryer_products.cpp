@@ -130,4 +130,12 @@ void set_basic_auto_filter(const std::string& board_root, bool on)
     NVM_flushDirtyGroups();
 }
 
+bool stock_typical_menu(const std::string& board_root)
+{
+    if (!program_lane_products(board_root, typical_products()))
+        return false;
+    set_basic_auto_filter(board_root, false);
+    return true;
+}
+
 }  // namespace simfryer

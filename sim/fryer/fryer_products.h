@@ -42,4 +42,9 @@ bool program_lane_products(const std::string& board_root, std::span<const LanePr
 // Same conditions as above.
 void set_basic_auto_filter(const std::string& board_root, bool on);
 
+// What fryer_sim --products gives a board before its controller starts: the
+// typical products on its lanes and the basic auto filter off, so that a vat
+// switched on heats at once. False when the products could not be written.
+bool stock_typical_menu(const std::string& board_root);
+
 }  // namespace simfryer

@@ -612,7 +612,7 @@ TEST_F(FilterServiceDialogue, TheRotationDrainsTheSourceBoardThenFillsTheDestina
     t.step = 10ms;
     t.drain_closing = 20ms;
     t.filling_s = 9;
-    board.set_rule(simfib::rotation_rule(0, 1, t));
+    board.set_rules({simfib::rotation_rule(0, 1, t)});  // this rule alone: the board's own answer every pair
     const auto request = [&](std::uint8_t frypot, std::uint8_t step) {
         ASSERT_TRUE(probe.send(can_frame_make(simfib::ROTATE_OIL_ID, {kDestination, 1, 0, frypot, step, 0, 0, 0})));
     };

@@ -301,13 +301,13 @@ protected:
             << trace(board);
     }
 
-    // The vat hot: CLEAN AND FILTER on the menu's first page (pressed until
-    // the oil is hot enough); CLEAN NOW?, the skim and the gloves answered
-    // YES, the start key, and the board drains.
-    void maintenance_walk(std::uint8_t board, const Press& press)
+    // The vat hot: CLEAN AND FILTER (or the row of text `row_text`) on the
+    // menu's first page (pressed until the oil is hot enough); CLEAN NOW?,
+    // the skim and the gloves answered YES, the start key, and the board drains.
+    void maintenance_walk(std::uint8_t board, const Press& press, std::uint16_t row_text = TEXT_CLEAN_AND_FILTER)
     {
         open_filter_menu(board, press);
-        const std::string row = text_in(LANGUAGE_ENGLISH, TEXT_CLEAN_AND_FILTER);
+        const std::string row = text_in(LANGUAGE_ENGLISH, row_text);
         int x = 0;
         int y = 0;
         ASSERT_TRUE(this->wait_screen(board, row));
