@@ -131,7 +131,9 @@ class FrontPanelManualFiltrationTest : public ManualFiltrationWalk<FrontPanelBro
 
 TEST_F(FrontPanelManualFiltrationTest, AMousePressHeldOnThePageRunsTheManualFiltrationsFilterPump)
 {
-    make_fryer();
+    // The fryer's real time: under the sanitizers, on a loaded machine, the
+    // pump's release after a held press was not seen at 4 times the real.
+    make_fryer({kBoard}, 1.0, true, 1);
     open_page();
     ASSERT_TRUE(filter_board_found(kBoard));
     manual_filtration_walk(kBoard, [this](int x, int y) { click_screen(x, y); },

@@ -2,6 +2,8 @@
 // the home screen whole leaves none of the home screen's texts in it.
 #include "system_fixture.h"
 
+#include <algorithm>
+
 namespace system_test {
 namespace {
 
@@ -54,6 +56,10 @@ TEST_F(ScreenReportTest, TheLogKeepsTheTextsOfEachScreenInTheOrderShown)
     const std::vector<ScreenText> menu = screen(kBoard);
     ASSERT_FALSE(menu.empty());
     for (const ScreenText& t : menu) {
+        // A text both screens show (the status strip, while it lasts) was
+        // logged once, when it first appeared.
+        if (std::any_of(home.begin(), home.end(), [&](const ScreenText& h) { return h.text == t.text; }))
+            continue;
         std::size_t from_menu = before_menu;
         EXPECT_TRUE(wait_shown(kBoard, from_menu, t.text, 0)) << t.text;
     }
