@@ -106,6 +106,16 @@ protected:
         ASSERT_TRUE(wait_screen(kBoard, "FRYMENU.cbr", 20000)) << dump(kBoard);
     }
 
+    // The service menu's log export onto the stick, to its end.
+    void export_logs()
+    {
+        to_service_menu(kBoard, touch_);
+        tap(kBoard, MENU_DOWN_X, MENU_DOWN_Y);
+        tap_row(kBoard, touch_, english(kTextExportLogs), english(kTextInsertUsb));
+        confirm_stick();
+        ASSERT_TRUE(wait_screen(kBoard, english(kTextExportCompleted), 30000)) << dump(kBoard);
+    }
+
     Tap touch_;
 };
 
@@ -148,11 +158,7 @@ TEST_F(UsbUpgradeTest, TheServiceMenuExportsTheLogsOntoTheStick)
     start();
     ASSERT_TRUE(wait_home(kBoard));
 
-    to_service_menu(kBoard, touch_);
-    tap(kBoard, MENU_DOWN_X, MENU_DOWN_Y);
-    tap_row(kBoard, touch_, english(kTextExportLogs), english(kTextInsertUsb));
-    confirm_stick();
-    ASSERT_TRUE(wait_screen(kBoard, english(kTextExportCompleted), 30000)) << dump(kBoard);
+    ASSERT_NO_FATAL_FAILURE(export_logs());
     EXPECT_TRUE(std::filesystem::is_directory(stick() / LOG_EXPORT_FOLDER));
     EXPECT_FALSE(std::filesystem::is_empty(stick() / LOG_EXPORT_FOLDER));
 }
@@ -188,11 +194,7 @@ TEST_F(UsbUpgradeTest, ALogExportOntoAStickWithLinksWritesNothingOutsideTheBoard
     start();
     ASSERT_TRUE(wait_home(kBoard));
 
-    to_service_menu(kBoard, touch_);
-    tap(kBoard, MENU_DOWN_X, MENU_DOWN_Y);
-    tap_row(kBoard, touch_, english(kTextExportLogs), english(kTextInsertUsb));
-    confirm_stick();
-    ASSERT_TRUE(wait_screen(kBoard, english(kTextExportCompleted), 30000)) << dump(kBoard);
+    ASSERT_NO_FATAL_FAILURE(export_logs());
     EXPECT_TRUE(fs::is_empty(outside));
     EXPECT_TRUE(fs::is_regular_file(stick() / LOG_EXPORT_FOLDER / "nmcli.log"));
 }
