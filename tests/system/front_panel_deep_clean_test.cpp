@@ -16,6 +16,11 @@ namespace system_test {
 namespace {
 
 constexpr double kTimeScale = 20.0;
+// The bulk-tank exit is answered while the vat drains: the power key's
+// question opens some seconds into the controller's 35 s drain and goes
+// when the drain ends, so at a faster fryer time a loaded machine's clicks
+// come after the drain. That road runs the fryer's time in real time.
+constexpr int kDrainExitFryerTimeScale = 1;
 constexpr std::uint32_t kWasteBulkTank = 1;
 constexpr std::uint32_t kWasteFront = 2;
 constexpr std::uint32_t kBoilSeconds = 3;
@@ -29,9 +34,9 @@ class FrontPanelDeepCleanTest : public DeepCleanWalk<FrontPanelBrowserTest> {
 protected:
     // The fryer started with the deep clean's settings, the dispose valve
     // closed, the valve board reporting its valves, and the page attached.
-    void start_fryer(std::uint32_t waste)
+    void start_fryer(std::uint32_t waste, int fryer_time_scale = test_time_scale())
     {
-        make_fryer({kBoard}, kTimeScale);
+        make_fryer({kBoard}, kTimeScale, true, fryer_time_scale);
         deep_clean_settings(kBoard, waste, kBoilSeconds);
         start_peers();
         fryer().filter_board()->set_dispose_valve_open(false);
@@ -82,7 +87,7 @@ TEST_F(FrontPanelDeepCleanTest, ClicksOnThePageRunAFrontDisposalDeepCleanAndItsR
 
 TEST_F(FrontPanelDeepCleanTest, AClickOnTheVatsPowerKeyLeavesABulkTankDeepCleanWithTheDrainClosedAndTheVatOff)
 {
-    ASSERT_NO_FATAL_FAILURE(start_fryer(kWasteBulkTank));
+    ASSERT_NO_FATAL_FAILURE(start_fryer(kWasteBulkTank, kDrainExitFryerTimeScale));
     ASSERT_NO_FATAL_FAILURE(open_deep_clean(kBoard, click()));
     ASSERT_NO_FATAL_FAILURE(first_answers(kBoard, click()));
     // The tank not full and the pan in: the vat drains.

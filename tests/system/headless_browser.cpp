@@ -27,7 +27,7 @@ constexpr int kBrowserIn = 3;   // the browser reads commands here
 constexpr int kBrowserOut = 4;  // and writes answers and events here
 constexpr int kCloseWaitMs = 10000;
 constexpr int kPollMs = 20;
-constexpr int kLoadTimeoutMs = 30000;
+constexpr int kLoadTimeoutMs = 90000;
 constexpr int kLoadPollMs = 100;
 
 int ms_left(Clock::time_point deadline)

@@ -24,9 +24,11 @@ public:
     // Opens a page on the URL and attaches to it; later calls go to it.
     bool open(const std::string& url);
     // A command and its result ("result" of the answer); nothing on an error
-    // answer, a closed pipe or after timeout_ms.
+    // answer, a closed pipe or after timeout_ms (as long as the tests wait
+    // for anything else: a browser started beside a dozen others on a loaded
+    // machine may take half a minute to answer its first command).
     std::optional<nlohmann::json> call(const std::string& method, const nlohmann::json& params = nlohmann::json::object(),
-                                       int timeout_ms = 30000);
+                                       int timeout_ms = 90000);
     // The value of a JavaScript expression evaluated in the page.
     std::optional<nlohmann::json> evaluate(const std::string& expression);
     // A left click at page coordinates: press, the button held hold_ms, release.
