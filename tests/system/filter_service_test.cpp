@@ -66,7 +66,10 @@ protected:
         ASSERT_TRUE(wait_home(kBoard));
         ASSERT_TRUE(bus_->send(kGatewayParamsId, {0, 0, kFilterSystemAuto, 0, 0}));
         ASSERT_TRUE(switch_on(kBoard));
-        ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
+        // The pending disposal may take the vat as soon as it melts, before
+        // its lanes ever show: either is the vat switched on.
+        ASSERT_TRUE(wait_until([&] { return shows(kBoard, kProduct) || requests(kRequestReserve, kValueStart) >= 1; },
+                               START_MS));
     }
 
     std::unique_ptr<BusRecorder> bus_;
