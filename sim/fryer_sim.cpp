@@ -1,12 +1,13 @@
 // The simulated fryer: builds the fryer's folder (one install root per panel
 // board), starts the CAN bus hub, each board's serial ports with its
-// heating-control boards and valve board, the filter board, the oil-quality
-// sensor, the gateway (on the bus, and its queue end), each board's system
+// heating-control boards and valve board, the filter board, the IO board, the
+// oil-quality sensor, the gateway (on the bus, and its queue end), each board's system
 // bus with the simulated firmware manager, and one controller process per
 // board, serves a front panel per board on 127.0.0.1, and stops everything
 // cleanly on Ctrl-C (or SIGTERM).
 //
-//   fryer_sim [--boards 0,1] [--port N] [--scale S] [--speed N] [--no-filter-board] [--no-oqs-sensor] [--trace]
+//   fryer_sim [--boards 0,1] [--port N] [--scale S] [--speed N] [--no-filter-board] [--no-io-board]
+//             [--no-oqs-sensor] [--trace]
 //             [--screen-texts] [--stick FOLDER] <controller> [folder]
 //   fryer_sim snapshot <board root> <out.png>
 #include "filterboard/filter_board.h"
@@ -34,7 +35,7 @@ int usage(const char* self, bool asked = false)
     std::FILE* out = asked ? stdout : stderr;
     std::fprintf(out,
                  "usage: %s [--boards 0,1] [--port N] [--scale S] [--speed N] [--products] [--no-filter-board]\n"
-                 "          [--no-oqs-sensor] [--trace] [--screen-texts] [--stick FOLDER]\n"
+                 "          [--no-io-board] [--no-oqs-sensor] [--trace] [--screen-texts] [--stick FOLDER]\n"
                  "          [--iot-agent generic|vask] <controller> [folder]\n"
                  "       %s snapshot <board root> <out.png>\n"
                  "       %s --help\n"
@@ -51,6 +52,7 @@ int usage(const char* self, bool asked = false)
                  "             so that a vat switches on and cooks at once\n"
                  "  --no-filter-board  no simulated filter board on the bus (the controllers raise E64\n"
                  "             after a minute)\n"
+                 "  --no-io-board  no simulated IO board on the bus (its version shows as all zeros)\n"
                  "  --no-oqs-sensor  no simulated oil-quality sensor on the bus\n"
                  "  --trace    each controller writes its trace to <folder>/board<N>/trace.txt\n"
                  "  --screen-texts  each controller writes the texts on its screen to\n"
@@ -109,6 +111,8 @@ int main(int argc, char** argv)
             stick = argv[++i];
         } else if (arg == "--no-filter-board") {
             options.filter_board = false;
+        } else if (arg == "--no-io-board") {
+            options.io_board = false;
         } else if (arg == "--no-oqs-sensor") {
             options.oqs_sensor = false;
         } else if (arg == "--iot-agent" && has_value) {

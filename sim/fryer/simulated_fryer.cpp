@@ -276,6 +276,12 @@ bool SimulatedFryer::start_peers()
         if (!filter_board_->start())
             return false;
     }
+    // After the gateway, which hears the IO board's version as it starts.
+    if (options_.io_board && !io_board_) {
+        io_board_ = std::make_unique<simiob::IoBoard>();
+        if (!io_board_->start(bus_path()))
+            return false;
+    }
     if (options_.oqs_sensor && !oqs_sensor_) {
         simoqs::OqsSensorOptions oqs;
         oqs.period /= std::max(1, options_.controller_time_scale);
@@ -548,6 +554,10 @@ void SimulatedFryer::stop()
     if (filter_board_) {
         filter_board_->stop();
         filter_board_.reset();
+    }
+    if (io_board_) {
+        io_board_->stop();
+        io_board_.reset();
     }
     if (oqs_sensor_) {
         oqs_sensor_->stop();

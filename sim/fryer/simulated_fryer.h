@@ -14,8 +14,9 @@
 //   <root>/board<N>/var/run/dbus/system_bus_socket   board N's system bus
 //
 // The fryer's filter board is a simulated peer on the bus
-// (filterboard/filter_board.h), started with the bus unless left out; so is
-// its oil-quality sensor (oqs/oqs_sensor.h).
+// (filterboard/filter_board.h), started with the bus unless left out; so are
+// its IO board (ioboard/io_board.h) and its oil-quality sensor
+// (oqs/oqs_sensor.h).
 //
 // A controller runs with UIC_ROOT, UIC_CANBUS, UIC_MQ_PREFIX (unique per
 // fryer), UIC_COMMANDS=host (file tools run in its root, anything else is
@@ -33,6 +34,7 @@
 #include "fum/private_bus.h"
 #include "gateway/gateway_queues.h"
 #include "gateway/simulated_gateway.h"
+#include "ioboard/io_board.h"
 #include "modbus/serial_ports.h"
 #include "oqs/oqs_sensor.h"
 
@@ -71,6 +73,8 @@ struct FryerOptions {
     bool trace = false;
     // The simulated filter board joins the bus with the other peers.
     bool filter_board = true;
+    // The simulated IO board joins the bus with the other peers.
+    bool io_board = true;
     // The simulated oil-quality sensor joins the bus with the other peers.
     bool oqs_sensor = true;
     // The IoT agent installed on board 0 ("generic", "vask"; empty: none):
@@ -125,6 +129,9 @@ public:
     // The simulated filter board; nullptr when left out or before the peers
     // start.
     simfib::FilterBoard* filter_board() { return filter_board_.get(); }
+    // The simulated IO board; nullptr when left out or before the peers
+    // start.
+    simiob::IoBoard* io_board() { return io_board_.get(); }
     // The simulated oil-quality sensor; nullptr when left out or before the
     // peers start.
     simoqs::OqsSensor* oqs_sensor() { return oqs_sensor_.get(); }
@@ -164,6 +171,7 @@ private:
     std::string mq_prefix_;
     std::unique_ptr<CanHub> hub_;
     std::unique_ptr<simfib::FilterBoard> filter_board_;
+    std::unique_ptr<simiob::IoBoard> io_board_;
     std::unique_ptr<simoqs::OqsSensor> oqs_sensor_;
     std::map<std::uint8_t, std::unique_ptr<simbus::SerialPorts>> ports_;
     // Guards pids_ and the reboot bookkeeping: the reboot thread ends and

@@ -1,5 +1,6 @@
 #include "gateway/simulated_gateway.h"
 
+#include "ioboard/io_board.h"
 #include "platform/byte_order.h"
 #include "upgrade/image_integrity.h"
 
@@ -316,6 +317,11 @@ void SimulatedGateway::on_frame(const can_frame& f)
     const std::uint32_t id = frame_id(f);
     if (id == ID_VERSION_REQUEST) {
         send_version();
+        return;
+    }
+    if (simiob::Version iob{}; id == simiob::ID_VERSION && simiob::version_of(f, iob)) {
+        std::lock_guard lock(lock_);
+        std::copy(iob.begin(), iob.end(), version_.begin() + 1);
         return;
     }
     if (id == ID_DATA_REQUEST) {

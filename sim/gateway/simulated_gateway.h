@@ -2,8 +2,8 @@
 // The simulated connectivity gateway as a member of the emulated CAN bus. It
 // speaks the gateway's side of the messages a panel board exchanges with it:
 // upgrade notices and their end, remote configuration start, stop and
-// version, its own version and status (also when asked with 0x602 and
-// 0x603), its cellular identity (the IMEI, the SIM number over several
+// version, its own version (carrying the IO board's) and status (also when
+// asked with 0x602 and 0x603), its cellular identity (the IMEI, the SIM number over several
 // frames), energy-saver and vat-off commands, the status, vat-library and
 // identify requests, and both directions of the block transfer with its own
 // announce, clear-to-send, data, CRC and acknowledgement steps. Tests script
@@ -107,7 +107,9 @@ public:
     bool config_version(std::uint16_t version);
 
     // Its own version, status and cellular identity, sent now and as the
-    // answers to 0x602 (version) and 0x603 (status, IMEI, SIM number).
+    // answers to 0x602 (version) and 0x603 (status, IMEI, SIM number). Words
+    // 1..3 of the version are the IO board's as it last announced it
+    // (ioboard/io_board.h), 0 while none did.
     void set_version(std::array<std::uint16_t, 4> words);
     void set_status(std::uint8_t bits);
     void set_imei(const std::string& digits);

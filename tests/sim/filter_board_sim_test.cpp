@@ -2,6 +2,7 @@
 // panel board 1: its periodic status, its answers by rule, its reliable
 // messages and their repetitions, silence, and what it keeps of the traffic.
 #include "canbus/can_hub.h"
+#include "firmware_master_probe.h"
 #include "filterboard/filter_board.h"
 #include "filterboard/bulk_oil_sequences.h"
 #include "filterboard/deep_clean_sequences.h"
@@ -10,7 +11,6 @@
 #include "filterboard/rotation_sequences.h"
 #include "filterboard/wand_sequences.h"
 #include "testkit/temp_root.h"
-#include "upgrade/image_integrity.h"
 
 #include <gtest/gtest.h>
 
@@ -828,47 +828,17 @@ TEST_F(FilterBoardSim, ItTakesAFilterBoardImageAndKeepsItByteForByte)
     Bytes image(200);
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<std::uint8_t>(i * 5 + 1);
-    can_frame f{};
-    auto expect_answer = [&](std::uint32_t id, const Bytes& want) {
-        ASSERT_TRUE(next(id, f)) << std::hex << id;
-        EXPECT_EQ(bytes_of(f), want) << std::hex << id;
-    };
-    ASSERT_TRUE(probe.send(can_frame_make(0x200, {0xF0, 0xC3})));
-    expect_answer(0x201, {0xF0});
-    ASSERT_TRUE(probe.send(can_frame_make(0x207, {2, 0, 200, 0, 0, 0})));
-    expect_answer(0x208, {0xF0});
-    std::uint16_t crc = CRC16_INIT;
-    for (std::uint16_t b = 1; b <= 2; ++b) {
-        const std::size_t start = (b - 1) * 128u;
-        const std::size_t len = std::min<std::size_t>(128, image.size() - start);
-        ASSERT_TRUE(probe.send(can_frame_make(0x20E, {static_cast<std::uint8_t>(b), 0, static_cast<std::uint8_t>(len),
-                                                      static_cast<std::uint8_t>((len + 7) / 8)})));
-        for (std::size_t at = start; at < start + len; at += 8)
-            ASSERT_TRUE(probe.send(can_frame_make(
-                0x20F, Bytes(image.begin() + static_cast<std::ptrdiff_t>(at),
-                             image.begin() + static_cast<std::ptrdiff_t>(std::min(at + 8, start + len))))));
-        crc = crc16_update(crc, image.data() + start, static_cast<std::uint32_t>(len));
-        ASSERT_TRUE(probe.send(can_frame_make(
-            0x210, {static_cast<std::uint8_t>(b), 0, static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)})));
-        expect_answer(0x211, {0xF0});
-    }
-    ASSERT_TRUE(probe.send(can_frame_make(0x217, {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)})));
-    expect_answer(0x218, {0xF0});
+    ASSERT_NO_FATAL_FAILURE(simtest::send_image(probe, 3, image, simfw::kFirstIds, WAIT_MS));
     EXPECT_EQ(board.firmware_image(), image);
     EXPECT_TRUE(board.firmware_complete());
 
     // Refusing: every block answered bad with the code.
     board.firmware_refuse(1);
-    ASSERT_TRUE(probe.send(can_frame_make(0x200, {0xF0, 0xC3})));
-    expect_answer(0x201, {0xF0});
-    ASSERT_TRUE(probe.send(can_frame_make(0x207, {1, 0, 8, 0, 0, 0})));
-    expect_answer(0x208, {0xF0});
-    ASSERT_TRUE(probe.send(can_frame_make(0x20E, {1, 0, 8, 1})));
-    ASSERT_TRUE(probe.send(can_frame_make(0x20F, {1, 2, 3, 4, 5, 6, 7, 8})));
-    ASSERT_TRUE(probe.send(can_frame_make(0x210, {1, 0, 0, 0})));
-    expect_answer(0x211, {0xF1, 1});
+    ASSERT_NO_FATAL_FAILURE(simtest::send_one_block(probe, 3, simfw::kFirstIds, WAIT_MS));
+    ASSERT_NO_FATAL_FAILURE(simtest::expect_answer(probe, 0x211, {0xF1, 1}, WAIT_MS));
     // Another board's image is not its business.
-    ASSERT_TRUE(probe.send(can_frame_make(0x200, {0xF0, 0xCA})));
+    can_frame f{};
+    ASSERT_TRUE(probe.send(simtest::initiation(10)));
     EXPECT_FALSE(next(0x201, f, 300));
 }
 

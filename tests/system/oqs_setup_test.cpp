@@ -91,13 +91,16 @@ TEST_F(OqsSetupTest, OilTypeOpensOnceTheListIsCompleteAndTheChoiceStepsTheSensor
     ASSERT_TRUE(wait_screen(kBoard, "OQS SETUP"));
 }
 
-TEST_F(OqsSetupTest, VersionPagesShowTheBoardsAndTheGatewaysAnswers)
+TEST_F(OqsSetupTest, VersionPagesShowTheBoardsTheIoBoardAndTheGatewaysAnswers)
 {
     make_fryer();
     start();
     // Answered when the information screen's button asks for the data.
     fryer().gateway().set_imei("356938035643809");
     fryer().gateway().set_sim_number("8944500102198304826");
+    // Asked for when the version page opens, through the gateway.
+    ASSERT_NE(fryer().io_board(), nullptr);
+    ASSERT_TRUE(fryer().io_board()->set_version({2, 11, 305}));
     ASSERT_TRUE(wait_home(kBoard));
     ASSERT_TRUE(open_information(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
     ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "SOFTWARE\\nVERSION"));
@@ -112,6 +115,7 @@ TEST_F(OqsSetupTest, VersionPagesShowTheBoardsAndTheGatewaysAnswers)
     EXPECT_EQ(value_of("BOARD ID"), "1");
     ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "CELLULAR IMEI"));
     EXPECT_TRUE(wait_until([&] { return value_of("CELLULAR IMEI") == "356938035643809"; }, WAIT_MS)) << dump();
+    EXPECT_EQ(value_of("IOB SOFTWARE VERSION"), "V02.11.305") << dump();
     ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "CELLULAR SIM CARD NUMBER"));
     EXPECT_EQ(value_of("CELLULAR SIM CARD NUMBER"), "8944500102198304826") << dump();
 }

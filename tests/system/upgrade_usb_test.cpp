@@ -10,7 +10,10 @@
 #include "control/board_bootloader.h"
 #include "control/vat_manager.h"
 #include "fryer/simulated_fryer.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
 #include "params/product_library.h"
+#include "params/settings_files.h"
 #include "upgrade/image_integrity.h"
 #include "upgrade/log_export.h"
 #include "upgrade/program_image.h"
@@ -323,6 +326,44 @@ TEST_F(UsbUpgradeTest, AStickUpgradesBothBoardsTheFilterBoardAndTheSensor)
     using Acks = std::vector<std::pair<int, int>>;
     EXPECT_EQ(acks_of(acks, 1), (Acks{{2, 0}, {3, 0}, {4, 0}, {9, 0}}));
     EXPECT_EQ(acks_of(acks, 2), (Acks{{6, 0}, {2, 0}, {3, 0}, {9, 0}}));
+}
+
+// With the wash-down hose on, the IO board's image on the stick goes to the
+// IO board after the filter board's, and both boards are reported done.
+TEST_F(UsbUpgradeTest, WithTheWashDownHoseOnAStickUpgradesTheIoBoardAfterTheFilterBoard)
+{
+    make_fryer({kBoard});
+    load_settings(kBoard);
+    NVM_paramSetValue(WASH_DOWN_HOSE_ON_OFF, 1);
+    NVM_flushDirtyGroups();
+    simstick::StickOptions o = board_images();
+    o.left_out = {};
+    for (const simstick::StickImageInfo& i : simstick::kStickImages)
+        if (i.image != simstick::StickImage::Fib && i.image != simstick::StickImage::Iob)
+            o.left_out.push_back(i.image);
+    const simstick::StickContents made = insert(o);
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+
+    to_tech_modes(kBoard, touch_);
+    tap(kBoard, MENU_DOWN_X, MENU_DOWN_Y);
+    tap_row(kBoard, touch_, english(kTextSoftwareUpgrade), english(kTextInsertUsb));
+    confirm_stick();
+    ASSERT_TRUE(wait_screen(kBoard, english(kTextReadingCompleted), 30000)) << dump(kBoard);
+    tap_text(english(kTextYes));
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS)) << dump(kBoard);
+    tap_text(english(kTextYes));
+
+    simiob::IoBoard& iob = *fryer().io_board();
+    ASSERT_TRUE(wait_until([&] { return iob.firmware_complete(); }, WAIT_MS)) << dump(kBoard);
+    EXPECT_EQ(iob.firmware_image(), made.images.at(simstick::StickImage::Iob));
+    EXPECT_TRUE(fryer().filter_board()->firmware_complete());
+    EXPECT_EQ(fryer().filter_board()->firmware_image(), made.images.at(simstick::StickImage::Fib));
+    // Filter board, IO board, then the board's own step with nothing to install.
+    using Acks = std::vector<std::pair<int, int>>;
+    const auto acks = [&] { return acks_of(fryer().gateway().bus().received(kCompletionAckId), 1); };
+    EXPECT_TRUE(wait_until([&] { return acks() == Acks{{4, 0}, {10, 0}, {9, 0}}; }, WAIT_MS))
+        << ::testing::PrintToString(acks()) << dump(kBoard);
 }
 
 TEST_F(UsbUpgradeTest, AFilterBoardSilencedInTheMiddleOfItsImageEndsInCanCommunicationFailed)
