@@ -93,42 +93,7 @@ struct KnownDefect {
     GeometryExemption what;
 };
 
-const std::vector<KnownDefect> kKnownDefects = {
-    {"73-component-check.*", {"OIL SENSOR RELAY", "does not fit at the 16-pixel font",
-                              "known defect, to mend: COMPONENT CHECK, OIL SENSOR RELAY is wider than its button"}},
-    {"96-tpm-statistics.*", {"TPM", "partly under a window above it",
-                             "known defect, to mend: TPM STATISTICS, the TPM column title lies partly under the list window"}},
-    {"3-home-split-filled\\.png", {"PUSH 3 SECONDS TO TURN ON", "partly under a window above it",
-                                   "known defect, to mend: HOME of a split fryer, PUSH 3 SECONDS TO TURN ON lies partly "
-                                   "under a window"}},
-    {"3-home-lang8\\.png", {"PREMERE 3 SECONDI PER ACCENDERE", "does not fit",
-                            "known defect, to mend: HOME in Italian, the push-to-turn-on text is wider than its box"}},
-    {"31-service-settings-lang8-p4\\.png", {"IMPOSTAZIONI TEMPI FILTRAZIONE", "does not fit",
-                                            "known defect, to mend: SERVICE SETTINGS page 4 in Italian, the button "
-                                            "text is wider than its button"}},
-    {"47-energy-savings-lang8\\.png", {"TEMPO INATTIVITÀ|SPENTO", "does not fit",
-                                       "known defect, to mend: ENERGY SAVINGS in Italian, the idle-time title and "
-                                       "the OFF button text are wider than their boxes"}},
-    {"57-manual-filtration-return-valve-lang8\\.png", {"PREMERE\nE\nTENERE", "",
-                                                       "known defect, to mend: MANUAL FILTRATION RETURN VALVE in "
-                                                       "Italian, PREMERE E TENERE is wider than the hold button and "
-                                                       "touches its frame"}},
-    {"60-vat-select-lang8\\.png", {"VASCA (SINISTRA|DESTRA)", "does not fit",
-                                   "known defect, to mend: VAT SELECT in Italian, the vat button texts are wider than "
-                                   "their buttons"}},
-    {"62-filter-pad-time-setup-lang8\\.png", {"IMPOSTAZIONE ATTUALE", "does not fit",
-                                              "known defect, to mend: FILTER PAD TIME SETUP in Italian, the current "
-                                              "setting label is wider than its box"}},
-    {"73-component-check-lang8\\.png", {"(?:.|\n)*", "does not fit at the 16-pixel font",
-                                        "known defect, to mend: COMPONENT CHECK in Italian, several component names "
-                                        "are wider than their buttons"}},
-    {"73-component-check-lang8\\.png", {"(?:.|\n)*", "drawn over the text",
-                                        "known defect, to mend: COMPONENT CHECK in Italian, the component names too "
-                                        "wide for their buttons run over their neighbours"}},
-    {"113-auto-menu-change-lang8.*", {"SPENTO|TUTTE LE RICETTE", "does not fit",
-                                     "known defect, to mend: AUTO MENU CHANGE in Italian, SPENTO and TUTTE LE "
-                                     "RICETTE are wider than their boxes"}},
-};
+const std::vector<KnownDefect> kKnownDefects = {};
 
 std::vector<GeometryExemption> known_defects(const std::string& picture)
 {
