@@ -390,6 +390,24 @@ TEST_F(ScreenGallery, AValueScreenOpenedByRequestShowsTheStoredValue)
     }
 }
 
+// The save's popup leaves the time it saved and the chosen format in view
+// beside it.
+TEST_F(ScreenGallery, TheSavedTimeShowsBesideItsPopup)
+{
+    fryer(false, false);
+    set_param(TIME_FORMAT, TIME_FORMAT_PM);
+    request(SCREEN_SET_TIME);
+    const std::string hours = gTime_HoursText();
+    const std::string minutes = gTime_MinutesText();
+    tap_widget(WM_GetDialogItem(UI_GetScreenWindow(), TIME_SAVE_ID));
+    ASSERT_NE(UI_GetPopupWindow(), 0);
+    picture(SCREEN_SET_TIME, "saved");
+    EXPECT_TRUE(drawn(hours));
+    EXPECT_TRUE(drawn(minutes));
+    ASSERT_EQ(gTime_IsMarked(TIME_FORMAT_PM), 1);
+    EXPECT_TRUE(drawn(UI_GetText(427)));  // "PM"
+}
+
 // The check itself, on planted faults. A title under an opaque window is
 // reported by its text; so is a title painted over where no window's
 // records see it.
