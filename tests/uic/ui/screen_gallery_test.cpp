@@ -390,6 +390,18 @@ TEST_F(ScreenGallery, AValueScreenOpenedByRequestShowsTheStoredValue)
     }
 }
 
+// The language key changes the language of the screen it is pressed on:
+// the home screen, not built again, fits its texts to the new one.
+TEST_F(ScreenGallery, TheHomeScreenFitsItsTextsWhenTheLanguageChangesOnIt)
+{
+    const std::uint8_t lang = longest_language();
+    fryer(false, false);
+    request(SCREEN_HOME);
+    language(lang);
+    UI_InvalidateScreen();
+    picture(SCREEN_HOME, "lang" + std::to_string(lang) + "-switched");
+}
+
 // The save's popup leaves the time it saved and the chosen format in view
 // beside it.
 TEST_F(ScreenGallery, TheSavedTimeShowsBesideItsPopup)

@@ -65,7 +65,6 @@ constexpr std::array<UiPlainButtonDesc, kVats> kPowerButton = {{
 }};
 
 constexpr UiTextDesc kPowerOff{300, 40, &GUI_Font30, nullptr, nullptr, kTextPowerOff, GUI_WHITE, GUI_TA_CENTER};
-// Its font fits the language's text (set when the views are built).
 UiTextDesc g_push{380, 30, &GUI_Font22, nullptr, nullptr, kTextPush, GUI_WHITE, GUI_TA_CENTER};
 constexpr UiTextDesc kOqsNotice{380, 60, &GUI_Font16, nullptr, nullptr, kTextOqsNotice, GUI_WHITE, GUI_TA_CENTER};
 constexpr UiTextDesc kUpdate{240, 50, &GUI_Font20, nullptr, nullptr, kTextUpdate, GUI_WHITE, GUI_TA_CENTER};
@@ -190,10 +189,11 @@ void gCookVATSpecific_PowerOff_Init(void** runtime, UiElement* elements, std::ui
     if (runtime != nullptr) runtime[VAT_EL_POWER_KEY] = &g_power[vat];
     // Both texts end above the small power keys in the bottom corners.
     elements[VAT_EL_POWER_OFF_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -105, 205, &kPowerOff};
-    g_push.font = UI_FontToFit(UI_GetText(kTextPush), g_push.width, &GUI_Font22);
     elements[VAT_EL_PUSH_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -145, 243, &g_push};
     elements[VAT_EL_OQS_NOTICE] = UiElement{UI_ELEM_STATIC_TEXT, -145, 210, &kOqsNotice};
 }
+
+void gCookVATSpecific_PowerOff_FitTexts() { g_push.font = UI_FontToFit(UI_GetText(kTextPush), g_push.width, &GUI_Font22); }
 
 void gCookVATSpecific_PowerOff_OnButton(WM_MESSAGE* msg, std::uint32_t vat)
 {
