@@ -2,7 +2,8 @@
 // after another as a person or the screen request opens them, on a fryer
 // with empty and with filled lists, each page of a paged list, on a one-vat
 // and (where it differs) a split fryer, in English and in the language
-// whose texts are longest. Every picture goes to
+// whose texts are longest, and switched to that language while it shows.
+// Every picture goes to
 // build/test-output/screens/<id>-<name>[-<state>].png, listed with its id and
 // name in index.html beside them, and its geometry is checked: every text's
 // ink inside its box and the screen, no text on another, on the title bar
@@ -390,16 +391,29 @@ TEST_F(ScreenGallery, AValueScreenOpenedByRequestShowsTheStoredValue)
     }
 }
 
-// The language key changes the language of the screen it is pressed on:
-// the home screen, not built again, fits its texts to the new one.
-TEST_F(ScreenGallery, TheHomeScreenFitsItsTextsWhenTheLanguageChangesOnIt)
+// The language key changes the language of the screen it is pressed on,
+// which is not entered again: every screen fits its texts to the new one.
+TEST_F(ScreenGallery, EveryScreenFitsItsTextsWhenTheLanguageChangesOnIt)
 {
     const std::uint8_t lang = longest_language();
-    fryer(false, false);
-    request(SCREEN_HOME);
-    language(lang);
-    UI_InvalidateScreen();
-    picture(SCREEN_HOME, "lang" + std::to_string(lang) + "-switched");
+    fryer(false, true);
+    for (std::uint32_t id = 0; id < SCREEN_NONE; ++id) {
+        if (UI_GetScreenHandler(id) == UI_EmptyScreenHandler || id == SCREEN_STARTUP || id == SCREEN_KEYBOARD)
+            continue;
+        const std::string name = file_name(id, "lang" + std::to_string(lang) + "-switched");
+        SCOPED_TRACE(name);
+        language(LANG_ENGLISH);
+        request(id);
+        first_page();
+        language(lang);
+        UI_InvalidateScreen();
+        settle();
+        std::string list;
+        for (const std::string& f : faults(name)) list += "\n  " + f;
+        EXPECT_TRUE(list.empty()) << name << list;
+        UI_ClosePopup();
+        UI_ClearKeypadActive();
+    }
 }
 
 // The save's popup leaves the time it saved and the chosen format in view

@@ -73,9 +73,14 @@ const UiScreenLayout kPadLayout{SCREEN_FILTER_PAD_TIME_SETUP, kPadElements.size(
 void pad_enter()
 {
     gSetting_KeypadDone();
-    g_current.font = UI_FontToFit(UI_GetText(static_cast<std::uint16_t>(g_current.text_id)), g_current.width, &GUI_Font24);
     g_box = UiElementState{g_box.widget, nullptr, SCREEN_FILTER_PAD_TIME_SETUP, SCREEN_FILTER_PAD_TIME_SETUP, 0,
                            FILTER_PAD_BOX_ID};
+}
+
+// The label in the current language, which may change while the screen shows.
+void pad_draw(WM_HWIN)
+{
+    g_current.font = UI_FontToFit(UI_GetText(static_cast<std::uint16_t>(g_current.text_id)), g_current.width, &GUI_Font24);
 }
 
 void draw_box()
@@ -145,6 +150,6 @@ void gFilterPadTime_ValueBox(WM_MESSAGE* msg)
 
 int gFilterPadTime_Handler(std::size_t, const UiEvent* event)
 {
-    static const SettingScreen screen{233, &kPadLayout, pad_enter, nullptr, UI_PasscodeKeypadClose};
+    static const SettingScreen screen{233, &kPadLayout, pad_enter, pad_draw, UI_PasscodeKeypadClose};
     return gSetting_ScreenEvent(screen, event);
 }
