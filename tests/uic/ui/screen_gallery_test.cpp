@@ -17,6 +17,7 @@
 #include "params/param_ids.h"
 #include "params/record_access.h"
 #include "screens/cook/lane_layout.h"
+#include "screens/settings/component_check.h"
 #include "screens/settings/date_time.h"
 #include "screens/settings/energy_stats.h"
 #include "screens/settings/filter_stats.h"
@@ -105,9 +106,20 @@ std::vector<GeometryExemption> known_defects(const std::string& picture)
     return out;
 }
 
-// The keys that turn the page of a paged list on and back.
-constexpr std::array<int, 3> kNextPageIds = {2119, 2660, 3070};
-constexpr std::array<int, 3> kPreviousPageIds = {2118, 2659, 3071};
+// The keys that turn the page of a paged list on and back; the component
+// check's own pair shares its ids with rows of other screens.
+std::vector<int> next_page_ids(std::uint32_t screen)
+{
+    std::vector<int> ids = {2119, 2660, 3070};
+    if (screen == SCREEN_COMPONENT_CHECK) ids.push_back(CC_DOWN_ID);
+    return ids;
+}
+std::vector<int> previous_page_ids(std::uint32_t screen)
+{
+    std::vector<int> ids = {2118, 2659, 3071};
+    if (screen == SCREEN_COMPONENT_CHECK) ids.push_back(CC_UP_ID);
+    return ids;
+}
 constexpr int kMaxPages = 8;
 
 constexpr GUI_RECT kTitleBar{0, 29, 799, 67};
@@ -292,17 +304,17 @@ protected:
     }
 
     // A list keeps its page: it opens on the page it was left on.
-    static void first_page()
+    static void first_page(std::uint32_t screen)
     {
         for (int page = 1; page < kMaxPages; ++page) {
-            const WM_HWIN previous = shown_key(kPreviousPageIds);
+            const WM_HWIN previous = shown_key(previous_page_ids(screen));
             if (previous == 0) return;
             tap_widget(previous);
             settle();
         }
     }
 
-    static WM_HWIN shown_key(const std::array<int, 3>& ids)
+    static WM_HWIN shown_key(const std::vector<int>& ids)
     {
         for (const int id : ids) {
             const WM_HWIN w = WM_GetDialogItem(UI_GetScreenWindow(), id);
@@ -320,10 +332,10 @@ protected:
                 continue;
             SCOPED_TRACE(file_name(id, state));
             request(id);
-            first_page();
+            first_page(id);
             picture(id, state);
             for (int page = 2; page <= kMaxPages; ++page) {
-                const WM_HWIN next = shown_key(kNextPageIds);
+                const WM_HWIN next = shown_key(next_page_ids(id));
                 if (next == 0) break;
                 tap_widget(next);
                 picture(id, state + (state.empty() ? "" : "-") + "p" + std::to_string(page));
@@ -404,7 +416,7 @@ TEST_F(ScreenGallery, EveryScreenFitsItsTextsWhenTheLanguageChangesOnIt)
         SCOPED_TRACE(name);
         language(LANG_ENGLISH);
         request(id);
-        first_page();
+        first_page(id);
         language(lang);
         UI_InvalidateScreen();
         settle();
