@@ -262,7 +262,7 @@ TEST_F(FrontPanelBrowserTest, ThePageReachesSetDateAndPicksADay)
 {
     constexpr long kClock = 1704896700;      // 10 January 2024, 14:25:00 UTC
     constexpr long kFifteenth = 1705328700;  // 15 January 2024, 14:25:00
-    constexpr int kDateSaveX = 755;
+    constexpr int kDateSaveX = 745;
     constexpr int kDateSaveY = 324;
     make_fryer();
     write(kBoard, "/dev/rtc0", "time=" + std::to_string(kClock) + "\n");

@@ -212,6 +212,7 @@ void paint_row(const RowEntry& row)
             GUI_DispStringAt(line, kSuffixX, 0);
         }
     } else {
+        GUI_SetFont(UI_FontToFit(text, d.width - kListRowIndent - kTextX, UI_RowFont()));
         GUI_DispStringAt(text, kTextX, (d.height - GUI_GetFontSizeY()) / 2);
     }
 }

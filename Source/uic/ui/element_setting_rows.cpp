@@ -58,23 +58,13 @@ void draw_row_text(const char* text, int x, int y_mid, int width)
 {
     char broken[160];
     const char* shown = text;
-    const GUI_FONT* font = UI_FontToFit(text, width, UI_RowFont());
-    GUI_SetFont(font);
-    if (GUI_GetYSizeOfFont(font) < GUI_GetYSizeOfFont(kSmallestOneLine) || GUI_GetStringDistX(text) > width) {
-        const std::size_t length = std::strlen(text);
-        if (length < sizeof broken && std::strchr(text, '\n') == nullptr) {
-            std::memcpy(broken, text, length + 1);
-            std::size_t best = length;
-            const auto distance = [length](std::size_t at) { return at > length / 2 ? at - length / 2 : length / 2 - at; };
-            for (std::size_t i = 0; i < length; ++i) {
-                if (broken[i] == ' ' && (best == length || distance(i) < distance(best))) best = i;
-            }
-            if (best < length) {
-                broken[best] = '\n';
-                shown = broken;
-                GUI_SetFont(UI_FontToFit(shown, width, UI_RowFont()));
-            }
-        }
+    const std::size_t length = std::strlen(text);
+    if (length < sizeof broken) {
+        std::memcpy(broken, text, length + 1);
+        shown = broken;
+        GUI_SetFont(UI_FitTextLines(broken, width, UI_RowFont(), kSmallestOneLine));
+    } else {
+        GUI_SetFont(UI_FontToFit(text, width, UI_RowFont()));
     }
     const int height = GUI_GetFontDistY() * kLabelLines;
     const GUI_RECT r{x, y_mid - height / 2, x + width, y_mid + height / 2};

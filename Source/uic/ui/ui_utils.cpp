@@ -11,6 +11,7 @@
 #include "screens/settings/busy_spinner.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -84,6 +85,27 @@ const GUI_FONT* UI_FontToFit(const char* text, int width, const GUI_FONT* larges
     }
     GUI_SetFont(old);
     return chosen;
+}
+
+const GUI_FONT* UI_FitTextLines(char* text, int width, const GUI_FONT* largest, const GUI_FONT* smallest_one_line)
+{
+    const GUI_FONT* font = UI_FontToFit(text, width, largest);
+    if (text == nullptr || largest == nullptr) return font;
+    const GUI_FONT* old = GUI_GetFont();
+    GUI_SetFont(font);
+    const bool fits = GUI_GetStringDistX(text) <= width;
+    GUI_SetFont(old);
+    if (fits && GUI_GetYSizeOfFont(font) >= GUI_GetYSizeOfFont(smallest_one_line)) return font;
+    if (std::strchr(text, '\n') != nullptr) return font;
+    const std::size_t length = std::strlen(text);
+    const auto distance = [length](std::size_t at) { return at > length / 2 ? at - length / 2 : length / 2 - at; };
+    std::size_t best = length;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] == ' ' && (best == length || distance(i) < distance(best))) best = i;
+    }
+    if (best == length) return font;
+    text[best] = '\n';
+    return UI_FontToFit(text, width, largest);
 }
 
 void UI_SpinnerReset()

@@ -17,6 +17,11 @@ std::uint8_t UI_IsFullVat();
 // The largest font, `largest` or smaller, in which the text (its widest
 // line) fits the width; the smallest text font when none does.
 const GUI_FONT* UI_FontToFit(const char* text, int width, const GUI_FONT* largest);
+// Fits a text in its own buffer to a width: on one line in the largest font,
+// `largest` or smaller down to `smallest_one_line`, in which it fits; else,
+// when it has no line break yet, broken at the blank nearest its middle into
+// two lines in the largest font in which they fit. Returns the font.
+const GUI_FONT* UI_FitTextLines(char* text, int width, const GUI_FONT* largest, const GUI_FONT* smallest_one_line);
 
 // The progress ring: 28 segments round (x, y), turning from yellow to white
 // as the progress (percent) grows.

@@ -2,7 +2,8 @@
 // after another as a person or the screen request opens them, on a fryer
 // with empty and with filled lists, each page of a paged list, on a one-vat
 // and (where it differs) a split fryer, in English and in the language
-// whose texts are longest. Every picture goes to
+// whose texts are longest, and switched to that language while it shows.
+// Every picture goes to
 // build/test-output/screens/<id>-<name>[-<state>].png, listed with its id and
 // name in index.html beside them, and its geometry is checked: every text's
 // ink inside its box and the screen, no text on another, on the title bar
@@ -16,6 +17,7 @@
 #include "params/param_ids.h"
 #include "params/record_access.h"
 #include "screens/cook/lane_layout.h"
+#include "screens/settings/component_check.h"
 #include "screens/settings/date_time.h"
 #include "screens/settings/energy_stats.h"
 #include "screens/settings/filter_stats.h"
@@ -93,42 +95,7 @@ struct KnownDefect {
     GeometryExemption what;
 };
 
-const std::vector<KnownDefect> kKnownDefects = {
-    {"73-component-check.*", {"OIL SENSOR RELAY", "does not fit at the 16-pixel font",
-                              "known defect, to mend: COMPONENT CHECK, OIL SENSOR RELAY is wider than its button"}},
-    {"96-tpm-statistics.*", {"TPM", "partly under a window above it",
-                             "known defect, to mend: TPM STATISTICS, the TPM column title lies partly under the list window"}},
-    {"3-home-split-filled\\.png", {"PUSH 3 SECONDS TO TURN ON", "partly under a window above it",
-                                   "known defect, to mend: HOME of a split fryer, PUSH 3 SECONDS TO TURN ON lies partly "
-                                   "under a window"}},
-    {"3-home-lang8\\.png", {"PREMERE 3 SECONDI PER ACCENDERE", "does not fit",
-                            "known defect, to mend: HOME in Italian, the push-to-turn-on text is wider than its box"}},
-    {"31-service-settings-lang8-p4\\.png", {"IMPOSTAZIONI TEMPI FILTRAZIONE", "does not fit",
-                                            "known defect, to mend: SERVICE SETTINGS page 4 in Italian, the button "
-                                            "text is wider than its button"}},
-    {"47-energy-savings-lang8\\.png", {"TEMPO INATTIVITÀ|SPENTO", "does not fit",
-                                       "known defect, to mend: ENERGY SAVINGS in Italian, the idle-time title and "
-                                       "the OFF button text are wider than their boxes"}},
-    {"57-manual-filtration-return-valve-lang8\\.png", {"PREMERE\nE\nTENERE", "",
-                                                       "known defect, to mend: MANUAL FILTRATION RETURN VALVE in "
-                                                       "Italian, PREMERE E TENERE is wider than the hold button and "
-                                                       "touches its frame"}},
-    {"60-vat-select-lang8\\.png", {"VASCA (SINISTRA|DESTRA)", "does not fit",
-                                   "known defect, to mend: VAT SELECT in Italian, the vat button texts are wider than "
-                                   "their buttons"}},
-    {"62-filter-pad-time-setup-lang8\\.png", {"IMPOSTAZIONE ATTUALE", "does not fit",
-                                              "known defect, to mend: FILTER PAD TIME SETUP in Italian, the current "
-                                              "setting label is wider than its box"}},
-    {"73-component-check-lang8\\.png", {"(?:.|\n)*", "does not fit at the 16-pixel font",
-                                        "known defect, to mend: COMPONENT CHECK in Italian, several component names "
-                                        "are wider than their buttons"}},
-    {"73-component-check-lang8\\.png", {"(?:.|\n)*", "drawn over the text",
-                                        "known defect, to mend: COMPONENT CHECK in Italian, the component names too "
-                                        "wide for their buttons run over their neighbours"}},
-    {"113-auto-menu-change-lang8.*", {"SPENTO|TUTTE LE RICETTE", "does not fit",
-                                     "known defect, to mend: AUTO MENU CHANGE in Italian, SPENTO and TUTTE LE "
-                                     "RICETTE are wider than their boxes"}},
-};
+const std::vector<KnownDefect> kKnownDefects = {};
 
 std::vector<GeometryExemption> known_defects(const std::string& picture)
 {
@@ -139,9 +106,20 @@ std::vector<GeometryExemption> known_defects(const std::string& picture)
     return out;
 }
 
-// The keys that turn the page of a paged list on and back.
-constexpr std::array<int, 3> kNextPageIds = {2119, 2660, 3070};
-constexpr std::array<int, 3> kPreviousPageIds = {2118, 2659, 3071};
+// The keys that turn the page of a paged list on and back; the component
+// check's own pair shares its ids with rows of other screens.
+std::vector<int> next_page_ids(std::uint32_t screen)
+{
+    std::vector<int> ids = {2119, 2660, 3070};
+    if (screen == SCREEN_COMPONENT_CHECK) ids.push_back(CC_DOWN_ID);
+    return ids;
+}
+std::vector<int> previous_page_ids(std::uint32_t screen)
+{
+    std::vector<int> ids = {2118, 2659, 3071};
+    if (screen == SCREEN_COMPONENT_CHECK) ids.push_back(CC_UP_ID);
+    return ids;
+}
 constexpr int kMaxPages = 8;
 
 constexpr GUI_RECT kTitleBar{0, 29, 799, 67};
@@ -326,17 +304,17 @@ protected:
     }
 
     // A list keeps its page: it opens on the page it was left on.
-    static void first_page()
+    static void first_page(std::uint32_t screen)
     {
         for (int page = 1; page < kMaxPages; ++page) {
-            const WM_HWIN previous = shown_key(kPreviousPageIds);
+            const WM_HWIN previous = shown_key(previous_page_ids(screen));
             if (previous == 0) return;
             tap_widget(previous);
             settle();
         }
     }
 
-    static WM_HWIN shown_key(const std::array<int, 3>& ids)
+    static WM_HWIN shown_key(const std::vector<int>& ids)
     {
         for (const int id : ids) {
             const WM_HWIN w = WM_GetDialogItem(UI_GetScreenWindow(), id);
@@ -354,10 +332,10 @@ protected:
                 continue;
             SCOPED_TRACE(file_name(id, state));
             request(id);
-            first_page();
+            first_page(id);
             picture(id, state);
             for (int page = 2; page <= kMaxPages; ++page) {
-                const WM_HWIN next = shown_key(kNextPageIds);
+                const WM_HWIN next = shown_key(next_page_ids(id));
                 if (next == 0) break;
                 tap_widget(next);
                 picture(id, state + (state.empty() ? "" : "-") + "p" + std::to_string(page));
@@ -423,6 +401,49 @@ TEST_F(ScreenGallery, AValueScreenOpenedByRequestShowsTheStoredValue)
         EXPECT_EQ(gOnOffSettings_ButtonColour(SCREEN_DISPLAY_COOKS_REMAINING, stored == 1 ? 1 : 0), OPTION_NOT_CHOSEN);
         request(SCREEN_HOME);
     }
+}
+
+// The language key changes the language of the screen it is pressed on,
+// which is not entered again: every screen fits its texts to the new one.
+TEST_F(ScreenGallery, EveryScreenFitsItsTextsWhenTheLanguageChangesOnIt)
+{
+    const std::uint8_t lang = longest_language();
+    fryer(false, true);
+    for (std::uint32_t id = 0; id < SCREEN_NONE; ++id) {
+        if (UI_GetScreenHandler(id) == UI_EmptyScreenHandler || id == SCREEN_STARTUP || id == SCREEN_KEYBOARD)
+            continue;
+        const std::string name = file_name(id, "lang" + std::to_string(lang) + "-switched");
+        SCOPED_TRACE(name);
+        language(LANG_ENGLISH);
+        request(id);
+        first_page(id);
+        language(lang);
+        UI_InvalidateScreen();
+        settle();
+        std::string list;
+        for (const std::string& f : faults(name)) list += "\n  " + f;
+        EXPECT_TRUE(list.empty()) << name << list;
+        UI_ClosePopup();
+        UI_ClearKeypadActive();
+    }
+}
+
+// The save's popup leaves the time it saved and the chosen format in view
+// beside it.
+TEST_F(ScreenGallery, TheSavedTimeShowsBesideItsPopup)
+{
+    fryer(false, false);
+    set_param(TIME_FORMAT, TIME_FORMAT_PM);
+    request(SCREEN_SET_TIME);
+    const std::string hours = gTime_HoursText();
+    const std::string minutes = gTime_MinutesText();
+    tap_widget(WM_GetDialogItem(UI_GetScreenWindow(), TIME_SAVE_ID));
+    ASSERT_NE(UI_GetPopupWindow(), 0);
+    picture(SCREEN_SET_TIME, "saved");
+    EXPECT_TRUE(drawn(hours));
+    EXPECT_TRUE(drawn(minutes));
+    ASSERT_EQ(gTime_IsMarked(TIME_FORMAT_PM), 1);
+    EXPECT_TRUE(drawn(UI_GetText(427)));  // "PM"
 }
 
 // The check itself, on planted faults. A title under an opaque window is

@@ -311,6 +311,7 @@ void gCookVATSpecific_DrawVat(WM_HWIN window, std::uint32_t vat)
 {
     if (vat >= VAT_VIEW_COUNT || !g_views[vat].built) return;
     VatView& v = g_views[vat];
+    gCookVATSpecific_PowerOff_FitTexts();
     UI_DrawLayoutAt(window, &v.container, v.runtime.data(), v.x, v.y);
 }
 

@@ -129,17 +129,7 @@ void fit_texts()
 {
     const bool split = gLaneConf_IsSplitVat() != 0;
     copy_cut_utf8(g_prompt_text.data(), g_prompt_text.size(), UI_GetText(split ? kTextPromptSplit : kTextPromptFull));
-    char* text = g_prompt_text.data();
-    if (UI_FontToFit(text, kPromptWidth, &GUI_Font24) != &GUI_Font24) {
-        const std::size_t length = std::strlen(text);
-        std::size_t best = length;
-        for (std::size_t i = 0; i < length; ++i) {
-            const auto distance = [length](std::size_t at) { return at > length / 2 ? at - length / 2 : length / 2 - at; };
-            if (text[i] == ' ' && (best == length || distance(i) < distance(best))) best = i;
-        }
-        if (best < length) text[best] = '\n';
-    }
-    g_prompt.font = UI_FontToFit(text, kPromptWidth, &GUI_Font24);
+    g_prompt.font = UI_FitTextLines(g_prompt_text.data(), kPromptWidth, &GUI_Font24, &GUI_Font24);
     const int first_choice = split ? kChoices[1].x_split : kChoices[0].x_full;
     g_vat_type.font = UI_FontToFit(gCook_VatTypeText(), first_choice - kVatTypeX - kVatTypeGap, &GUI_Font24);
 }

@@ -21,6 +21,7 @@
 #include "ui/element_kinds.h"
 #include "ui/screen_ids.h"
 #include "ui/ui_text.h"
+#include "ui/ui_utils.h"
 #include "can/gateway_messages.h"
 #include "platform/trace.h"
 #include "screens/settings/usb_menu_operation.h"
@@ -64,7 +65,7 @@ constexpr std::array<UiPlainButtonDesc, kVats> kPowerButton = {{
 }};
 
 constexpr UiTextDesc kPowerOff{300, 40, &GUI_Font30, nullptr, nullptr, kTextPowerOff, GUI_WHITE, GUI_TA_CENTER};
-constexpr UiTextDesc kPush{380, 30, &GUI_Font22, nullptr, nullptr, kTextPush, GUI_WHITE, GUI_TA_CENTER};
+UiTextDesc g_push{380, 30, &GUI_Font22, nullptr, nullptr, kTextPush, GUI_WHITE, GUI_TA_CENTER};
 constexpr UiTextDesc kOqsNotice{380, 60, &GUI_Font16, nullptr, nullptr, kTextOqsNotice, GUI_WHITE, GUI_TA_CENTER};
 constexpr UiTextDesc kUpdate{240, 50, &GUI_Font20, nullptr, nullptr, kTextUpdate, GUI_WHITE, GUI_TA_CENTER};
 constexpr UiTextDesc kUpdateTime{240, 25, &GUI_Font16, nullptr, nullptr, kTextUpdateTime, GUI_WHITE, GUI_TA_CENTER};
@@ -186,10 +187,13 @@ void gCookVATSpecific_PowerOff_Init(void** runtime, UiElement* elements, std::ui
     g_pressed[vat] = 0;
     elements[VAT_EL_POWER_KEY] = UiElement{UI_ELEM_PLAIN_BUTTON, kButtonX, kButtonY, &kPowerButton[vat]};
     if (runtime != nullptr) runtime[VAT_EL_POWER_KEY] = &g_power[vat];
-    elements[VAT_EL_POWER_OFF_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -105, 210, &kPowerOff};
-    elements[VAT_EL_PUSH_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -145, 252, &kPush};
+    // Both texts end above the small power keys in the bottom corners.
+    elements[VAT_EL_POWER_OFF_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -105, 205, &kPowerOff};
+    elements[VAT_EL_PUSH_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -145, 243, &g_push};
     elements[VAT_EL_OQS_NOTICE] = UiElement{UI_ELEM_STATIC_TEXT, -145, 210, &kOqsNotice};
 }
+
+void gCookVATSpecific_PowerOff_FitTexts() { g_push.font = UI_FontToFit(UI_GetText(kTextPush), g_push.width, &GUI_Font22); }
 
 void gCookVATSpecific_PowerOff_OnButton(WM_MESSAGE* msg, std::uint32_t vat)
 {

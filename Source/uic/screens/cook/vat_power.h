@@ -11,6 +11,9 @@
 // ---- powered-off view ----------------------------------------------------------------------
 // Fills elements 0 (power-on button), 1, 2 and 21 of a vat's view.
 void gCookVATSpecific_PowerOff_Init(void** runtime, UiElement* elements, std::uint32_t vat);
+// Fits the push-to-turn-on text to its box in the current language (the
+// language may change while the view shows); before each drawing of a view.
+void gCookVATSpecific_PowerOff_FitTexts();
 // The power-on button's window callback. Held for at least a second (two
 // ticks of the long-press timer; the key click sounds at the second) and
 // released, it switches the vat on; during the melt it shows the preheat

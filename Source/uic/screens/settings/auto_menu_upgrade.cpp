@@ -26,6 +26,7 @@
 #include "ui/popups.h"
 #include "ui/screen_ids.h"
 #include "ui/text_utils.h"
+#include "ui/ui_utils.h"
 
 #include <array>
 #include <cstdio>
@@ -60,9 +61,11 @@ constexpr std::uint8_t kGroupsPerPage = 4;
 constexpr GUI_COLOR kFieldOn = GUI_WHITE;
 constexpr GUI_COLOR kFieldOff = 0xD3D3D3;
 constexpr int kSwitchSize = 60;
+constexpr int kSwitchMargin = 6;
 constexpr std::array<int, kGroupsPerPage> kRowY = {90, 165, 240, 315};
 constexpr int kFieldWidth = 100;
 constexpr int kFieldHeight = 60;
+constexpr int kNameWidth = 200;  // from the name's x to just before the hours field
 
 struct MenuChange {
     std::array<std::uint8_t, kGroups> on{};
@@ -172,8 +175,8 @@ void menu_enter()
         } else {
             copy_cut_utf8(name.data(), name.size(), "NO MENUS");
         }
-        g_menu.labels[g] = UiTextDesc{180, kFieldHeight, &GUI_Font24, name.data(), nullptr, 0, GUI_BLACK,
-                                      GUI_TA_LEFT | GUI_TA_VCENTER};
+        g_menu.labels[g] = UiTextDesc{kNameWidth, kFieldHeight, UI_FontToFit(name.data(), kNameWidth, &GUI_Font24),
+                                      name.data(), nullptr, 0, GUI_BLACK, GUI_TA_LEFT | GUI_TA_VCENTER};
     }
     build_menu();
 }
@@ -190,10 +193,11 @@ void switch_window(WM_MESSAGE* msg, std::uint8_t group)
         GUI_SetColor(on ? UI_COLOR_PRESSED : UI_COLOR_FACE_3D);
         GUI_FillRoundedRect(0, 0, kSwitchSize - 1, kSwitchSize - 1, 8);
         GUI_SetColor(on ? GUI_WHITE : GUI_BLACK);
-        GUI_SetFont(&GUI_Font24);
+        const char* text = UI_GetText(on ? 411 : 399);
+        GUI_SetFont(UI_FontToFit(text, kSwitchSize - kSwitchMargin, &GUI_Font24));
         GUI_SetTextMode(GUI_TM_TRANS);
         GUI_SetTextAlign(GUI_TA_CENTER);
-        GUI_DispStringAt(UI_GetText(on ? 411 : 399), kSwitchSize / 2, kSwitchSize / 2);
+        GUI_DispStringAt(text, kSwitchSize / 2, kSwitchSize / 2);
         return;
     }
     if (msg->MsgId != WM_TOUCH) {

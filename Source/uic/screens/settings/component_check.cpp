@@ -7,6 +7,7 @@
 #include "gui/fonts.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "platform/bounded_string.h"
 #include "platform/soft_timer.h"
 #include "platform/trace.h"
 #include "screens/settings/hold_button.h"
@@ -20,6 +21,7 @@
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
 #include "ui/ui_text.h"
+#include "ui/ui_utils.h"
 
 #include <array>
 #include <atomic>
@@ -533,9 +535,11 @@ void draw(WM_HWIN window)
         if (c.page != g.page) continue;
         const Place p = place_of(i);
         GUI_SetColor(c.enabled() ? GUI_BLACK : GUI_GRAY);
-        GUI_SetFont(&GUI_Font16);
         const GUI_RECT label{p.x, p.y, p.x + kColumnWidth - 4, p.y + kLabelHeight - 1};
-        GUI_DispStringInRect(UI_GetText(label_of(c)), &label, GUI_TA_CENTER);
+        std::array<char, 64> text{};
+        copy_cut_utf8(text.data(), text.size(), UI_GetText(label_of(c)));
+        GUI_SetFont(UI_FitTextLines(text.data(), label.x1 - label.x0, &GUI_Font16, &GUI_Font16));
+        GUI_DispStringInRect(text.data(), &label, GUI_TA_CENTER);
         GUI_SetFont(&GUI_Font20);
         const GUI_RECT line{p.x, p.y + kLabelHeight, p.x + kColumnWidth - 4, p.y + kLabelHeight + kStatusHeight - 1};
         const std::uint16_t status = c.status();

@@ -113,12 +113,14 @@ constexpr int kCellHeight = 62;
 constexpr int kHalfX = 520;
 constexpr int kUpperHalfY = kGridY;
 constexpr int kLowerHalfY = kGridY + 2 * kCellPitchY;
-constexpr int kFormatX = 598;
+// The format button and the save button end the side margin of the month
+// arrow short of the screen's right edge.
+constexpr int kFormatX = 590;
 constexpr int kFormatCaptionY = 86;
 constexpr int kFormatY = 116;
-constexpr int kFormatWidth = 192;
+constexpr int kFormatWidth = 190;
 constexpr int kFormatHeight = 80;
-constexpr int kSaveX = 725;
+constexpr int kSaveX = 715;
 constexpr int kSaveY = 226;
 constexpr GUI_COLOR kCellFace = 0xEFEBE8;
 constexpr GUI_COLOR kGridLine = 0xC8C4C0;

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <atomic>
+#include <initializer_list>
 
 namespace {
 
@@ -65,15 +66,15 @@ void vat_pressed(std::uint32_t vat);
 void left_pressed(std::uint32_t, std::uintptr_t, std::uint32_t) { vat_pressed(kVatLeft); }
 void right_pressed(std::uint32_t, std::uintptr_t, std::uint32_t) { vat_pressed(kVatRight); }
 
-const UiButtonDesc kLeftButton = gSetting_ChoiceButton(330, 220, 110, &GUI_Font30);
-const UiButtonDesc kRightButton = gSetting_ChoiceButton(466, 220, 110, &GUI_Font30);
+UiButtonDesc g_left_button = gSetting_ChoiceButton(330, 220, 110, &GUI_Font30);
+UiButtonDesc g_right_button = gSetting_ChoiceButton(466, 220, 110, &GUI_Font30);
 std::array<UiElementState, 2> g_vat_buttons = {{
     {0, left_pressed, SCREEN_VAT_SELECT, SCREEN_VAT_SELECT, 0, VAT_SELECT_LEFT_ID},
     {0, right_pressed, SCREEN_VAT_SELECT, SCREEN_VAT_SELECT, 0, VAT_SELECT_RIGHT_ID},
 }};
 const std::array<UiElement, 2> kVatElements = {{
-    {UI_ELEM_BUTTON, 150, 200, &kLeftButton},
-    {UI_ELEM_BUTTON, 430, 200, &kRightButton},
+    {UI_ELEM_BUTTON, 150, 200, &g_left_button},
+    {UI_ELEM_BUTTON, 430, 200, &g_right_button},
 }};
 std::array<void*, 2> g_vat_runtime = {&g_vat_buttons[0], &g_vat_buttons[1]};
 std::array<std::uint32_t, 2> g_vat_layout_hidden{};
@@ -91,6 +92,7 @@ void vat_select_enter()
 
 void vat_select_draw(WM_HWIN)
 {
+    for (UiButtonDesc* b : {&g_left_button, &g_right_button}) gSetting_FitLabel(*b, &GUI_Font30);
     const UiSavedDrawState saved;
     GUI_SetColor(GUI_BLACK);
     GUI_SetFont(&GUI_Font30);

@@ -2,6 +2,7 @@
 
 #include "control/audio_ao.h"
 #include "gui/fonts.h"
+#include "ui/ui_utils.h"
 
 #include <array>
 
@@ -31,9 +32,11 @@ void paint(const HoldButton& b)
     GUI_FillRoundedRect(in, in, last - in, last - in, 4);
     GUI_SetColor(GUI_BLACK);
     GUI_DrawRoundedRect(in, in, last - in, last - in, 4);
-    GUI_SetFont(b.font != nullptr ? b.font : &GUI_Font16);
+    // A text clear of the inner frame; a longer language takes a smaller font.
+    constexpr int kTextMargin = 3;
+    const GUI_RECT r{in + kTextMargin, in + kTextMargin, last - in - kTextMargin, last - in - kTextMargin};
+    GUI_SetFont(UI_FontToFit(f.text, r.x1 - r.x0, b.font != nullptr ? b.font : &GUI_Font16));
     GUI_SetTextMode(GUI_TM_TRANS);
-    const GUI_RECT r{in, in, last - in, last - in};
     GUI_DispStringInRect(f.text, &r, GUI_TA_HCENTER | GUI_TA_VCENTER);
 }
 

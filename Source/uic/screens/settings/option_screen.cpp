@@ -1,6 +1,7 @@
 #include "screens/settings/option_screen.h"
 
 #include "gui/fonts.h"
+#include "screens/settings/setting_widgets.h"
 #include "ui/screen_convention.h"
 #include "ui/ui_common.h"
 #include "ui/ui_text.h"
@@ -11,7 +12,6 @@ namespace {
 // The small buttons take two-line labels such as "WAND\nEXTERNAL".
 constexpr std::int16_t kLargeButton = 160;
 const GUI_FONT* font_for(std::int16_t size) { return size < kLargeButton ? &GUI_Font24 : &GUI_Font32; }
-constexpr int kLabelMargin = 8;
 
 UiButtonDesc option_desc(const OptionButtonSpec& s)
 {
@@ -104,11 +104,7 @@ void OptionScreen::paint(WM_HWIN window)
 {
     // A label too wide for its button at the button's font takes a smaller
     // one (the longer languages); the language may change between paints.
-    for (std::size_t i = 0; i < count_; ++i) {
-        const UiButtonDesc& d = descs_[i];
-        descs_[i].font = UI_FontToFit(UI_GetText(static_cast<std::uint16_t>(d.text_id)), d.widget_width - kLabelMargin,
-                                      font_for(d.widget_width));
-    }
+    for (std::size_t i = 0; i < count_; ++i) gSetting_FitLabel(descs_[i], font_for(descs_[i].widget_width));
     GUI_SetBkColor(GUI_WHITE);
     GUI_Clear();
     gCommon_DrawTitledLayout(window, title_, 0);

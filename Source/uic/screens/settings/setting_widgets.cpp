@@ -5,6 +5,8 @@
 #include "ui/keypad_entry.h"
 #include "ui/screen_router.h"
 #include "ui/text_utils.h"
+#include "ui/ui_text.h"
+#include "ui/ui_utils.h"
 
 #include <algorithm>
 #include "ui/ui_common.h"
@@ -65,6 +67,13 @@ void gSetting_MarkChoice(UiButtonDesc& button, bool chosen)
 {
     button.colour = chosen ? SETTING_CHOSEN : SETTING_NOT_CHOSEN;
     button.text_colour = chosen ? GUI_WHITE : GUI_BLACK;
+}
+
+void gSetting_FitLabel(UiButtonDesc& button, const GUI_FONT* largest)
+{
+    constexpr int kLabelMargin = 8;
+    button.font = UI_FontToFit(UI_GetText(static_cast<std::uint16_t>(button.text_id)), button.widget_width - kLabelMargin,
+                               largest);
 }
 
 void gSetting_OpenKeypad(std::int8_t purpose, ScreenId screen)

@@ -33,6 +33,10 @@ UiButtonDesc gSetting_ChoiceButton(std::uint32_t text_id, int width, int height,
 UiButtonDesc gSetting_AnswerButton(std::uint32_t text_id, int width, int height, const GUI_FONT* font);
 // The face colour of a choice button.
 void gSetting_MarkChoice(UiButtonDesc& button, bool chosen);
+// A text button's label too wide for it at `largest` takes a smaller font
+// (the longer languages); called before each paint, as the language or the
+// label may change between paints.
+void gSetting_FitLabel(UiButtonDesc& button, const GUI_FONT* largest);
 
 // Opens the numeric keypad over the screen for a keypad purpose; an
 // accepted entry comes back to `screen`.

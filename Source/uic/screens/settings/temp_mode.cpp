@@ -12,6 +12,8 @@
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
+#include "ui/ui_text.h"
+#include "ui/ui_utils.h"
 
 #include <array>
 #include <cstdint>
@@ -56,11 +58,11 @@ constexpr GUI_COLOR kBoxFrame = 0x734218;
 std::uint8_t g_box_pressed = 0;
 
 const UiPlainButtonDesc kBox{0, 0, gFilterPadTime_ValueBox, 0, 0, kBoxSize, kBoxSize};
-const UiTextDesc kCurrent{250, kBoxSize, &GUI_Font24, nullptr, nullptr, 84, GUI_BLACK, GUI_TA_RIGHT | GUI_TA_VCENTER};
+UiTextDesc g_current{250, kBoxSize, &GUI_Font24, nullptr, nullptr, 84, GUI_BLACK, GUI_TA_RIGHT | GUI_TA_VCENTER};
 const UiTextDesc kHours{120, kBoxSize, &GUI_Font24, nullptr, nullptr, 276, GUI_BLACK, GUI_TA_LEFT | GUI_TA_VCENTER};
 UiElementState g_box{};
 const std::array<UiElement, 3> kPadElements = {{
-    {UI_ELEM_STATIC_TEXT, 80, 170, &kCurrent},
+    {UI_ELEM_STATIC_TEXT, 80, 170, &g_current},
     {UI_ELEM_PLAIN_BUTTON, 350, 170, &kBox},
     {UI_ELEM_STATIC_TEXT, 470, 170, &kHours},
 }};
@@ -73,6 +75,12 @@ void pad_enter()
     gSetting_KeypadDone();
     g_box = UiElementState{g_box.widget, nullptr, SCREEN_FILTER_PAD_TIME_SETUP, SCREEN_FILTER_PAD_TIME_SETUP, 0,
                            FILTER_PAD_BOX_ID};
+}
+
+// The label in the current language, which may change while the screen shows.
+void pad_draw(WM_HWIN)
+{
+    g_current.font = UI_FontToFit(UI_GetText(static_cast<std::uint16_t>(g_current.text_id)), g_current.width, &GUI_Font24);
 }
 
 void draw_box()
@@ -142,6 +150,6 @@ void gFilterPadTime_ValueBox(WM_MESSAGE* msg)
 
 int gFilterPadTime_Handler(std::size_t, const UiEvent* event)
 {
-    static const SettingScreen screen{233, &kPadLayout, pad_enter, nullptr, UI_PasscodeKeypadClose};
+    static const SettingScreen screen{233, &kPadLayout, pad_enter, pad_draw, UI_PasscodeKeypadClose};
     return gSetting_ScreenEvent(screen, event);
 }

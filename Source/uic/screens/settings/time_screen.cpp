@@ -62,16 +62,18 @@ std::uint32_t value_of(const std::array<char, 3>& text)
 
 // ---- layout ----------------------------------------------------------------------
 
-constexpr int kFieldY = 110;
+// The fields above and the choices below the place of the save popup, so
+// that the time and the chosen format show beside it.
+constexpr int kFieldY = 76;
 constexpr int kFieldWidth = 160;
-constexpr int kFieldHeight = 100;
+constexpr int kFieldHeight = 64;
 constexpr int kHoursX = 190;
 constexpr int kColonX = 355;
 constexpr int kColonWidth = 40;
 constexpr int kMinutesX = 400;
-constexpr int kChoiceY = 250;
+constexpr int kChoiceY = 350;
 constexpr int kChoiceWidth = 180;
-constexpr int kChoiceHeight = 80;
+constexpr int kChoiceHeight = 54;
 constexpr int kSaveX = 715;
 constexpr int kSaveY = 330;
 

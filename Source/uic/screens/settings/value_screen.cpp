@@ -25,11 +25,14 @@ constexpr std::int32_t kSaveY = 330;
 
 const UiButtonDesc kSave = gSetting_PictureButton(&bmSettingSave, false);
 
-UiTextDesc label(std::uint32_t text, std::int32_t height)
+UiTextDesc label(std::uint32_t text, std::int32_t height, int vertical = GUI_TA_TOP)
 {
-    return UiTextDesc{kLabelWidth, height, &GUI_Font24, nullptr, nullptr, text, GUI_BLACK,
-                      GUI_TA_HCENTER | GUI_TA_TOP};
+    return UiTextDesc{kLabelWidth, height, &GUI_Font24, nullptr, nullptr, text, GUI_BLACK, GUI_TA_HCENTER | vertical};
 }
+
+// A caption above a box, centred in the gap so that an accent on a capital
+// stays below the gap's top.
+UiTextDesc caption(std::uint32_t text) { return label(text, kCaptionGap - kUnitGap, GUI_TA_VCENTER); }
 
 constexpr std::size_t kMaxScreens = 12;
 std::array<ValueScreen*, kMaxScreens> g_screens{};
@@ -55,14 +58,14 @@ ValueScreen::ValueScreen(ScreenId screen, std::uint32_t title, std::span<const V
         box_states_[i] = UiElementState{0, nullptr, screen_, screen_, 0, static_cast<std::uint32_t>(b.id)};
         add(UiElement{UI_ELEM_FRAME, b.x - 2, b.y - 2, &frames_[i]}, nullptr);
         add(UiElement{UI_ELEM_TEXT_BUTTON, b.x, b.y, &box_descs_[i]}, &box_states_[i]);
-        captions_[i] = label(b.caption, kLabelHeight);
+        captions_[i] = caption(b.caption);
         units_[i] = label(b.unit, kLabelHeight);
         if (b.caption != 0) add(UiElement{UI_ELEM_STATIC_TEXT, b.x - centre, b.y - kCaptionGap, &captions_[i]}, nullptr);
         add(UiElement{UI_ELEM_STATIC_TEXT, b.x - centre, b.y + kBoxHeight + kUnitGap, &units_[i]}, nullptr);
     }
     if (toggle != nullptr) {
         toggle_id_ = toggle->id;
-        toggle_caption_ = label(toggle->caption, kLabelHeight);
+        toggle_caption_ = caption(toggle->caption);
         toggle_desc_ = gSetting_ChoiceButton(toggle->label, kToggleSize, kToggleSize, &GUI_Font32);
         toggle_state_ = UiElementState{0, nullptr, screen_, screen_, 0, static_cast<std::uint32_t>(toggle->id)};
         add(UiElement{UI_ELEM_STATIC_TEXT, toggle->x - (kLabelWidth - kToggleSize) / 2, toggle->y - kCaptionGap,
@@ -127,6 +130,7 @@ std::uint32_t ValueScreen::toggleLabel() const { return toggle_desc_.text_id; }
 
 void ValueScreen::paint(WM_HWIN window)
 {
+    if (toggle_id_ != 0) gSetting_FitLabel(toggle_desc_, &GUI_Font32);
     GUI_SetBkColor(GUI_WHITE);
     GUI_Clear();
     gCommon_DrawTitledLayout(window, title_, 0);

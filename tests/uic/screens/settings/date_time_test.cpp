@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -465,6 +466,26 @@ TEST_F(DateTimeTest, TheChildWindowExistsOnlyWhileTheDateIsShown)
     EXPECT_EQ(gDate_GetChildWindow(), 0);
     EXPECT_EQ(WM_IsWindow(child), 0);
     EXPECT_EQ(WM_GetDialogItem(main_window(), DATE_SAVE_ID), 0);
+}
+
+// The controls end as far from the screen's right edge as the month arrow
+// begins from its left one.
+TEST_F(DateTimeTest, TheDateControlsKeepTheSameMarginOnBothSides)
+{
+    open_date(1, 1, 26);
+    const WM_HWIN child = gDate_GetChildWindow();
+    ASSERT_NE(child, 0);
+    int left = LCD_GetXSize();
+    int right = 0;
+    for (int id = 2234; id <= 2803; ++id) {
+        const WM_HWIN w = WM_GetDialogItem(child, id);
+        if (w == 0) continue;
+        GUI_RECT r{};
+        WM_GetWindowRect(w, &r);
+        left = std::min(left, static_cast<int>(r.x0));
+        right = std::max(right, static_cast<int>(r.x1));
+    }
+    EXPECT_LE(right, LCD_GetXSize() - 1 - left);
 }
 
 // ---- DST (75, 76) -------------------------------------------------------------------------
