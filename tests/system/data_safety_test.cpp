@@ -187,6 +187,77 @@ TEST_F(DataSafetyTest, AFloodOfFramesLeavesTheControllerRunningAnsweringAndItsSe
     expect_settings_sound();
 }
 
+// Random frames of the firmware transfer's own ids: anything at all, and
+// frames laid out as a master's (an initiation of any image kind, a start
+// with any size, blocks of anything, the all-images end), in any order.
+can_frame transfer_noise(std::mt19937& random, const std::vector<const CanRxTableRow*>& rows)
+{
+    const CanRxTableRow& row = *rows[random() % rows.size()];
+    can_frame f = garbage_frame(random);
+    f.can_id = row.id;
+    f.len = static_cast<std::uint8_t>(random() % 9);
+    if (random() % 2 == 0) return f;
+    switch (row.id) {
+    case 0x200:  // initiation
+        return can_frame_make(0x200, {0xF0, static_cast<std::uint8_t>(0xC0 | random() % 13)});
+    case 0x21e:  // all images end
+        return can_frame_make(0x21e, {1});
+    default:
+        f.len = static_cast<std::uint8_t>(row.dlc);
+        return f;
+    }
+}
+
+TEST_F(DataSafetyTest, AfterRandomTransferFramesTheCrewsTouchesBringTheBoardBackToCooking)
+{
+    // The oil heats 20 times faster than on a fryer: the lane takes a tap soon.
+    make_fryer({kBoard}, 20.0);
+    program_lane_product(kBoard, "FRIES", 60, 350);
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    CanBusMember sender;
+    ASSERT_TRUE(sender.connect(fryer().bus_path()));
+    std::vector<const CanRxTableRow*> rows;
+    for (const CanRxTableRow& r : CAN_RxTables().ft)
+        rows.push_back(&r);
+    std::mt19937 random(20261215);
+    // Bursts of 20 frames, 50 ms apart, for 10 s.
+    const auto start_at = std::chrono::steady_clock::now();
+    for (int burst = 0; burst < 200; ++burst) {
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(sender.send(transfer_noise(random, rows)));
+        std::this_thread::sleep_until(start_at + std::chrono::milliseconds(50 * (burst + 1)));
+    }
+    ASSERT_TRUE(fryer().controller_running(kBoard));
+
+    // The bus quiet again, whatever the frames started ends on a screen the
+    // crew can leave: the home screen, or an upgrade screen whose key gives
+    // the fryer back.
+    const std::string power_off = text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF);
+    const std::string ok = text_in(LANGUAGE_ENGLISH, 810);
+    const auto texts = [&] {
+        std::string all;
+        for (const ScreenText& t : screen(kBoard)) all += "[" + t.text + "] ";
+        return all;
+    };
+    ASSERT_TRUE(wait_until([&] { return shows(kBoard, power_off) || shows(kBoard, ok); }, WAIT_MS)) << texts();
+    if (!shows(kBoard, power_off)) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(centre_of(kBoard, ok, x, y)) << texts();
+        ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return !shows(kBoard, ok); }, WAIT_MS)) << texts();
+        // Its OK restarts the board, which the simulated fryer starts again.
+        EXPECT_TRUE(wait_until([&] { return fryer().reboots(kBoard) > 0; }, WAIT_MS));
+    }
+    ASSERT_TRUE(wait_home(kBoard)) << texts();
+
+    // Cooking: the vat on, and a tap on the lane starts its cook.
+    ASSERT_TRUE(switch_on(kBoard)) << texts();
+    ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS)) << texts();
+    int lane_x = 0, lane_y = 0;
+    ASSERT_TRUE(lane_tile_of(kBoard, "FRIES", lane_x, lane_y));
+    EXPECT_TRUE(tap_until(kBoard, lane_x, lane_y, [&] { return shows_countdown(kBoard); }, START_MS)) << texts();
+}
+
 // Node 0's part of the firmware transfer played by a probe on the bus; the
 // controller (board 0) is the slave that takes a heating-control image. A
 // block's 18 frames go out back to back, as fast as the hub takes them.

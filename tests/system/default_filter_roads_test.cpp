@@ -1,7 +1,11 @@
 // The simulated fryer's filter board as it comes, no rule of a test's own:
 // the roads a crew takes from the home header's filter key, touched on the
 // panel, run to their ends. CLEAN AND FILTER WITH OQS ends with the vat
-// off; QUICK FILTER gives the vat its lanes back.
+// off; QUICK FILTER gives the vat its lanes back. One table walks every row
+// of the filtration menu and its advanced pages on a gas and an electric
+// fryer: the touches and the texts on the way, and whether the vat ends on
+// its lanes or off.
+#include "pan_walk.h"
 #include "quick_filter_walk.h"
 #include "filterboard/filter_sequences.h"
 #include "filterboard/roads.h"
@@ -85,6 +89,190 @@ TEST_F(DefaultFilterRoadsTest, QuickFilterRunsToTheVatsLanes)
     EXPECT_FALSE(shows(kBoard, "FILLING"));
     EXPECT_EQ(fryer().filter_board()->given_up(), 0u) << "every message of the board acknowledged";
 }
+
+// Every row of the filtration menu walked by touches on its default board,
+// from the vat it needs (hot and frying, or off), to its end: the vat's
+// lanes back, or the vat off.
+enum class Do : std::uint8_t {
+    yes,     // the vat view's YES under a question, pressed until it goes
+    no,      // the same with NO
+    key,     // a start key at (x, y), pressed until its text goes
+    shown,   // a text the road shows on its way
+    pan_out, // the crew pulls the filter pan
+    hold,    // the PRESS AND HOLD control held (ms in x)
+    tap,     // a key with its label, pressed until the label goes
+};
+struct Step {
+    Do what;
+    const char* text = "";
+    int x = 0;
+    int y = 0;
+};
+enum class End : std::uint8_t { lanes, off };
+struct MenuRoad {
+    const char* name;
+    std::uint16_t row;      // the row's text
+    bool advanced;          // on the advanced pages
+    bool hot;               // the vat on and hot first (else off)
+    std::uint8_t oil_system;  // OIL_SYSTEM_TYPE (2: bulk supply)
+    std::uint8_t waste;       // WASTE_OIL_TYPE (1: bulk tank)
+    std::uint8_t oqs;         // OQS_ENABLE
+    std::vector<Step> steps;
+    End end;
+};
+
+constexpr int kAutoStartX = 300;  // an automatic filtration view's start key
+constexpr int kAutoStartY = 340;
+
+const std::vector<MenuRoad>& menu_roads()
+{
+    // The basic automatic filter (the factory's, and always an electric
+    // fryer's) asks for no sensor cleaning.
+    const std::vector<Step> clean_and_filter{
+        {Do::yes, "CLEAN NOW ?"}, {Do::yes, "SKIM DEBRIS FROM VAT"}, {Do::yes, "WEAR PROTECTIVE GLOVES"},
+        {Do::key, "START FILTRATION", MAINTENANCE_START_X, MAINTENANCE_START_Y}, {Do::shown, "DRAINING"},
+        {Do::yes, "SCRUB INSIDE VAT"}, {Do::no, "FLUSH AGAIN ?"}, {Do::no, "RINSE AGAIN?"},
+        {Do::shown, "IS FRY POT FULL OF OIL ?"}};
+    static const std::vector<MenuRoad> roads{
+        {"QuickFilter", 29, false, true, 0, 0, 0,
+         {{Do::yes, "QUICK FILTER NOW?"}, {Do::key, "START FILTRATION", kAutoStartX, kAutoStartY}, {Do::shown, "FILLING"}},
+         End::lanes},
+        {"CleanAndFilter", 343, false, true, 0, 0, 0,
+         clean_and_filter,
+         End::off},
+        {"CleanAndFilterWithOilQuality", 765, false, true, 0, 0, 1,
+         clean_and_filter,
+         End::off},
+        {"Dispose", 1001, false, false, 0, 0, 0,
+         {{Do::yes, "DISPOSE NOW ?"}, {Do::pan_out}, {Do::yes, "IS FILTER PAN EMPTY?"},
+          {Do::yes, "IS DISPOSE UNIT IN PLACE?"}, {Do::key, "START DISPOSE", DISPOSE_START_X, DISPOSE_START_Y},
+          {Do::yes, "IS FRYPOT EMPTY ?"}, {Do::yes, "SCRUB FRYPOT COMPLETE ?"}, {Do::yes, "REMOVE DISPOSAL UNIT"},
+          {Do::yes, "MANUALLY FILL VAT"}},
+         End::off},
+        {"NightFilter", 1153, true, true, 0, 0, 0,
+         {{Do::yes, "POWER ON AND WAIT FOR FILTER?"}, {Do::tap, "CANCEL"}},
+         End::lanes},
+        {"OilQualityFilter", 799, true, true, 0, 0, 1,
+         {{Do::yes, "OQS FILTER NOW ?"}, {Do::key, "START FILTRATION", kAutoStartX, kAutoStartY},
+          {Do::shown, "MEASURING OIL QUALITY"}, {Do::yes, "TPM VALUE -"}},
+         End::lanes},
+        {"FillFromBulk", 219, true, false, 2, 0, 0,
+         {{Do::yes, "FILL VAT FROM BULK?"}, {Do::hold, "PRESS\\nAND\\nHOLD", 2500}, {Do::no, "CONTINUE FILLING?"}},
+         End::off},
+        {"PanToWaste", 403, true, false, 0, 1, 0,
+         {{Do::yes, "PAN TO WASTE?"}, {Do::yes, "BULK TANK FULL ?"}},
+         End::off},
+        {"DrainToPan", 131, true, false, 0, 0, 0,
+         {{Do::yes, DRAIN_NOW}, {Do::key, START_DRAINING, DRAIN_START_X, DRAIN_START_Y}, {Do::shown, "DRAINING"},
+          {Do::yes, DRAIN_VAT_EMPTY}, {Do::yes, FILL_FROM_PAN}, {Do::yes, "IS FRY POT FULL OF OIL?"}},
+         End::off},
+        {"FillFromPan", 221, true, false, 0, 0, 0,
+         {{Do::yes, FILL_FROM_PAN}, {Do::yes, "IS FRY POT FULL OF OIL?"}},
+         End::off},
+        {"Polish", 638, true, true, 0, 0, 0,
+         {{Do::yes, "POLISH ?"}, {Do::key, "START POLISH", kAutoStartX, kAutoStartY}, {Do::shown, "POLISHING"}},
+         End::lanes},
+    };
+    return roads;
+}
+
+struct RoadCase {
+    const MenuRoad* road;
+    std::uint8_t energy;  // ENERGY_TYPE: 0 gas, 1 electric
+};
+
+class FilterMenuRoadsTest : public DefaultFilterRoadsTest, public ::testing::WithParamInterface<RoadCase> {
+protected:
+    void step(const Step& s)
+    {
+        const Press press = touch();
+        switch (s.what) {
+        case Do::yes:
+        case Do::no:
+            ASSERT_TRUE(answer(kBoard, s.what == Do::yes ? "YES" : "NO", s.text, press)) << s.text << "\n" << dump(kBoard);
+            return;
+        case Do::shown:
+            ASSERT_TRUE(wait_screen(kBoard, s.text)) << s.text << "\n" << dump(kBoard);
+            return;
+        case Do::pan_out:
+            fryer().filter_board()->set_pan_out(true);
+            return;
+        case Do::key:
+        case Do::hold:
+        case Do::tap: {
+            ASSERT_TRUE(wait_screen(kBoard, s.text)) << s.text << "\n" << dump(kBoard);
+            int x = s.x, y = s.y;
+            if (s.what != Do::key) {
+                ASSERT_TRUE(centre_of(kBoard, s.text, x, y));
+            }
+            if (s.what == Do::hold) {
+                hold(kBoard, x, y, s.x);
+            } else {
+                ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return !shows(kBoard, s.text); }, WAIT_MS)) << s.text;
+            }
+            return;
+        }
+        }
+    }
+};
+
+TEST_P(FilterMenuRoadsTest, RunsToItsEnd)
+{
+    const MenuRoad& road = *GetParam().road;
+    make_fryer({kBoard}, 20.0);
+    program_lane_product(kBoard, QUICK_FILTER_PRODUCT, 60, 350);
+    load_settings(kBoard);
+    NVM_paramSetValue(ENERGY_TYPE, GetParam().energy);
+    NVM_paramSetValue(OQS_ENABLE, road.oqs);
+    NVM_paramSetValue(ATO_ENABLE, 0);
+    NVM_paramSetValue(OIL_SYSTEM_TYPE, road.oil_system);
+    NVM_paramSetValue(WASTE_OIL_TYPE, road.waste);
+    NVM_flushDirtyGroups();
+    start();
+    ASSERT_TRUE(wait_home(kBoard));
+    ASSERT_TRUE(filter_board_found(kBoard));
+    if (road.hot) {
+        ASSERT_NO_FATAL_FAILURE(cook_hot(kBoard, {}, touch()));
+    }
+    open_filter_menu(kBoard, touch());
+    const std::string row = text_in(LANGUAGE_ENGLISH, road.row);
+    if (road.advanced) {
+        ASSERT_NO_FATAL_FAILURE(press_row(kBoard, touch(), text_in(LANGUAGE_ENGLISH, TEXT_ADVANCED_FILTER)));
+        ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_FILL_FROM_BULK)));
+        if (!shows(kBoard, row)) {
+            ASSERT_TRUE(tap_for(kBoard, LIST_DOWN_X, LIST_DOWN_Y, row));
+        }
+    }
+    // The row stays grey until the oil is hot enough to filter.
+    int x = 0, y = 0;
+    ASSERT_TRUE(wait_screen(kBoard, row));
+    ASSERT_TRUE(centre_of(kBoard, row, x, y));
+    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return !shows(kBoard, row); }, WAIT_MS)) << dump(kBoard);
+    for (const Step& s : road.steps) {
+        ASSERT_NO_FATAL_FAILURE(step(s));
+    }
+    if (road.end == End::off) {
+        EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << "the vat's powered-off view\n" << dump(kBoard);
+    } else {
+        EXPECT_TRUE(wait_until([&] { return shows(kBoard, QUICK_FILTER_PRODUCT) && !shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)); }, WAIT_MS))
+            << "the vat's lanes\n" << dump(kBoard);
+    }
+    EXPECT_EQ(fryer().filter_board()->given_up(), 0u) << "every message of the board acknowledged";
+}
+
+std::vector<RoadCase> road_cases()
+{
+    std::vector<RoadCase> cases;
+    for (const MenuRoad& r : menu_roads())
+        for (const std::uint8_t energy : {0, 1})
+            cases.push_back({&r, energy});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FilterMenuRoadsTest, ::testing::ValuesIn(road_cases()),
+                         [](const ::testing::TestParamInfo<RoadCase>& i) {
+                             return std::string(i.param.road->name) + (i.param.energy == 0 ? "Gas" : "Electric");
+                         });
 
 }  // namespace
 }  // namespace system_test

@@ -1,6 +1,7 @@
 #include "can/firmware_transfer.h"
 
 #include "can/can_encode.h"
+#include "can/can_link.h"
 #include "can/can_manager.h"
 #include "can/can_send.h"
 #include "can/can_services.h"
@@ -1432,10 +1433,15 @@ int CAN_Send_FT_SentNoFrame() { return handed_over(); }
 
 void GlobalFWUpdateCommand_Rx(const CanRxFrame* frame)
 {
-    // A kind no board knows is dropped before anything on this board stops.
+    // A frame that is no initiation (its fixed bits, its length) or names a
+    // kind no board knows is dropped before anything on this board stops.
     const std::uint8_t type = type_of(*frame);
-    if (type >= FT_IMAGE_KINDS)
+    if (frame->dlc < 2 || (frame->data[0] & 0xF0) != 0xF0 || (frame->data[1] & 0xC0) != 0xC0 ||
+        type >= FT_IMAGE_KINDS) {
+        debug_printf("FW mngr: not an initiation: %02x %02x (%u bytes)\n", frame->data[0], frame->data[1],
+                     static_cast<unsigned>(frame->dlc));
         return;
+    }
     const FtServices& s = ft_svc();
     if (s.remote_config() == 0)
         s.periodic_tx_stop();
@@ -1467,6 +1473,12 @@ void CAN_Receive_FT_EndAck(const CanRxFrame* frame) { publish_frame(FT_END_ACK_S
 
 void CAN_Receive_FT_AllImagesEnd(const CanRxFrame* frame)
 {
+    // Only the end of a transfer this board was told of starts what follows
+    // one (the sequence that writes what it received).
+    if (CAN_firmwareUpdateGet() == 0 || frame->dlc < 1 || frame->data[0] != 1) {
+        debug_printf("FW mngr: all-images end without a transfer ignored\n");
+        return;
+    }
     publish_frame(FT_FW_ALL_IMAGES_END_SIG, *frame);
     debug_printf("Send signal FT_FW_ALL_IMAGES_END_SIG\n");
     FT_firmwareUpdateFlagSet(0);

@@ -279,8 +279,10 @@ void GUI_App_ClearPasscodeRequested(std::uint8_t vat)
 void GUI_App_FilterMenu_AutoFilter(std::uint8_t vat)
 {
     if (vat >= kVats) return;
-    const bool allowed = NVM_paramGetValue(ENERGY_TYPE) != 0 ||
-                         (VIB_oibSensorStateGet(VIB_getAO(), vat) == kOibPartial && VIB_vatFlagGet(VIB_getAO(), vat) == 0);
+    // Oil in the basin as every other filtration reads it: a sensor that
+    // reads oil (always so with the basic automatic filter) or air with the
+    // vat's flag clear.
+    const bool allowed = sensor_ok(vat);
     if (CAN_FibErrorFlagGet() != 0) {
         show_overlay(vat, kOverlayFilterBusy);
         Play_Tune(kTuneError);

@@ -5,6 +5,7 @@
 #include "platform/fd_io.h"
 #include "platform/install_root.h"
 #include "platform/os_layer.h"
+#include "platform/trace.h"
 #include "ui/deferred_action.h"
 #include "screens/settings/sw_upgrade.h"
 #include "upgrade/board_images.h"
@@ -193,6 +194,12 @@ int SwupCommand::run_to(int out_fd) const
 }
 
 int swup_run(std::initializer_list<const char*> words) { return SwupCommand(words).run(); }
+
+void swup_restart_board()
+{
+    UIC_TRACE("board restart");
+    swup_run({"reboot"});
+}
 
 int swup_remove_matches(const char* option, const char* pattern)
 {

@@ -79,6 +79,9 @@ private:
 
 // Runs a command of program paths; the tool's result.
 int swup_run(std::initializer_list<const char*> words);
+// Restarts the board (the program ends as on any shutdown, its settings
+// written).
+void swup_restart_board();
 // Removes every match of the pattern with "rm <option>" (nothing when none
 // matches); the tool's result, 0 when none matched.
 int swup_remove_matches(const char* option, const char* pattern);

@@ -92,6 +92,7 @@ enum Element : std::size_t {
     E_BOARD5 = E_BOARD0 + 5,
     E_BOARD_CONFIRM,
     E_EXIT_OK,
+    E_RESTART_OK,
     E_COUNT
 };
 
@@ -138,6 +139,7 @@ UiButtonDesc g_usb_error_yes = text_button(kTextYes);
 UiButtonDesc g_read_yes = text_button(kTextYes);
 UiButtonDesc g_gateway_yes = text_button(kTextYes);
 UiButtonDesc g_exit_ok = text_button(kTextOk);
+UiButtonDesc g_restart_ok = text_button(kTextOk);
 UiButtonDesc g_board_confirm = text_button(kTextOk, kGrey, 140, 80);
 std::array<UiButtonDesc, 6> g_boards{};
 const UiButtonDesc kPageUp = arrow_button(&bmPageUp);
@@ -409,6 +411,22 @@ void apply_set(SwupSet set, std::int16_t buttons_y, std::int16_t help_y)
 
 // ---- configuration ------------------------------------------------------------------------
 
+// The ends of an upgrade that only a restart leaves: the board's images
+// stopped, its heating and valve boards quiet and its errors off. Their OK
+// restarts the board, as their texts ask, so that a failed or unasked-for
+// transfer never holds the fryer on this screen.
+constexpr std::array<std::uint8_t, 14> kSoftwareRestartStates{8, 16, 18, 20, 21, 22, 23, 24, 31, 33, 34, 46, 48, 54};
+constexpr std::array<std::uint8_t, 3> kMenuRestartStates{8, 21, 52};
+
+bool restart_state(std::uint32_t state, bool menu)
+{
+    if (menu && state == 52 && origin() == USB_ORIGIN_EXPORT_LOGS) return false;  // its own OK
+    const auto in = [state](const auto& states) {
+        return std::find(states.begin(), states.end(), state) != states.end();
+    };
+    return menu ? in(kMenuRestartStates) : in(kSoftwareRestartStates);
+}
+
 std::uint16_t menu_title(std::uint32_t state)
 {
     if (origin() == USB_ORIGIN_EXPORT_LOGS && (state == 1 || state == 2 || state == 7 || state == 9 || state == 52))
@@ -472,6 +490,7 @@ void configure(std::uint32_t state, bool first)
         apply_set(g_screen.set, 220, 0);
         return;
     }
+    const bool restart = restart_state(state, menu);
     SwupStateRow r = *row;
     const std::uint8_t o = origin();
     // The rows that vary with the origin and the board.
@@ -517,6 +536,7 @@ void configure(std::uint32_t state, bool first)
         if (menu && state == 37) build_file_list();
     }
     apply_set(g_screen.set, r.buttons_y, r.help_y);
+    if (restart) place(E_RESTART_OK, 300, kLowButtonY), show(E_RESTART_OK);
 }
 
 // ---- buttons --------------------------------------------------------------------------------
@@ -608,6 +628,9 @@ void on_release(std::uint32_t target, std::uintptr_t, std::uint32_t)
         SWUP_HMI_post(SWUP_CANCEL_SIG);
         GUI_App_SwUpgrade_ShowState(0);
         return;
+    case SWUP_ID_RESTART_OK:
+        swup_restart_board();
+        return;
     case SWUP_ID_CHOICE_MENU:
         gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_MENU_OPERATION);
         GUI_App_SwUpgrade_ShowState(40);
@@ -677,6 +700,7 @@ void build_layout()
     }
     element(E_BOARD_CONFIRM, UI_ELEM_BUTTON, &g_board_confirm, SWUP_ID_BOARD_CONFIRM);
     element(E_EXIT_OK, UI_ELEM_BUTTON, &g_exit_ok, SWUP_ID_EXIT_OK);
+    element(E_RESTART_OK, UI_ELEM_BUTTON, &g_restart_ok, SWUP_ID_RESTART_OK);
     place(E_PAGE_UP, 40, 110);
     place(E_PAGE_DOWN, 40, 320);
     place(E_CHOICE_TITLE, 0, 100);

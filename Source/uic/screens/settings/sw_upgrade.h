@@ -37,6 +37,7 @@ inline constexpr int SWUP_ID_CHOICE_SOFTWARE = 3058;
 inline constexpr int SWUP_ID_BOARD = 3062;  // .. 3067, UI nodes 0..5
 inline constexpr int SWUP_ID_BOARD_CONFIRM = 3068;
 inline constexpr int SWUP_ID_EXIT_OK = 3122;
+inline constexpr int SWUP_ID_RESTART_OK = 3124;
 inline constexpr int SWUP_ID_PROGRESS = 2823;
 
 // The menu-file list: at most 20 names of at most 12 characters, 4 a page.

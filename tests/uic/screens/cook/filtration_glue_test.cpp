@@ -143,13 +143,23 @@ TEST_F(FiltrationGlueTest, FilterMenuEntriesRequestOrShowTheirOverlayOrDoNothing
 
 TEST_F(FiltrationGlueTest, TheOilSensorPassesWhenItSeesOilOrTheFryerIsNotElectric)
 {
-    set_param(ENERGY_TYPE, 0);
-    TraceCapture trace;
-    GUI_App_FilterMenu_OqsFilter(0);
-    EXPECT_EQ(request_of(trace), "") << "the sensor's monitor does not run: no oil seen";
-    set_param(BASIC_AUTO_FILTER, 1);  // the sensor reads oil
-    GUI_App_FilterMenu_OqsFilter(0);
-    EXPECT_EQ(request_of(trace), "21 vat 0 option 1");
+    // The oil-quality filtration and the menu's automatic (quick) filtration
+    // read the sensor alike.
+    const struct {
+        Entry entry;
+        const char* request;
+    } kEntries[] = {{GUI_App_FilterMenu_OqsFilter, "21 vat 0 option 1"}, {GUI_App_FilterMenu_AutoFilter, "3 vat 0 option 1"}};
+    for (const auto& e : kEntries) {
+        SCOPED_TRACE(e.request);
+        set_param(ENERGY_TYPE, 0);
+        set_param(BASIC_AUTO_FILTER, 0);
+        TraceCapture trace;
+        e.entry(0);
+        EXPECT_EQ(request_of(trace), "") << "the sensor's monitor does not run: no oil seen";
+        set_param(BASIC_AUTO_FILTER, 1);  // the sensor reads oil
+        e.entry(0);
+        EXPECT_EQ(request_of(trace), e.request);
+    }
 }
 
 TEST_F(FiltrationGlueTest, TheOverlaysOkRestoresTheSavedViewInsteadOfPosting)
