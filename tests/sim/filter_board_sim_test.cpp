@@ -334,6 +334,9 @@ TEST_F(FilterBoardSim, APanelBoardsConfigurationIsAcceptedUnlessThePollIsLeftUna
 // steps came (a loaded machine may be late with them) and then `quiet_ms`
 // more, so that one step too many is seen too.
 constexpr int PROMPT = -1;
+// A reliable message's sequence byte: the repetition count above the toggled bit.
+bool first_copy(std::uint8_t sequence) { return (sequence >> 1) == 0; }
+
 std::vector<int> steps_seen(CanBusMember& probe, int quiet_ms, std::size_t want = 0)
 {
     std::vector<int> out;
@@ -351,12 +354,16 @@ std::vector<int> steps_seen(CanBusMember& probe, int quiet_ms, std::size_t want 
             break;
         if (!probe.receive(f, 5))
             continue;
+        // Every copy is acknowledged; a repetition (the board did not see the
+        // acknowledgement in time on a loaded machine) counts once.
         const std::uint32_t id = f.can_id & CAN_SFF_MASK;
         if (id == simfib::FILTER_RESPONSE_ID && (f.data[5] & 0xF0) == 0) {
-            out.push_back(f.data[2]);
+            if (first_copy(f.data[5]))
+                out.push_back(f.data[2]);
             EXPECT_TRUE(probe.send(can_frame_make(0x41, {kNode1, 0x26, f.data[5], 0})));
         } else if (id == simfib::PROMPT_ID && (f.data[1] & 0xF0) == 0) {
-            out.push_back(PROMPT);
+            if (first_copy(f.data[1]))
+                out.push_back(PROMPT);
             EXPECT_TRUE(probe.send(can_frame_make(0x41, {kNode1, 0x28, f.data[1], 0})));
         }
     }

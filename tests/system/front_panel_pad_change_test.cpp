@@ -127,6 +127,8 @@ TEST_F(FrontPanelPadChangeTest, ThePadChangeAlertFollowsThePanPulledAndPutBackOn
     EXPECT_EQ(sound_frames(), changing) << "no alert once the board has taken the change on";
     ASSERT_TRUE(answer(kBoard, "YES", kFryPotFull, click)) << trace(kBoard);
     ASSERT_TRUE(wait_traced(kBoard, "filtration error restore vat 0")) << trace(kBoard);
+    // The answer may still be on its way over the bus when the view restores.
+    EXPECT_TRUE(wait_until([&] { return !board_answers().empty(); }, WAIT_MS));
     EXPECT_EQ(board_answers(), (std::vector<std::uint8_t>{simfib::ANSWER_YES}));
     EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << "the vat's powered-off view back";
     EXPECT_EQ(count_traced("Play_Tune 2"), count_traced("Stop_Tune 2")) << "no alert left held";

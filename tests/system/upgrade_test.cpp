@@ -42,7 +42,7 @@ TEST_F(UpgradeTest, AMenuOfferedByTheGatewayIsLoadedFromItsFolderInstalledAndOnT
     ASSERT_TRUE(wait_home(kMaster));
     ASSERT_TRUE(switch_on(kMaster));
     EXPECT_TRUE(wait_screen(kMaster, "FRIES"));
-    EXPECT_TRUE(shows(kMaster, "NUGGETS"));
+    EXPECT_TRUE(wait_screen(kMaster, "NUGGETS"));  // the lanes may still be drawing
     EXPECT_FALSE(shows(kMaster, "CHICKEN"));
 }
 

@@ -150,7 +150,7 @@ TEST_F(UsbUpgradeTest, AMenuFileFromTheStickIsChosenInstalledAndOnTheLanesAfterT
     ASSERT_TRUE(wait_home(kBoard));
     ASSERT_TRUE(switch_on(kBoard));
     EXPECT_TRUE(wait_screen(kBoard, "FRIES"));
-    EXPECT_TRUE(shows(kBoard, "NUGGETS"));
+    EXPECT_TRUE(wait_screen(kBoard, "NUGGETS"));  // the lanes may still be drawing
     EXPECT_FALSE(shows(kBoard, "CHICKEN"));
 }
 
