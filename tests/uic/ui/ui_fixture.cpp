@@ -25,6 +25,7 @@
 #include "screens/settings/value_screen.h"
 #include "screens/settings/screen_saver.h"
 #include "screens/settings/service_settings.h"
+#include "screens/settings/usb_menu_operation.h"
 #include "ui/deferred_action.h"
 #include "ui/desktop.h"
 #include "ui/gui_app.h"
@@ -71,6 +72,7 @@ void UiTest::SetUp()
     ValueScreen::resetAll();
     gServiceSettings_Reset();
     gConnectivity_Reset();
+    gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_NONE);
     UI_LoadLanguage();
     VAT_stateSet(VAT_getAO(0), 0);
     VAT_stateSet(VAT_getAO(1), 0);
