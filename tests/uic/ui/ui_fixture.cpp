@@ -38,6 +38,7 @@
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
+#include "ui/screen_table.h"
 #include "ui/ui_common.h"
 #include "ui/ui_text.h"
 
@@ -103,6 +104,17 @@ void UiTest::SetUp()
 
 void UiTest::TearDown()
 {
+    // A screen keeps its widgets' handles until it is left, and the next
+    // test's window tree is a new one: leave the screen the test ended on,
+    // and paint nothing after, which would make its widgets again.
+    const std::int32_t screen = UI_GetCurrentScreen();
+    if (screen != SCREEN_STARTUP && UI_IsScreenId(static_cast<std::uint32_t>(screen)) && UI_GetScreenWindow() != -1) {
+        UI_KeyboardClose();
+        exec();
+        UI_ClearKeypadActive();
+        const UiEvent e{UI_EVT_EXIT, 0, static_cast<std::uint32_t>(screen), 0, UI_GetScreenWindow()};
+        UI_GetScreenHandler(static_cast<std::uint32_t>(screen))(UI_EVENT_SIZE, &e);
+    }
     UI_RouterReset();
     audio_fw_.reset();
     GuiTest::TearDown();
