@@ -19,6 +19,7 @@
 #include "screens/cook/recipe_groups.h"
 #include "screens/cook/recipe_icon.h"
 #include "screens/cook/vat_power.h"
+#include "screens/settings/auto_menu_upgrade.h"
 #include "screens/settings/basic_auto_filter.h"
 #include "screens/settings/connectivity.h"
 #include "screens/settings/option_screen.h"
@@ -73,6 +74,7 @@ void UiTest::SetUp()
     ValueScreen::resetAll();
     gServiceSettings_Reset();
     gConnectivity_Reset();
+    gAutoMenuChange_Reset();
     gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_NONE);
     UI_LoadLanguage();
     VAT_stateSet(VAT_getAO(0), 0);
