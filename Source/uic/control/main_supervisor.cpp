@@ -640,6 +640,8 @@ void MAIN_Init_Manager()
     g_storage.emplace();
 }
 
+void MAIN_Destroy_Manager() { g_storage.reset(); }
+
 MainSupervisor* MAIN_getAO()
 {
     MainSupervisor* me = g_object.load();

@@ -142,6 +142,9 @@ private:
 
 // Constructs the program's supervisor (once).
 void MAIN_Init_Manager();
+// Destroys the supervisor MAIN_Init_Manager constructed, so that it can be
+// constructed again; it must not be running.
+void MAIN_Destroy_Manager();
 // The supervisor; nullptr (reported) before it exists.
 MainSupervisor* MAIN_getAO();
 // The id of the error on display, 0 when none.

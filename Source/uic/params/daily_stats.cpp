@@ -497,3 +497,9 @@ void NVM_statisticsRestoreOld()
     store_adopt(Store::Statistics, g_old_statistics);
     NVM_paramMarkDirty(GROUP_STATISTICS.first);
 }
+
+void nvm_statistics_old_clear()
+{
+    g_old_statistics.fill(0);
+    g_old_statistics_read = false;
+}

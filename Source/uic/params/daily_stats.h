@@ -147,3 +147,5 @@ int NVM_statisticsOldCheck();
 // Copies that buffer over the statistics parameters and marks the record
 // for writing; nothing (traced) when no check has read the buffer.
 void NVM_statisticsRestoreOld();
+// Forgets the statistics record read by the last check (a fresh process).
+void nvm_statistics_old_clear();

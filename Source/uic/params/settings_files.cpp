@@ -227,6 +227,7 @@ void nvm_reset_memory()
     params_reset_memory();
     plib_reset_memory();
     nvm_model_snapshot_clear();
+    nvm_statistics_old_clear();
     NVM_flushLock.store(0);
 }
 

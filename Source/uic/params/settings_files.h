@@ -64,7 +64,7 @@ int NVM_backupCreateIfMissing();
 void NVM_restoreFromBackup();
 
 // Back to the state of a fresh process: every block zero, nothing dirty, no
-// model snapshot, flush lock clear (tests).
+// model snapshot, no statistics record read, flush lock clear (tests).
 void nvm_reset_memory();
 
 // The lock that makes flush, full save, backup, restore and load exclusive.

@@ -310,3 +310,12 @@ std::uint8_t clock_tick_second_count(std::size_t slot)
 {
     return slot < g_second_slots.size() ? g_second_slots[slot].count.load(std::memory_order_relaxed) : 0;
 }
+
+void clock_tick_reset()
+{
+    g_rtc_hook.store(nullptr);
+    for (auto& slot : g_second_slots) {
+        slot.hook.store(nullptr);
+        slot.count.store(0, std::memory_order_relaxed);
+    }
+}

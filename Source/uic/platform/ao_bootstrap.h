@@ -71,3 +71,6 @@ void clock_tick_set_rtc_hook(ClockTickHook hook);
 void clock_tick_set_second_hook(std::size_t slot, ClockTickHook hook);
 // The slot's tick counter (0..99).
 std::uint8_t clock_tick_second_count(std::size_t slot);
+// Every hook cleared and each slot's counter back to 0, as at the start; not
+// while the clock ticks.
+void clock_tick_reset();

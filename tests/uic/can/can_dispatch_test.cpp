@@ -251,6 +251,8 @@ void slow_handler(const CanRxFrame*)
 
 TEST(CanRxDispatch, HandlersRunOneAtATime)
 {
+    g_calls.store(0);
+    g_overlaps.store(0);
     const CanRxTableRow main[] = {{0x26, slow_handler, 6}};
     const CanRxTables t{main, {}, {}};
     CAN_RxTablesUse(&t);
@@ -369,6 +371,7 @@ void parked_body()
 
 TEST(RxTaskStop, AThreadParkedByASoftwareResetDoesNotHoldTheShutdown)
 {
+    g_parked_release.store(false);
     std::atomic<OsTaskId> handle{OsTaskId::none};
     ASSERT_TRUE(g_parked_task.start(parked_body, RX_TASK_PRIO, RX_TASK_STACK, handle));
     software_reset_set_hook(throw_reset);

@@ -531,7 +531,13 @@ TEST_F(MainSupervisorTest, TheLowTemperaturePopupGivesWayToAnError)
     EXPECT_EQ(take_log(), (std::vector<std::string>{"low temp cleared", "vat0 error 8 step 1", "play 10"}));
 }
 
-TEST(MainSupervisorAccess, AskedForBeforeItExistsOrBuiltTwiceIsReported)
+// The program's own supervisor, destroyed again after each test.
+class MainSupervisorAccess : public ::testing::Test {
+protected:
+    ~MainSupervisorAccess() override { MAIN_Destroy_Manager(); }
+};
+
+TEST_F(MainSupervisorAccess, AskedForBeforeItExistsOrBuiltTwiceIsReported)
 {
     TraceCapture trace;
     EXPECT_EQ(MAIN_getAO(), nullptr);

@@ -68,13 +68,12 @@ private:
 
 class ClockTick : public ::testing::Test {
 protected:
+    ClockTick() { clock_tick_reset(); }
     ~ClockTick() override
     {
         SWUP_setUpgradeActive(0);
         unmute_audio();
-        clock_tick_set_rtc_hook(nullptr);
-        for (std::size_t s = 0; s < CLOCK_TICK_SECOND_SLOTS; ++s)
-            clock_tick_set_second_hook(s, nullptr);
+        clock_tick_reset();
     }
     OwnTaskHandles own;
     TestObject obj;

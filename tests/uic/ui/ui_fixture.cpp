@@ -19,12 +19,14 @@
 #include "screens/cook/recipe_groups.h"
 #include "screens/cook/recipe_icon.h"
 #include "screens/cook/vat_power.h"
+#include "screens/settings/auto_menu_upgrade.h"
 #include "screens/settings/basic_auto_filter.h"
 #include "screens/settings/connectivity.h"
 #include "screens/settings/option_screen.h"
 #include "screens/settings/value_screen.h"
 #include "screens/settings/screen_saver.h"
 #include "screens/settings/service_settings.h"
+#include "screens/settings/usb_menu_operation.h"
 #include "ui/deferred_action.h"
 #include "ui/desktop.h"
 #include "ui/gui_app.h"
@@ -37,6 +39,7 @@
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
+#include "ui/screen_table.h"
 #include "ui/ui_common.h"
 #include "ui/ui_text.h"
 
@@ -71,6 +74,8 @@ void UiTest::SetUp()
     ValueScreen::resetAll();
     gServiceSettings_Reset();
     gConnectivity_Reset();
+    gAutoMenuChange_Reset();
+    gUsbMenuOperation_SetUpgradeOrigin(USB_ORIGIN_NONE);
     UI_LoadLanguage();
     VAT_stateSet(VAT_getAO(0), 0);
     VAT_stateSet(VAT_getAO(1), 0);
@@ -101,6 +106,17 @@ void UiTest::SetUp()
 
 void UiTest::TearDown()
 {
+    // A screen keeps its widgets' handles until it is left, and the next
+    // test's window tree is a new one: leave the screen the test ended on,
+    // and paint nothing after, which would make its widgets again.
+    const std::int32_t screen = UI_GetCurrentScreen();
+    if (screen != SCREEN_STARTUP && UI_IsScreenId(static_cast<std::uint32_t>(screen)) && UI_GetScreenWindow() != -1) {
+        UI_KeyboardClose();
+        exec();
+        UI_ClearKeypadActive();
+        const UiEvent e{UI_EVT_EXIT, 0, static_cast<std::uint32_t>(screen), 0, UI_GetScreenWindow()};
+        UI_GetScreenHandler(static_cast<std::uint32_t>(screen))(UI_EVENT_SIZE, &e);
+    }
     UI_RouterReset();
     audio_fw_.reset();
     GuiTest::TearDown();

@@ -201,3 +201,5 @@ void gMenuProduct_StoreGroup()
 }
 
 std::uint8_t gRG_GetChosenGroups() { return g_grid.groups; }
+
+void gRG_GridReset() { g_grid = Grid{}; }

@@ -703,4 +703,5 @@ void gRG_Reset()
     g_edited = 0;
     g_shown_columns = 1;
     for (UiElementState& s : g_list.states) s = UiElementState{};
+    gRG_GridReset();
 }

@@ -79,3 +79,5 @@ std::uint8_t gRG_GetChosenGroups();
 // Every record back to its start: group 0 active, the lanes not yet loaded
 // (start-up and tests).
 void gRG_Reset();
+// Screen 81's grid back to its start, holding no widget (part of gRG_Reset).
+void gRG_GridReset();

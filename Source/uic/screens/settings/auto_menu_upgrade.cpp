@@ -366,6 +366,12 @@ const char* gAutoMenuChange_Label(std::uint8_t group)
 }
 
 void gAutoMenuChange_Prepare() { g_menu.page = 0; }
+
+void gAutoMenuChange_Reset()
+{
+    g_menu.page = 0;
+    g_menu.loaded = false;
+}
 std::uint8_t gAutoMenuChange_Page() { return g_menu.page; }
 
 void gAutoMenuChange_LoadFields()

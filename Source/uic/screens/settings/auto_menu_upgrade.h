@@ -49,6 +49,9 @@ void gAutoMenuChange_Prepare();
 std::uint8_t gAutoMenuChange_Page();
 // The time fields and switches from the parameters, on the first entry only.
 void gAutoMenuChange_LoadFields();
+// As at start: page 1, and the next entry loads the fields and switches from
+// the parameters again.
+void gAutoMenuChange_Reset();
 
 int gAutoSwUpgradeSettings_Handler(std::size_t size, const UiEvent* event);
 int gAutoSwUpgradeTime_Handler(std::size_t size, const UiEvent* event);

@@ -401,6 +401,12 @@ void show_usb_outcome()
 
 }  // namespace
 
+void iniSettingsBroadcastReset()
+{
+    g_counter.store(0);
+    g_usb_popup = false;
+}
+
 int gEvCopySettingsHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;

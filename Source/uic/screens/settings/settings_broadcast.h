@@ -43,6 +43,9 @@ void iniBroadcastWait(int ms);
 // Tests: replaces the waits of the broadcast (nullptr restores the sleep).
 using IniBroadcastWait = void (*)(int ms);
 void iniBroadcastSetWait(IniBroadcastWait wait);
+// No broadcast made in this run yet and no outcome of screen 132 waiting,
+// as at the start (GUI task).
+void iniSettingsBroadcastReset();
 
 // SCREEN_COPY_SETTINGS (131): export to and import from the stick.
 int gEvCopySettingsHandler(std::size_t size, const UiEvent* event);

@@ -40,6 +40,7 @@ protected:
         EEPROM_Close();
         EEPROM_Init();
         iniBroadcastSetWait(no_wait);
+        iniSettingsBroadcastReset();
         iniTransferStatusSet(INI_TRANSFER_OK);
         for (std::uint8_t n = 0; n < 6; ++n) CAN_FryerActiveFrypotSet(n, 0);
         CAN_SettingsEchoClear();
@@ -51,6 +52,7 @@ protected:
     void TearDown() override
     {
         iniBroadcastSetWait(nullptr);
+        iniSettingsBroadcastReset();
         EEPROM_Close();
         CookTest::TearDown();
     }

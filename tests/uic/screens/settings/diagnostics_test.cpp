@@ -53,6 +53,7 @@ protected:
         KeyboardTest::SetUp();
         gDiag_Reset();
         gDiagnostics_Reset();
+        gResets_SelectFirstPage();
         set_code(PASSCODE_DIAGNOSTICS_MANAGER, "3131");
         set_code(PASSCODE_DIAGNOSTICS_ALL, "1650");
         set_code(PASSCODE_TECHNICIAN, "8484");
