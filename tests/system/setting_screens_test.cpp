@@ -140,9 +140,9 @@ TEST_F(SettingScreensTest, TimeAndDateSetByTouches)
     // form is stored). 13 typed on the keypad is refused in the 12-hour
     // form, 9 is taken; 24HR shows 21, AM 09, and saved it is 09:25 in the
     // morning.
-    open_manager_settings();
-    tap_text(text_in(LANGUAGE_ENGLISH, kTextDateTime));
-    tap_text("SET TIME", kPictureAboveCaption);
+    ASSERT_NO_FATAL_FAILURE(open_manager_settings());
+    ASSERT_NO_FATAL_FAILURE(tap_text(text_in(LANGUAGE_ENGLISH, kTextDateTime)));
+    ASSERT_NO_FATAL_FAILURE(tap_text("SET TIME", kPictureAboveCaption));
     ASSERT_TRUE(wait_screen(kBoard, "02")) << dump();
     const auto touch = [this](int x, int y) { tap(kBoard, x, y); };
     tap(kBoard, kTimeHoursX, kTimeHoursY);
@@ -157,12 +157,12 @@ TEST_F(SettingScreensTest, TimeAndDateSetByTouches)
     ASSERT_TRUE(wait_until([&] { return field_text(kBoard) == "9"; }, WAIT_MS)) << field_text(kBoard);
     tap(kBoard, KEYPAD_OK_X, KEYPAD_OK_Y);
     ASSERT_TRUE(wait_until([&] { return !keypad_shown(kBoard) && shows(kBoard, "09"); }, WAIT_MS)) << dump();
-    tap_text("24HR");
+    ASSERT_NO_FATAL_FAILURE(tap_text("24HR"));
     ASSERT_TRUE(wait_screen(kBoard, "21")) << dump();
-    tap_text("AM");
+    ASSERT_NO_FATAL_FAILURE(tap_text("AM"));
     ASSERT_TRUE(wait_screen(kBoard, "09")) << dump();
     tap(kBoard, kTimeSaveX, kTimeSaveY);
-    confirm_popup();
+    ASSERT_NO_FATAL_FAILURE(confirm_popup());
     EXPECT_TRUE(clock_near(kNineTwentyFiveAm)) << read(kBoard, "/dev/rtc0");
     ASSERT_TRUE(wait_screen(kBoard, "SET DATE"));
     EXPECT_TRUE(wait_until([&] { return !changes(bus, 4).empty(); }, WAIT_MS));
@@ -171,18 +171,18 @@ TEST_F(SettingScreensTest, TimeAndDateSetByTouches)
     EXPECT_TRUE(changes(bus, 5).empty());
 
     // DATE: the 15th of the month shown, saved.
-    tap_text("SET DATE", kPictureAboveCaption);
+    ASSERT_NO_FATAL_FAILURE(tap_text("SET DATE", kPictureAboveCaption));
     ASSERT_TRUE(wait_screen(kBoard, "JANUARY")) << dump();
-    tap_text("15");
+    ASSERT_NO_FATAL_FAILURE(tap_text("15"));
     tap(kBoard, kDateSaveX, kDateSaveY);
-    confirm_popup();
+    ASSERT_NO_FATAL_FAILURE(confirm_popup());
     EXPECT_TRUE(clock_near(kFifteenthAt0925)) << read(kBoard, "/dev/rtc0");
     EXPECT_TRUE(wait_until([&] { return !changes(bus, 7).empty(); }, WAIT_MS));
     EXPECT_EQ(changes(bus, 7), (std::vector<std::pair<int, int>>{{15, 10}}));  // the day
     EXPECT_TRUE(changes(bus, 8).empty());
 
     // The status strip of the home screen shows the new date and time.
-    request(kScreenHome, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON));
+    ASSERT_NO_FATAL_FAILURE(request(kScreenHome, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON)));
     EXPECT_TRUE(wait_screen(kBoard, "01-15-2024")) << dump();
     EXPECT_TRUE(wait_until([&] { return shows(kBoard, "09:25 AM") || shows(kBoard, "09:26 AM"); }, WAIT_MS));
 }
@@ -199,27 +199,27 @@ TEST_F(SettingScreensTest, BrightnessReachesTheBacklightAndANewSecondaryLanguage
 
     // BRIGHTNESS, on the second page of the manager's settings: 100 down to
     // 80 lights the panel at level 6 at once; saved, it stays.
-    open_manager_settings();
+    ASSERT_NO_FATAL_FAILURE(open_manager_settings());
     tap(kBoard, kNextPageX, kNextPageY);
-    tap_text(text_in(LANGUAGE_ENGLISH, kTextBrightness));
+    ASSERT_NO_FATAL_FAILURE(tap_text(text_in(LANGUAGE_ENGLISH, kTextBrightness)));
     ASSERT_TRUE(wait_screen(kBoard, "100")) << dump();
     tap(kBoard, kBrightnessMinusX, kBrightnessMinusY);
     ASSERT_TRUE(wait_screen(kBoard, "80"));
     EXPECT_TRUE(wait_until([&] { return backlight() == 6; }, WAIT_MS));
     tap(kBoard, kTimeSaveX, kTimeSaveY);
-    confirm_popup();
+    ASSERT_NO_FATAL_FAILURE(confirm_popup());
     EXPECT_TRUE(wait_until([&] { return !changes(bus, 22).empty(); }, WAIT_MS));
     EXPECT_EQ(changes(bus, 22), (std::vector<std::pair<int, int>>{{80, 100}}));
     EXPECT_EQ(backlight(), 6);
 
     // LANGUAGE: FRANCAIS as the secondary language; the header's language key then shows it.
-    request(kScreenLanguage, text_in(LANGUAGE_ENGLISH, kTextSecondary));
-    tap_text(text_in(LANGUAGE_ENGLISH, kTextSecondary));
-    tap_text("FRANCAIS");
+    ASSERT_NO_FATAL_FAILURE(request(kScreenLanguage, text_in(LANGUAGE_ENGLISH, kTextSecondary)));
+    ASSERT_NO_FATAL_FAILURE(tap_text(text_in(LANGUAGE_ENGLISH, kTextSecondary)));
+    ASSERT_NO_FATAL_FAILURE(tap_text("FRANCAIS"));
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, kTextPrimary)));
     EXPECT_TRUE(wait_until([&] { return !changes(bus, 2).empty(); }, WAIT_MS));
     EXPECT_EQ(changes(bus, 2), (std::vector<std::pair<int, int>>{{1, 9}}));
-    request(kScreenHome, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON));
+    ASSERT_NO_FATAL_FAILURE(request(kScreenHome, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON)));
     tap(kBoard, HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
     EXPECT_TRUE(wait_screen(kBoard, text_in(1, TEXT_POWER_OFF)));
 }
