@@ -94,8 +94,10 @@ void screen_report_frame_copied()
     if (f == nullptr)
         return;
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) == 0 && ok && std::rename(aside.c_str(), path.c_str()) == 0) {
-        append_to_log(appeared(text, g_last));
+    if (std::fclose(f) != 0 || !ok)
+        return;
+    // The log first: whatever a reader finds in the report is in the log already.
+    append_to_log(appeared(text, g_last));
+    if (std::rename(aside.c_str(), path.c_str()) == 0)
         g_last = std::move(text);
-    }
 }
