@@ -253,9 +253,7 @@ TEST_F(DataSafetyTest, AfterRandomTransferFramesTheCrewsTouchesBringTheBoardBack
     // Cooking: the vat on, and a tap on the lane starts its cook.
     ASSERT_TRUE(switch_on(kBoard)) << texts();
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS)) << texts();
-    int lane_x = 0, lane_y = 0;
-    ASSERT_TRUE(lane_tile_of(kBoard, "FRIES", lane_x, lane_y));
-    EXPECT_TRUE(tap_until(kBoard, lane_x, lane_y, [&] { return shows_countdown(kBoard); }, START_MS)) << texts();
+    EXPECT_TRUE(tap_lane_until_cooking(kBoard, "FRIES")) << texts();
 }
 
 // Node 0's part of the firmware transfer played by a probe on the bus; the

@@ -53,10 +53,7 @@ TEST_F(FrontPanelBrowserTest, AClickOnALaneStartsACookThatThePageShows)
     ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); },
                           [&](int x, int y) { click_screen(x, y); }));
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
-    int x = 0;
-    int y = 0;
-    ASSERT_TRUE(lane_tile_of(kBoard, "FRIES", x, y));
-    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows_countdown(kBoard); }, START_MS, [&] { click_screen(x, y); }));
+    ASSERT_TRUE(tap_lane_until_cooking(kBoard, "FRIES", [&](int x, int y) { click_screen(x, y); }));
     EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
     ASSERT_TRUE(page_shows_panel());
 }

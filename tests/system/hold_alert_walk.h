@@ -49,10 +49,7 @@ protected:
     void hold_alert_walk(std::uint8_t board, const Tap& tap, const BusRecorder& bus)
     {
         ASSERT_TRUE(this->wait_screen(board, "FRIES", START_MS));
-        int lane_x = 0, lane_y = 0;
-        ASSERT_TRUE(this->lane_tile_of(board, "FRIES", lane_x, lane_y));
-        ASSERT_TRUE(this->tap_until(board, lane_x, lane_y, [&] { return this->shows_countdown(board); }, START_MS,
-                                    [&] { tap(lane_x, lane_y); }));
+        ASSERT_TRUE(this->tap_lane_until_cooking(board, "FRIES", tap));
         // Done: the lane blinks its remove prompt until it is tapped, which
         // starts the hold. The done lane is drawn large: the tap goes on its
         // prompt.

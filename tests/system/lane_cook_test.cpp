@@ -43,10 +43,7 @@ TEST_F(LaneCookTest, ATapOnALaneCooksTheProductToDoneWithItsTunesAndCountsIt)
     ASSERT_TRUE(switch_on(kBoard));
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
     EXPECT_FALSE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
-    int lane_x = 0;
-    int lane_y = 0;
-    ASSERT_TRUE(lane_tile_of(kBoard, "FRIES", lane_x, lane_y));
-    ASSERT_TRUE(tap_until(kBoard, lane_x, lane_y, [&] { return shows_countdown(kBoard); }, START_MS));
+    ASSERT_TRUE(tap_lane_until_cooking(kBoard, "FRIES"));
 
     // What was played up to now, the tap's beep included.
     std::this_thread::sleep_for(std::chrono::seconds(1));

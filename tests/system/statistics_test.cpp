@@ -85,12 +85,11 @@ TEST_F(StatisticsTest, ACookShowsInTheStatisticsTheDaysMoveWithTheClockAndFilter
     ASSERT_TRUE(wait_home(kBoard));
     ASSERT_TRUE(switch_on(kBoard));
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
-    int x = 0;
-    int y = 0;
-    ASSERT_TRUE(lane_tile_of(kBoard, "FRIES", x, y));
-    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows_countdown(kBoard); }, START_MS));
+    ASSERT_TRUE(tap_lane_until_cooking(kBoard, "FRIES"));
     // Done: the lane asks for the basket to be taken out, and a tap says it was.
     ASSERT_TRUE(wait_screen(kBoard, "REMOVE"));
+    int x = 0;
+    int y = 0;
     ASSERT_TRUE(centre_of(kBoard, "REMOVE", x, y));
     tap(kBoard, x, y);
 

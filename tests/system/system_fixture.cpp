@@ -514,6 +514,25 @@ bool SystemTest::lane_tile_of(std::uint8_t board, const std::string& name, int& 
     return false;
 }
 
+bool SystemTest::tap_lane_until_cooking(std::uint8_t board, const std::string& name, const Press& press)
+{
+    constexpr int kAgainMs = 2000;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_MS);
+    while (std::chrono::steady_clock::now() < end) {
+        int x = 0;
+        int y = 0;
+        if (lane_tile_of(board, name, x, y)) {
+            if (press)
+                press(x, y);
+            else
+                tap(board, x, y);
+        }
+        if (wait_until([&] { return shows_countdown(board); }, kAgainMs))
+            return true;
+    }
+    return false;
+}
+
 void SystemTest::sound_to_file(std::uint8_t board)
 {
     write(board, "/opt/KT2600/asound.conf",

@@ -205,6 +205,10 @@ protected:
     using Press = std::function<void(int x, int y)>;
     // Taps a point (every two seconds) until the screen shows a text.
     bool tap_for(std::uint8_t board, int x, int y, const std::string& text, const Press& press = {});
+    // Taps a product's lane tile (every two seconds, found again before each
+    // tap: the lanes are laid out again while the vat melts and heats, and a
+    // tile found early may have moved) until a count-down shows.
+    bool tap_lane_until_cooking(std::uint8_t board, const std::string& name, const Press& press = {});
     // The information hub's first page through the header's menu key and
     // its ? key, from a screen that shows a text.
     bool open_information(std::uint8_t board, const std::string& shown, const Press& press = {});
