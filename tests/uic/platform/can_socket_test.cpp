@@ -225,6 +225,15 @@ TEST_F(CanSocketTest, ConcurrentWritesAndReadsShareTheSocket)
 {
     init();
     constexpr int N = 200;
+    // The probe takes the board's frames as they come, as a member of a bus
+    // does: the hub drops what a member leaves unread once its queue is full.
+    std::atomic<int> received{0};
+    std::thread listener([&] {
+        can_frame got;
+        while (received.load() < 2 * N && probe.receive(got, WAIT_MS))
+            if ((got.can_id & CAN_SFF_MASK) == 0x100)
+                ++received;
+    });
     std::thread reader([] {
         for (int i = 0; i < N; ++i) {
             CanMsg m;
@@ -245,12 +254,8 @@ TEST_F(CanSocketTest, ConcurrentWritesAndReadsShareTheSocket)
     for (auto& w : writers)
         w.join();
     reader.join();
-    can_frame got;
-    int received = 0;
-    // A loaded machine may leave the hub's thread behind for a while.
-    while (probe.receive(got, WAIT_MS) && ++received < 2 * N) {
-    }
-    EXPECT_EQ(received, 2 * N);
+    listener.join();
+    EXPECT_EQ(received.load(), 2 * N);
 }
 
 // A socket that cannot be made is a failure, not a success on a dead socket.
