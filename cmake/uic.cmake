@@ -49,49 +49,22 @@ if(NOT TARGET uic_threaded_tests)
   add_custom_target(uic_threaded_tests)
 endif()
 
-# The seed of the unit-test executables' shuffled order; 0 takes a new seed
-# from the clock for every run. Each run prints its seed ("Randomizing tests'
-# orders with a seed of N"), and --gtest_random_seed=N runs that order again.
-set(UIC_TEST_SEED 1 CACHE STRING "Seed of the unit tests' shuffled order (0: a new one each run)")
-
 # uic_test(name SOURCES ... [LABELS ...] [TIMEOUT seconds]): a GoogleTest
-# executable registered with CTest.
-# A unit-test executable is one CTest test: all its tests in one process, in
-# the shuffled order of UIC_TEST_SEED, so that a test that leans on what an
-# earlier one left behind fails, and a process start is paid once per
-# executable instead of once per test; the whole run may take 900 s unless
-# TIMEOUT says. The whole-process tests (labels system and system-browser)
-# each start the controller and the simulated fryer, so each of their tests
-# is a CTest test of its own, which may run 300 s unless TIMEOUT says.
-# The time-out is also the test's cost, so that a parallel run with no timing
-# history yet starts the long tests first and no long test is left to run
-# alone at the end.
+# executable registered with CTest; each test may run 300 s unless TIMEOUT says.
+# The time-out is also the tests' cost, so that a parallel run with no timing
+# history yet starts the long whole-process tests first and no long test is
+# left to run alone at the end.
 function(uic_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LABELS;LIBS" ${ARGN})
-  set(whole_process FALSE)
-  foreach(label ${ARG_LABELS})
-    if(label MATCHES "^system")
-      set(whole_process TRUE)
-    endif()
-  endforeach()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   uic_link_program(${name})
   target_link_libraries(${name} PRIVATE uic_testkit GTest::gtest_main GTest::gtest GTest::gmock ${ARG_LIBS})
-  if(whole_process)
-    if(NOT ARG_TIMEOUT)
-      set(ARG_TIMEOUT 300)
-    endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-      COST ${ARG_TIMEOUT})
-  else()
-    if(NOT ARG_TIMEOUT)
-      set(ARG_TIMEOUT 900)
-    endif()
-    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle --gtest_random_seed=${UIC_TEST_SEED}
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_TIMEOUT})
-  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+    COST ${ARG_TIMEOUT})
   foreach(label ${ARG_LABELS})
     if(label IN_LIST UIC_THREADED_LABELS)
       add_dependencies(uic_threaded_tests ${name})
