@@ -4,6 +4,7 @@
 // and error bits a test scripts; and, with the probe playing the master of
 // the firmware transfer, the sensor taking its images byte for byte.
 #include "canbus/can_hub.h"
+#include "firmware_master_probe.h"
 #include "oqs/oqs_sensor.h"
 #include "platform/byte_order.h"
 #include "testkit/temp_root.h"
@@ -50,18 +51,7 @@ protected:
         ASSERT_TRUE(hub.wait_members(1, WAIT_MS));
         ASSERT_TRUE(sensor.start(hub.path()));
     }
-    bool next(std::uint32_t id, can_frame& f)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
-        for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !probe.receive(f, static_cast<int>(left.count())))
-                return false;
-            if ((f.can_id & CAN_SFF_MASK) == id)
-                return true;
-        }
-    }
+    bool next(std::uint32_t id, can_frame& f) { return simtest::next_frame(probe, id, f, WAIT_MS); }
     // A request, and the name and type frames of the step it asked for.
     std::pair<Bytes, Bytes> step(std::uint8_t request)
     {
