@@ -91,6 +91,15 @@ protected:
         tap_text(english(kTextYes));
     }
 
+    // SOFTWARE UPGRADE from the technician's modes, the stick confirmed.
+    void stick_upgrade_from_tech_modes()
+    {
+        to_tech_modes(kBoard, touch_);
+        tap(kBoard, MENU_DOWN_X, MENU_DOWN_Y);
+        tap_row(kBoard, touch_, english(kTextSoftwareUpgrade), english(kTextInsertUsb));
+        confirm_stick();
+    }
+
     void tap_text(const std::string& text)
     {
         int x = 0, y = 0;
@@ -212,10 +221,7 @@ TEST_F(UsbUpgradeTest, AStickWithoutAUsableImageShowsFileNotFoundAndInstallsNoth
     start();
     ASSERT_TRUE(wait_home(kBoard));
 
-    to_tech_modes(kBoard, touch_);
-    tap(kBoard, MENU_DOWN_X, MENU_DOWN_Y);
-    tap_row(kBoard, touch_, english(kTextSoftwareUpgrade), english(kTextInsertUsb));
-    confirm_stick();
+    ASSERT_NO_FATAL_FAILURE(stick_upgrade_from_tech_modes());
     ASSERT_TRUE(wait_screen(kBoard, english(kTextFileNotFound), 30000)) << dump(kBoard);
     tap_text(english(kTextYes));
     ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextFileNotFound)); }, WAIT_MS)) << dump(kBoard);
@@ -289,10 +295,7 @@ TEST_F(UsbUpgradeTest, AStickUpgradesBothBoardsTheFilterBoardAndTheSensor)
     ASSERT_TRUE(wait_home(kBoard));
     ASSERT_TRUE(wait_home(1));
 
-    to_tech_modes(kBoard, touch_);
-    tap(kBoard, MENU_DOWN_X, MENU_DOWN_Y);
-    tap_row(kBoard, touch_, english(kTextSoftwareUpgrade), english(kTextInsertUsb));
-    confirm_stick();
+    ASSERT_NO_FATAL_FAILURE(stick_upgrade_from_tech_modes());
     ASSERT_TRUE(wait_screen(kBoard, english(kTextReadingCompleted), 30000)) << dump(kBoard);
     tap_text(english(kTextYes));
     ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS)) << dump(kBoard);
@@ -345,10 +348,7 @@ TEST_F(UsbUpgradeTest, WithTheWashDownHoseOnAStickUpgradesTheIoBoardAfterTheFilt
     start();
     ASSERT_TRUE(wait_home(kBoard));
 
-    to_tech_modes(kBoard, touch_);
-    tap(kBoard, MENU_DOWN_X, MENU_DOWN_Y);
-    tap_row(kBoard, touch_, english(kTextSoftwareUpgrade), english(kTextInsertUsb));
-    confirm_stick();
+    ASSERT_NO_FATAL_FAILURE(stick_upgrade_from_tech_modes());
     ASSERT_TRUE(wait_screen(kBoard, english(kTextReadingCompleted), 30000)) << dump(kBoard);
     tap_text(english(kTextYes));
     ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS)) << dump(kBoard);
@@ -380,10 +380,7 @@ TEST_F(UsbUpgradeTest, AFilterBoardSilencedInTheMiddleOfItsImageEndsInCanCommuni
     fryer().filter_board()->firmware_silence_after(kTakenBytes);
     ASSERT_TRUE(wait_home(kBoard));
 
-    to_tech_modes(kBoard, touch_);
-    tap(kBoard, MENU_DOWN_X, MENU_DOWN_Y);
-    tap_row(kBoard, touch_, english(kTextSoftwareUpgrade), english(kTextInsertUsb));
-    confirm_stick();
+    ASSERT_NO_FATAL_FAILURE(stick_upgrade_from_tech_modes());
     ASSERT_TRUE(wait_screen(kBoard, english(kTextReadingCompleted), 30000)) << dump(kBoard);
     tap_text(english(kTextYes));
     ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS)) << dump(kBoard);
