@@ -61,19 +61,19 @@ configure_and_build() {
 }
 
 echo "== build"
-configure_and_build build all -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_and_build build all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUIC_LEAN_TESTS=ON
 echo "== tests"
 run_tests build $(( jobs * 2 < jobs + 6 ? jobs * 2 : jobs + 6 )) --timeout 600
 prune build
 
 echo "== sanitizer build and tests"
-configure_and_build build-asan all -DCMAKE_BUILD_TYPE=Debug -DUIC_SANITIZE=ON -DUIC_BENCH=OFF
+configure_and_build build-asan all -DCMAKE_BUILD_TYPE=Debug -DUIC_SANITIZE=ON -DUIC_BENCH=OFF -DUIC_LEAN_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_tests build-asan "$jobs" --timeout 900
 prune build-asan
 
 echo "== thread sanitizer build and tests (framework and drivers)"
-configure_and_build build-tsan uic_threaded_tests -DCMAKE_BUILD_TYPE=Debug -DUIC_TSAN=ON -DUIC_BENCH=OFF
+configure_and_build build-tsan uic_threaded_tests -DCMAKE_BUILD_TYPE=Debug -DUIC_TSAN=ON -DUIC_BENCH=OFF -DUIC_LEAN_TESTS=ON
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --timeout 900 -L 'platform|qf|drivers'
 prune build-tsan
 

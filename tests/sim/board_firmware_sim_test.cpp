@@ -9,7 +9,9 @@
 #include "testkit/trace_capture.h"
 #include "upgrade/board_images.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -43,6 +45,18 @@ protected:
     {
         return eventually([&] { return recorder_.count(sig) == 1; });
     }
+    // The answer once a burst of `ticks` has passed. A burst yields the
+    // processor at every tick, so on a loaded machine its thousands of ticks
+    // can take longer than a wait: the wait starts when the burst is over.
+    bool answered_after_burst(QSignal sig, unsigned ticks)
+    {
+        ticks_.burst(ticks);
+        const auto deadline = std::chrono::steady_clock::now() + BURST_LIMIT;
+        while (ticks_.bursting() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return answered(sig);
+    }
+    static constexpr auto BURST_LIMIT = std::chrono::minutes(3);
 };
 
 TEST_F(FirmwareOnTheLine, ValveAndHeatingBoardImagesArriveByteForByteWithTheirProgress)
@@ -121,18 +135,21 @@ TEST_F(FirmwareOnTheLine, EveryMalformedBootloaderAnswerEndsInTheFailResult)
         recorder_.clear();
         const int restarts = b.boot_restarts();
         VIB_firmwareTransferStart(&vib_, &recorder_);
-        if (m.silent)
-            ticks_.burst(3000);  // nothing answers: only reply time-outs pass
-        else
+        if (m.silent) {
+            // Nothing answers: only reply time-outs pass.
+            EXPECT_TRUE(answered_after_burst(VIB_TRANSFER_FAIL_SIG, 3000));
+        } else {
             hurry_reset_delay(b, restarts);
-        if (m.resets_again) {
-            // The refused mailbox sends the board back to reset; the rest of
-            // the transfer's time passes in a burst.
-            ASSERT_TRUE(eventually([&] { return b.boot_restarts() >= restarts + 2; }));
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            ticks_.burst(FW_TRANSFER_TICKS);
+            if (m.resets_again) {
+                // The refused mailbox sends the board back to reset; the rest
+                // of the transfer's time passes in a burst.
+                ASSERT_TRUE(eventually([&] { return b.boot_restarts() >= restarts + 2; }));
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                EXPECT_TRUE(answered_after_burst(VIB_TRANSFER_FAIL_SIG, FW_TRANSFER_TICKS));
+            } else {
+                EXPECT_TRUE(answered(VIB_TRANSFER_FAIL_SIG));
+            }
         }
-        EXPECT_TRUE(answered(VIB_TRANSFER_FAIL_SIG));
         ticks_.burst(0);
         EXPECT_EQ(recorder_.count(VIB_TRANSFER_DONE_SIG), 0);
         EXPECT_EQ(b.boot_blocks(), 0) << "no block was written";

@@ -17,6 +17,7 @@ using namespace std::chrono_literals;
 constexpr auto WAIT_LIMIT = 10s;
 constexpr double VALVE_TIME_SCALE = 30.0;  // a valve travels in 50 ms
 constexpr auto REPLY_TAKEN = 30ms;  // the reply to a request has reached the board object
+constexpr unsigned BURST_TICKS_PER_YIELD = 8;
 
 bool has_vat(QSignal sig)
 {
@@ -32,10 +33,17 @@ bool FastTicks::wait_tick()
     unsigned left = burst_.load();
     while (left != 0 && !burst_.compare_exchange_weak(left, left - 1)) {
     }
-    if (left != 0)
-        std::this_thread::yield();
-    else
+    // A burst gives the processor away every few ticks, not at each: on a
+    // loaded machine every yield waits for the other threads' turns, and a
+    // burst of thousands of ticks would take minutes. The board objects
+    // arm their polls again only once a poll is done, so a burst does not
+    // pile events up in their queues.
+    if (left != 0) {
+        if (left % BURST_TICKS_PER_YIELD == 0)
+            std::this_thread::yield();
+    } else {
         std::this_thread::sleep_for(period_);
+    }
     if (second_ticks_ != 0 && ++count_ % second_ticks_ == 0) {
         static constexpr QEvt kSecond{TICK_1S_SIG, 0, 0};
         QF_publish_(&kSecond);

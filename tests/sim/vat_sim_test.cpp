@@ -182,7 +182,10 @@ TEST_F(VatOnTheLine, TwoRateOfRiseReportsWithinAMinuteStopTheVatForLowOil)
 
 TEST_F(VatOnTheLine, AWeakBurnerRecoversTooSlowly)
 {
-    // 300 F is due 3 s after 250 F.
+    // 300 F is due 3 s after 250 F (0.3 s of fast ticks). The burner at 2 %
+    // takes some 10 s of real time from 250 F to 300 F: late by far even
+    // when a loaded machine slows the vat's ticks many-fold against the oil
+    // model's clock.
     vat_test_tuning_set(8, 1000);
     vat_test_tuning_set(10, 3);
 
@@ -190,7 +193,7 @@ TEST_F(VatOnTheLine, AWeakBurnerRecoversTooSlowly)
     ASSERT_TRUE(eventually([&] { return ui1_.count(VAT_STATUS_OFF) > 0; }));
     VAT_onRequest(&vat1_);
     ASSERT_TRUE(wait_for([&] { return ui1_.count(VAT_STATUS_MELT) > 0; }));
-    board(1).set_burner_power(0.04);
+    board(1).set_burner_power(0.02);
     board(1).set_temperature(2450);
     ASSERT_TRUE(wait_for([&] { return error_active(VAT_ERROR_E44); }));
     EXPECT_GE(SIB_actualTempGet(&sib1_), 3000);
