@@ -76,9 +76,12 @@ set(UIC_TEST_SEED 1 CACHE STRING "Seed of the unit tests' shuffled order (0: a n
 # is a CTest test of its own, which may run 300 s unless TIMEOUT says.
 # The time-out is also the test's cost, so that a parallel run with no timing
 # history yet starts the long tests first and no long test is left to run
-# alone at the end.
+# alone at the end. BROWSER: the tests drive the browser, which keeps about a
+# core busy while the other whole-process tests mostly wait; each takes one
+# of the "browser" slots that the test command gives CTest (a resource spec
+# file), so that only as many of them run at once as the cores bear.
 function(uic_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LABELS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "BROWSER" "TIMEOUT" "SOURCES;LABELS;LIBS" ${ARGN})
   set(whole_process FALSE)
   foreach(label ${ARG_LABELS})
     if(label MATCHES "^system")
@@ -94,8 +97,12 @@ function(uic_test name)
     if(NOT ARG_TIMEOUT)
       set(ARG_TIMEOUT 300)
     endif()
+    set(resources "")
+    if(ARG_BROWSER)
+      set(resources RESOURCE_GROUPS "browser:1")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-      COST ${ARG_TIMEOUT})
+      COST ${ARG_TIMEOUT} ${resources})
   else()
     if(NOT ARG_TIMEOUT)
       set(ARG_TIMEOUT 900)

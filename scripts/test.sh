@@ -38,14 +38,20 @@ echo "== disk: $(df -h . | awk 'NR==2 {print $4 " free of " $2}')"
 # A stage runs its whole-process tests (labels system and system-browser),
 # which mostly wait on the simulated fryer, side by side with its unit tests,
 # which keep the cores busy: the whole-process tests start first, in the
-# background, with their own log, and the unit tests take the cores less one
-# (at least one). The stage fails when either run fails; the whole-process
-# tests' log follows the unit tests' output.
+# background, with their own log, at most `sys_jobs` at once, and the unit
+# tests take the cores less one (at least one). The tests that drive the
+# browser keep about a core busy each: at most `browsers` of them run at once
+# (a resource spec file for CTest), so that they do not crowd the cores while
+# the tests that wait run many at once. The stage fails when either run
+# fails; the whole-process tests' log follows the unit tests' output.
 run_tests() {
-  local dir="$1" sys_jobs="$2"; shift 2
+  local dir="$1" sys_jobs="$2" browsers="$3"; shift 3
   local unit_jobs=$(( jobs > 1 ? jobs - 1 : 1 ))
   local sys_log="$dir/system-tests.log" sys_rc=0 unit_rc=0
-  ctest --test-dir "$dir" -j "$sys_jobs" -L '^system' "$@" >"$sys_log" 2>&1 &
+  local spec="$dir/browser-slots.json"
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"browser": [{"id": "0", "slots": %d}]}]}\n' \
+    "$browsers" >"$spec"
+  ctest --test-dir "$dir" -j "$sys_jobs" --resource-spec-file "$spec" -L '^system' "$@" >"$sys_log" 2>&1 &
   local sys_pid=$!
   ctest --test-dir "$dir" -j "$unit_jobs" -LE '^system' "$@" || unit_rc=$?
   wait "$sys_pid" || sys_rc=$?
@@ -63,13 +69,16 @@ configure_and_build() {
 echo "== build"
 configure_and_build build all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUIC_LEAN_TESTS=ON
 echo "== tests"
-run_tests build $(( jobs * 2 < jobs + 6 ? jobs * 2 : jobs + 6 )) --timeout 600
+# The normal build: ten whole-process tests at once, or twice the cores
+# (at most six more than the cores) on a larger machine; a browser per core.
+sys_jobs=$(( jobs * 2 < jobs + 6 ? jobs * 2 : jobs + 6 ))
+run_tests build $(( sys_jobs > 10 ? sys_jobs : 10 )) "$jobs" --timeout 600
 prune build
 
 echo "== sanitizer build and tests"
 configure_and_build build-asan all -DCMAKE_BUILD_TYPE=Debug -DUIC_SANITIZE=ON -DUIC_BENCH=OFF -DUIC_LEAN_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_tests build-asan "$jobs" --timeout 900
+  run_tests build-asan $(( jobs * 3 < jobs + 4 ? jobs * 3 : jobs + 4 )) $(( jobs > 1 ? jobs / 2 : 1 )) --timeout 900
 prune build-asan
 
 echo "== thread sanitizer build and tests (framework and drivers)"
