@@ -113,7 +113,7 @@ Rule poll_rule(std::uint8_t node)
 
 }  // namespace
 
-std::vector<Rule> default_rules(const Version& version, ScriptByte reset_answer)
+std::vector<Rule> default_rules(const Version& version, ScriptByte reset_answer, bool io_board)
 {
     Sequence version_answer{{VERSION_ID,
                              {low(version[0]), high(version[0]), low(version[1]), high(version[1]), low(version[2]),
@@ -124,7 +124,7 @@ std::vector<Rule> default_rules(const Version& version, ScriptByte reset_answer)
     };
     for (std::uint8_t node = 0; node < PANEL_NODES; ++node)
         rules.push_back(poll_rule(node));
-    for (Rule& rule : filtration_rules())
+    for (Rule& rule : filtration_rules(io_board))
         rules.push_back(std::move(rule));
     return rules;
 }
@@ -133,7 +133,7 @@ std::string poll_rule_name(std::uint8_t node) { return std::string(POLL_RULE) + 
 
 FilterBoard::FilterBoard(std::string bus_path, FilterBoardOptions options)
     : bus_path_(std::move(bus_path)), options_(options),
-      rules_(default_rules(options.version, options.reset_answer)), firmware_(3, options.firmware_ids)
+      rules_(default_rules(options.version, options.reset_answer, options.io_board)), firmware_(3, options.firmware_ids)
 {
 }
 

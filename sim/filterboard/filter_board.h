@@ -125,9 +125,9 @@ using Version = std::array<std::uint16_t, 4>;
 // The board's own rules: its version for a version request, for a reset
 // request the answer given (request_byte(1) echoes the value asked for), and
 // each panel board's configuration (its start-up poll) accepted, named
-// "poll 0" .. "poll 5". The board's roads (roads.h) are
-// added to these by the board's start.
-std::vector<Rule> default_rules(const Version& version, ScriptByte reset_answer);
+// "poll 0" .. "poll 5". The board's roads (roads.h) follow them, as the
+// board plays them with its IO board or without it.
+std::vector<Rule> default_rules(const Version& version, ScriptByte reset_answer, bool io_board = true);
 std::string poll_rule_name(std::uint8_t node);
 
 // What the board does with a received frame, without the bus: the first rule
@@ -157,6 +157,9 @@ struct FilterBoardOptions {
     std::size_t received_kept = 65536;
     // The ids the board answers a firmware transfer on (0x201.. or 0x400..).
     simfw::AnswerIds firmware_ids = simfw::kFirstIds;
+    // The fryer has its IO board; without it the board refuses every
+    // filtration and top-off with the IO board's error (roads.h).
+    bool io_board = true;
 };
 
 class FilterBoard {

@@ -98,6 +98,12 @@ Rule kind_rule(std::uint8_t kind, std::uint8_t value, milliseconds after)
             {response(CONFIRM_ACCEPTED, STATUS_NONE, 0, after)}};
 }
 
+Sequence io_board_missing(milliseconds after)
+{
+    return {{ERROR_REPORT_ID, {request_byte(0), ERROR_IO_BOARD_MISSING, SEQUENCE_PLACE}, after},
+            response(CONFIRM_IO_BOARD_MISSING, STATUS_NONE, 0, after)};
+}
+
 Sequence dispose_valve_close(std::uint8_t node_mask) { return status_frames(node_mask, STATUS_CLOSE_DISPOSE_VALVE); }
 
 Sequence dispose_valve_open(std::uint8_t node_mask) { return status_frames(node_mask, STATUS_OPEN_DISPOSE_VALVE); }

@@ -33,6 +33,7 @@ inline constexpr std::uint8_t VALUE_STOP = 2;
 // Filter response: confirmation byte 1 accepts; the statuses used here.
 inline constexpr std::uint8_t CONFIRM_ACCEPTED = 1;
 inline constexpr std::uint8_t CONFIRM_BUSY = 2;  // refused: another board holds it
+inline constexpr std::uint8_t CONFIRM_IO_BOARD_MISSING = 68;  // refused: the board has no IO board
 inline constexpr std::uint8_t STATUS_NONE = 0;
 inline constexpr std::uint8_t STATUS_TOP_OFF_ACCEPTED = 49;  // the acceptance of a top-off
 inline constexpr std::uint8_t STATUS_TOP_OFF_COMPLETE = 52;
@@ -96,6 +97,16 @@ Rule reserve_refused_rule(std::uint8_t confirmation = CONFIRM_BUSY,
                           std::chrono::milliseconds after = std::chrono::milliseconds{100});
 // A request of a kind with a value (VALUE_START, VALUE_STOP) accepted.
 Rule kind_rule(std::uint8_t kind, std::uint8_t value, std::chrono::milliseconds after = std::chrono::milliseconds{100});
+
+// Error report (0x40): [0] the node mask with the vat bit, [1] the error id,
+// [2] the sequence byte.
+inline constexpr std::uint32_t ERROR_REPORT_ID = 0x40;
+inline constexpr std::uint8_t ERROR_IO_BOARD_MISSING = 13;
+// What the board answers a start it cannot run without its IO board: the
+// IO board's error reported to the requester, then the start refused with
+// CONFIRM_IO_BOARD_MISSING; the refusal comes second, so that a panel still
+// holds its filtration when it hears the error.
+Sequence io_board_missing(std::chrono::milliseconds after = std::chrono::milliseconds{100});
 
 // The dispose-valve statuses the board sends on demand, to the node mask
 // given (with LEFT_VAT_BIT for the left vat).

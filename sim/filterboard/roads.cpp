@@ -91,21 +91,27 @@ std::vector<Rule> kinds(std::initializer_list<std::uint8_t> list)
     return rules;
 }
 
-const std::array<Road, 20> ROADS{{
+// The filtrations and top-offs need the IO board; the services that move
+// oil by the operator's hand (disposal, pan, bulk fill), the technician's
+// manual filtration and component check, the deep clean and the rotation
+// do not.
+const std::array<Road, 21> ROADS{{
     {"reservation", [] { return std::vector<Rule>{reserve_rule()}; }},
-    {"top-off", [] { return std::vector<Rule>{top_off_rule(RIGHT_VAT), top_off_rule(LEFT_VAT)}; }},
-    {"automatic filtration", [] { return automatic(REQUEST_AUTO); }},
-    {"quick filtration", [] { return automatic(REQUEST_AUTO_BASIC); }},
-    {"oil-quality filtration", [] { return automatic(REQUEST_OQS); }},
-    {"basic oil-quality filtration", [] { return automatic(REQUEST_OQS_BASIC); }},
-    {"polishing", [] { return automatic(REQUEST_POLISH); }},
-    {"basic polishing", [] { return automatic(REQUEST_POLISH_BASIC); }},
-    {"maintenance filtration", [] { return maintenance(REQUEST_MAINTENANCE); }},
-    {"clean and filter with oil quality", [] { return maintenance(REQUEST_MAINTENANCE_OQS); }},
-    {"basic clean and filter with oil quality", [] { return maintenance(REQUEST_MAINTENANCE_OQS_BASIC); }},
+    {"top-off", [] { return std::vector<Rule>{top_off_rule(RIGHT_VAT), top_off_rule(LEFT_VAT)}; }, Needs::IoBoard},
+    {"automatic filtration", [] { return automatic(REQUEST_AUTO); }, Needs::IoBoard},
+    {"quick filtration", [] { return automatic(REQUEST_AUTO_BASIC); }, Needs::IoBoard},
+    {"oil-quality filtration", [] { return automatic(REQUEST_OQS); }, Needs::IoBoard},
+    {"basic oil-quality filtration", [] { return automatic(REQUEST_OQS_BASIC); }, Needs::IoBoard},
+    {"polishing", [] { return automatic(REQUEST_POLISH); }, Needs::IoBoard},
+    {"basic polishing", [] { return automatic(REQUEST_POLISH_BASIC); }, Needs::IoBoard},
+    {"maintenance filtration", [] { return maintenance(REQUEST_MAINTENANCE); }, Needs::IoBoard},
+    {"clean and filter with oil quality", [] { return maintenance(REQUEST_MAINTENANCE_OQS); }, Needs::IoBoard},
+    {"basic clean and filter with oil quality", [] { return maintenance(REQUEST_MAINTENANCE_OQS_BASIC); },
+     Needs::IoBoard},
     {"disposal", disposal},
     {"pan to waste", [] { return std::vector<Rule>{pan_to_waste_rules(request_byte(0))[0]}; }},
-    {"fill from bulk", [] { return std::vector<Rule>{fill_from_bulk_rule(), manual_top_off_rule()}; }},
+    {"fill from bulk", [] { return std::vector<Rule>{fill_from_bulk_rule()}; }},
+    {"manual top-off", [] { return std::vector<Rule>{manual_top_off_rule()}; }, Needs::IoBoard},
     {"drain to pan and oil in the pan", [] { return std::vector<Rule>{drain_to_pan_rule()}; }},
     {"fill from pan", [] { return std::vector<Rule>{fill_from_pan_rule()}; }},
     {"manual filtration and component check", [] { return kinds({REQUEST_MANUAL, REQUEST_COMPONENT_CHECK}); }},
@@ -132,12 +138,18 @@ Rule disposal_road(WasteOil waste, bool bulk_supply)
 
 std::span<const Road> roads() { return ROADS; }
 
-std::vector<Rule> filtration_rules()
+std::vector<Rule> filtration_rules(bool io_board)
 {
     std::vector<Rule> rules;
-    for (const Road& road : ROADS)
-        for (Rule& rule : road.rules())
+    for (const Road& road : ROADS) {
+        for (Rule& rule : road.rules()) {
+            if (!io_board && road.needs == Needs::IoBoard) {
+                rule.answer = io_board_missing();
+                rule.then.clear();
+            }
             rules.push_back(std::move(rule));
+        }
+    }
     return rules;
 }
 

@@ -9,6 +9,13 @@
 // the road that asked for it. The disposal follows the fryer's waste-oil
 // system and oil supply as the panel boards' system settings (0x2E) give
 // them.
+//
+// Without its IO board (filtration_rules(false)) the board runs no
+// filtration and no top-off: the start of each road the table marks as
+// needing the IO board is answered with io_board_missing() (the IO board's
+// error to the requester, then the start refused) and nothing of the road
+// follows; every other road runs as with the IO board. The rules keep their
+// names, so a test still replaces them.
 
 #include "filterboard/filter_board.h"
 
@@ -40,15 +47,20 @@ inline constexpr char AUTO_FILTER_DIALOGUE[] = "auto filter";
 inline constexpr std::uint16_t ROAD_TPM_READING = 40;
 inline constexpr std::size_t ROAD_TPM_READINGS = 10;
 
+// What a road's requests need besides the filter board itself.
+enum class Needs : std::uint8_t { Board, IoBoard };
+
 struct Road {
     const char* name;
     std::vector<Rule> (*rules)();
+    Needs needs = Needs::Board;
 };
 
 // Every road of the board, in the order its rules are tried.
 std::span<const Road> roads();
-// The rules of every road (the board's own rules come before them).
-std::vector<Rule> filtration_rules();
+// The rules of every road (the board's own rules come before them), on a
+// fryer with its IO board or without it.
+std::vector<Rule> filtration_rules(bool io_board = true);
 // The disposal's rule for a waste-oil system, refilled from the bulk supply
 // or not, named DISPOSAL_ROAD_RULE.
 Rule disposal_road(WasteOil waste, bool bulk_supply);

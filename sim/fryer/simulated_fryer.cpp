@@ -272,6 +272,7 @@ bool SimulatedFryer::start_peers()
     if (options_.filter_board && !filter_board_) {
         simfib::FilterBoardOptions fib;
         fib.time_scale = options_.controller_time_scale;
+        fib.io_board = options_.io_board;
         filter_board_ = std::make_unique<simfib::FilterBoard>(bus_path(), fib);
         if (!filter_board_->start())
             return false;

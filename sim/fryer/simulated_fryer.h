@@ -73,7 +73,9 @@ struct FryerOptions {
     bool trace = false;
     // The simulated filter board joins the bus with the other peers.
     bool filter_board = true;
-    // The simulated IO board joins the bus with the other peers.
+    // The simulated IO board joins the bus with the other peers; without
+    // it the filter board plays its side as it does on a fryer without one
+    // (FilterBoardOptions::io_board).
     bool io_board = true;
     // The simulated oil-quality sensor joins the bus with the other peers.
     bool oqs_sensor = true;

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,10 +29,19 @@ constexpr int kHeat = -2;
 constexpr std::uint8_t Y = simfib::ANSWER_YES;
 constexpr std::uint8_t N = simfib::ANSWER_NO;
 
+// The requests a fryer without its IO board cannot run: the filtrations
+// (automatic, quick, oil-quality, polishing, maintenance) and the top-offs.
+const std::set<std::uint8_t> kNeedIoBoard{3, 4, 10, 19, 20, 21, 22, 24, 25, 26, 27};
+
+std::vector<simfib::Rule> board_rules(bool io_board)
+{
+    return simfib::default_rules(simfib::Version{}, simfib::request_byte(1), io_board);
+}
+
 // The board's rules and what they sent, frame by frame.
 struct Board {
-    std::vector<simfib::Rule> rules = simfib::default_rules(simfib::Version{}, simfib::request_byte(1));
-    std::vector<can_frame> sent;
+    std::vector<simfib::Rule> rules = board_rules(true);
+    std::vector<can_frame> sent{};
 
     // False when no rule took the frame.
     bool hear(std::uint32_t id, const Bytes& data)
@@ -74,21 +85,54 @@ struct Board {
                 return false;
         return true;
     }
+    // Every frame sent, as its id and bytes.
+    std::vector<std::pair<std::uint32_t, Bytes>> frames() const
+    {
+        std::vector<std::pair<std::uint32_t, Bytes>> out;
+        for (const can_frame& f : sent)
+            out.emplace_back(f.can_id & CAN_SFF_MASK, Bytes(f.data, f.data + f.len));
+        return out;
+    }
+    std::size_t error_reports() const
+    {
+        return static_cast<std::size_t>(std::count_if(sent.begin(), sent.end(), [](const can_frame& f) {
+            return (f.can_id & CAN_SFF_MASK) == simfib::ERROR_REPORT_ID;
+        }));
+    }
 };
 
+// What a board without its IO board sends the requester of a filtration or
+// a top-off: the IO board's error, then the start refused (the sequence
+// bytes are the bus's to fill).
+std::vector<std::pair<std::uint32_t, Bytes>> io_board_missing_to(std::uint8_t mask)
+{
+    return {{simfib::ERROR_REPORT_ID, {mask, simfib::ERROR_IO_BOARD_MISSING, 0}},
+            {simfib::FILTER_RESPONSE_ID, {mask, simfib::CONFIRM_IO_BOARD_MISSING, simfib::STATUS_NONE, 0, 0, 0}}};
+}
+
 // The filter requests a panel board starts and then waits on the board for,
-// on either vat.
+// on either vat, on a fryer with its IO board and without it: without it
+// the filtrations and top-offs get the IO board's error and their refusal,
+// and only they do.
 TEST(FilterBoardRoads, EveryRequestThePanelWaitsOnIsAnsweredOnEitherVat)
 {
     const std::vector<std::uint8_t> starts{2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                                            13, 14, 16, 19, 20, 21, 22, 24, 25, 26, 27};
-    for (const std::uint8_t mask : {kRightVat, kLeftVat, std::uint8_t{0x20}}) {
-        for (const std::uint8_t kind : starts) {
-            SCOPED_TRACE("kind " + std::to_string(kind) + " mask " + std::to_string(mask));
-            Board board;
-            ASSERT_TRUE(board.start(mask, kind)) << "no road";
-            EXPECT_FALSE(board.steps_to(mask).empty()) << "the requester hears nothing";
-            EXPECT_TRUE(board.all_accepted());
+    for (const bool io_board : {true, false}) {
+        for (const std::uint8_t mask : {kRightVat, kLeftVat, std::uint8_t{0x20}}) {
+            for (const std::uint8_t kind : starts) {
+                SCOPED_TRACE("kind " + std::to_string(kind) + " mask " + std::to_string(mask) +
+                             (io_board ? "" : " without the IO board"));
+                Board board{board_rules(io_board)};
+                ASSERT_TRUE(board.start(mask, kind)) << "no road";
+                EXPECT_FALSE(board.steps_to(mask).empty()) << "the requester hears nothing";
+                if (!io_board && kNeedIoBoard.count(kind) != 0) {
+                    EXPECT_EQ(board.frames(), io_board_missing_to(mask));
+                } else {
+                    EXPECT_TRUE(board.all_accepted());
+                    EXPECT_EQ(board.error_reports(), 0u);
+                }
+            }
         }
     }
     // The stops the panel waits on, and the deep clean's cancel and end.
@@ -151,26 +195,57 @@ const std::vector<RoadCase>& road_cases()
     return cases;
 }
 
+// Runs a road on the board: the settings when given, the start, the
+// operator's answers; the steps the requester heard.
+std::vector<int> run_road(Board& board, const RoadCase& c)
+{
+    if (!c.settings.empty()) {
+        EXPECT_TRUE(board.hear(simfib::SYSTEM_SETTINGS_ID, c.settings));
+    }
+    EXPECT_TRUE(board.start(c.mask, c.kind));
+    for (std::size_t i = 0; i < c.answers.size(); ++i)
+        EXPECT_TRUE(board.answer(c.mask & 0x3F, c.answers[i])) << "answer " << i << " not taken";
+    // Later steps answer the node of the panel's answer: the right vat's.
+    std::vector<int> steps = board.steps_to(c.mask);
+    if (c.mask != (c.mask & 0x3F) && !c.answers.empty()) {
+        const std::vector<int> later = board.steps_to(c.mask & 0x3F);
+        steps.insert(steps.end(), later.begin(), later.end());
+    }
+    return steps;
+}
+
 TEST(FilterBoardRoads, EachRoadRunsToItsEndOnTheOperatorsAnswers)
 {
     for (const RoadCase& c : road_cases()) {
         SCOPED_TRACE(c.name);
         Board board;
-        if (!c.settings.empty()) {
-            EXPECT_TRUE(board.hear(simfib::SYSTEM_SETTINGS_ID, c.settings));
-        }
-        ASSERT_TRUE(board.start(c.mask, c.kind));
-        for (std::size_t i = 0; i < c.answers.size(); ++i)
-            ASSERT_TRUE(board.answer(c.mask & 0x3F, c.answers[i])) << "answer " << i << " not taken";
-        // Later steps answer the node of the panel's answer: the right vat's.
-        std::vector<int> steps = board.steps_to(c.mask);
-        if (c.mask != (c.mask & 0x3F) && !c.answers.empty()) {
-            const std::vector<int> later = board.steps_to(c.mask & 0x3F);
-            steps.insert(steps.end(), later.begin(), later.end());
-        }
-        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(run_road(board, c), c.steps);
         EXPECT_TRUE(board.all_accepted());
         EXPECT_FALSE(board.answer(c.mask & 0x3F, Y)) << "a yes after the end is taken";
+    }
+}
+
+// Without the IO board a filtration or a top-off ends at its start, its
+// later steps never armed (the operator's answers are taken by nothing);
+// every other road runs to its end as with the IO board, without the error.
+TEST(FilterBoardRoads, WithoutTheIoBoardOnlyTheFiltrationsAndTopOffsEndAtTheirStart)
+{
+    for (const RoadCase& c : road_cases()) {
+        SCOPED_TRACE(c.name);
+        Board board{board_rules(false)};
+        if (kNeedIoBoard.count(c.kind) == 0) {
+            EXPECT_EQ(run_road(board, c), c.steps);
+            EXPECT_TRUE(board.all_accepted());
+            EXPECT_EQ(board.error_reports(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(board.start(c.mask, c.kind));
+        EXPECT_EQ(board.frames(), io_board_missing_to(c.mask));
+        EXPECT_FALSE(board.answer(c.mask & 0x3F, Y)) << "the road goes on";
+        // Asked again, refused again.
+        board.sent.clear();
+        ASSERT_TRUE(board.start(c.mask, c.kind));
+        EXPECT_EQ(board.frames(), io_board_missing_to(c.mask));
     }
 }
 
@@ -262,6 +337,23 @@ TEST(FilterBoardRoads, ATestsRuleGoesFirstWhateverTheSettingsSay)
     EXPECT_EQ(plain.rules.size(), rules);
     ASSERT_TRUE(plain.start(kRightVat, simfib::REQUEST_DISPOSE));
     EXPECT_EQ(plain.steps_to(kRightVat), (std::vector<int>{simfib::STATUS_NONE}));
+}
+
+// A test's rule replaces the refusal of its name: the top-off of the right
+// vat runs, the left vat's is still refused.
+TEST(FilterBoardRoads, ATestsRuleReplacesARefusalWithoutTheIoBoard)
+{
+    simfib::FilterBoardOptions options;
+    options.io_board = false;
+    simfib::FilterBoard board("/nonexistent", options);
+    board.set_rule(simfib::top_off_rule(1));
+    Board b{board.rules()};
+    ASSERT_TRUE(b.start(kRightVat, simfib::REQUEST_TOP_OFF));
+    EXPECT_EQ(b.steps_to(kRightVat), (std::vector<int>{simfib::STATUS_TOP_OFF_ACCEPTED, simfib::STATUS_TOP_OFF_COMPLETE}));
+    EXPECT_EQ(b.error_reports(), 0u);
+    b.sent.clear();
+    ASSERT_TRUE(b.start(kLeftVat, simfib::REQUEST_TOP_OFF));
+    EXPECT_EQ(b.frames(), io_board_missing_to(kLeftVat));
 }
 
 // The table names each road once.

@@ -288,6 +288,48 @@ TEST_F(FilterBoardSim, TheReservationIsAcceptedRefusedOrUnansweredAndKinds11And1
     EXPECT_EQ(f.data[1], simfib::CONFIRM_ACCEPTED);
 }
 
+// On a fryer without its IO board the board reports the IO board's error to
+// the board that starts a filtration, before it refuses the start, each a
+// reliable message of its own; the reservation and the component check are
+// accepted as ever.
+TEST_F(FilterBoardSim, WithoutTheIoBoardAFiltrationsStartGetsTheIoBoardsErrorThenItsRefusal)
+{
+    simfib::FilterBoardOptions o = fast();
+    o.io_board = false;
+    simfib::FilterBoard without(hub.path(), o);
+    ASSERT_TRUE(without.start());
+    ASSERT_TRUE(hub.wait_members(3, WAIT_MS));
+    board.stop();
+
+    // The answers to a request, each acknowledged, its repetitions skipped.
+    const auto answers = [&](std::uint8_t type) {
+        EXPECT_TRUE(probe.send(can_frame_make(0x25, {kNode1 | 0x40, type, 1, 0})));
+        std::vector<Bytes> out;
+        can_frame f{};
+        const auto deadline = std::chrono::steady_clock::now() + 500ms;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!probe.receive(f, 10))
+                continue;
+            const std::uint32_t id = f.can_id & CAN_SFF_MASK;
+            const std::size_t seq = id == simfib::FILTER_RESPONSE_ID ? 5 : id == simfib::ERROR_REPORT_ID ? 2 : 0;
+            if (seq == 0 || (f.data[seq] >> 1) != 0)
+                continue;
+            ack(kNode1, static_cast<std::uint8_t>(id), f.data[seq]);
+            Bytes b{static_cast<std::uint8_t>(id)};
+            b.insert(b.end(), f.data, f.data + seq);  // without the sequence byte
+            out.push_back(b);
+        }
+        return out;
+    };
+    EXPECT_EQ(answers(simfib::REQUEST_RESERVE), (std::vector<Bytes>{{0x26, kNode1 | 0x40, 1, 0, 0, 0}}));
+    const std::vector<Bytes> refused{{0x40, kNode1 | 0x40, 13}, {0x26, kNode1 | 0x40, 68, 0, 0, 0}};
+    EXPECT_EQ(answers(simfib::REQUEST_AUTO), refused);
+    EXPECT_EQ(answers(simfib::REQUEST_TOP_OFF), refused);
+    EXPECT_EQ(answers(simfib::REQUEST_COMPONENT_CHECK), (std::vector<Bytes>{{0x26, kNode1 | 0x40, 1, 0, 0, 0}}));
+    EXPECT_EQ(without.unacknowledged(), 0u);
+    EXPECT_EQ(without.sent_count(simfib::ERROR_REPORT_ID), 2u) << "repeated unacknowledged";
+}
+
 TEST_F(FilterBoardSim, ASilentBoardSendsNothingButStillListensAndThenTalksAgain)
 {
     can_frame f{};

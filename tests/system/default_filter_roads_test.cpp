@@ -22,6 +22,9 @@ namespace {
 constexpr std::uint8_t kBoard = 0;
 constexpr std::uint16_t kTextCleanAndFilterOqs = 765;
 constexpr std::uint16_t kTextQuickFilterNow = 705;
+constexpr std::uint32_t kErrorHistoryId = 0x10D + kBoard;  // a new error-history entry
+constexpr std::size_t kErrorHistoryCode = 6;                 // its byte with the E-code
+constexpr std::uint8_t kE91 = 91;
 constexpr int kYesAboveLabel = 45;
 
 class DefaultFilterRoadsTest : public QuickFilterWalk<SystemTest> {
@@ -88,6 +91,42 @@ TEST_F(DefaultFilterRoadsTest, QuickFilterRunsToTheVatsLanes)
     EXPECT_TRUE(wait_screen(kBoard, QUICK_FILTER_PRODUCT)) << dump(kBoard);
     EXPECT_FALSE(shows(kBoard, "FILLING"));
     EXPECT_EQ(fryer().filter_board()->given_up(), 0u) << "every message of the board acknowledged";
+}
+
+// A fryer without its IO board: QUICK FILTER's reservation is taken, but its
+// start gets the IO board's error from the filter board, and the panel
+// raises E91 (filtration and top-off disabled) instead of filtering: the
+// error goes into its history, which it announces on the bus. (The pop-up
+// that follows depends on whether the vat is already off when the error
+// comes, which the filtration's own end decides.)
+TEST_F(DefaultFilterRoadsTest, WithoutTheIoBoardQuickFilterRaisesE91)
+{
+    no_io_board_ = true;
+    ASSERT_NO_FATAL_FAILURE(start_hot(false));
+    ASSERT_EQ(fryer().io_board(), nullptr);
+    BusRecorder bus(fryer().bus_path());
+    ASSERT_TRUE(bus.connected());
+    const auto e91_entries = [&] {
+        std::size_t n = 0;
+        for (const can_frame& f : bus.frames())
+            n += (f.can_id & CAN_SFF_MASK) == kErrorHistoryId && f.data[kErrorHistoryCode] == kE91;
+        return n;
+    };
+    int x = 0, y = 0;
+    ASSERT_NO_FATAL_FAILURE(open_quick_filter(kBoard, touch(), x, y));
+    const std::string now = text_in(LANGUAGE_ENGLISH, kTextQuickFilterNow);
+    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
+    EXPECT_EQ(e91_entries(), 0u);
+    ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << dump(kBoard);
+    ASSERT_TRUE(tap_until(kBoard, x, y - kYesAboveLabel,
+                          [&] { return requests(simfib::REQUEST_AUTO_BASIC, simfib::VALUE_START) > 0; }, WAIT_MS))
+        << trace(kBoard);
+    EXPECT_TRUE(wait_traced(kBoard, "WHICH_ERROR_IOB_MISSING")) << "the error taken during the filtration";
+    EXPECT_TRUE(wait_until([&] { return e91_entries() == 1; }, WAIT_MS)) << trace(kBoard);
+    EXPECT_FALSE(shows(kBoard, "DRAINING"));
+    EXPECT_EQ(fryer().filter_board()->sent_count(simfib::VALVE_REQUEST_ID), 0u) << "no valve asked to move";
+    EXPECT_TRUE(wait_until([&] { return fryer().filter_board()->unacknowledged() == 0; }, WAIT_MS));
+    EXPECT_EQ(fryer().filter_board()->given_up(), 0u) << "the error and the refusal acknowledged";
 }
 
 // Every row of the filtration menu walked by touches on its default board,

@@ -194,6 +194,7 @@ simfryer::SimulatedFryer& SystemTest::make_fryer(std::vector<std::uint8_t> board
     options.time_scale = time_scale;
     options.controller_time_scale = std::max(1, controller_time_scale);
     options.filter_board = filter_board;
+    options.io_board = !no_io_board_;
     options.screen_texts = true;
     options.trace = true;
     fryer_ = std::make_unique<simfryer::SimulatedFryer>(options);

@@ -103,6 +103,8 @@ protected:
     int real_ms(int fryer_ms) const;
     // Set before make_fryer: the boards keep the factory's filter-off window.
     bool factory_filter_off_window_ = false;
+    // Set before make_fryer: the fryer has no IO board.
+    bool no_io_board_ = false;
     void start();
     // start() in two halves: the peers and the bus, then the controllers.
     void start_peers();
