@@ -48,7 +48,7 @@ run_tests() {
   local dir="$1" sys_jobs="$2" browsers="$3"; shift 3
   local unit_jobs=$(( jobs > 1 ? jobs - 1 : 1 ))
   local sys_log="$dir/system-tests.log" sys_rc=0 unit_rc=0
-  local spec="$dir/browser-slots.json"
+  local spec="$top/$dir/browser-slots.json"  # ctest reads it from within the test folder
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"browser": [{"id": "0", "slots": %d}]}]}\n' \
     "$browsers" >"$spec"
   ctest --test-dir "$dir" -j "$sys_jobs" --resource-spec-file "$spec" -L '^system' "$@" >"$sys_log" 2>&1 &
