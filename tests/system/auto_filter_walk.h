@@ -154,7 +154,10 @@ protected:
         ASSERT_TRUE(wait_until([&] { return lanes() == ONE_VAT_LANES; }, WAIT_MS)) << shown(board);
         // The oil back at its set point at once after the last load.
         this->fryer().serial_ports(board).heating_board(1).set_temperature(3400.0);
-        ASSERT_TRUE(this->lane_tile_of(board, AUTO_FILTER_PRODUCT, x, y));
+        // Found on a later look at the screen: the one that counted the lanes
+        // may be followed by one drawn while they are laid out again.
+        ASSERT_TRUE(wait_until([&] { return this->lane_tile_of(board, AUTO_FILTER_PRODUCT, x, y); }, WAIT_MS))
+            << shown(board);
         // Cooking and done as the lane traces them: a five-second count-down
         // may come and go between two looks at the screen, and a lane still
         // heating starts its cook only once the oil is hot.

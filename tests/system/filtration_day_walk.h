@@ -83,7 +83,7 @@ protected:
         int x = 0;
         int y = 0;
         EXPECT_TRUE(this->wait_screen(board, product, START_MS));
-        EXPECT_TRUE(this->lane_tile_of(board, product, x, y));
+        EXPECT_TRUE(wait_until([&] { return this->lane_tile_of(board, product, x, y); }, WAIT_MS));
         // The count the controller sends the board after each cook.
         const std::string run_out = "cooks_to_Filter 0";
         const std::size_t run_out_before = traced_count(board, run_out);

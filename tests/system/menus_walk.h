@@ -132,7 +132,7 @@ protected:
     void lane_walk(std::uint8_t board, const Tap& tap, const Hold& hold)
     {
         int lane_x = 0, lane_y = 0;
-        ASSERT_TRUE(this->lane_tile_of(board, "FRIES", lane_x, lane_y));
+        ASSERT_TRUE(wait_until([&] { return this->lane_tile_of(board, "FRIES", lane_x, lane_y); }, WAIT_MS));
         // The lanes take a long press once the vat is ready again after the
         // menu change: as long as the heating takes.
         ASSERT_TRUE(this->tap_until(board, lane_x, lane_y, [&] { return this->shows(board, "PRODUCT SELECTION"); }, START_MS,
