@@ -76,12 +76,13 @@ set(UIC_TEST_SEED 1 CACHE STRING "Seed of the unit tests' shuffled order (0: a n
 # is a CTest test of its own, which may run 300 s unless TIMEOUT says.
 # The time-out is also the test's cost, so that a parallel run with no timing
 # history yet starts the long tests first and no long test is left to run
-# alone at the end. BROWSER: the tests drive the browser, which keeps about a
-# core busy while the other whole-process tests mostly wait; each takes one
-# of the "browser" slots that the test command gives CTest (a resource spec
-# file), so that only as many of them run at once as the cores bear.
+# alone at the end. The tests labelled system-browser drive the browser,
+# which keeps about a core busy while the other whole-process tests mostly
+# wait: each takes one of the "browser" slots that the test command gives
+# CTest (its resource file), so that only as many of them run at once as the
+# cores bear.
 function(uic_test name)
-  cmake_parse_arguments(ARG "BROWSER" "TIMEOUT" "SOURCES;LABELS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LABELS;LIBS" ${ARGN})
   set(whole_process FALSE)
   foreach(label ${ARG_LABELS})
     if(label MATCHES "^system")
@@ -101,7 +102,7 @@ function(uic_test name)
       set(ARG_TIMEOUT 300)
     endif()
     set(resources "")
-    if(ARG_BROWSER)
+    if("system-browser" IN_LIST ARG_LABELS)
       set(resources RESOURCE_GROUPS "browser:1")
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}

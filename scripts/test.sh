@@ -41,17 +41,18 @@ echo "== disk: $(df -h . | awk 'NR==2 {print $4 " free of " $2}')"
 # background, with their own log, at most `sys_jobs` at once, and the unit
 # tests take the cores less one (at least one). The tests that drive the
 # browser keep about a core busy each: at most `browsers` of them run at once
-# (a resource spec file for CTest), so that they do not crowd the cores while
+# (CTest's resource file), so that they do not crowd the cores while
 # the tests that wait run many at once. The stage fails when either run
 # fails; the whole-process tests' log follows the unit tests' output.
 run_tests() {
   local dir="$1" sys_jobs="$2" browsers="$3"; shift 3
   local unit_jobs=$(( jobs > 1 ? jobs - 1 : 1 ))
   local sys_log="$dir/system-tests.log" sys_rc=0 unit_rc=0
-  local spec="$top/$dir/browser-slots.json"  # ctest reads it from within the test folder
+  # A full path: ctest reads the file from within the test folder.
+  local slots="$top/$dir/browser-slots.json"
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"browser": [{"id": "0", "slots": %d}]}]}\n' \
-    "$browsers" >"$spec"
-  ctest --test-dir "$dir" -j "$sys_jobs" --resource-spec-file "$spec" -L '^system' "$@" >"$sys_log" 2>&1 &
+    "$browsers" >"$slots"
+  ctest --test-dir "$dir" -j "$sys_jobs" --resource-spec-file "$slots" -L '^system' "$@" >"$sys_log" 2>&1 &
   local sys_pid=$!
   ctest --test-dir "$dir" -j "$unit_jobs" -LE '^system' "$@" || unit_rc=$?
   wait "$sys_pid" || sys_rc=$?
