@@ -77,9 +77,11 @@ run_tests build $(( sys_jobs > 10 ? sys_jobs : 10 )) "$jobs" --timeout 600
 prune build
 
 echo "== sanitizer build and tests"
+# Three whole-process tests per core (at most four more than the cores), a
+# browser per core.
 configure_and_build build-asan all -DCMAKE_BUILD_TYPE=Debug -DUIC_SANITIZE=ON -DUIC_BENCH=OFF -DUIC_LEAN_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_tests build-asan $(( jobs * 3 < jobs + 4 ? jobs * 3 : jobs + 4 )) $(( jobs > 1 ? jobs / 2 : 1 )) --timeout 900
+  run_tests build-asan $(( jobs * 3 < jobs + 4 ? jobs * 3 : jobs + 4 )) "$jobs" --timeout 900
 prune build-asan
 
 echo "== thread sanitizer build and tests (framework and drivers)"

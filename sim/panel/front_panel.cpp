@@ -75,15 +75,21 @@ pan.addEventListener('click', () => {
   const out = pan.dataset.where === 'out' ? 0 : 1;
   fetch('/pan?out=' + out, {method: 'POST'}).then(r => r.text()).then(t => show_pan(t.trim())).catch(() => {});
 });
-// The next picture is fetched as soon as the last one is shown (and a
-// little later when the controller gave none), so the page follows the
-// panel within a fraction of a second.
+// The page asks for the picture a tenth of a second after the last answer
+// (and a second later when the controller gave none), so it follows the
+// panel within a fraction of a second. It names the picture it shows, and
+// a screen that has not changed since comes back as no content: nothing
+// to encode, send or draw again.
 let shown = null;
+let seen = 0;
 async function refresh() {
   let wait = 100;
   try {
-    const r = await fetch('/screen.png?t=' + Date.now(), {cache: 'no-store'});
-    if (r.ok) {
+    const r = await fetch('/screen.png?seen=' + seen, {cache: 'no-store'});
+    if (r.status === 204) {
+      // the same picture
+    } else if (r.ok) {
+      seen = Number(r.headers.get('X-Picture')) || 0;
       const url = URL.createObjectURL(await r.blob());
       await new Promise((done, failed) => { img.onload = done; img.onerror = failed; img.src = url; });
       if (shown) URL.revokeObjectURL(shown);
@@ -130,12 +136,16 @@ void send_all(int fd, std::string_view data, Clock::time_point deadline)
 }
 
 void respond(int fd, std::string_view status, std::string_view type, std::string_view body,
-             Clock::time_point deadline = Clock::now() + RESPONSE_DEADLINE)
+             Clock::time_point deadline = Clock::now() + RESPONSE_DEADLINE, std::string_view extra_header = {})
 {
     std::string head = "HTTP/1.1 ";
     head.append(status);
     head += "\r\nContent-Type: ";
     head.append(type);
+    if (!extra_header.empty()) {
+        head += "\r\n";
+        head.append(extra_header);
+    }
     head += "\r\nCache-Control: no-store\r\nConnection: close\r\nContent-Length: ";
     head += std::to_string(body.size());
     head += "\r\n\r\n";
@@ -353,15 +363,37 @@ void FrontPanel::handle(int client, const std::string& request)
         respond(client, "200 OK", "text/html; charset=utf-8", PAGE);
     } else if (method == "GET" && path == "/screen.png") {
         std::vector<std::uint8_t> frame;
-        std::vector<std::uint8_t> png;
-        // The picture is as bright as the panel's backlight makes it.
-        if (!panel_read_frame(root_ + "/dev/fb0", frame) ||
-            !panel_encode_png(frame, png, panel_backlight_shade(root_))) {
+        if (!panel_read_frame(root_ + "/dev/fb0", frame)) {
             respond(client, "503 Service Unavailable", "text/plain", "no screen yet\n");
             return;
         }
+        // The picture is as bright as the panel's backlight makes it.
+        const unsigned shade = panel_backlight_shade(root_);
+        std::shared_ptr<const Picture> picture;
+        {
+            std::lock_guard lock(picture_lock_);
+            if (!picture_ || picture_->frame != frame || picture_->shade != shade) {
+                auto next = std::make_shared<Picture>();
+                if (!panel_encode_png(frame, next->png, shade)) {
+                    respond(client, "503 Service Unavailable", "text/plain", "no screen yet\n");
+                    return;
+                }
+                next->frame = std::move(frame);
+                next->shade = shade;
+                next->number = picture_ ? picture_->number + 1 : 1;
+                picture_ = std::move(next);
+            }
+            picture = picture_;
+        }
+        const std::string number = "X-Picture: " + std::to_string(picture->number);
+        int seen = 0;
+        if (query_int(query, "seen", seen) && static_cast<unsigned>(seen) == picture->number) {
+            respond(client, "204 No Content", "image/png", {}, Clock::now() + RESPONSE_DEADLINE, number);
+            return;
+        }
         respond(client, "200 OK", "image/png",
-                std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+                std::string_view(reinterpret_cast<const char*>(picture->png.data()), picture->png.size()),
+                Clock::now() + RESPONSE_DEADLINE, number);
     } else if (method == "POST" && (path == "/press" || path == "/move")) {
         int x = 0;
         int y = 0;

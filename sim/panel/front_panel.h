@@ -4,7 +4,9 @@
 // into touches.
 //
 //   GET  /            the page
-//   GET  /screen.png  the current screen (1024x600), shaded by the backlight
+//   GET  /screen.png  the current screen (1024x600), shaded by the backlight;
+//                     ?seen=N: no content (204) while picture N (the
+//                     X-Picture header) is still the screen
 //   POST /press?x=X&y=Y, /move?x=X&y=Y, /release   touches in panel pixels
 //   GET  /pan, POST /pan?out=0|1   the filter pan's switch ("in" or "out"),
 //                                  where the fryer has a filter board
@@ -14,9 +16,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class TouchInjector;
 
@@ -62,6 +66,17 @@ private:
     FilterPan pan_;
     std::chrono::milliseconds request_deadline_{3000};
     std::mutex touch_lock_;  // the touches of concurrent requests, one at a time
+    // The last picture served, encoded once for every page that asks while
+    // the screen stays the same; numbered so that a page can name the one
+    // it shows.
+    struct Picture {
+        std::vector<std::uint8_t> frame;
+        unsigned shade = 0;
+        std::vector<std::uint8_t> png;
+        unsigned number = 0;
+    };
+    std::mutex picture_lock_;
+    std::shared_ptr<const Picture> picture_;  // guarded by picture_lock_
     // Each request is answered by a thread of its own, so that a slow
     // picture never holds up a touch.
     std::mutex clients_lock_;

@@ -91,6 +91,41 @@ TEST_F(FrontPanelTest, ServesThePageAndTheScreen)
     EXPECT_NE(png.find("\x89PNG"), std::string::npos);
 }
 
+// A page that names the picture it shows gets no content while the screen
+// stays the same, and the new picture once the screen or its backlight
+// changes.
+TEST_F(FrontPanelTest, AnUnchangedScreenIsAnsweredWithoutAPicture)
+{
+    std::vector<std::uint8_t> frame(PANEL_FRAME_BYTES, 0);
+    root.write_bytes("/dev/fb0", frame);
+    const auto number = [](const std::string& answer) {
+        const std::size_t at = answer.find("X-Picture: ");
+        return at == std::string::npos ? std::string() : answer.substr(at + 11, answer.find("\r\n", at) - at - 11);
+    };
+    const std::string first = http(panel.port(), "GET /screen.png?seen=0 HTTP/1.1\r\n\r\n");
+    ASSERT_NE(first.find("200 OK"), std::string::npos);
+    const std::string seen = number(first);
+    ASSERT_FALSE(seen.empty());
+    const std::string same = http(panel.port(), "GET /screen.png?seen=" + seen + " HTTP/1.1\r\n\r\n");
+    EXPECT_NE(same.find("204 No Content"), std::string::npos);
+    EXPECT_EQ(same.find("\x89PNG"), std::string::npos);
+    // Another page, or one that names no picture, still gets the picture.
+    EXPECT_NE(http(panel.port(), "GET /screen.png HTTP/1.1\r\n\r\n").find("\x89PNG"), std::string::npos);
+
+    frame[0] = 0x00;
+    frame[1] = 0xF8;
+    root.write_bytes("/dev/fb0", frame);
+    const std::string changed = http(panel.port(), "GET /screen.png?seen=" + seen + " HTTP/1.1\r\n\r\n");
+    ASSERT_NE(changed.find("200 OK"), std::string::npos);
+    EXPECT_NE(changed.find("\x89PNG"), std::string::npos);
+    EXPECT_NE(number(changed), seen);
+
+    root.mkdir("/sys/class/backlight/backlight");
+    root.write("/sys/class/backlight/backlight/brightness", "3\n");
+    const std::string dimmed = http(panel.port(), "GET /screen.png?seen=" + number(changed) + " HTTP/1.1\r\n\r\n");
+    EXPECT_NE(dimmed.find("200 OK"), std::string::npos);
+}
+
 TEST_F(FrontPanelTest, PressesAndReleasesBecomeTouchEvents)
 {
     EXPECT_NE(http(panel.port(), "POST /press?x=512&y=300 HTTP/1.1\r\n\r\n").find("200 OK"), std::string::npos);

@@ -55,10 +55,7 @@ protected:
     // filtration, the front page open.
     void start_day()
     {
-        // The fryer's real time: the board's 1.5 s filtration steps and the
-        // page's held top-off key, on a loaded machine, are missed at 4 times
-        // the real.
-        make_fryer({kBoard}, 20.0, true, 1);
+        make_fryer({kBoard}, 20.0, true);
         const simfryer::LaneProduct fries{kProduct, kCookSeconds, 350, nullptr, 0, true, kCooksToFilter};
         ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), {&fries, 1}));
         load_settings(kBoard);
@@ -92,7 +89,9 @@ protected:
         fryer().filter_board()->set_dispose_valve_open(false);
         bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
         ASSERT_TRUE(bus_->connected());
-        timing.step = 1500ms;
+        // Each of the board's steps 1.5 s of real time, long enough for the
+        // page to show it, whatever the fryer's time scale.
+        timing.step = 1500ms * fryer().options().controller_time_scale;
         fryer().filter_board()->set_rule(simfib::auto_filter_start_rule(
             kKindAutoBasic, 1, simfib::AutoFilterVariant::Normal, timing));
         fryer().filter_board()->set_rule(simfib::auto_filter_go_rule(1, simfib::AutoFilterVariant::Normal, timing));
@@ -130,7 +129,7 @@ TEST_F(FrontPanelFiltrationDayTest, AWholeFiltrationDayIsCookedFilteredToppedOff
     snapshot("filtration_day_home_before.png");
 
     // The morning: the vat switched on and hot, cooked until the prompt.
-    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click));
     ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
     fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
     const int cooks = cook_until_prompt(kBoard, click, kProduct, kCooksToFilter + 2);
@@ -168,7 +167,7 @@ TEST_F(FrontPanelFiltrationDayTest, AWholeFiltrationDayIsCookedFilteredToppedOff
     ASSERT_TRUE(wait_screen(kBoard, "POWER OFF")) << trace(kBoard);
 
     // The refilled vat switched on again by a click, its lanes back.
-    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, POWER_KEY_HOLD_MS); }, click));
+    ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click));
     ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS)) << trace(kBoard);
 
     snapshot("filtration_day_home_after.png");

@@ -41,11 +41,9 @@ protected:
 
 TEST_F(FrontPanelAutoFilterTest, ClicksOnThePageRunTheFiltrationTheCooksCalledForAndTheNextAfterTheScheduledCooks)
 {
-    // The fryer's real time: the page's clicks through a filtration whose
-    // board steps are short, on a loaded machine, miss steps at 4 times the real.
     ASSERT_NO_FATAL_FAILURE(start_due_fryer(
         kBoard, simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)},
-        kCooksToFilter, kCookSeconds, 1));
+        kCooksToFilter, kCookSeconds));
     simfib::AutoFilterTiming timing;
     // Each step shown 2.5 s of real time, long enough to picture it and for
     // the valve board's real line time, whatever the fryer's time scale.

@@ -122,7 +122,11 @@ void SibBoard::statusWordDecode()
 void SibBoard::errorWordDecode()
 {
     const std::uint16_t last = lastError_.load();
-    if (image_[sib::IN_ERROR_WORD].load() == last)
+    // A configuration write forgets the last word so that standing errors are
+    // reported afresh; a high limit 1 that cleared before the next read must
+    // still be reported cleared.
+    const std::uint16_t now = image_[sib::IN_ERROR_WORD].load();
+    if (now == last && ((now & sib::ERR_HOT_HI_1) != 0 || hotHigh1_[vat_].load() == 0))
         return;
     // Demo mode hides the board's errors.
     if (getDemoMode() != 0)

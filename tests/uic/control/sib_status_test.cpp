@@ -93,6 +93,22 @@ TEST_F(SibStatusTest, HotHighOneThenTwoAndTheClearedEventOnlyWhenBitZeroClears)
     EXPECT_EQ(read_with(0, sib::ERR_PROBE_FAIL, 0), std::vector<QSignal>{SIB_STATUS_PROBE_FAIL});
 }
 
+// The vat writes the configuration as it leaves its state for the high limit;
+// the board may clear the fault before the next read.
+TEST_F(SibStatusTest, AHighLimitOneClearedBeforeTheReadAfterAConfigurationWriteIsReportedCleared)
+{
+    start_and_poll(0);
+    EXPECT_EQ(read_with(0, sib::ERR_HOT_HI_1, 0), std::vector<QSignal>{SIB_STATUS_HOT_HI_1});
+    SIB_configWrite(&sib0, nullptr);
+    board(0).input[sib::IN_ERROR_WORD] = 0;
+    listener.got.clear();
+    fw.settle();
+    tick(SIB_SETTLE_TICKS + 20);
+    next_poll(0);
+    EXPECT_EQ(sigs(listener.got), std::vector<QSignal>{SIB_STATUS_HOT_HI_1_CLEARED});
+    EXPECT_TRUE(read_with(0, 0, 0).empty()) << "reported once";
+}
+
 TEST_F(SibStatusTest, StatusWordChangesPublishRelayDrainRateOfRiseAndBoardState)
 {
     start_and_poll(0);

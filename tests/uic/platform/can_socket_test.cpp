@@ -255,7 +255,7 @@ TEST_F(CanSocketTest, ConcurrentWritesAndReadsShareTheSocket)
         w.join();
     reader.join();
     listener.join();
-    EXPECT_EQ(received.load(), 2 * N);
+    EXPECT_EQ(received.load(), 2 * N) << "frames the hub dropped: " << hub.dropped();
 }
 
 // A socket that cannot be made is a failure, not a success on a dead socket.
