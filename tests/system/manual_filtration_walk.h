@@ -9,6 +9,7 @@
 #include "diagnostics_walk.h"
 #include "filterboard/filter_sequences.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -70,9 +71,22 @@ protected:
             << this->dump(board);
         ASSERT_TRUE(this->wait_screen(board, text_in(LANGUAGE_ENGLISH, 415))) << this->dump(board);  // OPENED
 
-        // The filter pump on while held, off on release.
+        // The filter pump on while held, off on release. The pump's button
+        // takes no press for a second after the valve's command: a press
+        // within it starts nothing, and the technician presses again.
         ASSERT_TRUE(this->centre_of(board, pump, x, y));
-        hold(x, y + RETURN_VALVE_BUTTON_BELOW_LABEL, kHoldMs);
+        const auto pump_asked_on = [&] {
+            const auto a = filter_pump_asked();
+            return std::find(a.begin(), a.end(), 1) != a.end();
+        };
+        ASSERT_TRUE(wait_until(
+            [&] {
+                if (pump_asked_on()) return true;
+                hold(x, y + RETURN_VALVE_BUTTON_BELOW_LABEL, kHoldMs);
+                return wait_until(pump_asked_on, 1000);
+            },
+            WAIT_MS))
+            << this->dump(board);
         ASSERT_TRUE(wait_until([&] { const auto a = filter_pump_asked(); return !a.empty() && a.back() == 0; },
                                WAIT_MS));
         const std::vector<int> asked = filter_pump_asked();
