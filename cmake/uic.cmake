@@ -94,10 +94,7 @@ function(uic_test name)
   uic_link_program(${name})
   target_link_libraries(${name} PRIVATE uic_testkit uic_test_code_options GTest::gtest_main GTest::gtest GTest::gmock
     ${ARG_LIBS})
-  # Under ThreadSanitizer the unit tests still run one process per test: run
-  # whole there, the start table's bootstrap test waits in vain for the
-  # framework's start after the earlier tests (to be found).
-  if(whole_process OR UIC_TSAN)
+  if(whole_process)
     if(NOT ARG_TIMEOUT)
       set(ARG_TIMEOUT 300)
     endif()

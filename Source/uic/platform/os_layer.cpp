@@ -22,8 +22,11 @@ struct EventRecord {
     pthread_mutex_t lock;
     pthread_cond_t cond;
     std::uint16_t last_timeout = 0;
-    std::uint16_t pending = 0;
-    std::uint16_t result = 0;
+    // Guarded by lock. Atomic as well: a task ended by cancellation clears
+    // its flags from its thread's exit, where ThreadSanitizer does not see
+    // the lock taken, and the next task with the same thread id does the same.
+    std::atomic<std::uint16_t> pending{0};
+    std::atomic<std::uint16_t> result{0};
 
     EventRecord()
     {
