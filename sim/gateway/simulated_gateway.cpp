@@ -55,8 +55,9 @@ bool SimulatedGateway::start(const std::string& bus_path)
         return false;
     std::lock_guard lock(lock_);
     if (!relay_thread_.joinable()) {
-        relay_stop_ = false;
+        stopping_ = false;
         relay_thread_ = std::thread([this] { relay_loop(); });
+        announce_thread_ = std::thread([this] { announce_loop(); });
     }
     return true;
 }
@@ -65,11 +66,14 @@ void SimulatedGateway::stop()
 {
     {
         std::lock_guard lock(lock_);
-        relay_stop_ = true;
+        stopping_ = true;
     }
     relay_wake_.notify_all();
+    announce_wake_.notify_all();
     if (relay_thread_.joinable())
         relay_thread_.join();
+    if (announce_thread_.joinable())
+        announce_thread_.join();
     bus_.stop();
 }
 
@@ -137,6 +141,40 @@ bool SimulatedGateway::send_status()
         bits = status_;
     }
     return bus_.send(ID_STATUS, {bits});
+}
+
+void SimulatedGateway::set_filter_system(const FilterSystem& values)
+{
+    {
+        std::lock_guard lock(lock_);
+        if (filter_system_ == values)
+            return;
+        filter_system_ = values;
+    }
+    send_filter_system();
+}
+
+FilterSystem SimulatedGateway::filter_system() const
+{
+    std::lock_guard lock(lock_);
+    return filter_system_;
+}
+
+bool SimulatedGateway::send_filter_system()
+{
+    const FilterSystem v = filter_system();
+    return bus_.send(ID_FILTER_SYSTEM, {0, v.subcode, v.code, v.third, v.boil_out});
+}
+
+void SimulatedGateway::announce_loop()
+{
+    std::unique_lock lock(lock_);
+    while (!stopping_) {
+        lock.unlock();
+        send_filter_system();
+        lock.lock();
+        announce_wake_.wait_for(lock, FILTER_SYSTEM_PERIOD, [this] { return stopping_; });
+    }
 }
 
 bool SimulatedGateway::send_imei()
@@ -288,8 +326,8 @@ void SimulatedGateway::relay_loop()
 {
     std::unique_lock lock(lock_);
     for (;;) {
-        relay_wake_.wait(lock, [this] { return relay_stop_ || !to_relay_.empty(); });
-        if (relay_stop_)
+        relay_wake_.wait(lock, [this] { return stopping_ || !to_relay_.empty(); });
+        if (stopping_)
             return;
         const BlockFromBoard from = std::move(to_relay_.front());
         to_relay_.pop_front();
@@ -299,12 +337,12 @@ void SimulatedGateway::relay_loop()
                 continue;
             BlockResult r;
             for (int tries = 0; tries < RELAY_TRIES && r.ack != 1; ++tries) {
-                if (r.cts == 0 && relay_wake_.wait_for(lock, RELAY_PAUSE, [this] { return relay_stop_; }))
+                if (r.cts == 0 && relay_wake_.wait_for(lock, RELAY_PAUSE, [this] { return stopping_; }))
                     return;
                 lock.unlock();
                 r = send_block(BlockToBoard{TYPE_PRODUCT, bit_of(node), from.bytes}, RELAY_ANSWER_MS);
                 lock.lock();
-                if (relay_stop_)
+                if (stopping_)
                     return;
             }
             relayed_.push_back(Relayed{node, from.bytes, r});
@@ -322,6 +360,14 @@ void SimulatedGateway::on_frame(const can_frame& f)
     if (simiob::Version iob{}; id == simiob::ID_VERSION && simiob::version_of(f, iob)) {
         std::lock_guard lock(lock_);
         std::copy(iob.begin(), iob.end(), version_.begin() + 1);
+        return;
+    }
+    if (id == ID_FILTER_SYSTEM && f.can_dlc >= 5) {
+        {
+            std::lock_guard lock(lock_);
+            filter_system_ = {f.data[1], f.data[2], f.data[3], f.data[4]};
+        }
+        send_filter_system();
         return;
     }
     if (id == ID_DATA_REQUEST) {

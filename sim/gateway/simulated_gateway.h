@@ -10,11 +10,14 @@
 // it (faults included: a bad CRC, too many bytes, a refused clear to send,
 // withheld or negative acknowledgements) and read back every frame the
 // boards sent it through bus(). Like the fryer's gateway it passes a product
-// record one board sent on to the fryer's other boards (relay_products).
+// record one board sent on to the fryer's other boards (relay_products), and
+// tells the boards the filter system's parameters (0x162) from its start and
+// every few seconds, so a board started later learns them too.
 
 #include "canbus/scripted_member.h"
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -32,6 +35,7 @@ inline constexpr std::uint32_t ID_UPGRADE_DONE = 0x157;
 inline constexpr std::uint32_t ID_REMOTE_CONFIG = 0x163;
 inline constexpr std::uint32_t ID_CONFIG_VERSION = 0x165;
 inline constexpr std::uint32_t ID_INFO = 0x175;
+inline constexpr std::uint32_t ID_FILTER_SYSTEM = 0x162;
 inline constexpr std::uint32_t ID_STATUS = 0x600;
 inline constexpr std::uint32_t ID_VERSION = 0x601;
 inline constexpr std::uint32_t ID_ENERGY_SAVER = 0x186;
@@ -60,6 +64,17 @@ inline constexpr std::uint32_t ID_BOARD_ANNOUNCE_BASE = 0x257;  // + node
 inline constexpr std::uint32_t ID_BOARD_DATA_BASE = 0x265;      // + node
 inline constexpr std::uint32_t ID_BOARD_CRC_BASE = 0x26C;       // + node
 inline constexpr std::uint8_t NODES = 6;
+
+// The filter system's parameters, 0x162's bytes 1..4 (byte 0 is 0). The
+// fryer's own: a filter board that filters by itself, no boil-out running.
+struct FilterSystem {
+    std::uint8_t subcode = 0;
+    std::uint8_t code = 10;
+    std::uint8_t third = 0;
+    std::uint8_t boil_out = 0;
+    bool operator==(const FilterSystem&) const = default;
+};
+inline constexpr auto FILTER_SYSTEM_PERIOD = std::chrono::seconds(2);
 
 // A block the gateway sends to a board.
 struct BlockToBoard {
@@ -124,6 +139,14 @@ public:
     // Gateway information of kinds 0..4: the kind, then up to 6 bytes.
     bool send_info(std::uint8_t kind, std::vector<std::uint8_t> bytes);
 
+    // The filter system's parameters, sent at once when they change. A
+    // 0x162 another member sends (a tool or a test playing this part) sets
+    // them as well, and the gateway sends them again at once, so that frame's
+    // values are the ones the boards keep.
+    void set_filter_system(const FilterSystem& values);
+    FilterSystem filter_system() const;
+    bool send_filter_system();
+
     // Commands and requests to the boards.
     bool energy_saver(std::uint8_t node_mask, std::uint8_t vat, bool leave);
     bool vat_off(std::uint8_t node_mask, std::uint8_t vat);
@@ -167,6 +190,7 @@ private:
     };
     void on_frame(const can_frame& f);
     void relay_loop();
+    void announce_loop();
     int answer_after(std::uint32_t id, std::size_t before, int timeout_ms) const;
 
     ScriptedBusMember bus_;
@@ -175,6 +199,7 @@ private:
     std::uint8_t status_ = 0;
     std::string imei_;
     std::string sim_;
+    FilterSystem filter_system_{};
     bool refuse_cts_ = false;
     bool withhold_acks_ = false;
     bool nack_ = false;
@@ -183,9 +208,11 @@ private:
     std::uint8_t relay_mask_ = 0;
     std::deque<BlockFromBoard> to_relay_;
     std::vector<Relayed> relayed_;
-    bool relay_stop_ = false;
+    bool stopping_ = false;
     std::condition_variable relay_wake_;
-    std::thread relay_thread_;  // last: started after everything it reads
+    std::condition_variable announce_wake_;
+    std::thread relay_thread_;  // last: started after everything they read
+    std::thread announce_thread_;
 };
 
 }  // namespace simgateway

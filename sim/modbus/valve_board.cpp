@@ -13,6 +13,7 @@ constexpr std::uint8_t FN_WRITE_SINGLE = 6;
 constexpr std::uint8_t FN_WRITE_MULTIPLE = 16;
 constexpr std::uint16_t VERSION[vib::VERSION_WORDS] = {2, 1, 7};
 constexpr std::uint16_t ROOM_AIF = 700;  // tenths of a degree F
+constexpr std::uint16_t VALVE_DATA = 1;  // register 142: the valves' positions are reported
 
 std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
@@ -55,6 +56,7 @@ void ValveBoard::refresh_locked()
     }
     r[vib::REG_ALL_CLOSED] = all_closed ? 1 : 0;
     r[vib::REG_CONFIG_REQUEST] = configured_ ? 0 : 1;
+    r[vib::REG_142] = held_142_.value_or(configured_ ? VALVE_DATA : 0);
     for (std::uint16_t i = 0; i < vib::VERSION_WORDS; ++i)
         r[vib::REG_VERSION + i] = VERSION[i];
 }
@@ -133,6 +135,8 @@ void ValveBoard::set_aif_temperature(std::uint8_t vat, std::uint16_t tenths)
 void ValveBoard::set_register(std::uint16_t reg, std::uint16_t value)
 {
     std::lock_guard lock(lock_);
+    if (reg == vib::REG_142)
+        held_142_ = value;
     if (reg < vib::IMAGE_REGISTERS)
         map_->tab_registers[reg] = value;
 }

@@ -7,7 +7,9 @@
 // 5 while it travels and then 2 (open) or 1 (closed). The board reports the
 // oil-in-basin sensors (134, 135), the air switches (140, 141), the AIF probe
 // temperatures (131, 133), asks to be configured (138) until registers 1 and
-// 2 are written, and register 143 is 1 while every valve is closed. Register
+// 2 are written, register 142 says it has its valves' positions to report
+// once it is configured (0 before: the panel then passes no position on), and
+// register 143 is 1 while every valve is closed. Register
 // 0 := 1 restarts it into its bootloader (mailbox at register 80 unless set
 // otherwise). Faults: a valve that does not move, a valve that lost its
 // command (status 7 until it is driven again), a restart.
@@ -17,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace simbus {
 
@@ -38,7 +41,9 @@ public:
     void set_oil_in_basin(std::uint8_t vat, std::uint16_t value);  // 1 air, 2 oil
     void set_air_switch(std::uint8_t vat, bool air);
     void set_aif_temperature(std::uint8_t vat, std::uint16_t tenths);
-    void set_register(std::uint16_t reg, std::uint16_t value);  // any other read register
+    // Any other read register; a value set in register 142 is held there
+    // over the board's own, through restarts.
+    void set_register(std::uint16_t reg, std::uint16_t value);
     void stick_valve(std::uint8_t valve, bool stuck);
     void lose_command(std::uint8_t valve);
     // Loses the configuration and every command, as after a power cut.
@@ -71,6 +76,7 @@ private:
     _modbus_mapping_t* map_ = nullptr;  // guarded by lock_, as everything below
     std::array<Valve, vib::VALVE_COUNT> valves_{};
     bool configured_ = false;
+    std::optional<std::uint16_t> held_142_;
     int configurations_ = 0;
     int output_writes_ = 0;
 };

@@ -211,3 +211,40 @@ TEST_F(GatewaySimTest, AProductRecordIsOfferedAgainToABoardThatIgnoredOrRefusedI
 }
 
 }  // namespace
+
+namespace {
+
+// The filter system's parameters (0x162): the fryer's own from the start and
+// again to a board that joins later; a change is sent at once; another
+// member's frame sets them, and the gateway repeats it at once, so that
+// frame's values are the last a board receives.
+TEST_F(GatewaySimTest, ItTellsTheBoardsTheFilterSystemAndRepeatsAnotherMembersFrame)
+{
+    const auto last_is = [](const ScriptedBusMember& m, const Bytes& want) {
+        return m.wait(
+            [&] {
+                const std::vector<can_frame> got = m.received(ID_FILTER_SYSTEM);
+                return !got.empty() && frame_bytes(got.back()) == want;
+            },
+            WAIT_MS);
+    };
+    EXPECT_TRUE(last_is(board, {0, 0, 10, 0, 0})) << "a filter board that filters by itself";
+    ScriptedBusMember later;
+    ASSERT_TRUE(later.start(hub.path()));
+    ASSERT_TRUE(hub.wait_members(3, WAIT_MS));
+    EXPECT_TRUE(last_is(later, {0, 0, 10, 0, 0})) << "a board that joined later";
+
+    const std::size_t before = board.count(ID_FILTER_SYSTEM);
+    gateway.set_filter_system({1, 11, 0, 0});
+    EXPECT_TRUE(last_is(board, {0, 1, 11, 0, 0}));
+    EXPECT_GT(board.count(ID_FILTER_SYSTEM), before);
+
+    const std::size_t own_before = board.count(ID_FILTER_SYSTEM);
+    later.send(ID_FILTER_SYSTEM, {0, 0, 1, 0, 1});
+    ASSERT_TRUE(board.wait_count(ID_FILTER_SYSTEM, own_before + 2, WAIT_MS)) << "the frame and its repetition";
+    EXPECT_TRUE(last_is(board, {0, 0, 1, 0, 1}));
+    EXPECT_TRUE(last_is(later, {0, 0, 1, 0, 1})) << "the gateway repeated it";
+    EXPECT_EQ(gateway.filter_system(), (FilterSystem{0, 1, 0, 1}));
+}
+
+}  // namespace

@@ -104,6 +104,28 @@ TEST_F(ValveBoardOnTheLine, EveryValveDrivenOpenAndClosedIsReportedInItsEndState
     EXPECT_TRUE(valve_reads(vib::VALVE_RV3, vib::VALVE_OPEN));
 }
 
+// The board reports its valves' positions (register 142) once configured,
+// and again once configured after a restart; a value set by hand is held
+// over the board's own, as a board without the positions to report.
+TEST_F(ValveBoardOnTheLine, TheBoardReportsItsValvesPositionsOnceConfiguredUnlessHeldOtherwise)
+{
+    EXPECT_EQ(valve_board().holding(vib::REG_142), 0) << "not configured yet";
+    start_valve_board();
+    EXPECT_TRUE(eventually([] { return VIB_reg142Get() == 1; }));
+
+    valve_board().restart();
+    EXPECT_TRUE(eventually([&] { return valve_board().configured(); })) << "configured again";
+    EXPECT_TRUE(eventually([] { return VIB_reg142Get() == 1; }));
+
+    valve_board().set_register(vib::REG_142, 0);
+    valve_board().restart();
+    EXPECT_TRUE(eventually([&] { return valve_board().configured(); }));
+    EXPECT_TRUE(eventually([] { return VIB_reg142Get() == 0; }));
+    VIB_OutputDrive(&vib_, vib::VALVE_DV2, 1, nullptr);
+    EXPECT_TRUE(valve_reads(vib::VALVE_DV2, vib::VALVE_OPEN));
+    EXPECT_EQ(valve_board().holding(vib::REG_142), 0) << "held through the restart and the valve's travel";
+}
+
 TEST_F(ValveBoardOnTheLine, AValveLeftOpenRaisesItsValveError)
 {
     NVM_paramSetValue(RETURN_VALVES_NUMBER, 3);

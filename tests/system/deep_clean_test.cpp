@@ -159,3 +159,28 @@ TEST_F(DeepCleanSystemTest, LeftDuringTheDrainBackThePowerKeyClosesTheReturnValv
 
 }  // namespace
 }  // namespace system_test
+
+namespace system_test {
+namespace {
+
+// The deep clean saving the oil, touched from the filtration menu to the vat
+// off on the fryer's own boards: the valve board reports its valves'
+// positions by itself, so the drain valve is seen open and no valve error
+// stops the road.
+TEST_F(DeepCleanSystemTest, SavingTheOilRunsFromTheMenuToTheVatOffOnTheBoardsAsTheyCome)
+{
+    constexpr std::uint32_t kBoilOutSeconds = 40;
+    ASSERT_NO_FATAL_FAILURE(start_disposal_unit_fryer(kBoard, kTimeScale, [] {
+        NVM_paramSetValue(CLEAN_TYPE, 0);
+        NVM_paramSetValue(BOILOUT_TIME, kBoilOutSeconds);
+    }));
+    const Pan pan = [&](bool out) { fryer().filter_board()->set_pan_out(out); };
+    saving_deep_clean_walk(kBoard, touch(), pan, [](const std::string&) {},
+                           fryer().serial_ports(kBoard).heating_board(1));
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(traced_count(kBoard, "ERROR_set: 9\n"), 0u) << "no drain valve not open\n" << trace(kBoard);
+}
+
+}  // namespace
+}  // namespace system_test

@@ -114,9 +114,8 @@ protected:
     }
 
     // A one-vat fryer with the disposal unit for its waste oil and no oil
-    // quality sensing, started with the valve board reporting its valves'
-    // positions (the panel passes them on to the valve control only then);
-    // `settings` adds its own before the start.
+    // quality sensing, its peers as they come; `settings` adds its own
+    // before the start.
     void start_disposal_unit_fryer(std::uint8_t board, double time_scale, const std::function<void()>& settings = {})
     {
         this->make_fryer({board}, time_scale);
@@ -126,9 +125,7 @@ protected:
         if (settings)
             settings();
         NVM_flushDirtyGroups();
-        this->start_peers();
-        valves(board).set_register(vib::REG_142, 1);
-        this->start_controllers();
+        this->start();
         ASSERT_TRUE(this->wait_home(board));
         ASSERT_TRUE(this->wait_traced(board, "filter board present", START_MS));
     }

@@ -9,11 +9,13 @@
 #include "quick_filter_walk.h"
 #include "filterboard/filter_sequences.h"
 #include "filterboard/roads.h"
+#include "gateway/simulated_gateway.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "system_fixture.h"
 
+#include <optional>
 #include <string>
 
 namespace system_test {
@@ -158,6 +160,8 @@ struct MenuRoad {
     std::uint8_t oqs;         // OQS_ENABLE
     std::vector<Step> steps;
     End end;
+    // The gateway's filter-system parameters when not the fryer's own.
+    std::optional<simgateway::FilterSystem> filter_system{};
 };
 
 constexpr int kAutoStartX = 300;  // an automatic filtration view's start key
@@ -189,8 +193,12 @@ const std::vector<MenuRoad>& menu_roads()
           {Do::yes, "MANUALLY FILL VAT"}},
          End::off},
         {"NightFilter", 1153, true, true, 0, 0, 0,
+         {{Do::yes, "NIGHT FILTER NOW?"}, {Do::key, "START FILTRATION", kAutoStartX, kAutoStartY}, {Do::shown, "FILLING"}},
+         End::off},
+        // A filter board that does not filter by itself: the crew waits.
+        {"NightFilterWaiting", 1153, true, true, 0, 0, 0,
          {{Do::yes, "POWER ON AND WAIT FOR FILTER?"}, {Do::tap, "CANCEL"}},
-         End::lanes},
+         End::lanes, simgateway::FilterSystem{0, 0, 0, 0}},
         {"OilQualityFilter", 799, true, true, 0, 0, 1,
          {{Do::yes, "OQS FILTER NOW ?"}, {Do::key, "START FILTRATION", kAutoStartX, kAutoStartY},
           {Do::shown, "MEASURING OIL QUALITY"}, {Do::yes, "TPM VALUE -"}},
@@ -268,6 +276,9 @@ TEST_P(FilterMenuRoadsTest, RunsToItsEnd)
     NVM_paramSetValue(WASTE_OIL_TYPE, road.waste);
     NVM_flushDirtyGroups();
     start();
+    if (road.filter_system) {
+        fryer().gateway().set_filter_system(*road.filter_system);
+    }
     ASSERT_TRUE(wait_home(kBoard));
     ASSERT_TRUE(filter_board_found(kBoard));
     if (road.hot) {

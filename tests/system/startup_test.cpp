@@ -1,6 +1,7 @@
 // A board's start: from an empty root to the home screen, the settings kept
 // over a restart, the end on a termination signal, and the start-up faults
 // that stop the board on the start-up error screen.
+#include "gateway/simulated_gateway.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "system_fixture.h"
@@ -58,9 +59,11 @@ protected:
         EXPECT_TRUE(shows(board, text));
         EXPECT_FALSE(shows(board, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON)));
         EXPECT_TRUE(fryer().controller_running(board));
-        // Not one frame of its own; the filter board's status and the
-        // oil-quality sensor's announcements go on.
-        const std::set<std::uint32_t> peers = {simfib::STATUS_ID, simoqs::ID_VERSION, simoqs::ID_IDENTIFICATION};
+        // Not one frame of its own; the filter board's status, the
+        // oil-quality sensor's announcements and the gateway's filter-system
+        // parameters go on.
+        const std::set<std::uint32_t> peers = {simfib::STATUS_ID, simoqs::ID_VERSION, simoqs::ID_IDENTIFICATION,
+                                               simgateway::ID_FILTER_SYSTEM};
         std::size_t own = 0;
         for (const can_frame& f : bus.frames())
             own += peers.count(f.can_id & CAN_SFF_MASK) == 0 ? 1 : 0;
