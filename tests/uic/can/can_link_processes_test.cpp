@@ -10,6 +10,11 @@
 
 namespace {
 
+// How long two processes of their own may take to start and join the bus: on
+// two loaded cores under the sanitizers a start takes seconds, and the start
+// is not what is tested.
+constexpr int START_MS = 60000;
+
 // A controller-side link in a process of its own, on the hub at bus_path.
 class Board {
 public:
@@ -62,7 +67,7 @@ TEST(CanLinkProcesses, TwoBoardsAndAProbeExchangeFramesOnOneBus)
     Board two(2, hub.path());
     ASSERT_TRUE(one.started());
     ASSERT_TRUE(two.started());
-    ASSERT_TRUE(hub.wait_members(2, WAIT_MS));
+    ASSERT_TRUE(hub.wait_members(2, START_MS));
     CanBusMember probe;
     ASSERT_TRUE(probe.connect(hub.path()));
     ASSERT_TRUE(hub.wait_members(3, WAIT_MS));
