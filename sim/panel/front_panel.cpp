@@ -374,16 +374,21 @@ void FrontPanel::handle(int client, const std::string& request)
             std::lock_guard lock(picture_lock_);
             if (!picture_ || picture_->frame != frame || picture_->shade != shade) {
                 auto next = std::make_shared<Picture>();
-                if (!panel_encode_png(frame, next->png, shade)) {
-                    respond(client, "503 Service Unavailable", "text/plain", "no screen yet\n");
-                    return;
+                if (panel_encode_png(frame, next->png, shade)) {
+                    next->frame = std::move(frame);
+                    next->shade = shade;
+                    next->number = picture_ ? picture_->number + 1 : 1;
+                    picture_ = std::move(next);
+                    picture = picture_;
                 }
-                next->frame = std::move(frame);
-                next->shade = shade;
-                next->number = picture_ ? picture_->number + 1 : 1;
-                picture_ = std::move(next);
+            } else {
+                picture = picture_;
             }
-            picture = picture_;
+        }
+        // Answered outside the lock: a slow client holds up no other page.
+        if (!picture) {
+            respond(client, "503 Service Unavailable", "text/plain", "no screen yet\n");
+            return;
         }
         const std::string number = "X-Picture: " + std::to_string(picture->number);
         int seen = 0;
