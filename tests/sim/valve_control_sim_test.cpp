@@ -41,11 +41,17 @@ protected:
         ASSERT_TRUE(eventually([&] { return valve_board().configured(); }));
         ASSERT_TRUE(eventually([&] { return VIB_valveStatusGet(&vib_, vib::VALVE_RV4) == vib::VALVE_CLOSED; }));
         ASSERT_TRUE(eventually([] { return VIB_reg142Get() != 0; }));
-        // The CAN valve-status report and a watch of the board's valves.
+        // The CAN valve-status report and a watch of the board's valves. The
+        // report posts a command per valve to the machine; the program sends
+        // it once a second, this one every 20 ms: only into an empty queue,
+        // so that a machine held up on a loaded processor never finds its
+        // queue full (a post that must succeed and finds no room stops the
+        // program).
         watching_ = true;
         reporter_ = std::thread([this] {
             while (watching_) {
-                CAN_Send_Valve_Status(1);
+                if (valves_.queueLength() == 0)
+                    CAN_Send_Valve_Status(1);
                 std::this_thread::sleep_for(20ms);
             }
         });

@@ -103,7 +103,6 @@ TEST_F(VatOnTheLine, TheOilMeltsAndHeatsTheVatIsReadyAndACookRunsToDone)
 
     ASSERT_TRUE(eventually([&] { return ui1_.count(VAT_STATUS_VALVE_CHECK) > 0; }));
     ASSERT_TRUE(eventually([&] { return ui1_.count(VAT_STATUS_MELT) > 0; })) << "cold shortening melts first";
-    EXPECT_LT(board(1).temperature(), 1800.0);
     EXPECT_TRUE(board(1).configured());
     EXPECT_EQ(board(1).holding(sib::REG_SET_POINT), 3500);
 

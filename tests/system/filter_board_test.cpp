@@ -6,6 +6,7 @@
 #include "params/settings_files.h"
 #include "system_fixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -67,16 +68,16 @@ private:
     std::unique_ptr<BusRecorder> bus_;
 };
 
-// Twenty seconds of filter-board traffic every 20 ms, each reliable frame a
-// new one for this board: statuses with the pan out and the reservoir empty,
-// responses of every status code, valve requests, prompts, error reports and
-// reset answers.
-simfib::Sequence flood()
+// Filter-board traffic every 20 ms of the fryer's time, each reliable frame
+// a new one for this board: statuses with the pan out and the reservoir
+// empty, responses of every status code, valve requests, prompts, error
+// reports and reset answers. Frames [first, first + count) of the endless
+// flood.
+simfib::Sequence flood(int first, int count)
 {
-    constexpr int kFrames = 1000;
     constexpr auto kGap = 20ms;
     simfib::Sequence s;
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = first; i < first + count; ++i) {
         const auto seq = static_cast<simfib::ScriptByte>((i / 7) & 1);
         const auto code = static_cast<simfib::ScriptByte>(i % 90);
         switch (i % 7) {
@@ -92,15 +93,48 @@ simfib::Sequence flood()
     return s;
 }
 
+// The board floods the bus from its construction until stop(), however long
+// the controller takes to start on a loaded machine: a second of the
+// fryer's time at a time.
+class Flood {
+public:
+    Flood(simfib::FilterBoard& board, int real_ms_per_second) : board_(board)
+    {
+        thread_ = std::thread([this, real_ms_per_second] {
+            constexpr int kChunk = 50;  // a second of frames 20 ms apart
+            for (int first = 0; !stopping_.load(); first += kChunk) {
+                board_.run(flood(first, kChunk));
+                std::this_thread::sleep_for(std::chrono::milliseconds(real_ms_per_second));
+            }
+        });
+    }
+    ~Flood() { stop(); }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+    void stop()
+    {
+        stopping_.store(true);
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    simfib::FilterBoard& board_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
 TEST_F(FilterBoardTest, AControllerStartedWhileTheBoardFloodsTheBusComesUpAndKeepsTheBoardsVersion)
 {
+    std::unique_ptr<Flood> flooding;
     ASSERT_NO_FATAL_FAILURE(start_recorded([&] {
         board().set_version(kVersion);
-        board().run(flood());
+        flooding = std::make_unique<Flood>(board(), real_ms(1000));
     }));
     BusRecorder& bus = this->bus();
     // The flood reached the board from its start on, and it answers.
     ASSERT_TRUE(wait_until([&] { return acks(bus, kValveRequestId) > 0; }, WAIT_MS));
+    flooding->stop();
     EXPECT_TRUE(fryer().controller_running(kBoard));
     EXPECT_FALSE(traced("QP ASSERT"));
 

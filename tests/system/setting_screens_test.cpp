@@ -8,6 +8,8 @@
 #include "ui/screen_request.h"
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -115,14 +117,40 @@ protected:
         }
         return -1;
     }
-    bool clock_near(long expected)
+    // The clock stand-in holds `expected` give or take the fryer's seconds
+    // that passed since `saved` (the fryer's clock runs test_time_scale()
+    // times the real one): at or after it, and before its next minute plus
+    // that time.
+    bool clock_near(long expected, std::chrono::steady_clock::time_point saved)
     {
         return wait_until(
             [&] {
                 const long t = stopped_clock(read(kBoard, "/dev/rtc0"));
-                return t >= expected && t < expected + kSecondsPerMinute;
+                const long passed = fryer_seconds_since(saved);
+                return t >= expected && t < expected + kSecondsPerMinute + passed;
             },
             WAIT_MS);
+    }
+    static long fryer_seconds_since(std::chrono::steady_clock::time_point since)
+    {
+        const auto real = std::chrono::steady_clock::now() - since;
+        return (std::chrono::duration_cast<std::chrono::seconds>(real).count() + 1) * test_time_scale();
+    }
+    // The status strip shows the clock stand-in's time, or its minute before
+    // (the strip follows the clock within a second).
+    bool strip_shows_clock()
+    {
+        const long t = stopped_clock(read(kBoard, "/dev/rtc0"));
+        for (const long at : {t, t - kSecondsPerMinute}) {
+            const time_t when = at;
+            std::tm tm{};
+            gmtime_r(&when, &tm);
+            char text[16];
+            std::snprintf(text, sizeof text, "%02d:%02d %s", tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12,
+                          tm.tm_min, tm.tm_hour < 12 ? "AM" : "PM");
+            if (shows(kBoard, text)) return true;
+        }
+        return false;
     }
 };
 
@@ -161,9 +189,10 @@ TEST_F(SettingScreensTest, TimeAndDateSetByTouches)
     ASSERT_TRUE(wait_screen(kBoard, "21")) << dump();
     ASSERT_NO_FATAL_FAILURE(tap_text("AM"));
     ASSERT_TRUE(wait_screen(kBoard, "09")) << dump();
+    auto saved = std::chrono::steady_clock::now();
     tap(kBoard, kTimeSaveX, kTimeSaveY);
     ASSERT_NO_FATAL_FAILURE(confirm_popup());
-    EXPECT_TRUE(clock_near(kNineTwentyFiveAm)) << read(kBoard, "/dev/rtc0");
+    EXPECT_TRUE(clock_near(kNineTwentyFiveAm, saved)) << read(kBoard, "/dev/rtc0");
     ASSERT_TRUE(wait_screen(kBoard, "SET DATE"));
     EXPECT_TRUE(wait_until([&] { return !changes(bus, 4).empty(); }, WAIT_MS));
     EXPECT_EQ(changes(bus, 4), (std::vector<std::pair<int, int>>{{9, 14}}));  // the hour
@@ -174,9 +203,10 @@ TEST_F(SettingScreensTest, TimeAndDateSetByTouches)
     ASSERT_NO_FATAL_FAILURE(tap_text("SET DATE", kPictureAboveCaption));
     ASSERT_TRUE(wait_screen(kBoard, "JANUARY")) << dump();
     ASSERT_NO_FATAL_FAILURE(tap_text("15"));
+    saved = std::chrono::steady_clock::now();
     tap(kBoard, kDateSaveX, kDateSaveY);
     ASSERT_NO_FATAL_FAILURE(confirm_popup());
-    EXPECT_TRUE(clock_near(kFifteenthAt0925)) << read(kBoard, "/dev/rtc0");
+    EXPECT_TRUE(clock_near(kFifteenthAt0925, saved)) << read(kBoard, "/dev/rtc0");
     EXPECT_TRUE(wait_until([&] { return !changes(bus, 7).empty(); }, WAIT_MS));
     EXPECT_EQ(changes(bus, 7), (std::vector<std::pair<int, int>>{{15, 10}}));  // the day
     EXPECT_TRUE(changes(bus, 8).empty());
@@ -184,7 +214,7 @@ TEST_F(SettingScreensTest, TimeAndDateSetByTouches)
     // The status strip of the home screen shows the new date and time.
     ASSERT_NO_FATAL_FAILURE(request(kScreenHome, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON)));
     EXPECT_TRUE(wait_screen(kBoard, "01-15-2024")) << dump();
-    EXPECT_TRUE(wait_until([&] { return shows(kBoard, "09:25 AM") || shows(kBoard, "09:26 AM"); }, WAIT_MS));
+    EXPECT_TRUE(wait_until([&] { return strip_shows_clock(); }, WAIT_MS)) << dump();
 }
 
 TEST_F(SettingScreensTest, BrightnessReachesTheBacklightAndANewSecondaryLanguageTheLanguageKey)
