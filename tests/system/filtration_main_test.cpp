@@ -127,7 +127,9 @@ TEST_F(FiltrationMainTest, TheAcceptedPromptShowsAndASilentBoardEndsItWithTheVat
         simfib::Sequence{simfib::response(simfib::CONFIRM_ACCEPTED, simfib::STATUS_NONE, 0, 100ms)}));
     ASSERT_TRUE(wait_until([&] { return traced("auto filtration vat 1 step 0"); }, WAIT_MS))
         << read(kBoard, "/trace.txt");
-    EXPECT_TRUE(traced("Play_Tune 2"));
+    // The panel (the GUI task) and the tune (the filtration machine) come
+    // from two threads: either may be traced first.
+    EXPECT_TRUE(wait_until([&] { return traced("Play_Tune 2"); }, WAIT_MS));
     ASSERT_TRUE(wait_until([&] { return bus().count(kSmartFilterStateId) >= 1; }, WAIT_MS));
     EXPECT_EQ(requests(kKindAuto, kValueStart), 0u) << "the start waits for the operator";
 
