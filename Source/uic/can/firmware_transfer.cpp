@@ -274,11 +274,15 @@ QState FirmwareTransfer::observe(QEvt const* e)
             silence_ = 0;
             if (observed_ == PERCENT_DONE)
                 return finish();
-        } else if (observed_ != 0) {
+        } else {
+            // Silence counts from the first progress on, and from the start
+            // too: a master that never sends any (gone at once, or an
+            // initiation that was none) would leave this board deaf to every
+            // other message for good.
             ++silence_;
             if (observed_ == PERCENT_DONE)
                 return finish();
-            if (silence_ >= FT_OBSERVER_SILENCE) {
+            if (silence_ >= (observed_ != 0 ? FT_OBSERVER_SILENCE : FT_OBSERVER_FIRST_SILENCE)) {
                 pollEvt_.disarm();
                 ft_svc().show_state(ST_CAN_FAILED);
                 silence_ = 0;
@@ -1280,15 +1284,17 @@ void quiet_board()
     s.errors_off();
 }
 
-void publish_frame(QSignal sig, const CanRxFrame& f)
+// False when the event could not be made (the frame is dropped).
+bool publish_frame(QSignal sig, const CanRxFrame& f)
 {
     auto* e = qf::new_event_x<CanMsgEvent>(RX_EVENT_MARGIN, sig);
     if (e == nullptr) {
         qf::outside_input_drop("firmware transfer", static_cast<int>(f.id));
-        return;
+        return false;
     }
     e->frame = f;
     QF_publish_(e);
+    return true;
 }
 
 }  // namespace
@@ -1457,8 +1463,10 @@ void GlobalFWUpdateCommand_Rx(const CanRxFrame* frame)
             s.show_state(3);
         }
     }
-    publish_frame(FT_INITIATION_SIG, *frame);
-    FT_firmwareUpdateFlagSet(1);
+    // An initiation dropped for want of room leaves the flag alone: no
+    // transfer would ever clear it.
+    if (publish_frame(FT_INITIATION_SIG, *frame))
+        FT_firmwareUpdateFlagSet(1);
 }
 
 void CAN_Receive_FT_InitResponse(const CanRxFrame* frame) { publish_frame(FT_INIT_RESPONSE_SIG, *frame); }

@@ -102,6 +102,9 @@ inline constexpr QTimeEvtCtr EARLY_DATA = 10;
 }  // namespace ft_ticks
 inline constexpr std::uint16_t FT_HOUR_MINUTES = 60;
 inline constexpr std::uint8_t FT_OBSERVER_SILENCE = 30;
+// Seconds an observer waits for the master's first progress: past the
+// sensor's erase (about 21 s) and the slaves' answers to the initiation.
+inline constexpr std::uint8_t FT_OBSERVER_FIRST_SILENCE = 60;
 
 struct FtStartReqEvent : QEvt {
     std::uint16_t mask;

@@ -734,6 +734,32 @@ TEST_F(FtTest, TheObserverFollowsTheProgressAndGivesUpAfterThirtySilentSeconds)
     EXPECT_EQ(CanCapture::bytes(sent.frames(0x156).at(0)), (Bytes{2, 6, 0}));
 }
 
+// A master that sends no progress at all (gone right after its initiation,
+// or an initiation that was none): the observer gives up after a minute and
+// the board takes every other message again.
+TEST_F(FtTest, AnObserverThatNeverHearsProgressGivesUpAfterAMinute)
+{
+    boot(1);
+    receive(0x200, {0xF0, 0xC3});
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 1);
+    fw.tick(59 * 100);
+    EXPECT_FALSE(logged("state 21"));
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 1) << "still watching";
+    fw.tick(100);
+    EXPECT_TRUE(logged("state 21"));
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 0);
+
+    // Progress late in that minute: from there, thirty silent seconds.
+    receive(0x200, {0xF0, 0xC3});
+    fw.tick(50 * 100);
+    receive(0x21F, {10});
+    fw.tick(100);
+    fw.tick(29 * 100);
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 1);
+    fw.tick(100);
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 0);
+}
+
 TEST_F(FtTest, TheMenuPackagesEndGoesToTheHmi)
 {
     boot(1);
