@@ -173,11 +173,14 @@ int main(int argc, char** argv)
                                             if (fryer.filter_board() != nullptr)
                                                 fryer.filter_board()->set_pan_out(out);
                                         }};
+        const auto power = [&fryer, board] { return fryer.power_cycle(board); };
         auto panel = std::make_unique<FrontPanel>(fryer.board_root(board), static_cast<std::uint16_t>(port + i));
         panel->set_filter_pan(pan);
+        panel->set_power_cycle(power);
         if (!panel->start()) {
             panel = std::make_unique<FrontPanel>(fryer.board_root(board), 0);  // the port is taken: any free one
             panel->set_filter_pan(pan);
+            panel->set_power_cycle(power);
             if (!panel->start()) {
                 std::fprintf(stderr, "front panel: no port\n");
                 return 1;
@@ -209,7 +212,7 @@ int main(int argc, char** argv)
     for (std::uint8_t board : running)
         std::printf("board %u: controller ended with status %d\n", board,
                     fryer.wait_controller(board, simfryer::SimulatedFryer::STOP_GRACE_MS));
-    // The pages first: their pan control reaches into the fryer's filter board.
+    // The pages first: their pan and power controls reach into the fryer.
     for (auto& panel : panels)
         panel->stop();
     fryer.stop();

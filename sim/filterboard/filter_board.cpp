@@ -68,19 +68,13 @@ std::vector<std::uint8_t> script_bytes(const std::vector<ScriptByte>& script, co
     return out;
 }
 
-std::optional<Sequence> take_rule(std::vector<Rule>& rules, const can_frame& frame)
+namespace {
+
+// What follows a rule that fired: each rule of a dialogue replaces that
+// dialogue's rules, ahead of the others; any other the rule of its name, in
+// its place (or goes first where there is none).
+void follow(std::vector<Rule>& rules, const std::vector<Rule>& then)
 {
-    const auto it = std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return matches(r.when, frame); });
-    if (it == rules.end())
-        return std::nullopt;
-    Sequence answer = it->answer;
-    // A dialogue's rule goes once it answered; what follows replaces the
-    // rules of its own dialogue (a new start begins the dialogue afresh).
-    const std::vector<Rule> then = it->then;
-    if (!it->dialogue.empty()) {
-        const std::string dialogue = it->dialogue;
-        std::erase_if(rules, [&](const Rule& r) { return r.dialogue == dialogue; });
-    }
     std::vector<Rule> first;
     for (const Rule& next : then) {
         if (!next.dialogue.empty()) {
@@ -95,6 +89,34 @@ std::optional<Sequence> take_rule(std::vector<Rule>& rules, const can_frame& fra
             first.push_back(next);
     }
     rules.insert(rules.begin(), first.begin(), first.end());
+}
+
+}  // namespace
+
+std::optional<Sequence> take_rule(std::vector<Rule>& rules, const can_frame& frame)
+{
+    // The first rule that listens and matches takes effect, then the frame
+    // goes on to the rules that answer.
+    const auto heard =
+        std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return r.listens && matches(r.when, frame); });
+    const bool listened = heard != rules.end();
+    if (listened) {
+        const std::vector<Rule> then = heard->then;
+        follow(rules, then);
+    }
+    const auto it =
+        std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return !r.listens && matches(r.when, frame); });
+    if (it == rules.end())
+        return listened ? std::optional<Sequence>(Sequence{}) : std::nullopt;
+    Sequence answer = it->answer;
+    // A dialogue's rule goes once it answered; what follows replaces the
+    // rules of its own dialogue (a new start begins the dialogue afresh).
+    const std::vector<Rule> then = it->then;
+    if (!it->dialogue.empty()) {
+        const std::string dialogue = it->dialogue;
+        std::erase_if(rules, [&](const Rule& r) { return r.dialogue == dialogue; });
+    }
+    follow(rules, then);
     return answer;
 }
 

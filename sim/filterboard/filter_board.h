@@ -95,13 +95,17 @@ struct Match {
 // panel's answer before its next step. A rule of `then` outside any dialogue
 // takes the place of the rule of its name where there is one (so a frame can
 // switch the road a later request takes, without moving it ahead of a
-// test's own rules).
+// test's own rules). A rule that only listens (`listens`) answers nothing:
+// the first of them that matches a frame has its `then` take effect, and the
+// frame goes on to the rules that answer (a setting heard in a frame that
+// something else answers).
 struct Rule {
     std::string name;
     Match when;
     Sequence answer;
     std::string dialogue{};
     std::vector<Rule> then{};
+    bool listens = false;
 };
 
 inline constexpr std::uint8_t NO_FRAME_DLC = 0xFF;

@@ -45,8 +45,12 @@ std::vector<Rule> maintenance(std::uint8_t kind)
     return {rule};
 }
 
-// The settings that choose the disposal's road: with the bulk supply first,
-// as its match is the narrower.
+// The settings that choose the disposal's road: the panels' system settings
+// message and each panel's system configuration (which a panel sends while it
+// looks for the filter board and when the board asks for it, a frame the
+// board answers: these rules only listen) both carry the waste-oil system
+// and the oil supply; the last heard holds. With the bulk
+// supply first, as its match is the narrower.
 std::vector<Rule> disposal()
 {
     std::vector<Rule> rules{disposal_road(WasteOil::DisposalUnit, false)};
@@ -54,11 +58,18 @@ std::vector<Rule> disposal()
         for (const WasteOil waste :
              {WasteOil::DisposalUnit, WasteOil::BulkTank, WasteOil::FrontWand, WasteOil::ExternalWand}) {
             const auto type = static_cast<std::uint8_t>(waste);
+            const std::string name = "waste oil " + std::to_string(type) + (bulk ? " bulk supply" : "");
             Match when{SYSTEM_SETTINGS_ID, {{SETTINGS_WASTE_OIL_BYTE, type}}, 0};
             if (bulk)
                 when.bytes.push_back({SETTINGS_OIL_SYSTEM_BYTE, OIL_SYSTEM_BULK});
-            rules.push_back({"waste oil " + std::to_string(type) + (bulk ? " bulk supply" : ""), when, {}, {},
-                             {disposal_road(waste, bulk)}});
+            rules.push_back({name, when, {}, {}, {disposal_road(waste, bulk)}});
+            for (std::uint8_t node = 0; node < PANEL_NODES; ++node) {
+                Match config{SYSTEM_CONFIG_BASE + node, {{CONFIG_WASTE_OIL_BYTE, type}}, 0};
+                if (bulk)
+                    config.bytes.push_back({CONFIG_OIL_SYSTEM_BYTE, OIL_SYSTEM_BULK});
+                rules.push_back(
+                    {name + " from node " + std::to_string(node), config, {}, {}, {disposal_road(waste, bulk)}, true});
+            }
         }
     }
     return rules;

@@ -35,6 +35,11 @@ inline constexpr std::uint32_t SYSTEM_SETTINGS_ID = 0x2E;
 inline constexpr std::size_t SETTINGS_WASTE_OIL_BYTE = 0;
 inline constexpr std::size_t SETTINGS_OIL_SYSTEM_BYTE = 5;
 inline constexpr std::uint8_t OIL_SYSTEM_BULK = 2;
+// A panel's system configuration (0x01 + node): flags, oil system, waste oil,
+// energy.
+inline constexpr std::uint32_t SYSTEM_CONFIG_BASE = 0x01;
+inline constexpr std::size_t CONFIG_OIL_SYSTEM_BYTE = 1;
+inline constexpr std::size_t CONFIG_WASTE_OIL_BYTE = 2;
 enum class WasteOil : std::uint8_t { DisposalUnit = 0, BulkTank = 1, FrontWand = 2, ExternalWand = 3 };
 
 // The rule that answers a disposal's start: the one of the waste-oil system

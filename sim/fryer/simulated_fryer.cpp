@@ -471,6 +471,25 @@ int SimulatedFryer::reboots(std::uint8_t board) const
     return it != reboots_.end() ? it->second : 0;
 }
 
+bool SimulatedFryer::power_cycle(std::uint8_t board)
+{
+    std::lock_guard lock(pids_lock_);
+    if (controller_running(board)) {
+        signal_controller(board, SIGKILL);
+        wait_controller(board, REBOOT_GRACE_MS);
+    }
+    const auto ports = ports_.find(board);
+    if (ports != ports_.end()) {
+        ports->second->heating_board(0).restart();
+        ports->second->heating_board(1).restart();
+        ports->second->valve_board().restart();
+    }
+    // The screen the old process reported is gone with it.
+    std::error_code ec;
+    fs::remove(fs::path(board_root(board)) / "tmp/uic-screen.txt", ec);
+    return start_controller(board);
+}
+
 // True when the board's commands log holds a reboot since the last look.
 bool SimulatedFryer::reboot_asked(std::uint8_t board)
 {

@@ -117,6 +117,12 @@ public:
     // How often the fryer restarted a board's controller because it asked
     // for a reboot.
     int reboots(std::uint8_t board) const;
+    // The fryer's power switch, off and on again: the board's controller is
+    // cut off where it stands (SIGKILL), its heating-control and valve
+    // boards lose their configuration, and the controller starts again in
+    // the same root. What the screens ask for after an upgrade ("RESTART THE
+    // SYSTEM"). False when the controller could not be started again.
+    bool power_cycle(std::uint8_t board);
 
     const std::string& root() const { return root_; }
     std::string board_root(std::uint8_t board) const;

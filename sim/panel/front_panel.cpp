@@ -40,12 +40,16 @@ body { background: #202428; color: #ddd; font-family: sans-serif; margin: 16px; 
 #screen { width: 1024px; height: 600px; border: 12px solid #111; border-radius: 8px;
           cursor: pointer; user-select: none; -webkit-user-drag: none; display: block; }
 #row { display: flex; gap: 16px; align-items: flex-start; }
-#pan { width: 170px; padding: 8px; font-size: 16px; }
+#side { display: flex; flex-direction: column; gap: 16px; }
+#pan, #power { width: 170px; padding: 8px; font-size: 16px; }
 </style></head>
 <body>
 <div id="row">
 <img id="screen" src="/screen.png" alt="fryer screen" draggable="false">
+<div id="side">
 <button id="pan" hidden></button>
+<button id="power" hidden>Power: switch the fryer off and on</button>
+</div>
 </div>
 <p>Press on the screen as on the panel; hold for a long press.</p>
 <script>
@@ -74,6 +78,14 @@ fetch('/pan').then(r => r.ok ? r.text() : '').then(t => { if (t) show_pan(t.trim
 pan.addEventListener('click', () => {
   const out = pan.dataset.where === 'out' ? 0 : 1;
   fetch('/pan?out=' + out, {method: 'POST'}).then(r => r.text()).then(t => show_pan(t.trim())).catch(() => {});
+});
+// The fryer's power switch, where the page has one: off and on again, as
+// the screens ask after an upgrade.
+const power = document.getElementById('power');
+fetch('/power').then(r => { if (r.ok) power.hidden = false; }).catch(() => {});
+power.addEventListener('click', () => {
+  power.disabled = true;
+  fetch('/power', {method: 'POST'}).catch(() => {}).finally(() => { power.disabled = false; });
 });
 // The page asks for the picture a tenth of a second after the last answer
 // (and a second later when the controller gave none), so it follows the
@@ -423,6 +435,12 @@ void FrontPanel::handle(int client, const std::string& request)
             pan_.set_out(out == 1);
         }
         respond(client, "200 OK", "text/plain", pan_.is_out() ? "out\n" : "in\n");
+    } else if (path == "/power" && power_cycle_ && method == "GET") {
+        respond(client, "200 OK", "text/plain", "switch\n");
+    } else if (path == "/power" && power_cycle_ && method == "POST") {
+        std::lock_guard lock(power_lock_);
+        const bool ok = power_cycle_();
+        respond(client, ok ? "200 OK" : "503 Service Unavailable", "text/plain", ok ? "on\n" : "did not start\n");
     } else {
         respond(client, "404 Not Found", "text/plain", "not found\n");
     }

@@ -10,6 +10,8 @@
 //   POST /press?x=X&y=Y, /move?x=X&y=Y, /release   touches in panel pixels
 //   GET  /pan, POST /pan?out=0|1   the filter pan's switch ("in" or "out"),
 //                                  where the fryer has a filter board
+//   POST /power       the fryer's power switch, off and on again, where the
+//                     page is given one
 
 #include <atomic>
 #include <chrono>
@@ -41,6 +43,11 @@ public:
     };
     void set_filter_pan(FilterPan pan) { pan_ = std::move(pan); }
 
+    // The fryer's power switch, for the page's off-and-on control: false
+    // when the board did not come back. Given before start(); without it the
+    // page has no such control.
+    void set_power_cycle(std::function<bool()> cycle) { power_cycle_ = std::move(cycle); }
+
     // How long a client may take to send its whole request (a few seconds by
     // default); given before start().
     void set_request_deadline(std::chrono::milliseconds deadline) { request_deadline_ = deadline; }
@@ -64,8 +71,10 @@ private:
     std::thread thread_;
     TouchInjector* touch_ = nullptr;
     FilterPan pan_;
+    std::function<bool()> power_cycle_;
     std::chrono::milliseconds request_deadline_{3000};
     std::mutex touch_lock_;  // the touches of concurrent requests, one at a time
+    std::mutex power_lock_;  // one power cycle at a time
     // The last picture served, encoded once for every page that asks while
     // the screen stays the same; numbered so that a page can name the one
     // it shows.

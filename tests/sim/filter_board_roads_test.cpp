@@ -339,6 +339,52 @@ TEST(FilterBoardRoads, ATestsRuleGoesFirstWhateverTheSettingsSay)
     EXPECT_EQ(plain.steps_to(kRightVat), (std::vector<int>{simfib::STATUS_NONE}));
 }
 
+// A panel's system configuration (0x01 + node: flags, oil system, waste oil,
+// energy) chooses the disposal's road as the system settings do, whichever
+// panel sends it; the last heard holds.
+TEST(FilterBoardRoads, APanelsSystemConfigurationChoosesTheDisposalsRoad)
+{
+    for (const std::uint8_t node : {0, 3, 5}) {
+        SCOPED_TRACE(int{node});
+        Board b;
+        const std::size_t rules = b.rules.size();
+        ASSERT_TRUE(b.hear(simfib::SYSTEM_CONFIG_BASE + node, {0, 2, 1, 0}));  // bulk supply, bulk tank
+        EXPECT_EQ(b.rules.size(), rules);
+        ASSERT_EQ(b.sent.size(), 1u) << "the configuration is answered as before";
+        b.sent.clear();
+        ASSERT_TRUE(b.start(kRightVat, simfib::REQUEST_DISPOSE));
+        EXPECT_EQ(b.steps_to(kRightVat).front(), simfib::STATUS_DRAINING) << "the bulk tank's disposal";
+
+        Board later;
+        ASSERT_TRUE(later.hear(simfib::SYSTEM_CONFIG_BASE + node, {0, 2, 1, 0}));
+        ASSERT_TRUE(later.hear(simfib::SYSTEM_SETTINGS_ID, {0, 0, 0, 0, 0, 1, 0, 0}));
+        later.sent.clear();
+        ASSERT_TRUE(later.start(kRightVat, simfib::REQUEST_DISPOSE));
+        Board unit;  // the disposal unit, as at the board's start
+        ASSERT_TRUE(unit.start(kRightVat, simfib::REQUEST_DISPOSE));
+        EXPECT_EQ(later.steps_to(kRightVat), unit.steps_to(kRightVat)) << "the disposal unit's";
+        EXPECT_NE(b.steps_to(kRightVat), unit.steps_to(kRightVat));
+    }
+
+    // The oil supply too: after the unit is taken away, the disposal unit's
+    // road with the bulk supply asks on (the refill from bulk); without it
+    // the board waits for the vat filled by hand and says nothing.
+    const auto said_after_removal = [](Board& board) {
+        board.start(kRightVat, simfib::REQUEST_DISPOSE);
+        for (int answer = 0; answer < 3; ++answer)
+            board.answer(kRightVat, simfib::ANSWER_YES);  // start, frypot empty, scrubbed
+        board.sent.clear();
+        board.answer(kRightVat, simfib::ANSWER_YES);  // the unit taken away
+        return board.sent.size();
+    };
+    Board bulk;
+    ASSERT_TRUE(bulk.hear(simfib::SYSTEM_CONFIG_BASE, {0, 2, 0, 0}));
+    EXPECT_EQ(said_after_removal(bulk), 1u);
+    Board by_hand;
+    ASSERT_TRUE(by_hand.hear(simfib::SYSTEM_CONFIG_BASE, {0, 1, 0, 0}));
+    EXPECT_EQ(said_after_removal(by_hand), 0u);
+}
+
 // A test's rule replaces the refusal of its name: the top-off of the right
 // vat runs, the left vat's is still refused.
 TEST(FilterBoardRoads, ATestsRuleReplacesARefusalWithoutTheIoBoard)

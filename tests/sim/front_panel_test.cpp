@@ -196,6 +196,37 @@ TEST(FrontPanelPan, ThePanIsPulledAndPutBackOnlyWhereTheFryerHasOne)
     EXPECT_EQ(moves, 2);
 }
 
+// The fryer's power switch: absent unless given; with one, each press
+// switches the fryer off and on once, and a board that does not come back
+// is reported.
+TEST(FrontPanelPower, ThePowerSwitchCyclesTheFryerOnlyWhereThePageHasOne)
+{
+    TempRoot root;
+    root.mkdir("/dev/input");
+    FrontPanel bare(root.path(), 0);
+    ASSERT_TRUE(bare.start());
+    EXPECT_NE(http(bare.port(), "GET /power HTTP/1.1\r\n\r\n").find("404"), std::string::npos);
+    EXPECT_NE(http(bare.port(), "POST /power HTTP/1.1\r\n\r\n").find("404"), std::string::npos);
+    bare.stop();
+
+    std::atomic<int> cycles{0};
+    std::atomic<bool> comes_back{true};
+    FrontPanel panel(root.path(), 0);
+    panel.set_power_cycle([&] {
+        ++cycles;
+        return comes_back.load();
+    });
+    ASSERT_TRUE(panel.start());
+    EXPECT_NE(http(panel.port(), "GET / HTTP/1.1\r\n\r\n").find("id=\"power\""), std::string::npos);
+    EXPECT_NE(http(panel.port(), "GET /power HTTP/1.1\r\n\r\n").find("200 OK"), std::string::npos);
+    EXPECT_EQ(cycles, 0) << "asking whether there is a switch presses nothing";
+    EXPECT_NE(http(panel.port(), "POST /power HTTP/1.1\r\n\r\n").find("200 OK"), std::string::npos);
+    EXPECT_EQ(cycles, 1);
+    comes_back = false;
+    EXPECT_NE(http(panel.port(), "POST /power HTTP/1.1\r\n\r\n").find("503"), std::string::npos);
+    EXPECT_EQ(cycles, 2);
+}
+
 TEST_F(FrontPanelTest, BeyondItsConnectionCapABrowserIsToldToComeBackLater)
 {
     // Connections that send nothing hold their places until they time out.

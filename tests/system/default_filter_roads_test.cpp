@@ -192,6 +192,14 @@ const std::vector<MenuRoad>& menu_roads()
           {Do::yes, "IS FRYPOT EMPTY ?"}, {Do::yes, "SCRUB FRYPOT COMPLETE ?"}, {Do::yes, "REMOVE DISPOSAL UNIT"},
           {Do::yes, "MANUALLY FILL VAT"}},
          End::off},
+        // With a bulk oil supply the disposal ends filling the vat from bulk;
+        // the pan is still out (the disposal unit stood in its place).
+        {"DisposeAndFillFromBulk", 1001, false, false, 2, 0, 0,
+         {{Do::yes, "DISPOSE NOW ?"}, {Do::pan_out}, {Do::yes, "IS FILTER PAN EMPTY?"},
+          {Do::yes, "IS DISPOSE UNIT IN PLACE?"}, {Do::key, "START DISPOSE", DISPOSE_START_X, DISPOSE_START_Y},
+          {Do::yes, "IS FRYPOT EMPTY ?"}, {Do::yes, "SCRUB FRYPOT COMPLETE ?"}, {Do::yes, "REMOVE DISPOSAL UNIT"},
+          {Do::yes, "FILL VAT FROM BULK?"}, {Do::hold, "PRESS\\nAND\\nHOLD", 2500}, {Do::no, "CONTINUE FILLING?"}},
+         End::off},
         {"NightFilter", 1153, true, true, 0, 0, 0,
          {{Do::yes, "NIGHT FILTER NOW?"}, {Do::key, "START FILTRATION", kAutoStartX, kAutoStartY}, {Do::shown, "FILLING"}},
          End::off},

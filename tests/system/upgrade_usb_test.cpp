@@ -48,6 +48,7 @@ constexpr std::uint32_t kCompletionAckId = 0x156;  // a board's upgrade acknowle
 
 // The prompt "INSERT USB..." stands 10 s before the question.
 constexpr int kPromptMs = 15000;
+constexpr int kCompletionWaitMs = 30000;  // the completion screen's "WAIT FOR 30 SECONDS"
 
 std::string english(std::uint16_t id) { return text_in(LANGUAGE_ENGLISH, id); }
 
@@ -154,8 +155,12 @@ TEST_F(UsbUpgradeTest, AMenuFileFromTheStickIsChosenInstalledAndOnTheLanesAfterT
         << dump(kBoard);
     choose_first_board(kBoard);
 
-    EXPECT_EQ(terminate(kBoard), SIGTERM);
-    restart(kBoard);
+    // The upgrade ends on its completion wait and stays there; the crew waits
+    // the 30 seconds it asks for and switches the fryer off and on.
+    ASSERT_TRUE(wait_screen(kBoard, english(TEXT_COMPLETION_WAIT), WAIT_MS)) << dump(kBoard);
+    pass_fryer_time(kCompletionWaitMs);
+    EXPECT_TRUE(shows(kBoard, english(TEXT_COMPLETION_WAIT))) << dump(kBoard);
+    ASSERT_TRUE(fryer().power_cycle(kBoard));
     ASSERT_TRUE(wait_home(kBoard));
     ASSERT_TRUE(switch_on(kBoard));
     EXPECT_TRUE(wait_screen(kBoard, "FRIES"));
@@ -329,6 +334,15 @@ TEST_F(UsbUpgradeTest, AStickUpgradesBothBoardsTheFilterBoardAndTheSensor)
     using Acks = std::vector<std::pair<int, int>>;
     EXPECT_EQ(acks_of(acks, 1), (Acks{{2, 0}, {3, 0}, {4, 0}, {9, 0}}));
     EXPECT_EQ(acks_of(acks, 2), (Acks{{6, 0}, {2, 0}, {3, 0}, {9, 0}}));
+
+    // The screens stay; the crew switches both boards off and on, and each
+    // comes back to its home screen (the program started is this build).
+    pass_fryer_time(kCompletionWaitMs);
+    EXPECT_TRUE(shows(kBoard, english(TEXT_COMPLETION_WAIT))) << dump(kBoard);
+    for (std::uint8_t b : {kBoard, std::uint8_t{1}})
+        ASSERT_TRUE(fryer().power_cycle(b)) << int(b);
+    EXPECT_TRUE(wait_home(kBoard)) << dump(kBoard);
+    EXPECT_TRUE(wait_home(1)) << dump(1);
 }
 
 // With the wash-down hose on, the IO board's image on the stick goes to the
