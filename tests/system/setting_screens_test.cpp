@@ -84,10 +84,14 @@ protected:
         ASSERT_TRUE(wait_until([&] { return centre_of(kBoard, text, x, y); }, WAIT_MS)) << text;
         tap(kBoard, x, y - above);
     }
+    // The popup's OK, and the popup gone: a screen asked for while the OK
+    // is still on its way would be left again by it.
     void confirm_popup()
     {
-        ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, kTextSetupComplete)));
+        const std::string done = text_in(LANGUAGE_ENGLISH, kTextSetupComplete);
+        ASSERT_TRUE(wait_screen(kBoard, done));
         tap(kBoard, kPopupOkX, kPopupOkY);
+        ASSERT_TRUE(wait_until([&] { return !shows(kBoard, done); }, WAIT_MS)) << dump();
     }
     // The setting-changed messages of one setting: {new, old} each.
     std::vector<std::pair<int, int>> changes(const BusRecorder& bus, std::uint8_t setting) const
