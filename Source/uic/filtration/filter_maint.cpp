@@ -230,6 +230,12 @@ QState FilterMain::mfWaitStart(QEvt const* e)
         return handled();
     case FIB_SKIM_SIG:
         return tran(&FilterMain::mfSkimDebris);
+    case UI_BUTTON_CANCEL:
+        // The question's NO is still on the screen while the board has not
+        // started: it cancels as before the request. A board that never
+        // answers would otherwise leave the vat here with no way out.
+        maintCancel(false);
+        return handled();
     }
     return super(&FilterMain::maintanceFilter);
 }

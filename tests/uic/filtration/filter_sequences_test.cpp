@@ -518,6 +518,31 @@ TEST_F(SequenceTest, TheCancelChainAtEachOfItsFourSteps)
     }
 }
 
+// Confirmed, and the board never starts (no skim step): the question's NO,
+// still on the screen, cancels as before the request; a late skim finds the
+// machine idle.
+TEST_F(SequenceTest, TheQuestionsNoCancelsWhileTheBoardHasNotStarted)
+{
+    g.previous[1] = 4;
+    const std::uint32_t skipped = NVM_paramGetValue(FILTERS_SKIPPED_RIGHT);
+    accepted(WHICH_FILTER__MAINT);
+    clear();
+    post(UI_BUTTON_CONFIRM);
+    EXPECT_EQ(requests(), (Requests{{4, 1}}));
+    clear();
+    post(UI_BUTTON_CANCEL);
+    EXPECT_EQ(requests(), (Requests{{4, 2}}));
+    EXPECT_EQ(answers(), Answers{}) << "the board asked nothing";
+    EXPECT_TRUE(logged("maint restore 1"));
+    EXPECT_EQ(NVM_paramGetValue(FILTERS_SKIPPED_RIGHT), skipped + 1);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(g.view[1], 4);
+    clear();
+    publish(FIB_SKIM_SIG);
+    EXPECT_FALSE(logged("maint 1 3")) << "no skim step shown";
+    EXPECT_TRUE(idle());
+}
+
 // Skim, powder and gloves relay one confirm per entry, however often pressed;
 // the powder step comes with the wash-down hose fitted.
 TEST_F(SequenceTest, OneConfirmRelayedPerStateInTheSkimPowderAndGlovesSteps)

@@ -10,6 +10,7 @@
 #include "can/can_encode.h"
 #include "control/vat_signals.h"
 #include "filtration/auto_filter.h"
+#include "filtration/deep_clean.h"
 #include "filtration/filter_main.h"
 #include "filtration/filter_service.h"
 #include "filtration/filtration_signals.h"
@@ -136,6 +137,10 @@ protected:
         tpmDisplayPending.store(0);
         fillErrorSecondFill.store(0);
         powerOffRequired.store(0);
+        // A deep clean an earlier test left running keeps its vat in filter
+        // mode when the main machine goes idle.
+        inBoilOut_l.store(0);
+        inBoilOut_r.store(0);
                 fw.start(fs, 18, 16);
         fw.settle();
         clear();
