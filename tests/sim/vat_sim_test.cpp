@@ -182,9 +182,10 @@ TEST_F(VatOnTheLine, TwoRateOfRiseReportsWithinAMinuteStopTheVatForLowOil)
 TEST_F(VatOnTheLine, AWeakBurnerRecoversTooSlowly)
 {
     // 300 F is due 3 s after 250 F (0.3 s of fast ticks). The burner at 2 %
-    // takes some 10 s of real time from 250 F to 300 F: late by far even
-    // when a loaded machine slows the vat's ticks many-fold against the oil
-    // model's clock.
+    // takes some 10 s of real time from 250 F to 300 F; once the vat reads
+    // 250 F, four seconds of its time pass at once (a burst of ticks), so
+    // the rise is late however a loaded machine slows the vat's ticks
+    // against the oil model's clock.
     vat_test_tuning_set(8, 1000);
     vat_test_tuning_set(10, 3);
 
@@ -194,6 +195,8 @@ TEST_F(VatOnTheLine, AWeakBurnerRecoversTooSlowly)
     ASSERT_TRUE(wait_for([&] { return ui1_.count(VAT_STATUS_MELT) > 0; }));
     board(1).set_burner_power(0.02);
     board(1).set_temperature(2450);
+    ASSERT_TRUE(wait_for([&] { return SIB_actualTempGet(&sib1_) >= 2500; }));
+    ticks_.burst(4 * TICKS_PER_SECOND);
     ASSERT_TRUE(wait_for([&] { return error_active(VAT_ERROR_E44); }));
     EXPECT_GE(SIB_actualTempGet(&sib1_), 3000);
     EXPECT_EQ(NVM_paramGetValue(RECOVERY_FAULT_COUNT_RIGHT), 1u);

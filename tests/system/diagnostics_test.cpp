@@ -83,8 +83,10 @@ TEST_F(DiagnosticsSystemTest, ServiceMenuGatewayDatabaseAndFibReset)
     tap_row(kBoard, touch, "FIB - RESET 1", "CONFIRM ?");
     tap(kBoard, CONFIRM_YES_X, CONFIRM_YES_Y);
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, 455)));  // RESET COMPLETED SUCCESSFULLY.
-    EXPECT_GE(bus.count(kFibResetRequest), 1u);
-    EXPECT_GE(bus.count(kFibResetAnswer), 1u);
+    // The recorder is a member of the bus of its own: it may read the frames
+    // a moment after the controller did.
+    EXPECT_TRUE(wait_until([&] { return bus.count(kFibResetRequest) >= 1u; }, WAIT_MS));
+    EXPECT_TRUE(wait_until([&] { return bus.count(kFibResetAnswer) >= 1u; }, WAIT_MS));
 
     // The board told not to answer: the progress screen fails after its time-out.
     fryer().filter_board()->remove_rule(simfib::RESET_RULE);
