@@ -123,8 +123,8 @@ protected:
         // Board 1 drains into the pan with its count-down; board 0 waits.
         ASSERT_TRUE(this->wait_traced(S, "Dispose_SetState vat 1 10")) << this->trace(S);
         ASSERT_TRUE(this->wait_traced(S, "Dispose_SetTime vat 1 79")) << this->trace(S);
-        EXPECT_TRUE(this->shows_countdown(S));
-        EXPECT_TRUE(this->shows(S, "DRAINING"));
+        // The screen's report may come a moment after the trace.
+        EXPECT_TRUE(wait_until([&] { return this->shows_countdown(S) && this->shows(S, "DRAINING"); }, WAIT_MS));
         snapshot(S, "rotation_source_draining.png");
         ASSERT_TRUE(this->wait_screen(D, text(TEXT_DRAINING_FROM_SOURCE))) << this->trace(D);
         snapshot(D, "rotation_draining_from_source.png");
