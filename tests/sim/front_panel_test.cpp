@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -159,17 +160,24 @@ TEST_F(FrontPanelTest, BadRequestsAreRefusedAndChangeNothing)
     EXPECT_TRUE(drain(fifo).empty());
 }
 
+// A page given no pan or power control answers their routes "not found".
+void expect_not_found_on_a_bare_panel(TempRoot& root, std::initializer_list<const char*> requests)
+{
+    FrontPanel bare(root.path(), 0);
+    ASSERT_TRUE(bare.start());
+    for (const char* request : requests)
+        EXPECT_NE(http(bare.port(), std::string(request) + " HTTP/1.1\r\n\r\n").find("404"), std::string::npos)
+            << request;
+    bare.stop();
+}
+
 // The filter pan's switch: absent without a filter board; with one, pulled
 // and put back by its route, bad values refused and the pan left where it is.
 TEST(FrontPanelPan, ThePanIsPulledAndPutBackOnlyWhereTheFryerHasOne)
 {
     TempRoot root;
     root.mkdir("/dev/input");
-    FrontPanel bare(root.path(), 0);
-    ASSERT_TRUE(bare.start());
-    EXPECT_NE(http(bare.port(), "GET /pan HTTP/1.1\r\n\r\n").find("404"), std::string::npos);
-    EXPECT_NE(http(bare.port(), "POST /pan?out=1 HTTP/1.1\r\n\r\n").find("404"), std::string::npos);
-    bare.stop();
+    expect_not_found_on_a_bare_panel(root, {"GET /pan", "POST /pan?out=1"});
 
     // Moved by the panel's client threads.
     std::atomic<bool> out{false};
@@ -203,11 +211,7 @@ TEST(FrontPanelPower, ThePowerSwitchCyclesTheFryerOnlyWhereThePageHasOne)
 {
     TempRoot root;
     root.mkdir("/dev/input");
-    FrontPanel bare(root.path(), 0);
-    ASSERT_TRUE(bare.start());
-    EXPECT_NE(http(bare.port(), "GET /power HTTP/1.1\r\n\r\n").find("404"), std::string::npos);
-    EXPECT_NE(http(bare.port(), "POST /power HTTP/1.1\r\n\r\n").find("404"), std::string::npos);
-    bare.stop();
+    expect_not_found_on_a_bare_panel(root, {"GET /power", "POST /power"});
 
     std::atomic<int> cycles{0};
     std::atomic<bool> comes_back{true};
