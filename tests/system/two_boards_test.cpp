@@ -137,7 +137,16 @@ TEST_F(TwoBoardsTest, BoardsZeroAndOneExchangeConfigurationStatusDateAndTimeAndA
     ASSERT_TRUE(bus.connected());
     start_controllers();
     ASSERT_TRUE(wait_screen(kMaster, text_in(LANGUAGE_SPANISH, TEXT_PUSH_TO_TURN_ON), START_MS));
-    ASSERT_TRUE(wait_home(kSlave));
+    // The slave's home comes in English, or already in the master's Spanish
+    // when the master's burst reached it before its home was first drawn.
+    std::size_t slave_mark = 0;
+    ASSERT_TRUE(wait_shown(
+        kSlave, slave_mark,
+        [](const ScreenText& t) {
+            return t.text == text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON) ||
+                   t.text == text_in(LANGUAGE_SPANISH, TEXT_PUSH_TO_TURN_ON);
+        },
+        START_MS));
 
     // The slave's start-up asks the master, which answers with its date and
     // time and its configuration (system settings, daylight saving).
