@@ -771,11 +771,13 @@ QState FilterMain::filterReserve(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         refused_ = 0;
-        if (services_->vib_busy() == 0)
-            CAN_Send_FILTER_REQ_Cmd(REQ_RESERVE, ACTION_START, 0, vat());
+        // Subscribed before the request goes: the board's answer may be
+        // published before this entry action ends.
         subscribe(FIB_BOIL_OUT_ACCEPTED_SIG);
         subscribe(FIB_REQUEST_ACCEPTED_SIG);
         subscribe(FIB_REQUEST_REFUSED_SIG);
+        if (services_->vib_busy() == 0)
+            CAN_Send_FILTER_REQ_Cmd(REQ_RESERVE, ACTION_START, 0, vat());
         requestEvt_.armX(FILTER_RESERVE_TICKS);
         return handled();
     case QSIG_EXIT: {

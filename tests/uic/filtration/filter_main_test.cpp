@@ -139,6 +139,33 @@ TEST_F(FilterMainTest, EachKindAcceptedGoesToItsTarget)
     }
 }
 
+// The board answers before the reservation's entry action has ended (its
+// answer comes in on another thread): the answer is taken, not lost to a
+// subscription made after the request went out.
+CanSendObserver g_chained_observer = nullptr;
+void answer_reservation_at_once(const CanMsg& m)
+{
+    static const QEvt kAccepted{FIB_REQUEST_ACCEPTED_SIG, 0, 0};
+    if (g_chained_observer != nullptr)
+        g_chained_observer(m);
+    if (m.id == ID_FILTER_REQUEST && m.data[1] == 2 && m.data[2] == 1)
+        QF_publish_(&kAccepted);
+}
+
+TEST_F(FilterMainTest, AnAnswerPublishedWhileTheReservationIsSentIsTaken)
+{
+    g_chained_observer = CAN_SendObserverSet(&answer_reservation_at_once);
+    request(WHICH_FILTER__DISPOSE, 1, 1);
+    CAN_SendObserverSet(g_chained_observer);
+    ASSERT_EQ(requests().size(), 1U);
+    EXPECT_EQ(requests()[0][1], 2) << "the reservation";
+    EXPECT_TRUE(logged("service 5 vat 1"));
+    EXPECT_EQ(NVM_paramGetValue(FILTRATION_ACTIVE), 1U);
+    // Nothing times out afterwards: no stop of the kind.
+    fw.tick(FILTER_RESERVE_TICKS);
+    EXPECT_EQ(requests().size(), 1U);
+}
+
 struct AnswerCase {
     const char* name;
     QSignal answer;  // 0: no answer
