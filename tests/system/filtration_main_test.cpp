@@ -216,8 +216,13 @@ TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToT
     ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, [&] { return traced("auto filtration vat 1 step 4"); }, WAIT_MS))
         << read(kBoard, "/trace.txt");
     board().remove_rule(simfib::AUTO_FILTER_GO_RULE);  // its yes is given; the recovery's answers are others
+    // The valve board is driven over its serial line: its state follows the
+    // panel's steps, a while later on a loaded machine.
+    const auto rv1_is = [&](std::uint16_t state) {
+        return wait_until([&] { return valve_board.valve_status(vib::VALVE_RV1) == state; }, WAIT_MS);
+    };
     ASSERT_TRUE(step_shown(44)) << read(kBoard, "/trace.txt");
-    EXPECT_EQ(valve_board.valve_status(vib::VALVE_RV1), vib::VALVE_OPEN);
+    EXPECT_TRUE(rv1_is(vib::VALVE_OPEN));
     EXPECT_FALSE(traced("filtration 19 vat 1 ends"));
     snapshot("fill_error_check_prescreen.png");
 
@@ -242,7 +247,7 @@ TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToT
     ASSERT_TRUE(warning_yes_to(42)) << read(kBoard, "/trace.txt");
     ASSERT_TRUE(wait_until([&] { return traced("filtration 19 vat 1 ends"); }, WAIT_MS * 2))
         << read(kBoard, "/trace.txt");
-    EXPECT_EQ(valve_board.valve_status(vib::VALVE_RV1), vib::VALVE_CLOSED);
+    EXPECT_TRUE(rv1_is(vib::VALVE_CLOSED));
     // The operator's answers on the bus: the start, the second fill's end
     // (no: no more pumping) and the pan assembled (yes).
     std::vector<std::uint8_t> answers;

@@ -488,11 +488,13 @@ QState FilterMain::autoFilterStart(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        if (automaticKind())
-            CAN_Send_FILTER_REQ_Cmd(static_cast<std::uint8_t>(whichFilter_.load()), ACTION_START, 0, vat());
+        // Subscribed before the start goes: the board's first step may come
+        // before this entry action ends.
         subscribe(FIB_SKIM_SIG);
         subscribe(FIB_LOW_OIL_SIG);
         panExpected.store(PAN_CONSUMED);
+        if (automaticKind())
+            CAN_Send_FILTER_REQ_Cmd(static_cast<std::uint8_t>(whichFilter_.load()), ACTION_START, 0, vat());
         return handled();
     case QSIG_EXIT:
         unsubscribe(FIB_SKIM_SIG);

@@ -513,10 +513,11 @@ QState FilterBoard::fibPoll(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        CAN_Send_System_Config_Cmd();
+        // Ready for the answer before the poll goes out.
         present_.store(0);
         pollCount_ = 0;
         subscribe(FIB_PRESENT_SIG);
+        CAN_Send_System_Config_Cmd();
         stepEvt_.armX(FIB_POLL_TICKS);
         return handled();
     case QSIG_EXIT:
