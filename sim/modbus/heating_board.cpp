@@ -117,8 +117,10 @@ void HeatingBoard::advance(std::chrono::duration<double> elapsed)
     relay_ = configured_ && latched_ && duty > 0 && temperature_ < set_point;
     if (relay_) {
         const double factor = temperature_ < model_.melt_below ? model_.melt_factor : 1.0;
-        temperature_ = std::min(HOTTEST,
-                                temperature_ + model_.heat_per_s * burner_power_ * duty / PERCENT * factor * dt);
+        // The board's thermostat switches the burner off at the set point,
+        // however long this step is (a late step on a loaded machine).
+        temperature_ = std::min({HOTTEST, static_cast<double>(set_point),
+                                 temperature_ + model_.heat_per_s * burner_power_ * duty / PERCENT * factor * dt});
     } else {
         temperature_ -= (temperature_ - model_.room) * std::min(1.0, model_.cool_per_s * dt);
     }

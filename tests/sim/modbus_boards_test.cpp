@@ -39,6 +39,10 @@ TEST_F(BoardsOnTheLine, ASetPointChangeReachesTheBoardAndTheOilHeatsTowardsIt)
     SIB_vRelayOnWrite(s, nullptr);
     ASSERT_TRUE(eventually([&] { return board(1).holding(sib::REG_SET_POINT) == 1800; }));
     EXPECT_TRUE(eventually([&] { return board(1).relay(); }));
+    // A step of an hour with the burner on, as a late step on a loaded
+    // machine may be, ends at the set point: the thermostat cuts the burner.
+    board(1).advance(std::chrono::hours(1));
+    EXPECT_LE(board(1).temperature(), 1800.0);
     EXPECT_TRUE(eventually([&] {
         return recorder_.has([](const Seen& e) { return e.sig == SIB_STATUS_HEAT_RELAY && e.vat == 1 && e.value == 1; });
     }));

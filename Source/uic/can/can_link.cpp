@@ -182,7 +182,12 @@ std::uint8_t CAN_txFailureCount() { return g_tx_failures.load(); }
 
 void CAN_txFailureCountReset() { g_tx_failures.store(0); }
 
-void CAN_firmwareUpdateSet(std::uint8_t on) { g_firmware_update.store(on); }
+void CAN_firmwareUpdateSet(std::uint8_t on)
+{
+    // Traced on each change: while set, the main table's messages are not taken.
+    if (g_firmware_update.exchange(on) != on)
+        debug_printf("FW mngr: firmware update %s", on != 0 ? "on: main messages held" : "off");
+}
 
 std::uint8_t CAN_firmwareUpdateGet() { return g_firmware_update.load(); }
 
