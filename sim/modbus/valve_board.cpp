@@ -112,7 +112,10 @@ void ValveBoard::advance(std::chrono::duration<double> elapsed)
     for (auto& v : valves_) {
         if (v.stuck || v.lost)
             continue;
+        const double was = v.position;
         v.position = v.commanded_open ? std::min(1.0, v.position + step) : std::max(0.0, v.position - step);
+        if (was < 1.0 && v.position >= 1.0)
+            ++v.times_opened;
     }
     refresh_locked();
 }
@@ -172,6 +175,12 @@ bool ValveBoard::valve_commanded_open(std::uint8_t valve) const
 {
     std::lock_guard lock(lock_);
     return valves_.at(valve).commanded_open;
+}
+
+int ValveBoard::valve_times_opened(std::uint8_t valve) const
+{
+    std::lock_guard lock(lock_);
+    return valves_.at(valve).times_opened;
 }
 
 std::uint16_t ValveBoard::holding(std::uint16_t reg) const

@@ -52,6 +52,9 @@ public:
     // What the board holds (any thread).
     std::uint16_t valve_status(std::uint8_t valve) const;
     bool valve_commanded_open(std::uint8_t valve) const;
+    // How many times the valve has come fully open: a valve open only for a
+    // moment is seen however late one looks.
+    int valve_times_opened(std::uint8_t valve) const;
     std::uint16_t holding(std::uint16_t reg) const;
     bool configured() const;
     int configurations() const;
@@ -61,6 +64,7 @@ private:
     struct Valve {
         bool commanded_open = false;
         double position = 0.0;  // 0 closed .. 1 open
+        int times_opened = 0;
         bool stuck = false;
         bool lost = false;
     };

@@ -169,8 +169,10 @@ protected:
             << shown(board);
         ASSERT_TRUE(wait_until([&] { return count_traced(board, "cook DONE") > done; }, WAIT_MS)) << shown(board);
         ASSERT_TRUE(this->wait_screen(board, remove)) << shown(board);
+        // Taken out once the lanes are laid out again: the prompt blinks, so
+        // its absence from one look proves nothing.
         ASSERT_TRUE(this->tap_until(
-            board, 0, 0, [&] { return !this->shows(board, remove); }, WAIT_MS,
+            board, 0, 0, [&] { return lanes() == ONE_VAT_LANES; }, WAIT_MS,
             [&] {
                 if (this->centre_of(board, remove, x, y)) press(x, y);
             }))

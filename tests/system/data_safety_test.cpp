@@ -434,7 +434,8 @@ TEST_F(DataSafetyTest, AMasterShowsItsZonesDateOrUtcsWhenTheZoneCannotBeLoaded)
             restart(kBoard);
         }
         ASSERT_TRUE(wait_home(kBoard));
-        const std::time_t now = std::time(nullptr);
+        // The fryer's clock, which runs ahead of the host's at the tests' speed.
+        const std::time_t now = fryer().clock_now();
         EXPECT_TRUE(wait_until(
             [&] { return shows(kBoard, date_text(now + c.offset)) || shows(kBoard, date_text(now + c.offset + 60)); },
             WAIT_MS))

@@ -147,6 +147,12 @@ protected:
     {
         ASSERT_TRUE(this->wait_screen(board, en(step), timeout_ms)) << en(step) << "\n" << this->trace(board);
     }
+    // A step that may come and go between two looks at the screen: from the
+    // screen's log after `mark`.
+    void shown_step(std::uint8_t board, std::size_t& mark, std::uint16_t step)
+    {
+        ASSERT_TRUE(this->wait_shown(board, mark, en(step))) << en(step) << "\n" << this->trace(board);
+    }
 
     // The whole deep clean saving the oil, the pan pulled once during the
     // draining (the drain closed and the count-down held until it is back).
@@ -205,11 +211,15 @@ protected:
         // The vat empty; the water drains back through the returns, the
         // drain closes after the warning, and the pan with the oil goes out.
         ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_IS_FRYPOT_EMPTY));
+        // The drain-back and its closing last seconds: read from the
+        // screen's log and the valve board's count of openings.
+        std::size_t mark = this->shown_mark(board);
+        int rv1_opened = valves(board).valve_times_opened(vib::VALVE_RV1);
         ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_IS_FRYPOT_EMPTY));
-        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAIN_BACK));
-        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_RV1, vib::VALVE_OPEN); }, WAIT_MS))
+        ASSERT_NO_FATAL_FAILURE(shown_step(board, mark, TEXT_DRAIN_BACK));
+        ASSERT_TRUE(wait_until([&] { return valves(board).valve_times_opened(vib::VALVE_RV1) > rv1_opened; }, WAIT_MS))
             << this->trace(board);
-        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAIN_CLOSING));
+        ASSERT_NO_FATAL_FAILURE(shown_step(board, mark, TEXT_DRAIN_CLOSING));
         snap("deep_clean_06_drain_closing.png");
         ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_REMOVE_FILTER_PAN));
         EXPECT_TRUE(all_valves_closed(board));
@@ -239,8 +249,9 @@ protected:
         EXPECT_TRUE(countdown_down_to(board, DEEP_CLEAN_RINSE_SECONDS - 1)) << this->trace(board);
         snap("deep_clean_09_rinse.png");
         ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_RINSE_COMPLETE));
+        std::size_t rinse_mark = this->shown_mark(board);
         ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_SOLUTION_REMOVED));
-        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAIN_BACK));
+        ASSERT_NO_FATAL_FAILURE(shown_step(board, rinse_mark, TEXT_DRAIN_BACK));
         ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_REMOVE_SOLUTION_UNIT));
         EXPECT_TRUE(wait_until([&] { return all_valves_closed(board); }, WAIT_MS)) << this->trace(board);
         ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_REMOVE_SOLUTION_UNIT));
@@ -284,9 +295,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_SOLUTION_REMOVED));
         snap("deep_clean_resumed_solution_removed.png");
         EXPECT_EQ(filter_requests(simfib::REQUEST_DEEP_CLEAN, 1), 0u) << "a resumed clean is not started again";
+        std::size_t mark = this->shown_mark(board);
+        int rv1_opened = valves(board).valve_times_opened(vib::VALVE_RV1);
         ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_SOLUTION_REMOVED));
-        ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_DRAIN_BACK));
-        ASSERT_TRUE(wait_until([&] { return valve_is(board, vib::VALVE_RV1, vib::VALVE_OPEN); }, WAIT_MS))
+        ASSERT_NO_FATAL_FAILURE(shown_step(board, mark, TEXT_DRAIN_BACK));
+        ASSERT_TRUE(wait_until([&] { return valves(board).valve_times_opened(vib::VALVE_RV1) > rv1_opened; }, WAIT_MS))
             << this->trace(board);
         ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_REMOVE_SOLUTION_UNIT));
         EXPECT_TRUE(wait_until([&] { return all_valves_closed(board); }, WAIT_MS)) << this->trace(board);

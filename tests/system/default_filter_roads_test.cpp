@@ -79,15 +79,14 @@ TEST_F(DefaultFilterRoadsTest, QuickFilterRunsToTheVatsLanes)
     const std::string now = text_in(LANGUAGE_ENGLISH, kTextQuickFilterNow);
     ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
     ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << dump(kBoard);
+    std::size_t mark = shown_mark(kBoard);
     ASSERT_TRUE(tap_until(kBoard, x, y - kYesAboveLabel,
                           [&] { return requests(simfib::REQUEST_AUTO_BASIC, simfib::VALUE_START) > 0; }, WAIT_MS))
         << trace(kBoard);
     ASSERT_TRUE(wait_screen(kBoard, "START FILTRATION")) << trace(kBoard);
-    const auto draining = [&] {
-        for (const ScreenText& t : screen(kBoard))
-            if (t.text == "DRAINING" || t.text.find("DRAIN CLOSING") != std::string::npos) return true;
-        return false;
-    };
+    // From the screen's log: the board's draining step may come and go
+    // between two looks at the screen.
+    const auto draining = [&] { return wait_shown(kBoard, mark, is_draining, 0); };
     ASSERT_TRUE(tap_until(kBoard, 0, 0, draining, WAIT_MS, [&] { tap(kBoard, 300, 340); })) << trace(kBoard);
     ASSERT_TRUE(wait_traced(kBoard, "filtration 19 vat 1 ends", WAIT_MS * 2)) << trace(kBoard);
     EXPECT_TRUE(wait_screen(kBoard, QUICK_FILTER_PRODUCT)) << dump(kBoard);
@@ -238,6 +237,7 @@ struct RoadCase {
 
 class FilterMenuRoadsTest : public DefaultFilterRoadsTest, public ::testing::WithParamInterface<RoadCase> {
 protected:
+    std::size_t mark_ = 0;  // the screen's log read up to here
     void step(const Step& s)
     {
         const Press press = touch();
@@ -247,7 +247,9 @@ protected:
             ASSERT_TRUE(answer(kBoard, s.what == Do::yes ? "YES" : "NO", s.text, press)) << s.text << "\n" << dump(kBoard);
             return;
         case Do::shown:
-            ASSERT_TRUE(wait_screen(kBoard, s.text)) << s.text << "\n" << dump(kBoard);
+            // From the screen's log: a step of the board may come and go
+            // between two looks at the screen.
+            ASSERT_TRUE(wait_shown(kBoard, mark_, s.text)) << s.text << "\n" << dump(kBoard);
             return;
         case Do::pan_out:
             fryer().filter_board()->set_pan_out(true);
@@ -305,6 +307,7 @@ TEST_P(FilterMenuRoadsTest, RunsToItsEnd)
     int x = 0, y = 0;
     ASSERT_TRUE(wait_screen(kBoard, row));
     ASSERT_TRUE(centre_of(kBoard, row, x, y));
+    mark_ = shown_mark(kBoard);
     ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return !shows(kBoard, row); }, WAIT_MS)) << dump(kBoard);
     for (const Step& s : road.steps) {
         ASSERT_NO_FATAL_FAILURE(step(s));

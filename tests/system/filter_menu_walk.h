@@ -208,9 +208,10 @@ protected:
         const std::size_t no_before = answers_of(simfib::ANSWER_NO);
         constexpr int kHoldMs = 2500;
         ASSERT_NO_FATAL_FAILURE(hold_fill(board, hold, kHoldMs));
-        // Filling while held: the yes went out; the release told the board to stop.
-        EXPECT_EQ(answers_of(simfib::ANSWER_YES), yes_before + 1);
+        // Filling while held: the yes went out; the release told the board
+        // to stop. The board hears them in order: once the no is in, so is the yes.
         EXPECT_TRUE(wait_until([&] { return answers_of(simfib::ANSWER_NO) == no_before + 1; }, WAIT_MS)) << trace(board);
+        EXPECT_EQ(answers_of(simfib::ANSWER_YES), yes_before + 1);
         ASSERT_TRUE(answer(board, "NO", "CONTINUE FILLING?", press)) << trace(board);
         ASSERT_TRUE(wait_traced(board, "FillBulk_EndToOff vat 1")) << trace(board);
     }
@@ -321,12 +322,14 @@ protected:
         ASSERT_TRUE(answer(board, "YES", "SKIM DEBRIS FROM VAT", press)) << trace(board);
         ASSERT_TRUE(answer(board, "YES", "WEAR PROTECTIVE GLOVES", press)) << trace(board);
         ASSERT_TRUE(this->wait_screen(board, "START FILTRATION")) << trace(board);
+        // The draining is one step of the board: read from the screen's log.
+        std::size_t mark = this->shown_mark(board);
         int taps = 0;
         ASSERT_TRUE(this->tap_until(
             board, 0, 0, [&] { return !this->shows(board, "START FILTRATION"); }, WAIT_MS,
             [&] { press(MAINTENANCE_START_X, MAINTENANCE_START_Y + 30 * (taps++ % 3)); }))
             << trace(board);
-        EXPECT_TRUE(this->wait_screen(board, "DRAINING")) << trace(board);
+        EXPECT_TRUE(this->wait_shown(board, mark, "DRAINING")) << trace(board);
     }
 
     // The maintenance filtration on from its draining: the scrub (and the

@@ -90,9 +90,10 @@ TEST_F(FilterServiceSystemTest, AnOilQualityDisposalIsHandedToTheServiceWhichAsk
 
     // The pan pulled during the service is the service's, not a reason for
     // the main machine to reset the board.
+    const std::size_t resets = bus_->count(kResetRequestId);
     board().set_pan_out(true);
     std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(bus_->count(kResetRequestId), 0u);
+    EXPECT_EQ(bus_->count(kResetRequestId), resets);
     EXPECT_FALSE(traced("filter service kind"));
 }
 

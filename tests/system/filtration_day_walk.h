@@ -169,16 +169,14 @@ protected:
     void filtration_start_walk(std::uint8_t board, const Press& press, const std::string& question)
     {
         simbus::ValveBoard& valves = this->fryer().serial_ports(board).valve_board();
+        std::size_t mark = this->shown_mark(board);
         ASSERT_TRUE(this->answer(board, "YES", question, press)) << this->trace(board);
         ASSERT_TRUE(this->wait_traced(board, "auto filtration vat 1 step 22")) << this->trace(board);
         EXPECT_FALSE(valves.valve_commanded_open(vib::VALVE_DV2)) << "nothing drains before the start";
         // Draining: its title, or the drain-closing alert in its place when
-        // the board's step time is under the alert's.
-        const auto draining = [&] {
-            for (const ScreenText& t : this->screen(board))
-                if (t.text == "DRAINING" || t.text.find("DRAIN CLOSING") != std::string::npos) return true;
-            return false;
-        };
+        // the board's step time is under the alert's; read from the screen's
+        // log, as a step of the board may come and go between two looks.
+        const auto draining = [&] { return this->wait_shown(board, mark, is_draining, 0); };
         ASSERT_TRUE(this->tap_until(board, 0, 0, draining, WAIT_MS,
                                     [&] { press(AUTO_FILTER_START_X, AUTO_FILTER_START_Y); }))
             << this->trace(board);

@@ -89,24 +89,20 @@ TEST_F(FiltrationPanelsTest, TheAnswerYesAndTheBoardWalkThePanelBackToCooking)
     ASSERT_TRUE(wait_screen(kBoard, kProduct, START_MS));
     fryer().serial_ports(kBoard).heating_board(1).set_temperature(3400.0);
 
+    // The board's steps are read from the screen's log, in order: each
+    // may come and go between two looks at the screen.
+    std::size_t mark = shown_mark(kBoard);
     ASSERT_TRUE(answer_yes(kBoard, "FILTER NOW ?")) << trace();
     // Skim (the board moves on to its start question by itself).
-    ASSERT_TRUE(wait_screen(kBoard, "SKIM DEBRIS FROM VAT", WAIT_MS)) << trace();
+    ASSERT_TRUE(wait_shown(kBoard, mark, "SKIM DEBRIS FROM VAT")) << trace();
     ASSERT_TRUE(wait_screen(kBoard, "START FILTRATION", WAIT_MS)) << trace();
     const std::size_t sent_before = count_in_trace("cooks_to_Filter ");
     ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, [&] { return !shows(kBoard, "START FILTRATION"); }, WAIT_MS))
         << trace();
     // Draining: its title, or the drain-closing alert in its place when the
     // board's step time (short on this fast board) is under the alert's.
-    ASSERT_TRUE(wait_until(
-        [&] {
-            for (const ScreenText& t : screen(kBoard))
-                if (t.text == "DRAINING" || t.text.find("DRAIN CLOSING") != std::string::npos) return true;
-            return false;
-        },
-        WAIT_MS))
-        << trace();
-    ASSERT_TRUE(wait_screen(kBoard, "FILLING", WAIT_MS * 3)) << trace();
+    ASSERT_TRUE(wait_shown(kBoard, mark, is_draining)) << trace();
+    ASSERT_TRUE(wait_shown(kBoard, mark, "FILLING", WAIT_MS * 3)) << trace();
     ASSERT_TRUE(wait_screen(kBoard, kProduct, WAIT_MS * 4)) << trace();
     EXPECT_TRUE(wait_until([&] { return count_in_trace("cooks_to_Filter ") > sent_before; }, WAIT_MS)) << trace();
 }

@@ -124,6 +124,8 @@ TEST_F(FiltrationSequencesTest, OilInThePanWhileIdleIsPumpedBackOnThePanelsAnswe
     snapshot("fill_from_pan_pot_full.png");
     ASSERT_TRUE(answer_yes(kBoard, kPotFull)) << trace();
     ASSERT_TRUE(wait_until([&] { return !shows(kBoard, kPotFull) && !shows(kBoard, "FILLING"); }, WAIT_MS));
+    // The recorder hears the answers through the bus, a moment after the panel moved on.
+    EXPECT_TRUE(wait_until([&] { return answers().size() >= 2; }, WAIT_MS));
     EXPECT_EQ(answers(), (std::vector<std::uint8_t>{simfib::ANSWER_YES, simfib::ANSWER_YES}));
     EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << "the vat's powered-off view back";
     snapshot("fill_from_pan_done.png");
@@ -152,6 +154,7 @@ TEST_F(FiltrationSequencesTest, APadChangeRaisedByTheBoardInIdleEndsOnThePanelsV
     snapshot("pad_change_vat_full.png");
     ASSERT_TRUE(answer_yes(kBoard, kFryPotFull)) << trace();
     ASSERT_TRUE(wait_traced("filtration error restore vat 0")) << trace();
+    EXPECT_TRUE(wait_until([&] { return !answers().empty(); }, WAIT_MS));
     EXPECT_EQ(answers(), (std::vector<std::uint8_t>{simfib::ANSWER_YES}));
     EXPECT_TRUE(wait_until([&] { return !shows(kBoard, kFryPotFull); }, WAIT_MS));
     EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << "the vat's powered-off view back";

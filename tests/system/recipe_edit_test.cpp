@@ -128,9 +128,11 @@ protected:
     void to_main_menu(std::uint8_t board)
     {
         const std::string crew = text_in(LANGUAGE_ENGLISH, 81);
+        // After the popup's OK the main menu comes however long it takes:
+        // a home key pressed meanwhile would land on the menu's header.
         if (shows(board, "SAVED"))
-            tap(board, kSavedOkX, kSavedOkY);
-        if (!wait_screen(board, crew, kLookMs))
+            ASSERT_TRUE(tap_until(board, kSavedOkX, kSavedOkY, [&] { return !shows(board, "SAVED"); }, WAIT_MS));
+        else if (!wait_screen(board, crew, kLookMs))
             tap(board, HOME_KEY_X, HOME_KEY_Y);
         ASSERT_TRUE(wait_screen(board, crew)) << dump(board);
     }

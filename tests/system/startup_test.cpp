@@ -87,10 +87,12 @@ TEST_F(StartupTest, AColdStartShowsTheStartupScreenThenTheHomeScreenWithEverySet
     sound_to_file(kBoard);
     start();
     ASSERT_TRUE(wait_home(kBoard));
-    // The start-up screen came first, with the fryer's identity.
-    EXPECT_TRUE(seen(kBoard).count("INITIATING STARTUP") == 1);
-    EXPECT_TRUE(seen(kBoard).count("BRANTELVORE") == 1);
-    EXPECT_TRUE(seen(kBoard).count(" v10.00.146") == 1);
+    // The start-up screen came first, with the fryer's identity (from the
+    // screen's log: it may have gone between two looks at the screen).
+    for (const char* text : {"INITIATING STARTUP", "BRANTELVORE", " v10.00.146"}) {
+        std::size_t from_start = 0;
+        EXPECT_TRUE(wait_shown(kBoard, from_start, text, 0)) << text;
+    }
     EXPECT_TRUE(shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
     // The report can still carry the start-up screen for a moment after the
     // home screen's first texts appear on a loaded machine.
@@ -257,7 +259,8 @@ TEST_F(StartupTest, WithoutTouchAndSoundTheAudioFailureOnlyDelaysTheStart)
     ASSERT_TRUE(wait_screen(kBoard, "SWE004 AUDIO FAILURE", START_MS));
     EXPECT_FALSE(shows(kBoard, "SWE003 TOUCH SCREEN FAILURE"));
     ASSERT_TRUE(wait_home(kBoard));
-    EXPECT_TRUE(seen(kBoard).count("INITIATING STARTUP") == 1);
+    std::size_t from_start = 0;
+    EXPECT_TRUE(wait_shown(kBoard, from_start, "INITIATING STARTUP", 0));
     EXPECT_FALSE(shows(kBoard, "SWE004 AUDIO FAILURE"));
 }
 

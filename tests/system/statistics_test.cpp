@@ -90,7 +90,8 @@ TEST_F(StatisticsTest, ACookShowsInTheStatisticsTheDaysMoveWithTheClockAndFilter
     ASSERT_TRUE(wait_screen(kBoard, "REMOVE"));
     int x = 0;
     int y = 0;
-    ASSERT_TRUE(centre_of(kBoard, "REMOVE", x, y));
+    // The prompt blinks: found on a look that has it.
+    ASSERT_TRUE(wait_until([&] { return centre_of(kBoard, "REMOVE", x, y); }, WAIT_MS));
     tap(kBoard, x, y);
 
     ASSERT_TRUE(open_information(kBoard, "ALL RECIPES"));

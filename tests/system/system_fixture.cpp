@@ -476,6 +476,11 @@ void SystemTest::program_lane_product(std::uint8_t board, const char* name, std:
 
 bool SystemTest::shows_countdown(std::uint8_t board) const { return countdowns(board) > 0; }
 
+bool is_draining(const ScreenText& t)
+{
+    return t.text == "DRAINING" || t.text.find("DRAIN CLOSING") != std::string::npos;
+}
+
 bool is_countdown(const ScreenText& t)
 {
     static const std::regex kCountdown("[0-9]?[0-9]:[0-5][0-9]");

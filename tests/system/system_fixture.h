@@ -55,6 +55,9 @@ struct ScreenText {
 std::vector<ScreenText> parse_screen(const std::string& report);
 // A lane count-down ("m:ss") below the status strip.
 bool is_countdown(const ScreenText& t);
+// A filtration's draining: its title, or the drain-closing alert in its
+// place when the board's step is shorter than the alert.
+bool is_draining(const ScreenText& t);
 
 // Every frame on the bus, as a member of it sees them.
 class BusRecorder {

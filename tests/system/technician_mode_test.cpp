@@ -8,6 +8,7 @@
 #include "process_init.h"
 #include "system_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -50,11 +51,17 @@ protected:
     {
         ASSERT_TRUE(bus.send(kVersionQuery, {kBit, kind}));
     }
+    // Counted by the kind-1 answers: the answers to the queries before it
+    // may still be on their way when it is sent.
     static void settle_answers(BusRecorder& bus)
     {
-        const std::size_t before = bus.count(kVersionAnswer);
+        const auto kind1_answers = [&] {
+            const auto answers = received(bus, kVersionAnswer);
+            return std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a.size() > 1 && a[1] == 1; });
+        };
+        const auto before = kind1_answers();
         version_query(bus, 1);
-        ASSERT_TRUE(wait_until([&] { return bus.count(kVersionAnswer) > before; }, WAIT_MS));
+        ASSERT_TRUE(wait_until([&] { return kind1_answers() > before; }, WAIT_MS));
     }
 };
 
