@@ -64,19 +64,32 @@ void ValveBoard::refresh_locked()
 void ValveBoard::command_locked(std::uint16_t reg, std::uint16_t value)
 {
     if (reg >= vib::REG_VALVE_COMMAND && reg < vib::REG_VALVE_COMMAND + vib::VALVE_COUNT) {
-        Valve& v = valves_[reg - vib::REG_VALVE_COMMAND];
-        v.commanded_open = value == 1;
-        v.lost = false;
+        drive_locked(static_cast<std::uint8_t>(reg - vib::REG_VALVE_COMMAND), value == 1);
     } else if (reg >= vib::REG_VALVE_OTHER && reg < vib::REG_VALVE_OTHER + vib::VALVE_COUNT) {
-        Valve& v = valves_[reg - vib::REG_VALVE_OTHER];
-        v.commanded_open = value == 1;
-        v.lost = false;
+        drive_locked(static_cast<std::uint8_t>(reg - vib::REG_VALVE_OTHER), value == 1);
     } else if (reg == vib::REG_CLOSE_ALL && value == 1) {
-        for (auto& v : valves_) {
-            v.commanded_open = false;
-            v.lost = false;
-        }
+        for (std::uint8_t v = 0; v < vib::VALVE_COUNT; ++v)
+            drive_locked(v, false);
     }
+}
+
+void ValveBoard::drive_locked(std::uint8_t valve, bool open)
+{
+    Valve& v = valves_[valve];
+    if (v.commanded_open != open) {
+        Drive d{valve, open, {}};
+        for (std::uint8_t i = 0; i < vib::VALVE_COUNT; ++i)
+            d.statuses[i] = map_->tab_registers[vib::REG_VALVE_STATUS + i];
+        drives_.push_back(d);
+    }
+    v.commanded_open = open;
+    v.lost = false;
+}
+
+std::vector<ValveBoard::Drive> ValveBoard::drives() const
+{
+    std::lock_guard lock(lock_);
+    return drives_;
 }
 
 void ValveBoard::request_taken_locked(const std::uint8_t* query)

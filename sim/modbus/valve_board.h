@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace simbus {
 
@@ -36,6 +37,15 @@ public:
     ValveBoard& operator=(const ValveBoard&) = delete;
 
     void advance(std::chrono::duration<double> elapsed) override;
+
+    // A valve driven the other way, with every valve's status when the
+    // command came: the order of the panel's commands, however late one looks.
+    struct Drive {
+        std::uint8_t valve;
+        bool open;
+        std::array<std::uint16_t, vib::VALVE_COUNT> statuses;
+    };
+    std::vector<Drive> drives() const;
 
     // Inputs and faults (any thread).
     void set_oil_in_basin(std::uint8_t vat, std::uint16_t value);  // 1 air, 2 oil
@@ -72,6 +82,7 @@ private:
     _modbus_mapping_t* map_locked() override { return map_; }
     void refresh_locked() override;
     void request_taken_locked(const std::uint8_t* query) override;
+    void drive_locked(std::uint8_t valve, bool open);
     bool reset_request(const std::uint8_t* query) const override;
     void application_start_locked() override;
     void command_locked(std::uint16_t reg, std::uint16_t value);
@@ -79,6 +90,7 @@ private:
     const ValveModel model_;
     _modbus_mapping_t* map_ = nullptr;  // guarded by lock_, as everything below
     std::array<Valve, vib::VALVE_COUNT> valves_{};
+    std::vector<Drive> drives_;
     bool configured_ = false;
     std::optional<std::uint16_t> held_142_;
     int configurations_ = 0;

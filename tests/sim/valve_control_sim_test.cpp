@@ -41,12 +41,11 @@ protected:
         ASSERT_TRUE(eventually([&] { return valve_board().configured(); }));
         ASSERT_TRUE(eventually([&] { return VIB_valveStatusGet(&vib_, vib::VALVE_RV4) == vib::VALVE_CLOSED; }));
         ASSERT_TRUE(eventually([] { return VIB_reg142Get() != 0; }));
-        // The CAN valve-status report and a watch of the board's valves. The
-        // report posts a command per valve to the machine; the program sends
-        // it once a second, this one every 20 ms: only into an empty queue,
-        // so that a machine held up on a loaded processor never finds its
-        // queue full (a post that must succeed and finds no room stops the
-        // program).
+        // The CAN valve-status report, which posts a command per valve to
+        // the machine; the program sends it once a second, this one every
+        // 20 ms: only into an empty queue, so that a machine held up on a
+        // loaded processor never finds its queue full (a post that must
+        // succeed and finds no room stops the program).
         watching_ = true;
         reporter_ = std::thread([this] {
             while (watching_) {
@@ -55,28 +54,12 @@ protected:
                 std::this_thread::sleep_for(20ms);
             }
         });
-        watcher_ = std::thread([this] {
-            std::array<std::uint16_t, vib::VALVE_COUNT> last{};
-            while (watching_) {
-                for (std::uint8_t v = 0; v < vib::VALVE_COUNT; ++v) {
-                    const std::uint16_t now = valve_board().valve_status(v);
-                    if (now != last[v]) {
-                        std::lock_guard lock(changes_lock_);
-                        changes_.emplace_back(v, now);
-                        last[v] = now;
-                    }
-                }
-                std::this_thread::sleep_for(1ms);
-            }
-        });
     }
     void TearDown() override
     {
         watching_ = false;
         if (reporter_.joinable())
             reporter_.join();
-        if (watcher_.joinable())
-            watcher_.join();
         BoardsOnTheLine::TearDown();
         g_requester = nullptr;
     }
@@ -88,43 +71,34 @@ protected:
         ValveRequest.valveSet.store(VALVE_SET_ALL);
         static const QEvt open{VALVE_OPEN_REQ_SIG, 0, 0};
         static const QEvt close{VALVE_CLOSE_REQ_SIG, 0, 0};
-        {
-            std::lock_guard lock(changes_lock_);
-            changes_.clear();
-        }
+        drives_from_ = valve_board().drives().size();
         QACTIVE_POST(&valves_, sig == VALVE_OPEN_REQ_SIG ? &open : &close);
     }
-    // The order in which valves began to travel, each checked to have
-    // reached `end` before the next one began.
+    // The order in which the board was told to drive its valves towards
+    // `end` since the request, each checked to have found the one before it
+    // at `end` (the board's own record: a sampling thread starved on a
+    // loaded machine would miss a short travel).
     std::vector<std::uint8_t> travel_order(std::uint16_t end)
     {
-        std::lock_guard lock(changes_lock_);
+        const auto drives = valve_board().drives();
         std::vector<std::uint8_t> order;
-        for (const auto& [valve, status] : changes_) {
-            if (status == vib::VALVE_MOVING) {
-                if (!order.empty()) {
-                    EXPECT_TRUE(reached(order.back(), end)) << "valve " << int(valve) << " began too early";
-                }
-                order.push_back(valve);
-            } else if (status == end) {
-                done_.push_back(valve);
+        for (std::size_t i = drives_from_; i < drives.size(); ++i) {
+            const auto& d = drives[i];
+            if (d.open != (end == vib::VALVE_OPEN))
+                continue;
+            if (!order.empty()) {
+                EXPECT_EQ(d.statuses[order.back()], end) << "valve " << int(d.valve) << " began too early";
             }
+            order.push_back(d.valve);
         }
         return order;
-    }
-    bool reached(std::uint8_t valve, std::uint16_t) const
-    {
-        return std::find(done_.begin(), done_.end(), valve) != done_.end();
     }
 
     ValveControlServices services_{};
     ValveControl valves_{&services_};
     std::atomic<bool> watching_{false};
     std::thread reporter_;
-    std::thread watcher_;
-    std::mutex changes_lock_;
-    std::vector<std::pair<std::uint8_t, std::uint16_t>> changes_;  // guarded by changes_lock_
-    std::vector<std::uint8_t> done_;
+    std::size_t drives_from_ = 0;
 };
 
 TEST_F(ValveControlOnTheLine, AllValvesOpenThenCloseInTheirOrderEachAfterTheTravelOfTheOneBefore)
@@ -135,7 +109,6 @@ TEST_F(ValveControlOnTheLine, AllValvesOpenThenCloseInTheirOrderEachAfterTheTrav
           std::tuple{VALVE_CLOSE_REQ_SIG, VALVES_CLOSE_DONE, vib::VALVE_CLOSED}}) {
         SCOPED_TRACE(sig == VALVE_OPEN_REQ_SIG ? "open" : "close");
         recorder_.clear();
-        done_.clear();
         request(sig);
         ASSERT_TRUE(eventually([&] { return recorder_.count(reply) == 1; }));
         for (std::uint8_t valve : order)
