@@ -176,10 +176,15 @@ TEST_F(FilterBoardObjectTest, ABoardSilentToThePollRaisesE64OnceThePollGivesUp)
     ASSERT_TRUE(wait_home(kBoard));
     // The configuration and 31 repeats two seconds apart, then E64.
     ASSERT_TRUE(wait_until([&] { return traced("filter board not found"); }, WAIT_MS));
-    std::size_t polls = 0;
-    for (const can_frame& f : board().received())
-        polls += (f.can_id & CAN_SFF_MASK) == kSystemConfigId + kBoard ? 1 : 0;
-    EXPECT_EQ(polls, 32u);
+    // Counted as the board heard them: the last may still be on its way.
+    const auto polls = [&] {
+        std::size_t n = 0;
+        for (const can_frame& f : board().received())
+            n += (f.can_id & CAN_SFF_MASK) == kSystemConfigId + kBoard ? 1 : 0;
+        return n;
+    };
+    EXPECT_TRUE(wait_until([&] { return polls() >= 32; }, WAIT_MS));
+    EXPECT_EQ(polls(), 32u);
     EXPECT_TRUE(wait_until([&] { return traced("ERROR CODE:64 ACTIVE"); }, WAIT_MS));
 }
 
