@@ -70,18 +70,19 @@ configure_and_build() {
 echo "== build"
 configure_and_build build all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUIC_LEAN_TESTS=ON
 echo "== tests"
-# The normal build: ten whole-process tests at once, or twice the cores
-# (at most six more than the cores) on a larger machine; a browser per core.
-sys_jobs=$(( jobs * 2 < jobs + 6 ? jobs * 2 : jobs + 6 ))
-run_tests build $(( sys_jobs > 10 ? sys_jobs : 10 )) "$jobs" --timeout 600
+# The normal build: ten whole-process tests at once, or two more than the
+# cores on a larger machine; a browser per core. More at once on a larger
+# machine made the stage little shorter and loaded it enough to slow the
+# controllers past what the tests allow.
+run_tests build $(( jobs + 2 > 10 ? jobs + 2 : 10 )) "$jobs" --timeout 600
 prune build
 
 echo "== sanitizer build and tests"
-# Three whole-process tests per core (at most four more than the cores), a
-# browser per core.
+# Six whole-process tests at once, or two more than the cores on a larger
+# machine; a browser per core.
 configure_and_build build-asan all -DCMAKE_BUILD_TYPE=Debug -DUIC_SANITIZE=ON -DUIC_BENCH=OFF -DUIC_LEAN_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_tests build-asan $(( jobs * 3 < jobs + 4 ? jobs * 3 : jobs + 4 )) "$jobs" --timeout 900
+  run_tests build-asan $(( jobs + 2 > 6 ? jobs + 2 : 6 )) "$jobs" --timeout 900
 prune build-asan
 
 echo "== thread sanitizer build and tests (framework and drivers)"

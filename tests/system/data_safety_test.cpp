@@ -17,6 +17,7 @@
 #include <csignal>
 #include <ctime>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,7 +158,20 @@ TEST_F(DataSafetyTest, AFloodOfFramesLeavesTheControllerRunningAnsweringAndItsSe
             if (!sender.send(can_frame_make(0x19D, {1, kBoard, 0, 0, 0, 0, 0, 0}))) return false;
             return wait_until([&] { return bus.count(0x19E) > answers; }, 1000);
         },
-        WAIT_MS));
+        WAIT_MS))
+        << [&] {
+               // What the board made of it: the requests it took, and
+               // whether a transfer held the main table's messages.
+               std::istringstream lines(read(kBoard, "/trace.txt"));
+               std::string line;
+               std::string flag = "(firmware update flag never set)";
+               std::size_t taken = 0;
+               while (std::getline(lines, line)) {
+                   if (line.find("FW mngr: firmware update") != std::string::npos) flag = line;
+                   taken += line.find("reqFrypotId") != std::string::npos ? 1 : 0;
+               }
+               return "status requests taken: " + std::to_string(taken) + "; last flag change: " + flag;
+           }();
     // Back in English, as the language messages may have left it otherwise;
     // the queue is drained now, so this one arrives.
     ASSERT_TRUE(sender.send(can_frame_make(0x10B, {0, 3})));

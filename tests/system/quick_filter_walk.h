@@ -41,7 +41,11 @@ protected:
     void cook_hot(std::uint8_t board, const std::function<void()>& press_key, const Press& press)
     {
         ASSERT_TRUE(this->switch_on(board, press_key, press));
-        ASSERT_TRUE(this->wait_screen(board, QUICK_FILTER_PRODUCT, START_MS));
+        ASSERT_TRUE(this->wait_screen(board, QUICK_FILTER_PRODUCT, START_MS)) << [&] {
+            std::string all;
+            for (const ScreenText& t : this->screen(board)) all += "[" + t.text + "] ";
+            return all;
+        }();
         this->fryer().serial_ports(board).heating_board(1).set_temperature(3400.0);
     }
     // The header's filter key: the QUICK FILTER row at (x, y).
