@@ -23,6 +23,9 @@
 
 namespace {
 
+// The longest a board process may take to start and say it is ready.
+constexpr int START_WAIT_MS = 60000;
+
 // One board process, driven line by line through its standard input and
 // output.
 class Board {
@@ -53,7 +56,9 @@ public:
         ::close(from_child[1]);
         in_ = to_child[1];
         out_ = from_child[0];
-        ready_ = line() == "ready";
+        // Its start is not what is tested: a process under the sanitizers on
+        // a loaded machine may take many seconds to start.
+        ready_ = line(START_WAIT_MS) == "ready";
     }
     ~Board()
     {
@@ -103,10 +108,10 @@ private:
         if (::write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
             ADD_FAILURE() << "board did not take " << command;
     }
-    std::string line()
+    std::string line(int timeout_ms = WAIT_MS)
     {
         std::string out;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < deadline) {
             const auto pos = buffer_.find('\n');
             if (pos != std::string::npos) {
