@@ -81,15 +81,26 @@ void ValveBoard::drive_locked(std::uint8_t valve, bool open)
         for (std::uint8_t i = 0; i < vib::VALVE_COUNT; ++i)
             d.statuses[i] = map_->tab_registers[vib::REG_VALVE_STATUS + i];
         drives_.push_back(d);
+        ++drive_count_;
+        if (drives_.size() > DRIVES_KEPT)
+            drives_.pop_front();
     }
     v.commanded_open = open;
     v.lost = false;
 }
 
-std::vector<ValveBoard::Drive> ValveBoard::drives() const
+std::vector<ValveBoard::Drive> ValveBoard::drives(std::size_t first) const
 {
     std::lock_guard lock(lock_);
-    return drives_;
+    const std::size_t oldest = drive_count_ - drives_.size();
+    const std::size_t skip = std::min(drives_.size(), first > oldest ? first - oldest : 0);
+    return {drives_.begin() + static_cast<std::ptrdiff_t>(skip), drives_.end()};
+}
+
+std::size_t ValveBoard::drive_count() const
+{
+    std::lock_guard lock(lock_);
+    return drive_count_;
 }
 
 void ValveBoard::request_taken_locked(const std::uint8_t* query)

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -45,7 +46,11 @@ public:
         bool open;
         std::array<std::uint16_t, vib::VALVE_COUNT> statuses;
     };
-    std::vector<Drive> drives() const;
+    // The drives from the `first`-th on (counted since the board was made),
+    // of the last DRIVES_KEPT; drive_count() is the count so far.
+    std::vector<Drive> drives(std::size_t first = 0) const;
+    std::size_t drive_count() const;
+    static constexpr std::size_t DRIVES_KEPT = 1024;
 
     // Inputs and faults (any thread).
     void set_oil_in_basin(std::uint8_t vat, std::uint16_t value);  // 1 air, 2 oil
@@ -90,7 +95,8 @@ private:
     const ValveModel model_;
     _modbus_mapping_t* map_ = nullptr;  // guarded by lock_, as everything below
     std::array<Valve, vib::VALVE_COUNT> valves_{};
-    std::vector<Drive> drives_;
+    std::deque<Drive> drives_;  // the last DRIVES_KEPT: a fryer may run for days
+    std::size_t drive_count_ = 0;
     bool configured_ = false;
     std::optional<std::uint16_t> held_142_;
     int configurations_ = 0;

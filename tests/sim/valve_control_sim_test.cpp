@@ -71,7 +71,7 @@ protected:
         ValveRequest.valveSet.store(VALVE_SET_ALL);
         static const QEvt open{VALVE_OPEN_REQ_SIG, 0, 0};
         static const QEvt close{VALVE_CLOSE_REQ_SIG, 0, 0};
-        drives_from_ = valve_board().drives().size();
+        drives_from_ = valve_board().drive_count();
         QACTIVE_POST(&valves_, sig == VALVE_OPEN_REQ_SIG ? &open : &close);
     }
     // The order in which the board was told to drive its valves towards
@@ -80,10 +80,8 @@ protected:
     // loaded machine would miss a short travel).
     std::vector<std::uint8_t> travel_order(std::uint16_t end)
     {
-        const auto drives = valve_board().drives();
         std::vector<std::uint8_t> order;
-        for (std::size_t i = drives_from_; i < drives.size(); ++i) {
-            const auto& d = drives[i];
+        for (const auto& d : valve_board().drives(drives_from_)) {
             if (d.open != (end == vib::VALVE_OPEN))
                 continue;
             if (!order.empty()) {
