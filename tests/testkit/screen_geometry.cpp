@@ -46,15 +46,25 @@ bool within(WM_HWIN win, WM_HWIN owner)
 }  // namespace
 
 std::vector<std::string> screen_geometry_faults(const std::vector<GeometryExemption>& exempt,
-                                                const std::vector<ReservedBand>& bands)
+                                                const std::vector<ReservedBand>& bands, WM_HWIN overlay)
 {
     std::vector<std::string> out;
     auto fault = [&](const char* kind, const std::string& name, const GUI_RECT& r, const GUI_RECT& box,
                      const std::string& what) {
         if (!exempted(exempt, name, what)) out.push_back(describe(kind, name, r, box, what.c_str()));
     };
-    const std::vector<GUI_DrawnFrame> frames = GUI_TestView_Frames();
-    const std::vector<GUI_DrawnText> texts = GUI_TestView_Texts();
+    std::vector<GUI_DrawnFrame> frames = GUI_TestView_Frames();
+    std::vector<GUI_DrawnText> texts = GUI_TestView_Texts();
+    if (overlay > 0) {
+        GUI_RECT over{};
+        WM_GetWindowRect(overlay, &over);
+        auto hidden = [&](WM_HWIN window, const GUI_RECT& r) {
+            const GUI_RECT on = intersect(over, r);
+            return !within(window, overlay) && on.x0 <= on.x1 && on.y0 <= on.y1;
+        };
+        std::erase_if(texts, [&](const GUI_DrawnText& t) { return hidden(t.window, t.ink); });
+        std::erase_if(frames, [&](const GUI_DrawnFrame& f) { return hidden(f.window, f.rect); });
+    }
     const GUI_RECT screen{0, 0, LCD_GetXSize() - 1, LCD_GetYSize() - 1};
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const GUI_DrawnText& t = texts[i];

@@ -30,6 +30,9 @@ struct ReservedBand {
     WM_HWIN owner;
 };
 
-// One line per fault, naming the text or bitmap, its size and its box.
+// One line per fault, naming the text or bitmap, its size and its box. With
+// an overlay (a popup or a keyboard over the screen), the texts of other
+// windows that lie under it are hidden, as a person sees them, and not
+// checked.
 std::vector<std::string> screen_geometry_faults(const std::vector<GeometryExemption>& exempt = {},
-                                                const std::vector<ReservedBand>& bands = {});
+                                                const std::vector<ReservedBand>& bands = {}, WM_HWIN overlay = 0);

@@ -15,6 +15,7 @@
 #include "control/clock_ao.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
+#include "platform/eeprom_file.h"
 #include "params/record_access.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/settings/component_check.h"
@@ -26,15 +27,20 @@
 #include "screens/settings/language.h"
 #include "screens/settings/oil_stats.h"
 #include "screens/settings/on_off_settings.h"
+#include "screens/settings/filtration_settings.h"
+#include "screens/settings/oqs_oil_type.h"
+#include "screens/settings/oqs_setup.h"
 #include "screens/settings/option_screen.h"
 #include "screens/settings/report_card.h"
 #include "screens/settings/screen_saver.h"
 #include "screens/settings/sound.h"
 #include "screens/settings/vat_tuning.h"
+#include "screens/settings/tech_modes.h"
 #include "testkit/screen_geometry.h"
 #include "ui/gui_app.h"
 #include "ui/header_bar.h"
 #include "ui/keyboard.h"
+#include "ui/keypad_entry.h"
 #include "ui/popup_window.h"
 #include "ui/screen_request.h"
 #include "ui/screen_router.h"
@@ -47,9 +53,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <regex>
 #include <string>
 #include <vector>
@@ -95,7 +104,12 @@ struct KnownDefect {
     GeometryExemption what;
 };
 
-const std::vector<KnownDefect> kKnownDefects = {};
+const std::vector<KnownDefect> kKnownDefects = {
+    {"8-keyboard-touch-keypad-.*\\.png",
+     {".*", "cut by the window it lies in",
+      "the keypad the keypad screen opens is 350 high from y 75, 15 px past the screen window; nothing of it is drawn "
+      "there"}},
+};
 
 std::vector<GeometryExemption> known_defects(const std::string& picture)
 {
@@ -112,12 +126,18 @@ std::vector<int> next_page_ids(std::uint32_t screen)
 {
     std::vector<int> ids = {2119, 2660, 3070};
     if (screen == SCREEN_COMPONENT_CHECK) ids.push_back(CC_DOWN_ID);
+    if (screen == SCREEN_OQS_SETUP) ids.push_back(OQS_SETUP_DOWN_ID);
+    if (screen == SCREEN_OQS_OIL_TYPE) ids.push_back(OQS_OIL_TYPE_DOWN_ID);
+    if (screen == SCREEN_FILTRATION_SETTINGS) ids.push_back(FILTRATION_DOWN_ID);
     return ids;
 }
 std::vector<int> previous_page_ids(std::uint32_t screen)
 {
     std::vector<int> ids = {2118, 2659, 3071};
     if (screen == SCREEN_COMPONENT_CHECK) ids.push_back(CC_UP_ID);
+    if (screen == SCREEN_OQS_SETUP) ids.push_back(OQS_SETUP_UP_ID);
+    if (screen == SCREEN_OQS_OIL_TYPE) ids.push_back(OQS_OIL_TYPE_UP_ID);
+    if (screen == SCREEN_FILTRATION_SETTINGS) ids.push_back(FILTRATION_UP_ID);
     return ids;
 }
 constexpr int kMaxPages = 8;
@@ -131,9 +151,40 @@ std::string file_name(std::uint32_t id, const std::string& state)
     return std::to_string(id) + "-" + kScreenNames[id] + (state.empty() ? "" : "-" + state) + ".png";
 }
 
+// The road by which a picture was reached, shown under it in index.html:
+// one line "<file>\t<road>" each, kept in the folder beside the pictures.
+fs::path roads_file() { return gallery_dir() / "roads.tsv"; }
+
+std::map<std::string, std::string> read_roads()
+{
+    std::map<std::string, std::string> out;
+    std::ifstream in(roads_file());
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos) out[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return out;
+}
+
+std::string html(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else out += c;
+    }
+    return out;
+}
+
 // index.html lists every picture of the folder, by screen id, then name.
 void write_index()
 {
+    const std::map<std::string, std::string> roads = read_roads();
+    std::set<int> touched = {SCREEN_HOME};  // where every road starts
+    for (const auto& [f, road] : roads) touched.insert(std::atoi(f.c_str()));
     std::map<std::pair<int, std::string>, std::string> pictures;
     for (const fs::directory_entry& e : fs::directory_iterator(gallery_dir())) {
         const std::string f = e.path().filename().string();
@@ -145,6 +196,15 @@ void write_index()
            "<style>body{font-family:sans-serif}figure{display:inline-block;margin:8px}"
            "img{width:400px;border:1px solid #888}figcaption{font-size:13px}</style>\n"
            "<h1>Every screen</h1>\n";
+    if (!roads.empty()) {
+        out << "<p>Pictures named <i>touch</i> were reached by touches from the home screen (the road under "
+               "each); the others by the screen request. Reached by the screen request only:";
+        for (std::uint32_t id = 0; id < SCREEN_NONE; ++id) {
+            if (UI_GetScreenHandler(id) != UI_EmptyScreenHandler && touched.count(static_cast<int>(id)) == 0)
+                out << " <a href=\"#s" << id << "\">" << id << "</a>";
+        }
+        out << "</p>\n";
+    }
     int last = -1;
     for (const auto& [key, f] : pictures) {
         if (key.first != last) {
@@ -152,8 +212,10 @@ void write_index()
             const std::string name = key.first >= 0 && key.first < SCREEN_COUNT ? kScreenNames[key.first] : "";
             out << "<h2 id=\"s" << key.first << "\">" << key.first << " " << name << "</h2>\n";
         }
-        out << "<figure><a href=\"" << f << "\"><img src=\"" << f << "\" loading=\"lazy\"></a><figcaption>" << f
-            << "</figcaption></figure>\n";
+        const auto road = roads.find(f);
+        out << "<figure><a href=\"" << f << "\"><img src=\"" << f << "\" loading=\"lazy\"></a><figcaption>" << f;
+        if (road != roads.end()) out << "<br>" << html(road->second);
+        out << "</figcaption></figure>\n";
     }
 }
 
@@ -165,6 +227,9 @@ protected:
         audio_fw_->start(*RTC_getAO(), 6, 32);
         audio_fw_->settle();
         root_.mkdir("/tmp");
+        // Where the settings' image lies: a tapped row that saves writes it.
+        root_.mkdir("/opt/KT2600");
+        ASSERT_EQ(EEPROM_Init(), 1);
         root_.mkdir("/sys/class/backlight/backlight");
         root_.write("/sys/class/backlight/backlight/brightness", "7\n");
         gScreenSaver_Reset();
@@ -195,6 +260,7 @@ protected:
         UI_LoadLanguage();
         GUI_App_SetMenuLoaded(0);
         write_index();
+        EEPROM_Close();
         CookTest::TearDown();
     }
 
@@ -294,7 +360,8 @@ protected:
     // The geometry's faults, and a title the screen set that does not show.
     static std::vector<std::string> faults(const std::string& picture = "")
     {
-        std::vector<std::string> out = screen_geometry_faults(known_defects(picture), bands());
+        const WM_HWIN overlay = UI_KeyboardShared().window != 0 ? UI_KeyboardShared().window : UI_GetPopupWindow();
+        std::vector<std::string> out = screen_geometry_faults(known_defects(picture), bands(), overlay);
         const std::uint32_t title = gCommon_GetScreenTitle();
         if (title != 0) {
             const char* text = UI_GetText(static_cast<std::uint16_t>(title));
@@ -345,7 +412,262 @@ protected:
         }
     }
 
+    // ---- The screens as a person reaches them: touches from the home screen ----
+
+    // One touch of a road: a widget of the screen or of the header bar
+    // tapped, then the code typed on the keypad it opened, if any.
+    struct Touch {
+        std::int32_t screen;
+        int widget;
+        bool header;
+        std::string code;
+        std::string label;  // what the widget shows, for the road's caption
+    };
+    using Road = std::vector<Touch>;
+    // A screen at one page of its list (0 the first).
+    using State = std::pair<std::int32_t, int>;
+
+    // The passcodes of the fryer, each its own, typed where a keypad asks
+    // for a code.
+    static const std::vector<std::pair<ParamId, std::string>>& passcodes()
+    {
+        // The technician's first: the code a screen was first reached with
+        // sets what it offers (VAT TUNING is the technician's).
+        static const std::vector<std::pair<ParamId, std::string>> codes = {
+            {PASSCODE_TECHNICIAN, "1108"},    {PASSCODE_MENUS, "1101"},         {PASSCODE_RECIPES, "1102"},
+            {PASSCODE_SETTINGS_MANAGER, "1103"}, {PASSCODE_SETTINGS_ALL, "1104"},
+            {PASSCODE_RESET, "1105"},         {PASSCODE_DIAGNOSTICS_MANAGER, "1106"},
+            {PASSCODE_DIAGNOSTICS_ALL, "1107"},
+            {PASSCODE_VAT_PROMPT, "1109"},    {PASSCODE_SERVICE, "1110"},
+            {PASSCODE_ACCESS_LOGIN, "1111"},
+        };
+        return codes;
+    }
+    static void store_passcodes()
+    {
+        for (const auto& [id, code] : passcodes()) {
+            std::array<char, 15> stored{};
+            std::strncpy(stored.data(), code.c_str(), stored.size() - 1);
+            NVM_paramSet(id, stored.data());
+        }
+    }
+
+    static WM_HWIN widget_of(const Touch& t)
+    {
+        return WM_GetDialogItem(t.header ? UI_HeaderBarWindow() : UI_GetScreenWindow(), t.widget);
+    }
+    static bool keypad_shown() { return UI_KeyboardShared().window != 0 && UI_PasscodeIsEntryLocked() != 0; }
+    static bool passcode_purpose(std::uint32_t purpose)
+    {
+        static const std::set<std::uint32_t> kinds = {0, 1, 2, 3, 5, 12, 13, 14, 24, 25, 26, 45, 54, 79};
+        return kinds.count(purpose) != 0;
+    }
+    static std::string label_of(WM_HWIN w)
+    {
+        GUI_RECT r{};
+        WM_GetWindowRect(w, &r);
+        std::string out;
+        for (const std::string& t : texts_in(r)) out += (out.empty() ? "" : " ") + t;
+        return out.empty() ? "#" + std::to_string(WM_GetId(w)) : out;
+    }
+
+    // Back to the home screen, in English, nothing over it.
+    void home()
+    {
+        UI_ClosePopup();
+        UI_KeyboardClose();
+        UI_ClearKeypadActive();
+        language(LANG_ENGLISH);
+        // A road may have set a new code (the passcode set-up, the reset).
+        store_passcodes();
+        UI_SwitchScreen(SCREEN_HOME);
+        settle();
+    }
+
+    bool touch(const Touch& t)
+    {
+        const WM_HWIN w = widget_of(t);
+        if (w == 0 || !WM_IsVisible(w)) return false;
+        tap_widget(w);
+        settle();
+        // A code typed once opens its screens for a while without the keypad.
+        if (t.code.empty() || !keypad_shown()) return true;
+        const WM_HWIN keypad = UI_KeyboardShared().window;
+        for (const char c : t.code) tap_widget(WM_GetDialogItem(keypad, UI_KEY_DIGIT_0 + (c - '0')));
+        tap_widget(WM_GetDialogItem(keypad, UI_KEYPAD_OK_ID));
+        settle();
+        return true;
+    }
+
+    // The road's touches from the home screen; a list entered opens on its
+    // first page (it keeps the page it was left on), the road turns it.
+    bool follow(const Road& road)
+    {
+        home();
+        ++follows_;
+        std::int32_t entered = UI_GetCurrentScreen();
+        for (const Touch& t : road) {
+            if (UI_GetCurrentScreen() != t.screen || !touch(t)) {
+                if (std::getenv("GALLERY_ROADS") != nullptr)
+                    std::printf("  lost at %s on %d (popup %d, keys %d)\n", t.label.c_str(), UI_GetCurrentScreen(),
+                                UI_GetPopupWindow(), UI_KeyboardShared().window);
+                return false;
+            }
+            if (UI_GetCurrentScreen() != entered) {
+                entered = UI_GetCurrentScreen();
+                if (UI_GetPopupWindow() == 0 && UI_KeyboardShared().window == 0) first_page(static_cast<std::uint32_t>(entered));
+            }
+        }
+        return true;
+    }
+
+    static std::string caption(const Road& road)
+    {
+        std::string out = "home";
+        for (const Touch& t : road) out += " > " + t.label + (t.code.empty() ? "" : " > [code]");
+        for (char& c : out) {
+            if (c == '\n' || c == '\t') c = ' ';
+        }
+        return out;
+    }
+    void note_road(const std::string& picture, const Road& road)
+    {
+        std::ofstream(roads_file(), std::ios::app) << picture << '\t' << caption(road) << '\n';
+    }
+
+    // What a road's last touch brought: a screen not reached before, a
+    // popup or a keyboard not pictured before on that screen.
+    void arrived(const Road& road, std::int32_t from)
+    {
+        const std::int32_t now = UI_GetCurrentScreen();
+        const UiKeyboardShared& keys = UI_KeyboardShared();
+        if (keys.window != 0) {
+            const std::string kind = keypad_shown()
+                ? std::string("keypad-") + (UI_KeypadFieldIsNarrow(UI_PasscodeGetPurpose()) ? "narrow" : "wide")
+                : "keys" + std::to_string(keys.key_count);
+            if (overlays_.insert(SCREEN_KEYBOARD * 1000 + static_cast<int>(keys.key_count) * 2 +
+                                 (kind == "keypad-narrow" ? 1 : 0)).second) {
+                picture(SCREEN_KEYBOARD, "touch-" + kind);
+                note_road(file_name(SCREEN_KEYBOARD, "touch-" + kind), road);
+            }
+        } else if (UI_GetPopupWindow() != 0) {
+            const int popup = UI_GetPopupId();
+            if (now >= 0 && now < SCREEN_NONE && overlays_.insert(now * 1000 + 500 + popup).second) {
+                const std::string state = "touch-popup" + std::to_string(popup);
+                picture(static_cast<std::uint32_t>(now), state);
+                note_road(file_name(static_cast<std::uint32_t>(now), state), road);
+            }
+        }
+        if (now != from && now >= 0 && now < SCREEN_NONE && roads_.count({now, 0}) == 0 && keys.window == 0) {
+            roads_[{now, 0}] = road;
+            queue_.push_back({now, 0});
+            if (UI_GetPopupWindow() == 0) {
+                picture(static_cast<std::uint32_t>(now), "touch");
+                note_road(file_name(static_cast<std::uint32_t>(now), "touch"), road);
+            }
+        }
+    }
+
+    // The widgets a person can tap on the screen shown: the screen's own
+    // (the home screen's lanes and vats excepted: they cook) and the header
+    // bar's keys that lead somewhere (its menu key from the home screen only).
+    static std::vector<std::pair<int, bool>> touchables(std::int32_t screen)
+    {
+        std::vector<std::pair<int, bool>> out;
+        std::set<int> seen;
+        const WM_HWIN top = UI_GetScreenWindow();
+        std::vector<WM_HWIN> stack = {top};
+        const std::vector<int> back = previous_page_ids(static_cast<std::uint32_t>(screen));
+        while (screen != SCREEN_HOME && !stack.empty()) {
+            const WM_HWIN parent = stack.back();
+            stack.pop_back();
+            for (WM_HWIN c = WM_GetFirstChild(parent); c != 0; c = WM_GetNextSibling(c)) {
+                if (!WM_IsVisible(c)) continue;
+                const int id = WM_GetId(c);
+                if (id > 0 && WM_GetDialogItem(top, id) == c && std::count(back.begin(), back.end(), id) == 0 &&
+                    seen.insert(id).second)
+                    out.push_back({id, false});
+                stack.push_back(c);
+            }
+        }
+        const WM_HWIN header = UI_HeaderBarWindow();
+        for (std::uint32_t pos = 0; header > 0 && pos < UI_HeaderBarItemCount(); ++pos) {
+            const std::uint8_t item = UI_HeaderBarItem(pos);
+            if (item == UI_HEADER_INERT || item == UI_HEADER_LANGUAGE || item == UI_HEADER_TEMPERATURE ||
+                item == UI_HEADER_BACK || item == UI_HEADER_NO_ITEM || (item == UI_HEADER_MENU && screen != SCREEN_HOME))
+                continue;
+            const WM_HWIN b = UI_HeaderBarButton(pos);
+            if (b != 0 && WM_IsVisible(b)) out.push_back({WM_GetId(b), true});
+        }
+        return out;
+    }
+
+    // Every screen a person reaches by touches from the home screen, by the
+    // shortest road, each tapped widget of each screen tried once (a keypad
+    // that asks for a passcode with each of the fryer's codes).
+    void reach_everything()
+    {
+        fs::remove(roads_file());
+        roads_[{SCREEN_HOME, 0}] = {};
+        queue_.push_back({SCREEN_HOME, 0});
+        while (!queue_.empty()) {
+            const State state = queue_.front();
+            const std::int32_t screen = state.first;
+            queue_.pop_front();
+            const Road road = roads_[state];
+            if (!follow(road) || UI_GetCurrentScreen() != screen) {
+                ADD_FAILURE() << kScreenNames[screen] << ": its road no longer leads there: " << caption(road);
+                continue;
+            }
+            const std::vector<int> next_keys = next_page_ids(static_cast<std::uint32_t>(screen));
+            for (const auto& [id, header] : touchables(screen)) {
+                SCOPED_TRACE(std::string(kScreenNames[screen]) + " widget " + std::to_string(id));
+                if (!follow(road) || UI_GetCurrentScreen() != screen) continue;
+                trace_.clear();  // a long walk: the trace is not read
+                Touch t{screen, id, header, "", label_of(WM_GetDialogItem(header ? UI_HeaderBarWindow() : UI_GetScreenWindow(), id))};
+                if (!touch(t)) continue;
+                // The next page of a list: a state of its own.
+                if (!header && std::count(next_keys.begin(), next_keys.end(), id) != 0 && UI_GetCurrentScreen() == screen) {
+                    const State next_page{screen, state.second + 1};
+                    t.label = "[next page]";
+                    if (next_page.second < kMaxPages && roads_.count(next_page) == 0) {
+                        Road turned = road;
+                        turned.push_back(t);
+                        roads_[next_page] = turned;
+                        queue_.push_back(next_page);
+                        const std::string name = "touch-p" + std::to_string(next_page.second + 1);
+                        picture(static_cast<std::uint32_t>(screen), name);
+                        note_road(file_name(static_cast<std::uint32_t>(screen), name), turned);
+                    }
+                    continue;
+                }
+                if (std::getenv("GALLERY_ROADS") != nullptr)
+                    std::printf("%s: %s -> %d%s%s\n", kScreenNames[screen], t.label.c_str(), UI_GetCurrentScreen(),
+                                UI_GetPopupWindow() != 0 ? " popup" : "", UI_KeyboardShared().window != 0 ? " keys" : "");
+                Road next = road;
+                next.push_back(t);
+                const bool asks_code = keypad_shown() && passcode_purpose(UI_PasscodeGetPurpose());
+                arrived(next, screen);
+                if (!asks_code) continue;
+                for (const auto& entry : passcodes()) {
+                    Touch coded = t;
+                    coded.code = entry.second;
+                    next.back() = coded;
+                    if (follow(road) && touch(coded) && !keypad_shown()) arrived(next, screen);
+                    if (std::getenv("GALLERY_ROADS") != nullptr)
+                        std::printf("  code %s -> %d%s%s\n", coded.code.c_str(), UI_GetCurrentScreen(),
+                                    UI_GetPopupWindow() != 0 ? " popup" : "", keypad_shown() ? " keypad" : "");
+                }
+            }
+        }
+        home();
+    }
+
     int pictures_ = 0;
+    int follows_ = 0;
+    std::map<State, Road> roads_;
+    std::deque<State> queue_;
+    std::set<int> overlays_;
 };
 
 TEST_F(ScreenGallery, EveryScreenOfAnEmptyOneVatFryerInEnglish)
@@ -367,6 +689,37 @@ TEST_F(ScreenGallery, EveryScreenInTheLongestLanguage)
     language(lang);
     UI_InvalidateScreen();
     every_screen("lang" + std::to_string(lang));
+}
+
+// Every screen a person reaches by touches, pictured as it is reached, with
+// the road under its picture in index.html; the screens reached only by the
+// screen request are listed there too. A keypad that asks for a passcode
+// gets each of the fryer's codes in turn.
+TEST_F(ScreenGallery, EveryScreenAPersonReachesByTouchesFromTheHomeScreen)
+{
+    fryer(false, true);
+    // An oil-quality sensor fitted: its settings' rows open.
+    set_param(OQS_ENABLE, 3);
+    reach_everything();
+    std::string only_requested;
+    for (std::uint32_t id = 0; id < SCREEN_NONE; ++id) {
+        if (UI_GetScreenHandler(id) == UI_EmptyScreenHandler || roads_.count({static_cast<std::int32_t>(id), 0}) != 0) continue;
+        only_requested += " " + std::to_string(id) + "-" + kScreenNames[id];
+    }
+    std::printf("reached by touch: %zu screens in %d roads followed; by the screen request only:%s\n", roads_.size(),
+                follows_, only_requested.c_str());
+    for (const ScreenId s : {SCREEN_MAIN_MENU, SCREEN_VAT_TUNING, SCREEN_BYPASS_BUTTON_DISPLAY})
+        EXPECT_EQ(roads_.count({s, 0}), 1u) << kScreenNames[s];
+    // The keypad over the screens that open it; the QWERTY keyboard as a
+    // product's name opens it (its rows lie behind the recipe editor).
+    EXPECT_TRUE(fs::exists(gallery_dir() / file_name(SCREEN_KEYBOARD, "touch-keypad-narrow")));
+    request(SCREEN_PRODUCT_SELECTION);
+    UI_OpenKeyboardWithText(SCREEN_PRODUCT_SELECTION, "FRIES");
+    settle();
+    ASSERT_NE(UI_KeyboardShared().window, 0);
+    picture(SCREEN_KEYBOARD, "qwerty");
+    UI_KeyboardClose();
+    UI_ClearKeypadActive();
 }
 
 // A value screen shows the stored value whichever road opened it: here the
