@@ -38,7 +38,8 @@ inline constexpr QSignal FIB_WASH_HOSE_SIG = 405;            // status 77
 inline constexpr QSignal FIB_WAND_HOSE_OPEN_SIG = 407;       // status 78
 inline constexpr QSignal FIB_WAND_HOSE_CLOSE_SIG = 408;      // status 79
 inline constexpr QSignal FIB_CLOGGED_DRAIN_SIG = 412;        // status 84
-// The right vat's power key pressed while the auto-filtration panel shows.
+// The left / right vat's power key pressed while a filtration panel shows.
+inline constexpr QSignal FILTER_POWER_KEY_LEFT_SIG = 399;
 inline constexpr QSignal FILTER_POWER_KEY_RIGHT_SIG = 400;
 
 // ---- the machine's own posts ---------------------------------------------------------------------

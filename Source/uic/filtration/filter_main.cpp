@@ -315,6 +315,13 @@ const FilterMainServices kProgram{
             if (QActive* fs = FILTER_SERVICE_getAO())
                 QACTIVE_POST(fs, &exit);
         },
+    .service_end =
+        [] {
+            static const QEvt end{FILTER_SERVICE_IDLE_REQ_SIG, 0, 0};
+            QActive* fs = FILTER_SERVICE_getAO();
+            if (fs != nullptr && FILTER_SERVICE_idleGet(fs) == 0)
+                QACTIVE_POST(fs, &end);
+        },
 };
 
 std::atomic<FilterMain*> g_object{nullptr};
@@ -326,6 +333,8 @@ std::array<std::atomic<std::uint8_t>, 2> g_setPointRestored{};
 std::array<std::atomic<std::uint8_t>, 2> g_oibCheckPending{};
 
 bool splitFryer() { return NVM_paramGetValue(VAT_LIB_SIZE) == 1; }
+
+bool powerKey(QSignal sig) { return sig == FILTER_POWER_KEY_LEFT_SIG || sig == FILTER_POWER_KEY_RIGHT_SIG; }
 
 }  // namespace
 
@@ -391,6 +400,13 @@ void FilterMain::requestTake(QEvt const* e)
     whichFilter_.store(r->kind);
     vatId_.store(r->vat);
     triggerMode_.store(r->option);
+}
+
+bool FilterMain::holdsVat(std::uint8_t v) const
+{
+    if (idle_.load() || whichFilter_.load() == WHICH_FILTER__DEEP_CLEAN)
+        return false;
+    return !splitFryer() || vatId_.load() == v;
 }
 
 void FilterMain::stopSend(std::uint8_t code)
@@ -527,6 +543,12 @@ QState FilterMain::filterMainTop(QEvt const* e)
     case FIB_ERROR_SIG:
     case TRIG_POWER_OFF_REQ:
         return tran(&FilterMain::fibErrorVatOff);
+    case FILTER_POWER_KEY_LEFT_SIG:
+    case FILTER_POWER_KEY_RIGHT_SIG:
+        // No sequence took the key as an answer: it is the way out.
+        if (holdsVat(e->sig == FILTER_POWER_KEY_LEFT_SIG ? LEFT : RIGHT))
+            return tran(&FilterMain::powerKeyVatOff);
+        return handled();
     case FILTER_REQUEST_BLOCKED_SIG:
         requestTake(e);
         return tran(&FilterMain::blockedFibReset);
@@ -628,6 +650,7 @@ QState FilterMain::filterMainIdle(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY: {
+        idle_.store(true);
         NVM_paramSetValue(OIL_IN_PAN_ACTIVE, 0);
         cpfNackVatIdleFlag.store(0);
         whichFilter_.store(WHICH_FILTER__NONE);
@@ -659,6 +682,7 @@ QState FilterMain::filterMainIdle(QEvt const* e)
         return handled();
     }
     case QSIG_EXIT:
+        idle_.store(false);
         unsubscribe(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG);
         unsubscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
         unsubscribe(FIB_FILTER_CHANGE_FILTER_PAD_LOG_SIG);
@@ -890,7 +914,28 @@ QState FilterMain::fibErrorVatOff(QEvt const* e)
         postSelf(&kGotoIdle);
         return handled();
     }
+    if (powerKey(e->sig))
+        return handled();  // the vat goes off already
     return super(&FilterMain::filterMainTop);
+}
+
+// The vat's power key as the way out of a filtration: the vat off as after a
+// board error, and besides the board told to stop the kind (a board still
+// alive stops pumping), a busy filter service ended, the board object's
+// automatic filtration resumed and the vat's view back home.
+QState FilterMain::powerKeyVatOff(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        const std::uint32_t kind = whichFilter_.load();
+        UIC_TRACE("filtration %u vat %u stopped by the power key", kind, vatId_.load());
+        const std::uint8_t code = FILTER_stopCodeB(kind);
+        stopSend(code != 0 ? code : FILTER_stopCodeA(kind));
+        services_->service_end();
+        services_->aif_stop();
+        services_->default_view_show(vat());
+        return handled();
+    }
+    return super(&FilterMain::fibErrorVatOff);
 }
 
 // A cancelled pad change: the vat off at once, its view back after 1 s.
@@ -992,6 +1037,8 @@ QState FilterMain::fibReset(QEvt const* e)
             CAN_Send_FIB_Reset_Req(RESET_STOP);
         return handled();
     }
+    if (powerKey(e->sig))
+        return handled();  // the board is stopped and reset already
     return super(&FilterMain::filterMainTop);
 }
 
@@ -1510,6 +1557,19 @@ void FILTER_MAIN_postStatic(QEvt const* e)
         QACTIVE_POST(me, e);
     else
         UIC_TRACE("filter main signal %u", e->sig);
+}
+
+void FILTER_MAIN_powerKeyPost(std::uint8_t vat)
+{
+    static const QEvt kLeft{FILTER_POWER_KEY_LEFT_SIG, 0, 0};
+    static const QEvt kRight{FILTER_POWER_KEY_RIGHT_SIG, 0, 0};
+    FILTER_MAIN_postStatic(vat == LEFT ? &kLeft : &kRight);
+}
+
+std::uint8_t FILTER_MAIN_vatHeldGet(std::uint8_t vat)
+{
+    const FilterMain* me = g_object.load();
+    return me != nullptr && me->holdsVat(vat) ? 1 : 0;
 }
 
 std::uint8_t FILTER_deepCleanExitAllowedGet() { return g_deepCleanExitAllowed.load(); }

@@ -219,6 +219,7 @@ struct FilterMainServices {
     std::uint8_t (*air_detected)();
     void (*error_set)(std::uint32_t id, std::uint32_t kind);
     void (*dispose_exit_post)();  // TRIG_DISPOSE_EXIT to the filter service
+    void (*service_end)();        // FILTER_SERVICE_IDLE_REQ_SIG to the filter service while it is busy
 };
 const FilterMainServices& FILTER_MAIN_programServices();
 
@@ -255,6 +256,9 @@ public:
     std::uint8_t nightAlert() const { return nightAlert_.load(); }
     void tpmDoneSet(std::uint8_t v) { tpmDone_.store(v); }
     std::uint8_t vatPanelFlag(std::uint8_t vat) const { return vatPanelFlag_[vat & 1].load(); }
+    // True while the machine is out of idle with a filtration other than a
+    // deep clean on the vat (either vat id on a one-vat fryer).
+    bool holdsVat(std::uint8_t vat) const;
     std::uint32_t vatStatusAtReserve() const { return vatStatusAtReserve_; }
     std::atomic<std::uint8_t>& fillTimerReload() { return fillTimerReload_; }
     std::uint8_t ccVat() const { return ccVat_; }
@@ -294,6 +298,7 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     QState gotoidle(QEvt const* e);
     QState fibReset(QEvt const* e);
     QState fibErrorVatOff(QEvt const* e);
+    QState powerKeyVatOff(QEvt const* e);
     QState serviceHandoff(QEvt const* e);
     // Rotate-oil draining (rotate_oil_draining.cpp).
     QState RotateOilDraining(QEvt const* e);
@@ -521,6 +526,7 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     std::uint8_t oilInPanVat_ = 0;  // the vat whose oil is in the pan
     std::uint8_t refused_ = 0;
     std::atomic<std::uint8_t> stopRequested_{0};
+    std::atomic<bool> idle_{true};  // before the start too: nothing is held
     std::uint8_t fibDeepCleanRequest_ = 0;
     std::atomic<std::uint8_t> tpmDone_{0};
     std::uint8_t ccVat_ = 1;
@@ -583,6 +589,14 @@ std::uint8_t FILTER_MAIN_blockedGet();
 // Posts a static event to the machine (the post must succeed); traced as
 // "filter main signal <signal>" without a machine.
 void FILTER_MAIN_postStatic(QEvt const* e);
+// The vat's power key (399 for vat 0, 400 for vat 1) to the machine: a
+// sequence that asks something takes it as its answer; else, while the
+// machine holds that vat (FILTER_MAIN_vatHeldGet), it stops the filtration
+// and switches the vat off.
+void FILTER_MAIN_powerKeyPost(std::uint8_t vat);
+// 1 while the machine holds the vat for a filtration other than a deep
+// clean (FilterMain::holdsVat); 0 without a machine.
+std::uint8_t FILTER_MAIN_vatHeldGet(std::uint8_t vat);
 // The deep-clean exit-allowed flag.
 std::uint8_t FILTER_deepCleanExitAllowedGet();
 // 1 while a boil-out runs in either vat (the deep-clean machines' per-vat

@@ -118,6 +118,7 @@ FilterMainServices test_services()
     s.oil_in_pan_held = [](std::uint8_t) { return g.oil_in_pan_held; };
     s.manual_filter_timeout = [] { note("manual timeout"); };
     s.sib_comm_fail = [](std::uint8_t v) { return g.sib_comm_fail.at(v); };
+    s.service_end = [] { note("service end"); };
     return s;
 }
 const FilterMainServices kServices = test_services();

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr std::uint32_t ID_FILTER_RESPONSE = 0x29;
+
 // ---- oil in the pan in idle -----------------------------------------------------------------------
 
 // The board finds oil in the pan with its valves closed (278): held back by
@@ -384,6 +386,96 @@ TEST_F(FilterMainTest, ABoardErrorSwitchesTheVatOffAndIdlesAfterOneSecond)
     EXPECT_EQ(fm.whichFilter(), WHICH_FILTER__DTP);
     fw.tick(FILTER_START_DELAY_TICKS);
     EXPECT_EQ(fm.whichFilter(), WHICH_FILTER__NONE);
+}
+
+// The vat's power key on a panel whose sequence asks nothing of it: the board
+// is told to stop the kind (the board-reset stop, the top-off's own where that
+// has none), a busy filter service is ended, the board object evaluates
+// again, the vat's view goes home and the vat off; pressed again while the
+// vat goes off it does nothing, and the machine idles after one second.
+TEST_F(FilterMainTest, ThePowerKeyStopsTheFiltrationOfItsVatAndSwitchesTheVatOff)
+{
+    struct Case {
+        std::uint32_t kind;
+        std::uint8_t stop;
+    };
+    const Case cases[] = {
+        {WHICH_FILTER__DISPOSE, 5}, {WHICH_FILTER__DTP, 6}, {WHICH_FILTER__FVFDP, 7},
+        {WHICH_FILTER__FVF_BULK, 8}, {WHICH_FILTER__MTO, 20}, {WHICH_FILTER__PAN_TO_WASTE, 3},
+        {WHICH_FILTER__AUTO, 3},    {WHICH_FILTER__MAINT, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        accepted(c.kind, 1);
+        EXPECT_EQ(FILTER_MAIN_vatHeldGet(1), 1);
+        g.log.clear();
+        can.clear();
+        post(FILTER_POWER_KEY_RIGHT_SIG);
+        const auto r = requests();
+        ASSERT_EQ(r.size(), 1U);
+        EXPECT_EQ(r[0][1], c.stop);
+        EXPECT_EQ(r[0][2], 2) << "a stop";
+        for (const char* s : {"service end", "aif stop", "default view 1", "view 1 0", "turn off 1"})
+            EXPECT_TRUE(logged(s)) << s;
+        post(FILTER_POWER_KEY_RIGHT_SIG);
+        EXPECT_EQ(requests().size(), 1U);
+        EXPECT_EQ(count("turn off 1"), 1U);
+        fw.tick(FILTER_START_DELAY_TICKS - 1);
+        EXPECT_EQ(fm.whichFilter(), c.kind);
+        fw.tick(1);
+        EXPECT_EQ(fm.whichFilter(), WHICH_FILTER__NONE);
+        EXPECT_EQ(FILTER_MAIN_vatHeldGet(1), 0);
+        g.filter_busy = 0;
+    }
+}
+
+// The key is no way out in idle, in a deep clean (it has its own exit), for
+// the other vat of a split fryer, or while the fill error's question takes it
+// as its yes.
+TEST_F(FilterMainTest, ThePowerKeyLeavesIdleADeepCleanAndTheOtherVatAloneAndAnswersTheFillError)
+{
+    const auto untouched = [this](QSignal key, std::uint32_t kind) {
+        g.log.clear();
+        can.clear();
+        post(key);
+        EXPECT_TRUE(requests().empty());
+        EXPECT_FALSE(logged("turn off 0") || logged("turn off 1"));
+        EXPECT_EQ(fm.whichFilter(), kind);
+    };
+    {
+        SCOPED_TRACE("idle");
+        EXPECT_EQ(FILTER_MAIN_vatHeldGet(1), 0);
+        untouched(FILTER_POWER_KEY_RIGHT_SIG, WHICH_FILTER__NONE);
+        EXPECT_TRUE(g.log.empty());
+    }
+    {
+        SCOPED_TRACE("deep clean");
+        accepted(WHICH_FILTER__DEEP_CLEAN, 1);
+        EXPECT_EQ(FILTER_MAIN_vatHeldGet(1), 0);
+        untouched(FILTER_POWER_KEY_RIGHT_SIG, WHICH_FILTER__DEEP_CLEAN);
+        post(FILTER_END_SIG);
+        g.filter_busy = 0;
+    }
+    {
+        SCOPED_TRACE("the other vat");
+        NVM_paramSetValue(VAT_LIB_SIZE, 1);
+        accepted(WHICH_FILTER__DTP, 1);
+        EXPECT_EQ(FILTER_MAIN_vatHeldGet(0), 0);
+        EXPECT_EQ(FILTER_MAIN_vatHeldGet(1), 1);
+        untouched(FILTER_POWER_KEY_LEFT_SIG, WHICH_FILTER__DTP);
+        post(FILTER_END_SIG);
+        g.filter_busy = 0;
+        NVM_paramSetValue(VAT_LIB_SIZE, 0);
+    }
+    {
+        SCOPED_TRACE("fill error");
+        accepted(WHICH_FILTER__AUTO, 1);
+        publish(FIB_FILL_ERROR_SIG);
+        untouched(FILTER_POWER_KEY_RIGHT_SIG, WHICH_FILTER__AUTO);
+        const auto answers = frames(can, ID_FILTER_RESPONSE);
+        ASSERT_EQ(answers.size(), 1U);
+        EXPECT_EQ(answers[0][1], ANSWER_YES);
+    }
 }
 
 TEST_F(FilterMainTest, IsTheVatFullTakesTheE41VatOnlyWhenItIsARealVat)

@@ -3,7 +3,10 @@
 // maintenance filtration prompt it answers the filtration, during a deep
 // clean it asks to leave the cleaning, and with the nightly filtration
 // required it first decides whether that filtration must run before the
-// fryer is switched off. GUI task only.
+// fryer is switched off. While a filtration holds the vat, every filtration
+// panel shows the key: where the panel asks nothing of it, it stops the
+// filtration and switches the vat off, so a panel whose board no longer
+// answers still has a way out. GUI task only.
 
 #include "screens/cook/vat_power.h"
 
@@ -89,6 +92,20 @@ bool contains(std::span<const std::uint32_t> steps, std::uint32_t step)
     return std::find(steps.begin(), steps.end(), step) != steps.end();
 }
 
+// The filtration panels (auto and maintenance prompts, the service panels,
+// the top-off and the filtration error; the deep clean keeps its own rule).
+bool filtration_panel(std::uint32_t s)
+{
+    return (s >= ngVAT_AFState && s <= ngVAT_BulkDisposeState) || s == ngVAT_MTOState ||
+           s == ngVAT_FiltrationErrorState;
+}
+
+// The key is the way out of the panel: a filtration holds the key's vat.
+bool way_out(std::uint32_t key, std::uint32_t s)
+{
+    return filtration_panel(s) && FILTER_MAIN_vatHeldGet(object_vat(key)) != 0;
+}
+
 // The hidden flag of a key by its vat view's state (kept when the state
 // leaves it as it was).
 std::uint32_t key_hidden(std::uint32_t key, std::uint32_t previous)
@@ -99,6 +116,7 @@ std::uint32_t key_hidden(std::uint32_t key, std::uint32_t previous)
     if (s < kStateFirstPrompt) {
         return GUI_App_GetVatAFState(vat) == 1 || Get_Current_Vat_Status(vat) == 0 ? kHidden : kShown;
     }
+    if (way_out(key, s)) return kShown;
     switch (s) {
     case ngVAT_DCState:
         if (contains(kDeepCleanQuietSteps, gCookVATSpecific_DC_GetStep(view)) || FILTER_boilOutActiveGet() == 0) {
@@ -129,6 +147,7 @@ bool face_shown(std::uint32_t key)
     const std::uint32_t s = gCookVATSpecific_GetVATState(view);
     if (UI_IsVatErrorShown(view) != 0) return true;
     if (s == ngVAT_CommonState && common_asks(view)) return true;
+    if (way_out(key, s)) return true;
     const bool boil_out = s == ngVAT_DCState && FILTER_boilOutActiveGet() != 0;
     const bool busy = GUI_App_IsVatOnForFilter(static_cast<std::uint8_t>(key)) != 0 || boil_out || s == ngVAT_AFState ||
                       s == ngVAT_MFState;
@@ -158,7 +177,8 @@ void released(std::uint32_t key)
     AUDIO_keyBeep(AUDIO_getAO(), 1);
     const std::uint32_t s = gCookVATSpecific_GetVATState(view_of(key));
     const bool prompt = s == ngVAT_AFState || s == ngVAT_MFState;
-    if (NVM_paramGetValue(NIGHTLY_FILTER_REQUIRED) == 1 && !prompt && s != ngVAT_DCState) {
+    const bool service_panel = !prompt && way_out(key, s);
+    if (NVM_paramGetValue(NIGHTLY_FILTER_REQUIRED) == 1 && !prompt && !service_panel && s != ngVAT_DCState) {
         constexpr ParamId kNightlyOutcome = 605;
         constexpr std::uint32_t kOutcomeRequested = 1;
         constexpr std::uint32_t kOutcomeNotReady = 2;
@@ -185,6 +205,8 @@ void released(std::uint32_t key)
     }
     if (prompt) {
         GUI_App_PostFilterVatSig(object_vat(key));
+    } else if (service_panel) {
+        FILTER_MAIN_powerKeyPost(object_vat(key));
     } else if (s == ngVAT_DCState) {
         GUI_App_DeepCleanExit_Request(object_vat(key));
     } else {

@@ -1,14 +1,18 @@
 // The vat power keys: their visibility by the vat views and the panels'
 // steps, the suppression flag, the nightly-filter decision on a clock set by
 // hand with every readiness condition, and what a release does for each
-// decision. Also the pictures of the vat's panels on the home screen.
+// decision; with the filtration main machine running, the key as the way out
+// of the filtration panels. Also the pictures of the vat's panels on the home
+// screen.
 
 #include "cook_fixture.h"
 
 #include "control/clock_ao.h"
 #include "control/key_events.h"
+#include "can/fib_messages.h"
 #include "control/sib_registers.h"
 #include "filtration/deep_clean.h"
+#include "filtration/filter_main.h"
 #include "params/param_ids.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_config.h"
@@ -18,10 +22,12 @@
 #include "ui/gui_app.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
+#include "testkit/can_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace {
@@ -29,6 +35,9 @@ namespace {
 constexpr ParamId kNightlyDue = 604;
 constexpr ParamId kNightlyOutcome = 605;
 constexpr ParamId kLastNightly = 609;
+constexpr std::uint8_t kFilterMainPrio = 17;
+constexpr std::size_t kFilterMainQueue = 16;
+constexpr std::uint32_t kFilterRequestId = 0x25;
 
 class PowerKeysTest : public CookTest {
 public:
@@ -78,6 +87,25 @@ protected:
         tap_widget(w);
         settle();
     }
+    // The filtration main machine started (once) and a filtration of the
+    // kind on the vat reserved and accepted by the board.
+    void filtration(std::uint32_t kind, std::uint32_t vat)
+    {
+        if (!filter_main_) {
+            filter_main_.emplace();
+            audio_fw_->start(*filter_main_, kFilterMainPrio, kFilterMainQueue);
+            audio_fw_->settle();
+        }
+        static const QEvt kAccepted{FIB_REQUEST_ACCEPTED_SIG, 0, 0};
+        FILTER_MAIN_request(kind, vat, 1);
+        audio_fw_->settle();
+        QF_publish_(&kAccepted);
+        audio_fw_->settle();
+        ASSERT_EQ(filter_main_->whichFilter(), kind);
+    }
+
+    // Outlives the framework, which the tear-down stops.
+    std::optional<FilterMain> filter_main_;
 };
 
 TEST_F(PowerKeysTest, KeysShowByTheViewStateAndThePanelsSteps)
@@ -197,6 +225,65 @@ TEST_F(PowerKeysTest, DuringPromptsTheKeyAnswersTheFiltrationOrLeavesTheDeepClea
     gCookVATSpecific_SetVATState(0, ngVAT_DCState);
     release_by_hand();
     EXPECT_TRUE(trace_.contains("deep clean exit signal 309")) << "vat 1's deep-clean exit";
+}
+
+// While a filtration holds a vat, each filtration panel of that vat shows its
+// key; without a filtration, on the other vat of a split fryer and in the
+// deep-clean view the panels' own rules stand (here: hidden).
+TEST_F(PowerKeysTest, WhileAFiltrationHoldsTheVatEachFiltrationPanelShowsItsKey)
+{
+    start_fryer(true);
+    vat_reading(0, 3500, 3500, VAT_STATE_READY);
+    vat_reading(1, 3500, 3500, VAT_STATE_READY);
+    const std::uint32_t panels[] = {
+        ngVAT_DisposeState, ngVAT_DTPState, ngVAT_FillPanState, ngVAT_FillBulkState, ngVAT_BulkDisposeState,
+        ngVAT_AFState,      ngVAT_MFState,  ngVAT_MTOState,     ngVAT_FiltrationErrorState,
+    };
+    using Hidden = std::array<std::uint32_t, 2>;
+    const auto keys_in = [](std::uint32_t view_state) {
+        gCookVATSpecific_SetVATState(0, view_state);
+        gCookVATSpecific_SetVATState(1, view_state);
+        paint();
+        return Hidden{gPower_IsKeyHidden(0), gPower_IsKeyHidden(1)};
+    };
+    for (std::uint32_t s : panels)
+        EXPECT_EQ(keys_in(s), (Hidden{1, 1})) << "no filtration, view " << s;
+    filtration(WHICH_FILTER__DTP, 1);
+    for (std::uint32_t s : panels) {
+        EXPECT_EQ(keys_in(s), (Hidden{1, 0})) << "the right vat filtering, view " << s;
+        EXPECT_NE(gPower_GetKey(1), 0) << "view " << s;
+    }
+    EXPECT_EQ(keys_in(ngVAT_DCState), (Hidden{1, 1})) << "the deep-clean view keeps its rule";
+}
+
+// On a service panel the key's release asks the filtration machine to stop
+// (the nightly decision is not asked, no switch-off key is published): the
+// board is told to stop the disposal, the vat's view goes home and the
+// machine idles a second later.
+TEST_F(PowerKeysTest, OnAServicePanelTheKeyStopsTheFiltrationAndTheVatGoesHome)
+{
+    CanCapture can;
+    start_fryer(false);
+    nightly(22, 30);
+    vat_reading(1, 3500, 3500, VAT_STATE_READY);
+    view_cook(1);
+    filtration(WHICH_FILTER__DISPOSE, 1);
+    gCookVATSpecific_SetVATState(0, ngVAT_DisposeState);
+    published_keys();
+    can.clear();
+    release_key(0);
+    audio_fw_->settle();
+    const auto requests = can.frames(kFilterRequestId);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].data[1], WHICH_FILTER__DISPOSE);
+    EXPECT_EQ(requests[0].data[2], 2) << "a stop";
+    EXPECT_FALSE(trace_.contains("fryerStateToStartFilter"));
+    EXPECT_TRUE(published_keys().empty());
+    EXPECT_EQ(gCookVATSpecific_GetVATState(0), ngVAT_PoweredOff);
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+    audio_fw_->tick(FILTER_START_DELAY_TICKS);
+    EXPECT_EQ(filter_main_->whichFilter(), WHICH_FILTER__NONE);
+    EXPECT_EQ(FILTER_MAIN_vatHeldGet(1), 0);
 }
 
 struct NightlyCase {
