@@ -20,6 +20,7 @@
 #include "screens/cook/lane_layout.h"
 #include "screens/settings/component_check.h"
 #include "screens/settings/date_time.h"
+#include "screens/settings/diagnostics.h"
 #include "screens/settings/energy_stats.h"
 #include "screens/settings/filter_stats.h"
 #include "screens/settings/fresh_oil.h"
@@ -124,6 +125,8 @@ std::vector<GeometryExemption> known_defects(const std::string& picture)
 // check's own pair shares its ids with rows of other screens.
 std::vector<int> next_page_ids(std::uint32_t screen)
 {
+    // The manager's diagnostics menu has the two usual keys the other way round.
+    if (screen == SCREEN_DIAG_MANAGER_MENU) return {DIAG_MANAGER_DOWN_ID};
     std::vector<int> ids = {2119, 2660, 3070};
     if (screen == SCREEN_COMPONENT_CHECK) ids.push_back(CC_DOWN_ID);
     if (screen == SCREEN_OQS_SETUP) ids.push_back(OQS_SETUP_DOWN_ID);
@@ -133,6 +136,7 @@ std::vector<int> next_page_ids(std::uint32_t screen)
 }
 std::vector<int> previous_page_ids(std::uint32_t screen)
 {
+    if (screen == SCREEN_DIAG_MANAGER_MENU) return {DIAG_MANAGER_UP_ID};
     std::vector<int> ids = {2118, 2659, 3071};
     if (screen == SCREEN_COMPONENT_CHECK) ids.push_back(CC_UP_ID);
     if (screen == SCREEN_OQS_SETUP) ids.push_back(OQS_SETUP_UP_ID);
@@ -562,6 +566,8 @@ protected:
             roads_[{now, 0}] = road;
             queue_.push_back({now, 0});
             if (UI_GetPopupWindow() == 0) {
+                // A list opens on the page it was left on: its first page here.
+                first_page(static_cast<std::uint32_t>(now));
                 picture(static_cast<std::uint32_t>(now), "touch");
                 note_road(file_name(static_cast<std::uint32_t>(now), "touch"), road);
             }

@@ -147,7 +147,9 @@ void StatsScreen::build()
 
     const int ids[2] = {STATS_PREVIOUS_PAGE_ID, STATS_NEXT_PAGE_ID};
     const int ys[2] = {kPreviousY, kNextY};
-    const bool offered[2] = {shown.previous, shown.next};
+    // A page key shows only where there is a page to turn to (a one-page
+    // screen shares its page's rows with longer ones).
+    const bool offered[2] = {shown.previous && page_ > 0, shown.next && page_ + 1 < page_count_};
     for (std::size_t b = 0; b < 2; ++b) {
         UiElementState& st = page_states_[b];
         st = UiElementState{st.widget, nullptr, screen_, screen_, 0, static_cast<std::uint32_t>(ids[b])};

@@ -15,6 +15,7 @@
 #include "screens/settings/filter_stats.h"
 #include "screens/settings/fresh_oil.h"
 #include "screens/settings/information.h"
+#include "screens/settings/stats_screen.h"
 #include "screens/settings/oil_stats.h"
 #include "screens/settings/report_card.h"
 #include "screens/settings/service_support.h"
@@ -519,6 +520,33 @@ TEST_F(Information, PicturesOfEveryScreen)
             if (type == 0) write_png("report_card" + kind);
             tap_id(2982 + type);
             write_png("report_card_" + std::to_string(type) + kind);
+        }
+    }
+}
+
+// A page key shows only where it turns to another page: none on the one-page
+// usage counter, no previous key on a first page and no next key on a last.
+TEST_F(Information, APageKeyShowsOnlyWhereThereIsAPageToTurnTo)
+{
+    fryer(false);
+    struct Case {
+        ScreenId screen;
+        int pages;
+    };
+    for (const Case c : {Case{SCREEN_USAGE_COUNTER, 1}, Case{SCREEN_LAST_LOAD, 3}, Case{SCREEN_LIFE_STATISTICS, 3}}) {
+        SCOPED_TRACE(c.screen);
+        UI_SwitchScreen(SCREEN_HOME);
+        exec();
+        gLastLoad_Init();
+        gLifeStats_Init();
+        go(c.screen);
+        for (int page = 0; page < c.pages; ++page) {
+            SCOPED_TRACE(page);
+            const WM_HWIN previous = item(STATS_PREVIOUS_PAGE_ID);
+            const WM_HWIN next = item(STATS_NEXT_PAGE_ID);
+            EXPECT_EQ(previous != 0 && WM_IsVisible(previous) != 0, page > 0);
+            EXPECT_EQ(next != 0 && WM_IsVisible(next) != 0, page + 1 < c.pages);
+            if (page + 1 < c.pages) tap_id(STATS_NEXT_PAGE_ID);
         }
     }
 }
