@@ -18,6 +18,7 @@
 #include "platform/eeprom_file.h"
 #include "params/record_access.h"
 #include "screens/cook/lane_layout.h"
+#include "screens/settings/auto_menu_upgrade.h"
 #include "screens/settings/component_check.h"
 #include "screens/settings/date_time.h"
 #include "screens/settings/diagnostics.h"
@@ -47,6 +48,7 @@
 #include "ui/screen_router.h"
 #include "ui/screen_table.h"
 #include "ui/ui_common.h"
+#include "ui/ui_images.h"
 #include "ui/ui_text.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +312,23 @@ protected:
             }
         }
         return best;
+    }
+
+    // Whether the option of a label shows chosen: the face it lies on green
+    // (read from the frame just above its ink), or, a list row, its bullet
+    // the pressed one.
+    static bool marked(const GUI_DrawnText& label)
+    {
+        constexpr GUI_COLOR kColourBits = 0xF8FCF8;  // what the frame's 16 bits keep
+        {
+            GUI_ScopedLock lock;
+            const GUI_COLOR face = GUI_Index2Color(GUI_GetPixelIndex(label.ink.x0 + 1, label.ink.y0 - 3));
+            if ((face & kColourBits) == (OPTION_CHOSEN & kColourBits)) return true;
+        }
+        const std::vector<GUI_DrawnBitmap> bitmaps = GUI_TestView_Bitmaps();
+        return std::any_of(bitmaps.begin(), bitmaps.end(), [&](const GUI_DrawnBitmap& b) {
+            return b.bitmap == &bmBulletPressed && b.window == label.window;
+        });
     }
 
     // The screen request: the id written where the program reads it.
@@ -743,14 +762,74 @@ TEST_F(ScreenGallery, AValueScreenOpenedByRequestShowsTheStoredValue)
         {SCREEN_OQS_DISCARD_SOON, OQS_DISCARD_SOON, 21, "21"},
         {SCREEN_OQS_DISPOSE_DELAY, OQS_DISPOSE_DELAY_TIME_MIN, 37, "37"},
         {SCREEN_ENERGY_SAVINGS, ENERGY_SAVING_IDLE_TIME_MIN, 45, "45"},
+        {SCREEN_ATO_DELAY_TIME, ATO_DELAY_TIME, 17, "17"},
+        {SCREEN_NIGHT_FILTER_TIME, NIGHTLY_FILTER_TIME_HRS, 7, "07"},
+        {SCREEN_NIGHT_FILTER_TIME, NIGHTLY_FILTER_TIME_MIN, 5, "05"},
+        // The alarm times stand after their rows' labels.
+        {SCREEN_ALARM_TIME_SETTINGS, SHAKE_TIMER, 23, " - 23"},
+        {SCREEN_ALARM_TIME_SETTINGS, HOLD_TIMER, 41, " - 41"},
+        // The attribute editor shows the page it was last set to.
+        {SCREEN_FILTER_ATTRIBUTES, SKIPPED_FILTER_COUNT, 13, "13"},
     };
     fryer(false, false);
+    gFiltrationSettings_SetAttributePage(FILTER_ATTR_SKIPPED_COUNT);
     for (const Case& c : cases) {
         SCOPED_TRACE(kScreenNames[c.screen]);
         set_param(c.parameter, c.value);
         request(c.screen);
-        EXPECT_TRUE(drawn(c.shown));
+        EXPECT_TRUE(drawn(c.shown)) << c.shown;
         request(SCREEN_HOME);
+    }
+    // The filter-off windows: the first window's four times, in 24-hour entry.
+    {
+        SCOPED_TRACE(kScreenNames[SCREEN_FILTER_OFF_SETTINGS]);
+        set_param(TIME_FORMAT, 0);
+        std::array<std::uint8_t, 96> table{};
+        const std::array<std::uint8_t, 4> window = {7, 5, 22, 30};
+        for (std::size_t i = 0; i < window.size(); ++i) table[2 * i] = window[i];
+        NVM_paramSet(FILTER_OFF_TIME_TABLE, table.data());
+        request(SCREEN_FILTER_OFF_SETTINGS);
+        for (const char* shown : {"07", "05", "22", "30"}) EXPECT_TRUE(drawn(shown)) << shown;
+        request(SCREEN_HOME);
+    }
+    // A choice screen marks the option of the stored value, and only it.
+    struct Choice {
+        ScreenId screen;
+        ParamId parameter;
+        std::uint32_t marking;  // the stored value that marks the label's option
+        std::uint32_t other;    // one that marks another option
+        const char* label;
+    };
+    const Choice choices[] = {
+        {SCREEN_BASIC_AUTO_FILTER, BASIC_AUTO_FILTER, 1, 0, "ENABLE"},
+        {SCREEN_OQS_TYPE, OQS_ENABLE, 1, 0, "FRYER OQS"},
+        {SCREEN_OQS_DISPLAY_TYPE, OQS_DISPLAY_TYPE, 1, 0, "NUMBER"},
+        {SCREEN_CLEAN, CLEAN_TYPE, 0, 1, "BOIL OUT"},
+        {SCREEN_CLEANING_DISPOSAL_TYPE, CLEANING_DISPOSAL_TYPE, 1, 0, "HOSE"},
+        {SCREEN_ATO_TYPE, ATO_TYPE, 2, 0, "BOTH"},
+        {SCREEN_SHAKE_ALARM_MODE, SHAKE_ALARM_MODE, 1, 0, "MANUAL"},
+        {SCREEN_HOLD_ALARM_MODE, HOLD_ALARM_MODE, 1, 0, "MANUAL"},
+        {SCREEN_BASKET_LIFT, BASKET_LIFT, 1, 0, "ON"},
+        {SCREEN_MENUBOOK, MENU_BOOK, 1, 0, "ON"},
+        {SCREEN_FILTER_PROMPT, FILTER_PROMPT_TYPE, 1, 2, "FILTER AFTER TIME"},
+        {SCREEN_FILTER_LOCKOUT, FILTER_LOCKOUT, 1, 0, "ON"},
+        {SCREEN_FRYER_TYPE, FRYER_TYPE, 1, 0, "KT20"},
+        {SCREEN_NIGHT_FILTER, NIGHTLY_FILTER_REQUIRED, 1, 0, "ON"},
+        {SCREEN_AUTO_SW_UPGRADE_TIME, AUTO_UPGRADE_ENABLE, 1, 0, "ENABLE"},
+        {SCREEN_RETURN_VALVES, RETURN_VALVES_NUMBER, 2, 1, "2"},
+    };
+    // The choice page of the upgrade screen, with the choice stored now.
+    gAutoSwUpgradeTime_Prepare(AUTO_UPGRADE_PAGE_ENABLE);
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(kScreenNames[c.screen]);
+        for (const std::uint32_t stored : {c.marking, c.other}) {
+            set_param(c.parameter, stored);
+            request(c.screen);
+            GUI_DrawnText label{};
+            ASSERT_TRUE(GUI_TestView_FindText(c.label, &label)) << c.label;
+            EXPECT_EQ(marked(label), stored == c.marking) << c.label << " with " << stored << " stored";
+            request(SCREEN_HOME);
+        }
     }
     // Every on/off screen marks the stored choice.
     for (const std::uint32_t stored : {1u, 0u}) {

@@ -24,6 +24,8 @@ constexpr std::uint32_t kAlarmMin = 1;
 constexpr std::uint32_t kAlarmMax = 60;
 constexpr std::uint8_t kPurposeShake = 50;
 constexpr std::uint8_t kPurposeHold = 51;
+constexpr std::uint32_t kShakeTimerText = 757;
+constexpr std::uint32_t kHoldTimerText = 1077;
 constexpr std::uint8_t kSettingShakeTimer = 26;
 constexpr std::uint8_t kSettingHoldTimer = 27;
 constexpr std::size_t kShakeTextLimit = 5;  // refused from this length on
@@ -240,11 +242,12 @@ AlarmList g_alarm_list;
 
 void alarm_list_enter() { g_alarm_list.reset_states(); }
 
-// ALARM TIME SETTINGS (100): a spacer, then the two times as rows with their
-// values beside them; a row opens the keypad, whose OK stores.
-const char* alarm_time_value(std::uintptr_t purpose, std::uintptr_t)
+// ALARM TIME SETTINGS (100): a spacer, then the two times as value rows, each
+// its label with the stored time after it; a row opens the keypad, whose OK
+// stores.
+const char* alarm_time_value(std::int32_t, std::uint32_t text_id, std::uint32_t)
 {
-    return purpose == kPurposeShake ? gAlarmTime_ShakeText() : gAlarmTime_HoldText();
+    return text_id == kShakeTimerText ? gAlarmTime_ShakeText() : gAlarmTime_HoldText();
 }
 
 void open_alarm_keypad(std::uint32_t, std::uintptr_t widget, std::uint32_t)
@@ -256,30 +259,25 @@ void open_alarm_keypad(std::uint32_t, std::uintptr_t widget, std::uint32_t)
     }
 }
 
+constexpr std::int16_t kTimeRowWidth = 560;
 UiRowDesc time_row(std::uint32_t text)
 {
     UiRowDesc d{};
     d.text_id = text;
-    d.width = kRowWidth;
+    d.width = kTimeRowWidth;
     d.height = kRowHeight;
+    d.text_callback = alarm_time_value;
     return d;
 }
-constexpr int kValueX = kRowX + kRowWidth - 120;
-const std::array<UiRowDesc, 2> kTimeRows = {time_row(757), time_row(1077)};
+const std::array<UiRowDesc, 2> kTimeRows = {time_row(kShakeTimerText), time_row(kHoldTimerText)};
 const UiTextDesc kSpacer{kRowWidth, kRowHeight, nullptr, "", nullptr, 0, GUI_BLACK, GUI_TA_LEFT};
-const UiTextDesc kTimeValue{100, kRowHeight, nullptr, nullptr, alarm_time_value, 0, GUI_BLACK,
-                            GUI_TA_RIGHT | GUI_TA_VCENTER};
 std::array<UiElementState, 2> g_time_states{};
-std::array<UiTextArgs, 2> g_time_args = {{{kPurposeShake, 0}, {kPurposeHold, 0}}};
-const std::array<UiElement, 5> kTimeElements = {{
+const std::array<UiElement, 3> kTimeElements = {{
     {UI_ELEM_TEXT, kRowX, kRowY, &kSpacer},
-    {UI_ELEM_LIST_ROW, kRowX, kRowY + kRowPitch, &kTimeRows[0]},
-    {UI_ELEM_LIST_ROW, kRowX, kRowY + 2 * kRowPitch, &kTimeRows[1]},
-    {UI_ELEM_CALLBACK_TEXT, kValueX, kRowY + kRowPitch, &kTimeValue},
-    {UI_ELEM_CALLBACK_TEXT, kValueX, kRowY + 2 * kRowPitch, &kTimeValue},
+    {UI_ELEM_MENU_ROW, 0, kRowY + kRowPitch, &kTimeRows[0]},
+    {UI_ELEM_MENU_ROW, 0, kRowY + 2 * kRowPitch, &kTimeRows[1]},
 }};
-std::array<void*, 5> g_time_runtime = {nullptr, &g_time_states[0], &g_time_states[1], &g_time_args[0],
-                                       &g_time_args[1]};
+std::array<void*, 3> g_time_runtime = {nullptr, &g_time_states[0], &g_time_states[1]};
 const UiScreenLayout kTimeLayout{SCREEN_ALARM_TIME_SETTINGS, kTimeElements.size(), kTimeElements.data(),
                                  g_time_runtime.data(), nullptr};
 
@@ -305,11 +303,29 @@ const char* number_text(std::array<char, 12>& text, ParamId parameter)
 
 }  // namespace
 
-int gAtoType_Handler(std::size_t, const UiEvent* event) { return type_screen().handle(event); }
-int gAtoDelayTime_Handler(std::size_t, const UiEvent* event) { return delay_screen().handle(event); }
+// The value and choice screens show the stored setting whatever the road in;
+// the delay typed on the keypad stays when the keypad hands back.
+int gAtoType_Handler(std::size_t, const UiEvent* event)
+{
+    if (UI_IsFreshEntry(event)) gAtoType_LoadSelection();
+    return type_screen().handle(event);
+}
+int gAtoDelayTime_Handler(std::size_t, const UiEvent* event)
+{
+    if (UI_IsFreshEntry(event)) gAtoDelayTime_LoadText();
+    return delay_screen().handle(event);
+}
 int gAtoVatSelect_Handler(std::size_t, const UiEvent* event) { return vat_choice_screen().handle(event); }
-int gShakeAlarmMode_Handler(std::size_t, const UiEvent* event) { return shake_mode_screen().handle(event); }
-int gHoldAlarmMode_Handler(std::size_t, const UiEvent* event) { return hold_mode_screen().handle(event); }
+int gShakeAlarmMode_Handler(std::size_t, const UiEvent* event)
+{
+    if (UI_IsFreshEntry(event)) gShakeAlarmMode_LoadSelection();
+    return shake_mode_screen().handle(event);
+}
+int gHoldAlarmMode_Handler(std::size_t, const UiEvent* event)
+{
+    if (UI_IsFreshEntry(event)) load_hold_mode();
+    return hold_mode_screen().handle(event);
+}
 
 int gAlarmSettings_Handler(std::size_t, const UiEvent* event)
 {

@@ -419,6 +419,9 @@ std::uint32_t gAutoSwUpgradeTime_EnableColour(std::size_t index) { return enable
 
 int gAutoSwUpgradeTime_Handler(std::size_t, const UiEvent* event)
 {
+    // The stored choice and time on the page last chosen, whatever the road
+    // in; the time typed on the keypad stays when the keypad hands back.
+    if (UI_IsFreshEntry(event)) gAutoSwUpgradeTime_Prepare(g_upgrade.page);
     return g_upgrade.page == AUTO_UPGRADE_PAGE_ENABLE ? enable_page().handle(event) : time_page().handle(event);
 }
 

@@ -5,6 +5,7 @@
 #include "params/param_ids.h"
 #include "screens/settings/option_screen.h"
 #include "ui/popups.h"
+#include "ui/screen_router.h"
 
 #include <array>
 #include <atomic>
@@ -66,8 +67,17 @@ void show_pair(OptionScreen& s, ParamId parameter)
 
 }  // namespace
 
-int gBasicAutoFilter_Handler(std::size_t, const UiEvent* event) { return filter_screen().handle(event); }
-int gBasketLift_Handler(std::size_t, const UiEvent* event) { return lift_screen().handle(event); }
+// Both screens mark the stored choice whatever the road in.
+int gBasicAutoFilter_Handler(std::size_t, const UiEvent* event)
+{
+    if (UI_IsFreshEntry(event)) gBasicAutoFilter_Prepare();
+    return filter_screen().handle(event);
+}
+int gBasketLift_Handler(std::size_t, const UiEvent* event)
+{
+    if (UI_IsFreshEntry(event)) gBasketLift_Prepare();
+    return lift_screen().handle(event);
+}
 void gBasicAutoFilter_Prepare() { show_pair(filter_screen(), BASIC_AUTO_FILTER); }
 void gBasketLift_Prepare() { show_pair(lift_screen(), BASKET_LIFT); }
 std::uint32_t gBasicAutoFilter_ButtonColour(std::size_t index) { return filter_screen().colour(index); }

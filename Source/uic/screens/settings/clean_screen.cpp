@@ -194,12 +194,15 @@ int gCleaningDisposalType_Marked() { return disposal().marked; }
 int gEvCleanHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{50, &clean().layout};
+    // Both choices mark the stored value whatever the road in.
+    if (UI_IsFreshEntry(event)) gCleanType_LoadSelection();
     return gSetting_ScreenEvent(screen, event);
 }
 
 int gEvCleaningDisposalTypeHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{1259, &disposal().layout};
+    if (UI_IsFreshEntry(event)) gCleaningDisposalTypeSelect_Init();
     return gSetting_ScreenEvent(screen, event);
 }
 

@@ -532,6 +532,9 @@ std::uint16_t gFilterOffSettings_CopyValue(std::size_t index) { return index < k
 int gEvFilterOffSettingsHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{kTextTitle, &kLayout, apply_visibility, draw, UI_PasscodeKeypadClose};
+    // The stored windows whatever the road in; an arrow, a popup or the
+    // keypad brings the screen back to the copy being edited.
+    if (UI_IsFreshEntry(event)) gFilterOffSettings_Prepare();
     if (event != nullptr && event->code == UI_EVT_RELEASED) {
         const int id = UI_EventWidgetId(event);
         if (id >= FILTER_OFF_START_HOURS_ID && id <= FILTER_OFF_END_MINUTES_ID) {
@@ -562,12 +565,14 @@ std::uint8_t gFilterLockout_Marked() { return g_lockout_marked; }
 int gEvFilterPromptHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{kTextPrompt, &kPromptLayout, nullptr, mark_prompt};
+    if (UI_IsFreshEntry(event)) gFilterPrompt_Prepare();
     return gSetting_ScreenEvent(screen, event);
 }
 
 int gEvFilterLockoutHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{kTextLockout, &kLockoutLayout, nullptr, colour_lockout};
+    if (UI_IsFreshEntry(event)) gFilterLockout_Prepare();
     return gSetting_ScreenEvent(screen, event);
 }
 

@@ -430,6 +430,8 @@ int gEvFiltrationSettingsHandler(std::size_t, const UiEvent* event)
 int gEvSubFilterAttributesHandler(std::size_t, const UiEvent* event)
 {
     static SettingScreen screen{0, &kEditorLayout, nullptr, draw_editor, editor_left};
+    // The stored value of the page whatever the road in; a typed one back from the keypad.
+    if (UI_IsFreshEntry(event)) gSubFilterAttrInit();
     screen.title = current_page().title;
     if (event != nullptr && event->code == UI_EVT_RELEASED && UI_EventWidgetId(event) == FILTER_ATTR_VALUE_ID)
         UI_PasscodeRequest(current_page().purpose, 1);

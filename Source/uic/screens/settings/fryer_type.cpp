@@ -6,6 +6,7 @@
 #include "screens/settings/basic_auto_filter.h"
 #include "screens/settings/option_screen.h"
 #include "ui/popups.h"
+#include "ui/screen_router.h"
 
 #include <array>
 
@@ -34,7 +35,12 @@ OptionScreen& screen()
 
 }  // namespace
 
-int gFryerType_Handler(std::size_t, const UiEvent* event) { return screen().handle(event); }
+// The stored type marked whatever the road in.
+int gFryerType_Handler(std::size_t, const UiEvent* event)
+{
+    if (UI_IsFreshEntry(event)) gFryerType_Load();
+    return screen().handle(event);
+}
 
 void gFryerType_Load()
 {

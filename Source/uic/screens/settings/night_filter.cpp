@@ -192,12 +192,16 @@ const char* gNightFilterTime_MinutesText() { return g_minutes.data(); }
 int gEvMenubookHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{936, &linked(g_menubook).layout, nullptr, draw_menubook};
+    // Each screen shows the stored setting whatever the road in; the time
+    // typed on the keypad stays when the keypad hands back.
+    if (UI_IsFreshEntry(event)) gMenubook_Prepare();
     return gSetting_ScreenEvent(screen, event);
 }
 
 int gEvNightFilterHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{1153, &linked(g_night).layout, nullptr, draw_night};
+    if (UI_IsFreshEntry(event)) gNightFilter_Prepare();
     return gSetting_ScreenEvent(screen, event);
 }
 
@@ -211,6 +215,7 @@ int gEvNightFilterSettingsHandler(std::size_t, const UiEvent* event)
 int gEvNightFilterTimeHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{1156, &kTimeLayout, nullptr, draw_time, UI_PasscodeKeypadClose};
+    if (UI_IsFreshEntry(event)) gNightFilterTime_Load();
     if (event != nullptr && event->code == UI_EVT_RELEASED) {
         const int id = UI_EventWidgetId(event);
         if (id == NIGHT_FILTER_HOURS_ID) UI_PasscodeRequest(kPurposeHours, 1);

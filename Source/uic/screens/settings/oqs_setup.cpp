@@ -394,6 +394,8 @@ std::uint8_t gOqsType_Selected() { return g_type_selected; }
 
 int gEvOqsTypeHandler(std::size_t, const UiEvent* event)
 {
+    // The stored type marked whatever the road in.
+    if (UI_IsFreshEntry(event)) gOqsType_LoadSelection();
     MenuHooks hooks{};
     hooks.left = type_left;
     const int result = g_type.handle(event, kTitleType, hooks);
@@ -417,6 +419,7 @@ std::uint8_t gOqsDisplayType_Selected() { return g_display; }
 int gEvOqsDisplayTypeHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{kTitleDisplay, &kDisplayLayout, colour_display};
+    if (UI_IsFreshEntry(event)) gOqsDisplayType_LoadSelection();
     return gSetting_ScreenEvent(screen, event);
 }
 

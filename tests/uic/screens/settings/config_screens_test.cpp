@@ -444,9 +444,13 @@ TEST_F(ConfigScreensTest, AutoUpgradeSettingsEnableAndTimeWithMidnightAsNoTime)
     EXPECT_EQ(value(AUTO_UPGRADE_TIME_HR), 3u);
     EXPECT_EQ(value(AUTO_UPGRADE_TIME_MIN), 0u);
     press_ok();
+    // Midnight typed: saved as no time set.
     gAutoSwUpgradeTime_Prepare(AUTO_UPGRADE_PAGE_TIME);
-    gAutoSwUpgradeTime_SetHoursText(0);
     open(SCREEN_AUTO_SW_UPGRADE_TIME);
+    EXPECT_STREQ(gAutoSwUpgradeTime_Text(0), "3") << "the stored time";
+    tap(AUTO_UPGRADE_HOURS_ID);
+    keypad_enter("0");
+    EXPECT_STREQ(gAutoSwUpgradeTime_Text(0), "0");
     tap(AUTO_UPGRADE_SAVE_ID);
     EXPECT_EQ(value(AUTO_UPGRADE_TIME_HR), 255u);
     EXPECT_EQ(value(AUTO_UPGRADE_TIME_MIN), 255u);
