@@ -482,7 +482,7 @@ QState DeepClean::deepCleanTop(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         for (QSignal s : {FIB_RESET_REQ_SIG, FIB_RESET_ANSWER_2_SIG, FIB_RESET_ANSWER_8_SIG, FIB_ERROR_STATUS_SIG,
-                          SYSTEM_CONFIG_SIG})
+                          FIB_ERROR_SIG, SYSTEM_CONFIG_SIG})
             subscribe(s);
         Filtration_State.store(0);
         return handled();
@@ -493,6 +493,7 @@ QState DeepClean::deepCleanTop(QEvt const* e)
     case SYSTEM_CONFIG_SIG:
         return tran(&DeepClean::deepCleanIdle);
     case FIB_ERROR_STATUS_SIG:
+    case FIB_ERROR_SIG:  // the board lost or a valve stuck: the main machine ends too
         leftSwitchOffPending_ = 0;
         rightSwitchOffPending_ = 0;
         return tran(&DeepClean::deepCleanIdle);

@@ -63,9 +63,9 @@ const QEvt kRotate{TRIG_ROTATE_OIL_SIG, 0, 0};
 const QEvt kBulkFill{FILTER_SERVICE_BULK_FILL_SIG, 0, 0};
 
 // Subscribed for every service by the top state.
-constexpr std::array<QSignal, 17> kTopSubscriptions{
-    FIB_RESET_REQ_SIG, FIB_RESET_ANSWER_2_SIG, FIB_RESET_ANSWER_8_SIG, FIB_ERROR_STATUS_SIG, SYSTEM_CONFIG_SIG,
-    FIB_WAND_HOSE_CLOSE_SIG, FIB_WAND_HOSE_OPEN_SIG, FIB_DISPOSE_VALVE_OPEN_SIG, FIB_INSERT_PAN_SIG,
+constexpr std::array<QSignal, 18> kTopSubscriptions{
+    FIB_RESET_REQ_SIG, FIB_RESET_ANSWER_2_SIG, FIB_RESET_ANSWER_8_SIG, FIB_ERROR_STATUS_SIG, FIB_ERROR_SIG,
+    SYSTEM_CONFIG_SIG, FIB_WAND_HOSE_CLOSE_SIG, FIB_WAND_HOSE_OPEN_SIG, FIB_DISPOSE_VALVE_OPEN_SIG, FIB_INSERT_PAN_SIG,
     FIB_RV3_CLOSE_SIG, FIB_RV1_CLOSE_SIG, FIB_RV4_CLOSE_SIG, FIB_DRAIN_CLOSE_SIG, FIB_RV3_OPEN_SIG,
     FIB_RV1_OPEN_SIG, FIB_RV4_OPEN_SIG, FIB_DRAIN_OPEN_SIG,
 };
@@ -406,6 +406,7 @@ QState FilterService::serviceFilterTop(QEvt const* e)
     case FIB_RESET_ANSWER_2_SIG:
     case FIB_RESET_ANSWER_8_SIG:
     case FIB_ERROR_STATUS_SIG:
+    case FIB_ERROR_SIG:  // the board lost or a valve stuck: the main machine ends too
     case SYSTEM_CONFIG_SIG:
     case FILTER_SERVICE_IDLE_REQ_SIG:
         return tran(&FilterService::serviceIdle);
@@ -2401,12 +2402,17 @@ QState FilterService::sduWaitBulkFill(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         subscribe(FIB_BUTTON_REQUEST_SIG);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
         return handled();
     case QSIG_EXIT:
         unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
         return handled();
     case FIB_BUTTON_REQUEST_SIG:
         return tran(&FilterService::bulkFillConfirmAfterRotate);
+    case FIB_FILTER_COMPLETE_SIG:  // the board ends without asking to fill
+        disposeCompleted();
+        return tran(&FilterService::serviceIdle);
     }
     return super(&FilterService::disposeUnit);
 }
@@ -2981,6 +2987,8 @@ QState FilterService::bulkFillConfirmAfterRotate(QEvt const* e)
     case UI_BUTTON_CANCEL:
         holdAnswer(ANSWER_CANCEL);
         return handled();
+    case FIB_INSERT_PAN_SIG:
+        return tran(&FilterService::bulkFillInsertPan);
     case FIB_FILTER_COMPLETE_SIG:
         disposeStop();
         fillEnd();
@@ -2988,6 +2996,29 @@ QState FilterService::bulkFillConfirmAfterRotate(QEvt const* e)
         return tran(&FilterService::serviceIdle);
     }
     return super(&FilterService::fillVatFromBulk);
+}
+
+// The board asks for the pan: asked for on the panel until the pan switch
+// reads it in, then the question again (the question's entry is not run on
+// the way back).
+QState FilterService::bulkFillInsertPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        bulkShow(8);
+        panExpected.store(PAN_CONSUMED);
+        timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) != 0)
+            return handled();
+        bulkShow(0);
+        return tran(&FilterService::bulkFillConfirmAfterRotate);
+    }
+    return super(&FilterService::bulkFillConfirmAfterRotate);
 }
 
 QState FilterService::WandHoseCloseFillFromBulk(QEvt const* e)

@@ -279,6 +279,7 @@ private:
     QState bulkFilling(QEvt const* e);
     QState bulkStopFilling(QEvt const* e);
     QState bulkFillConfirmAfterRotate(QEvt const* e);
+    QState bulkFillInsertPan(QEvt const* e);
     QState WandHoseCloseFillFromBulk(QEvt const* e);
     QState bulkDisposeValveCheck(QEvt const* e);
     QState bulkPrompt5(QEvt const* e);

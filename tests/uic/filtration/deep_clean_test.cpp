@@ -456,12 +456,13 @@ TEST_F(DeepCleanTest, APulledPanStopsTheDeepCleanOncePerSequence)
     }
 }
 
-// A board reset, error or a configuration ends a running deep clean through
-// the super-state exits, each sending the end notification.
+// A board reset, error, a configuration or the board lost from the bus ends
+// a running deep clean through the super-state exits, each sending the end
+// notification.
 TEST_F(DeepCleanTest, BoardResetsErrorsAndAConfigurationEndIt)
 {
     for (QSignal sig : {FIB_RESET_REQ_SIG, FIB_RESET_ANSWER_2_SIG, FIB_RESET_ANSWER_8_SIG, FIB_ERROR_STATUS_SIG,
-                        SYSTEM_CONFIG_SIG}) {
+                        SYSTEM_CONFIG_SIG, FIB_ERROR_SIG}) {
         request(9);
         clear();
         publish(sig);

@@ -1148,7 +1148,8 @@ TEST_F(FilterServiceTest, ASecondRequestWhileAServiceRunsIsIgnoredAndTheDisposeE
 
 // Each service at each depth (a question, a count-down, the pump running,
 // the alert sounding, the refill), ended by each of the reset answers, the
-// board error and the system configuration: the machine is idle, the exits
+// board error, the system configuration and the board lost from the bus
+// (or a valve left open): the machine is idle, the exits
 // of every state left have run, and nothing of the service is left running
 // (its timers and its one-second count-downs are silent afterwards).
 TEST_F(FilterServiceTest, EveryServiceEndedMidWayRunsItsExits)
@@ -1230,6 +1231,13 @@ TEST_F(FilterServiceTest, EveryServiceEndedMidWayRunsItsExits)
              publish(FIB_BUTTON_REQUEST_SIG);
          },
          "bulk 1 0", 1, Back::Off, {}, -1},
+        {"disposal unit, refill from bulk, the pan asked for", 5, 0, 2, 3,
+         [this, unitToRefill] {
+             unitToRefill();
+             publish(FIB_BUTTON_REQUEST_SIG);
+             publish(FIB_INSERT_PAN_SIG);
+         },
+         "bulk 1 8", 1, Back::Off, {}, -1},
         {"bulk tank, pan check", 5, 1, 0, 3, accepted(5), "dispose 1 21", 0, Back::None, {}, -1},
         {"bulk tank, draining", 5, 1, 0, 3, [this] { bulkToDraining(); }, "dispose 1 10", 0, Back::None, {}, -1},
         {"bulk tank, vat empty?", 5, 1, 0, 3,
@@ -1282,7 +1290,7 @@ TEST_F(FilterServiceTest, EveryServiceEndedMidWayRunsItsExits)
          19},
     };
     for (QSignal end : {FIB_RESET_REQ_SIG, FIB_RESET_ANSWER_2_SIG, FIB_RESET_ANSWER_8_SIG, FIB_ERROR_STATUS_SIG,
-                        SYSTEM_CONFIG_SIG}) {
+                        SYSTEM_CONFIG_SIG, FIB_ERROR_SIG}) {
         for (const Service& s : services) {
             SCOPED_TRACE(std::string(s.name) + " ended by " + n(end));
             nvm_reset_memory();
@@ -1570,6 +1578,36 @@ TEST_F(FilterServiceTest, TheRefillChoiceByRotationAndOilSystem)
             publish(FIB_RESET_ANSWER_2_SIG);
         }
     }
+}
+
+// With a bulk oil system the disposal unit waits for the board before it
+// asks to fill from bulk; a board that ends with its filter complete there
+// completes the disposal as the manual fill does.
+TEST_F(FilterServiceTest, TheUnitsWaitForTheBulkFillEndsWithTheBoardsComplete)
+{
+    NVM_paramSetValue(OIL_SYSTEM_TYPE, 2);
+    request(WHICH_FILTER__DISPOSE);
+    publish(FIB_DISPOSE_FINISHED_SIG);
+    clear();
+    confirm();
+    EXPECT_TRUE(std::none_of(g.log.begin(), g.log.end(), [](const std::string& s) {
+        return s.rfind("dispose 1 ", 0) == 0 || s.rfind("bulk 1 ", 0) == 0;
+    })) << "nothing asked before the board";
+    NVM_paramSetValue(DISPOSE_BYPASS_COUNT, 4);
+    clear();
+    publish(FIB_FILTER_COMPLETE_SIG);
+    EXPECT_TRUE(logged("dispose done 1"));
+    EXPECT_EQ(count("main 705"), 1u);
+    EXPECT_TRUE(off_before_given_back());
+    EXPECT_EQ(g.view[1], 0);
+    EXPECT_TRUE(logged("oil life reset 1"));
+    EXPECT_EQ(NVM_paramGetValue(DISPOSE_BYPASS_COUNT), 0u);
+    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+    EXPECT_EQ(Filtration_State.load(), 0);
+    // Nothing of the disposal waits for the board any more.
+    clear();
+    publish(FIB_BUTTON_REQUEST_SIG);
+    EXPECT_TRUE(g.log.empty());
 }
 
 // ---- disposal with the disposal unit -------------------------------------------------------------
@@ -1971,21 +2009,52 @@ TEST_F(FilterServiceTest, AFillForAVatThatIsOffLeavesItOffAndItsViewAndStillEnds
     }
 }
 
+// The question after a disposal: YES and NO go to the board as answers and
+// the board's filter complete stops the disposal and ends. When the board
+// asks for the pan first, the panel asks for it until the pan is back and
+// then asks the question again; the board's complete ends it there too.
 TEST_F(FilterServiceTest, TheBulkFillAfterADisposalStopsTheDisposalAtTheEnd)
 {
-    post(FILTER_SERVICE_BULK_FILL_SIG);
-    EXPECT_TRUE(logged("bulk 1 0"));
-    EXPECT_EQ(g.view[1], VIEW_FILL_FROM_BULK);
-    confirm();
-    cancel();
-    EXPECT_EQ(answers(), (std::vector<std::string>{"1", "2"}));
-    clear();
-    publish(FIB_FILTER_COMPLETE_SIG);
-    EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
-    EXPECT_EQ(count("main 705"), 2u);
-    EXPECT_TRUE(off_before_given_back());
-    EXPECT_TRUE(logged("bulk closed 1"));
-    EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+    enum class Pan { StaysIn, PutBack, LeftOut };
+    for (Pan pan : {Pan::StaysIn, Pan::PutBack, Pan::LeftOut}) {
+        SCOPED_TRACE("pan " + n(static_cast<unsigned>(pan)));
+        nvm_reset_memory();
+        g = World{};
+        post(FILTER_SERVICE_BULK_FILL_SIG);
+        EXPECT_TRUE(logged("bulk 1 0"));
+        EXPECT_EQ(g.view[1], VIEW_FILL_FROM_BULK);
+        if (pan != Pan::StaysIn) {
+            clear();
+            NVM_paramSetValue(FILTER_PAN_SWITCH, 1);
+            publish(FIB_INSERT_PAN_SIG);
+            EXPECT_EQ(g.log, std::vector<std::string>{"bulk 1 8"});
+            fw.tick(100);
+            EXPECT_EQ(g.log, std::vector<std::string>{"bulk 1 8"}) << "the pan is still out";
+        }
+        if (pan == Pan::PutBack) {
+            clear();
+            NVM_paramSetValue(FILTER_PAN_SWITCH, 0);
+            fw.tick(25);
+            EXPECT_EQ(g.log, std::vector<std::string>{"bulk 1 0"});
+            fw.tick(100);
+            EXPECT_EQ(g.log, std::vector<std::string>{"bulk 1 0"}) << "asked once";
+        }
+        if (pan != Pan::LeftOut) {
+            confirm();
+            cancel();
+            EXPECT_EQ(answers(), (std::vector<std::string>{"1", "2"}));
+        }
+        clear();
+        publish(FIB_FILTER_COMPLETE_SIG);
+        EXPECT_EQ(requests(), std::vector<std::string>{"5 2"});
+        EXPECT_EQ(count("main 705"), 2u);
+        EXPECT_TRUE(off_before_given_back());
+        EXPECT_TRUE(logged("bulk closed 1"));
+        EXPECT_EQ(FILTER_SERVICE_idleGet(&fs), 1);
+        clear();
+        fw.tick(100);
+        EXPECT_TRUE(g.log.empty());
+    }
 }
 
 // ---- manual top-off ------------------------------------------------------------------------------
