@@ -19,6 +19,7 @@
 namespace {
 
 constexpr std::uint16_t kTitle = 517;
+constexpr std::uint16_t kTextLastOccurrence = 324;  // "LAST OCCURRENCE"
 constexpr std::uint32_t kVat1 = 1;
 constexpr std::uint32_t kAtoNone = 1;
 constexpr ParamId GATEWAY_VERSION = 719;
@@ -135,6 +136,9 @@ constexpr std::array<StatsRowSpec, SW_VERSION_ROWS> kRows = {{
     {"16.", 1270, nullptr, row16}, {"17.", 1271, nullptr, row17},
 }};
 
+const char* no_header_label() { return ""; }
+const char* last_occurrence_title() { return UI_GetText(kTextLastOccurrence); }
+
 StatsScreen g_screen(SCREEN_SOFTWARE_VERSION, kTitle, kRows,
                      {{0x0000F, false, true},
                       {0x000F0, true, true},
@@ -205,6 +209,8 @@ int gEvSoftwareVersionHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;
     if (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA) {
+        // One value per row whatever the fryer: no per-vat column titles.
+        g_screen.setHeader(no_header_label, last_occurrence_title);
         GUI_App_ReadBoardUsageCounters();
         const std::size_t page = g_screen.page();
         // Pages with live values: temperatures, and the gateway's; the third

@@ -19,6 +19,7 @@
 #include "screens/settings/oqs_oil_type.h"
 #include "screens/settings/oqs_setup.h"
 #include "screens/settings/screen_saver.h"
+#include "screens/cook/lane_config.h"
 #include "screens/settings/software_version.h"
 #include "screens/settings/tpm_stats.h"
 #include "ui/desktop.h"
@@ -630,6 +631,21 @@ TEST_F(OqsScreensTest, SoftwareVersionPagesAndTheirRefresh)
     EXPECT_EQ(gSoftwareVersion_Page(), 3u);
     go(SCREEN_HOME);
     EXPECT_FALSE(gSoftwareVersion_Refreshing());
+}
+
+// The versions are one value per row: no vat column titles on a split fryer.
+TEST_F(OqsScreensTest, SoftwareVersionsHaveNoVatColumnsOnASplitFryer)
+{
+    set_param(VAT_LIB_SIZE, 1);
+    gLaneConf_LoadVatType();
+    gSoftwareVersion_ResetPage();
+    go(SCREEN_SOFTWARE_VERSION);
+    EXPECT_TRUE(drawn("LAST OCCURRENCE"));
+    EXPECT_FALSE(drawn("LEFT VAT"));
+    EXPECT_FALSE(drawn("RIGHT VAT"));
+    go(SCREEN_HOME);
+    set_param(VAT_LIB_SIZE, 0);
+    gLaneConf_LoadVatType();
 }
 
 TEST_F(OqsScreensTest, TheInitializingScreenLeftBeforeItsTimerCancelsTheSwitch)
