@@ -22,6 +22,8 @@ namespace system_test {
 namespace {
 
 constexpr std::uint8_t kBoard = 0;
+constexpr int kVatKeyX = 32;  // the vat's small power key beside a filtration's panel
+constexpr int kVatKeyY = 345;
 constexpr std::uint16_t kTextCleanAndFilterOqs = 765;
 constexpr std::uint16_t kTextQuickFilterNow = 705;
 constexpr std::uint32_t kErrorHistoryId = 0x10D + kBoard;  // a new error-history entry
@@ -92,6 +94,28 @@ TEST_F(DefaultFilterRoadsTest, QuickFilterRunsToTheVatsLanes)
     EXPECT_TRUE(wait_screen(kBoard, QUICK_FILTER_PRODUCT)) << dump(kBoard);
     EXPECT_FALSE(shows(kBoard, "FILLING"));
     EXPECT_EQ(fryer().filter_board()->given_up(), 0u) << "every message of the board acknowledged";
+}
+
+// A filter board that falls silent once the filtration has started leaves
+// the panel waiting on it: the vat's power key, shown on the filtration's
+// panel, is the crew's way out; the vat goes off and its view home.
+TEST_F(DefaultFilterRoadsTest, AQuickFilterWhoseBoardFallsSilentEndsByTheVatsPowerKey)
+{
+    ASSERT_NO_FATAL_FAILURE(start_hot(false));
+    int x = 0, y = 0;
+    ASSERT_NO_FATAL_FAILURE(open_quick_filter(kBoard, touch(), x, y));
+    const std::string now = text_in(LANGUAGE_ENGLISH, kTextQuickFilterNow);
+    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << dump(kBoard);
+    ASSERT_TRUE(tap_until(kBoard, x, y - kYesAboveLabel,
+                          [&] { return requests(simfib::REQUEST_AUTO_BASIC, simfib::VALUE_START) > 0; }, WAIT_MS))
+        << trace(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, "START FILTRATION")) << trace(kBoard);
+    fryer().filter_board()->set_talking(false);
+    const std::function<bool()> stopped = [&] { return wait_traced(kBoard, "stopped by the power key", 0); };
+    ASSERT_TRUE(tap_until(kBoard, kVatKeyX, kVatKeyY, stopped, WAIT_MS)) << dump(kBoard) << trace(kBoard);
+    EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << dump(kBoard);
+    fryer().filter_board()->set_talking(true);
 }
 
 // A fryer without its IO board: QUICK FILTER's reservation is taken, but its
