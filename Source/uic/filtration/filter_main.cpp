@@ -1582,6 +1582,11 @@ void FILTER_deepCleanExitAllowedSet(std::uint8_t vat, std::uint8_t value)
 
 std::uint8_t FILTER_boilOutActiveGet() { return inBoilOut_l.load() != 0 || inBoilOut_r.load() != 0 ? 1 : 0; }
 
+std::uint8_t FILTER_boilOutVatGet(std::uint8_t vat)
+{
+    return (vat == LEFT ? inBoilOut_l : inBoilOut_r).load() != 0 ? 1 : 0;
+}
+
 void FILTER_vatByteSet(std::uint8_t which, std::uint8_t value)
 {
     if (which != 0)

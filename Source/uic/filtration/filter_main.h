@@ -602,6 +602,8 @@ std::uint8_t FILTER_deepCleanExitAllowedGet();
 // 1 while a boil-out runs in either vat (the deep-clean machines' per-vat
 // boil-out flags).
 std::uint8_t FILTER_boilOutActiveGet();
+// 1 while a deep clean runs on the vat (its boil-out flag).
+std::uint8_t FILTER_boilOutVatGet(std::uint8_t vat);
 // One of the filtration module's per-vat bytes (2: the pan expectation).
 void FILTER_vatByteSet(std::uint8_t which, std::uint8_t value);
 

@@ -70,6 +70,9 @@ std::atomic<std::uint8_t> g_overlay_restore{0};
 std::array<std::atomic<std::uint8_t>, kVats> g_passcode{};
 std::array<std::atomic<std::uint32_t>, kVats> g_dc_saved{};
 std::array<std::atomic<std::uint8_t>, kVats> g_dc_exit{};
+// The fill-from-bulk step a deep clean's exit question covers, plus 1 (0: the
+// question covers the deep-clean panel).
+std::array<std::atomic<std::uint32_t>, kVats> g_dc_fill_saved{};
 std::atomic<std::uint8_t> g_cc_active{0};
 
 bool split() { return gLaneConf_IsSplitVat() != 0; }
@@ -218,8 +221,19 @@ void GUI_App_DrainToPan_SetTime(std::uint8_t vat, std::uint32_t seconds) { gCook
 void GUI_App_FillFromPan_Show(std::uint32_t prompt, std::uint8_t vat) { gCookVATSpecific_FillPan_SetState(vat, prompt); }
 void GUI_App_FillFromPan_Close(std::uint8_t vat) { gCookVATSpecific_FillPan_EndToOff(vat); }
 void GUI_App_FillFromPan_SetTime(std::uint8_t vat, std::uint32_t seconds) { gCookVATSpecific_FillPan_SetTime(vat, seconds); }
-void GUI_App_FillFromBulk_Show(std::uint32_t prompt, std::uint8_t vat) { gCookVATSpecific_FillBulk_SetState(vat, prompt); }
-void GUI_App_FillFromBulk_Close(std::uint8_t vat) { gCookVATSpecific_FillBulk_EndToOff(vat); }
+// The refill moving on ends what an exit question covered.
+void GUI_App_FillFromBulk_Show(std::uint32_t prompt, std::uint8_t vat)
+{
+    if (vat < kVats) g_dc_fill_saved[vat].store(0);
+    gCookVATSpecific_FillBulk_SetState(vat, prompt);
+}
+
+void GUI_App_FillFromBulk_Close(std::uint8_t vat)
+{
+    if (vat < kVats) g_dc_fill_saved[vat].store(0);
+    gCookVATSpecific_FillBulk_EndToOff(vat);
+}
+
 void GUI_App_TopOff_Show(std::uint32_t prompt, std::uint8_t vat) { gCookVATSpecific_MTO_SetState(vat, prompt); }
 void GUI_App_TopOff_Close(std::uint8_t vat) { gCookVATSpecific_MTO_End(vat); }
 void GUI_App_PanToWaste_Show(std::uint32_t prompt, std::uint8_t vat) { gCookVATSpecific_BulkDispose_SetState(vat, prompt); }
@@ -229,10 +243,20 @@ void GUI_App_PanToWaste_SetTime(std::uint8_t vat, std::uint32_t seconds) { gCook
 void GUI_App_DeepClean_Show(std::uint8_t vat, std::uint32_t state)
 {
     if (vat < kVats) {
-        if (state == kDeepCleanSavedState)
+        if (state == kDeepCleanSavedState) {
             g_dc_saved[vat].store(gCookVATSpecific_DC_GetStep(vat));
-        else
+            std::uint32_t fill = 0;
+            g_dc_fill_saved[vat].store(gCookVATSpecific_FillBulk_Shown(vat, fill) ? fill + 1 : 0);
+        } else {
             g_dc_exit[vat].store(0);
+            // The question cancelled over a deep clean's refill from bulk:
+            // the fill-from-bulk panel back at its step.
+            const std::uint32_t fill = g_dc_fill_saved[vat].exchange(0);
+            if (fill != 0 && state == g_dc_saved[vat].load()) {
+                gCookVATSpecific_FillBulk_SetState(vat, fill - 1);
+                return;
+            }
+        }
     }
     gCookVATSpecific_SetDCState(vat, state);
 }
@@ -631,5 +655,6 @@ void GUI_App_Filtration_Reset()
     for (auto& f : g_passcode) f.store(0);
     for (auto& f : g_dc_saved) f.store(0);
     for (auto& f : g_dc_exit) f.store(0);
+    for (auto& f : g_dc_fill_saved) f.store(0);
     g_cc_active.store(0);
 }

@@ -454,6 +454,58 @@ TEST_P(DeepCleanRtiRoadTest, RunsFromTheStartThroughItsRefillToTheEnd)
 INSTANTIATE_TEST_SUITE_P(WasteTypeAndOilSystem, DeepCleanRtiRoadTest, ::testing::ValuesIn(kRoads),
                          [](const ::testing::TestParamInfo<RoadCase>& i) { return std::string(i.param.name); });
 
+// The refill from bulk waiting on the filter board: for the board ready, and
+// for the return valve reported closed.
+struct BoardWait {
+    const char* name;
+    std::vector<Row> road;  // from the pan asked back
+};
+
+const BoardWait kBoardWaits[] = {
+    {"BoardReady", {{In::PanIn, 0, 8, {}, 0}, {In::Confirm, 0, -1, {"4144"}, 5}}},
+    {"ReturnValveClosed",
+     {
+         {In::PanIn, 0, 8, {}, 0},
+         {In::Confirm, 0, -1, {"4144"}, 5},
+         {In::Ready, 0, -1, {}, 2},
+         {In::Confirm, 0, -1, {"4441"}, 2},
+         {In::Cancel, 0, -1, {"4440"}, 3},
+         {In::Cancel, 0, -1, {"4044"}, 6},
+     }},
+};
+
+void PrintTo(const BoardWait& c, std::ostream* os) { *os << c.name; }
+
+class DeepCleanRtiBoardWaitTest : public DeepCleanRtiTest, public ::testing::WithParamInterface<BoardWait> {};
+
+// A board that never answers there leaves the crew the deep clean's exit: the
+// exit question is allowed, and the exit (its drain valve closed) stops the
+// deep clean (9/3), switches the vat off and ends it; the board's late answer
+// finds it idle.
+TEST_P(DeepCleanRtiBoardWaitTest, TheExitEndsTheDeepClean)
+{
+    begin(1, 2);
+    walk(join({kBulkTankRoad, kSolution, kToRefill, GetParam().road}));
+    EXPECT_EQ(FILTER_deepCleanExitAllowedGet(), 1);
+    const std::uint8_t offBefore = g_world.vatOffCalls;
+    const std::uint8_t endsBefore = g_world.ends;
+    can.clear();
+    post(DEEP_CLEAN_EXIT_RIGHT_SIG);
+    fw.tick(50);
+    EXPECT_EQ(requests(), (std::vector<std::pair<int, int>>{{9, 3}}));
+    EXPECT_EQ(g_world.vatOffCalls, offBefore + 1);
+    EXPECT_GT(g_world.ends, endsBefore);
+    EXPECT_TRUE(dc.idle());
+    const std::size_t prompts = g_world.bulkPrompts.size();
+    publish(FIB_STATUS_58_SIG);
+    publish(FIB_RETURN_VALVE_CLOSED_SIG);
+    EXPECT_EQ(g_world.bulkPrompts.size(), prompts);
+    EXPECT_TRUE(dc.idle());
+}
+
+INSTANTIATE_TEST_SUITE_P(RefillFromBulk, DeepCleanRtiBoardWaitTest, ::testing::ValuesIn(kBoardWaits),
+                         [](const ::testing::TestParamInfo<BoardWait>& i) { return std::string(i.param.name); });
+
 TEST_F(DeepCleanRtiTest, AFullTankBeforeDrainingEndsTheDeepCleanAndAnOddReadingKeepsPolling)
 {
     begin(1, 1);

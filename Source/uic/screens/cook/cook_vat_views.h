@@ -281,6 +281,8 @@ void gCookVATSpecific_FillPan_Init(void** runtime, UiElement* elements, std::uin
 void gCookVATSpecific_FillPan_ButtonDelete(std::uint32_t index);
 void gCookVATSpecific_FillBulk_SetState(std::uint32_t vat, std::uint32_t step);
 void gCookVATSpecific_FillBulk_EndToOff(std::uint32_t vat);
+// True while the vat's view shows the fill-from-bulk panel; step: its step.
+bool gCookVATSpecific_FillBulk_Shown(std::uint32_t vat, std::uint32_t& step);
 void gCookVATSpecific_FillBulk_Init(void** runtime, UiElement* elements, std::uint32_t vat);
 void gCookVATSpecific_FillBulk_ButtonDelete(std::uint32_t index);
 void gCookVATSpecific_MTO_SetState(std::uint32_t vat, std::uint32_t step);

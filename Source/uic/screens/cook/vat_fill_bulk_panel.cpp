@@ -261,6 +261,14 @@ void gCookVATSpecific_FillBulk_EndToOff(std::uint32_t vat)
     g_fill.close(vat, ngVAT_PoweredOff);
 }
 
+bool gCookVATSpecific_FillBulk_Shown(std::uint32_t vat, std::uint32_t& step)
+{
+    std::uint32_t index = 0;
+    if (!VatSubView::index_of(vat, index) || gCookVATSpecific_GetVATState(index) != ngVAT_FillBulkState) return false;
+    step = g_fill.step(index);
+    return true;
+}
+
 void gCookVATSpecific_MTO_Init(void** runtime, UiElement* elements, std::uint32_t vat)
 {
     g_top_off.init(runtime, elements, vat);

@@ -6,7 +6,9 @@
 // fryer is switched off. While a filtration holds the vat, every filtration
 // panel shows the key: where the panel asks nothing of it, it stops the
 // filtration and switches the vat off, so a panel whose board no longer
-// answers still has a way out. GUI task only.
+// answers still has a way out. A deep clean that refills its vat from bulk
+// shows the fill-from-bulk panel: there the key asks to leave the deep clean
+// as on the deep-clean panel. GUI task only.
 
 #include "screens/cook/vat_power.h"
 
@@ -106,6 +108,13 @@ bool way_out(std::uint32_t key, std::uint32_t s)
     return filtration_panel(s) && FILTER_MAIN_vatHeldGet(object_vat(key)) != 0;
 }
 
+// The fill-from-bulk panel of a deep clean's refill: a deep clean runs on
+// the key's vat.
+bool deep_clean_fill(std::uint32_t key, std::uint32_t s)
+{
+    return s == ngVAT_FillBulkState && FILTER_boilOutVatGet(object_vat(key)) != 0;
+}
+
 // The hidden flag of a key by its vat view's state (kept when the state
 // leaves it as it was).
 std::uint32_t key_hidden(std::uint32_t key, std::uint32_t previous)
@@ -116,7 +125,7 @@ std::uint32_t key_hidden(std::uint32_t key, std::uint32_t previous)
     if (s < kStateFirstPrompt) {
         return GUI_App_GetVatAFState(vat) == 1 || Get_Current_Vat_Status(vat) == 0 ? kHidden : kShown;
     }
-    if (way_out(key, s)) return kShown;
+    if (way_out(key, s) || deep_clean_fill(key, s)) return kShown;
     switch (s) {
     case ngVAT_DCState:
         if (contains(kDeepCleanQuietSteps, gCookVATSpecific_DC_GetStep(view)) || FILTER_boilOutActiveGet() == 0) {
@@ -147,7 +156,7 @@ bool face_shown(std::uint32_t key)
     const std::uint32_t s = gCookVATSpecific_GetVATState(view);
     if (UI_IsVatErrorShown(view) != 0) return true;
     if (s == ngVAT_CommonState && common_asks(view)) return true;
-    if (way_out(key, s)) return true;
+    if (way_out(key, s) || deep_clean_fill(key, s)) return true;
     const bool boil_out = s == ngVAT_DCState && FILTER_boilOutActiveGet() != 0;
     const bool busy = GUI_App_IsVatOnForFilter(static_cast<std::uint8_t>(key)) != 0 || boil_out || s == ngVAT_AFState ||
                       s == ngVAT_MFState;
@@ -178,7 +187,8 @@ void released(std::uint32_t key)
     const std::uint32_t s = gCookVATSpecific_GetVATState(view_of(key));
     const bool prompt = s == ngVAT_AFState || s == ngVAT_MFState;
     const bool service_panel = !prompt && way_out(key, s);
-    if (NVM_paramGetValue(NIGHTLY_FILTER_REQUIRED) == 1 && !prompt && !service_panel && s != ngVAT_DCState) {
+    const bool deep_clean = s == ngVAT_DCState || deep_clean_fill(key, s);
+    if (NVM_paramGetValue(NIGHTLY_FILTER_REQUIRED) == 1 && !prompt && !service_panel && !deep_clean) {
         constexpr ParamId kNightlyOutcome = 605;
         constexpr std::uint32_t kOutcomeRequested = 1;
         constexpr std::uint32_t kOutcomeNotReady = 2;
@@ -207,7 +217,7 @@ void released(std::uint32_t key)
         GUI_App_PostFilterVatSig(object_vat(key));
     } else if (service_panel) {
         FILTER_MAIN_powerKeyPost(object_vat(key));
-    } else if (s == ngVAT_DCState) {
+    } else if (deep_clean) {
         GUI_App_DeepCleanExit_Request(object_vat(key));
     } else {
         gPower_SwitchOffAction(key);

@@ -278,6 +278,48 @@ TEST_F(FiltrationGlueTest, TheDeepCleanExitSlotTakesTheDeepCleanButtonsAndShowin
     EXPECT_EQ(GUI_App_GetPasscodeRequested(0) + GUI_App_GetPasscodeRequested(1), 0);
 }
 
+// The deep clean's exit question (step 25) cancelled shows again what it
+// covered: the deep-clean panel at its step, or the fill-from-bulk panel at
+// its step while the deep clean refilled from bulk; a refill that moved on
+// meanwhile (or ended) leaves the next deep-clean step to the deep-clean panel.
+TEST_F(FiltrationGlueTest, TheCancelledExitQuestionShowsAgainThePanelItCovered)
+{
+    struct Case {
+        const char* what;
+        bool over_fill;          // the question asked over the fill-from-bulk panel
+        int refill_meanwhile;    // -1: none; 0: a prompt; 1: the panel closed
+        std::uint32_t state;     // the vat view's state afterwards
+        std::uint32_t fill_step;
+    };
+    const Case cases[] = {
+        {"over the deep-clean panel", false, -1, ngVAT_DCState, 0},
+        {"over the refill from bulk", true, -1, ngVAT_FillBulkState, 5},
+        {"the refill's next prompt meanwhile", true, 0, ngVAT_DCState, 0},
+        {"the refill closed meanwhile", true, 1, ngVAT_DCState, 0},
+    };
+    constexpr std::uint8_t kVat = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GUI_App_DeepClean_Show(kVat, 8);
+        if (c.over_fill) GUI_App_FillFromBulk_Show(5, kVat);
+        GUI_App_DeepClean_Show(kVat, 25);
+        ASSERT_EQ(gCookVATSpecific_GetVATState(kVat), ngVAT_DCState);
+        EXPECT_EQ(gCookVATSpecific_DC_GetStep(kVat), 25u);
+        if (c.refill_meanwhile == 0) GUI_App_FillFromBulk_Show(2, kVat);
+        if (c.refill_meanwhile == 1) GUI_App_FillFromBulk_Close(kVat);
+        GUI_App_DeepClean_Show(kVat, GUI_App_DeepClean_GetSavedState(kVat));  // the cancel
+        EXPECT_EQ(gCookVATSpecific_GetVATState(kVat), c.state);
+        std::uint32_t fill = 0;
+        if (c.state == ngVAT_FillBulkState) {
+            ASSERT_TRUE(gCookVATSpecific_FillBulk_Shown(kVat, fill));
+            EXPECT_EQ(fill, c.fill_step);
+        } else {
+            EXPECT_FALSE(gCookVATSpecific_FillBulk_Shown(kVat, fill));
+            EXPECT_EQ(gCookVATSpecific_DC_GetStep(kVat), 8u);
+        }
+    }
+}
+
 TEST_F(FiltrationGlueTest, AutoFilterCloseLeavesThePanelToAServiceSequenceFromMode2)
 {
     GUI_App_AutoFilter_Show(5, 0);

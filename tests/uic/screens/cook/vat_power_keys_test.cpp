@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -285,6 +286,63 @@ TEST_F(PowerKeysTest, OnAServicePanelTheKeyStopsTheFiltrationAndTheVatGoesHome)
     EXPECT_EQ(filter_main_->whichFilter(), WHICH_FILTER__NONE);
     EXPECT_EQ(FILTER_MAIN_vatHeldGet(1), 0);
 }
+
+// A deep clean refilling its vat from bulk: the vat shows the fill-from-bulk
+// panel, whose key, on the deep clean's vat only, shows and asks to leave the
+// deep clean as on the deep-clean panel (no nightly decision, no switch-off,
+// the panel stays).
+struct DeepCleanFillCase {
+    const char* name;
+    bool split;
+    std::uint32_t key;
+    std::atomic<std::uint8_t>* boil_out;  // the deep-clean vat's flag
+    const char* exit;                     // the exit request traced
+};
+
+const DeepCleanFillCase kDeepCleanFills[] = {
+    {"OneVat", false, 0, &inBoilOut_r, "deep clean exit signal 309"},
+    {"SplitRight", true, 1, &inBoilOut_r, "deep clean exit signal 309"},
+    {"SplitLeft", true, 0, &inBoilOut_l, "deep clean exit signal 308"},
+};
+
+void PrintTo(const DeepCleanFillCase& c, std::ostream* os) { *os << c.name; }
+
+class PowerKeysDeepCleanFillTest : public PowerKeysTest, public ::testing::WithParamInterface<DeepCleanFillCase> {
+protected:
+    ~PowerKeysDeepCleanFillTest() override
+    {
+        inBoilOut_l.store(0);
+        inBoilOut_r.store(0);
+    }
+};
+
+TEST_P(PowerKeysDeepCleanFillTest, TheFillFromBulkPanelsKeyAsksToLeaveTheDeepClean)
+{
+    const DeepCleanFillCase& c = GetParam();
+    start_fryer(c.split);
+    nightly(22, 30);  // elsewhere the release would ask the nightly decision first
+    vat_reading(0, 3500, 3500, VAT_STATE_READY);
+    vat_reading(1, 3500, 3500, VAT_STATE_READY);
+    const std::uint32_t views = c.split ? 2 : 1;
+    for (std::uint32_t v = 0; v < views; ++v) gCookVATSpecific_SetVATState(v, ngVAT_FillBulkState);
+    paint();
+    EXPECT_EQ(gPower_IsKeyHidden(c.key), 1u) << "no deep clean";
+    c.boil_out->store(1);
+    paint();
+    EXPECT_EQ(gPower_IsKeyHidden(c.key), 0u);
+    if (c.split) {
+        EXPECT_EQ(gPower_IsKeyHidden(1 - c.key), 1u) << "the other vat has no deep clean";
+    }
+    published_keys();
+    release_key(c.key);
+    EXPECT_TRUE(trace_.contains(c.exit));
+    EXPECT_FALSE(trace_.contains("fryerStateToStartFilter"));
+    EXPECT_TRUE(published_keys().empty());
+    EXPECT_EQ(gCookVATSpecific_GetVATState(c.key), ngVAT_FillBulkState);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fryers, PowerKeysDeepCleanFillTest, ::testing::ValuesIn(kDeepCleanFills),
+                         [](const ::testing::TestParamInfo<DeepCleanFillCase>& i) { return std::string(i.param.name); });
 
 struct NightlyCase {
     const char* what;
