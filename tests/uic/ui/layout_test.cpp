@@ -280,6 +280,50 @@ TEST_F(LayoutTest, ThreeDimensionalButtonsDrawFaceBevelsAndCorners)
     EXPECT_TRUE(GUI_TestView_FindBitmap("corner3d_pressed_tl", &corner));
 }
 
+// Outside its rounded corners a 3D button leaves the screen as it was, with
+// every corner set: plain, highlighted and the coloured faces.
+TEST_F(LayoutTest, ThreeDimensionalButtonCornersKeepTheBackgroundOutsideTheFace)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t style;
+        std::uint16_t extra_flags;
+        GUI_COLOR colour;
+        std::uint8_t record_flags;
+    };
+    const Case cases[] = {
+        {"normal", 0, 0, 0, 0},
+        {"pressed", 0, 0, 0, UI_FLAG_HIGHLIGHT},
+        {"coloured grey", 1, UI_BTN_COLOURED_FACE, UI_COLOR_FACE_3D, 0},
+        {"coloured green", 1, UI_BTN_COLOURED_FACE, UI_COLOR_PRESSED, 0},
+        {"coloured, highlighted", 1, UI_BTN_COLOURED_FACE, UI_COLOR_FACE_3D, UI_FLAG_HIGHLIGHT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiButtonDesc d = text_button_desc(411);
+        d.flags = static_cast<std::uint16_t>(UI_BTN_TEXT | UI_BTN_3D | c.extra_flags);
+        d.style = c.style;
+        d.colour = c.colour;
+        UiElementState rec{0, nullptr, 0, 0, 0, 3109};
+        rec.flags = c.record_flags;
+        const UiElement e[] = {{UI_ELEM_BUTTON, 40, 50, &d}};
+        void* rt[] = {&rec};
+        const UiScreenLayout l{0, 1, e, rt, nullptr};
+        WM_SelectWindow(main_window());
+        GUI_SetBkColor(GUI_WHITE);
+        GUI_Clear();
+        draw(l);
+        // The outermost pixel of each corner, and the two beside it.
+        for (const auto& [x, y, dx, dy] : {std::array{40, 50, 1, 1}, std::array{240, 50, -1, 1},
+                                           std::array{40, 130, 1, -1}, std::array{240, 130, -1, -1}}) {
+            EXPECT_EQ(px(x, y), idx(GUI_WHITE)) << x << "," << y;
+            EXPECT_EQ(px(x + dx, y), idx(GUI_WHITE)) << x + dx << "," << y;
+            EXPECT_EQ(px(x, y + dy), idx(GUI_WHITE)) << x << "," << y + dy;
+        }
+        UI_DeleteButtonElement(&rec);
+    }
+}
+
 TEST_F(LayoutTest, DotIndicatorsBlinkTogether)
 {
     const UiDotDesc blink{10, GUI_BLACK, UI_COLOR_RED, GUI_BLUE, 1};
