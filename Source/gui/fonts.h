@@ -5,6 +5,7 @@
 
 #include "gui/gui_font.h"
 
+extern const GUI_FONT GUI_Font12;
 extern const GUI_FONT GUI_Font14;
 extern const GUI_FONT GUI_Font16;
 extern const GUI_FONT GUI_Font20;
@@ -18,6 +19,6 @@ extern const GUI_FONT GUI_Font40;
 extern const GUI_FONT GUI_FontCountdown;
 
 // Every text font, smallest first (the count-down font aside).
-inline constexpr const GUI_FONT* GUI_TEXT_FONTS[] = {&GUI_Font14, &GUI_Font16, &GUI_Font20, &GUI_Font22,
-                                                     &GUI_Font24, &GUI_Font26, &GUI_Font30, &GUI_Font32,
-                                                     &GUI_Font38, &GUI_Font40};
+inline constexpr const GUI_FONT* GUI_TEXT_FONTS[] = {&GUI_Font12, &GUI_Font14, &GUI_Font16, &GUI_Font20,
+                                                     &GUI_Font22, &GUI_Font24, &GUI_Font26, &GUI_Font30,
+                                                     &GUI_Font32, &GUI_Font38, &GUI_Font40};

@@ -20,7 +20,7 @@ using Text = GuiTest;
 
 TEST_F(Text, FontHeightsAreTheirNames)
 {
-    const int heights[] = {14, 16, 20, 22, 24, 26, 30, 32, 38, 40};
+    const int heights[] = {12, 14, 16, 20, 22, 24, 26, 30, 32, 38, 40};
     int i = 0;
     for (const GUI_FONT* f : GUI_TEXT_FONTS) {
         GUI_SetFont(f);

@@ -204,6 +204,11 @@ constexpr int kNameHeight = 20;
 constexpr int kOnOffDx = 20;
 constexpr int kOnOffY = 280;
 constexpr int kOnOffSize = 60;
+// The key picture's outline takes 4 pixels on each side; the caption keeps
+// 3 more from it.
+constexpr int kOnOffOutline = 4;
+constexpr int kOnOffCaptionMargin = 3;
+constexpr int kOnOffCaptionWidth = kOnOffSize - 2 * (kOnOffOutline + kOnOffCaptionMargin);
 constexpr int kArrowX = 60;
 constexpr int kArrowUpY = 152;
 constexpr int kArrowDownY = 252;
@@ -355,7 +360,7 @@ void on_off_cb(WM_MESSAGE* msg)
     const UiSavedDrawState saved;
     GUI_DrawBitmap(on ? &bmGroupOn : &bmGroupOff, 0, 0);
     const char* text = UI_GetText(on ? kTextOn : kTextOff);
-    GUI_SetFont(UI_FontToFit(text, kOnOffSize - 8, &GUI_Font24));
+    GUI_SetFont(UI_FontToFit(text, kOnOffCaptionWidth, &GUI_Font24));
     GUI_SetTextMode(GUI_TM_TRANS);
     GUI_SetColor(on ? GUI_WHITE : GUI_BLACK);
     GUI_RECT r{0, 0, kOnOffSize - 1, kOnOffSize - 1};

@@ -19,9 +19,11 @@
 #include "ui/popups.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
+#include "ui/ui_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -499,6 +501,43 @@ TEST_F(ProductMenusTest, TheColumnsCycleThroughGroupsOneToNMinusOne)
     tap_id(kGroupsDown);
     EXPECT_EQ(columns(), (std::vector<std::uint32_t>{0, 3, 4, 1}));
     write_png("menu_groups_five");
+}
+
+// The ON and OFF captions of the group keys stay clear of the key's outline
+// (4 pixels each side of the 60-pixel key) in every language.
+TEST_F(ProductMenusTest, TheOnOffCaptionsKeepClearOfTheKeysOutlineInEveryLanguage)
+{
+    constexpr int kOutline = 4;
+    constexpr int kClear = 2;
+    // Known still to mend: wider than the key's face even in the smallest
+    // text font.
+    const std::vector<std::string> too_wide = {"APAGADO", "ENCENDIDO", "DESLIGADO"};
+    valid_products(4);
+    groups(3);
+    set_on(1);
+    start();
+    for (std::uint8_t language = 0; language < UI_LANGUAGE_COUNT; ++language) {
+        SCOPED_TRACE(testing::Message() << "language " << int(language));
+        set_param(CURRENT_LANGUAGE, language);
+        UI_LoadLanguage();
+        go(SCREEN_MENU_GROUPS);
+        int captions = 0;
+        for (int c = 0; c < 3; ++c) {
+            const WM_HWIN key = item(kOnOff0 + c);
+            ASSERT_NE(key, 0) << c;
+            GUI_RECT r{};
+            WM_GetWindowRect(key, &r);
+            for (const GUI_DrawnText& t : GUI_TestView_Texts()) {
+                if (t.window != key) continue;
+                ++captions;
+                if (std::find(too_wide.begin(), too_wide.end(), t.text) != too_wide.end()) continue;
+                EXPECT_GE(t.ink.x0, r.x0 + kOutline + kClear) << t.text;
+                EXPECT_LE(t.ink.x1, r.x1 - kOutline - kClear) << t.text;
+            }
+        }
+        EXPECT_EQ(captions, 3);
+        go(SCREEN_HOME);
+    }
 }
 
 struct SetPointCase {

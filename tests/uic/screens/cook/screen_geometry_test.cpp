@@ -181,7 +181,7 @@ TEST_F(ScreenGeometryTest, TheTemperaturesShownByTheHeaderButton)
 }
 
 // The check itself, on a planted fault: a product name that just fits its
-// lane's name box at the smallest font passes; one character more is
+// lane's name box at the smallest text font passes; one character more is
 // reported, by its text.
 TEST_F(ScreenGeometryTest, ANameOneCharacterTooLongForItsBoxIsReported)
 {
@@ -191,7 +191,7 @@ TEST_F(ScreenGeometryTest, ANameOneCharacterTooLongForItsBoxIsReported)
     std::string fits = "W";
     {
         GUI_ScopedLock lock;
-        GUI_SetFont(&GUI_Font14);
+        GUI_SetFont(GUI_TEXT_FONTS[0]);
         while (GUI_GetStringDistX((fits + "W").c_str()) <= kNameBox) fits += "W";
     }
     const std::string too_long = fits + "W";
@@ -206,7 +206,8 @@ TEST_F(ScreenGeometryTest, ANameOneCharacterTooLongForItsBoxIsReported)
         } else {
             ASSERT_EQ(faults.size(), 1u);
             EXPECT_EQ(faults[0].rfind("text \"" + name + "\"", 0), 0u) << faults[0];
-            EXPECT_NE(faults[0].find("does not fit at the 14-pixel font"), std::string::npos) << faults[0];
+            const std::string smallest = std::to_string(GUI_GetYSizeOfFont(GUI_TEXT_FONTS[0]));
+            EXPECT_NE(faults[0].find("does not fit at the " + smallest + "-pixel font"), std::string::npos) << faults[0];
             // An exemption forgives that fault of those texts only.
             EXPECT_TRUE(screen_geometry_faults({{"W+", "does not fit", "planted"}}).empty());
             EXPECT_EQ(screen_geometry_faults({{"W+", "under a window", "planted"}}).size(), 1u);
