@@ -47,6 +47,20 @@ protected:
     }
     // The fryer with its filter board's own rules, the oil-quality sensor
     // on (`oqs`), one product, its vat on and hot.
+    // QUICK FILTER from the filtration menu, FILTER NOW, then YES until the
+    // board has the basic automatic filtration's start.
+    void start_quick_filter()
+    {
+        int x = 0, y = 0;
+        ASSERT_NO_FATAL_FAILURE(open_quick_filter(kBoard, touch(), x, y));
+        const std::string now = text_in(LANGUAGE_ENGLISH, kTextQuickFilterNow);
+        ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
+        ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << dump(kBoard);
+        ASSERT_TRUE(tap_until(kBoard, x, y - kYesAboveLabel,
+                              [&] { return requests(simfib::REQUEST_AUTO_BASIC, simfib::VALUE_START) > 0; }, WAIT_MS))
+            << trace(kBoard);
+    }
+
     void start_hot(bool oqs)
     {
         make_fryer({kBoard});
@@ -76,15 +90,8 @@ TEST_F(DefaultFilterRoadsTest, CleanAndFilterWithOilQualityRunsToTheVatOff)
 TEST_F(DefaultFilterRoadsTest, QuickFilterRunsToTheVatsLanes)
 {
     ASSERT_NO_FATAL_FAILURE(start_hot(false));
-    int x = 0, y = 0;
-    ASSERT_NO_FATAL_FAILURE(open_quick_filter(kBoard, touch(), x, y));
-    const std::string now = text_in(LANGUAGE_ENGLISH, kTextQuickFilterNow);
-    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
-    ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << dump(kBoard);
     std::size_t mark = shown_mark(kBoard);
-    ASSERT_TRUE(tap_until(kBoard, x, y - kYesAboveLabel,
-                          [&] { return requests(simfib::REQUEST_AUTO_BASIC, simfib::VALUE_START) > 0; }, WAIT_MS))
-        << trace(kBoard);
+    ASSERT_NO_FATAL_FAILURE(start_quick_filter());
     ASSERT_TRUE(wait_screen(kBoard, "START FILTRATION")) << trace(kBoard);
     // From the screen's log: the board's draining step may come and go
     // between two looks at the screen.
@@ -102,14 +109,7 @@ TEST_F(DefaultFilterRoadsTest, QuickFilterRunsToTheVatsLanes)
 TEST_F(DefaultFilterRoadsTest, AQuickFilterWhoseBoardFallsSilentEndsByTheVatsPowerKey)
 {
     ASSERT_NO_FATAL_FAILURE(start_hot(false));
-    int x = 0, y = 0;
-    ASSERT_NO_FATAL_FAILURE(open_quick_filter(kBoard, touch(), x, y));
-    const std::string now = text_in(LANGUAGE_ENGLISH, kTextQuickFilterNow);
-    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
-    ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << dump(kBoard);
-    ASSERT_TRUE(tap_until(kBoard, x, y - kYesAboveLabel,
-                          [&] { return requests(simfib::REQUEST_AUTO_BASIC, simfib::VALUE_START) > 0; }, WAIT_MS))
-        << trace(kBoard);
+    ASSERT_NO_FATAL_FAILURE(start_quick_filter());
     ASSERT_TRUE(wait_screen(kBoard, "START FILTRATION")) << trace(kBoard);
     fryer().filter_board()->set_talking(false);
     const std::function<bool()> stopped = [&] { return wait_traced(kBoard, "stopped by the power key", 0); };
