@@ -37,50 +37,16 @@ void draw_label(const char* s, int x, int y)
     GUI_DispStringAt(s, x, y);
 }
 
-// The largest text font, `largest` or smaller, of which `lines` lines take
-// no more than the height; the smallest text font when none does.
-const GUI_FONT* font_for_lines(int lines, int height, const GUI_FONT* largest)
-{
-    const GUI_FONT* chosen = GUI_TEXT_FONTS[0];
-    for (const GUI_FONT* f : GUI_TEXT_FONTS) {
-        if (GUI_GetYSizeOfFont(f) > GUI_GetYSizeOfFont(largest) || lines * GUI_GetYSizeOfFont(f) > height) break;
-        chosen = f;
-    }
-    return chosen;
-}
-
 // A value centred at x in the value font, or a smaller one when it would
-// leave its column (max_width wide). One that would need a font below the
-// smallest one-line font is broken at its blank nearest the middle instead,
-// when the two lines then fit the column and the row's height in a larger
-// font. Returns its left edge (x when none).
-int draw_value(UiValueCallback cb, bool red, int x, int y, int max_width, int height)
+// leave its column (max_width wide); returns its left edge (x when none).
+int draw_value(UiValueCallback cb, bool red, int x, int y, int max_width)
 {
     if (cb == nullptr) return x;
     const char* v = cb();
     if (v == nullptr) return x;
+    GUI_SetFont(UI_FontToFit(v, max_width, UI_ValueFont()));
     GUI_SetTextAlign(GUI_TA_HCENTER | GUI_TA_VCENTER);
     GUI_SetColor(red ? UI_COLOR_RED : GUI_BLACK);
-    const GUI_FONT* one_line = UI_FontToFit(v, max_width, UI_ValueFont());
-    GUI_SetFont(one_line);
-    const bool cramped = GUI_GetStringDistX(v) > max_width ||
-                         GUI_GetYSizeOfFont(one_line) < GUI_GetYSizeOfFont(kSmallestOneLine);
-    char broken[64];
-    const std::size_t length = std::strlen(v);
-    if (cramped && length < sizeof broken) {
-        std::memcpy(broken, v, length + 1);
-        const GUI_FONT* two_lines = UI_FitTextLines(broken, max_width, font_for_lines(kLabelLines, height, UI_ValueFont()),
-                                                    kSmallestOneLine);
-        GUI_SetFont(two_lines);
-        const int width = GUI_GetStringDistX(broken);
-        if (std::strchr(broken, '\n') != nullptr && width <= max_width &&
-            GUI_GetYSizeOfFont(two_lines) > GUI_GetYSizeOfFont(one_line)) {
-            const GUI_RECT r{x - max_width / 2, y - height / 2, x + max_width / 2, y + height / 2};
-            GUI_DispStringInRect(broken, &r, GUI_TA_HCENTER | GUI_TA_VCENTER);
-            return x - width / 2;
-        }
-        GUI_SetFont(one_line);
-    }
     GUI_DispStringAt(v, x, y);
     return x - GUI_GetStringDistX(v) / 2;
 }
@@ -122,8 +88,8 @@ void draw_setting_row(const UiSettingRowDesc& d, const char* text, int x, int y)
     const int left_x = d.width - kLeftValueFromWidth;
     const int pitch = right_x - left_x - kColumnGap;
     const bool both = split && d.left_value != nullptr;
-    int values_left = draw_value(d.right_value, red, right_x, mid, both ? pitch : 2 * (line_end - right_x), d.height);
-    if (both) values_left = draw_value(d.left_value, red, left_x, mid, pitch, d.height);
+    int values_left = draw_value(d.right_value, red, right_x, mid, both ? pitch : 2 * (line_end - right_x));
+    if (both) values_left = draw_value(d.left_value, red, left_x, mid, pitch);
     if (d.right_value == nullptr && (!split || d.left_value == nullptr)) values_left = line_end;
     GUI_SetColor(GUI_BLACK);
     if (text != nullptr) {

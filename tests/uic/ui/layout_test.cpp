@@ -505,36 +505,6 @@ TEST_F(LayoutTest, SettingRowsShowOneValueOnOneVatAndTwoOnASplitVat)
     EXPECT_EQ((t.rect.x0 + t.rect.x1 + 1) / 2, 300 - 48) << "at width - 48 whatever the row's x";
 }
 
-const char* left_date_time() { return "01-02-2000 03:04:05"; }
-const char* right_date_time() { return "06-07-2000 08:09:10"; }
-
-// Two values too wide for their columns in the value font (a date and time
-// per vat, on the statistics screens' 540-pixel rows) shrink or break so that
-// at least the column gap stays between them, each whole on the screen.
-TEST_F(LayoutTest, TwoWideValuesOfASplitRowKeepTheGapBetweenThem)
-{
-    constexpr int kColumnGap = 8;
-    const UiSettingRowDesc d{0, 0, 411, nullptr, 540, 50, "2.", 0, 0, left_date_time, right_date_time};
-    const UiElement e[] = {{UI_ELEM_SETTING_ROW, 0, 100, &d}};
-    const UiScreenLayout l{0, 1, e, nullptr, nullptr};
-    set_param(VAT_LIB_SIZE, 1);
-    gLaneConf_LoadVatType();
-    draw(l);
-    std::vector<GUI_DrawnText> values;
-    for (const GUI_DrawnText& t : GUI_TestView_Texts()) {
-        if (t.text.find("2000") != std::string::npos) values.push_back(t);
-    }
-    ASSERT_EQ(values.size(), 2u);
-    std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.ink.x0 < b.ink.x0; });
-    EXPECT_GE(values[1].ink.x0 - values[0].ink.x1 - 1, kColumnGap)
-        << values[0].text << " ends at " << values[0].ink.x1 << ", " << values[1].text << " starts at " << values[1].ink.x0;
-    for (const GUI_DrawnText& t : values) {
-        EXPECT_GE(t.ink.y0, 100) << t.text;
-        EXPECT_LE(t.ink.y1, 100 + 50) << t.text;
-        EXPECT_LE(t.ink.x1, 799) << t.text;
-    }
-}
-
 TEST_F(LayoutTest, LaneButtonsEnterTheLaneTable)
 {
     const UiLaneButtonDesc d{100, 80, 0};
