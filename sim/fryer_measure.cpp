@@ -8,7 +8,7 @@
 //   fryer_measure [--runs N] [--idle-seconds S] [--cook-minutes M] <controller>
 #include "fryer/fryer_products.h"
 #include "fryer/simulated_fryer.h"
-#include "screens/settings/startup_screen.h"
+#include "screens/settings/startup/startup_screen.h"
 #include "touch_injector.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "ui_bench_fixture.h"
 
 #include "platform/display.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 #include "ui/gui_app_upgrade.h"
 
 namespace {

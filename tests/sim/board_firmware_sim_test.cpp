@@ -3,7 +3,7 @@
 // answer ends in the fail result without a block written.
 
 #include "board_line_fixture.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 
 #include "platform/byte_order.h"
 #include "testkit/trace_capture.h"

@@ -3,7 +3,7 @@
 // board's gateway tree with the stand-ins of the gateway's scripts, and a
 // package handed to the firmware manager on the board's own system bus.
 #include "uic/upgrade/task_log.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 
 #include "fryer/simulated_fryer.h"
 #include "params/param_db.h"

@@ -10,7 +10,7 @@
 #include "can/rx_task.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 #include "upgrade/upgrade_state.h"
 
 #include <algorithm>

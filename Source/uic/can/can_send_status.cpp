@@ -9,7 +9,7 @@
 #include "params/record_access.h"
 #include "platform/byte_order.h"
 #include "platform/trace.h"
-#include "screens/settings/connectivity.h"
+#include "screens/settings/service/connectivity.h"
 #include "ui/app_flags.h"
 
 #include <array>

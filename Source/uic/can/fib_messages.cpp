@@ -18,7 +18,7 @@
 #include "platform/byte_order.h"
 #include "platform/trace.h"
 #include "screens/cook/cook_vat_views.h"
-#include "screens/settings/oil_life.h"
+#include "screens/settings/information/oil_life.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app_valves.h"
 #include "ui/screen_ids.h"

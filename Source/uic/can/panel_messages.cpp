@@ -11,7 +11,7 @@
 #include "platform/display.h"
 #include "platform/rtc.h"
 #include "platform/trace.h"
-#include "screens/settings/oil_life.h"
+#include "screens/settings/information/oil_life.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
 #include "ui/header_bar.h"

@@ -10,7 +10,7 @@
 #include "platform/byte_order.h"
 #include "platform/rtc.h"
 #include "platform/trace.h"
-#include "screens/settings/oil_life.h"
+#include "screens/settings/information/oil_life.h"
 #include "ui/status_bar.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "params/settings_files.h"
 #include "platform/byte_order.h"
 #include "platform/trace.h"
-#include "screens/settings/screen_saver.h"
+#include "screens/settings/manager/screen_saver.h"
 #include "ui/app_flags.h"
 
 #include <algorithm>

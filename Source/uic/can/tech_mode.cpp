@@ -13,7 +13,7 @@
 #include "platform/install_root.h"
 #include "platform/os_layer.h"
 #include "platform/trace.h"
-#include "screens/settings/system_testing.h"
+#include "screens/settings/startup/system_testing.h"
 #include "ui/popups.h"
 #include "ui/screen_ids.h"
 

@@ -3,7 +3,7 @@
 #include "platform/byte_order.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 #include "upgrade/board_images.h"
 
 #include <algorithm>

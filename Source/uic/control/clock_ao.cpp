@@ -5,7 +5,7 @@
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
-#include "screens/settings/filter_stats.h"
+#include "screens/settings/information/filter_stats.h"
 #include "ui/status_bar.h"
 #include "upgrade/upgrade_state.h"
 

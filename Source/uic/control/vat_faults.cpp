@@ -20,7 +20,7 @@
 #include "params/param_ids.h"
 #include "platform/rtc.h"
 #include "platform/trace.h"
-#include "screens/settings/date_time.h"
+#include "screens/settings/clock_language/date_time.h"
 #include "ui/app_flags.h"
 #include "ui/deferred_action.h"
 #include "ui/gui_app.h"

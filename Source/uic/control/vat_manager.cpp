@@ -22,7 +22,7 @@
 #include "screens/cook/cook_screen.h"
 #include "screens/cook/hold_timers.h"
 #include "screens/cook/lane_products.h"
-#include "screens/settings/system_error_popup.h"
+#include "screens/settings/startup/system_error_popup.h"
 #include "ui/gui_app.h"
 #include "ui/popup_window.h"
 #include "ui/screen_router.h"

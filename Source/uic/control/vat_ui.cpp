@@ -18,7 +18,7 @@
 #include "platform/trace.h"
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/cook_vat_views.h"
-#include "screens/settings/screen_saver.h"
+#include "screens/settings/manager/screen_saver.h"
 #include "ui/app_flags.h"
 #include "ui/deferred_action.h"
 #include "ui/gui_app.h"

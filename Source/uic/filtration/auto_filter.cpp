@@ -25,7 +25,7 @@
 #include "platform/platform_signals.h"
 #include "platform/rtc.h"
 #include "platform/trace.h"
-#include "screens/settings/oqs_badge.h"
+#include "screens/settings/information/oqs_badge.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
 #include "ui/gui_app_filtration.h"

@@ -7,8 +7,8 @@
 #include "params/param_ids.h"
 #include "platform/byte_order.h"
 #include "platform/trace.h"
-#include "screens/settings/date_time.h"
-#include "screens/settings/oil_life.h"
+#include "screens/settings/clock_language/date_time.h"
+#include "screens/settings/information/oil_life.h"
 
 #include <array>
 

@@ -13,7 +13,7 @@
 #include "platform/trace.h"
 #include "platform/usb_files.h"
 #include "platform/watchdog.h"
-#include "screens/settings/system_testing.h"
+#include "screens/settings/startup/system_testing.h"
 
 #include <array>
 #include <cstdio>

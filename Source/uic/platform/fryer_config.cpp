@@ -3,7 +3,7 @@
 #include "platform/bounded_string.h"
 #include "platform/install_root.h"
 #include "platform/trace.h"
-#include "screens/settings/connectivity.h"
+#include "screens/settings/service/connectivity.h"
 
 #include <array>
 #include <cerrno>

@@ -7,7 +7,7 @@
 #include "platform/os_layer.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
-#include "screens/settings/screen_saver.h"
+#include "screens/settings/manager/screen_saver.h"
 
 #include <linux/input.h>
 #include <sys/ioctl.h>

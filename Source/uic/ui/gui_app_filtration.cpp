@@ -18,7 +18,7 @@
 #include "qf/qf_event.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_config.h"
-#include "screens/settings/component_check.h"
+#include "screens/settings/diagnostics/component_check.h"
 #include "ui/deferred_action.h"
 #include "ui/desktop.h"
 #include "ui/gui_app.h"

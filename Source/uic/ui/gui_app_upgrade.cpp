@@ -5,7 +5,7 @@
 #include "params/param_ids.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
-#include "screens/settings/usb_menu_operation.h"
+#include "screens/settings/upgrade/usb_menu_operation.h"
 #include "ui/screen_ids.h"
 #include "ui/screen_router.h"
 #include "upgrade/swup_hmi.h"

@@ -7,7 +7,7 @@
 #include "gui/fonts.h"
 #include "screens/cook/menu_product.h"
 #include "screens/cook/recipe_groups.h"
-#include "screens/settings/blower_type.h"
+#include "screens/settings/diagnostics/blower_type.h"
 #include "ui/element_kinds.h"
 #include "ui/keyboard.h"
 #include "ui/popups.h"

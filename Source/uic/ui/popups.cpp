@@ -5,7 +5,7 @@
 #include "params/param_ids.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/recipe_edit.h"
-#include "screens/settings/system_error_popup.h"
+#include "screens/settings/startup/system_error_popup.h"
 #include "ui/gui_app_blob.h"
 #include "ui/screen_router.h"
 #include "ui/screen_table.h"

@@ -10,7 +10,7 @@
 #include "params/record_access.h"
 #include "platform/bounded_string.h"
 #include "screens/cook/menu_product.h"
-#include "screens/settings/connectivity.h"
+#include "screens/settings/service/connectivity.h"
 #include "ui/element_kinds.h"
 #include "ui/header_bar.h"
 #include "ui/keypad_entry.h"

@@ -6,7 +6,7 @@
 #include "platform/fryer_config.h"
 #include "platform/install_root.h"
 #include "platform/trace.h"
-#include "screens/settings/connectivity.h"
+#include "screens/settings/service/connectivity.h"
 
 #include <array>
 #include <atomic>

@@ -8,7 +8,7 @@
 #include "params/param_ids.h"
 #include "platform/os_layer.h"
 #include "platform/trace.h"
-#include "screens/settings/busy_spinner.h"
+#include "screens/settings/widgets/busy_spinner.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "platform/install_root.h"
 #include "platform/trace.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 #include "upgrade/board_images.h"
 #include "upgrade/upgrade_files.h"
 

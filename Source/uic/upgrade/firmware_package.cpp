@@ -8,7 +8,7 @@
 #include "platform/trace.h"
 #include "platform/unique_fd.h"
 #include "platform/usb_files.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 #include "upgrade/board_images.h"
 #include "upgrade/firmware_manager_client.h"
 #include "upgrade/image_integrity.h"

@@ -9,7 +9,7 @@
 #include "platform/install_root.h"
 #include "platform/trace.h"
 #include "platform/usb_files.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 #include "upgrade/board_images.h"
 #include "upgrade/image_integrity.h"
 #include "upgrade/upgrade_files.h"

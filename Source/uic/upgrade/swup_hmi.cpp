@@ -6,7 +6,7 @@
 #include "params/param_ids.h"
 #include "platform/trace.h"
 #include "platform/usb_files.h"
-#include "screens/settings/usb_menu_operation.h"
+#include "screens/settings/upgrade/usb_menu_operation.h"
 #include "system_tasks.h"
 #include "ui/app_flags.h"
 #include "ui/deferred_action.h"

@@ -9,7 +9,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 #include "ui/app_flags.h"
 #include "ui/deferred_action.h"
 #include "ui/gui_app_upgrade.h"

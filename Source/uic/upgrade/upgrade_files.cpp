@@ -7,7 +7,7 @@
 #include "platform/os_layer.h"
 #include "platform/trace.h"
 #include "ui/deferred_action.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 #include "upgrade/board_images.h"
 #include "upgrade/image_integrity.h"
 

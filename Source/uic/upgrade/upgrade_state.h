@@ -2,7 +2,7 @@
 // What the rest of the program asks of the software and firmware upgrade:
 // whether an upgrade runs (the two upgrade-active flags). The bridge state,
 // the chosen menu file and the progress are the upgrade screen's
-// (screens/settings/sw_upgrade.h); the automatic upgrade is auto_upgrade.h.
+// (screens/settings/upgrade/sw_upgrade.h); the automatic upgrade is auto_upgrade.h.
 //
 // The two flags freeze the rest of the program while large images move:
 // while the USB-upgrade-active flag is set the one-second tick and the

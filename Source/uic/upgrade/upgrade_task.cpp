@@ -12,7 +12,7 @@
 #include "platform/usb_files.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 #include "upgrade/board_images.h"
 #include "upgrade/firmware_package.h"
 #include "upgrade/gateway_archives.h"

@@ -11,7 +11,7 @@
 #include "params/record_access.h"
 #include "params/settings_files.h"
 #include "platform/byte_order.h"
-#include "screens/settings/connectivity.h"
+#include "screens/settings/service/connectivity.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"
 #include "ui/app_flags.h"

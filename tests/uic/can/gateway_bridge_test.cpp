@@ -1,5 +1,5 @@
 #include "params/param_db.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 #include "params/param_ids.h"
 #include "can/gateway_bridge.h"
 #include "gateway/gateway_queues.h"

@@ -12,7 +12,7 @@
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "qf/qf_test.h"
-#include "screens/settings/connectivity.h"
+#include "screens/settings/service/connectivity.h"
 #include "signal_counter.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"

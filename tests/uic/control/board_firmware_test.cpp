@@ -5,7 +5,7 @@
 // image.
 
 #include "board_objects.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 #include "control/modbus_client.h"
 #include "control/sib_board.h"
 #include "control/vib_board.h"

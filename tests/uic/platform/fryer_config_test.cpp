@@ -1,5 +1,5 @@
 #include "platform/fryer_config.h"
-#include "screens/settings/connectivity.h"
+#include "screens/settings/service/connectivity.h"
 #include "testkit/temp_root.h"
 #include "testkit/trace_capture.h"
 

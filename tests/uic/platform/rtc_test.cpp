@@ -7,7 +7,7 @@
 #include "platform/fryer_config.h"
 #include "platform/platform_signals.h"
 #include "platform/rtc.h"
-#include "screens/settings/connectivity.h"
+#include "screens/settings/service/connectivity.h"
 #include "qf/qf_test.h"
 #include "testkit/temp_root.h"
 #include "testkit/trace_capture.h"

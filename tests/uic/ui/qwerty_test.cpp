@@ -6,7 +6,7 @@
 
 #include "params/product_library.h"
 #include "params/record_access.h"
-#include "screens/settings/connectivity.h"
+#include "screens/settings/service/connectivity.h"
 #include "ui/qwerty_keyboard.h"
 #include "ui/text_utils.h"
 

@@ -20,7 +20,7 @@
 #include "ui/ui_text.h"
 #include "testkit/can_capture.h"
 
-#include "screens/settings/clean_screen.h"
+#include "screens/settings/filtration/clean_screen.h"
 
 #include <gtest/gtest.h>
 

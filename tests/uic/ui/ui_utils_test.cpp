@@ -6,7 +6,7 @@
 
 #include "params/param_ids.h"
 #include "platform/fryer_config.h"
-#include "screens/settings/connectivity.h"
+#include "screens/settings/service/connectivity.h"
 #include "ui/time_zone.h"
 #include "ui/ui_utils.h"
 

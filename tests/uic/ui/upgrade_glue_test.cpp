@@ -9,7 +9,7 @@
 #include "params/param_ids.h"
 #include "platform/os_layer.h"
 #include "platform/tasks.h"
-#include "screens/settings/usb_menu_operation.h"
+#include "screens/settings/upgrade/usb_menu_operation.h"
 #include "ui/gui_app_upgrade.h"
 #include "ui/screen_router.h"
 #include "upgrade/upgrade_task.h"

@@ -2,7 +2,7 @@
 // board, the compatibility check, the same-version shortcut, and the
 // hand-over to the simulated firmware manager on a private bus.
 #include "uic/upgrade/upgrade_fixture.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 
 #include "fum/firmware_manager.h"
 #include "fum/private_bus.h"

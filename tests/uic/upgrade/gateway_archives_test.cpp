@@ -3,7 +3,7 @@
 // real tar and unzip on archives made by the stick maker, in the test's
 // root.
 #include "uic/upgrade/upgrade_fixture.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 
 #include "gateway/gateway_scripts.h"
 #include "platform/fryer_config.h"

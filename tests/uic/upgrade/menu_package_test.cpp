@@ -2,7 +2,7 @@
 // verified (and taken by the product library), the menu names file.
 
 #include "upgrade_fixture.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 
 #include "testkit/trace_capture.h"
 #include "uic/params/library_fixture.h"

@@ -3,7 +3,7 @@
 // update scripts.
 
 #include "upgrade_fixture.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 
 #include "qf/probe.h"
 #include "qf/qf_test.h"

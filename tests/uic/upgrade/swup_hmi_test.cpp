@@ -8,7 +8,7 @@
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "qf/qf_test.h"
-#include "screens/settings/usb_menu_operation.h"
+#include "screens/settings/upgrade/usb_menu_operation.h"
 #include "ui/app_flags.h"
 #include "upgrade/board_images.h"
 #include "upgrade/image_integrity.h"

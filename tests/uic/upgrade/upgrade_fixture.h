@@ -4,7 +4,7 @@
 // slept, and small builders of image files.
 
 #include "uic/params/params_fixture.h"
-#include "screens/settings/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade.h"
 
 #include "can/firmware_transfer.h"
 #include "platform/command_runner.h"

@@ -15,7 +15,7 @@
 #include "screens/cook/lane_products.h"
 #include "screens/cook/vat_power.h"
 #include "screens/cook/vat_sub_view.h"
-#include "screens/settings/system_error_popup.h"
+#include "screens/settings/startup/system_error_popup.h"
 #include "ui/gui_app.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"

@@ -11,7 +11,7 @@
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/menu_product.h"
 #include "screens/cook/recipe_edit.h"
-#include "screens/settings/basic_auto_filter.h"
+#include "screens/settings/manager/basic_auto_filter.h"
 #include "ui/element_kinds.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"

@@ -6,7 +6,7 @@
 #include "platform/bounded_string.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
-#include "screens/settings/basic_auto_filter.h"
+#include "screens/settings/manager/basic_auto_filter.h"
 #include "ui/element_kinds.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"

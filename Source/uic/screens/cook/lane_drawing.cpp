@@ -10,7 +10,7 @@
 #include "screens/cook/cook_lane_record.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
-#include "screens/settings/busy_spinner.h"
+#include "screens/settings/widgets/busy_spinner.h"
 #include "ui/ui_common.h"
 #include "screens/cook/cook_images.h"
 #include "ui/ui_text.h"

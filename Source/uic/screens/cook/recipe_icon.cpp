@@ -8,7 +8,7 @@
 #include "screens/cook/cook_images.h"
 #include "screens/cook/menu_product.h"
 #include "screens/cook/recipe_edit.h"
-#include "screens/settings/information.h"
+#include "screens/settings/information/information.h"
 #include "ui/element_kinds.h"
 #include "ui/gui_app.h"
 #include "ui/screen_convention.h"

@@ -14,7 +14,7 @@
 #include "screens/cook/cook_images.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/vat_panel_parts.h"
-#include "screens/settings/filtration_menu.h"
+#include "screens/settings/filtration/filtration_menu.h"
 #include "ui/app_flags.h"
 #include "ui/desktop.h"
 #include "ui/gui_app.h"

@@ -11,7 +11,7 @@
 #include "platform/trace.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/vat_panel_parts.h"
-#include "screens/settings/hold_button.h"
+#include "screens/settings/widgets/hold_button.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app_filtration.h"
 #include "ui/screen_router.h"

@@ -24,7 +24,7 @@
 #include "ui/ui_utils.h"
 #include "can/gateway_messages.h"
 #include "platform/trace.h"
-#include "screens/settings/usb_menu_operation.h"
+#include "screens/settings/upgrade/usb_menu_operation.h"
 #include "ui/deferred_action.h"
 
 #include <array>

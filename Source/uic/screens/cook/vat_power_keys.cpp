@@ -25,7 +25,7 @@
 #include "screens/cook/cook_images.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_config.h"
-#include "screens/settings/system_error_popup.h"
+#include "screens/settings/startup/system_error_popup.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
 #include "ui/popups.h"

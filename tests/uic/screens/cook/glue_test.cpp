@@ -16,7 +16,7 @@
 #include "screens/cook/cook_screen.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
-#include "screens/settings/wait_for_filter.h"
+#include "screens/settings/filtration/wait_for_filter.h"
 #include "ui/gui_app.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"

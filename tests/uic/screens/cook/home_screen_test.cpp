@@ -12,7 +12,7 @@
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
-#include "screens/settings/oil_life.h"
+#include "screens/settings/information/oil_life.h"
 #include "ui/element_kinds.h"
 #include "ui/gui_app.h"
 #include "ui/desktop.h"

@@ -7,7 +7,7 @@
 #include "params/param_ids.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
-#include "screens/settings/basic_auto_filter.h"
+#include "screens/settings/manager/basic_auto_filter.h"
 #include "ui/element_kinds.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"

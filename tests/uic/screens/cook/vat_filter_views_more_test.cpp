@@ -11,7 +11,7 @@
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/vat_sub_view.h"
-#include "screens/settings/hold_button.h"
+#include "screens/settings/widgets/hold_button.h"
 #include "ui/deferred_action.h"
 #include "ui/gui_app.h"
 #include "ui/gui_app_filtration.h"

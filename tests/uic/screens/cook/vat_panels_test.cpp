@@ -18,7 +18,7 @@
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/vat_power.h"
 #include "screens/cook/vat_sub_view.h"
-#include "screens/settings/usb_menu_operation.h"
+#include "screens/settings/upgrade/usb_menu_operation.h"
 #include "ui/deferred_action.h"
 #include "ui/gui_app.h"
 #include "ui/gui_app_upgrade.h"

@@ -10,7 +10,7 @@
 #include "control/vib_registers.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
-#include "screens/settings/component_check.h"
+#include "screens/settings/diagnostics/component_check.h"
 #include "ui/gui_app.h"
 #include "ui/gui_app_filtration.h"
 #include "ui/screen_router.h"

@@ -6,8 +6,8 @@
 #include "filtration_fixture.h"
 
 #include "platform/fryer_config.h"
-#include "screens/settings/connectivity.h"
-#include "screens/settings/filtration_settings.h"
+#include "screens/settings/service/connectivity.h"
+#include "screens/settings/filtration/filtration_settings.h"
 #include "gui/edit.h"
 #include "ui/keyboard.h"
 #include "ui/qwerty_keyboard.h"

@@ -7,7 +7,7 @@
 #include "control/clock_ao.h"
 #include "gui/button.h"
 #include "params/param_ids.h"
-#include "screens/settings/date_time.h"
+#include "screens/settings/clock_language/date_time.h"
 #include "ui/keypad_entry.h"
 #include "ui/screen_router.h"
 #include "ui/text_utils.h"

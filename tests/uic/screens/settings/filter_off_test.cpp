@@ -7,8 +7,8 @@
 
 #include "params/param_db.h"
 #include "params/param_ids.h"
-#include "screens/settings/filter_off.h"
-#include "screens/settings/filtration_settings.h"
+#include "screens/settings/filtration/filter_off.h"
+#include "screens/settings/filtration/filtration_settings.h"
 #include "ui/gui_app.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"

@@ -9,8 +9,8 @@
 #include "params/histories.h"
 #include "params/param_ids.h"
 #include "platform/byte_order.h"
-#include "screens/settings/filter_stats.h"
-#include "screens/settings/stats_screen.h"
+#include "screens/settings/information/filter_stats.h"
+#include "screens/settings/information/stats_screen.h"
 #include "ui/screen_router.h"
 #include "ui/ui_text.h"
 

@@ -2,11 +2,11 @@
 
 #include "params/param_db.h"
 #include "params/param_ids.h"
-#include "screens/settings/clean_screen.h"
-#include "screens/settings/connectivity.h"
-#include "screens/settings/filter_off.h"
-#include "screens/settings/filtration_settings.h"
-#include "screens/settings/night_filter.h"
+#include "screens/settings/filtration/clean_screen.h"
+#include "screens/settings/service/connectivity.h"
+#include "screens/settings/filtration/filter_off.h"
+#include "screens/settings/filtration/filtration_settings.h"
+#include "screens/settings/filtration/night_filter.h"
 
 void FiltrationTest::SetUp()
 {

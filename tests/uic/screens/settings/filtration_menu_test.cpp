@@ -6,8 +6,8 @@
 
 #include "params/param_db.h"
 #include "params/param_ids.h"
-#include "screens/settings/component_check.h"
-#include "screens/settings/filtration_menu.h"
+#include "screens/settings/diagnostics/component_check.h"
+#include "screens/settings/filtration/filtration_menu.h"
 #include "ui/app_flags.h"
 #include "ui/header_bar.h"
 #include "ui/screen_router.h"

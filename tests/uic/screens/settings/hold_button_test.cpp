@@ -8,7 +8,7 @@
 #include "gui/fonts.h"
 #include "gui/test_view.h"
 #include "gui/wm.h"
-#include "screens/settings/hold_button.h"
+#include "screens/settings/widgets/hold_button.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "setting_fixture.h"
 
 #include "params/param_ids.h"
-#include "screens/settings/language.h"
-#include "screens/settings/stats_screen.h"
+#include "screens/settings/clock_language/language.h"
+#include "screens/settings/information/stats_screen.h"
 #include "ui/header_bar.h"
 #include "ui/screen_router.h"
 #include "ui/ui_text.h"

@@ -4,8 +4,8 @@
 
 #include "keyboard_fixture.h"
 
-#include "screens/settings/main_menu.h"
-#include "screens/settings/settings_access.h"
+#include "screens/settings/main_menu/main_menu.h"
+#include "screens/settings/main_menu/settings_access.h"
 #include "testkit/can_capture.h"
 #include "ui/app_flags.h"
 #include "ui/ui_common.h"

@@ -10,7 +10,7 @@
 #include "control/vib_registers.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
-#include "screens/settings/manual_filtration.h"
+#include "screens/settings/filtration/manual_filtration.h"
 #include "ui/gui_app.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"

@@ -7,8 +7,8 @@
 
 #include "params/param_db.h"
 #include "params/param_ids.h"
-#include "screens/settings/oil_life.h"
-#include "screens/settings/oqs_badge.h"
+#include "screens/settings/information/oil_life.h"
+#include "screens/settings/information/oqs_badge.h"
 #include "ui/desktop.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 
 #include "params/param_ids.h"
 #include "platform/soft_timer.h"
-#include "screens/settings/screen_saver.h"
+#include "screens/settings/manager/screen_saver.h"
 #include "ui/screen_router.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "params/param_ids.h"
 #include "params/param_store.h"
 #include "process_init.h"
-#include "screens/settings/settings_broadcast.h"
+#include "screens/settings/service/settings_broadcast.h"
 #include "can/can_link.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"

@@ -10,8 +10,8 @@
 #include "params/record_access.h"
 #include "platform/byte_order.h"
 #include "platform/usb_files.h"
-#include "screens/settings/settings_broadcast.h"
-#include "screens/settings/settings_transfer_file.h"
+#include "screens/settings/service/settings_broadcast.h"
+#include "screens/settings/service/settings_transfer_file.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"
 

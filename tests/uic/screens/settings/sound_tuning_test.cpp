@@ -6,9 +6,9 @@
 
 #include "params/param_ids.h"
 #include "params/record_access.h"
-#include "screens/settings/sound.h"
-#include "screens/settings/stats_screen.h"
-#include "screens/settings/vat_tuning.h"
+#include "screens/settings/manager/sound.h"
+#include "screens/settings/information/stats_screen.h"
+#include "screens/settings/diagnostics/vat_tuning.h"
 #include "ui/keypad_entry.h"
 #include "ui/screen_router.h"
 #include "ui/text_utils.h"

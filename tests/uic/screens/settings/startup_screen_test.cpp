@@ -9,7 +9,7 @@
 #include "platform/soft_timer.h"
 #include "platform/tasks.h"
 #include "process_init.h"
-#include "screens/settings/startup_screen.h"
+#include "screens/settings/startup/startup_screen.h"
 #include "ui/ui_text.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 
 #include "params/param_ids.h"
 #include "screens/cook/lane_config.h"
-#include "screens/settings/energy_stats.h"
-#include "screens/settings/filter_stats.h"
-#include "screens/settings/fresh_oil.h"
-#include "screens/settings/information.h"
-#include "screens/settings/oil_stats.h"
-#include "screens/settings/report_card.h"
+#include "screens/settings/information/energy_stats.h"
+#include "screens/settings/information/filter_stats.h"
+#include "screens/settings/information/fresh_oil.h"
+#include "screens/settings/information/information.h"
+#include "screens/settings/information/oil_stats.h"
+#include "screens/settings/information/report_card.h"
 #include "ui/screen_router.h"
 
 #include <gtest/gtest.h>

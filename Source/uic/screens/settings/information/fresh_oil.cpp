@@ -1,0 +1,91 @@
+#include "screens/settings/information/fresh_oil.h"
+
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "screens/settings/widgets/service_support.h"
+#include "screens/settings/information/stats_screen.h"
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr std::uint16_t kTitle = 623;
+constexpr std::uint32_t kMonthFirst = 1;  // DATE_FORMAT; any other value: day first
+constexpr std::uint32_t kMasterNode = 0;  // UI_NODE_ID
+
+enum Row : std::uint32_t { kCooks = 1, kDisposes = 2, kResetDate = 3, kCounter = 4 };
+
+// Per vat (left, right) where a row has a counter per vat.
+constexpr std::array<ParamId, 2> kCookCounters = {FRESH_OIL_COOKS_LEFT, FRESH_OIL_COOKS_RIGHT};
+constexpr std::array<ParamId, 2> kDisposeCounters = {FRESH_OIL_DISPOSES_LEFT, FRESH_OIL_DISPOSES_RIGHT};
+
+std::array<std::array<char, 48>, 2> g_values{};
+
+template <std::uint32_t R, std::uint8_t Vat>
+const char* value() { return gFreshOil_ValueText(R, Vat); }
+
+// The reset date and the counter are the fryer's, shown in the right column.
+const std::array<StatsRowSpec, 4> kRows = {
+    StatsRowSpec{"1.", 626, value<kCooks, 0>, value<kCooks, 1>},
+    StatsRowSpec{"2.", 627, value<kDisposes, 0>, value<kDisposes, 1>},
+    StatsRowSpec{"3.", 629, nullptr, value<kResetDate, 1>},
+    StatsRowSpec{"4.", 624, nullptr, value<kCounter, 1>},
+};
+constexpr std::uint32_t kAllRows = 0x0F;
+constexpr std::uint32_t kWithoutCounter = 0x07;
+
+StatsScreen& screen()
+{
+    static StatsScreen s{SCREEN_FRESH_OIL, kTitle, kRows, {{kAllRows, false, false}}};
+    return s;
+}
+
+const char* reset_date(char* out, std::size_t size)
+{
+    std::array<std::uint8_t, 8> date{};  // day, month, year since 2000
+    std::array<std::uint8_t, 8> time{};  // second, minute, hour
+    NVM_paramGet(OIL_CHANGE_RESET_DATE, date.data());
+    NVM_paramGet(OIL_CHANGE_RESET_TIME, time.data());
+    const std::uint32_t packed = time[0] | (time[1] << 8U) | (static_cast<std::uint32_t>(time[2]) << 16U);
+    const bool month_first = NVM_paramGetValue(DATE_FORMAT) == kMonthFirst;
+    std::snprintf(out, size, "%.2d-%.2d-%d %s", month_first ? date[1] : date[0], month_first ? date[0] : date[1],
+                  date[2], gInfo_FormatTimeOfDay(packed, 0));
+    return out;
+}
+
+}  // namespace
+
+const char* gFreshOil_ValueText(std::uint32_t row, std::uint8_t vat)
+{
+    if (vat > 1) return "";
+    char* out = g_values[vat].data();
+    const std::size_t size = g_values[vat].size();
+    switch (row) {
+    case kCooks:
+        std::snprintf(out, size, "%u", static_cast<unsigned>(NVM_paramGetValue(kCookCounters[vat])));
+        return out;
+    case kDisposes:
+        std::snprintf(out, size, "%u", static_cast<unsigned>(NVM_paramGetValue(kDisposeCounters[vat])));
+        return out;
+    case kResetDate:
+        return vat == 1 ? reset_date(out, size) : "";
+    case kCounter:
+        if (vat != 1) return "";
+        std::snprintf(out, size, "%u", static_cast<unsigned>(NVM_paramGetValue(FRESH_OIL_COUNTER)));
+        return out;
+    default:
+        return "";
+    }
+}
+
+int gEvFreshOilHandler(std::size_t, const UiEvent* event)
+{
+    if (event != nullptr && (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA)) {
+        const bool master = NVM_paramGetValue(UI_NODE_ID) == kMasterNode;
+        screen().setPages({{master ? kAllRows : kWithoutCounter, false, false}});
+    }
+    return screen().handle(event);
+}
+
+void gFreshOil_Reset() { screen().reset(); }

@@ -1,0 +1,286 @@
+#include "screens/settings/information/report_card.h"
+
+#include "control/clock_ao.h"
+#include "gui/fonts.h"
+#include "params/daily_stats.h"
+#include "screens/settings/information/filter_stats.h"
+#include "screens/settings/information/stats_screen.h"
+#include "ui/screen_convention.h"
+#include "ui/ui_common.h"
+#include "ui/ui_text.h"
+#include "ui/ui_utils.h"
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr std::uint8_t kVat = 1;  // the right vat, the only one of a full-vat fryer
+constexpr std::uint8_t kToday = 0;
+constexpr std::uint8_t kYesterday = 1;
+constexpr std::uint8_t kWeek = 2;
+
+constexpr GUI_COLOR kBand = 0x51453B;
+constexpr GUI_COLOR kRed = 0x261FCE;
+constexpr GUI_COLOR kGreen = 0x58A716;
+constexpr GUI_COLOR kGrey = 0xC3C3C3;
+constexpr GUI_COLOR kOutline = 0x46B4FC;
+constexpr int kBoxRadius = 10;
+
+constexpr std::uint8_t kFilteredEnough = 85;
+constexpr std::uint8_t kWeekBusyEnough = 60;
+constexpr std::uint8_t kOptimized = 65;
+
+constexpr std::uint16_t kTextReportCard = 711;
+constexpr std::array<std::uint16_t, 3> kReportTitles = {712, 713, 714};
+constexpr std::uint16_t kTextFryerGrade = 720;
+constexpr std::uint16_t kTextFilteringWhenPrompted = 718;
+constexpr std::array<std::uint16_t, 3> kTextOqs = {716, 715, 724};  // by OQS state
+constexpr std::uint16_t kTextUtilization = 722;
+constexpr std::array<std::uint16_t, 4> kTextOil = {681, 741, 739, 726};  // by oil status
+constexpr std::array<char, 5> kGrades = {'A', 'B', 'C', 'D', 'F'};
+
+ReportCardValues g_values{};
+std::array<char, 64> g_grade{};
+std::array<char, 32> g_date{};
+std::array<std::array<char, 64>, 4> g_titles{};
+std::array<std::array<char, 48>, 4> g_box_values{};
+
+struct Rect {
+    int x0, y0, x1, y1;
+};
+constexpr Rect kBandRect{5, 80, 790, 130};
+// Wider than the band's last 125 pixels: "WEEKEND:" and a date do not fit them.
+constexpr Rect kDateRect{540, 85, 785, 125};
+constexpr std::array<Rect, 4> kBoxes = {{{5, 150, 395, 250}, {400, 150, 790, 250}, {5, 255, 395, 355}, {400, 255, 790, 355}}};
+
+ReportCardBox utilization_box(std::size_t box, const char* prefix, GUI_COLOR colour)
+{
+    const std::uint8_t u = g_values.utilization;
+    const bool optimized = u >= kOptimized;
+    if (optimized) {
+        std::snprintf(g_titles[box].data(), g_titles[box].size(), "%s OPTIMIZED", UI_GetText(kTextUtilization));
+        std::snprintf(g_box_values[box].data(), g_box_values[box].size(), "%u%%", static_cast<unsigned>(u));
+    } else {
+        std::snprintf(g_titles[box].data(), g_titles[box].size(), "%s", UI_GetText(kTextUtilization));
+        std::snprintf(g_box_values[box].data(), g_box_values[box].size(), "%s%u%%", prefix, static_cast<unsigned>(u));
+    }
+    return ReportCardBox{colour, g_titles[box].data(), g_box_values[box].data(), !optimized};
+}
+
+// ---- screen 94 ------------------------------------------------------------------------
+
+constexpr std::array<int, 3> kRowIds = {2982, 2983, 2984};
+std::array<UiRowDesc, 3> g_rows{};
+std::array<UiElementState, 3> g_row_states{};
+std::array<UiElement, 3> g_row_elements{};
+std::array<void*, 3> g_row_runtime{};
+UiScreenLayout g_choice_layout{SCREEN_REPORT_CARD, 3, g_row_elements.data(), g_row_runtime.data(), nullptr};
+
+void build_choice()
+{
+    for (std::size_t i = 0; i < g_rows.size(); ++i) {
+        g_rows[i] = UiRowDesc{};
+        g_rows[i].text_id = kReportTitles[i];
+        g_rows[i].width = 600;
+        g_rows[i].height = 56;
+        g_row_states[i] = UiElementState{g_row_states[i].widget, nullptr, SCREEN_REPORT_CARD,
+                                         SCREEN_REPORT_CARD_REPORTS, 0, static_cast<std::uint32_t>(kRowIds[i])};
+        g_row_elements[i] = UiElement{UI_ELEM_LIST_ROW, 60, 90 + 80 * static_cast<int>(i), &g_rows[i]};
+        g_row_runtime[i] = &g_row_states[i];
+    }
+}
+
+// ---- screen 95 --------------------------------------------------------------------------
+
+void draw_box_text(const Rect& r, const ReportCardBox& b)
+{
+    const int mid = (r.y0 + r.y1) / 2;
+    const int width = r.x1 - r.x0 - 20;
+    const bool two = b.value != nullptr && b.value[0] != '\0';
+    GUI_SetFont(UI_FontToFit(b.title, width, &GUI_Font26));
+    const GUI_RECT title{r.x0 + 10, two ? r.y0 + 10 : r.y0, r.x1 - 10, two ? mid : r.y1};
+    GUI_DispStringInRect(b.title, &title, GUI_TA_HCENTER | GUI_TA_VCENTER);
+    if (!two) return;
+    GUI_SetFont(UI_FontToFit(b.value, width, &GUI_Font30));
+    const GUI_RECT value{r.x0 + 10, mid, r.x1 - 10, r.y1 - 10};
+    GUI_DispStringInRect(b.value, &value, (b.left_aligned ? GUI_TA_LEFT : GUI_TA_HCENTER) | GUI_TA_VCENTER);
+}
+
+// The band and the boxes, drawn before the layout.
+void draw_report()
+{
+    GUI_SetTextMode(GUI_TM_TRANS);
+    GUI_SetColor(kBand);
+    GUI_FillRect(kBandRect.x0, kBandRect.y0, kBandRect.x1, kBandRect.y1);
+    GUI_SetColor(GUI_WHITE);
+    GUI_SetFont(&GUI_Font30);
+    const GUI_RECT grade{kBandRect.x0 + 10, kBandRect.y0, kDateRect.x0 - 10, kBandRect.y1};
+    GUI_DispStringInRect(gReportCard_GradeText(), &grade, GUI_TA_LEFT | GUI_TA_VCENTER);
+    const char* date = gReportCard_DateText();
+    GUI_SetFont(UI_FontToFit(date, kDateRect.x1 - kDateRect.x0, &GUI_Font24));
+    const GUI_RECT date_rect{kDateRect.x0, kDateRect.y0, kDateRect.x1, kDateRect.y1};
+    GUI_DispStringInRect(date, &date_rect, GUI_TA_CENTER);
+    for (std::uint32_t i = 0; i < kBoxes.size(); ++i) {
+        const ReportCardBox b = gReportCard_Box(i + 1);
+        if (b.title == nullptr) continue;
+        const Rect& r = kBoxes[i];
+        GUI_SetColor(b.colour);
+        GUI_FillRoundedRect(r.x0, r.y0, r.x1, r.y1, kBoxRadius);
+        GUI_SetColor(kOutline);
+        GUI_DrawRoundedRect(r.x0, r.y0, r.x1, r.y1, kBoxRadius);
+        GUI_SetColor(GUI_WHITE);
+        draw_box_text(r, b);
+    }
+}
+
+void reports_paint(WM_HWIN window)
+{
+    GUI_SetBkColor(GUI_WHITE);
+    GUI_Clear();
+    gCommon_DrawTitledLayout(window, kReportTitles[g_values.type < kReportTitles.size() ? g_values.type : 0], 0);
+    draw_report();
+}
+
+}  // namespace
+
+void gReportCard_Load(std::uint8_t type)
+{
+    ReportCardValues v{};
+    v.type = type;
+    switch (type) {
+    case kToday:
+        v.grade = NVM_reportCardGradeToday(kVat);
+        v.filter_percent = NVM_reportCardFilterPercentToday(kVat);
+        v.utilization = NVM_reportCardUtilizationToday(kVat);
+        v.oil_status = NVM_reportCardOilStatusToday(kVat);
+        v.oqs_state = NVM_reportCardOqsStateToday(kVat);
+        break;
+    case kYesterday:
+        v.grade = NVM_reportCardGradeYesterday(kVat);
+        v.filter_percent = NVM_reportCardFilterPercentYesterday(kVat);
+        v.utilization = NVM_reportCardUtilizationYesterday(kVat);
+        v.oil_status = NVM_reportCardOilStatusYesterday(kVat);
+        v.oqs_state = NVM_reportCardOqsStateYesterday(kVat);
+        break;
+    case kWeek:
+        v.grade = NVM_reportCardGradeWeek(kVat);
+        v.filter_percent = NVM_reportCardFilterPercentWeek(kVat);
+        v.utilization = NVM_reportCardUtilizationWeek(kVat);
+        v.oqs_state = NVM_reportCardOqsStateWeek(kVat);
+        break;
+    default:
+        return;
+    }
+    g_values = v;
+}
+
+const ReportCardValues& gReportCard_Values() { return g_values; }
+
+ReportCardBox gReportCard_Box(std::uint32_t box)
+{
+    const bool week = g_values.type == kWeek;
+    switch (box) {
+    case 1:
+        std::snprintf(g_box_values[0].data(), g_box_values[0].size(), "%u%%", static_cast<unsigned>(g_values.filter_percent));
+        return ReportCardBox{g_values.filter_percent < kFilteredEnough ? kRed : kGreen,
+                             UI_GetText(kTextFilteringWhenPrompted), g_box_values[0].data(), false};
+    case 2: {
+        const std::uint8_t s = g_values.oqs_state;
+        const GUI_COLOR colour = s == 1 ? kGreen : (s == 0 ? kRed : kGrey);
+        return ReportCardBox{colour, UI_GetText(kTextOqs[s < kTextOqs.size() ? s : 2]), "", false};
+    }
+    case 3:
+        if (week) return utilization_box(2, "NOT OPTIMIZED   ", g_values.utilization < kWeekBusyEnough ? kRed : kGreen);
+        {
+            const std::uint8_t s = g_values.oil_status;
+            const GUI_COLOR colour = s <= 1 ? kGreen : (s == 2 ? kRed : kGrey);
+            return ReportCardBox{colour, UI_GetText(kTextOil[s < kTextOil.size() ? s : 3]), "", false};
+        }
+    case 4:
+        if (week) return ReportCardBox{0, nullptr, nullptr, false};
+        return utilization_box(3, " NOT OPTIMIZED    ", g_values.utilization < kOptimized ? kRed : kGreen);
+    default:
+        return ReportCardBox{0, nullptr, nullptr, false};
+    }
+}
+
+const char* gReportCard_GradeText()
+{
+    const std::uint8_t g = g_values.grade;
+    if (g >= 1 && g <= kGrades.size()) {
+        std::snprintf(g_grade.data(), g_grade.size(), "%s '%c'", UI_GetText(kTextFryerGrade), kGrades[g - 1]);
+    } else {
+        std::snprintf(g_grade.data(), g_grade.size(), "%s", UI_GetText(kTextFryerGrade));
+    }
+    return g_grade.data();
+}
+
+const char* gReportCard_DateText()
+{
+    ClockRecord now{};
+    RTC_dateTimeGet(RTC_getAO(), &now);
+    std::uint32_t date = now.day | (static_cast<std::uint32_t>(now.month) << 8) | (static_cast<std::uint32_t>(now.year) << 16);
+    if (g_values.type != kToday) date = gInfo_PreviousDay(date);
+    char day[20];
+    gStats_FormatDate(day, sizeof day, static_cast<std::uint8_t>(date & 0xFF), static_cast<std::uint8_t>((date >> 8) & 0xFF),
+                      static_cast<std::uint8_t>((date >> 16) & 0xFF));
+    if (day[0] == '\0') {
+        g_date[0] = '\0';
+        return g_date.data();
+    }
+    std::snprintf(g_date.data(), g_date.size(), "%s%s", g_values.type == kWeek ? "WEEKEND:" : "", day);
+    return g_date.data();
+}
+
+int gEvReportCardHandler(std::size_t size, const UiEvent* event)
+{
+    if (event == nullptr) return -1;
+    if (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA) build_choice();
+    if (event->code == UI_EVT_EXIT) {
+        // Left through a row: that report's values.
+        const WM_HWIN clicked = UI_GetClickedRow();
+        for (std::size_t i = 0; i < g_row_states.size(); ++i) {
+            if (clicked != 0 && g_row_states[i].widget == clicked) gReportCard_Load(static_cast<std::uint8_t>(i));
+        }
+    }
+    if (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA || event->code == UI_EVT_PAINT) {
+        if (event->code != UI_EVT_PAINT) {
+            gCommon_StartInactivityTimer();
+            WM_SelectWindow(event->window);
+        }
+        GUI_SetBkColor(GUI_WHITE);
+        GUI_Clear();
+        gCommon_DrawTitledLayout(event->window, kTextReportCard, 0);
+        UI_DrawLayout(event->window, &g_choice_layout, g_row_runtime.data());
+        return 0;
+    }
+    return UI_LayoutScreenEvent(UiLayoutScreen{&g_choice_layout, kTextReportCard}, size, event);
+}
+
+int gEvReportCardReportsHandler(std::size_t size, const UiEvent* event)
+{
+    if (event == nullptr) return -1;
+    switch (event->code) {
+    case UI_EVT_ENTER:
+    case UI_EVT_SWITCH_WITH_DATA:
+        gCommon_StartInactivityTimer();
+        WM_SelectWindow(event->window);
+        reports_paint(event->window);
+        return 0;
+    case UI_EVT_PAINT:
+        reports_paint(event->window);
+        return 0;
+    default:
+        return UI_LayoutScreenEvent(UiLayoutScreen{nullptr, kReportTitles[0]}, size, event);
+    }
+}
+
+void gReportCard_Init() { build_choice(); }
+
+void gReportCard_Reset()
+{
+    g_values = ReportCardValues{};
+    g_row_states = {};
+    build_choice();
+}

@@ -1,0 +1,206 @@
+#include "screens/settings/information/stats_screen.h"
+
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "screens/cook/lane_config.h"
+#include "screens/settings/settings_images.h"
+#include "ui/screen_convention.h"
+#include "ui/ui_common.h"
+#include "ui/ui_text.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr std::uint16_t kTextLeftVat = 330;
+constexpr std::uint16_t kTextRightVat = 466;
+constexpr std::uint16_t kTextLastOccurrence = 324;
+constexpr std::uint32_t kDayFirst = 0;    // DATE_FORMAT
+constexpr std::uint32_t kMonthFirst = 1;
+constexpr unsigned kYearBase = 2000;
+
+// Rows: the header row, then up to four rows a page.
+constexpr int kRowX = 0;
+constexpr int kRowWidth = 540;
+constexpr int kHeaderY = 72;
+constexpr int kHeaderHeight = 26;
+constexpr int kFirstRowY = 112;
+constexpr int kRowPitch = 72;
+constexpr int kRowHeight = 50;
+// The page buttons at the right edge, previous above, next below.
+constexpr int kPageButtonX = 735;
+constexpr int kPreviousY = 80;
+constexpr int kNextY = 335;
+
+constexpr std::uint32_t kShown = 0;
+constexpr std::uint32_t kHidden = 1;
+
+const char* left_title() { return gStats_LeftColumnTitle(); }
+const char* right_title() { return gStats_RightColumnTitle(); }
+
+UiButtonDesc page_button(const GUI_BITMAP* picture)
+{
+    UiButtonDesc d{};
+    d.bitmap_normal = picture;
+    d.bitmap_pressed = picture;
+    d.bitmap_disabled = picture;
+    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
+    return d;
+}
+
+}  // namespace
+
+const char* gStats_LeftColumnTitle()
+{
+    return gLaneConf_IsSplitVat() != 0 ? UI_GetText(kTextLeftVat) : " ";
+}
+
+const char* gStats_RightColumnTitle()
+{
+    return UI_GetText(gLaneConf_IsSplitVat() != 0 ? kTextRightVat : kTextLastOccurrence);
+}
+
+char* gStats_FormatDate(char* out, std::size_t size, std::uint8_t day, std::uint8_t month, std::uint8_t year)
+{
+    if (out == nullptr || size == 0) return out;
+    const std::uint32_t format = NVM_paramGetValue(DATE_FORMAT);
+    const unsigned full_year = kYearBase + year;
+    if (format == kDayFirst) {
+        std::snprintf(out, size, "%.2d-%.2d-%u", day, month, full_year);
+    } else if (format == kMonthFirst) {
+        std::snprintf(out, size, "%.2d-%.2d-%u", month, day, full_year);
+    } else {
+        out[0] = '\0';
+    }
+    return out;
+}
+
+void gStats_StepPage(StatsScreen& screen, int widget)
+{
+    if (widget == STATS_NEXT_PAGE_ID && screen.page() + 1 < screen.pageCount()) screen.setPage(screen.page() + 1);
+    if (widget == STATS_PREVIOUS_PAGE_ID && screen.page() > 0) screen.setPage(screen.page() - 1);
+}
+
+StatsScreen::StatsScreen(ScreenId screen, std::uint16_t title, std::span<const StatsRowSpec> rows,
+                         std::initializer_list<StatsPage> pages)
+    : screen_(screen), title_(title), row_count_(std::min(rows.size(), MAX_ROWS)), exit_rule_(gStats_StepPage)
+{
+    std::copy_n(rows.begin(), row_count_, rows_.begin());
+    setPages(pages);
+    page_buttons_ = {page_button(&bmPageUp), page_button(&bmPageDown)};
+    layout_ = UiScreenLayout{screen_, 0, elements_.data(), runtime_.data(), hidden_.data()};
+    build();
+}
+
+void StatsScreen::setPages(std::initializer_list<StatsPage> pages)
+{
+    page_count_ = std::min(pages.size(), MAX_PAGES);
+    std::copy_n(pages.begin(), page_count_, pages_.begin());
+    if (page_ >= page_count_) page_ = 0;
+}
+
+void StatsScreen::setRowText(std::size_t row, std::uint16_t text_id)
+{
+    if (row < row_count_) rows_[row].text_id = text_id;
+}
+
+void StatsScreen::reset()
+{
+    page_ = 0;
+    last_widget_ = 0;
+    page_states_ = {};
+    build();
+}
+
+void StatsScreen::build()
+{
+    std::uint32_t n = 0;
+    // Header row: the column titles, no number and no label.
+    row_descs_[0] = UiSettingRowDesc{};
+    row_descs_[0].width = kRowWidth;
+    row_descs_[0].height = kHeaderHeight;
+    row_descs_[0].left_value = header_left_ != nullptr ? header_left_ : left_title;
+    row_descs_[0].right_value = header_right_ != nullptr ? header_right_ : right_title;
+    elements_[n] = UiElement{UI_ELEM_SETTING_ROW, kRowX, kHeaderY, &row_descs_[0]};
+    runtime_[n] = nullptr;
+    hidden_[n++] = kShown;
+
+    // Rows: each at the place it takes on the page shown.
+    const StatsPage& shown = pages_[page_];
+    int place = 0;
+    for (std::size_t i = 0; i < row_count_; ++i) {
+        UiSettingRowDesc& d = row_descs_[i + 1];
+        d = UiSettingRowDesc{};
+        d.width = kRowWidth;
+        d.height = kRowHeight;
+        d.text_id = rows_[i].text_id;
+        d.label = rows_[i].number;
+        d.left_value = rows_[i].left;
+        d.right_value = rows_[i].right;
+        const bool on_page = (shown.row_mask & (1U << i)) != 0;
+        elements_[n] = UiElement{UI_ELEM_SETTING_ROW, kRowX, kFirstRowY + kRowPitch * (on_page ? place : 0), &d};
+        if (on_page) ++place;
+        runtime_[n] = nullptr;
+        hidden_[n++] = on_page ? kShown : kHidden;
+    }
+
+    const int ids[2] = {STATS_PREVIOUS_PAGE_ID, STATS_NEXT_PAGE_ID};
+    const int ys[2] = {kPreviousY, kNextY};
+    // A page key shows only where there is a page to turn to (a one-page
+    // screen shares its page's rows with longer ones).
+    const bool offered[2] = {shown.previous && page_ > 0, shown.next && page_ + 1 < page_count_};
+    for (std::size_t b = 0; b < 2; ++b) {
+        UiElementState& st = page_states_[b];
+        st = UiElementState{st.widget, nullptr, screen_, screen_, 0, static_cast<std::uint32_t>(ids[b])};
+        elements_[n] = UiElement{UI_ELEM_BUTTON, kPageButtonX, ys[b], &page_buttons_[b]};
+        runtime_[n] = &st;
+        hidden_[n++] = offered[b] ? kShown : kHidden;
+    }
+    layout_.count = n;
+}
+
+void StatsScreen::paint(WM_HWIN window)
+{
+    GUI_SetBkColor(GUI_WHITE);
+    GUI_Clear();
+    gCommon_DrawTitledLayout(window, title_, 0);
+    UI_DrawLayout(window, &layout_, runtime_.data());
+}
+
+int StatsScreen::handle(const UiEvent* event)
+{
+    if (event == nullptr) return -1;
+    const WM_MESSAGE* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
+    switch (event->code) {
+    case UI_EVT_ENTER:
+    case UI_EVT_SWITCH_WITH_DATA:
+        gCommon_StartInactivityTimer();
+        build();
+        WM_SelectWindow(event->window);
+        paint(event->window);
+        return 0;
+    case UI_EVT_PAINT:
+        paint(event->window);
+        return 0;
+    case UI_EVT_PRESSED:
+        last_widget_ = UI_EventWidgetId(event);
+        UI_LayoutTouch(msg, &layout_, runtime_.data());
+        return 0;
+    case UI_EVT_RELEASED:
+        last_widget_ = UI_EventWidgetId(event);
+        gCommon_RestartInactivityTimer();
+        UI_LayoutTouch(msg, &layout_, runtime_.data());
+        return 0;
+    case UI_EVT_EXIT: {
+        gCommon_StopInactivityTimer();
+        UI_DeleteLayout(event->window, &layout_, runtime_.data());
+        const int widget = last_widget_;
+        last_widget_ = 0;
+        if (exit_rule_ != nullptr) exit_rule_(*this, widget);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,106 @@
+#include "screens/settings/manager/basic_auto_filter.h"
+
+#include "can/can_send.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "screens/settings/widgets/option_screen.h"
+#include "ui/popups.h"
+#include "ui/screen_router.h"
+
+#include <array>
+#include <atomic>
+
+namespace {
+// Setting ids of the change notices.
+constexpr std::uint8_t kSettingBasicAutoFilter = 143;
+constexpr std::uint8_t kSettingAtoType = 133;
+constexpr std::int8_t kAtoTypeBasicAutoFilter = 1;
+
+constexpr std::uint8_t kSettingBasketLift = 30;
+constexpr std::uint8_t kPopupBasicAutoFilter = 28;
+constexpr std::uint8_t kPopupBasketLift = 44;
+
+std::atomic<std::uint8_t> g_lane_config_from_service{0};
+
+void store_notify(ParamId id, std::int8_t value, std::uint8_t setting) { NVM_paramSetNotify8(id, &value, setting); }
+constexpr std::array<OptionButtonSpec, 2> kFilterButtons = {{
+    {static_cast<int>(BASIC_AUTO_FILTER_ENABLE_BUTTON), 175, 170, 120, 160, 192},
+    {static_cast<int>(BASIC_AUTO_FILTER_DISABLE_BUTTON), 637, 420, 120, 160, 192},
+}};
+constexpr std::array<OptionButtonSpec, 2> kLiftButtons = {{
+    {BASKET_LIFT_ON_BUTTON, 411, 170, 120, 160, 192},
+    {BASKET_LIFT_OFF_BUTTON, 399, 420, 120, 160, 192},
+}};
+
+void filter_chosen(std::size_t index)
+{
+    gBasicAutoFilter_ApplyFryerTypeDefaults(kFilterButtons[index].id);
+    UI_ShowPopup(SCREEN_BASIC_AUTO_FILTER, kPopupBasicAutoFilter);
+}
+
+void lift_chosen(std::size_t index)
+{
+    const bool on = index == 0;
+    store_notify(BASKET_LIFT, on ? 1 : 0, kSettingBasketLift);
+    CAN_Send_System_Settings_Cmd();
+    if (on) NVM_paramSetValue(LANE_ASSIGNMENT, 1);
+    UI_ShowPopup(SCREEN_BASKET_LIFT, kPopupBasketLift);
+}
+
+OptionScreen& filter_screen()
+{
+    static OptionScreen s{SCREEN_BASIC_AUTO_FILTER, 645, SCREEN_FILTRATION_SETTINGS, kFilterButtons, filter_chosen};
+    return s;
+}
+
+OptionScreen& lift_screen()
+{
+    static OptionScreen s{SCREEN_BASKET_LIFT, 794, SCREEN_BASKET_LIFT, kLiftButtons, lift_chosen};
+    return s;
+}
+
+void show_pair(OptionScreen& s, ParamId parameter)
+{
+    const std::uint32_t value = NVM_paramGetValue(parameter);
+    if (value <= 1) s.highlight(value == 1 ? 0 : 1);
+}
+
+}  // namespace
+
+// Both screens mark the stored choice whatever the road in.
+int gBasicAutoFilter_Handler(std::size_t, const UiEvent* event)
+{
+    if (UI_IsFreshEntry(event)) gBasicAutoFilter_Prepare();
+    return filter_screen().handle(event);
+}
+int gBasketLift_Handler(std::size_t, const UiEvent* event)
+{
+    if (UI_IsFreshEntry(event)) gBasketLift_Prepare();
+    return lift_screen().handle(event);
+}
+void gBasicAutoFilter_Prepare() { show_pair(filter_screen(), BASIC_AUTO_FILTER); }
+void gBasketLift_Prepare() { show_pair(lift_screen(), BASKET_LIFT); }
+std::uint32_t gBasicAutoFilter_ButtonColour(std::size_t index) { return filter_screen().colour(index); }
+std::uint32_t gBasketLift_ButtonColour(std::size_t index) { return lift_screen().colour(index); }
+
+void gBasicAutoFilter_ApplyFryerTypeDefaults(std::uint32_t button)
+{
+    if (button == BASIC_AUTO_FILTER_ENABLE_BUTTON) {
+        store_notify(BASIC_AUTO_FILTER, 1, kSettingBasicAutoFilter);
+        NVM_paramSetValue(ATO_ENABLE_LEFT, 0);
+        NVM_paramSetValue(ATO_ENABLE, 0);
+        store_notify(ATO_TYPE, kAtoTypeBasicAutoFilter, kSettingAtoType);
+    } else if (button == BASIC_AUTO_FILTER_DISABLE_BUTTON) {
+        store_notify(BASIC_AUTO_FILTER, 0, kSettingBasicAutoFilter);
+    } else {
+        return;
+    }
+    CAN_Send_System_Settings_Cmd();
+}
+
+std::uint8_t gBackButton_LaneConfigFromService(std::uint8_t value, std::uint8_t set)
+{
+    if (set == 1) g_lane_config_from_service.store(value);
+    return g_lane_config_from_service.load();
+}
+

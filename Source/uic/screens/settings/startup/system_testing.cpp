@@ -1,0 +1,82 @@
+#include "screens/settings/startup/system_testing.h"
+
+#include "gui/fonts.h"
+#include "gui/gui.h"
+#include "params/param_db.h"
+#include "params/record_access.h"
+#include "platform/trace.h"
+#include "ui/screen_router.h"
+#include "ui/ui_common.h"
+#include "ui/ui_text.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace {
+
+constexpr std::uint16_t kTextTesting = 541;
+constexpr std::uint16_t kTextTestingRunning = 542;
+constexpr std::uint16_t kTextConfiguration = 64;
+constexpr std::uint16_t kTextConfigurationRunning = 66;
+constexpr std::uint16_t kTextConfigurationDone = 996;
+constexpr GUI_RECT kMessageArea{0, 180, 799, 330};
+constexpr std::uint8_t kFieldFilterAfterCooks = 24;
+constexpr std::array<ParamId, 4> kCooksToFilter = {74, 75, 76, 77};
+
+std::atomic<std::uint16_t> g_title{kTextConfiguration};
+std::atomic<std::uint16_t> g_message{kTextConfigurationRunning};
+
+void paint(WM_HWIN window)
+{
+    GUI_SetBkColor(GUI_WHITE);
+    GUI_Clear();
+    gCommon_DrawTitledLayout(window, g_title.load(), 0);
+    GUI_SetTextMode(GUI_TM_TRANS);
+    GUI_SetColor(GUI_BLACK);
+    GUI_SetFont(&GUI_Font30);
+    GUI_DispStringInRect(UI_GetText(g_message.load()), &kMessageArea, GUI_TA_HCENTER | GUI_TA_VCENTER);
+}
+
+void show(std::uint16_t title, std::uint16_t message)
+{
+    g_title.store(title);
+    g_message.store(message);
+    GUI_ScopedLock lock;
+    if (UI_GetCurrentScreen() == SCREEN_SYSTEM_TESTING)
+        UI_InvalidateScreen();
+    else
+        UI_SwitchScreen(SCREEN_SYSTEM_TESTING);
+}
+
+}  // namespace
+
+void gSystemTesting_ShowTesting() { show(kTextTesting, kTextTestingRunning); }
+
+void gSystemTesting_ShowConfiguration() { show(kTextConfiguration, kTextConfigurationRunning); }
+
+void gSystemTesting_ShowConfigurationDone()
+{
+    UIC_TRACE("configuration done");
+    const std::uint16_t cooks = NVM_vatLibFieldGetValue(kFieldFilterAfterCooks, gAR_Base_GetVATTuningId());
+    for (ParamId p : kCooksToFilter) NVM_paramSetValue(p, cooks);
+    show(kTextConfiguration, kTextConfigurationDone);
+}
+
+int gEvSystemTestingHandler(std::size_t, const UiEvent* event)
+{
+    if (event == nullptr) return -1;
+    switch (event->code) {
+    case UI_EVT_ENTER:
+        WM_SelectWindow(event->window);
+        paint(event->window);
+        return 0;
+    case UI_EVT_PAINT:
+        paint(event->window);
+        return 0;
+    case UI_EVT_EXIT:
+        return 0;
+    default:
+        return 1;
+    }
+}
