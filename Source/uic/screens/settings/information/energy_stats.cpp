@@ -25,14 +25,12 @@ constexpr std::array<std::uint16_t, 5> kGasLabels = {253, 252, 255, 256, 254};
 constexpr std::array<std::uint16_t, 5> kElectricLabels = {171, 170, 173, 174, 172};
 
 std::array<char, 48> g_gas{};
-std::array<std::array<char, 48>, 2> g_values{};
+StatsValueTexts g_values;
 
-template <std::uint32_t Row, std::uint8_t Vat>
-const char* value() { return gEnergyStats_ValueText(Row, Vat); }
 template <std::uint32_t Row>
 constexpr StatsRowSpec row(const char* number)
 {
-    return StatsRowSpec{number, kGasLabels[Row - 1], value<Row, 0>, value<Row, 1>};
+    return gStats_Row<gEnergyStats_ValueText, Row>(number, kGasLabels[Row - 1]);
 }
 const std::array<StatsRowSpec, 5> kRows = {row<1>("1."), row<2>("2."), row<3>("3."), row<4>("4."), row<5>("5.")};
 
@@ -69,8 +67,7 @@ const char* gEnergyStats_ValueText(std::uint32_t row, std::uint8_t vat)
     std::array<std::uint8_t, 8> raw{};
     NVM_paramGet(static_cast<ParamId>(kGasFirst + 2 * (row - 1) + vat), raw.data());
     const std::uint64_t count = get_le32(raw.data()) | (static_cast<std::uint64_t>(get_le32(raw.data() + 4)) << 32);
-    std::snprintf(g_values[vat].data(), g_values[vat].size(), "%s", gEnergyStats_GasText(count));
-    return g_values[vat].data();
+    return g_values.print(vat, "%s", gEnergyStats_GasText(count));
 }
 
 int gEvEnergyStatsHandler(std::size_t, const UiEvent* event)

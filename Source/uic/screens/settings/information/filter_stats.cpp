@@ -8,7 +8,6 @@
 #include "platform/bounded_string.h"
 #include "platform/byte_order.h"
 #include "platform/rtc.h"
-#include "screens/settings/settings_images.h"
 #include "screens/settings/information/stats_screen.h"
 #include "ui/screen_convention.h"
 #include "ui/ui_common.h"
@@ -66,13 +65,7 @@ std::uint8_t g_daily_day = 0;  // chosen on screen 122
 
 bool empty(const DailyFilterRecord& r) { return r[DAILY_FILTER_DATE_OFFSET] == 0; }
 
-std::array<std::array<char, 48>, 2> g_values{};
-
-const char* print(std::uint8_t vat, const char* format, unsigned value)
-{
-    std::snprintf(g_values[vat].data(), g_values[vat].size(), format, value);
-    return g_values[vat].data();
-}
+StatsValueTexts g_values;
 
 const char* date_text(std::uint8_t vat, const DailyFilterRecord& today_record, std::uint8_t k)
 {
@@ -82,22 +75,18 @@ const char* date_text(std::uint8_t vat, const DailyFilterRecord& today_record, s
     char day[20];
     gStats_FormatDate(day, sizeof day, day_of(date), month_of(date), year_of(date));
     if (day[0] == '\0') return "";
-    std::snprintf(g_values[vat].data(), g_values[vat].size(), "%s %s", gInfo_WeekdayText(date), day);
-    return g_values[vat].data();
+    return g_values.print(vat, "%s %s", gInfo_WeekdayText(date), day);
 }
-
-template <std::uint32_t Row, std::uint8_t Vat>
-const char* value() { return gFilterStats_ValueText(Row, Vat); }
 
 // ---- screen 25 -----------------------------------------------------------------
 
 template <std::uint32_t Row>
 constexpr StatsRowSpec row(const char* number, std::uint16_t text)
 {
-    return StatsRowSpec{number, text, value<Row, 0>, value<Row, 1>};
+    return gStats_Row<gFilterStats_ValueText, Row>(number, text);
 }
 const std::array<StatsRowSpec, 9> kRows = {
-    StatsRowSpec{"1.", 82, nullptr, value<1, 1>},
+    gStats_RightRow<gFilterStats_ValueText, 1>("1.", 82),
     row<2>("2.", 75), row<3>("3.", 86), row<4>("4.", 87), row<5>("5.", 88),
     row<6>("6.", 32), row<7>("7.", 694), row<8>("8.", 695), row<9>("9.", 242),
 };
@@ -146,114 +135,67 @@ constexpr int kListHeight = 56;
 constexpr std::size_t kListRows = 7;
 constexpr std::size_t kRowsPerPage = 4;
 
+// A list of the seven days, four a page; a row switches to the day's
+// screen, which reads the day chosen here.
 class DayList {
 public:
-    DayList(ScreenId screen, ScreenId target, std::uint16_t title, int previous_id, int next_id, int first_row_id)
-        : screen_(screen), target_(target), title_(title), previous_id_(previous_id), next_id_(next_id),
-          first_row_id_(first_row_id)
+    // Rows named DAY 1 .. DAY 7 from `first_text` on, or by setRowText.
+    DayList(ScreenId screen, ScreenId target, std::uint16_t title, int previous_id, int next_id, int first_row_id,
+            std::uint16_t first_text = 0)
+        : paged_(screen, previous_id, next_id), screen_(screen), target_(target), title_(title),
+          previous_id_(previous_id), next_id_(next_id), first_row_id_(first_row_id)
     {
-        buttons_ = {page_button(&bmPageUp), page_button(&bmPageDown)};
-        layout_ = UiScreenLayout{screen_, 0, elements_.data(), runtime_.data(), hidden_.data()};
+        if (first_text == 0) return;
+        for (std::size_t i = 0; i < kListRows; ++i) rows_[i].text_id = static_cast<std::uint16_t>(first_text + i);
     }
     void setRowText(std::size_t row, std::uint16_t text) { rows_[row].text_id = text; }
     void resetPage() { page_ = 0; }
-    std::size_t page() const { return page_; }
     std::uint8_t chosen() const { return chosen_; }
     void reset()
     {
         page_ = 0;
         chosen_ = 0;
         states_ = {};
-        buttons_state_ = {};
+        paged_.forget();
     }
 
     int handle(const UiEvent* event)
     {
         if (event == nullptr) return -1;
-        const WM_MESSAGE* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
-        switch (event->code) {
-        case UI_EVT_ENTER:
-        case UI_EVT_SWITCH_WITH_DATA:
-            gCommon_StartInactivityTimer();
-            build();
-            WM_SelectWindow(event->window);
-            paint(event->window);
-            return 0;
-        case UI_EVT_PAINT:
-            paint(event->window);
-            return 0;
-        case UI_EVT_PRESSED:
-            last_widget_ = UI_EventWidgetId(event);
-            UI_LayoutTouch(msg, &layout_, runtime_.data());
-            return 0;
-        case UI_EVT_RELEASED:
-            last_widget_ = UI_EventWidgetId(event);
-            gCommon_RestartInactivityTimer();
-            UI_LayoutTouch(msg, &layout_, runtime_.data());
-            return 0;
-        case UI_EVT_EXIT: {
-            gCommon_StopInactivityTimer();
-            // The row released last is known only until its widget goes.
+        if (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA) build();
+        // The row released last is known only until its widget goes.
+        if (event->code == UI_EVT_EXIT) {
             const WM_HWIN clicked = UI_GetClickedRow();
             for (std::size_t i = 0; i < kListRows; ++i) {
                 if (clicked != 0 && states_[i].widget == clicked) chosen_ = static_cast<std::uint8_t>(i);
             }
-            UI_DeleteLayout(event->window, &layout_, runtime_.data());
-            if (last_widget_ == next_id_) page_ = 1;
-            if (last_widget_ == previous_id_) page_ = 0;
-            last_widget_ = 0;
-            return 0;
         }
-        default:
-            return 0;
+        const int result = paged_.handle(title_, event);
+        if (event->code == UI_EVT_EXIT) {
+            const int widget = paged_.takeLastWidget();
+            if (widget == next_id_) page_ = 1;
+            if (widget == previous_id_) page_ = 0;
         }
+        return result;
     }
 
 private:
-    static UiButtonDesc page_button(const GUI_BITMAP* picture)
-    {
-        UiButtonDesc d{};
-        d.bitmap_normal = picture;
-        d.bitmap_pressed = picture;
-        d.bitmap_disabled = picture;
-        d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
-        return d;
-    }
-
     void build()
     {
-        std::uint32_t n = 0;
+        paged_.clear();
         for (std::size_t i = 0; i < kListRows; ++i) {
-            const bool shown = (i / kRowsPerPage) == page_;
             rows_[i].width = kListWidth;
             rows_[i].height = kListHeight;
             states_[i] = UiElementState{states_[i].widget, nullptr, screen_, target_, 0,
                                         static_cast<std::uint32_t>(first_row_id_ + static_cast<int>(i))};
-            elements_[n] = UiElement{UI_ELEM_LIST_ROW, kListX,
-                                     kListY + kListPitch * static_cast<int>(i % kRowsPerPage), &rows_[i]};
-            runtime_[n] = &states_[i];
-            hidden_[n++] = shown ? 0 : 1;
+            paged_.add(UiElement{UI_ELEM_LIST_ROW, kListX, kListY + kListPitch * static_cast<int>(i % kRowsPerPage),
+                                 &rows_[i]},
+                       &states_[i], (i / kRowsPerPage) == page_);
         }
-        const int ids[2] = {previous_id_, next_id_};
-        const int ys[2] = {80, 335};
-        for (std::size_t b = 0; b < 2; ++b) {
-            buttons_state_[b] = UiElementState{buttons_state_[b].widget, nullptr, screen_, screen_, 0,
-                                               static_cast<std::uint32_t>(ids[b])};
-            elements_[n] = UiElement{UI_ELEM_BUTTON, 735, ys[b], &buttons_[b]};
-            runtime_[n] = &buttons_state_[b];
-            hidden_[n++] = (b == 0) == (page_ == 1) ? 0 : 1;
-        }
-        layout_.count = n;
+        paged_.addPageKeys(page_ == 1, page_ == 0);
     }
 
-    void paint(WM_HWIN window)
-    {
-        GUI_SetBkColor(GUI_WHITE);
-        GUI_Clear();
-        gCommon_DrawTitledLayout(window, title_, 0);
-        UI_DrawLayout(window, &layout_, runtime_.data());
-    }
-
+    PagedLayout paged_;
     ScreenId screen_;
     ScreenId target_;
     std::uint16_t title_;
@@ -262,24 +204,14 @@ private:
     int first_row_id_;
     std::size_t page_ = 0;
     std::uint8_t chosen_ = 0;
-    int last_widget_ = 0;
     std::array<UiRowDesc, kListRows> rows_{};
     std::array<UiElementState, kListRows> states_{};
-    std::array<UiButtonDesc, 2> buttons_{};
-    std::array<UiElementState, 2> buttons_state_{};
-    std::array<UiElement, kListRows + 2> elements_{};
-    std::array<void*, kListRows + 2> runtime_{};
-    std::array<std::uint32_t, kListRows + 2> hidden_{};
-    UiScreenLayout layout_{};
 };
 
 DayList& day_list()
 {
-    static DayList l = [] {
-        DayList d{SCREEN_FILTER_STATISTICS_DAY, SCREEN_FILTER_STATISTICS, kTextFilterStatistics, 2821, 2822, 2823};
-        for (std::size_t i = 0; i < kListRows; ++i) d.setRowText(i, static_cast<std::uint16_t>(kTextDay1 + i));
-        return d;
-    }();
+    static DayList l{SCREEN_FILTER_STATISTICS_DAY, SCREEN_FILTER_STATISTICS, kTextFilterStatistics, 2821, 2822, 2823,
+                     kTextDay1};
     return l;
 }
 
@@ -345,17 +277,15 @@ std::array<void*, 7> g_daily_runtime{};
 const UiScreenLayout kDailyLayout{SCREEN_DAILY_FILTER_STATS, static_cast<std::uint32_t>(kDailyElements.size()),
                                   kDailyElements.data(), g_daily_runtime.data(), nullptr};
 
-void daily_paint(WM_HWIN window)
+// The captions and the title take a smaller font where a language's text is
+// too wide for them.
+void daily_fit_fonts(WM_HWIN)
 {
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, kTextDailyStatistics, 0);
     for (std::size_t i = 0; i < g_daily_captions.size(); ++i) {
         const char* caption = UI_GetText(static_cast<std::uint16_t>(g_daily_captions[i].text_id));
         g_daily_captions[i].font = UI_FontToFit(caption, kDailyColumnWidth - 10, &GUI_Font26);
     }
     g_daily_title_desc.font = UI_FontToFit(gDailyFilterStats_Title(), 780, &GUI_Font32);
-    UI_DrawLayout(window, &kDailyLayout, g_daily_runtime.data());
 }
 
 }  // namespace
@@ -463,25 +393,25 @@ const char* gFilterStats_ValueText(std::uint32_t row, std::uint8_t vat)
         return date_text(vat, days[0], g_day);
     case 2:
         if (NVM_paramGetValue(kFilterPromptType) == kPromptByCooks && g_day == 0) {
-            return print(vat, "%u", NVM_paramGetValue(vat == 0 ? COOKS_TO_FILTER_LEFT : COOKS_TO_FILTER_RIGHT));
+            return g_values.print(vat, "%u", NVM_paramGetValue(vat == 0 ? COOKS_TO_FILTER_LEFT : COOKS_TO_FILTER_RIGHT));
         }
         return STATS_NOT_AVAILABLE;
     case 3:
-        return empty(r) ? STATS_NOT_AVAILABLE : print(vat, "%u", cooks);
+        return empty(r) ? STATS_NOT_AVAILABLE : g_values.print(vat, "%u", cooks);
     case 4:
-        return empty(r) ? STATS_NOT_AVAILABLE : print(vat, "%u", filters);
+        return empty(r) ? STATS_NOT_AVAILABLE : g_values.print(vat, "%u", filters);
     case 5:
-        return empty(r) ? STATS_NOT_AVAILABLE : print(vat, "%u", r[DAILY_FILTER_SKIPPED_OFFSET + vat]);
+        return empty(r) ? STATS_NOT_AVAILABLE : g_values.print(vat, "%u", r[DAILY_FILTER_SKIPPED_OFFSET + vat]);
     case 6:
         if (empty(r)) return STATS_NOT_AVAILABLE;
-        return filters == 0 ? STATS_NOT_COMPUTABLE : print(vat, "%u", cooks / filters);
+        return filters == 0 ? STATS_NOT_COMPUTABLE : g_values.print(vat, "%u", cooks / filters);
     case 7:
     case 8: {
         // Plain sums: seven one-byte counts reach 1785.
         const std::size_t offset = row == 7 ? DAILY_FILTER_DONE_OFFSET : DAILY_FILTER_SKIPPED_OFFSET;
         unsigned sum = 0;
         for (const DailyFilterRecord& d : days) sum += d[offset + vat];
-        return print(vat, "%u", sum);
+        return g_values.print(vat, "%u", sum);
     }
     case 9: {
         const std::uint32_t missing = NVM_paramGetValue(kFibBoardMissing);
@@ -537,20 +467,8 @@ const char* gDailyFilterStats_Title()
 
 int gEvDailyFilterStatsHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        gCommon_StartInactivityTimer();
-        WM_SelectWindow(event->window);
-        daily_paint(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        daily_paint(event->window);
-        return 0;
-    default:
-        return UI_LayoutScreenEvent(UiLayoutScreen{&kDailyLayout, kTextDailyStatistics}, UI_EVENT_SIZE, event);
-    }
+    static const SettingScreen screen{kTextDailyStatistics, &kDailyLayout, nullptr, daily_fit_fonts};
+    return gSetting_ScreenEvent(screen, event);
 }
 
 void gFilterStatsDaily_Init() { daily_list().resetPage(); }

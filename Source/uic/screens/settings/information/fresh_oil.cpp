@@ -20,17 +20,14 @@ enum Row : std::uint32_t { kCooks = 1, kDisposes = 2, kResetDate = 3, kCounter =
 constexpr std::array<ParamId, 2> kCookCounters = {FRESH_OIL_COOKS_LEFT, FRESH_OIL_COOKS_RIGHT};
 constexpr std::array<ParamId, 2> kDisposeCounters = {FRESH_OIL_DISPOSES_LEFT, FRESH_OIL_DISPOSES_RIGHT};
 
-std::array<std::array<char, 48>, 2> g_values{};
-
-template <std::uint32_t R, std::uint8_t Vat>
-const char* value() { return gFreshOil_ValueText(R, Vat); }
+StatsValueTexts g_values;
 
 // The reset date and the counter are the fryer's, shown in the right column.
 const std::array<StatsRowSpec, 4> kRows = {
-    StatsRowSpec{"1.", 626, value<kCooks, 0>, value<kCooks, 1>},
-    StatsRowSpec{"2.", 627, value<kDisposes, 0>, value<kDisposes, 1>},
-    StatsRowSpec{"3.", 629, nullptr, value<kResetDate, 1>},
-    StatsRowSpec{"4.", 624, nullptr, value<kCounter, 1>},
+    gStats_Row<gFreshOil_ValueText, kCooks>("1.", 626),
+    gStats_Row<gFreshOil_ValueText, kDisposes>("2.", 627),
+    gStats_RightRow<gFreshOil_ValueText, kResetDate>("3.", 629),
+    gStats_RightRow<gFreshOil_ValueText, kCounter>("4.", 624),
 };
 constexpr std::uint32_t kAllRows = 0x0F;
 constexpr std::uint32_t kWithoutCounter = 0x07;
@@ -59,21 +56,16 @@ const char* reset_date(char* out, std::size_t size)
 const char* gFreshOil_ValueText(std::uint32_t row, std::uint8_t vat)
 {
     if (vat > 1) return "";
-    char* out = g_values[vat].data();
-    const std::size_t size = g_values[vat].size();
     switch (row) {
     case kCooks:
-        std::snprintf(out, size, "%u", static_cast<unsigned>(NVM_paramGetValue(kCookCounters[vat])));
-        return out;
+        return g_values.print(vat, "%u", static_cast<unsigned>(NVM_paramGetValue(kCookCounters[vat])));
     case kDisposes:
-        std::snprintf(out, size, "%u", static_cast<unsigned>(NVM_paramGetValue(kDisposeCounters[vat])));
-        return out;
+        return g_values.print(vat, "%u", static_cast<unsigned>(NVM_paramGetValue(kDisposeCounters[vat])));
     case kResetDate:
-        return vat == 1 ? reset_date(out, size) : "";
+        return vat == 1 ? reset_date(g_values.data(vat), g_values.size()) : "";
     case kCounter:
         if (vat != 1) return "";
-        std::snprintf(out, size, "%u", static_cast<unsigned>(NVM_paramGetValue(FRESH_OIL_COUNTER)));
-        return out;
+        return g_values.print(vat, "%u", static_cast<unsigned>(NVM_paramGetValue(FRESH_OIL_COUNTER)));
     default:
         return "";
     }

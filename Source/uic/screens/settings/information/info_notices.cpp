@@ -23,13 +23,8 @@ namespace {
 
 void draw_lines(std::initializer_list<std::uint16_t> texts, int y, const GUI_FONT* font)
 {
-    const UiSavedDrawState saved;
-    GUI_SetColor(GUI_BLACK);
-    GUI_SetFont(font);
-    GUI_SetTextMode(GUI_TM_TRANS);
     for (std::uint16_t id : texts) {
-        const GUI_RECT r{20, y, 779, y + 90};
-        GUI_DispStringInRect(UI_GetText(id), &r, GUI_TA_CENTER);
+        gStats_DrawCentredText(id, GUI_RECT{20, y, 779, y + 90}, font);
         y += 100;
     }
 }

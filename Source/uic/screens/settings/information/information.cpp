@@ -16,6 +16,7 @@
 #include "screens/settings/information/oil_stats.h"
 #include "screens/settings/information/report_card.h"
 #include "screens/settings/widgets/service_support.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "screens/settings/settings_images.h"
 #include "screens/settings/information/software_version.h"
 #include "screens/settings/information/stats_screen.h"
@@ -86,38 +87,23 @@ constexpr int kPicture = 110;
 constexpr int kCaptionWidth = 220;
 constexpr int kCaptionHeight = 50;
 constexpr int kCaptionGap = 2;
-constexpr int kPageButtonX = 735;
-constexpr int kPreviousY = 80;
-constexpr int kNextY = 335;
 
 std::size_t g_hub_page = 0;
-int g_hub_last = 0;
 std::array<UiButtonDesc, kHub.size()> g_hub_buttons{};
 std::array<UiElementState, kHub.size()> g_hub_states{};
 std::array<UiTextDesc, kHub.size()> g_hub_captions{};
-std::array<UiButtonDesc, 2> g_hub_page_buttons{};
-std::array<UiElementState, 2> g_hub_page_states{};
-constexpr std::size_t kHubElements = 2 * kHub.size() + 2;
-std::array<UiElement, kHubElements> g_hub_elements{};
-std::array<void*, kHubElements> g_hub_runtime{};
-std::array<std::uint32_t, kHubElements> g_hub_hidden{};
-UiScreenLayout g_hub_layout{SCREEN_INFORMATION, 0, g_hub_elements.data(), g_hub_runtime.data(), g_hub_hidden.data()};
 
-UiButtonDesc picture_button(const GUI_BITMAP* picture, bool padlock)
+PagedLayout& hub_layout()
 {
-    UiButtonDesc d{};
-    d.bitmap_normal = picture;
-    d.bitmap_pressed = picture;
-    d.bitmap_disabled = picture;
-    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
-    d.options = padlock ? UI_OPT_KEYPAD : 0;
-    return d;
+    static PagedLayout layout{SCREEN_INFORMATION};
+    return layout;
 }
 
 void hub_build()
 {
     const bool split = UI_IsFullVat() == 0;
-    std::uint32_t n = 0;
+    PagedLayout& layout = hub_layout();
+    layout.clear();
     for (std::size_t i = 0; i < kHub.size(); ++i) {
         const HubButton& b = kHub[i];
         const bool shown = b.page == g_hub_page;
@@ -125,40 +111,18 @@ void hub_build()
         const int y = kHubRowY[b.place / 3];
         ScreenId target = b.target;
         if (b.extra == Extra::PurposeUsageReset && split) target = SCREEN_RESET_VAT_SELECT;
-        g_hub_buttons[i] = picture_button(b.picture, b.padlock);
+        g_hub_buttons[i] = gSetting_MenuPictureButton(*b.picture, *b.picture, b.padlock ? UI_OPT_KEYPAD : 0);
         g_hub_states[i] = UiElementState{g_hub_states[i].widget, nullptr, SCREEN_INFORMATION, target, 0,
                                          static_cast<std::uint32_t>(b.id)};
-        g_hub_elements[n] = UiElement{UI_ELEM_BUTTON, x, y, &g_hub_buttons[i]};
-        g_hub_runtime[n] = &g_hub_states[i];
-        g_hub_hidden[n++] = shown ? 0 : 1;
+        layout.add(UiElement{UI_ELEM_BUTTON, x, y, &g_hub_buttons[i]}, &g_hub_states[i], shown);
         const char* caption = UI_GetText(b.caption);
         g_hub_captions[i] = UiTextDesc{kCaptionWidth, kCaptionHeight, UI_FontToFit(caption, kCaptionWidth, &GUI_Font20),
                                        nullptr, nullptr, b.caption, GUI_BLACK, GUI_TA_HCENTER | GUI_TA_TOP};
-        g_hub_elements[n] = UiElement{UI_ELEM_STATIC_TEXT, x + (kPicture - kCaptionWidth) / 2, y + kPicture + kCaptionGap,
-                                      &g_hub_captions[i]};
-        g_hub_runtime[n] = nullptr;
-        g_hub_hidden[n++] = shown ? 0 : 1;
+        layout.add(UiElement{UI_ELEM_STATIC_TEXT, x + (kPicture - kCaptionWidth) / 2, y + kPicture + kCaptionGap,
+                             &g_hub_captions[i]},
+                   nullptr, shown);
     }
-    g_hub_page_buttons = {picture_button(&bmPageUp, false), picture_button(&bmPageDown, false)};
-    const int ids[2] = {STATS_PREVIOUS_PAGE_ID, STATS_NEXT_PAGE_ID};
-    const int ys[2] = {kPreviousY, kNextY};
-    const bool offered[2] = {g_hub_page > 0, g_hub_page + 1 < kHubPages};
-    for (std::size_t b = 0; b < 2; ++b) {
-        g_hub_page_states[b] = UiElementState{g_hub_page_states[b].widget, nullptr, SCREEN_INFORMATION,
-                                              SCREEN_INFORMATION, 0, static_cast<std::uint32_t>(ids[b])};
-        g_hub_elements[n] = UiElement{UI_ELEM_BUTTON, kPageButtonX, ys[b], &g_hub_page_buttons[b]};
-        g_hub_runtime[n] = &g_hub_page_states[b];
-        g_hub_hidden[n++] = offered[b] ? 0 : 1;
-    }
-    g_hub_layout.count = n;
-}
-
-void hub_paint(WM_HWIN window)
-{
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, g_hub_page == 0 ? kTextStatistics : kTextGeneral, 0);
-    UI_DrawLayout(window, &g_hub_layout, g_hub_runtime.data());
+    layout.addPageKeys(g_hub_page > 0, g_hub_page + 1 < kHubPages);
 }
 
 // A button's extra action, on its press and again on its release (the
@@ -228,6 +192,20 @@ const std::array<UiElement, 3> kConfirmElements = {{
 std::array<void*, 3> g_confirm_runtime = {nullptr, &g_confirm_states[0], &g_confirm_states[1]};
 const UiScreenLayout kConfirmLayout{SCREEN_RESET_CONFIRM, 3, kConfirmElements.data(), g_confirm_runtime.data(), nullptr};
 
+void confirm_enter()
+{
+    g_confirm_states[0] = UiElementState{g_confirm_states[0].widget, confirm_yes, SCREEN_RESET_CONFIRM,
+                                         SCREEN_USAGE_RESET_DONE, 0, kYesId};
+    g_confirm_states[1] = UiElementState{g_confirm_states[1].widget, confirm_no, SCREEN_RESET_CONFIRM,
+                                         SCREEN_INFORMATION, 0, kNoId};
+}
+
+void confirm_exit()
+{
+    UI_KeyboardClose();
+    for (UiElementState& s : g_confirm_states) s.flags &= static_cast<std::uint8_t>(~UI_FLAG_HIGHLIGHT);
+}
+
 std::uint16_t confirm_title()
 {
     return UI_PasscodeRequest(0, 0) == kPurposeFilterReset ? kTextFilterReset : kTextGeneral;
@@ -235,17 +213,9 @@ std::uint16_t confirm_title()
 
 // ---- LAST LOAD, LIFE, USAGE --------------------------------------------------------------
 
-constexpr std::size_t kValueSize = 48;
-std::array<std::array<char, kValueSize>, 2> g_values{};
+StatsValueTexts g_values;
 std::array<char, 16> g_min_sec{};
 std::array<char, 16> g_bsp{};
-
-template <typename... Args>
-const char* print(std::uint8_t vat, const char* format, Args... args)
-{
-    std::snprintf(g_values[vat].data(), g_values[vat].size(), format, args...);
-    return g_values[vat].data();
-}
 
 ParamId of_vat(ParamId left, std::uint8_t vat) { return static_cast<ParamId>(left + vat); }
 
@@ -253,7 +223,7 @@ std::int16_t param_i16(ParamId id) { return static_cast<std::int16_t>(NVM_paramG
 
 const char* temperature(std::uint8_t vat, ParamId left)
 {
-    return print(vat, "%d%s", static_cast<int>(GUI_App_ToDisplayTemp(param_i16(of_vat(left, vat)))),
+    return g_values.print(vat, "%d%s", static_cast<int>(GUI_App_ToDisplayTemp(param_i16(of_vat(left, vat)))),
                  gCommon_GetTempUnitText());
 }
 
@@ -276,7 +246,7 @@ const char* date_and_time(std::uint8_t vat, ParamId id, bool seconds)
     char date[20];
     gStats_FormatDate(date, sizeof date, s[3], s[4], s[5]);
     if (date[0] == '\0') return "";
-    return print(vat, "%s %s", date, gInfo_FormatTimeOfDay(packed_time(s), seconds ? 1 : 0));
+    return g_values.print(vat, "%s %s", date, gInfo_FormatTimeOfDay(packed_time(s), seconds ? 1 : 0));
 }
 
 const char* stored_text(std::uint8_t vat, ParamId id)
@@ -284,22 +254,8 @@ const char* stored_text(std::uint8_t vat, ParamId id)
     std::array<char, 24> raw{};
     NVM_paramGet(id, raw.data());
     raw.back() = '\0';
-    copy_cut_utf8(g_values[vat].data(), g_values[vat].size(), raw.data());
-    return g_values[vat].data();
-}
-
-template <const char* (*Text)(std::uint32_t, std::uint8_t), std::uint32_t Row, std::uint8_t Vat>
-const char* value() { return Text(Row, Vat); }
-
-template <const char* (*Text)(std::uint32_t, std::uint8_t), std::uint32_t Row>
-constexpr StatsRowSpec row(const char* number, std::uint16_t text)
-{
-    return StatsRowSpec{number, text, value<Text, Row, 0>, value<Text, Row, 1>};
-}
-template <const char* (*Text)(std::uint32_t, std::uint8_t), std::uint32_t Row>
-constexpr StatsRowSpec right_only(const char* number, std::uint16_t text)
-{
-    return StatsRowSpec{number, text, nullptr, value<Text, Row, 1>};
+    copy_cut_utf8(g_values.data(vat), g_values.size(), raw.data());
+    return g_values.data(vat);
 }
 
 constexpr StatsPage kRows1To4{0x00F, false, true};
@@ -307,22 +263,22 @@ constexpr StatsPage kRows5To8{0x0F0, true, true};
 constexpr StatsPage kRows9On{0x300, true, false};
 
 const std::array<StatsRowSpec, 10> kLastLoadRows = {
-    row<gLastLoad_ValueText, 1>("1.", 325), row<gLastLoad_ValueText, 2>("2.", 323),
-    row<gLastLoad_ValueText, 3>("3.", 1035), row<gLastLoad_ValueText, 4>("4.", 322),
-    row<gLastLoad_ValueText, 5>("5.", 321), row<gLastLoad_ValueText, 6>("6.", 1036),
-    row<gLastLoad_ValueText, 7>("7.", 1034), row<gLastLoad_ValueText, 8>("8.", 424),
-    row<gLastLoad_ValueText, 9>("9.", 589), row<gLastLoad_ValueText, 10>("10.", 697),
+    gStats_Row<gLastLoad_ValueText, 1>("1.", 325), gStats_Row<gLastLoad_ValueText, 2>("2.", 323),
+    gStats_Row<gLastLoad_ValueText, 3>("3.", 1035), gStats_Row<gLastLoad_ValueText, 4>("4.", 322),
+    gStats_Row<gLastLoad_ValueText, 5>("5.", 321), gStats_Row<gLastLoad_ValueText, 6>("6.", 1036),
+    gStats_Row<gLastLoad_ValueText, 7>("7.", 1034), gStats_Row<gLastLoad_ValueText, 8>("8.", 424),
+    gStats_Row<gLastLoad_ValueText, 9>("9.", 589), gStats_Row<gLastLoad_ValueText, 10>("10.", 697),
 };
 const std::array<StatsRowSpec, 9> kLifeRows = {
-    right_only<gLifeStats_ValueText, 1>("1.", 59), row<gLifeStats_ValueText, 2>("2.", 607),
-    row<gLifeStats_ValueText, 3>("3.", 608), row<gLifeStats_ValueText, 4>("4.", 1048),
-    row<gLifeStats_ValueText, 5>("5.", 554), row<gLifeStats_ValueText, 6>("6.", 740),
-    row<gLifeStats_ValueText, 7>("7.", 742), right_only<gLifeStats_ValueText, 8>("8.", 1332),
-    row<gLifeStats_ValueText, 9>("9.", 1248),
+    gStats_RightRow<gLifeStats_ValueText, 1>("1.", 59), gStats_Row<gLifeStats_ValueText, 2>("2.", 607),
+    gStats_Row<gLifeStats_ValueText, 3>("3.", 608), gStats_Row<gLifeStats_ValueText, 4>("4.", 1048),
+    gStats_Row<gLifeStats_ValueText, 5>("5.", 554), gStats_Row<gLifeStats_ValueText, 6>("6.", 740),
+    gStats_Row<gLifeStats_ValueText, 7>("7.", 742), gStats_RightRow<gLifeStats_ValueText, 8>("8.", 1332),
+    gStats_Row<gLifeStats_ValueText, 9>("9.", 1248),
 };
 const std::array<StatsRowSpec, 4> kUsageRows = {
-    row<gUsage_ValueText, 1>("1.", 580), row<gUsage_ValueText, 2>("2.", 555),
-    row<gUsage_ValueText, 3>("3.", 556), row<gUsage_ValueText, 4>("4.", 557),
+    gStats_Row<gUsage_ValueText, 1>("1.", 580), gStats_Row<gUsage_ValueText, 2>("2.", 555),
+    gStats_Row<gUsage_ValueText, 3>("3.", 556), gStats_Row<gUsage_ValueText, 4>("4.", 557),
 };
 
 StatsScreen& last_load_screen()
@@ -346,7 +302,7 @@ const char* commission_date(std::uint8_t vat, ParamId id, std::size_t day_at)
     std::array<std::uint8_t, 7> d{};
     NVM_paramGet(id, d.data());
     if (d[day_at] == 0) return STATS_NOT_COMPUTABLE;
-    return gStats_FormatDate(g_values[vat].data(), g_values[vat].size(), d[day_at], d[day_at + 1], d[day_at + 2]);
+    return gStats_FormatDate(g_values.data(vat), g_values.size(), d[day_at], d[day_at + 1], d[day_at + 2]);
 }
 
 }  // namespace
@@ -382,44 +338,29 @@ const char* gInfo_ReadBspVersion()
 int gEvInformationHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;
-    const WM_MESSAGE* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
     switch (event->code) {
     case UI_EVT_ENTER:
     case UI_EVT_SWITCH_WITH_DATA:
-        gCommon_StartInactivityTimer();
         hub_build();
-        WM_SelectWindow(event->window);
-        hub_paint(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        hub_paint(event->window);
-        return 0;
+        break;
     case UI_EVT_PRESSED:
-        g_hub_last = UI_EventWidgetId(event);
-        hub_extra(g_hub_last, true);
-        UI_LayoutTouch(msg, &g_hub_layout, g_hub_runtime.data());
-        return 0;
     case UI_EVT_RELEASED:
-        g_hub_last = UI_EventWidgetId(event);
-        gCommon_RestartInactivityTimer();
-        hub_extra(g_hub_last, false);
-        UI_LayoutTouch(msg, &g_hub_layout, g_hub_runtime.data());
-        return 0;
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        UI_DeleteLayout(event->window, &g_hub_layout, g_hub_runtime.data());
-        if (g_hub_last == STATS_NEXT_PAGE_ID) {
-            g_hub_page = g_hub_page + 1 < kHubPages ? g_hub_page + 1 : g_hub_page;
-        } else if (g_hub_last == STATS_PREVIOUS_PAGE_ID) {
-            g_hub_page = g_hub_page > 0 ? g_hub_page - 1 : 0;
-        } else {
-            g_hub_page = 0;
-        }
-        g_hub_last = 0;
-        return 0;
+        hub_extra(UI_EventWidgetId(event), event->code == UI_EVT_PRESSED);
+        break;
     default:
-        return 0;
+        break;
     }
+    const int result = hub_layout().handle(g_hub_page == 0 ? kTextStatistics : kTextGeneral, event);
+    if (event->code != UI_EVT_EXIT) return result;
+    const int last = hub_layout().takeLastWidget();
+    if (last == STATS_NEXT_PAGE_ID) {
+        g_hub_page = g_hub_page + 1 < kHubPages ? g_hub_page + 1 : g_hub_page;
+    } else if (last == STATS_PREVIOUS_PAGE_ID) {
+        g_hub_page = g_hub_page > 0 ? g_hub_page - 1 : 0;
+    } else {
+        g_hub_page = 0;
+    }
+    return result;
 }
 
 void gInfo_ResetPage() { g_hub_page = 0; }
@@ -427,32 +368,10 @@ std::size_t gInfo_Page() { return g_hub_page; }
 
 // ---- FILTER RESET confirmation ------------------------------------------------------------
 
-int gEvResetConfirmHandler(std::size_t size, const UiEvent* event)
+int gEvResetConfirmHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        g_confirm_states[0] = UiElementState{g_confirm_states[0].widget, confirm_yes, SCREEN_RESET_CONFIRM,
-                                             SCREEN_USAGE_RESET_DONE, 0, kYesId};
-        g_confirm_states[1] = UiElementState{g_confirm_states[1].widget, confirm_no, SCREEN_RESET_CONFIRM,
-                                             SCREEN_INFORMATION, 0, kNoId};
-        gCommon_StartInactivityTimer();
-        WM_SelectWindow(event->window);
-        [[fallthrough]];
-    case UI_EVT_PAINT:
-        GUI_SetBkColor(GUI_WHITE);
-        GUI_Clear();
-        gCommon_DrawTitledLayout(event->window, confirm_title(), 0);
-        UI_DrawLayout(event->window, &kConfirmLayout, g_confirm_runtime.data());
-        return 0;
-    case UI_EVT_EXIT:
-        UI_KeyboardClose();
-        for (UiElementState& s : g_confirm_states) s.flags &= static_cast<std::uint8_t>(~UI_FLAG_HIGHLIGHT);
-        return UI_LayoutScreenEvent(UiLayoutScreen{&kConfirmLayout, confirm_title()}, size, event);
-    default:
-        return UI_LayoutScreenEvent(UiLayoutScreen{&kConfirmLayout, confirm_title()}, size, event);
-    }
+    return gSetting_ScreenEvent(SettingScreen{confirm_title(), &kConfirmLayout, confirm_enter, nullptr, confirm_exit},
+                                event);
 }
 
 // ---- LAST LOAD, LIFE, USAGE ------------------------------------------------------------------------
@@ -467,12 +386,12 @@ const char* gLastLoad_ValueText(std::uint32_t row, std::uint8_t vat)
         if (product >= 40) return STATS_NOT_AVAILABLE;
         const char* name = gMenuProduct_GetName(product);
         if (std::strlen(name) >= MENU_PRODUCT_NAME_SIZE) return "";
-        copy_cut_utf8(g_values[vat].data(), g_values[vat].size(), name);
-        return g_values[vat].data();
+        copy_cut_utf8(g_values.data(vat), g_values.size(), name);
+        return g_values.data(vat);
     }
     case 2: return date_and_time(vat, of_vat(317, vat), true);
-    case 3: return print(vat, "%s", gInfo_FormatMinSec(NVM_paramGetValue(of_vat(319, vat))));
-    case 4: return print(vat, "%s", gInfo_FormatMinSec(NVM_paramGetValue(of_vat(321, vat))));
+    case 3: return g_values.print(vat, "%s", gInfo_FormatMinSec(NVM_paramGetValue(of_vat(319, vat))));
+    case 4: return g_values.print(vat, "%s", gInfo_FormatMinSec(NVM_paramGetValue(of_vat(321, vat))));
     case 5: return temperature(vat, 323);
     case 6: return temperature(vat, 325);
     case 7: {
@@ -487,7 +406,7 @@ const char* gLastLoad_ValueText(std::uint32_t row, std::uint8_t vat)
             percent = static_cast<float>(NVM_paramGetValue(of_vat(329, vat))) / static_cast<float>(cook) * 100.0F;
             if (percent > 100.0F) percent = 100.0F;
         }
-        return print(vat, "%.2f", static_cast<double>(percent));
+        return g_values.print(vat, "%.2f", static_cast<double>(percent));
     }
     case 9: return temperature(vat, 331);
     case 10: return temperature(vat, 372);
@@ -502,15 +421,15 @@ const char* gLifeStats_ValueText(std::uint32_t row, std::uint8_t vat)
     case 1: return commission_date(vat, Commission_Date, 0);
     case 2: return stored_text(vat, 10);
     case 3: return stored_text(vat, 11);
-    case 4: return print(vat, "%u", NVM_paramGetValue(of_vat(311, vat)) / 60);
-    case 5: return print(vat, "%d", static_cast<std::int32_t>(NVM_paramGetValue(of_vat(313, vat))));
-    case 6: return print(vat, "%u", NVM_paramGetValue(of_vat(276, vat)) / 60);
+    case 4: return g_values.print(vat, "%u", NVM_paramGetValue(of_vat(311, vat)) / 60);
+    case 5: return g_values.print(vat, "%d", static_cast<std::int32_t>(NVM_paramGetValue(of_vat(313, vat))));
+    case 6: return g_values.print(vat, "%u", NVM_paramGetValue(of_vat(276, vat)) / 60);
     case 7: {
         const std::uint32_t seconds = NVM_paramGetValue(of_vat(278, vat));
-        return print(vat, "%02u:%02u", seconds / 60, seconds % 60);
+        return g_values.print(vat, "%02u:%02u", seconds / 60, seconds % 60);
     }
     case 8: return commission_date(vat, 509, 3);
-    case 9: return print(vat, "%s", gInfo_ReadBspVersion());
+    case 9: return g_values.print(vat, "%s", gInfo_ReadBspVersion());
     default: return "";
     }
 }
@@ -525,9 +444,9 @@ const char* gUsage_ValueText(std::uint32_t row, std::uint8_t vat)
         if (commissioned[0] == 0) return "- -:- -:- - - -";
         return date_and_time(vat, of_vat(432, vat), false);
     }
-    case 2: return print(vat, "%d", static_cast<std::int32_t>(NVM_paramGetValue(of_vat(307, vat))));
-    case 3: return print(vat, "%d", static_cast<std::int32_t>(NVM_paramGetValue(of_vat(344, vat))));
-    case 4: return print(vat, "%u", NVM_paramGetValue(of_vat(309, vat)) / 60);
+    case 2: return g_values.print(vat, "%d", static_cast<std::int32_t>(NVM_paramGetValue(of_vat(307, vat))));
+    case 3: return g_values.print(vat, "%d", static_cast<std::int32_t>(NVM_paramGetValue(of_vat(344, vat))));
+    case 4: return g_values.print(vat, "%u", NVM_paramGetValue(of_vat(309, vat)) / 60);
     default: return "";
     }
 }
@@ -543,9 +462,8 @@ std::size_t gLifeStats_Page() { return life_screen().page(); }
 void gInformation_Reset()
 {
     g_hub_page = 0;
-    g_hub_last = 0;
     g_hub_states = {};
-    g_hub_page_states = {};
+    hub_layout().forget();
     g_confirm_states = {};
     last_load_screen().reset();
     life_screen().reset();

@@ -9,6 +9,7 @@
 #include "params/param_ids.h"
 #include "platform/rtc.h"
 #include "screens/settings/information/oqs_badge.h"
+#include "screens/settings/information/stats_screen.h"
 #include "screens/settings/setting_images.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/desktop.h"
@@ -152,15 +153,7 @@ std::array<void*, 1> g_notice_runtime = {&g_confirm};
 const UiScreenLayout kNoticeLayout{SCREEN_DISCARD_SOON_NOTICE, 1, kNoticeElements.data(), g_notice_runtime.data(),
                                    nullptr};
 
-void draw_notice(WM_HWIN)
-{
-    const UiSavedDrawState saved;
-    GUI_SetColor(GUI_BLACK);
-    GUI_SetFont(&GUI_Font40);
-    GUI_SetTextMode(GUI_TM_TRANS);
-    const GUI_RECT r{0, 150, 799, 250};
-    GUI_DispStringInRect(UI_GetText(kTextDiscardSoon), &r, GUI_TA_CENTER);
-}
+void draw_notice(WM_HWIN) { gStats_DrawCentredText(kTextDiscardSoon, GUI_RECT{0, 150, 799, 250}, &GUI_Font40); }
 
 }  // namespace
 

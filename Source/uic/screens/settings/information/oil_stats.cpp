@@ -8,6 +8,7 @@
 #include "platform/byte_order.h"
 #include "platform/rtc.h"
 #include "screens/settings/information/stats_screen.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "ui/keyboard.h"
 #include "ui/keypad_entry.h"
 #include "ui/popups.h"
@@ -37,15 +38,8 @@ constexpr unsigned kMonthShift = 8;
 constexpr unsigned kYearShift = 16;
 constexpr std::uint8_t kLastMonth = 12;
 
-std::array<std::array<char, 48>, 2> g_values{};
+StatsValueTexts g_values;
 std::array<char, 32> g_dragout{};
-
-template <typename... Args>
-const char* print(std::uint8_t vat, const char* format, Args... args)
-{
-    std::snprintf(g_values[vat].data(), g_values[vat].size(), format, args...);
-    return g_values[vat].data();
-}
 
 ParamId of_vat(ParamId left, std::uint8_t vat) { return static_cast<ParamId>(left + vat); }
 
@@ -81,7 +75,7 @@ const char* oil_life(std::uint8_t vat)
     const std::int32_t today = gOilStats_SecondsSince2000(pack(now.day, now.month, now.year), 0);
     const std::int32_t disposed = gOilStats_SecondsSince2000(pack(d[0], d[1], d[2]), 0);
     if (today < disposed) return STATS_NOT_COMPUTABLE;
-    return print(vat, "%u %s", static_cast<unsigned>(gOilStats_DaysSinceDispose(vat)), UI_GetText(kTextDays));
+    return g_values.print(vat, "%u %s", static_cast<unsigned>(gOilStats_DaysSinceDispose(vat)), UI_GetText(kTextDays));
 }
 
 const char* history_average(std::uint8_t vat)
@@ -96,15 +90,13 @@ const char* history_average(std::uint8_t vat)
         sum += cooks;
         ++used;
     }
-    return print(vat, "%u", used == 0 ? 0 : sum / used);
+    return g_values.print(vat, "%u", used == 0 ? 0 : sum / used);
 }
 
-template <std::uint32_t Row, std::uint8_t Vat>
-const char* value() { return gOilStats_ValueText(Row, Vat); }
 template <std::uint32_t Row>
 constexpr StatsRowSpec row(const char* number, std::uint16_t text)
 {
-    return StatsRowSpec{number, text, value<Row, 0>, value<Row, 1>};
+    return gStats_Row<gOilStats_ValueText, Row>(number, text);
 }
 const std::array<StatsRowSpec, 10> kRows = {
     row<1>("1.", 320), row<2>("2.", 76), row<3>("3.", 241), row<4>("4.", 240), row<5>("5.", 83),
@@ -169,6 +161,15 @@ void rotate_chosen(std::uint32_t, std::uintptr_t widget, std::uint32_t)
     UI_ShowPopup(SCREEN_ROTATE_SHORTENING, kPopupSetupComplete);
 }
 
+void rotate_enter()
+{
+    show_rotate_choice(NVM_paramGetValue(ROTATE_SHORTENING) == 1);
+    g_rotate_states[0] = UiElementState{g_rotate_states[0].widget, rotate_chosen, SCREEN_ROTATE_SHORTENING,
+                                        SCREEN_ROTATE_SHORTENING, 0, kEnableId};
+    g_rotate_states[1] = UiElementState{g_rotate_states[1].widget, rotate_chosen, SCREEN_ROTATE_SHORTENING,
+                                        SCREEN_ROTATE_SHORTENING, 0, kDisableId};
+}
+
 // ---- OIL DRAGOUT ------------------------------------------------------------------------
 
 constexpr std::uint16_t kTextOilDragout = 781;
@@ -212,14 +213,6 @@ const std::array<UiElement, 3> kDragoutElements = {{
 std::array<void*, 3> g_dragout_runtime{};
 const UiScreenLayout kDragoutLayout{SCREEN_OIL_DRAGOUT, 3, kDragoutElements.data(), g_dragout_runtime.data(), nullptr};
 
-void open_dragout_keypad(std::int32_t purpose)
-{
-    UI_PasscodeRequest(static_cast<std::int8_t>(purpose), 1);
-    UI_SetKeypadActive();
-    UI_SetTargetScreen(SCREEN_OIL_DRAGOUT);
-    UI_OpenPasscodeKeypad();
-}
-
 // The two value rows take their presses through transparent windows over
 // them (the rows themselves only draw).
 struct RowArea {
@@ -239,7 +232,7 @@ void row_button_cb(WM_MESSAGE* msg)
             for (std::size_t i = 0; i < 2; ++i) {
                 if (msg->hWin == g_row_widgets[i]) {
                     gCommon_RestartInactivityTimer();
-                    open_dragout_keypad(kRowAreas[i].purpose);
+                    gSetting_OpenKeypad(static_cast<std::int8_t>(kRowAreas[i].purpose), SCREEN_OIL_DRAGOUT);
                 }
             }
         }
@@ -324,18 +317,18 @@ const char* gOilStats_ValueText(std::uint32_t row, std::uint8_t vat)
     switch (row) {
     case 1: {
         const std::array<std::uint8_t, 3> d = disposal_date(vat);
-        return gStats_FormatDate(g_values[vat].data(), g_values[vat].size(), d[0], d[1], d[2]);
+        return gStats_FormatDate(g_values.data(vat), g_values.size(), d[0], d[1], d[2]);
     }
-    case 2: return print(vat, "%u", NVM_paramGetValue(of_vat(kCooksSinceDisposeLeft, vat)));
-    case 3: return print(vat, "%u", NVM_paramGetValue(of_vat(kFiltersSinceDisposeLeft, vat)));
-    case 4: return print(vat, "%u", NVM_paramGetValue(of_vat(kSkippedSinceDisposeLeft, vat)));
+    case 2: return g_values.print(vat, "%u", NVM_paramGetValue(of_vat(kCooksSinceDisposeLeft, vat)));
+    case 3: return g_values.print(vat, "%u", NVM_paramGetValue(of_vat(kFiltersSinceDisposeLeft, vat)));
+    case 4: return g_values.print(vat, "%u", NVM_paramGetValue(of_vat(kSkippedSinceDisposeLeft, vat)));
     case 5: return oil_life(vat);
     case 6: return history_average(vat);
     // No left-vat bypass counter exists.
-    case 7: return vat == 0 ? STATS_NOT_AVAILABLE : print(vat, "%u", NVM_paramGetValue(DISPOSE_BYPASS_COUNT));
-    case 8: return print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(kTopOffSecondsOilLife)));
-    case 9: return print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(kTopOffSecondsDay)));
-    case 10: return print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(kTopOffSecondsHour)));
+    case 7: return vat == 0 ? STATS_NOT_AVAILABLE : g_values.print(vat, "%u", NVM_paramGetValue(DISPOSE_BYPASS_COUNT));
+    case 8: return g_values.print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(kTopOffSecondsOilLife)));
+    case 9: return g_values.print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(kTopOffSecondsDay)));
+    case 10: return g_values.print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(kTopOffSecondsHour)));
     default: return "";
     }
 }
@@ -346,29 +339,10 @@ std::size_t gOilStats_Page() { return oil_screen().page(); }
 
 // ---- ROTATE SHORTENING ---------------------------------------------------------------------
 
-int gEvRotateShorteningHandler(std::size_t size, const UiEvent* event)
+int gEvRotateShorteningHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        show_rotate_choice(NVM_paramGetValue(ROTATE_SHORTENING) == 1);
-        g_rotate_states[0] = UiElementState{g_rotate_states[0].widget, rotate_chosen, SCREEN_ROTATE_SHORTENING,
-                                            SCREEN_ROTATE_SHORTENING, 0, kEnableId};
-        g_rotate_states[1] = UiElementState{g_rotate_states[1].widget, rotate_chosen, SCREEN_ROTATE_SHORTENING,
-                                            SCREEN_ROTATE_SHORTENING, 0, kDisableId};
-        gCommon_StartInactivityTimer();
-        WM_SelectWindow(event->window);
-        [[fallthrough]];
-    case UI_EVT_PAINT:
-        GUI_SetBkColor(GUI_WHITE);
-        GUI_Clear();
-        gCommon_DrawTitledLayout(event->window, kTextRotateShortening, 0);
-        UI_DrawLayout(event->window, &kRotateLayout, g_rotate_runtime.data());
-        return 0;
-    default:
-        return UI_LayoutScreenEvent(UiLayoutScreen{&kRotateLayout, kTextRotateShortening}, size, event);
-    }
+    static const SettingScreen screen{kTextRotateShortening, &kRotateLayout, rotate_enter};
+    return gSetting_ScreenEvent(screen, event);
 }
 
 // ---- OIL DRAGOUT ---------------------------------------------------------------------------------
@@ -387,28 +361,12 @@ int gOilDragout_SetFromKeypad(std::int32_t purpose, std::int32_t value, const ch
     return 1;
 }
 
-int gEvOilDragoutHandler(std::size_t size, const UiEvent* event)
+int gEvOilDragoutHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        gCommon_StartInactivityTimer();
-        WM_SelectWindow(event->window);
+    static const SettingScreen screen{kTextOilDragout, &kDragoutLayout, nullptr, nullptr, delete_row_widgets};
+    if (event != nullptr && (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA))
         create_row_widgets(event->window);
-        [[fallthrough]];
-    case UI_EVT_PAINT:
-        GUI_SetBkColor(GUI_WHITE);
-        GUI_Clear();
-        gCommon_DrawTitledLayout(event->window, kTextOilDragout, 0);
-        UI_DrawLayout(event->window, &kDragoutLayout, g_dragout_runtime.data());
-        return 0;
-    case UI_EVT_EXIT:
-        delete_row_widgets();
-        return UI_LayoutScreenEvent(UiLayoutScreen{&kDragoutLayout, kTextOilDragout}, size, event);
-    default:
-        return UI_LayoutScreenEvent(UiLayoutScreen{&kDragoutLayout, kTextOilDragout}, size, event);
-    }
+    return gSetting_ScreenEvent(screen, event);
 }
 
 void gOilStats_Reset()

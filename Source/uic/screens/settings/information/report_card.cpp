@@ -5,6 +5,7 @@
 #include "params/daily_stats.h"
 #include "screens/settings/information/filter_stats.h"
 #include "screens/settings/information/stats_screen.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "ui/screen_convention.h"
 #include "ui/ui_common.h"
 #include "ui/ui_text.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::uint8_t kVat = 1;  // the right vat, the only one of a full-vat fryer
 constexpr std::uint8_t kToday = 0;
-constexpr std::uint8_t kYesterday = 1;
 constexpr std::uint8_t kWeek = 2;
 
 constexpr GUI_COLOR kBand = 0x51453B;
@@ -39,6 +39,24 @@ constexpr std::array<std::uint16_t, 3> kTextOqs = {716, 715, 724};  // by OQS st
 constexpr std::uint16_t kTextUtilization = 722;
 constexpr std::array<std::uint16_t, 4> kTextOil = {681, 741, 739, 726};  // by oil status
 constexpr std::array<char, 5> kGrades = {'A', 'B', 'C', 'D', 'F'};
+
+// The stored values of each report, by type; the week has no oil status.
+using ReportReader = std::uint8_t (*)(std::uint8_t vat);
+struct ReportReaders {
+    ReportReader grade;
+    ReportReader filter_percent;
+    ReportReader utilization;
+    ReportReader oil_status;
+    ReportReader oqs_state;
+};
+constexpr std::array<ReportReaders, 3> kReaders = {{
+    {NVM_reportCardGradeToday, NVM_reportCardFilterPercentToday, NVM_reportCardUtilizationToday,
+     NVM_reportCardOilStatusToday, NVM_reportCardOqsStateToday},
+    {NVM_reportCardGradeYesterday, NVM_reportCardFilterPercentYesterday, NVM_reportCardUtilizationYesterday,
+     NVM_reportCardOilStatusYesterday, NVM_reportCardOqsStateYesterday},
+    {NVM_reportCardGradeWeek, NVM_reportCardFilterPercentWeek, NVM_reportCardUtilizationWeek, nullptr,
+     NVM_reportCardOqsStateWeek},
+}};
 
 ReportCardValues g_values{};
 std::array<char, 64> g_grade{};
@@ -91,6 +109,16 @@ void build_choice()
     }
 }
 
+// Left through a row: that report's values. The row released last is
+// known only until its widget goes.
+void load_clicked_report()
+{
+    const WM_HWIN clicked = UI_GetClickedRow();
+    for (std::size_t i = 0; i < g_row_states.size(); ++i) {
+        if (clicked != 0 && g_row_states[i].widget == clicked) gReportCard_Load(static_cast<std::uint8_t>(i));
+    }
+}
+
 // ---- screen 95 --------------------------------------------------------------------------
 
 void draw_box_text(const Rect& r, const ReportCardBox& b)
@@ -107,8 +135,8 @@ void draw_box_text(const Rect& r, const ReportCardBox& b)
     GUI_DispStringInRect(b.value, &value, (b.left_aligned ? GUI_TA_LEFT : GUI_TA_HCENTER) | GUI_TA_VCENTER);
 }
 
-// The band and the boxes, drawn before the layout.
-void draw_report()
+// The band and the boxes, below the title.
+void draw_report(WM_HWIN)
 {
     GUI_SetTextMode(GUI_TM_TRANS);
     GUI_SetColor(kBand);
@@ -134,44 +162,19 @@ void draw_report()
     }
 }
 
-void reports_paint(WM_HWIN window)
-{
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, kReportTitles[g_values.type < kReportTitles.size() ? g_values.type : 0], 0);
-    draw_report();
-}
-
 }  // namespace
 
 void gReportCard_Load(std::uint8_t type)
 {
+    if (type >= kReaders.size()) return;
+    const ReportReaders& r = kReaders[type];
     ReportCardValues v{};
     v.type = type;
-    switch (type) {
-    case kToday:
-        v.grade = NVM_reportCardGradeToday(kVat);
-        v.filter_percent = NVM_reportCardFilterPercentToday(kVat);
-        v.utilization = NVM_reportCardUtilizationToday(kVat);
-        v.oil_status = NVM_reportCardOilStatusToday(kVat);
-        v.oqs_state = NVM_reportCardOqsStateToday(kVat);
-        break;
-    case kYesterday:
-        v.grade = NVM_reportCardGradeYesterday(kVat);
-        v.filter_percent = NVM_reportCardFilterPercentYesterday(kVat);
-        v.utilization = NVM_reportCardUtilizationYesterday(kVat);
-        v.oil_status = NVM_reportCardOilStatusYesterday(kVat);
-        v.oqs_state = NVM_reportCardOqsStateYesterday(kVat);
-        break;
-    case kWeek:
-        v.grade = NVM_reportCardGradeWeek(kVat);
-        v.filter_percent = NVM_reportCardFilterPercentWeek(kVat);
-        v.utilization = NVM_reportCardUtilizationWeek(kVat);
-        v.oqs_state = NVM_reportCardOqsStateWeek(kVat);
-        break;
-    default:
-        return;
-    }
+    v.grade = r.grade(kVat);
+    v.filter_percent = r.filter_percent(kVat);
+    v.utilization = r.utilization(kVat);
+    if (r.oil_status != nullptr) v.oil_status = r.oil_status(kVat);
+    v.oqs_state = r.oqs_state(kVat);
     g_values = v;
 }
 
@@ -233,47 +236,16 @@ const char* gReportCard_DateText()
     return g_date.data();
 }
 
-int gEvReportCardHandler(std::size_t size, const UiEvent* event)
+int gEvReportCardHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    if (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA) build_choice();
-    if (event->code == UI_EVT_EXIT) {
-        // Left through a row: that report's values.
-        const WM_HWIN clicked = UI_GetClickedRow();
-        for (std::size_t i = 0; i < g_row_states.size(); ++i) {
-            if (clicked != 0 && g_row_states[i].widget == clicked) gReportCard_Load(static_cast<std::uint8_t>(i));
-        }
-    }
-    if (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA || event->code == UI_EVT_PAINT) {
-        if (event->code != UI_EVT_PAINT) {
-            gCommon_StartInactivityTimer();
-            WM_SelectWindow(event->window);
-        }
-        GUI_SetBkColor(GUI_WHITE);
-        GUI_Clear();
-        gCommon_DrawTitledLayout(event->window, kTextReportCard, 0);
-        UI_DrawLayout(event->window, &g_choice_layout, g_row_runtime.data());
-        return 0;
-    }
-    return UI_LayoutScreenEvent(UiLayoutScreen{&g_choice_layout, kTextReportCard}, size, event);
+    static const SettingScreen screen{kTextReportCard, &g_choice_layout, build_choice, nullptr, load_clicked_report};
+    return gSetting_ScreenEvent(screen, event);
 }
 
-int gEvReportCardReportsHandler(std::size_t size, const UiEvent* event)
+int gEvReportCardReportsHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        gCommon_StartInactivityTimer();
-        WM_SelectWindow(event->window);
-        reports_paint(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        reports_paint(event->window);
-        return 0;
-    default:
-        return UI_LayoutScreenEvent(UiLayoutScreen{nullptr, kReportTitles[0]}, size, event);
-    }
+    const std::uint16_t title = kReportTitles[g_values.type < kReportTitles.size() ? g_values.type : 0];
+    return gSetting_ScreenEvent(SettingScreen{title, nullptr, nullptr, draw_report}, event);
 }
 
 void gReportCard_Init() { build_choice(); }

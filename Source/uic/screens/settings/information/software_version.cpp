@@ -173,15 +173,7 @@ void init_enter()
     TIMER_Start(slot, 0, kQueryTicks);
 }
 
-void init_draw(WM_HWIN)
-{
-    const UiSavedDrawState saved;
-    GUI_SetColor(GUI_BLACK);
-    GUI_SetFont(&GUI_Font40);
-    GUI_SetTextMode(GUI_TM_TRANS);
-    const GUI_RECT r{0, 150, 799, 260};
-    GUI_DispStringInRect(UI_GetText(kTextInitializing), &r, GUI_TA_CENTER);
-}
+void init_draw(WM_HWIN) { gStats_DrawCentredText(kTextInitializing, GUI_RECT{0, 150, 799, 260}, &GUI_Font40); }
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "screens/cook/lane_config.h"
-#include "screens/settings/settings_images.h"
 #include "ui/screen_convention.h"
 #include "ui/ui_common.h"
 #include "ui/ui_text.h"
@@ -39,16 +38,6 @@ constexpr std::uint32_t kHidden = 1;
 const char* left_title() { return gStats_LeftColumnTitle(); }
 const char* right_title() { return gStats_RightColumnTitle(); }
 
-UiButtonDesc page_button(const GUI_BITMAP* picture)
-{
-    UiButtonDesc d{};
-    d.bitmap_normal = picture;
-    d.bitmap_pressed = picture;
-    d.bitmap_disabled = picture;
-    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
-    return d;
-}
-
 }  // namespace
 
 const char* gStats_LeftColumnTitle()
@@ -76,20 +65,74 @@ char* gStats_FormatDate(char* out, std::size_t size, std::uint8_t day, std::uint
     return out;
 }
 
+void gStats_DrawCentredText(std::uint16_t text_id, const GUI_RECT& area, const GUI_FONT* font)
+{
+    const UiSavedDrawState saved;
+    GUI_SetColor(GUI_BLACK);
+    GUI_SetFont(font);
+    GUI_SetTextMode(GUI_TM_TRANS);
+    GUI_DispStringInRect(UI_GetText(text_id), &area, GUI_TA_CENTER);
+}
+
 void gStats_StepPage(StatsScreen& screen, int widget)
 {
     if (widget == STATS_NEXT_PAGE_ID && screen.page() + 1 < screen.pageCount()) screen.setPage(screen.page() + 1);
     if (widget == STATS_PREVIOUS_PAGE_ID && screen.page() > 0) screen.setPage(screen.page() - 1);
 }
 
+PagedLayout::PagedLayout(ScreenId screen, int previous_id, int next_id)
+    : screen_(screen), key_ids_{previous_id, next_id}, keys_{gSetting_PageButton(false), gSetting_PageButton(true)},
+      layout_{screen, 0, elements_.data(), runtime_.data(), hidden_.data()}
+{
+}
+
+void PagedLayout::add(const UiElement& element, void* runtime, bool shown)
+{
+    const std::uint32_t n = layout_.count;
+    if (n >= MAX_ELEMENTS) return;
+    elements_[n] = element;
+    runtime_[n] = runtime;
+    hidden_[n] = shown ? kShown : kHidden;
+    layout_.count = n + 1;
+}
+
+void PagedLayout::addPageKeys(bool previous, bool next)
+{
+    const int ys[2] = {kPreviousY, kNextY};
+    const bool offered[2] = {previous, next};
+    for (std::size_t b = 0; b < 2; ++b) {
+        UiElementState& st = key_states_[b];
+        st = UiElementState{st.widget, nullptr, screen_, screen_, 0, static_cast<std::uint32_t>(key_ids_[b])};
+        add(UiElement{UI_ELEM_BUTTON, kPageButtonX, ys[b], &keys_[b]}, &st, offered[b]);
+    }
+}
+
+int PagedLayout::handle(std::uint16_t title, const UiEvent* event)
+{
+    if (event != nullptr && (event->code == UI_EVT_PRESSED || event->code == UI_EVT_RELEASED))
+        last_widget_ = UI_EventWidgetId(event);
+    return gSetting_ScreenEvent(SettingScreen{title, &layout_}, event);
+}
+
+int PagedLayout::takeLastWidget()
+{
+    const int widget = last_widget_;
+    last_widget_ = 0;
+    return widget;
+}
+
+void PagedLayout::forget()
+{
+    last_widget_ = 0;
+    key_states_ = {};
+}
+
 StatsScreen::StatsScreen(ScreenId screen, std::uint16_t title, std::span<const StatsRowSpec> rows,
                          std::initializer_list<StatsPage> pages)
-    : screen_(screen), title_(title), row_count_(std::min(rows.size(), MAX_ROWS)), exit_rule_(gStats_StepPage)
+    : paged_(screen), title_(title), row_count_(std::min(rows.size(), MAX_ROWS)), exit_rule_(gStats_StepPage)
 {
     std::copy_n(rows.begin(), row_count_, rows_.begin());
     setPages(pages);
-    page_buttons_ = {page_button(&bmPageUp), page_button(&bmPageDown)};
-    layout_ = UiScreenLayout{screen_, 0, elements_.data(), runtime_.data(), hidden_.data()};
     build();
 }
 
@@ -108,23 +151,20 @@ void StatsScreen::setRowText(std::size_t row, std::uint16_t text_id)
 void StatsScreen::reset()
 {
     page_ = 0;
-    last_widget_ = 0;
-    page_states_ = {};
+    paged_.forget();
     build();
 }
 
 void StatsScreen::build()
 {
-    std::uint32_t n = 0;
+    paged_.clear();
     // Header row: the column titles, no number and no label.
     row_descs_[0] = UiSettingRowDesc{};
     row_descs_[0].width = kRowWidth;
     row_descs_[0].height = kHeaderHeight;
     row_descs_[0].left_value = header_left_ != nullptr ? header_left_ : left_title;
     row_descs_[0].right_value = header_right_ != nullptr ? header_right_ : right_title;
-    elements_[n] = UiElement{UI_ELEM_SETTING_ROW, kRowX, kHeaderY, &row_descs_[0]};
-    runtime_[n] = nullptr;
-    hidden_[n++] = kShown;
+    paged_.add(UiElement{UI_ELEM_SETTING_ROW, kRowX, kHeaderY, &row_descs_[0]}, nullptr, true);
 
     // Rows: each at the place it takes on the page shown.
     const StatsPage& shown = pages_[page_];
@@ -139,68 +179,23 @@ void StatsScreen::build()
         d.left_value = rows_[i].left;
         d.right_value = rows_[i].right;
         const bool on_page = (shown.row_mask & (1U << i)) != 0;
-        elements_[n] = UiElement{UI_ELEM_SETTING_ROW, kRowX, kFirstRowY + kRowPitch * (on_page ? place : 0), &d};
+        paged_.add(UiElement{UI_ELEM_SETTING_ROW, kRowX, kFirstRowY + kRowPitch * (on_page ? place : 0), &d}, nullptr,
+                   on_page);
         if (on_page) ++place;
-        runtime_[n] = nullptr;
-        hidden_[n++] = on_page ? kShown : kHidden;
     }
-
-    const int ids[2] = {STATS_PREVIOUS_PAGE_ID, STATS_NEXT_PAGE_ID};
-    const int ys[2] = {kPreviousY, kNextY};
     // A page key shows only where there is a page to turn to (a one-page
     // screen shares its page's rows with longer ones).
-    const bool offered[2] = {shown.previous && page_ > 0, shown.next && page_ + 1 < page_count_};
-    for (std::size_t b = 0; b < 2; ++b) {
-        UiElementState& st = page_states_[b];
-        st = UiElementState{st.widget, nullptr, screen_, screen_, 0, static_cast<std::uint32_t>(ids[b])};
-        elements_[n] = UiElement{UI_ELEM_BUTTON, kPageButtonX, ys[b], &page_buttons_[b]};
-        runtime_[n] = &st;
-        hidden_[n++] = offered[b] ? kShown : kHidden;
-    }
-    layout_.count = n;
-}
-
-void StatsScreen::paint(WM_HWIN window)
-{
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, title_, 0);
-    UI_DrawLayout(window, &layout_, runtime_.data());
+    paged_.addPageKeys(shown.previous && page_ > 0, shown.next && page_ + 1 < page_count_);
 }
 
 int StatsScreen::handle(const UiEvent* event)
 {
     if (event == nullptr) return -1;
-    const WM_MESSAGE* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        gCommon_StartInactivityTimer();
-        build();
-        WM_SelectWindow(event->window);
-        paint(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        last_widget_ = UI_EventWidgetId(event);
-        UI_LayoutTouch(msg, &layout_, runtime_.data());
-        return 0;
-    case UI_EVT_RELEASED:
-        last_widget_ = UI_EventWidgetId(event);
-        gCommon_RestartInactivityTimer();
-        UI_LayoutTouch(msg, &layout_, runtime_.data());
-        return 0;
-    case UI_EVT_EXIT: {
-        gCommon_StopInactivityTimer();
-        UI_DeleteLayout(event->window, &layout_, runtime_.data());
-        const int widget = last_widget_;
-        last_widget_ = 0;
+    if (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA) build();
+    const int result = paged_.handle(title_, event);
+    if (event->code == UI_EVT_EXIT) {
+        const int widget = paged_.takeLastWidget();
         if (exit_rule_ != nullptr) exit_rule_(*this, widget);
-        return 0;
     }
-    default:
-        return 0;
-    }
+    return result;
 }

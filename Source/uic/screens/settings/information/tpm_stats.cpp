@@ -76,11 +76,9 @@ void text_at(const char* text, int x, int y, int width, GUI_COLOR colour, int al
     GUI_DispStringInRect(text, &r, align | GUI_TA_VCENTER);
 }
 
-void paint(WM_HWIN window)
+// The oil life and the days' cells, between the title and the page keys.
+void draw_cells(WM_HWIN)
 {
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, kTitle, 0);
     const UiSavedDrawState saved;
     GUI_SetTextMode(GUI_TM_TRANS);
     GUI_SetFont(&GUI_Font20);
@@ -111,7 +109,6 @@ void paint(WM_HWIN window)
         text_at(g_dates[day - 1].data(), x + 30, y, 150, GUI_BLACK);
         text_at(g_tpm[day - 1].data(), x + 180, y, 80, kRed);
     }
-    UI_DrawLayout(window, &kLayout, g_runtime.data());
 }
 
 void load_cells()
@@ -129,6 +126,20 @@ void load_cells()
     const std::uint32_t life = NVM_paramGetValue(OIL_LIFE_DAYS_FROM_CLOUD);
     const std::uint32_t left = life > g_report_days ? life - g_report_days : 0;
     std::snprintf(g_life.data(), g_life.size(), "%u", static_cast<unsigned>(left));
+}
+
+void enter()
+{
+    apply_page();
+    load_cells();
+}
+
+// Two pages: the key released last turns to the other.
+void turn_page()
+{
+    if (g_released == STATS_NEXT_PAGE_ID && g_page == 0) g_page = 1;
+    else if (g_released == STATS_PREVIOUS_PAGE_ID && g_page == 1) g_page = 0;
+    g_released = 0;
 }
 
 }  // namespace
@@ -183,38 +194,9 @@ std::size_t gTpmStats_Page() { return g_page; }
 
 int gEvTpmStatsHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    const WM_MESSAGE* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        gCommon_StartInactivityTimer();
-        apply_page();
-        load_cells();
-        WM_SelectWindow(event->window);
-        paint(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(msg, &kLayout, g_runtime.data());
-        return 0;
-    case UI_EVT_RELEASED:
-        gCommon_RestartInactivityTimer();
-        g_released = UI_EventWidgetId(event);
-        UI_LayoutTouch(msg, &kLayout, g_runtime.data());
-        return 0;
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        if (g_released == STATS_NEXT_PAGE_ID && g_page == 0) g_page = 1;
-        else if (g_released == STATS_PREVIOUS_PAGE_ID && g_page == 1) g_page = 0;
-        g_released = 0;
-        UI_DeleteLayout(event->window, &kLayout, g_runtime.data());
-        return 0;
-    default:
-        return 1;
-    }
+    static const SettingScreen screen{kTitle, &kLayout, enter, draw_cells, turn_page};
+    if (event != nullptr && event->code == UI_EVT_RELEASED) g_released = UI_EventWidgetId(event);
+    return gSetting_ScreenEvent(screen, event);
 }
 
 void gTpmStats_Reset()
