@@ -18,6 +18,7 @@
 #include "screens/settings/diagnostics/resets.h"
 #include "screens/settings/settings_images.h"
 #include "screens/settings/diagnostics/temp_mode.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "ui/gui_app.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
@@ -206,8 +207,6 @@ const CodeRow* current_row() { return row_of(gCommon_DiagnosticsCaller(0, 0)); }
 
 // ---- drawing -----------------------------------------------------------------
 
-const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM_MESSAGE>(*e); }
-
 void draw_text(std::uint16_t text_id, const GUI_RECT& area, const GUI_FONT* largest)
 {
     if (text_id == kNoText) return;
@@ -274,12 +273,10 @@ std::array<void*, 2> g_confirm_runtime = {&g_confirm_states[0], &g_confirm_state
 const UiScreenLayout kConfirmLayout{SCREEN_DIAG_CONFIRM, 2, kConfirmElements.data(), g_confirm_runtime.data(),
                                     nullptr};
 
-void draw_confirm(WM_HWIN window)
+void draw_question(WM_HWIN)
 {
     const CodeRow* r = current_row();
-    page(window, r != nullptr ? r->c.confirm_title : kNoText);
     draw_text(r != nullptr ? r->c.question : kNoText, kQuestionArea, &GUI_Font32);
-    UI_DrawLayout(window, &kConfirmLayout, g_confirm_runtime.data());
 }
 
 void confirm_colour(int id, GUI_COLOR colour)
@@ -287,6 +284,19 @@ void confirm_colour(int id, GUI_COLOR colour)
     for (std::size_t i = 0; i < g_confirm_states.size(); ++i) {
         if (static_cast<int>(g_confirm_states[i].id) == id) g_confirm_buttons[i].colour = colour;
     }
+}
+
+void leave_confirm()
+{
+    confirm_colour(g_confirm_pressed, UI_COLOR_FACE_3D);
+    // Leaving after YES to the second filter-board reset also clears E83
+    // and the cooks to the next filtration.
+    if (g_confirm_pressed == DIAG_YES_ID && gCommon_DiagnosticsCaller(0, 0) == 3) {
+        CAN_Send_E83_Reset_Request();
+        CAN_CooksToFilterReset();
+        UIC_TRACE(" E83 Resetted ");
+    }
+    g_confirm_pressed = 0;
 }
 
 // ---- the completion (42) -----------------------------------------------------------
@@ -308,12 +318,18 @@ const std::array<UiElement, 1> kDoneElements = {{{UI_ELEM_BUTTON, 560, 160, &g_o
 std::array<void*, 1> g_done_runtime = {&g_ok_state};
 const UiScreenLayout kDoneLayout{SCREEN_DIAG_DONE, 1, kDoneElements.data(), g_done_runtime.data(), nullptr};
 
-void draw_done(WM_HWIN window)
+void draw_done_text(WM_HWIN)
 {
     const CodeRow* r = current_row();
-    page(window, r != nullptr ? r->c.done_title : kNoText);
     draw_text(r != nullptr ? r->c.done_text : kNoText, kDoneMessageArea, &GUI_Font32);
-    UI_DrawLayout(window, &kDoneLayout, g_done_runtime.data());
+}
+
+// The filter board answered in time: its time-out routine ends the wait.
+void enter_done()
+{
+    const std::uint32_t code = gCommon_DiagnosticsCaller(0, 0);
+    if (code == 2 && gDiag_PendingTimer(DiagTimer::FibReset1) != 0) gFibReset1_Expired();
+    if (code == 3 && gDiag_PendingTimer(DiagTimer::FibReset2) != 0) gFibReset2_Expired();
 }
 
 // ---- the progress screen (49) and the pending actions' timers -------------------------
@@ -418,81 +434,26 @@ std::uint16_t gDiagProgress_Message() { return g_progress_message.load(); }
 int gEvDiagConfirmHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        gCommon_StartInactivityTimer();
-        WM_SelectWindow(event->window);
-        draw_confirm(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        draw_confirm(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(notification(event), &kConfirmLayout, g_confirm_runtime.data());
-        return 0;
-    case UI_EVT_RELEASED: {
-        gCommon_RestartInactivityTimer();
+    if (event->code == UI_EVT_RELEASED) {
         UIC_TRACE("-------------------Diag confirm  Timer Reset  -------------------");
         const int id = UI_EventWidgetId(event);
         if (id == DIAG_YES_ID || id == DIAG_NO_ID) {
             g_confirm_pressed = id;
             confirm_colour(id, UI_COLOR_PRESSED);
         }
-        UI_LayoutTouch(notification(event), &kConfirmLayout, g_confirm_runtime.data());
-        return 0;
     }
-    case UI_EVT_EXIT: {
-        gCommon_StopInactivityTimer();
-        confirm_colour(g_confirm_pressed, UI_COLOR_FACE_3D);
-        // Leaving after YES to the second filter-board reset also clears E83
-        // and the cooks to the next filtration.
-        if (g_confirm_pressed == DIAG_YES_ID && gCommon_DiagnosticsCaller(0, 0) == 3) {
-            CAN_Send_E83_Reset_Request();
-            CAN_CooksToFilterReset();
-            UIC_TRACE(" E83 Resetted ");
-        }
-        g_confirm_pressed = 0;
-        UI_DeleteLayout(event->window, &kConfirmLayout, g_confirm_runtime.data());
-        return 0;
-    }
-    default:
-        return 0;
-    }
+    const CodeRow* r = current_row();
+    return gSetting_ScreenEvent(
+        SettingScreen{r != nullptr ? r->c.confirm_title : kNoText, &kConfirmLayout, nullptr, draw_question, leave_confirm},
+        event);
 }
 
 int gEvDiagDoneHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA: {
-        gCommon_StartInactivityTimer();
-        // The filter board answered in time: its time-out routine ends the wait.
-        const std::uint32_t code = gCommon_DiagnosticsCaller(0, 0);
-        if (code == 2 && gDiag_PendingTimer(DiagTimer::FibReset1) != 0) gFibReset1_Expired();
-        if (code == 3 && gDiag_PendingTimer(DiagTimer::FibReset2) != 0) gFibReset2_Expired();
-        WM_SelectWindow(event->window);
-        draw_done(event->window);
-        return 0;
-    }
-    case UI_EVT_PAINT:
-        draw_done(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(notification(event), &kDoneLayout, g_done_runtime.data());
-        return 0;
-    case UI_EVT_RELEASED:
-        gCommon_RestartInactivityTimer();
-        UI_LayoutTouch(notification(event), &kDoneLayout, g_done_runtime.data());
-        return 0;
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        UI_DeleteLayout(event->window, &kDoneLayout, g_done_runtime.data());
-        return 0;
-    default:
-        return 0;
-    }
+    const CodeRow* r = current_row();
+    return gSetting_ScreenEvent(SettingScreen{r != nullptr ? r->c.done_title : kNoText, &kDoneLayout, enter_done,
+                                              draw_done_text},
+                                event);
 }
 
 int gEvDiagProgressHandler(std::size_t, const UiEvent* event)

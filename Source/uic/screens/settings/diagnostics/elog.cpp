@@ -7,6 +7,7 @@
 #include "screens/cook/lane_config.h"
 #include "screens/settings/widgets/menu_list.h"
 #include "screens/settings/widgets/service_support.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "screens/settings/settings_images.h"
 #include "ui/element_kinds.h"
 #include "ui/screen_convention.h"
@@ -97,22 +98,12 @@ UiRowDesc entry_row(std::int8_t n)
     return d;
 }
 
-UiButtonDesc arrow(const GUI_BITMAP& picture)
-{
-    UiButtonDesc d{};
-    d.bitmap_normal = &picture;
-    d.bitmap_pressed = &picture;
-    d.bitmap_disabled = &picture;
-    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
-    return d;
-}
-
 const UiBitmapDesc kPictureDesc{0, &bmTitleElog};
 const std::array<UiRowDesc, ELOG_ENTRIES + 1> kRows = {
     entry_row(-1), entry_row(1), entry_row(2), entry_row(3), entry_row(4), entry_row(5),
     entry_row(6),  entry_row(7), entry_row(8), entry_row(9), entry_row(10)};
-const UiButtonDesc kDownDesc = arrow(bmPageDown);
-const UiButtonDesc kUpDesc = arrow(bmPageUp);
+const UiButtonDesc kDownDesc = gSetting_PageButton(true);
+const UiButtonDesc kUpDesc = gSetting_PageButton(false);
 UiElementState g_down{0, nullptr, SCREEN_ELOG, SCREEN_ELOG, 0, ELOG_DOWN_ID};
 UiElementState g_up{0, nullptr, SCREEN_ELOG, SCREEN_ELOG, 0, ELOG_UP_ID};
 
@@ -180,16 +171,6 @@ void step(int widget)
     }
 }
 
-void draw(WM_HWIN window)
-{
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, kTextElog, 0);
-    UI_DrawLayout(window, &g_layout, g_runtime.data());
-}
-
-const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM_MESSAGE>(*e); }
-
 }  // namespace
 
 void gElog_Load()
@@ -245,32 +226,13 @@ std::size_t gElog_ElementOfArrow(int widget_id)
 
 int gEvElogHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        WM_SelectWindow(event->window);
-        gCommon_StartInactivityTimer();
-        draw(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        draw(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(notification(event), &g_layout, g_runtime.data());
-        return 0;
-    case UI_EVT_RELEASED:
-        gCommon_RestartInactivityTimer();
-        g_log.released = UI_EventWidgetId(event);
-        UI_LayoutTouch(notification(event), &g_layout, g_runtime.data());
-        return 0;
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        UI_DeleteLayout(event->window, &g_layout, g_runtime.data());
+    static const SettingScreen screen{kTextElog, &g_layout};
+    if (event != nullptr && event->code == UI_EVT_RELEASED) g_log.released = UI_EventWidgetId(event);
+    const int result = gSetting_ScreenEvent(screen, event);
+    // The arrow released last turns the page once its widgets are gone.
+    if (event != nullptr && event->code == UI_EVT_EXIT) {
         step(g_log.released);
         g_log.released = 0;
-        return 0;
-    default:
-        return 0;
     }
+    return result;
 }
