@@ -375,6 +375,13 @@ void set_step(std::uint8_t kind, std::uint8_t step)
     if (const WM_HWIN w = g_window.load(); w != 0) WM_InvalidateWindow(w);
 }
 
+// The steps other tasks set, under the kit's lock.
+void set_step_locked(std::uint8_t kind, std::uint8_t step)
+{
+    GUI_ScopedLock lock;
+    set_step(kind, step);
+}
+
 void paint(WM_HWIN window)
 {
     if (const GUI_BITMAP* bg = UI_DesktopBackground(); bg != nullptr) {
@@ -518,29 +525,10 @@ void gSystemErrorPopup_ShowVatError(std::uint8_t kind)
     open(kind, SYSERR_STEP_VAT_FAULT);
 }
 
-void gSystemErrorPopup_SetStep0(std::uint8_t kind)
-{
-    GUI_ScopedLock lock;
-    set_step(kind, SYSERR_STEP_ERROR);
-}
-
-void gSystemErrorPopup_SetStep1(std::uint8_t kind)
-{
-    GUI_ScopedLock lock;
-    set_step(kind, SYSERR_STEP_SERVICE_REQUIRED);
-}
-
-void gSystemErrorPopup_SetStep2(std::uint8_t kind)
-{
-    GUI_ScopedLock lock;
-    set_step(kind, SYSERR_STEP_FIXED);
-}
-
-void gSystemErrorPopup_SetStep3(std::uint8_t kind)
-{
-    GUI_ScopedLock lock;
-    set_step(kind, SYSERR_STEP_HIDDEN);
-}
+void gSystemErrorPopup_SetStep0(std::uint8_t kind) { set_step_locked(kind, SYSERR_STEP_ERROR); }
+void gSystemErrorPopup_SetStep1(std::uint8_t kind) { set_step_locked(kind, SYSERR_STEP_SERVICE_REQUIRED); }
+void gSystemErrorPopup_SetStep2(std::uint8_t kind) { set_step_locked(kind, SYSERR_STEP_FIXED); }
+void gSystemErrorPopup_SetStep3(std::uint8_t kind) { set_step_locked(kind, SYSERR_STEP_HIDDEN); }
 
 void gSystemErrorPopup_Close()
 {
