@@ -224,19 +224,12 @@ void page(WM_HWIN window, std::uint16_t title)
     gCommon_DrawTitledLayout(window, title, 0);
 }
 
+// A choice button with a wider rim round its face.
 UiButtonDesc text_button(std::uint16_t text_id, std::int16_t width, std::int16_t height)
 {
-    UiButtonDesc d{};
-    d.colour = UI_COLOR_FACE_3D;
-    d.frame_width = width;
-    d.frame_height = height;
+    UiButtonDesc d = gSetting_ChoiceButton(text_id, width, height, &GUI_Font32);
     d.widget_width = static_cast<std::int16_t>(width - 16);
     d.widget_height = static_cast<std::int16_t>(height - 16);
-    d.flags = UI_BTN_3D | UI_BTN_TEXT | UI_BTN_COLOURED_FACE | UI_BTN_ALWAYS_CLICKABLE;
-    d.font = &GUI_Font32;
-    d.text_id = text_id;
-    d.text_colour = GUI_BLACK;
-    d.style = 1;
     return d;
 }
 

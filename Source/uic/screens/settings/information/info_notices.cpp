@@ -32,11 +32,7 @@ void draw_lines(std::initializer_list<std::uint16_t> texts, int y, const GUI_FON
 // ---- RECIPES NOT AVAILABLE (79) --------------------------------------------------------
 
 constexpr std::uint32_t kTuneRecipes = 7;
-const UiButtonDesc kYes = [] {
-    UiButtonDesc d = gSetting_ChoiceButton(606, 160, 80, &GUI_Font30);
-    d.flags = static_cast<std::uint16_t>(d.flags & ~UI_BTN_ALWAYS_CLICKABLE);
-    return d;
-}();
+const UiButtonDesc kYes = gSetting_AnswerButton(606, 160, 80, &GUI_Font30);
 UiElementState g_yes{0, nullptr, SCREEN_RECIPES_NOT_AVAILABLE, SCREEN_MAIN_MENU, 0, RECIPES_NOT_AVAILABLE_YES_ID};
 const std::array<UiElement, 1> kRecipesElements = {{{UI_ELEM_BUTTON, 320, 300, &kYes}}};
 std::array<void*, 1> g_recipes_runtime = {&g_yes};
@@ -64,16 +60,8 @@ const char* min_sec(std::array<char, 12>& out, ParamId id)
 // ---- SELECT VAT TO RESET (44) ----------------------------------------------------------------
 
 void reset_vat(std::uint32_t vat, std::uintptr_t, std::uint32_t) { NVM_oilLifeReset(static_cast<std::uint8_t>(vat)); }
-const UiButtonDesc kLeftButton = [] {
-    UiButtonDesc d = gSetting_ChoiceButton(329, 220, 110, &GUI_Font30);
-    d.flags = static_cast<std::uint16_t>(d.flags & ~UI_BTN_ALWAYS_CLICKABLE);
-    return d;
-}();
-const UiButtonDesc kRightButton = [] {
-    UiButtonDesc d = gSetting_ChoiceButton(465, 220, 110, &GUI_Font30);
-    d.flags = static_cast<std::uint16_t>(d.flags & ~UI_BTN_ALWAYS_CLICKABLE);
-    return d;
-}();
+const UiButtonDesc kLeftButton = gSetting_AnswerButton(329, 220, 110, &GUI_Font30);
+const UiButtonDesc kRightButton = gSetting_AnswerButton(465, 220, 110, &GUI_Font30);
 std::array<UiElementState, 2> g_vat_buttons = {{
     {0, nullptr, SCREEN_RESET_VAT_SELECT, SCREEN_USAGE_RESET_DONE, 0, RESET_VAT_LEFT_ID},
     {0, nullptr, SCREEN_RESET_VAT_SELECT, SCREEN_USAGE_RESET_DONE, 0, RESET_VAT_RIGHT_ID},

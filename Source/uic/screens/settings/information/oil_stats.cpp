@@ -119,21 +119,15 @@ constexpr int kEnableId = 3170;
 constexpr int kDisableId = 3171;
 constexpr std::uint8_t kSettingRotateShortening = 99;
 constexpr std::uint8_t kPopupSetupComplete = 67;
-constexpr GUI_COLOR kChosen = 0x009600;
-constexpr GUI_COLOR kNotChosen = 0xD0D1D5;
-
+// A choice button with a wider rim round its face; its colour is set on entry.
 UiButtonDesc choice_button(std::uint16_t text)
 {
-    UiButtonDesc d{};
-    d.frame_width = 260;
-    d.frame_height = 110;
-    d.widget_width = 240;
-    d.widget_height = 90;
-    d.flags = UI_BTN_3D | UI_BTN_TEXT | UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE;
-    d.font = &GUI_Font32;
-    d.text_id = text;
-    d.text_colour = GUI_BLACK;
-    d.style = 1;
+    constexpr int kWidth = 260;
+    constexpr int kHeight = 110;
+    constexpr int kRim = 20;
+    UiButtonDesc d = gSetting_ChoiceButton(text, kWidth, kHeight, &GUI_Font32);
+    d.widget_width = kWidth - kRim;
+    d.widget_height = kHeight - kRim;
     return d;
 }
 std::array<UiButtonDesc, 2> g_rotate_buttons = {choice_button(175), choice_button(637)};
@@ -147,8 +141,8 @@ const UiScreenLayout kRotateLayout{SCREEN_ROTATE_SHORTENING, 2, kRotateElements.
 
 void show_rotate_choice(bool enabled)
 {
-    g_rotate_buttons[0].colour = enabled ? kChosen : kNotChosen;
-    g_rotate_buttons[1].colour = enabled ? kNotChosen : kChosen;
+    g_rotate_buttons[0].colour = enabled ? SETTING_CHOSEN : SETTING_NOT_CHOSEN;
+    g_rotate_buttons[1].colour = enabled ? SETTING_NOT_CHOSEN : SETTING_CHOSEN;
 }
 
 void rotate_chosen(std::uint32_t, std::uintptr_t widget, std::uint32_t)
