@@ -4,8 +4,10 @@
 // fryer) and a right-vat value, shown page by page. The page buttons (2118
 // previous, 2119 next) switch back to the same screen; its exit event
 // chooses the next page from the button released last, and the re-entry
-// draws it. Also the texts every statistics screen shares: the column
-// titles and the dates in DATE_FORMAT order. GUI task only.
+// draws it. The paged layout under it also serves the lists of days and the
+// information hub. Also what every statistics screen shares: the column
+// titles, the dates in DATE_FORMAT order, the rows' value texts and the
+// centred messages. GUI task only.
 
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/element_kinds.h"
@@ -98,6 +100,7 @@ struct StatsPage {
 // into it.
 class PagedLayout {
 public:
+    // The information hub's: fourteen buttons with their captions, two keys.
     static constexpr std::size_t MAX_ELEMENTS = 30;
 
     explicit PagedLayout(ScreenId screen, int previous_id = STATS_PREVIOUS_PAGE_ID,
@@ -131,8 +134,8 @@ private:
 };
 
 // One statistics screen: a paged layout of a header row and numbered rows,
-// and the page shown. Rows are placed by their place
-// on the page, so every page starts at the top.
+// and the page shown. Rows are placed by their place on the page, so every
+// page starts at the top.
 class StatsScreen {
 public:
     static constexpr std::size_t MAX_ROWS = 17;
