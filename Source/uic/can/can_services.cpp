@@ -7,7 +7,7 @@
 #include "control/sib_board.h"
 #include "control/vat_manager.h"
 #include "control/vib_board.h"
-#include "filtration/deep_clean.h"
+#include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_board.h"
 #include "filtration/filter_main.h"
 #include "filtration/valve_control.h"

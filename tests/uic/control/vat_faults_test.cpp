@@ -13,7 +13,7 @@
 #include "control/error_codes.h"
 #include "control/error_slot.h"
 #include "control/key_events.h"
-#include "filtration/deep_clean.h"
+#include "filtration/deep_clean/deep_clean.h"
 #include "params/histories.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"

@@ -6,7 +6,7 @@
 // request while closing, and both vats of a split fryer.
 
 #include "control/vat_signals.h"
-#include "filtration/deep_clean_exit.h"
+#include "filtration/deep_clean/deep_clean_exit.h"
 #include "filtration/filter_main.h"
 #include "can/fib_messages.h"
 #include "qf/qf_test.h"

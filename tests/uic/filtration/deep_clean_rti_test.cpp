@@ -9,7 +9,7 @@
 
 #include "can/fib_messages.h"
 #include "control/vat_signals.h"
-#include "filtration/deep_clean.h"
+#include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main.h"
 #include "filtration/filter_service.h"
 #include "filtration/valve_control.h"

@@ -8,7 +8,7 @@
 #include "can/fib_messages.h"
 #include "can/gateway_messages.h"
 #include "control/vat_signals.h"
-#include "filtration/deep_clean.h"
+#include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main.h"
 #include "filtration/filtration_signals.h"
 #include "filtration/valve_control.h"

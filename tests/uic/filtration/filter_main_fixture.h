@@ -7,7 +7,7 @@
 #include "can/fib_messages.h"
 #include "control/board_signals.h"
 #include "control/vat_signals.h"
-#include "filtration/deep_clean.h"
+#include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main.h"
 #include "filtration/filtration_signals.h"
 #include "params/daily_stats.h"

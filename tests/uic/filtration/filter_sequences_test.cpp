@@ -9,7 +9,7 @@
 #include "filtration/filter_main.h"
 #include "filtration/filter_service.h"
 #include "filtration/filtration_signals.h"
-#include "filtration/deep_clean.h"
+#include "filtration/deep_clean/deep_clean.h"
 #include "params/daily_stats.h"
 #include "params/settings_files.h"
 #include "params/param_db.h"

@@ -10,7 +10,7 @@
 #include "can/can_encode.h"
 #include "control/vat_signals.h"
 #include "filtration/auto_filter.h"
-#include "filtration/deep_clean.h"
+#include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main.h"
 #include "filtration/filter_service.h"
 #include "filtration/filtration_signals.h"

@@ -5,7 +5,7 @@
 // requester on a full and a split fryer.
 
 #include "control/vib_registers.h"
-#include "filtration/deep_clean.h"
+#include "filtration/deep_clean/deep_clean.h"
 #include "filtration/valve_control.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

@@ -11,7 +11,7 @@
 #include "control/key_events.h"
 #include "can/fib_messages.h"
 #include "control/sib_registers.h"
-#include "filtration/deep_clean.h"
+#include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main.h"
 #include "params/param_ids.h"
 #include "screens/cook/cook_vat_views.h"

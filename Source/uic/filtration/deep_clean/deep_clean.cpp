@@ -1,4 +1,4 @@
-#include "filtration/deep_clean.h"
+#include "filtration/deep_clean/deep_clean.h"
 
 #include "can/can_send.h"
 #include "can/can_signals.h"

@@ -5,7 +5,7 @@
 #include "can/can_send.h"
 #include "can/fib_messages.h"
 #include "control/vat_signals.h"
-#include "filtration/deep_clean.h"
+#include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main.h"
 #include "filtration/valve_control.h"
 #include "params/param_db.h"

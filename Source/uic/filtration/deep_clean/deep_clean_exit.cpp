@@ -1,9 +1,9 @@
-#include "filtration/deep_clean_exit.h"
+#include "filtration/deep_clean/deep_clean_exit.h"
 
 #include "can/can_send.h"
 #include "control/vat_signals.h"
 #include "control/vib_board.h"
-#include "filtration/deep_clean.h"
+#include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main.h"
 #include "can/fib_messages.h"
 #include "platform/trace.h"

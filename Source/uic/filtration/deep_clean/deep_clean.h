@@ -1,0 +1,426 @@
+#pragma once
+// The deep-clean machine (DEEP_CLEAN), one per vat: guides the crew through
+// the deep clean of a vat (oil out and saved or disposed of, cleaning
+// solution boiled out or soaked cold, rinse, oil back or fresh oil) on the
+// vat's deep-clean panel, asks the filter board for each phase, moves the
+// drain and return valves through the valve-control machine and drives the
+// vat's heating board. The filtration main machine hands the vat over (683
+// type 9, or 386 to resume at the solution-removed question) and takes it
+// back with FILTER_END_SIG (705).
+//
+// The frame (idle, the top state's stops, the shared step actions, the
+// filter blockers with their resume table, the drain-water-back form) serves
+// both variants: the disposal unit (`deepCleanSdu`) is built here; the bulk
+// oil, front and wand disposals (`deepCleanRti`) join it as further states
+// of this class.
+//
+// What the machine calls outside goes through DeepCleanServices (program
+// defaults call the owners by name; tests replace them). CAN frames go out
+// directly.
+
+#include "params/param_db.h"
+#include "qf/qf.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// ---- signals -------------------------------------------------------------------------------------
+inline constexpr QSignal DEEP_CLEAN_STEP_SIG = 302;
+inline constexpr QSignal DEEP_CLEAN_EXIT_LEFT_SIG = 308;
+inline constexpr QSignal DEEP_CLEAN_EXIT_RIGHT_SIG = 309;
+inline constexpr QSignal DEEP_CLEAN_LEFT_DRAIN_SIG = 321;
+inline constexpr QSignal DEEP_CLEAN_RIGHT_DRAIN_SIG = 322;
+inline constexpr QSignal DEEP_CLEAN_LEFT_DELAY_SIG = 323;
+inline constexpr QSignal DEEP_CLEAN_DISPOSE_SIG = 324;
+inline constexpr QSignal DEEP_CLEAN_RIGHT_OFF_SIG = 326;
+// The filter board is idle after a boil-out stop: 327 for the right (or
+// only) vat, 328 for the left vat (both filter-board status 51).
+inline constexpr QSignal FIB_FILTER_IDLE_SIG = 327;
+inline constexpr QSignal FIB_FILTER_IDLE_LEFT_SIG = 328;
+inline constexpr QSignal FIB_RETURN_VALVE_CLOSED_SIG = 333;
+inline constexpr QSignal DEEP_CLEAN_PAN_LEFT_SIG = 738;
+inline constexpr QSignal DEEP_CLEAN_PAN_RIGHT_SIG = 739;
+// A running step found a filter blocker.
+inline constexpr QSignal DEEP_CLEAN_BLOCKED_SIG = 849;
+
+// Resume events by index (the step to return to after a blocker or after a
+// state that first asks for the pan or a valve).
+inline constexpr std::uint32_t DC_RESUME_FILLING = 4;
+inline constexpr std::uint32_t DC_RESUME_DISPOSING = 5;
+inline constexpr std::uint32_t DC_RESUME_WAND_DISPOSING = 6;
+inline constexpr std::uint32_t DC_RESUME_DRAINING = 7;
+inline constexpr std::uint32_t DC_RESUME_RINSE_DRAINING = 8;
+inline constexpr std::uint32_t DC_RESUME_VALVE_DRIVE_WAIT = 15;
+inline constexpr std::uint32_t DC_RESUME_REMOVE_PAN = 16;
+inline constexpr std::uint32_t DC_RESUME_PAN_EMPTY_2 = 17;
+inline constexpr std::uint32_t DC_RESUME_PAN_EMPTY = 18;
+inline constexpr std::uint32_t DC_RESUME_INSERT_PAN_OR_UNIT = 19;
+inline constexpr std::uint32_t DC_RESUME_SOLUTION_ADDED = 20;
+inline constexpr std::uint32_t DC_RESUME_CLEAN_PAN_END = 21;
+inline constexpr std::size_t DC_RESUME_EVENTS = 22;
+// The resume table's signals, by index; indexes without a step hold
+// signals no state takes.
+inline constexpr std::array<QSignal, DC_RESUME_EVENTS> DC_RESUME_SIGNALS{
+    820, 822, 818, 819, 823, 852, 853, 850, 851, 816, 817, 845, 854, 847, 848, 855, 856, 857, 858, 859, 860, 861,
+};
+
+// Blocker bits and kinds.
+inline constexpr std::uint16_t DC_BLOCK_PAN = 0x02;
+inline constexpr std::uint16_t DC_BLOCK_DISPOSE_NOT_OPEN = 0x04;
+inline constexpr std::uint16_t DC_BLOCK_DISPOSE_NOT_CLOSED = 0x08;
+inline constexpr std::uint16_t DC_BLOCK_HOSE_OLD = 0x10;
+inline constexpr std::uint16_t DC_BLOCK_HOSE = 0x20;
+inline constexpr std::uint32_t DC_BLOCKER_NONE = 0;
+inline constexpr std::uint32_t DC_BLOCKER_PAN = 1;
+inline constexpr std::uint32_t DC_BLOCKER_DISPOSE_NOT_OPEN = 2;
+inline constexpr std::uint32_t DC_BLOCKER_DISPOSE_NOT_CLOSED = 3;
+inline constexpr std::uint32_t DC_BLOCKER_HOSE = 5;
+
+// ---- module values ---------------------------------------------------------------------------------
+// Per vat: 1 from the start of that vat's deep clean to its end.
+extern std::array<std::atomic<std::uint8_t>, 2> DeepClean_running;
+// Per vat: 1 once the pan-removal stop of the vat's deep clean was sent;
+// cleared when a deep clean starts.
+extern std::array<std::atomic<std::uint8_t>, 2> DeepClean_stopRequested;
+// Per vat: the filter-board input handler posts the pan events (738/739)
+// only while it is 1; 0 while a pan-removal stop closes the drain valve.
+extern std::array<std::atomic<std::uint8_t>, 2> panWatch;
+// 1 while a deep clean of the left (right) vat runs.
+extern std::atomic<std::uint8_t> inBoilOut_l;
+extern std::atomic<std::uint8_t> inBoilOut_r;
+// The vat of the deep clean that last entered its sequence; the valve-control
+// machine sends a deep clean's valve replies to that vat's machine.
+extern std::atomic<std::uint32_t> deepCleanVat;
+// 1 when the crew saves the oil in the filter pan (pumped back at the end).
+extern std::atomic<std::uint8_t> isSavingOil;
+// Set just before a timed step is entered from its start.
+extern std::atomic<std::uint8_t> stepTimerRestart;
+// Boil-out seconds counted so far, per vat.
+extern std::atomic<std::uint16_t> FILTER_DEEPCLEAN_deepcleanTimeCountLeft;
+extern std::atomic<std::uint16_t> FILTER_DEEPCLEAN_deepcleanTimeCountRight;
+
+// ---- services ------------------------------------------------------------------------------------
+struct DeepCleanServices {
+    // The vat's deep-clean panel (panel glue).
+    void (*show)(std::uint8_t vat, std::uint32_t step);
+    void (*show_time)(std::uint8_t vat, std::uint32_t seconds);
+    void (*restore)(std::uint8_t vat);
+    void (*close)(std::uint8_t vat);
+    void (*filter_countdown_reset)(std::uint8_t vat);
+    // The vat and its manager.
+    std::uint8_t (*vat_state)(std::uint8_t vat);   // the VAT machine's state
+    std::uint8_t (*vat_status)(std::uint8_t vat);  // Get_Current_Vat_Status
+    void (*switch_vat_off)(std::uint8_t vat);
+    void (*filter_mode_enter)(std::uint8_t vat);
+    void (*filter_mode_exit)(std::uint8_t vat);
+    void (*vat_set_point)(std::uint8_t vat, std::uint16_t degrees);
+    void (*vat_reinit)(std::uint8_t vat);
+    void (*view_state_set)(std::uint8_t vat, std::uint8_t state);
+    void (*filter_busy_set)(std::uint32_t on);  // setFilterstatus
+    std::uint8_t (*any_valve_error)();
+    std::uint8_t (*split_fryer)();
+    // Heating board and valve board.
+    void (*sib_cleaning_setup)(std::uint8_t vat);
+    void (*sib_v_relay_off)(std::uint8_t vat);
+    std::uint16_t (*valve_status)(std::uint8_t valve);  // 1 closed, 2 open
+    std::uint8_t (*oib_state)(std::uint8_t vat);
+    void (*vib_output_drive)(std::uint8_t output, std::uint8_t on);
+    void (*valve_control_post)(QEvt const* e);
+    // Inputs read through the glue.
+    std::uint8_t (*pan_out)();             // 1 = filter pan out
+    std::uint8_t (*wash_down_hose)();      // 1 = the wash-down hose is fitted
+    std::uint8_t (*hose_valve_state)();    // 1 open, 2 closed, 0 neither
+    std::uint8_t (*dispose_valve_state)();  // 1 open, 2 closed, 0 neither
+    std::uint16_t (*boil_out_time)();
+    std::uint8_t (*caddy_type)();
+    // The filtration main machine, audio, bookkeeping.
+    void (*main_post)(QEvt const* e);
+    std::uint8_t (*main_vat)();
+    void (*tune)(std::uint32_t tune, std::uint8_t on);
+    void (*oil_life_reset)(std::uint8_t vat);
+    void (*dispose_record)(std::uint8_t vat);
+};
+const DeepCleanServices& DEEP_CLEAN_programServices();
+
+class DeepClean : public QActive {
+public:
+    using StateFn = QState (DeepClean::*)(QEvt const*);
+    // Registers itself as the instance of `vat` while it lives.
+    explicit DeepClean(std::uint8_t vat, const DeepCleanServices* services = nullptr);
+    ~DeepClean();
+    DeepClean(const DeepClean&) = delete;
+    DeepClean& operator=(const DeepClean&) = delete;
+
+    std::uint8_t vat() const { return static_cast<std::uint8_t>(vatId_.load()); }
+    void vatSet(std::uint8_t vat) { vatId_.store(vat); }
+    bool idle() const { return isIdle_.load() != 0; }
+    std::uint32_t requestType() const { return requestType_; }
+    std::uint16_t remainingTime() const { return RemainingTime_; }
+    std::uint32_t resumeIndex() const { return resumeIndex_; }
+    std::uint16_t blockerBits() const { return blockerBits_; }
+    std::uint32_t blockerKind() const { return blockerKind_; }
+    std::uint8_t resumeMode() const { return resumeMode_; }
+    const DeepCleanServices& services() const { return *services_; }
+
+    // ---- the step actions every sequence uses ----
+    void show(std::uint32_t step) { services_->show(vat(), step); }
+    void showTime(std::uint32_t seconds) { services_->show_time(vat(), seconds); }
+    static void status(std::uint8_t code, std::uint16_t value);
+    void filterRequest(std::uint8_t type, std::uint8_t value);
+    void fibCommand(std::uint8_t drain, std::uint8_t ret, std::uint8_t pump, std::uint8_t bulk);
+    void panCheckOff();
+    static void rightPanCheckOff();
+    void exitAllowed(std::uint8_t value);
+    void openValves(std::uint8_t set);
+    void closeValves(std::uint8_t set);
+    void sibCleaningSetup() { services_->sib_cleaning_setup(vat()); }
+    void endNotify();
+    void boilOutClear(std::uint8_t vat);
+    void boilOutClear() { boilOutClear(vat()); }
+    // The sequence's end: finish tells the board stop (9/3), cancel cancel (9/2).
+    QState finish(bool filterModeExit);
+    QState cancel(bool closePanel);
+    // A deep clean counted in today's statistics (request or confirmation).
+    void countDaily(std::uint8_t fieldRight, std::uint8_t fieldLeft);
+    // Arms stepTimer for the rest of a timed step of `length` seconds.
+    void armTimedStep(std::uint16_t length);
+    // Posts the resume event of `index` to this machine.
+    void resume(std::uint32_t index);
+    // Hands a running step over to the blocked state.
+    void block(std::uint32_t index);
+
+    // ---- filter blockers ----
+    std::uint8_t checkBlockers();
+    void goToPrevState();
+    void blockFiltration();
+
+protected:
+    // ---- frame ----
+    QState initial(QEvt const* e);
+    QState deepCleanTop(QEvt const* e);
+    QState deepCleanIdle(QEvt const* e);
+    QState deepClean(QEvt const* e);
+    QState deepCleanComplete(QEvt const* e);
+    QState stopDelay(QEvt const* e);
+    QState stopCloseDrainValve(QEvt const* e);
+    QState panStopDelayLeft(QEvt const* e);
+    QState panStopCloseLeftDrain(QEvt const* e);
+    QState panStopDelayRight(QEvt const* e);
+    QState panStopCloseRightDrain(QEvt const* e);
+    QState exitLeft(QEvt const* e);
+    QState exitRight(QEvt const* e);
+    // ---- blocked and unblock (one pair per variant) ----
+    QState filtrationBlockedSdu(QEvt const* e);
+    QState unblockFiltrationSdu(QEvt const* e);
+    QState filtrationBlockedRti(QEvt const* e);
+    QState unblockFiltrationRti(QEvt const* e);
+    QState blocked(QEvt const* e, StateFn unblockState);
+    QState unblock(QEvt const* e);
+    // ---- drain water back: one form, parent and next state as data ----
+    struct DrainBack {
+        StateFn parent;
+        // The state after the return valves closed; nullptr: stay.
+        StateFn (*next)(const DeepClean& me);
+    };
+    QState drainBack(QEvt const* e, const DrainBack& form);
+    QState drainWaterBackSdu(QEvt const* e);
+    QState drainWaterBackSduAfterVatEmpty(QEvt const* e);
+    // ---- disposal unit ----
+    QState deepCleanSdu(QEvt const* e);
+    QState sduStart(QEvt const* e);
+    QState sduSwitchVatOff(QEvt const* e);
+    QState sduConfirm(QEvt const* e);
+    QState sduSaveOil(QEvt const* e);
+    QState sduOilRemoved(QEvt const* e);
+    QState sduIsFilterPanEmpty(QEvt const* e);
+    QState sduIsFilterPanEmpty2(QEvt const* e);
+    QState sduEmptyFilterPan(QEvt const* e);
+    QState sduEmptyFilterPan2(QEvt const* e);
+    QState sduInsertPanOrUnit(QEvt const* e);
+    QState sduDisposalUnitInPlace(QEvt const* e);
+    QState sduDrainToFilterPan(QEvt const* e);
+    QState ValveDriveWaitSdu(QEvt const* e);
+    QState RemovePanSdu(QEvt const* e);
+    QState sduDraining(QEvt const* e);
+    QState sduIsVatEmpty(QEvt const* e);
+    QState sduDrainBackPause(QEvt const* e);
+    QState sduCloseDrainValve(QEvt const* e);
+    QState RemoveSDU(QEvt const* e);
+    QState sduSolutionAdded(QEvt const* e);
+    QState sduBoilOutLeft(QEvt const* e);
+    QState sduBoilOutRight(QEvt const* e);
+    QState sduBoilOutStopLeft(QEvt const* e);
+    QState sduBoilOutStopRight(QEvt const* e);
+    QState sduCleanDone(QEvt const* e);
+    QState sduRemoveFilterPan(QEvt const* e);
+    QState InsertDisposeCaddy(QEvt const* e);
+    QState InsertDisposeCaddyYes(QEvt const* e);
+    QState sduRinseDraining(QEvt const* e);
+    QState sduSolutionRemoved(QEvt const* e);
+    QState sduRinseCountdown(QEvt const* e);
+    QState sduRemoveSolutionUnit(QEvt const* e);
+    QState sduIsFrypotDry(QEvt const* e);
+    QState sduReturnSavedOil(QEvt const* e);
+    QState sduInsertPan(QEvt const* e);
+    QState sduFillFromPan(QEvt const* e);
+    QState sduFillValveDrive(QEvt const* e);
+    QState sduFilling(QEvt const* e);
+    QState sduIsFrypotFull(QEvt const* e);
+    QState sduCleanFilterPanEnd(QEvt const* e);
+    QState sduIsFilterPanClean(QEvt const* e);
+    QState sduVatAndPanDry(QEvt const* e);
+    QState sduInsertPanEnd(QEvt const* e);
+    QState sduManualFillVat(QEvt const* e);
+    // ---- bulk oil, front and wand disposals ----
+    QState deepCleanRti(QEvt const* e);
+    QState rtiStart(QEvt const* e);
+    QState rtiSwitchVatOff(QEvt const* e);
+    QState rtiConfirm(QEvt const* e);
+    QState rtiSaveOil(QEvt const* e);
+    QState rtiIsOilDisposed(QEvt const* e);
+    QState rtiWaitPanOut(QEvt const* e);
+    QState rtiIsFilterPanEmpty(QEvt const* e);
+    QState rtiEmptyPan(QEvt const* e);
+    QState rtiTankCheck(QEvt const* e);
+    QState rtiBulkTankFull(QEvt const* e);
+    QState rtiInsertPan(QEvt const* e);
+    QState rtiDrainValveDrive(QEvt const* e);
+    QState rtiDraining(QEvt const* e);
+    QState rtiIsVatEmpty(QEvt const* e);
+    QState drainWaterBackRtiAfterVatEmpty(QEvt const* e);
+    QState rtiOpenDisposeValve(QEvt const* e);
+    QState rtiDisposingBulk(QEvt const* e);
+    QState rtiBulkTankExit(QEvt const* e);
+    QState rtiDisposingFront(QEvt const* e);
+    QState rtiRemovePanAfterDisposal(QEvt const* e);
+    QState isPanEmptyRti(QEvt const* e);
+    QState rtiCloseDisposeValve(QEvt const* e);
+    QState rtiDisposeCountdown(QEvt const* e);
+    QState rtiCloseDrainAfterDisposal(QEvt const* e);
+    QState rtiDetachWand(QEvt const* e);
+    QState rtiScrubComplete(QEvt const* e);
+    QState rtiScrubCountdown(QEvt const* e);
+    QState rtiCloseDrainAfterClean(QEvt const* e);
+    QState rtiPositionDisposalUnit(QEvt const* e);
+    QState rtiDisposeContainerInPlace(QEvt const* e);
+    QState rtiSolutionAdded(QEvt const* e);
+    QState rtiBoilOutLeft(QEvt const* e);
+    QState rtiBoilOutRight(QEvt const* e);
+    QState rtiBoilOutStopLeft(QEvt const* e);
+    QState rtiBoilOutStopRight(QEvt const* e);
+    QState rtiCleanDone(QEvt const* e);
+    QState rtiRemoveFilterPan(QEvt const* e);
+    QState insertDisposalRtiChecks(QEvt const* e);
+    QState insertCaddyYes(QEvt const* e);
+    QState rtiRinseValveDrive(QEvt const* e);
+    QState rtiRinseDraining(QEvt const* e);
+    QState rtiSolutionRemoved(QEvt const* e);
+    QState drainWaterBackRti(QEvt const* e);
+    QState rtiRinseCountdown(QEvt const* e);
+    QState rtiRemoveSolutionUnit(QEvt const* e);
+    QState rtiIsFilterPanClean(QEvt const* e);
+    QState rtiCleanFilterPanEnd(QEvt const* e);
+    QState rtiVatAndPanDry(QEvt const* e);
+    QState rtiInsertPanWand(QEvt const* e);
+    QState rtiInsertPanBulk(QEvt const* e);
+    QState rtiManualFillVat(QEvt const* e);
+    QState rtiFillFromBulk(QEvt const* e);
+    QState rtiFillFromBulkStart(QEvt const* e);
+    QState rtiPressAndHold(QEvt const* e);
+    QState rtiStartFilling(QEvt const* e);
+    QState rtiStopFilling(QEvt const* e);
+    QState rtiWaitReturnValveClosed(QEvt const* e);
+    QState rtiFillComplete(QEvt const* e);
+    QState rtiManualFillComplete(QEvt const* e);
+    // ---- the external wand's disposal ----
+    QState deepCleanWand(QEvt const* e);
+    QState wandSystemInPlace(QEvt const* e);
+    QState wandExtractFromFrypot(QEvt const* e);
+    QState wandDisposing(QEvt const* e);
+    QState wandFrypotEmpty(QEvt const* e);
+    QState drainWaterBackWandDispsoe(QEvt const* e);
+    QState wandRemoveFilterPan(QEvt const* e);
+    QState wandFilterPanEmpty(QEvt const* e);
+    QState wandExtractFromPan(QEvt const* e);
+    QState wandRemoveSystem(QEvt const* e);
+    QState wandInsertPan(QEvt const* e);
+    // Shared forms of this variant: the 10-s alert count-down, the pan-in poll.
+    QState rtiCountdown(QEvt const* e, StateFn done);
+    QState rtiPanInPoll(QEvt const* e, StateFn parent);
+    // Remaps a frame helper's parent to this variant's super-state.
+    QState rtiParent(QState r) { return r == QState::super ? super(&DeepClean::deepCleanRti) : r; }
+
+    // The boil-out's one-second tick; true when the boil-out is done.
+    bool boilOutTick();
+    QState boilOut(QEvt const* e, ParamId param, StateFn stop);
+    QState boilOutStop(QEvt const* e, QSignal idleSig, QTimeEvt& repeat, QSignal repeatSig);
+    // The vat manager's stop (741/742) for vat v.
+    QState vatManagerStop(std::uint8_t v);
+    // The pan-removal stop (738/739) for vat v.
+    QState panRemoved(std::uint8_t v);
+    void panStop(std::uint8_t v);
+    void otherVatOff();
+    void postSelf(QEvt const* e) { QACTIVE_POST(this, e); }
+    std::uint8_t fryerType1() const;
+
+    const DeepCleanServices* services_;
+    std::atomic<std::uint32_t> vatId_;
+    std::uint32_t requestType_ = 0;
+    QTimeEvt stepTimer_{this, DEEP_CLEAN_STEP_SIG};
+    QTimeEvt rightDrainTimer_{this, DEEP_CLEAN_RIGHT_DRAIN_SIG};
+    QTimeEvt leftDrainTimer_{this, DEEP_CLEAN_LEFT_DRAIN_SIG};
+    QTimeEvt leftDelayTimer_{this, DEEP_CLEAN_LEFT_DELAY_SIG};
+    QTimeEvt disposeTimer_{this, DEEP_CLEAN_DISPOSE_SIG};
+    QTimeEvt rightOffTimer_{this, DEEP_CLEAN_RIGHT_OFF_SIG};
+    std::uint16_t RemainingTime_ = 0;
+    std::uint8_t WasteOilType_ = 0;
+    std::uint16_t DrainingTimeLeft_ = 0;
+    std::uint32_t resumeIndex_ = 0;
+    std::uint8_t leftSwitchOffPending_ = 0;
+    std::uint8_t rightSwitchOffPending_ = 0;
+    std::uint8_t disposeTimeShown_ = 0;
+    std::uint8_t exitRequested_ = 0;
+    std::uint8_t notConfirmed_ = 0;
+    std::uint16_t boilOutLeft_ = 0;
+    std::uint8_t resumeMode_ = 0;
+    std::atomic<std::uint8_t> isIdle_{0};
+    std::uint16_t countdown_ = 0;
+    std::uint16_t blockerBits_ = 0;
+    std::uint32_t blockerKind_ = 0;
+    std::uint8_t blockerShow_ = 0;
+    std::uint32_t valvesOpen_ = 0;
+    std::uint32_t pumpOn_ = 0;
+    std::uint8_t checkPan_ = 0;
+    std::uint32_t expectedDisposeValve_ = 0;
+    std::uint8_t checkDisposeValve_ = 0;
+    std::uint8_t drainBackTicks_ = 0;
+    std::uint8_t confirmLatch_ = 0;
+    // Panel countdowns of the timed steps and the start-delay counter.
+    std::uint16_t stepCountdown_ = 0;
+    std::uint8_t startDelay_ = 0;
+    // The vat a manager's stop (741/742) closes the drain of.
+    std::uint8_t stopVat_ = 1;
+    // The bulk disposal's, the rinse's and the wand's panel count-downs.
+    std::uint16_t bulkCountdown_ = 240;
+    std::uint16_t rtiRinseCountdown_ = 11;
+    std::uint16_t wandCountdown_ = 120;
+};
+
+// The fill-from-bulk panel the bulk refill drives (GUI_App_FillFromBulk_Show
+// by default); tests put their own in place.
+void DEEP_CLEAN_fillBulkPanelSet(void (*show)(std::uint32_t prompt, std::uint8_t vat));
+
+// Builds the instance of `vat` (0 or 1); a second build is reported.
+void DeepClean_Init(std::uint8_t vat);
+// The instance rule: instance 0 only for vat 0 of a split fryer, else
+// instance 1; nullptr while it is not built.
+QActive* DeepClean_getAO(std::uint8_t vat);
+DeepClean* DeepClean_object(std::uint8_t vat);
+// Instance `i` (0 or 1) itself, by no rule: the start table starts each.
+QActive* DeepClean_instance(std::uint8_t i);
+// Writes the vat the instance of `vat` serves (the main machine's hand-off).
+void DeepClean_vatSet(std::uint8_t vat);
+// 1 while the deep-clean object rests in its idle state; a missing object is
+// idle.
+std::uint8_t DEEP_CLEAN_idleGet(QActive* dc);
