@@ -157,56 +157,42 @@ QState DeepCleanExit::deepCleanExitConfirm(QEvt const* e)
 
 QState DeepCleanExit::deepCleanExitCloseDrainValves(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->fib_cmd(vatId_, kOff, kKeep, kKeep, kKeep);
-        closing_ = 1;
-        closeTimer_.armX(CLOSE_TICKS, CLOSE_TICKS);
-        subscribe(FIB_RV4_CLOSE_SIG);
-        subscribe(FIB_DRAIN_CLOSE_SIG);
-        return handled();
-    case QSIG_EXIT:
-        closeTimer_.disarm();
-        unsubscribe(FIB_RV4_CLOSE_SIG);
-        unsubscribe(FIB_DRAIN_CLOSE_SIG);
-        closing_ = 0;
-        return handled();
-    case FIB_RV4_CLOSE_SIG:
-        services_->output_drive(kOutLeftDrain, kOff, this);
-        return handled();
-    case FIB_DRAIN_CLOSE_SIG:
-        services_->output_drive(kOutRightDrain, kOff, this);
-        return handled();
-    case DEEP_CLEAN_EXIT_CLOSE_SIG:
-        exitRequest();
-        return tran(&DeepCleanExit::deepCleanExitIdle);
-    }
-    return super(&DeepCleanExit::deepCleanExitTop);
+    static const ClosePair form{kOff, kKeep, FIB_RV4_CLOSE_SIG, kOutLeftDrain, FIB_DRAIN_CLOSE_SIG, kOutRightDrain};
+    return closePair(e, form);
 }
 
 QState DeepCleanExit::deepCleanExitCloseReturnValves(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->fib_cmd(vatId_, kKeep, kOff, kKeep, kKeep);
+    static const ClosePair form{kKeep, kOff, FIB_RV3_CLOSE_SIG, kOutLeftReturn, FIB_RV1_CLOSE_SIG, kOutRightReturn};
+    return closePair(e, form);
+}
+
+QState DeepCleanExit::closePair(QEvt const* e, const ClosePair& form)
+{
+    if (e->sig == QSIG_ENTRY) {
+        services_->fib_cmd(vatId_, form.drain, form.ret, kKeep, kKeep);
         closing_ = 1;
         closeTimer_.armX(CLOSE_TICKS, CLOSE_TICKS);
-        subscribe(FIB_RV3_CLOSE_SIG);
-        subscribe(FIB_RV1_CLOSE_SIG);
+        subscribe(form.leftSig);
+        subscribe(form.rightSig);
         return handled();
-    case QSIG_EXIT:
+    }
+    if (e->sig == QSIG_EXIT) {
         closeTimer_.disarm();
-        unsubscribe(FIB_RV3_CLOSE_SIG);
-        unsubscribe(FIB_RV1_CLOSE_SIG);
+        unsubscribe(form.leftSig);
+        unsubscribe(form.rightSig);
         closing_ = 0;
         return handled();
-    case FIB_RV3_CLOSE_SIG:
-        services_->output_drive(kOutLeftReturn, kOff, this);
+    }
+    if (e->sig == form.leftSig) {
+        services_->output_drive(form.leftOutput, kOff, this);
         return handled();
-    case FIB_RV1_CLOSE_SIG:
-        services_->output_drive(kOutRightReturn, kOff, this);
+    }
+    if (e->sig == form.rightSig) {
+        services_->output_drive(form.rightOutput, kOff, this);
         return handled();
-    case DEEP_CLEAN_EXIT_CLOSE_SIG:
+    }
+    if (e->sig == DEEP_CLEAN_EXIT_CLOSE_SIG) {
         exitRequest();
         return tran(&DeepCleanExit::deepCleanExitIdle);
     }

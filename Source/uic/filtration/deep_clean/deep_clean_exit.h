@@ -63,6 +63,17 @@ private:
     QState initial(QEvt const* e);
     // Trigger mode 1, then the exit to the vat's deep-clean machine.
     void exitRequest();
+    // Closing a valve pair: the filter board's drain and return fields, and
+    // for each vat the board's close request and the output it switches off.
+    struct ClosePair {
+        std::uint8_t drain;
+        std::uint8_t ret;
+        QSignal leftSig;
+        std::uint8_t leftOutput;
+        QSignal rightSig;
+        std::uint8_t rightOutput;
+    };
+    QState closePair(QEvt const* e, const ClosePair& form);
     // A valve position the board reports: 0 or 1 closed, 2 open, above 2 unknown.
     std::uint16_t position(std::uint8_t valve) const { return services_->valve_status(valve); }
 
