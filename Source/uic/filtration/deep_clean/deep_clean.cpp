@@ -44,6 +44,11 @@ constexpr std::uint8_t PAN_NO_CHECK = 2;
 constexpr std::uint8_t VIEW_DEEP_CLEAN = 14;
 constexpr std::uint8_t VIEW_OFF = 0;
 constexpr std::uint8_t VAT_STATE_FAULT = 10;
+// The VAT machine's filter-mode state (the vat manager numbers its own states).
+constexpr std::uint8_t VAT_STATE_FILTER_MODE = 8;
+constexpr std::uint32_t TUNE_ALERT = 2;
+constexpr std::uint8_t CONFIRM_ANSWER_MASK = 1;
+constexpr std::uint16_t CONFIRM_ANSWER = 1;
 constexpr std::uint8_t REQ_DEEP_CLEAN = 9;
 constexpr std::uint8_t DC_CANCEL = 2;
 constexpr std::uint8_t DC_STOP = 3;
@@ -422,6 +427,237 @@ QState DeepClean::unblockFiltrationRti(QEvt const* e)
     return r != QState::unhandled ? r : super(&DeepClean::deepCleanRti);
 }
 
+// ---- the forms the sequences share ---------------------------------------------------------------------
+
+QState DeepClean::question(QEvt const* e, const Question& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(form.step);
+        if (form.panCheckOff)
+            panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(form.yes);
+    case UI_BUTTON_CANCEL:
+        if (form.no != nullptr)
+            return tran(form.no);
+        break;
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::alertCountdown(QEvt const* e, const Countdown& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        countdown_ = 10;
+        subscribe(TICK_1S_SIG);
+        show(29);
+        status(68, 10);
+        services_->tune(TUNE_ALERT, 1);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        if (form.solutionRemoved)
+            CAN_Send_Solution_Removed(vat(), 0);
+        services_->tune(TUNE_ALERT, 0);
+        if (form.exitAllowed)
+            exitAllowed(1);
+        return handled();
+    case TICK_1S_SIG:
+        if (countdown_ != 0)
+            --countdown_;
+        if (countdown_ == 0)
+            return tran(form.done);
+        return handled();
+    }
+    return super(form.parent);
+}
+
+void DeepClean::closeDrainValves()
+{
+    valvesOpen_ = 0;
+    rightPanCheckOff();
+    closeValves(VALVE_SET_DV2);
+}
+
+QState DeepClean::closeDrain(QEvt const* e, const CloseDrain& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        closeDrainValves();
+        return handled();
+    case VALVES_CLOSE_DONE:
+        return tran(form.next);
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::switchVatOff(QEvt const* e, const SwitchVatOff& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(TICK_1S_SIG);
+        if (services_->vat_state(vat()) != VAT_STATE_FILTER_MODE)
+            services_->switch_vat_off(vat());
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        if (++startDelay_ < 2)
+            return handled();
+        startDelay_ = 0;
+        services_->view_state_set(vat(), VIEW_DEEP_CLEAN);
+        if (resumeMode_ == 0)
+            return tran(form.confirm);
+        otherVatOff();
+        return tran(form.solutionRemoved);
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::solutionAdded(QEvt const* e, const SolutionAdded& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(15);
+        status(45, 0);
+        panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        services_->filter_countdown_reset(vat());
+        (vat() == LEFT ? FILTER_DEEPCLEAN_deepcleanTimeCountLeft : FILTER_DEEPCLEAN_deepcleanTimeCountRight).store(0);
+        if (isSavingOil.load() == 0)
+            services_->dispose_record(vat());
+        return vat() == RIGHT ? tran(form.boilOutRight) : tran(form.boilOutLeft);
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::solutionRemoved(QEvt const* e, const Next& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(18);
+        status(61, 0);
+        panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_RESP_Cmd(CONFIRM_ANSWER_MASK, CONFIRM_ANSWER, 0);
+        return tran(form.next);
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::manualFillVat(QEvt const* e, const Next& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(22);
+        panCheckOff();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        services_->switch_vat_off(vat());
+        return tran(form.next);
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::isVatEmpty(QEvt const* e, const VatEmpty& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(6);
+        panCheckOff();
+        exitAllowed(1);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        services_->sib_v_relay_off(vat());
+        return tran(form.drainBack);
+    case UI_BUTTON_CANCEL:
+        RemainingTime_ = 0;
+        stepTimerRestart.store(1);
+        return tran(form.drainAgain);
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::resumeOnce(QEvt const* e, const ResumeOnce& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(form.step);
+        confirmLatch_ = 0;
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (confirmLatch_ == 0) {
+            if (form.before != nullptr)
+                form.before(*this);
+            resumeIndex_ = form.resumeIndex;
+            resume(form.via);
+            confirmLatch_ = 1;
+        }
+        return handled();
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::insertCaddy(QEvt const* e, const InsertCaddy& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (services_->caddy_type() != 0) {
+            show(59);
+        } else {
+            show(33);
+            status(43, 0);
+        }
+        stepTimer_.armX(500, 500);
+        if (form.panCheckOff)
+            panCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        return tran(form.next);
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::delay(QEvt const* e, const Delay& form)
+{
+    if (e->sig == QSIG_ENTRY) {
+        (this->*form.timer).armX(form.ticks);
+        return handled();
+    }
+    if (e->sig == QSIG_EXIT) {
+        (this->*form.timer).disarm();
+        return handled();
+    }
+    if (e->sig == form.sig)
+        return tran(form.next);
+    return super(form.parent);
+}
+
+QState DeepClean::ending(QEvt const* e, StateFn parent, bool filterModeExit)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepTimer_.armX(100);
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        return finish(filterModeExit);
+    }
+    return super(parent);
+}
+
 // ---- drain water back ---------------------------------------------------------------------------------
 
 QState DeepClean::drainBack(QEvt const* e, const DrainBack& form)
@@ -670,34 +906,13 @@ QState DeepClean::deepClean(QEvt const* e)
     return super(&DeepClean::deepCleanTop);
 }
 
-QState DeepClean::deepCleanComplete(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        stepTimer_.armX(100);
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        return finish(true);
-    }
-    return super(&DeepClean::deepClean);
-}
+QState DeepClean::deepCleanComplete(QEvt const* e) { return ending(e, &DeepClean::deepClean, true); }
 
 QState DeepClean::stopDelay(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        disposeTimer_.armX(200);
-        return handled();
-    case QSIG_EXIT:
-        disposeTimer_.disarm();
-        return handled();
-    case DEEP_CLEAN_DISPOSE_SIG:
-        return tran(&DeepClean::stopCloseDrainValve);
-    }
-    return super(&DeepClean::deepCleanTop);
+    static const Delay form{&DeepClean::deepCleanTop, &DeepClean::disposeTimer_, DEEP_CLEAN_DISPOSE_SIG, 200,
+                            &DeepClean::stopCloseDrainValve};
+    return delay(e, form);
 }
 
 QState DeepClean::stopCloseDrainValve(QEvt const* e)
@@ -725,74 +940,51 @@ QState DeepClean::stopCloseDrainValve(QEvt const* e)
 
 QState DeepClean::panStopDelayRight(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        disposeTimer_.armX(200);
-        return handled();
-    case QSIG_EXIT:
-        disposeTimer_.disarm();
-        return handled();
-    case DEEP_CLEAN_DISPOSE_SIG:
-        return tran(&DeepClean::panStopCloseRightDrain);
-    }
-    return super(&DeepClean::deepCleanTop);
+    static const Delay form{&DeepClean::deepCleanTop, &DeepClean::disposeTimer_, DEEP_CLEAN_DISPOSE_SIG, 200,
+                            &DeepClean::panStopCloseRightDrain};
+    return delay(e, form);
 }
 
 QState DeepClean::panStopCloseRightDrain(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->vib_output_drive(drainOf(RIGHT), 0);
-        valvesOpen_ = 0;
-        rightDrainTimer_.armX(500, 500);
-        return handled();
-    case QSIG_EXIT:
-        rightDrainTimer_.disarm();
-        return handled();
-    case DEEP_CLEAN_RIGHT_DRAIN_SIG:
-        if (DeepClean_stopRequested[RIGHT].load() == 0) {
-            panStop(RIGHT);
-            DeepClean_stopRequested[RIGHT].store(1);
-        }
-        panWatch[RIGHT].store(1);
-        boilOutClear(RIGHT);
-        return tran(&DeepClean::deepCleanIdle);
-    }
-    return super(&DeepClean::deepCleanTop);
+    static const PanStopClose form{RIGHT, &DeepClean::rightDrainTimer_, DEEP_CLEAN_RIGHT_DRAIN_SIG, 500, true};
+    return panStopClose(e, form);
 }
 
 QState DeepClean::panStopDelayLeft(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        leftDelayTimer_.armX(200);
-        return handled();
-    case QSIG_EXIT:
-        leftDelayTimer_.disarm();
-        return handled();
-    case DEEP_CLEAN_LEFT_DELAY_SIG:
-        return tran(&DeepClean::panStopCloseLeftDrain);
-    }
-    return super(&DeepClean::deepCleanTop);
+    static const Delay form{&DeepClean::deepCleanTop, &DeepClean::leftDelayTimer_, DEEP_CLEAN_LEFT_DELAY_SIG, 200,
+                            &DeepClean::panStopCloseLeftDrain};
+    return delay(e, form);
 }
 
 QState DeepClean::panStopCloseLeftDrain(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->vib_output_drive(drainOf(LEFT), 0);
-        leftDrainTimer_.armX(500);
+    static const PanStopClose form{LEFT, &DeepClean::leftDrainTimer_, DEEP_CLEAN_LEFT_DRAIN_SIG, 0, false};
+    return panStopClose(e, form);
+}
+
+QState DeepClean::panStopClose(QEvt const* e, const PanStopClose& form)
+{
+    const std::uint8_t v = form.vat;
+    if (e->sig == QSIG_ENTRY) {
+        services_->vib_output_drive(drainOf(v), 0);
+        if (form.valvesClosed)
+            valvesOpen_ = 0;
+        (this->*form.timer).armX(500, form.interval);
         return handled();
-    case QSIG_EXIT:
-        leftDrainTimer_.disarm();
+    }
+    if (e->sig == QSIG_EXIT) {
+        (this->*form.timer).disarm();
         return handled();
-    case DEEP_CLEAN_LEFT_DRAIN_SIG:
-        if (DeepClean_stopRequested[LEFT].load() == 0) {
-            panStop(LEFT);
-            DeepClean_stopRequested[LEFT].store(1);
+    }
+    if (e->sig == form.sig) {
+        if (DeepClean_stopRequested[v].load() == 0) {
+            panStop(v);
+            DeepClean_stopRequested[v].store(1);
         }
-        panWatch[LEFT].store(1);
-        boilOutClear(LEFT);
+        panWatch[v].store(1);
+        boilOutClear(v);
         return tran(&DeepClean::deepCleanIdle);
     }
     return super(&DeepClean::deepCleanTop);
@@ -802,32 +994,23 @@ QState DeepClean::panStopCloseLeftDrain(QEvt const* e)
 // waits for that vat's own drain valve.
 QState DeepClean::exitLeft(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        disposeTimer_.armX(50, 50);
-        return handled();
-    case QSIG_EXIT:
-        disposeTimer_.disarm();
-        return handled();
-    case DEEP_CLEAN_DISPOSE_SIG: {
-        const std::uint16_t drain = services_->valve_status(drainOf(LEFT));
-        if (drain != 0 && drain != VALVE_CLOSED)
-            return handled();
-        CAN_Send_FILTER_REQ_Cmd(REQ_DEEP_CLEAN, DC_STOP, 0, LEFT);
-        services_->restore(LEFT);
-        endNotify();
-        services_->switch_vat_off(LEFT);
-        boilOutClear(LEFT);
-        services_->filter_mode_exit(LEFT);
-        endNotify();
+    return exitVat(e, LEFT, [](DeepClean& me) {
+        me.services_->filter_mode_exit(LEFT);
+        me.endNotify();
         Filtration_State.store(0);
-        return tran(&DeepClean::deepCleanIdle);
-    }
-    }
-    return super(&DeepClean::deepCleanTop);
+    });
 }
 
 QState DeepClean::exitRight(QEvt const* e)
+{
+    return exitVat(e, RIGHT, [](DeepClean& me) {
+        me.exitAllowed(0);
+        Filtration_State.store(0);
+        me.services_->filter_mode_exit(RIGHT);
+    });
+}
+
+QState DeepClean::exitVat(QEvt const* e, std::uint8_t v, void (*done)(DeepClean& me))
 {
     switch (e->sig) {
     case QSIG_ENTRY:
@@ -837,17 +1020,15 @@ QState DeepClean::exitRight(QEvt const* e)
         disposeTimer_.disarm();
         return handled();
     case DEEP_CLEAN_DISPOSE_SIG: {
-        const std::uint16_t drain = services_->valve_status(drainOf(RIGHT));
+        const std::uint16_t drain = services_->valve_status(drainOf(v));
         if (drain != 0 && drain != VALVE_CLOSED)
             return handled();
-        CAN_Send_FILTER_REQ_Cmd(REQ_DEEP_CLEAN, DC_STOP, 0, RIGHT);
-        services_->restore(RIGHT);
+        CAN_Send_FILTER_REQ_Cmd(REQ_DEEP_CLEAN, DC_STOP, 0, v);
+        services_->restore(v);
         endNotify();
-        services_->switch_vat_off(RIGHT);
-        boilOutClear(RIGHT);
-        exitAllowed(0);
-        Filtration_State.store(0);
-        services_->filter_mode_exit(RIGHT);
+        services_->switch_vat_off(v);
+        boilOutClear(v);
+        done(*this);
         return tran(&DeepClean::deepCleanIdle);
     }
     }

@@ -224,6 +224,101 @@ protected:
         StateFn (*next)(const DeepClean& me);
     };
     QState drainBack(QEvt const* e, const DrainBack& form);
+    // ---- the other forms the sequences share: what differs is data ----
+    // A panel question: the step shown, where the crew's yes and no lead.
+    struct Question {
+        StateFn parent;
+        std::uint32_t step;
+        bool panCheckOff;  // the pan check is switched off on entry
+        StateFn yes;
+        StateFn no;  // nullptr: the panel has no "no"
+    };
+    QState question(QEvt const* e, const Question& form);
+    // The ten-second alert count-down before a step closes the drain.
+    struct Countdown {
+        StateFn parent;
+        StateFn done;
+        bool solutionRemoved;  // the board hears the solution is out on leaving
+        bool exitAllowed;      // the exit is allowed again on leaving
+    };
+    QState alertCountdown(QEvt const* e, const Countdown& form);
+    // Closes the drain valves and goes on once they are closed.
+    struct CloseDrain {
+        StateFn parent;
+        StateFn next;
+    };
+    QState closeDrain(QEvt const* e, const CloseDrain& form);
+    void closeDrainValves();
+    // The vat is switched off before the sequence goes on (a resumed one at
+    // the solution-removed question, other vat off).
+    struct SwitchVatOff {
+        StateFn parent;
+        StateFn confirm;
+        StateFn solutionRemoved;
+    };
+    QState switchVatOff(QEvt const* e, const SwitchVatOff& form);
+    // The solution-added question: the boil-out of the vat follows.
+    struct SolutionAdded {
+        StateFn parent;
+        StateFn boilOutLeft;
+        StateFn boilOutRight;
+    };
+    QState solutionAdded(QEvt const* e, const SolutionAdded& form);
+    // The questions that answer with one action and a next state.
+    struct Next {
+        StateFn parent;
+        StateFn next;
+    };
+    QState solutionRemoved(QEvt const* e, const Next& form);
+    QState manualFillVat(QEvt const* e, const Next& form);
+    // Is the vat empty: yes drains the water back, no drains again.
+    struct VatEmpty {
+        StateFn parent;
+        StateFn drainBack;
+        StateFn drainAgain;
+    };
+    QState isVatEmpty(QEvt const* e, const VatEmpty& form);
+    // A question answered once: yes runs `before` (if any), then resumes at
+    // `resumeIndex` through the step of `via` (pan out or valves open first).
+    struct ResumeOnce {
+        StateFn parent;
+        std::uint32_t step;
+        void (*before)(DeepClean& me);
+        std::uint32_t resumeIndex;
+        std::uint32_t via;
+    };
+    QState resumeOnce(QEvt const* e, const ResumeOnce& form);
+    // The disposal unit or caddy goes in for the rinse, then its question.
+    struct InsertCaddy {
+        StateFn parent;
+        bool panCheckOff;
+        StateFn next;
+    };
+    QState insertCaddy(QEvt const* e, const InsertCaddy& form);
+    // A short wait on one of the timers before the next state.
+    struct Delay {
+        StateFn parent;
+        QTimeEvt DeepClean::*timer;
+        QSignal sig;
+        QTimeEvtCtr ticks;
+        StateFn next;
+    };
+    QState delay(QEvt const* e, const Delay& form);
+    // The one-second wait before a sequence ends (with or without the vat's
+    // filter mode left).
+    QState ending(QEvt const* e, StateFn parent, bool filterModeExit);
+    // The pan-removal stop closes the vat's own drain valve, then stops.
+    struct PanStopClose {
+        std::uint8_t vat;
+        QTimeEvt DeepClean::*timer;
+        QSignal sig;
+        QTimeEvtCtr interval;   // 0: one shot
+        bool valvesClosed;      // the drain counts as closed from the start
+    };
+    QState panStopClose(QEvt const* e, const PanStopClose& form);
+    // An exit of a fixed vat: once its drain is closed the board, the panel
+    // and the vat are told, then `done` ends it as that vat's exit does.
+    QState exitVat(QEvt const* e, std::uint8_t v, void (*done)(DeepClean& me));
     QState drainWaterBackSdu(QEvt const* e);
     QState drainWaterBackSduAfterVatEmpty(QEvt const* e);
     // ---- disposal unit ----
@@ -345,8 +440,7 @@ protected:
     QState wandExtractFromPan(QEvt const* e);
     QState wandRemoveSystem(QEvt const* e);
     QState wandInsertPan(QEvt const* e);
-    // Shared forms of this variant: the 10-s alert count-down, the pan-in poll.
-    QState rtiCountdown(QEvt const* e, StateFn done);
+    // The pan-in poll of this variant.
     QState rtiPanInPoll(QEvt const* e, StateFn parent);
     // Remaps a frame helper's parent to this variant's super-state.
     QState rtiParent(QState r) { return r == QState::super ? super(&DeepClean::deepCleanRti) : r; }

@@ -26,11 +26,8 @@ constexpr std::uint8_t RIGHT = 1;
 constexpr std::uint8_t OFF = 0;
 constexpr std::uint8_t ON = 1;
 constexpr std::uint8_t KEEP = 4;
-constexpr std::uint8_t VIEW_DEEP_CLEAN = 14;
-constexpr std::uint8_t VAT_STATE_FILTER = 8;
 constexpr std::uint8_t REQ_DEEP_CLEAN = 9;
 constexpr std::uint8_t DC_START = 1;
-constexpr std::uint8_t DC_STOP = 3;
 constexpr std::uint16_t NO_COUNTDOWN = 32767;
 constexpr std::uint32_t TUNE_ALERT = 2;
 constexpr ParamId DEEP_CLEANING_SDU = OIB_QUICK_LEFT;
@@ -42,8 +39,6 @@ constexpr std::uint16_t FRONT_DRAIN_SECONDS = 11;
 constexpr std::uint16_t RINSE_SECONDS = 11;
 constexpr std::uint16_t BULK_DISPOSE_SECONDS = 240;
 constexpr std::uint16_t WAND_SECONDS = 120;
-constexpr std::uint8_t CONFIRM_ANSWER_MASK = 1;
-constexpr std::uint16_t CONFIRM_ANSWER = 1;
 constexpr std::uint32_t PAIR_OPEN = 1;
 constexpr std::uint32_t PAIR_CLOSED = 2;
 constexpr std::uint32_t TRIGGER_MAIN = 0;
@@ -146,23 +141,8 @@ QState DeepClean::rtiStart(QEvt const* e)
 
 QState DeepClean::rtiSwitchVatOff(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        subscribe(TICK_1S_SIG);
-        if (services_->vat_state(vat()) != VAT_STATE_FILTER) services_->switch_vat_off(vat());
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(TICK_1S_SIG);
-        return handled();
-    case TICK_1S_SIG:
-        if (++startDelay_ < 2) return handled();
-        startDelay_ = 0;
-        services_->view_state_set(vat(), VIEW_DEEP_CLEAN);
-        if (resumeMode_ == 0) return tran(&DeepClean::rtiConfirm);
-        otherVatOff();
-        return tran(&DeepClean::rtiSolutionRemoved);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const SwitchVatOff form{&DeepClean::deepCleanRti, &DeepClean::rtiConfirm, &DeepClean::rtiSolutionRemoved};
+    return switchVatOff(e, form);
 }
 
 QState DeepClean::rtiConfirm(QEvt const* e)
@@ -258,16 +238,9 @@ QState DeepClean::rtiWaitPanOut(QEvt const* e)
 
 QState DeepClean::rtiIsFilterPanEmpty(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(27);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::rtiSolutionAdded);
-    case UI_BUTTON_CANCEL:
-        return tran(&DeepClean::rtiEmptyPan);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const Question form{&DeepClean::deepCleanRti, 27, false, &DeepClean::rtiSolutionAdded,
+                               &DeepClean::rtiEmptyPan};
+    return question(e, form);
 }
 
 QState DeepClean::rtiEmptyPan(QEvt const* e)
@@ -411,21 +384,9 @@ QState DeepClean::rtiDraining(QEvt const* e)
 
 QState DeepClean::rtiIsVatEmpty(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(6);
-        panCheckOff();
-        exitAllowed(1);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        services_->sib_v_relay_off(vat());
-        return tran(&DeepClean::drainWaterBackRtiAfterVatEmpty);
-    case UI_BUTTON_CANCEL:
-        RemainingTime_ = 0;
-        stepTimerRestart.store(1);
-        return tran(&DeepClean::rtiDraining);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const VatEmpty form{&DeepClean::deepCleanRti, &DeepClean::drainWaterBackRtiAfterVatEmpty,
+                               &DeepClean::rtiDraining};
+    return isVatEmpty(e, form);
 }
 
 QState DeepClean::drainWaterBackRtiAfterVatEmpty(QEvt const* e)
@@ -610,96 +571,46 @@ QState DeepClean::rtiCloseDisposeValve(QEvt const* e)
     return super(&DeepClean::deepCleanRti);
 }
 
-QState DeepClean::rtiCountdown(QEvt const* e, StateFn done)
+QState DeepClean::rtiDisposeCountdown(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        countdown_ = 10;
-        subscribe(TICK_1S_SIG);
-        show(29);
-        status(68, 10);
-        services_->tune(TUNE_ALERT, 1);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(TICK_1S_SIG);
-        services_->tune(TUNE_ALERT, 0);
-        exitAllowed(1);
-        return handled();
-    case TICK_1S_SIG:
-        if (countdown_ != 0) --countdown_;
-        if (countdown_ == 0) return tran(done);
-        return handled();
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const Countdown form{&DeepClean::deepCleanRti, &DeepClean::rtiCloseDrainAfterDisposal, false, true};
+    return alertCountdown(e, form);
 }
-
-QState DeepClean::rtiDisposeCountdown(QEvt const* e) { return rtiCountdown(e, &DeepClean::rtiCloseDrainAfterDisposal); }
 
 QState DeepClean::rtiCloseDrainAfterDisposal(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        valvesOpen_ = 0;
-        rightPanCheckOff();
-        closeValves(VALVE_SET_DV2);
-        return handled();
-    case VALVES_CLOSE_DONE:
-        return tran(&DeepClean::rtiSolutionAdded);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const CloseDrain form{&DeepClean::deepCleanRti, &DeepClean::rtiSolutionAdded};
+    return closeDrain(e, form);
 }
 
 QState DeepClean::rtiDetachWand(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(52);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::rtiSolutionAdded);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const Question form{&DeepClean::deepCleanRti, 52, false, &DeepClean::rtiSolutionAdded, nullptr};
+    return question(e, form);
 }
 
 QState DeepClean::rtiScrubComplete(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(23);
-        panCheckOff();
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::rtiScrubCountdown);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const Question form{&DeepClean::deepCleanRti, 23, true, &DeepClean::rtiScrubCountdown, nullptr};
+    return question(e, form);
 }
 
-QState DeepClean::rtiScrubCountdown(QEvt const* e) { return rtiCountdown(e, &DeepClean::rtiCloseDrainAfterClean); }
+QState DeepClean::rtiScrubCountdown(QEvt const* e)
+{
+    static const Countdown form{&DeepClean::deepCleanRti, &DeepClean::rtiCloseDrainAfterClean, false, true};
+    return alertCountdown(e, form);
+}
 
 QState DeepClean::rtiCloseDrainAfterClean(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        valvesOpen_ = 0;
-        rightPanCheckOff();
-        closeValves(VALVE_SET_DV2);
-        return handled();
-    case VALVES_CLOSE_DONE:
-        return tran(&DeepClean::rtiPositionDisposalUnit);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const CloseDrain form{&DeepClean::deepCleanRti, &DeepClean::rtiPositionDisposalUnit};
+    return closeDrain(e, form);
 }
 
 QState DeepClean::rtiPositionDisposalUnit(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(51);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::rtiDisposeContainerInPlace);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const Question form{&DeepClean::deepCleanRti, 51, false, &DeepClean::rtiDisposeContainerInPlace, nullptr};
+    return question(e, form);
 }
 
 QState DeepClean::rtiDisposeContainerInPlace(QEvt const* e)
@@ -720,19 +631,8 @@ QState DeepClean::rtiDisposeContainerInPlace(QEvt const* e)
 
 QState DeepClean::rtiSolutionAdded(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(15);
-        status(45, 0);
-        panCheckOff();
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        services_->filter_countdown_reset(vat());
-        (vat() == LEFT ? FILTER_DEEPCLEAN_deepcleanTimeCountLeft : FILTER_DEEPCLEAN_deepcleanTimeCountRight).store(0);
-        if (isSavingOil.load() == 0) services_->dispose_record(vat());
-        return vat() == RIGHT ? tran(&DeepClean::rtiBoilOutRight) : tran(&DeepClean::rtiBoilOutLeft);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const SolutionAdded form{&DeepClean::deepCleanRti, &DeepClean::rtiBoilOutLeft, &DeepClean::rtiBoilOutRight};
+    return solutionAdded(e, form);
 }
 
 // The exit is allowed on every boil-out tick of this variant, and on leaving
@@ -805,24 +705,8 @@ QState DeepClean::rtiRemoveFilterPan(QEvt const* e)
 
 QState DeepClean::insertDisposalRtiChecks(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (services_->caddy_type() != 0) {
-            show(59);
-        } else {
-            show(33);
-            status(43, 0);
-        }
-        stepTimer_.armX(500, 500);
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        exitAllowed(1);
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        return tran(&DeepClean::insertCaddyYes);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const InsertCaddy form{&DeepClean::deepCleanRti, false, &DeepClean::insertCaddyYes};
+    return insertCaddy(e, form);
 }
 
 QState DeepClean::insertCaddyYes(QEvt const* e)
@@ -910,17 +794,8 @@ QState DeepClean::rtiRinseDraining(QEvt const* e)
 
 QState DeepClean::rtiSolutionRemoved(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(18);
-        status(61, 0);
-        panCheckOff();
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        CAN_Send_FILTER_RESP_Cmd(CONFIRM_ANSWER_MASK, CONFIRM_ANSWER, 0);
-        return tran(&DeepClean::drainWaterBackRti);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const Next form{&DeepClean::deepCleanRti, &DeepClean::drainWaterBackRti};
+    return solutionRemoved(e, form);
 }
 
 QState DeepClean::drainWaterBackRti(QEvt const* e)
@@ -930,35 +805,22 @@ QState DeepClean::drainWaterBackRti(QEvt const* e)
     return drainBack(e, form);
 }
 
+// At zero the drain valves close here, and the next step waits for them.
 QState DeepClean::rtiRinseCountdown(QEvt const* e)
 {
     switch (e->sig) {
-    case QSIG_ENTRY:
-        countdown_ = 10;
-        subscribe(TICK_1S_SIG);
-        show(29);
-        status(68, 10);
-        services_->tune(TUNE_ALERT, 1);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(TICK_1S_SIG);
-        CAN_Send_Solution_Removed(vat(), 0);
-        services_->tune(TUNE_ALERT, 0);
-        exitAllowed(1);
-        return handled();
     case TICK_1S_SIG:
         if (countdown_ != 0) --countdown_;
         if (countdown_ == 0) {
-            valvesOpen_ = 0;
-            rightPanCheckOff();
-            closeValves(VALVE_SET_DV2);
+            closeDrainValves();
             unsubscribe(TICK_1S_SIG);
         }
         return handled();
     case VALVES_CLOSE_DONE:
         return tran(&DeepClean::rtiRemoveSolutionUnit);
     }
-    return super(&DeepClean::deepCleanRti);
+    static const Countdown form{&DeepClean::deepCleanRti, nullptr, true, true};
+    return alertCountdown(e, form);
 }
 
 QState DeepClean::rtiRemoveSolutionUnit(QEvt const* e)
@@ -983,28 +845,15 @@ QState DeepClean::rtiRemoveSolutionUnit(QEvt const* e)
 
 QState DeepClean::rtiIsFilterPanClean(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(44);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::rtiVatAndPanDry);
-    case UI_BUTTON_CANCEL:
-        return tran(&DeepClean::rtiCleanFilterPanEnd);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const Question form{&DeepClean::deepCleanRti, 44, false, &DeepClean::rtiVatAndPanDry,
+                               &DeepClean::rtiCleanFilterPanEnd};
+    return question(e, form);
 }
 
 QState DeepClean::rtiCleanFilterPanEnd(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(32);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::rtiIsFilterPanClean);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const Question form{&DeepClean::deepCleanRti, 32, false, &DeepClean::rtiIsFilterPanClean, nullptr};
+    return question(e, form);
 }
 
 // ---- refill and end ------------------------------------------------------------------------------------
@@ -1070,16 +919,8 @@ QState DeepClean::rtiInsertPanBulk(QEvt const* e) { return rtiPanInPoll(e, &Deep
 
 QState DeepClean::rtiManualFillVat(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(22);
-        panCheckOff();
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        services_->switch_vat_off(vat());
-        return tran(&DeepClean::rtiManualFillComplete);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const Next form{&DeepClean::deepCleanRti, &DeepClean::rtiManualFillComplete};
+    return manualFillVat(e, form);
 }
 
 QState DeepClean::rtiFillFromBulk(QEvt const* e)
@@ -1185,36 +1026,10 @@ QState DeepClean::rtiWaitReturnValveClosed(QEvt const* e)
     return super(&DeepClean::deepCleanRti);
 }
 
-QState DeepClean::rtiFillComplete(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        stepTimer_.armX(100);
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        // The vat stays as it is: it was filled to cook again.
-        return finish(false);
-    }
-    return super(&DeepClean::deepCleanRti);
-}
+// The vat stays as it is: it was filled to cook again.
+QState DeepClean::rtiFillComplete(QEvt const* e) { return ending(e, &DeepClean::deepCleanRti, false); }
 
-QState DeepClean::rtiManualFillComplete(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        stepTimer_.armX(100);
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        return finish(true);
-    }
-    return super(&DeepClean::deepCleanRti);
-}
+QState DeepClean::rtiManualFillComplete(QEvt const* e) { return ending(e, &DeepClean::deepCleanRti, true); }
 
 // ---- the external wand's disposal ----------------------------------------------------------------------
 
@@ -1233,14 +1048,8 @@ QState DeepClean::wandSystemInPlace(QEvt const* e)
 
 QState DeepClean::wandExtractFromFrypot(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(48);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::wandDisposing);
-    }
-    return super(&DeepClean::deepCleanWand);
+    static const Question form{&DeepClean::deepCleanWand, 48, false, &DeepClean::wandDisposing, nullptr};
+    return question(e, form);
 }
 
 // Every entry runs the full 120 s, also after a blocker or the crew's no.
@@ -1283,16 +1092,9 @@ QState DeepClean::wandDisposing(QEvt const* e)
 
 QState DeepClean::wandFrypotEmpty(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(6);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::drainWaterBackWandDispsoe);
-    case UI_BUTTON_CANCEL:
-        return tran(&DeepClean::wandDisposing);
-    }
-    return super(&DeepClean::deepCleanWand);
+    static const Question form{&DeepClean::deepCleanWand, 6, false, &DeepClean::drainWaterBackWandDispsoe,
+                               &DeepClean::wandDisposing};
+    return question(e, form);
 }
 
 QState DeepClean::drainWaterBackWandDispsoe(QEvt const* e)
@@ -1324,28 +1126,15 @@ QState DeepClean::wandRemoveFilterPan(QEvt const* e)
 
 QState DeepClean::wandFilterPanEmpty(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(27);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::wandRemoveSystem);
-    case UI_BUTTON_CANCEL:
-        return tran(&DeepClean::wandExtractFromPan);
-    }
-    return super(&DeepClean::deepCleanWand);
+    static const Question form{&DeepClean::deepCleanWand, 27, false, &DeepClean::wandRemoveSystem,
+                               &DeepClean::wandExtractFromPan};
+    return question(e, form);
 }
 
 QState DeepClean::wandExtractFromPan(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(49);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::wandRemoveSystem);
-    }
-    return super(&DeepClean::deepCleanWand);
+    static const Question form{&DeepClean::deepCleanWand, 49, false, &DeepClean::wandRemoveSystem, nullptr};
+    return question(e, form);
 }
 
 QState DeepClean::wandRemoveSystem(QEvt const* e)

@@ -38,8 +38,6 @@ constexpr std::uint16_t DRAIN_SECONDS = 35;
 constexpr std::uint16_t RINSE_SECONDS = 11;
 constexpr std::uint16_t FILL_SECONDS = 270;
 constexpr std::uint16_t FRYER_TYPE_1_COUNTDOWN = 40;
-constexpr std::uint8_t CONFIRM_ANSWER_MASK = 1;
-constexpr std::uint16_t CONFIRM_ANSWER = 1;
 
 bool panSwitchOut() { return NVM_paramGetValue(FILTER_PAN_SWITCH) != 0; }
 std::atomic<std::uint16_t>& boilOutCount(std::uint8_t vat)
@@ -140,26 +138,8 @@ QState DeepClean::sduStart(QEvt const* e)
 
 QState DeepClean::sduSwitchVatOff(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        subscribe(TICK_1S_SIG);
-        if (services_->vat_state(vat()) != VAT_STATE_FILTER)
-            services_->switch_vat_off(vat());
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(TICK_1S_SIG);
-        return handled();
-    case TICK_1S_SIG:
-        if (++startDelay_ < 2)
-            return handled();
-        startDelay_ = 0;
-        services_->view_state_set(vat(), VIEW_DEEP_CLEAN);
-        if (resumeMode_ == 0)
-            return tran(&DeepClean::sduConfirm);
-        otherVatOff();
-        return tran(&DeepClean::sduSolutionRemoved);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const SwitchVatOff form{&DeepClean::deepCleanSdu, &DeepClean::sduConfirm, &DeepClean::sduSolutionRemoved};
+    return switchVatOff(e, form);
 }
 
 QState DeepClean::sduConfirm(QEvt const* e)
@@ -191,24 +171,13 @@ QState DeepClean::sduConfirm(QEvt const* e)
 
 QState DeepClean::sduSaveOil(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(30);
-        confirmLatch_ = 0;
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        if (confirmLatch_ == 0) {
-            resumeIndex_ = DC_RESUME_PAN_EMPTY;
-            isSavingOil.store(1);
-            resume(DC_RESUME_REMOVE_PAN);
-            confirmLatch_ = 1;
-        }
-        return handled();
-    case UI_BUTTON_CANCEL:
+    if (e->sig == UI_BUTTON_CANCEL) {
         isSavingOil.store(0);
         return tran(&DeepClean::sduOilRemoved);
     }
-    return super(&DeepClean::deepCleanSdu);
+    static const ResumeOnce form{&DeepClean::deepCleanSdu, 30, [](DeepClean&) { isSavingOil.store(1); },
+                                 DC_RESUME_PAN_EMPTY, DC_RESUME_REMOVE_PAN};
+    return resumeOnce(e, form);
 }
 
 QState DeepClean::sduOilRemoved(QEvt const* e)
@@ -233,30 +202,16 @@ QState DeepClean::sduOilRemoved(QEvt const* e)
 
 QState DeepClean::sduIsFilterPanEmpty(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(27);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::sduInsertPanOrUnit);
-    case UI_BUTTON_CANCEL:
-        return tran(&DeepClean::sduEmptyFilterPan);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const Question form{&DeepClean::deepCleanSdu, 27, false, &DeepClean::sduInsertPanOrUnit,
+                               &DeepClean::sduEmptyFilterPan};
+    return question(e, form);
 }
 
 QState DeepClean::sduIsFilterPanEmpty2(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(27);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::sduSolutionAdded);
-    case UI_BUTTON_CANCEL:
-        return tran(&DeepClean::sduEmptyFilterPan2);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const Question form{&DeepClean::deepCleanSdu, 27, false, &DeepClean::sduSolutionAdded,
+                               &DeepClean::sduEmptyFilterPan2};
+    return question(e, form);
 }
 
 QState DeepClean::sduEmptyFilterPan(QEvt const* e)
@@ -313,41 +268,20 @@ QState DeepClean::sduInsertPanOrUnit(QEvt const* e)
 
 QState DeepClean::sduDisposalUnitInPlace(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(4);
-        confirmLatch_ = 0;
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        if (confirmLatch_ == 0) {
-            RemainingTime_ = 0;
-            stepTimerRestart.store(1);
-            resumeIndex_ = DC_RESUME_DRAINING;
-            resume(DC_RESUME_VALVE_DRIVE_WAIT);
-            confirmLatch_ = 1;
-        }
-        return handled();
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const ResumeOnce form{&DeepClean::deepCleanSdu, 4,
+                                 [](DeepClean& me) {
+                                     me.RemainingTime_ = 0;
+                                     stepTimerRestart.store(1);
+                                 },
+                                 DC_RESUME_DRAINING, DC_RESUME_VALVE_DRIVE_WAIT};
+    return resumeOnce(e, form);
 }
 
 QState DeepClean::sduDrainToFilterPan(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(54);
-        confirmLatch_ = 0;
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        if (confirmLatch_ == 0) {
-            stepTimerRestart.store(1);
-            resumeIndex_ = DC_RESUME_DRAINING;
-            resume(DC_RESUME_VALVE_DRIVE_WAIT);
-            confirmLatch_ = 1;
-        }
-        return handled();
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const ResumeOnce form{&DeepClean::deepCleanSdu, 54, [](DeepClean&) { stepTimerRestart.store(1); },
+                                 DC_RESUME_DRAINING, DC_RESUME_VALVE_DRIVE_WAIT};
+    return resumeOnce(e, form);
 }
 
 QState DeepClean::ValveDriveWaitSdu(QEvt const* e)
@@ -434,63 +368,27 @@ QState DeepClean::sduDraining(QEvt const* e)
 
 QState DeepClean::sduIsVatEmpty(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(6);
-        panCheckOff();
-        exitAllowed(1);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        services_->sib_v_relay_off(vat());
-        return tran(&DeepClean::drainWaterBackSduAfterVatEmpty);
-    case UI_BUTTON_CANCEL:
-        RemainingTime_ = 0;
-        stepTimerRestart.store(1);
-        return tran(&DeepClean::sduDraining);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const VatEmpty form{&DeepClean::deepCleanSdu, &DeepClean::drainWaterBackSduAfterVatEmpty,
+                               &DeepClean::sduDraining};
+    return isVatEmpty(e, form);
 }
 
 QState DeepClean::sduDrainBackPause(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        countdown_ = 10;
-        subscribe(TICK_1S_SIG);
-        show(29);
-        status(68, 10);
-        services_->tune(TUNE_ALERT, 1);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(TICK_1S_SIG);
-        services_->tune(TUNE_ALERT, 0);
-        return handled();
-    case TICK_1S_SIG:
-        if (countdown_ != 0)
-            --countdown_;
-        if (countdown_ == 0)
-            return tran(&DeepClean::sduCloseDrainValve);
-        return handled();
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const Countdown form{&DeepClean::deepCleanSdu, &DeepClean::sduCloseDrainValve, false, false};
+    return alertCountdown(e, form);
 }
 
+// The saved oil stays in the pan: the pan comes out before the solution.
 QState DeepClean::sduCloseDrainValve(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        valvesOpen_ = 0;
-        rightPanCheckOff();
-        closeValves(VALVE_SET_DV2);
-        return handled();
-    case VALVES_CLOSE_DONE:
-        if (isSavingOil.load() == 0)
-            return tran(&DeepClean::RemoveSDU);
+    if (e->sig == VALVES_CLOSE_DONE && isSavingOil.load() != 0) {
         resumeIndex_ = DC_RESUME_SOLUTION_ADDED;
         resume(DC_RESUME_REMOVE_PAN);
         return handled();
     }
-    return super(&DeepClean::deepCleanSdu);
+    static const CloseDrain form{&DeepClean::deepCleanSdu, &DeepClean::RemoveSDU};
+    return closeDrain(e, form);
 }
 
 QState DeepClean::RemoveSDU(QEvt const* e)
@@ -512,20 +410,8 @@ QState DeepClean::RemoveSDU(QEvt const* e)
 
 QState DeepClean::sduSolutionAdded(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(15);
-        status(45, 0);
-        panCheckOff();
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        services_->filter_countdown_reset(vat());
-        boilOutCount(vat()).store(0);
-        if (isSavingOil.load() == 0)
-            services_->dispose_record(vat());
-        return vat() == RIGHT ? tran(&DeepClean::sduBoilOutRight) : tran(&DeepClean::sduBoilOutLeft);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const SolutionAdded form{&DeepClean::deepCleanSdu, &DeepClean::sduBoilOutLeft, &DeepClean::sduBoilOutRight};
+    return solutionAdded(e, form);
 }
 
 // Heats only while the vat's oil sensor sees liquid (and not for a cold
@@ -677,25 +563,8 @@ QState DeepClean::sduRemoveFilterPan(QEvt const* e)
 
 QState DeepClean::InsertDisposeCaddy(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (services_->caddy_type() != 0) {
-            show(59);
-        } else {
-            show(33);
-            status(43, 0);
-        }
-        stepTimer_.armX(500, 500);
-        panCheckOff();
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        exitAllowed(1);
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        return tran(&DeepClean::InsertDisposeCaddyYes);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const InsertCaddy form{&DeepClean::deepCleanSdu, true, &DeepClean::InsertDisposeCaddyYes};
+    return insertCaddy(e, form);
 }
 
 QState DeepClean::InsertDisposeCaddyYes(QEvt const* e)
@@ -767,43 +636,14 @@ QState DeepClean::sduRinseDraining(QEvt const* e)
 
 QState DeepClean::sduSolutionRemoved(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(18);
-        status(61, 0);
-        panCheckOff();
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        CAN_Send_FILTER_RESP_Cmd(CONFIRM_ANSWER_MASK, CONFIRM_ANSWER, 0);
-        return tran(&DeepClean::drainWaterBackSdu);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const Next form{&DeepClean::deepCleanSdu, &DeepClean::drainWaterBackSdu};
+    return solutionRemoved(e, form);
 }
 
 QState DeepClean::sduRinseCountdown(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        countdown_ = 10;
-        subscribe(TICK_1S_SIG);
-        show(29);
-        status(68, 10);
-        services_->tune(TUNE_ALERT, 1);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(TICK_1S_SIG);
-        CAN_Send_Solution_Removed(vat(), 0);
-        services_->tune(TUNE_ALERT, 0);
-        exitAllowed(1);
-        return handled();
-    case TICK_1S_SIG:
-        if (countdown_ != 0)
-            --countdown_;
-        if (countdown_ == 0)
-            return tran(&DeepClean::sduRemoveSolutionUnit);
-        return handled();
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const Countdown form{&DeepClean::deepCleanSdu, &DeepClean::sduRemoveSolutionUnit, true, true};
+    return alertCountdown(e, form);
 }
 
 // ---- oil return, refill, end ----------------------------------------------------------------------
@@ -813,9 +653,7 @@ QState DeepClean::sduRemoveSolutionUnit(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         show(39);
-        valvesOpen_ = 0;
-        rightPanCheckOff();
-        closeValves(VALVE_SET_DV2);
+        closeDrainValves();
         return handled();
     case UI_BUTTON_CONFIRM:
         if (isSavingOil.load() == 1)
@@ -828,26 +666,14 @@ QState DeepClean::sduRemoveSolutionUnit(QEvt const* e)
 
 QState DeepClean::sduIsFrypotDry(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(41);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::sduReturnSavedOil);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const Question form{&DeepClean::deepCleanSdu, 41, false, &DeepClean::sduReturnSavedOil, nullptr};
+    return question(e, form);
 }
 
 QState DeepClean::sduReturnSavedOil(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(31);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::sduInsertPan);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const Question form{&DeepClean::deepCleanSdu, 31, false, &DeepClean::sduInsertPan, nullptr};
+    return question(e, form);
 }
 
 QState DeepClean::sduInsertPan(QEvt const* e)
@@ -946,26 +772,18 @@ QState DeepClean::sduFilling(QEvt const* e)
 
 QState DeepClean::sduIsFrypotFull(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(36);
-        confirmLatch_ = 0;
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        if (confirmLatch_ == 0) {
-            fibCommand(KEEP, OFF, OFF, KEEP);
-            pumpOn_ = 0;
-            resumeIndex_ = DC_RESUME_CLEAN_PAN_END;
-            resume(DC_RESUME_REMOVE_PAN);
-            confirmLatch_ = 1;
-        }
-        return handled();
-    case UI_BUTTON_CANCEL:
+    if (e->sig == UI_BUTTON_CANCEL) {
         RemainingTime_ = 0;
         stepTimerRestart.store(1);
         return tran(&DeepClean::sduFilling);
     }
-    return super(&DeepClean::deepCleanSdu);
+    static const ResumeOnce form{&DeepClean::deepCleanSdu, 36,
+                                 [](DeepClean& me) {
+                                     me.fibCommand(KEEP, OFF, OFF, KEEP);
+                                     me.pumpOn_ = 0;
+                                 },
+                                 DC_RESUME_CLEAN_PAN_END, DC_RESUME_REMOVE_PAN};
+    return resumeOnce(e, form);
 }
 
 QState DeepClean::sduCleanFilterPanEnd(QEvt const* e)
@@ -982,16 +800,9 @@ QState DeepClean::sduCleanFilterPanEnd(QEvt const* e)
 
 QState DeepClean::sduIsFilterPanClean(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(44);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::sduVatAndPanDry);
-    case UI_BUTTON_CANCEL:
-        return tran(&DeepClean::sduCleanFilterPanEnd);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const Question form{&DeepClean::deepCleanSdu, 44, false, &DeepClean::sduVatAndPanDry,
+                               &DeepClean::sduCleanFilterPanEnd};
+    return question(e, form);
 }
 
 QState DeepClean::sduVatAndPanDry(QEvt const* e)
@@ -1042,14 +853,6 @@ QState DeepClean::sduInsertPanEnd(QEvt const* e)
 
 QState DeepClean::sduManualFillVat(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(22);
-        panCheckOff();
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        services_->switch_vat_off(vat());
-        return tran(&DeepClean::deepCleanComplete);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const Next form{&DeepClean::deepCleanSdu, &DeepClean::deepCleanComplete};
+    return manualFillVat(e, form);
 }
