@@ -47,6 +47,7 @@ constexpr std::uint8_t VAT_STATE_FAULT = 10;
 // The VAT machine's filter-mode state (the vat manager numbers its own states).
 constexpr std::uint8_t VAT_STATE_FILTER_MODE = 8;
 constexpr std::uint32_t TUNE_ALERT = 2;
+constexpr std::uint16_t NO_COUNTDOWN = 32767;
 constexpr std::uint8_t CONFIRM_ANSWER_MASK = 1;
 constexpr std::uint16_t CONFIRM_ANSWER = 1;
 constexpr std::uint8_t REQ_DEEP_CLEAN = 9;
@@ -250,6 +251,53 @@ void DeepClean::armTimedStep(std::uint16_t length)
 {
     const QTimeEvtCtr ticks = RemainingTime_ >= length ? 10 : static_cast<QTimeEvtCtr>((length - RemainingTime_) * 100);
     stepTimer_.armX(ticks);
+}
+
+void DeepClean::sequenceEnter()
+{
+    const std::uint8_t v = vat();
+    DeepClean_stopRequested[v].store(0);
+    (v == LEFT ? inBoilOut_l : inBoilOut_r).store(1);
+    DeepClean_running[v].store(1);
+    Filtration_State.store(1);
+    exitAllowed(1);
+    deepCleanVat.store(v);
+    notConfirmed_ = 1;
+    checkDisposeValve_ = 1;
+    checkPan_ = 1;
+    expectedDisposeValve_ = PAIR_CLOSED;
+}
+
+void DeepClean::stepSecond(std::uint16_t& left)
+{
+    if (left != 0) {
+        --left;
+        ++RemainingTime_;
+    }
+    showTime(left);
+}
+
+void DeepClean::rinseSecond(std::uint16_t& left, std::uint16_t full)
+{
+    if (stepTimerRestart.load() == 1) {
+        RemainingTime_ = 0;
+        stepTimerRestart.store(0);
+        left = full;
+        exitAllowed(0);
+    } else {
+        exitAllowed(left <= 5 ? 1 : 0);
+    }
+    stepSecond(left);
+}
+
+void DeepClean::openDrain(std::uint16_t statusValue)
+{
+    valvesOpen_ = 1;
+    show(9);
+    showTime(NO_COUNTDOWN);
+    status(3, statusValue);
+    openValves(VALVE_SET_DV2);
+    exitAllowed(0);
 }
 
 void DeepClean::resume(std::uint32_t index)

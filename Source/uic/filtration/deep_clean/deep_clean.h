@@ -178,6 +178,8 @@ public:
     void endNotify();
     void boilOutClear(std::uint8_t vat);
     void boilOutClear() { boilOutClear(vat()); }
+    // A variant's sequence starts: the vat's flags raised, the blockers armed.
+    void sequenceEnter();
     // The sequence's end: finish tells the board stop (9/3), cancel cancel (9/2).
     QState finish(bool filterModeExit);
     QState cancel(bool closePanel);
@@ -185,6 +187,13 @@ public:
     void countDaily(std::uint8_t fieldRight, std::uint8_t fieldLeft);
     // Arms stepTimer for the rest of a timed step of `length` seconds.
     void armTimedStep(std::uint16_t length);
+    // One second of a timed step: the seconds left on the panel, the seconds spent counted.
+    void stepSecond(std::uint16_t& left);
+    // One second of the rinse drain: a restarted rinse counts `full` seconds
+    // afresh, and the exit is allowed in its last five.
+    void rinseSecond(std::uint16_t& left, std::uint16_t full);
+    // Opens the drain valves for a timed step: the panel shows the step without its time.
+    void openDrain(std::uint16_t statusValue);
     // Posts the resume event of `index` to this machine.
     void resume(std::uint32_t index);
     // Hands a running step over to the blocked state.

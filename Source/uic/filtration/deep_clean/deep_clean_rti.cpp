@@ -76,20 +76,9 @@ QState DeepClean::deepCleanRti(QEvt const* e)
         StateFn target;
     };
     switch (e->sig) {
-    case QSIG_ENTRY: {
-        const std::uint8_t v = vat();
-        DeepClean_stopRequested[v].store(0);
-        (v == LEFT ? inBoilOut_l : inBoilOut_r).store(1);
-        DeepClean_running[v].store(1);
-        Filtration_State.store(1);
-        exitAllowed(1);
-        deepCleanVat.store(v);
-        notConfirmed_ = 1;
-        checkDisposeValve_ = 1;
-        checkPan_ = 1;
-        expectedDisposeValve_ = PAIR_CLOSED;
+    case QSIG_ENTRY:
+        sequenceEnter();
         return handled();
-    }
     case QSIG_EXIT:
         if (isSavingOil.load() != 1 && exitRequested_ != 1) {
             endNotify();
@@ -325,12 +314,7 @@ QState DeepClean::rtiDrainValveDrive(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        valvesOpen_ = 1;
-        show(9);
-        showTime(NO_COUNTDOWN);
-        status(3, RemainingTime_);
-        openValves(VALVE_SET_DV2);
-        exitAllowed(0);
+        openDrain(RemainingTime_);
         return handled();
     case QSIG_EXIT:
         exitAllowed(1);
@@ -368,11 +352,7 @@ QState DeepClean::rtiDraining(QEvt const* e)
             DrainingTimeLeft_ = full;
         }
         exitAllowed(DrainingTimeLeft_ <= 28 ? 1 : 0);
-        if (DrainingTimeLeft_ != 0) {
-            --DrainingTimeLeft_;
-            ++RemainingTime_;
-        }
-        showTime(DrainingTimeLeft_);
+        stepSecond(DrainingTimeLeft_);
         rightPanCheckOff();
         if (checkBlockers() == 1) block(DC_RESUME_DRAINING);
         return handled();
@@ -766,19 +746,7 @@ QState DeepClean::rtiRinseDraining(QEvt const* e)
         exitAllowed(1);
         return handled();
     case TICK_1S_SIG:
-        if (stepTimerRestart.load() == 1) {
-            RemainingTime_ = 0;
-            stepTimerRestart.store(0);
-            rtiRinseCountdown_ = RINSE_SECONDS;
-            exitAllowed(0);
-        } else {
-            exitAllowed(rtiRinseCountdown_ <= 5 ? 1 : 0);
-        }
-        if (rtiRinseCountdown_ != 0) {
-            --rtiRinseCountdown_;
-            ++RemainingTime_;
-        }
-        showTime(rtiRinseCountdown_);
+        rinseSecond(rtiRinseCountdown_, RINSE_SECONDS);
         if (rtiRinseCountdown_ == 5) panCheckOff();
         if (checkBlockers() == 1) block(DC_RESUME_RINSE_DRAINING);
         return handled();

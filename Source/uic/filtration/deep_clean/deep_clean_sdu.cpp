@@ -68,21 +68,10 @@ QState DeepClean::deepCleanSdu(QEvt const* e)
         {DC_RESUME_SIGNALS[DC_RESUME_CLEAN_PAN_END], &DeepClean::sduCleanFilterPanEnd},
     }};
     switch (e->sig) {
-    case QSIG_ENTRY: {
-        const std::uint8_t v = vat();
+    case QSIG_ENTRY:
         subscribe(FIB_REQUEST_ACCEPTED_SIG);
-        DeepClean_stopRequested[v].store(0);
-        (v == LEFT ? inBoilOut_l : inBoilOut_r).store(1);
-        DeepClean_running[v].store(1);
-        Filtration_State.store(1);
-        exitAllowed(1);
-        deepCleanVat.store(v);
-        notConfirmed_ = 1;
-        checkDisposeValve_ = 1;
-        checkPan_ = 1;
-        expectedDisposeValve_ = 2;
+        sequenceEnter();
         return handled();
-    }
     case QSIG_EXIT:
         if (exitRequested_ == 0) {
             endNotify();
@@ -288,12 +277,7 @@ QState DeepClean::ValveDriveWaitSdu(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        valvesOpen_ = 1;
-        show(9);
-        showTime(NO_COUNTDOWN);
-        status(3, NO_COUNTDOWN);
-        openValves(VALVE_SET_DV2);
-        exitAllowed(0);
+        openDrain(NO_COUNTDOWN);
         return handled();
     case VALVES_OPEN_DONE:
         resume(resumeIndex_);
@@ -350,11 +334,7 @@ QState DeepClean::sduDraining(QEvt const* e)
             stepTimerRestart.store(0);
         }
         exitAllowed(stepCountdown_ <= (fryerType1() != 0 ? 33 : 28) ? 1 : 0);
-        if (stepCountdown_ != 0) {
-            --stepCountdown_;
-            ++RemainingTime_;
-        }
-        showTime(stepCountdown_);
+        stepSecond(stepCountdown_);
         if (stepCountdown_ == (fryerType1() != 0 ? 35 : 30))
             panCheckOff();
         if (checkBlockers() == 1)
@@ -607,19 +587,7 @@ QState DeepClean::sduRinseDraining(QEvt const* e)
         exitAllowed(1);
         return handled();
     case TICK_1S_SIG:
-        if (stepTimerRestart.load() == 1) {
-            RemainingTime_ = 0;
-            stepTimerRestart.store(0);
-            stepCountdown_ = fryerType1() != 0 ? FRYER_TYPE_1_COUNTDOWN : RINSE_SECONDS;
-            exitAllowed(0);
-        } else {
-            exitAllowed(stepCountdown_ <= 5 ? 1 : 0);
-        }
-        if (stepCountdown_ != 0) {
-            --stepCountdown_;
-            ++RemainingTime_;
-        }
-        showTime(stepCountdown_);
+        rinseSecond(stepCountdown_, fryerType1() != 0 ? FRYER_TYPE_1_COUNTDOWN : RINSE_SECONDS);
         if (checkBlockers() == 1)
             block(DC_RESUME_RINSE_DRAINING);
         return handled();
@@ -756,11 +724,7 @@ QState DeepClean::sduFilling(QEvt const* e)
             stepTimerRestart.store(0);
         }
         exitAllowed(stepCountdown_ < 261 ? 1 : 0);
-        if (stepCountdown_ != 0) {
-            --stepCountdown_;
-            ++RemainingTime_;
-        }
-        showTime(stepCountdown_);
+        stepSecond(stepCountdown_);
         if (checkBlockers() == 1)
             block(DC_RESUME_FILLING);
         return handled();
