@@ -18,7 +18,7 @@
 #include "control/vat_manager.h"
 #include "control/vib_board.h"
 #include "filtration/filter_main.h"
-#include "filtration/filter_service.h"
+#include "filtration/filter_service/filter_service.h"
 #include "params/daily_stats.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

@@ -17,7 +17,7 @@
 #include "filtration/auto_filter.h"
 #include "filtration/deep_clean.h"
 #include "filtration/filter_board.h"
-#include "filtration/filter_service.h"
+#include "filtration/filter_service/filter_service.h"
 #include "filtration/filtration_signals.h"
 #include "params/histories.h"
 #include "params/param_db.h"

@@ -5,7 +5,7 @@
 #include "control/vib_registers.h"
 #include "filtration/deep_clean.h"
 #include "filtration/filter_main.h"
-#include "filtration/filter_service.h"
+#include "filtration/filter_service/filter_service.h"
 #include "platform/trace.h"
 #include "screens/cook/lane_config.h"
 #include "ui/gui_app_valves.h"

@@ -24,7 +24,7 @@
 #include "filtration/deep_clean/deep_clean_exit.h"
 #include "filtration/filter_board.h"
 #include "filtration/filter_main.h"
-#include "filtration/filter_service.h"
+#include "filtration/filter_service/filter_service.h"
 #include "filtration/valve_control.h"
 #include "platform/serial.h"
 #include "platform/tasks.h"

@@ -10,7 +10,7 @@
 #include "filtration/deep_clean/deep_clean.h"
 #include "filtration/deep_clean/deep_clean_exit.h"
 #include "filtration/filter_main.h"
-#include "filtration/filter_service.h"
+#include "filtration/filter_service/filter_service.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"

@@ -7,7 +7,7 @@
 #include "control/vat_signals.h"
 #include "filtration/auto_filter.h"
 #include "filtration/filter_main.h"
-#include "filtration/filter_service.h"
+#include "filtration/filter_service/filter_service.h"
 #include "filtration/filtration_signals.h"
 #include "filtration/deep_clean/deep_clean.h"
 #include "params/daily_stats.h"

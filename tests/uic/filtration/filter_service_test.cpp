@@ -12,7 +12,7 @@
 #include "filtration/auto_filter.h"
 #include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main.h"
-#include "filtration/filter_service.h"
+#include "filtration/filter_service/filter_service.h"
 #include "filtration/filtration_signals.h"
 #include "params/daily_stats.h"
 #include "params/param_db.h"

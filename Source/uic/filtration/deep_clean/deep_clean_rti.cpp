@@ -9,7 +9,7 @@
 #include "control/vat_signals.h"
 #include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main.h"
-#include "filtration/filter_service.h"
+#include "filtration/filter_service/filter_service.h"
 #include "filtration/valve_control.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

@@ -1,0 +1,375 @@
+#include "filtration/filter_service/filter_service_internal.h"
+
+using namespace filter_service;
+
+namespace {
+constexpr std::array<QSignal, 6> kDisposeBulkSubscriptions{FIB_OPEN_DISPOSE_VALVE_SIG, FIB_DRAIN_CLOSING_SIG,
+                                                           FIB_DRAINING_SIG,           FIB_STATUS_58_SIG,
+                                                           FIB_DISPOSING_SIG,          FIB_BUTTON_REQUEST_SIG};
+}  // namespace
+
+// ---- disposal to the bulk tank ------------------------------------------------------------------
+
+QState FilterService::disposeBulk(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        viewSave(vat(), VIEW_DISPOSE);
+        for (QSignal s : kDisposeBulkSubscriptions)
+            subscribe(s);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kDisposeBulkSubscriptions)
+            unsubscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::bulkDisposeConfirm);
+    case FIB_DRAINING_SIG:
+        return tran(&FilterService::bulkDraining);
+    case FIB_DISPOSE_VALVE_OPEN_SIG:
+        return tran(&FilterService::bulkCloseDisposeValve);
+    case FIB_BUTTON_REQUEST_SIG:
+        switch (disposeButtonRequest()) {
+        case Refill::Rotate:
+            return handled();
+        case Refill::Bulk:
+            return tran(&FilterService::bulkFillConfirmAfterRotate);
+        case Refill::Manual:
+            return tran(&FilterService::bulkManualFill);
+        case Refill::None:
+            break;
+        }
+        break;
+    case FIB_INSERT_PAN_SIG:
+        return tran(&FilterService::bulkPanRemoved);
+    case FIB_DISPOSING_SIG:
+        return tran(&FilterService::bulkDisposing);
+    case FIB_OPEN_DISPOSE_VALVE_SIG:
+        return tran(&FilterService::bulkOpenDisposeValve);
+    case FIB_STATUS_58_SIG:
+        return tran(&FilterService::bulkReturnValveClosing);
+    case FIB_DRAIN_CLOSING_SIG:
+        return tran(&FilterService::bulkAlert);
+    case FIB_WAND_HOSE_CLOSE_SIG:
+        return tran(&FilterService::bulkWandHoseClose);
+    }
+    return super(&FilterService::disposeAndRotate);
+}
+
+QState FilterService::bulkDisposeConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        disposeConfirmEntry(0);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        FILTER_countFilterConfirmedOf(services_->main_vat());
+        if (tpmDisplayPending.load() == 1)
+            return tran(&FilterService::bulkStartDispose);
+        return tran(&FilterService::bulkRemovePanCheck);
+    case UI_BUTTON_CANCEL:
+        return disposeCancelResume();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkRemovePanCheck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
+        show(21);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+            return tran(&FilterService::bulkPanEmptyConfirm);
+        return handled();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkPanEmptyConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(19);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&FilterService::bulkStartDispose);
+    case UI_BUTTON_CANCEL:
+        disposeStop();
+        services_->dispose_close(vat());
+        viewRestore(vat());
+        if (services_->tpm_done() == 1)
+            NVM_paramAddValue(DISPOSE_BYPASS_COUNT, 1);
+        endPost();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkStartDispose(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(20);
+        return handled();
+    case QSIG_EXIT:
+        services_->filter_countdown_reset(vat());
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
+        heatingDown();
+        services_->oil_life_reset(vat());
+        return handled();
+    case UI_BUTTON_CANCEL:
+        return disposeCancelResume();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::bulkTankFullCheck);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkDraining(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(10);
+        subscribe(TICK_1S_SIG);
+        setPointSave(vat());
+        stepTimeCountDown();
+        panExpected.store(PAN_CONSUMED);
+        services_->dispose_record(vat());
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        stepTimeCountDown();
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::bulkVatEmpty);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkVatEmpty(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(6);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        services_->sib_v_relay(vat(), 0);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::bulkCleanComplete);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkCleanComplete(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(7);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkAlert(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(22);
+        tune(TUNE_DISPOSE_ALERT, true);
+        return handled();
+    case QSIG_EXIT:
+        tune(TUNE_DISPOSE_ALERT, false);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::bulkOpenDisposeValve);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkOpenDisposeValve(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        show(11);
+        return handled();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkDisposing(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(5);
+        stepTimeShow();
+        subscribe(FIB_REMOVE_PAN_SIG);
+        subscribe(TICK_1S_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_REMOVE_PAN_SIG);
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        stepTimeCountDown();
+        // At 0 the board is told the disposal's end every second until it
+        // reports its next step.
+        if (NVM_paramGetValue(FIB_STEP_TIMEOUT) == 0)
+            CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE_END, ACTION_STOP, 0, vat());
+        return handled();
+    case FIB_REMOVE_PAN_SIG:
+        return tran(&FilterService::bulkRemovePan);
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::bulkTankFullCheck);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkRemovePan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(12);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::bulkPanEmptyCheck);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkPanEmptyCheck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(13);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkTankFullCheck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(9);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        setPointSave(vat());
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        services_->sib_v_relay(vat(), 0);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG: {
+        const std::uint8_t v = vat();
+        services_->dispose_done(v);
+        if (services_->vat_state(v) != 0)
+            services_->switch_vat_off(v);
+        endPost();
+        services_->view_state_set(v, 0);
+        services_->oil_life_reset(v);
+        NVM_paramSetValue(DISPOSE_BYPASS_COUNT, 0);
+        return tran(&FilterService::serviceIdle);
+    }
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkReturnValveClosing(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(23);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG: {
+        const std::uint8_t v = vat();
+        services_->dispose_done(v);
+        if (services_->vat_state(v) != 0)
+            services_->switch_vat_off(v);
+        endPost();
+        services_->view_state_set(v, 0);
+        return tran(&FilterService::serviceIdle);
+    }
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkManualFill(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(8);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        disposeCompleted();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkCloseDisposeValve(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        services_->drain_to_pan_show(vat(), 4);
+        return handled();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkWandHoseClose(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        services_->drain_to_pan_show(vat(), 13);
+        return handled();
+    }
+    return super(&FilterService::disposeBulk);
+}
+
+QState FilterService::bulkPanRemoved(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        services_->drain_to_pan_show(vat(), 2);
+        return handled();
+    }
+    return super(&FilterService::disposeBulk);
+}

@@ -1,0 +1,493 @@
+#include "filtration/filter_service/filter_service_internal.h"
+
+using namespace filter_service;
+
+// ---- drain to pan ---------------------------------------------------------------------------------
+// The vat is off; the board drains it into the pan and the main machine's
+// oil-in-pan sequence takes it over (no 705 at the normal end).
+
+namespace {
+constexpr std::uint8_t REQ_DRAIN_TO_PAN = 6;
+constexpr std::int16_t PAN_COUNTDOWN_SECONDS = 10;
+constexpr std::array<QSignal, 2> kDrainSubscriptions{FIB_DRAINING_SIG, FIB_START_FILTER_SIG};
+}  // namespace
+
+// The main machine takes its vat from the current vat on 681 and 682.
+void FilterService::handOff(QSignal sig)
+{
+    FILTER_currentVat.store(vat());
+    services_->trigger_mode(0);
+    handoff_.sig = sig;
+    handoff_.kind = requestType_;
+    services_->main_post(&handoff_);
+}
+
+void FilterService::drainGiveBack()
+{
+    viewRestore(vat());
+    setPointRestore(vat());
+}
+
+QState FilterService::drainToPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->filter_mode_enter(vat());
+        viewSave(vat(), VIEW_DRAIN_TO_PAN);
+        setPointSave(vat());
+        for (QSignal s : kDrainSubscriptions)
+            subscribe(s);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kDrainSubscriptions)
+            unsubscribe(s);
+        timeEvt_.disarm();
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::drainConfirm);
+    case FIB_DRAINING_SIG:
+        panExpected.store(PAN_CONSUMED);
+        return tran(&FilterService::draining);
+    case FIB_START_FILTER_SIG:
+        return tran(&FilterService::drainStartPrompt);
+    case FIB_DISPOSE_VALVE_OPEN_SIG:
+        return tran(&FilterService::drain_dispose_valve_checkDTP);
+    case FIB_INSERT_PAN_SIG:
+        return tran(&FilterService::panRemovedDTP);
+    case FIB_WAND_HOSE_CLOSE_SIG:
+        return tran(&FilterService::WandHoseCloseDTP);
+    }
+    return super(&FilterService::serviceFilterTop);
+}
+
+QState FilterService::drainConfirm(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(0);
+        for (QSignal s : kBoardAnswerSubscriptions)
+            subscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kBoardAnswerSubscriptions)
+            unsubscribe(s);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        FILTER_countFilterConfirmedOf(services_->main_vat());
+        CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_START, 0, v);
+        return tran(&FilterService::drainRequested);
+    case UI_BUTTON_CANCEL:
+        CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_STOP, 0, v);
+        services_->drain_to_pan_close(v);
+        if (services_->main_vat_status_at_reserve() == 0)
+            services_->view_state_set(v, 0);
+        setPointRestore(v);
+        return tran(&FilterService::drainCancelWait);
+    case FIB_REQUEST_REFUSED_SIG:
+        endPost();
+        drainGiveBack();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+// After a cancel the buttons wait for the board's answer.
+QState FilterService::drainCancelWait(QEvt const* e)
+{
+    switch (e->sig) {
+    case UI_BUTTON_CONFIRM:
+    case UI_BUTTON_CANCEL:
+        return handled();
+    }
+    return super(&FilterService::drainConfirm);
+}
+
+QState FilterService::drainRequested(QEvt const* e)
+{
+    (void)e;
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::drainStartPrompt(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(10);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return tran(&FilterService::drainRunning);
+    case UI_BUTTON_CANCEL:
+        CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_STOP, 0, v);
+        services_->drain_to_pan_close(v);
+        if (services_->main_vat_status_at_reserve() == 0)
+            services_->view_state_set(v, 0);
+        setPointRestore(v);
+        endPost();
+        drainGiveBack();
+        holdAnswer(ANSWER_CANCEL);
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::drainRunning(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        const std::uint8_t v = vat();
+        panExpected.store(PAN_CONSUMED);
+        services_->sib_v_relay(v, 1);
+        services_->sib_set_point(v, 0);
+        services_->sib_blower(v, 1);
+        return handled();
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::draining(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(5);
+        services_->drain_to_pan_set_time(vat(), static_cast<std::uint16_t>(NVM_paramGetValue(FIB_STEP_TIMEOUT)));
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        subscribe(TICK_1S_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        services_->drain_to_pan_set_time(vat(), FILTER_stepTimeoutTick());
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::vatEmptyConfirm);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::vatEmptyConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(6);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        services_->sib_v_relay(vat(), 0);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&FilterService::panCountdown);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+// Ten seconds with the alert tune; then the confirmation goes to the board
+// by itself.
+QState FilterService::panCountdown(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        countdown_ = PAN_COUNTDOWN_SECONDS;
+        subscribe(TICK_1S_SIG);
+        drainShow(12);
+        tune(TUNE_DISPOSE_ALERT, true);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        tune(TUNE_DISPOSE_ALERT, false);
+        return handled();
+    case TICK_1S_SIG:
+        if (--countdown_ == 0) {
+            holdAnswer(ANSWER_CONFIRM);
+            return tran(&FilterService::waitValveClose);
+        }
+        break;
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::waitValveClose(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        drainShow(7);
+        subscribe(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG);
+        return handled();
+    case FIB_OIL_IN_PAN_VALVES_CLOSED_SIG:
+        handOff(FILTER_SERVICE_OIL_IN_PAN_SIG);
+        drainGiveBack();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::WandHoseCloseDTP(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        drainShow(13);
+        return handled();
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::drain_dispose_valve_checkDTP(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        drainShow(4);
+        return handled();
+    }
+    return super(&FilterService::drainToPan);
+}
+
+QState FilterService::panRemovedDTP(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        drainShow(2);
+        return handled();
+    }
+    return super(&FilterService::drainToPan);
+}
+
+// ---- fill from the drain pan ----------------------------------------------------------------------
+// The board pumps the pan's oil back into the vat; it ends the service with
+// its filter-complete status.
+
+namespace {
+constexpr std::uint8_t REQ_FILL_FROM_PAN = 7;
+constexpr std::array<QSignal, 7> kFillFromPanSubscriptions{
+    FIB_FILLING_SIG, FIB_DISPOSE_VALVE_CLOSED_SIG, FIB_FILTER_COMPLETE_SIG, FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG,
+    FIB_PUMP_NOT_FILLING_SIG, FIB_RETURN_VALVE_CLOSING_SIG, FIB_BUTTON_REQUEST_SIG};
+}  // namespace
+
+// A fill ended by the board (fill from the drain pan, fill from bulk): the
+// vat switched off before it is given back (the state's exit does it again,
+// harmlessly): the main machine's filter-mode exit must find it off.
+void FilterService::fillEnd()
+{
+    vatBack(vat(), 0, true);
+    endPost();
+}
+
+QState FilterService::fillVatFromDrainPan(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->view_state_set(v, VIEW_FILL_FROM_PAN);
+        for (QSignal s : kFillFromPanSubscriptions)
+            subscribe(s);
+        if (services_->vat_state(v) != 0)
+            services_->sib_set_point(v, 0);
+        FILTER_MAIN_fillTimerReload().store(1);
+        return handled();
+    case QSIG_EXIT:
+        vatBack(v, 0, true);
+        for (QSignal s : kFillFromPanSubscriptions)
+            unsubscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::fillPanCheck);
+    case FIB_FILLING_SIG:
+        return tran(&FilterService::fillFromPanFilling);
+    case FIB_FILTER_COMPLETE_SIG:
+        services_->fill_from_pan_close(v);
+        fillEnd();
+        return tran(&FilterService::serviceIdle);
+    case FIB_DISPOSE_VALVE_OPEN_SIG:
+        return tran(&FilterService::fillDrainValveCheck);
+    case FIB_DISPOSE_VALVE_CLOSED_SIG:
+        return tran(&FilterService::fillFilterPanCheck);
+    case FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG:
+        handOff(FILTER_SERVICE_PAD_CHANGE_SIG);
+        return tran(&FilterService::serviceIdle);
+    case FIB_PUMP_NOT_FILLING_SIG:
+        services_->e41_update(0, 2, v);
+        services_->error_set(SYSTEM_ERROR_E41, 0);
+        services_->fill_from_pan_close(v);
+        fillEnd();
+        return tran(&FilterService::serviceIdle);
+    case FIB_WAND_HOSE_OPEN_SIG:
+        return tran(&FilterService::fillDisposeValveCheck1);
+    case FIB_WAND_HOSE_CLOSE_SIG:
+        return tran(&FilterService::fillDisposeValveCheck2);
+    case FIB_RETURN_VALVE_CLOSING_SIG:
+        return tran(&FilterService::fillReturnValveClosing);
+    }
+    return super(&FilterService::serviceFilterTop);
+}
+
+// The pan must be in place; its prompt is shown once per wait.
+QState FilterService::fillPanCheck(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        promptPending_ = 1;
+        timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        switch (NVM_paramGetValue(FILTER_PAN_SWITCH)) {
+        case 0:
+            promptPending_ = 1;
+            return tran(&FilterService::fillConfirm);
+        case PAN_OUT:
+            if (promptPending_ != 0) {
+                fillShow(1);
+                promptPending_ = 0;
+            }
+            return handled();
+        default:
+            break;
+        }
+        break;
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillConfirm(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fillShow(0);
+        for (QSignal s : kBoardAnswerSubscriptions)
+            subscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : kBoardAnswerSubscriptions)
+            unsubscribe(s);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(REQ_FILL_FROM_PAN, ACTION_START, 0, v);
+        return tran(&FilterService::fillConfirmWait);
+    case UI_BUTTON_CANCEL:
+        CAN_Send_FILTER_REQ_Cmd(REQ_FILL_FROM_PAN, ACTION_STOP, 0, v);
+        services_->fill_from_pan_close(v);
+        return tran(&FilterService::fillConfirmWait);
+    case FIB_REQUEST_ACCEPTED_SIG:
+        return tran(&FilterService::fillAccepted);
+    case FIB_REQUEST_REFUSED_SIG:
+        fillEnd();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillConfirmWait(QEvt const* e)
+{
+    switch (e->sig) {
+    case UI_BUTTON_CONFIRM:
+    case UI_BUTTON_CANCEL:
+        return handled();
+    }
+    return super(&FilterService::fillConfirm);
+}
+
+QState FilterService::fillAccepted(QEvt const* e)
+{
+    (void)e;
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillFromPanFilling(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fillShow(2);
+        subscribe(TICK_1S_SIG);
+        services_->fill_from_pan_set_time(v, STEP_TIME_STOPPED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        FILTER_MAIN_fillTimerReload().store(1);
+        return handled();
+    case TICK_1S_SIG: {
+        const FillTick t = FILTER_fillCountDown(FILTER_MAIN_fillTimerReload(), fillSeconds_);
+        if (t.stop)
+            CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE_END, ACTION_STOP, 0, v);
+        services_->fill_from_pan_set_time(v, t.shown);
+        return handled();
+    }
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::vatFullConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fillShow(3);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillReturnValveClosing(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        fillShow(13);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::vatFullConfirm);
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillDrainValveCheck(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        fillShow(9);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillFilterPanCheck(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        fillShow(8);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillDisposeValveCheck1(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        services_->maint_filter_show(vat(), 45);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}
+
+QState FilterService::fillDisposeValveCheck2(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        services_->maint_filter_show(vat(), 46);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromDrainPan);
+}

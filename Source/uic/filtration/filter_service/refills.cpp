@@ -1,0 +1,760 @@
+#include "filtration/filter_service/filter_service_internal.h"
+
+using namespace filter_service;
+
+namespace {
+const QEvt kBulkFill{FILTER_SERVICE_BULK_FILL_SIG, 0, 0};
+constexpr std::array<QSignal, 4> kBulkFillSubscriptions{FIB_STATUS_58_SIG, FIB_PRESS_AND_HOLD_SIG,
+                                                        FIB_STOP_FILLING_SIG, FIB_FILTER_COMPLETE_SIG};
+}  // namespace
+
+// ---- oil rotation from another frypot -------------------------------------------------------------
+// The emptied vat is refilled with the oil of a frypot the operator chooses:
+// the board drains the source (its panel board runs the draining), switches
+// the valves and pumps the oil through the pan into this vat.
+
+namespace {
+constexpr std::uint8_t ROTATE_MSG = 1;
+constexpr std::uint8_t ROTATE_STEP_DRAIN = 1;
+constexpr std::uint8_t ROTATE_STEP_END = 4;
+constexpr std::uint32_t ROTATE_FILL_SECONDS = 270;
+constexpr std::uint32_t ROTATE_FILLING = 4;
+constexpr QTimeEvtCtr RESELECT_TICKS = 25;
+constexpr QTimeEvtCtr ROTATE_PAN_POLL_TICKS = 50;
+constexpr QTimeEvtCtr ONE_SECOND_TICKS = 100;
+constexpr std::uint8_t PUMP_UNCHANGED = 4;
+constexpr std::uint8_t VALVE_MAY_MOVE = 2;
+}  // namespace
+
+std::uint8_t FILTER_rotateValveClass(std::uint8_t pairState, std::uint32_t wasteType)
+{
+    const bool wasteThroughValve = wasteType == 1 || wasteType == 2;
+    if (pairState == 2 || (pairState == 1 && !wasteThroughValve))
+        return VALVE_MAY_MOVE;
+    return pairState == 1 ? 1 : 0;
+}
+
+std::uint8_t FILTER_frypotRequestIndex(std::uint8_t frypot)
+{
+    return frypot != 0 ? static_cast<std::uint8_t>(frypot / 2 - 1) : 0;
+}
+
+namespace {
+std::uint8_t rotateValveClass()
+{
+    return FILTER_rotateValveClass(GUI_App_GetValvePairStateB(), NVM_paramGetValue(WASTE_OIL_TYPE));
+}
+void filterPump(std::uint8_t vat, std::uint8_t on)
+{
+    CAN_Send_Manual_Filter_Cmd(vat, PUMP_UNCHANGED, PUMP_UNCHANGED, on, PUMP_UNCHANGED);
+}
+}  // namespace
+
+// The rotation's end on the vat: off when it runs and no valve is in error,
+// its view back to 0, the vat given back.
+void FilterService::rotateVatBack()
+{
+    const std::uint8_t v = vat();
+    if (services_->vat_state(v) != 0 && services_->any_valve_error() == 0)
+        services_->switch_vat_off(v);
+    services_->view_state_set(v, 0);
+    endPost();
+}
+
+// The board's filter complete ends the rotation; the state's exit gives the
+// vat back (once: a second 705 could end the main machine's next hand-off).
+void FilterService::rotateCompleted()
+{
+    services_->dispose_done(vat());
+    services_->oil_life_reset(vat());
+    NVM_paramSetValue(DISPOSE_BYPASS_COUNT, 0);
+    postSelf(&kIdleRequest);
+}
+
+QState FilterService::rotateShortening(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_EXIT:
+        CAN_FrypotResponseClear();
+        services_->rotate_frypot_clear();
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::rotateStart);
+    }
+    return super(&FilterService::disposeAndRotate);
+}
+
+QState FilterService::rotateStart(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(38);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(&FilterService::SelectVatToRotateOil);
+    case UI_BUTTON_CANCEL:
+        switch (NVM_paramGetValue(OIL_SYSTEM_TYPE)) {
+        case OIL_SYSTEM_BULK:
+            return tran(&FilterService::rotateBulkFill);
+        case OIL_SYSTEM_RESERVOIR:
+            return tran(&FilterService::ManuallyFillOilToFrypot);
+        default:
+            return handled();
+        }
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::SelectVatToRotateOil(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(39);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        rotateFrypot_ = services_->rotate_frypot();
+        CAN_Send_RotateOilValveRequest(ROTATE_MSG, rotateFrypot_, ROTATE_STEP_DRAIN);
+        if (rotateFrypot_ == 0)
+            return handled();
+        return tran(&FilterService::rotateDrainSource);
+    case UI_BUTTON_CANCEL:
+        return tran(&FilterService::rotateReselect);
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::rotateReselect(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(39);
+        timeEvt_.armX(RESELECT_TICKS, 0);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        return tran(&FilterService::SelectVatToRotateOil);
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+// The source frypot's panel board drains it; its status is asked every
+// second until it answers 1, then the board is told to go on.
+QState FilterService::rotateDrainSource(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(41);
+        subscribe(TICK_1S_SIG);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        CAN_Send_FrypotStatusRequest(FILTER_frypotRequestIndex(rotateFrypot_));
+        if (CAN_FrypotResponseGet() != 1)
+            return handled();
+        CAN_Send_RotateOilValveRequest(ROTATE_MSG, rotateFrypot_, ROTATE_STEP_DRAIN);
+        holdAnswer(ANSWER_CONFIRM);
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::DrainValveClosing);
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::DrainValveClosing(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(40);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        NVM_paramSetValue(FIB_STEP_TIMEOUT, ROTATE_FILL_SECONDS);
+        return tran(&FilterService::ReturnValveOpening);
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::ReturnValveOpening(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(42);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        timeEvt_.armX(ONE_SECOND_TICKS, 0);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(&FilterService::rotateFilling);
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+// The pump runs only inside this state: it stops for each pause and while
+// the pan is out.
+QState FilterService::rotateFilling(QEvt const* e)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(43);
+        stepTimeCountDown();
+        rotateOilStep.store(ROTATE_FILLING);
+        panExpected.store(PAN_CONSUMED);
+        subscribe(TICK_1S_SIG);
+        filterPump(v, 1);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        filterPump(v, 0);
+        return handled();
+    case TICK_1S_SIG: {
+        const std::uint32_t waste = NVM_paramGetValue(WASTE_OIL_TYPE);
+        const bool fill = rotateValveClass() == VALVE_MAY_MOVE;
+        const std::uint16_t left = FILTER_stepTimeoutTick();
+        services_->dispose_set_time(v, left);
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+            return tran(&FilterService::rotateInsertPanWait);
+        if (left == 0)
+            return tran(&FilterService::RotateOilRemovePan);
+        if (fill || waste == 0 || waste > 2)
+            return handled();
+        return tran(&FilterService::rotatePaused);
+    }
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::rotatePaused(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(15);
+        subscribe(TICK_1S_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        if (rotateValveClass() == VALVE_MAY_MOVE)
+            return tran(&FilterService::rotateFilling);
+        return handled();
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::rotateInsertPanWait(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(14);
+        timeEvt_.armX(ROTATE_PAN_POLL_TICKS, ROTATE_PAN_POLL_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == 0 && rotateOilStep.load() == ROTATE_FILLING)
+            return tran(&FilterService::ReturnValveOpening);
+        return handled();
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::RotateOilRemovePan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(12);
+        timeEvt_.armX(ROTATE_PAN_POLL_TICKS, ROTATE_PAN_POLL_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+            return tran(&FilterService::RotateOilIsPanEmpty);
+        return handled();
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::RotateOilIsPanEmpty(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(13);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_RotateOilValveRequest(ROTATE_MSG, rotateFrypot_, ROTATE_STEP_END);
+        return tran(&FilterService::RotateOilInsertPan);
+    case UI_BUTTON_CANCEL:
+        NVM_paramSetValue(FIB_STEP_TIMEOUT, ROTATE_FILL_SECONDS);
+        return tran(&FilterService::rotateFilling);
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::RotateOilInsertPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(14);
+        timeEvt_.armX(ONE_SECOND_TICKS, ONE_SECOND_TICKS);
+        holdAnswer(ANSWER_CANCEL);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        rotateVatBack();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == 0)
+            CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE_END, ACTION_STOP, 0, vat());
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        rotateCompleted();
+        return handled();
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::ManuallyFillOilToFrypot(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(8);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        rotateVatBack();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE_END, ACTION_STOP, 0, vat());
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        rotateCompleted();
+        return handled();
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+QState FilterService::rotateBulkFill(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        holdAnswer(ANSWER_CANCEL);
+        subscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        postSelf(&kBulkFill);
+        return handled();
+    }
+    return super(&FilterService::rotateShortening);
+}
+
+// ---- fill from bulk -------------------------------------------------------------------------------
+
+QState FilterService::fillVatFromBulk(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->view_state_set(vat(), VIEW_FILL_FROM_BULK);
+        for (QSignal s : kBulkFillSubscriptions)
+            subscribe(s);
+        if (services_->vat_state(vat()) != 0)
+            services_->sib_set_point(vat(), 0);
+        Filtration_State.store(1);
+        return handled();
+    case QSIG_EXIT:
+        vatBack(vat(), 0, true);
+        endPost();
+        for (QSignal s : kBulkFillSubscriptions)
+            unsubscribe(s);
+        Filtration_State.store(0);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::bulkFillConfirm);
+    case FIB_FILTER_COMPLETE_SIG:
+        services_->bulk_close(vat());
+        return tran(&FilterService::serviceIdle);
+    case FIB_DISPOSE_VALVE_OPEN_SIG:
+        return tran(&FilterService::bulkDisposeValveCheck);
+    case FIB_STOP_FILLING_SIG:
+        return tran(&FilterService::bulkStopFilling);
+    case FIB_PRESS_AND_HOLD_SIG:
+        return tran(&FilterService::bulkPressAndHold);
+    case FIB_STATUS_58_SIG:
+        return tran(&FilterService::bulkPrompt5);
+    case FIB_WAND_HOSE_CLOSE_SIG:
+        return tran(&FilterService::WandHoseCloseFillFromBulk);
+    }
+    return super(&FilterService::serviceFilterTop);
+}
+
+QState FilterService::bulkFillConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        bulkShow(0);
+        subscribe(FIB_REQUEST_REFUSED_SIG);
+        subscribe(FIB_REQUEST_ACCEPTED_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_REQUEST_REFUSED_SIG);
+        unsubscribe(FIB_REQUEST_ACCEPTED_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(REQ_FILL_FROM_BULK, ACTION_START, 0, vat());
+        return handled();
+    case UI_BUTTON_CANCEL:
+        CAN_Send_FILTER_REQ_Cmd(REQ_FILL_FROM_BULK, ACTION_STOP, 0, vat());
+        services_->bulk_close(vat());
+        return handled();
+    case FIB_REQUEST_ACCEPTED_SIG:
+        return tran(&FilterService::bulkFillAccepted);
+    case FIB_REQUEST_REFUSED_SIG:
+        fillEnd();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::bulkFillAccepted(QEvt const* e)
+{
+    (void)e;
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::bulkPressAndHold(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        holdReleased_ = 0;
+        subscribe(FIB_FILLING_SIG);
+        bulkShow(2);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILLING_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdReleased_ = 0;
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        // Released before the board fills: kept, so filling stops at once.
+        holdReleased_ = 1;
+        return handled();
+    case FIB_FILLING_SIG:
+        return tran(&FilterService::bulkFilling);
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::bulkFilling(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (holdReleased_ != 0) {
+            holdReleased_ = 0;
+            holdAnswer(ANSWER_CANCEL);
+        }
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::bulkStopFilling(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        bulkShow(3);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case FIB_STATUS_58_SIG:
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        bulkShow(6);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::bulkFillConfirmAfterRotate(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        bulkShow(0);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    case FIB_INSERT_PAN_SIG:
+        return tran(&FilterService::bulkFillInsertPan);
+    case FIB_FILTER_COMPLETE_SIG:
+        disposeStop();
+        fillEnd();
+        services_->bulk_close(vat());
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+// The board asks for the pan: asked for on the panel until the pan switch
+// reads it in, then the question again (the question's entry is not run on
+// the way back).
+QState FilterService::bulkFillInsertPan(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        bulkShow(8);
+        panExpected.store(PAN_CONSUMED);
+        timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) != 0)
+            return handled();
+        bulkShow(0);
+        return tran(&FilterService::bulkFillConfirmAfterRotate);
+    }
+    return super(&FilterService::bulkFillConfirmAfterRotate);
+}
+
+QState FilterService::WandHoseCloseFillFromBulk(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        bulkShow(9);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::bulkDisposeValveCheck(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        bulkShow(1);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+QState FilterService::bulkPrompt5(QEvt const* e)
+{
+    if (e->sig == QSIG_ENTRY) {
+        bulkShow(5);
+        return handled();
+    }
+    return super(&FilterService::fillVatFromBulk);
+}
+
+// ---- manual top-off -------------------------------------------------------------------------------
+
+QState FilterService::manualTopOff(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->view_state_set(vat(), VIEW_TOP_OFF);
+        Filtration_State.store(1);
+        topOffSeconds_ = 0;
+        holdReleased_ = 0;
+        return handled();
+    case QSIG_EXIT:
+        endPost();
+        vatBack(vat(), VIEW_TOP_OFF_END, false);
+        Filtration_State.store(0);
+        panExpected.store(PAN_CONSUMED);
+        topOffAccount();
+        return handled();
+    case QSIG_INIT:
+        return tran(&FilterService::mtoConfirm);
+    }
+    return super(&FilterService::serviceFilterTop);
+}
+
+QState FilterService::mtoConfirm(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        topOffShow(0);
+        subscribe(FIB_REQUEST_REFUSED_SIG);
+        subscribe(FIB_REQUEST_ACCEPTED_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_REQUEST_REFUSED_SIG);
+        unsubscribe(FIB_REQUEST_ACCEPTED_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(REQ_TOP_OFF, ACTION_START, 0, vat());
+        return tran(&FilterService::mtoConfirmWait);
+    case UI_BUTTON_CANCEL:
+        CAN_Send_FILTER_REQ_Cmd(REQ_TOP_OFF, ACTION_STOP, 0, vat());
+        services_->top_off_close(vat());
+        return tran(&FilterService::mtoConfirmWait);
+    case FIB_REQUEST_ACCEPTED_SIG:
+        return tran(&FilterService::mtoAccepted);
+    case FIB_REQUEST_REFUSED_SIG:
+        endPost();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(&FilterService::manualTopOff);
+}
+
+QState FilterService::mtoConfirmWait(QEvt const* e)
+{
+    switch (e->sig) {
+    case UI_BUTTON_CONFIRM:
+    case UI_BUTTON_CANCEL:
+        return handled();
+    }
+    return super(&FilterService::mtoConfirm);
+}
+
+QState FilterService::mtoAccepted(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_STATUS_58_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_STATUS_58_SIG);
+        return handled();
+    case FIB_STATUS_58_SIG:
+        return tran(&FilterService::mtoReady);
+    }
+    return super(&FilterService::manualTopOff);
+}
+
+QState FilterService::mtoReady(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_PRESS_AND_HOLD_SIG);
+        topOffShow(5);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_PRESS_AND_HOLD_SIG);
+        return handled();
+    case FIB_PRESS_AND_HOLD_SIG:
+        return tran(&FilterService::mtoPressAndHold);
+    }
+    return super(&FilterService::manualTopOff);
+}
+
+QState FilterService::mtoPressAndHold(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        holdReleased_ = 0;
+        subscribe(FIB_FILLING_SIG);
+        topOffShow(2);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILLING_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdReleased_ = 0;
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdReleased_ = 1;
+        return handled();
+    case FIB_FILLING_SIG:
+        return tran(&FilterService::mtoFilling);
+    }
+    return super(&FilterService::manualTopOff);
+}
+
+QState FilterService::mtoFilling(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(FIB_STOP_FILLING_SIG);
+        panExpected.store(PAN_CONSUMED);
+        pumpStart_ = nowSeconds();
+        if (holdReleased_ != 0) {
+            holdReleased_ = 0;
+            holdAnswer(ANSWER_CANCEL);
+        }
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_STOP_FILLING_SIG);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    case FIB_STOP_FILLING_SIG:
+        return tran(&FilterService::mtoContinue);
+    }
+    return super(&FilterService::manualTopOff);
+}
+
+QState FilterService::mtoContinue(QEvt const* e)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        topOffShow(3);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        subscribe(FIB_PRESS_AND_HOLD_SIG);
+        panExpected.store(PAN_CONSUMED);
+        pumpStop_ = nowSeconds();
+        // A clock set back during the run counts 0, never a huge run.
+        topOffSeconds_ = static_cast<std::uint16_t>(topOffSeconds_ + FILTER_secondsBetween(pumpStart_, pumpStop_));
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        unsubscribe(FIB_PRESS_AND_HOLD_SIG);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        services_->top_off_close(vat());
+        return tran(&FilterService::serviceIdle);
+    case FIB_PRESS_AND_HOLD_SIG:
+        return tran(&FilterService::mtoPressAndHold);
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        topOffShow(6);
+        return handled();
+    }
+    return super(&FilterService::manualTopOff);
+}
