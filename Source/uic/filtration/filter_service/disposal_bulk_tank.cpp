@@ -30,17 +30,7 @@ QState FilterService::disposeBulk(QEvt const* e)
     case FIB_DISPOSE_VALVE_OPEN_SIG:
         return tran(&FilterService::bulkCloseDisposeValve);
     case FIB_BUTTON_REQUEST_SIG:
-        switch (disposeButtonRequest()) {
-        case Refill::Rotate:
-            return handled();
-        case Refill::Bulk:
-            return tran(&FilterService::bulkFillConfirmAfterRotate);
-        case Refill::Manual:
-            return tran(&FilterService::bulkManualFill);
-        case Refill::None:
-            break;
-        }
-        break;
+        return refill(&FilterService::bulkManualFill, &FilterService::disposeAndRotate);
     case FIB_INSERT_PAN_SIG:
         return tran(&FilterService::bulkPanRemoved);
     case FIB_DISPOSING_SIG:
@@ -59,81 +49,37 @@ QState FilterService::disposeBulk(QEvt const* e)
 
 QState FilterService::bulkDisposeConfirm(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        disposeConfirmEntry(0);
+    if (e->sig == FIB_BUTTON_REQUEST_SIG)
         return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        FILTER_countFilterConfirmedOf(services_->main_vat());
-        if (tpmDisplayPending.load() == 1)
-            return tran(&FilterService::bulkStartDispose);
-        return tran(&FilterService::bulkRemovePanCheck);
-    case UI_BUTTON_CANCEL:
-        return disposeCancelResume();
-    }
-    return super(&FilterService::disposeBulk);
+    static constexpr DisposeConfirm form{.parent = &FilterService::disposeBulk,
+                                         .plainPrompt = 0,
+                                         .next = &FilterService::bulkRemovePanCheck,
+                                         .pendingNext = &FilterService::bulkStartDispose,
+                                         .cancel = Cancel::Resume};
+    return disposeConfirm(e, form);
 }
 
 QState FilterService::bulkRemovePanCheck(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
-        show(21);
-        return handled();
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case FILTER_SERVICE_TIMEOUT_SIG:
-        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
-            return tran(&FilterService::bulkPanEmptyConfirm);
-        return handled();
-    }
-    return super(&FilterService::disposeBulk);
+    return removePanCheck(e, &FilterService::disposeBulk, &FilterService::bulkPanEmptyConfirm);
 }
 
 QState FilterService::bulkPanEmptyConfirm(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(19);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&FilterService::bulkStartDispose);
-    case UI_BUTTON_CANCEL:
-        disposeStop();
-        services_->dispose_close(vat());
-        viewRestore(vat());
-        if (services_->tpm_done() == 1)
-            NVM_paramAddValue(DISPOSE_BYPASS_COUNT, 1);
-        endPost();
-        return tran(&FilterService::serviceIdle);
-    }
-    return super(&FilterService::disposeBulk);
+    static constexpr PanEmptyConfirm form{.parent = &FilterService::disposeBulk,
+                                          .next = &FilterService::bulkStartDispose};
+    return panEmptyConfirm(e, form);
 }
 
 QState FilterService::bulkStartDispose(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(20);
-        return handled();
-    case QSIG_EXIT:
-        services_->filter_countdown_reset(vat());
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
-        heatingDown();
-        services_->oil_life_reset(vat());
-        return handled();
-    case UI_BUTTON_CANCEL:
-        return disposeCancelResume();
-    case FIB_BUTTON_REQUEST_SIG:
+    if (e->sig == FIB_BUTTON_REQUEST_SIG)
         return tran(&FilterService::bulkTankFullCheck);
-    }
-    return super(&FilterService::disposeBulk);
+    static constexpr StartDispose form{.parent = &FilterService::disposeBulk,
+                                       .request = true,
+                                       .resetOilLife = true,
+                                       .cancel = Cancel::Resume};
+    return startDispose(e, form);
 }
 
 QState FilterService::bulkDraining(QEvt const* e)
@@ -180,41 +126,27 @@ QState FilterService::bulkVatEmpty(QEvt const* e)
 
 QState FilterService::bulkCleanComplete(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(7);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    }
-    return super(&FilterService::disposeBulk);
+    static constexpr Prompt form{.parent = &FilterService::disposeBulk,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 7,
+                                 .pan = true,
+                                 .answerConfirm = true};
+    return prompt(e, form);
 }
 
 QState FilterService::bulkAlert(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(22);
-        tune(TUNE_DISPOSE_ALERT, true);
-        return handled();
-    case QSIG_EXIT:
-        tune(TUNE_DISPOSE_ALERT, false);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::bulkOpenDisposeValve);
-    }
-    return super(&FilterService::disposeBulk);
+    static constexpr Alert form{.parent = &FilterService::disposeBulk,
+                                .onStep = &FilterService::bulkOpenDisposeValve};
+    return alert(e, form);
 }
 
 QState FilterService::bulkOpenDisposeValve(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        show(11);
-        return handled();
-    }
-    return super(&FilterService::disposeBulk);
+    static constexpr Prompt form{.parent = &FilterService::disposeBulk,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 11};
+    return prompt(e, form);
 }
 
 QState FilterService::bulkDisposing(QEvt const* e)
@@ -259,18 +191,12 @@ QState FilterService::bulkRemovePan(QEvt const* e)
 
 QState FilterService::bulkPanEmptyCheck(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(13);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case UI_BUTTON_CANCEL:
-        holdAnswer(ANSWER_CANCEL);
-        return handled();
-    }
-    return super(&FilterService::disposeBulk);
+    static constexpr Prompt form{.parent = &FilterService::disposeBulk,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 13,
+                                 .answerConfirm = true,
+                                 .answerCancel = true};
+    return prompt(e, form);
 }
 
 QState FilterService::bulkTankFullCheck(QEvt const* e)
@@ -306,70 +232,34 @@ QState FilterService::bulkTankFullCheck(QEvt const* e)
 
 QState FilterService::bulkReturnValveClosing(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(23);
-        subscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case FIB_FILTER_COMPLETE_SIG: {
-        const std::uint8_t v = vat();
-        services_->dispose_done(v);
-        if (services_->vat_state(v) != 0)
-            services_->switch_vat_off(v);
-        endPost();
-        services_->view_state_set(v, 0);
-        return tran(&FilterService::serviceIdle);
-    }
-    }
-    return super(&FilterService::disposeBulk);
+    return returnValvesClosing(e, &FilterService::disposeBulk);
 }
 
 QState FilterService::bulkManualFill(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(8);
-        subscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case FIB_FILTER_COMPLETE_SIG:
-        disposeCompleted();
-        return tran(&FilterService::serviceIdle);
-    }
-    return super(&FilterService::disposeBulk);
+    return manualFill(e, &FilterService::disposeBulk, false);
 }
 
 QState FilterService::bulkCloseDisposeValve(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->drain_to_pan_show(vat(), 4);
-        return handled();
-    }
-    return super(&FilterService::disposeBulk);
+    static constexpr Prompt form{.parent = &FilterService::disposeBulk,
+                                 .panel = &FilterServiceServices::drain_to_pan_show,
+                                 .prompt = 4};
+    return prompt(e, form);
 }
 
 QState FilterService::bulkWandHoseClose(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->drain_to_pan_show(vat(), 13);
-        return handled();
-    }
-    return super(&FilterService::disposeBulk);
+    static constexpr Prompt form{.parent = &FilterService::disposeBulk,
+                                 .panel = &FilterServiceServices::drain_to_pan_show,
+                                 .prompt = 13};
+    return prompt(e, form);
 }
 
 QState FilterService::bulkPanRemoved(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->drain_to_pan_show(vat(), 2);
-        return handled();
-    }
-    return super(&FilterService::disposeBulk);
+    static constexpr Prompt form{.parent = &FilterService::disposeBulk,
+                                 .panel = &FilterServiceServices::drain_to_pan_show,
+                                 .prompt = 2};
+    return prompt(e, form);
 }

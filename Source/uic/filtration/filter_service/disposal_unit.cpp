@@ -42,61 +42,26 @@ QState FilterService::disposeUnit(QEvt const* e)
 
 QState FilterService::sduDisposeConfirm(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        disposeConfirmEntry(0);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        FILTER_countFilterConfirmedOf(services_->main_vat());
-        if (tpmDisplayPending.load() == 1) {
-            CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
-            return tran(&FilterService::sduWaitBoard);
-        }
-        return tran(&FilterService::sduRemovePanCheck);
-    case UI_BUTTON_CANCEL:
-        disposeCancelPowerOff(false);
-        return handled();
-    }
-    return super(&FilterService::disposeUnit);
+    static constexpr DisposeConfirm form{.parent = &FilterService::disposeUnit,
+                                         .plainPrompt = 0,
+                                         .next = &FilterService::sduRemovePanCheck,
+                                         .pendingNext = &FilterService::sduWaitBoard,
+                                         .requestOnPending = true,
+                                         .cancel = Cancel::PowerOff};
+    return disposeConfirm(e, form);
 }
 
 QState FilterService::sduRemovePanCheck(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
-        show(21);
-        return handled();
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case FILTER_SERVICE_TIMEOUT_SIG:
-        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
-            return tran(&FilterService::sduPanEmptyConfirm);
-        return handled();
-    }
-    return super(&FilterService::disposeUnit);
+    return removePanCheck(e, &FilterService::disposeUnit, &FilterService::sduPanEmptyConfirm);
 }
 
 QState FilterService::sduPanEmptyConfirm(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(19);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
-        return tran(&FilterService::sduWaitBoard);
-    case UI_BUTTON_CANCEL:
-        disposeStop();
-        services_->dispose_close(vat());
-        viewRestore(vat());
-        if (services_->tpm_done() == 1)
-            NVM_paramAddValue(DISPOSE_BYPASS_COUNT, 1);
-        endPost();
-        return tran(&FilterService::serviceIdle);
-    }
-    return super(&FilterService::disposeUnit);
+    static constexpr PanEmptyConfirm form{.parent = &FilterService::disposeUnit,
+                                          .next = &FilterService::sduWaitBoard,
+                                          .requestStart = true};
+    return panEmptyConfirm(e, form);
 }
 
 QState FilterService::sduWaitBoard(QEvt const* e)
@@ -156,21 +121,9 @@ QState FilterService::sduUnitInPlace(QEvt const* e)
 
 QState FilterService::sduStartDispose(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(20);
-        return handled();
-    case QSIG_EXIT:
-        services_->filter_countdown_reset(vat());
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case UI_BUTTON_CANCEL:
-        disposeCancelPowerOff(true);
-        return handled();
-    }
-    return super(&FilterService::disposeUnit);
+    static constexpr StartDispose form{.parent = &FilterService::disposeUnit,
+                                       .cancel = Cancel::PowerOffAnswered};
+    return startDispose(e, form);
 }
 
 QState FilterService::sduDisposing(QEvt const* e)
@@ -241,16 +194,8 @@ QState FilterService::sduCleanVatCompleted(QEvt const* e)
 
 QState FilterService::sduAlert(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(22);
-        tune(TUNE_DISPOSE_ALERT, true);
-        return handled();
-    case QSIG_EXIT:
-        tune(TUNE_DISPOSE_ALERT, false);
-        return handled();
-    }
-    return super(&FilterService::disposeUnit);
+    static constexpr Alert form{.parent = &FilterService::disposeUnit};
+    return alert(e, form);
 }
 
 QState FilterService::sduButtonRequest(QEvt const* e)
@@ -295,54 +240,30 @@ QState FilterService::sduWaitBulkFill(QEvt const* e)
 
 QState FilterService::sduManualFill(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(8);
-        subscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case QSIG_EXIT: {
-        unsubscribe(FIB_FILTER_COMPLETE_SIG);
-        const std::uint8_t v = vat();
-        if (services_->vat_state(v) != 0 && services_->any_valve_error() == 0)
-            services_->switch_vat_off(v);
-        services_->view_state_set(v, 0);
-        endPost();
-        return handled();
-    }
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case FIB_FILTER_COMPLETE_SIG:
-        disposeCompleted();
-        return tran(&FilterService::serviceIdle);
-    }
-    return super(&FilterService::disposeUnit);
+    return manualFill(e, &FilterService::disposeUnit, true);
 }
 
 QState FilterService::sduRemovePan(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        show(12);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    }
-    return super(&FilterService::disposeUnit);
+    static constexpr Prompt form{.parent = &FilterService::disposeUnit,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 12,
+                                 .pan = true};
+    return prompt(e, form);
 }
 
 QState FilterService::sduDisposeInsertPan(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        show(14);
-        return handled();
-    }
-    return super(&FilterService::disposeUnit);
+    static constexpr Prompt form{.parent = &FilterService::disposeUnit,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 14};
+    return prompt(e, form);
 }
 
 QState FilterService::sduWandHoseClose(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        show(44);
-        return handled();
-    }
-    return super(&FilterService::disposeUnit);
+    static constexpr Prompt form{.parent = &FilterService::disposeUnit,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 44};
+    return prompt(e, form);
 }

@@ -96,12 +96,7 @@ QState FilterService::drainConfirm(QEvt const* e)
 // After a cancel the buttons wait for the board's answer.
 QState FilterService::drainCancelWait(QEvt const* e)
 {
-    switch (e->sig) {
-    case UI_BUTTON_CONFIRM:
-    case UI_BUTTON_CANCEL:
-        return handled();
-    }
-    return super(&FilterService::drainConfirm);
+    return buttonsWait(e, &FilterService::drainConfirm);
 }
 
 QState FilterService::drainRequested(QEvt const* e)
@@ -231,29 +226,26 @@ QState FilterService::waitValveClose(QEvt const* e)
 
 QState FilterService::WandHoseCloseDTP(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        drainShow(13);
-        return handled();
-    }
-    return super(&FilterService::drainToPan);
+    static constexpr Prompt form{.parent = &FilterService::drainToPan,
+                                 .panel = &FilterServiceServices::drain_to_pan_show,
+                                 .prompt = 13};
+    return prompt(e, form);
 }
 
 QState FilterService::drain_dispose_valve_checkDTP(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        drainShow(4);
-        return handled();
-    }
-    return super(&FilterService::drainToPan);
+    static constexpr Prompt form{.parent = &FilterService::drainToPan,
+                                 .panel = &FilterServiceServices::drain_to_pan_show,
+                                 .prompt = 4};
+    return prompt(e, form);
 }
 
 QState FilterService::panRemovedDTP(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        drainShow(2);
-        return handled();
-    }
-    return super(&FilterService::drainToPan);
+    static constexpr Prompt form{.parent = &FilterService::drainToPan,
+                                 .panel = &FilterServiceServices::drain_to_pan_show,
+                                 .prompt = 2};
+    return prompt(e, form);
 }
 
 // ---- fill from the drain pan ----------------------------------------------------------------------
@@ -357,42 +349,20 @@ QState FilterService::fillPanCheck(QEvt const* e)
 
 QState FilterService::fillConfirm(QEvt const* e)
 {
-    const std::uint8_t v = vat();
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        fillShow(0);
-        for (QSignal s : kBoardAnswerSubscriptions)
-            subscribe(s);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        for (QSignal s : kBoardAnswerSubscriptions)
-            unsubscribe(s);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        CAN_Send_FILTER_REQ_Cmd(REQ_FILL_FROM_PAN, ACTION_START, 0, v);
-        return tran(&FilterService::fillConfirmWait);
-    case UI_BUTTON_CANCEL:
-        CAN_Send_FILTER_REQ_Cmd(REQ_FILL_FROM_PAN, ACTION_STOP, 0, v);
-        services_->fill_from_pan_close(v);
-        return tran(&FilterService::fillConfirmWait);
-    case FIB_REQUEST_ACCEPTED_SIG:
-        return tran(&FilterService::fillAccepted);
-    case FIB_REQUEST_REFUSED_SIG:
-        fillEnd();
-        return tran(&FilterService::serviceIdle);
-    }
-    return super(&FilterService::fillVatFromDrainPan);
+    static constexpr RequestConfirm form{.parent = &FilterService::fillVatFromDrainPan,
+                                         .panel = &FilterServiceServices::fill_from_pan_show,
+                                         .close = &FilterServiceServices::fill_from_pan_close,
+                                         .request = REQ_FILL_FROM_PAN,
+                                         .answers = kBoardAnswerSubscriptions,
+                                         .wait = &FilterService::fillConfirmWait,
+                                         .accepted = &FilterService::fillAccepted,
+                                         .fillEnds = true};
+    return requestConfirm(e, form);
 }
 
 QState FilterService::fillConfirmWait(QEvt const* e)
 {
-    switch (e->sig) {
-    case UI_BUTTON_CONFIRM:
-    case UI_BUTTON_CANCEL:
-        return handled();
-    }
-    return super(&FilterService::fillConfirm);
+    return buttonsWait(e, &FilterService::fillConfirm);
 }
 
 QState FilterService::fillAccepted(QEvt const* e)
@@ -427,19 +397,13 @@ QState FilterService::fillFromPanFilling(QEvt const* e)
 
 QState FilterService::vatFullConfirm(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        fillShow(3);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case UI_BUTTON_CANCEL:
-        holdAnswer(ANSWER_CANCEL);
-        return handled();
-    }
-    return super(&FilterService::fillVatFromDrainPan);
+    static constexpr Prompt form{.parent = &FilterService::fillVatFromDrainPan,
+                                 .panel = &FilterServiceServices::fill_from_pan_show,
+                                 .prompt = 3,
+                                 .pan = true,
+                                 .answerConfirm = true,
+                                 .answerCancel = true};
+    return prompt(e, form);
 }
 
 QState FilterService::fillReturnValveClosing(QEvt const* e)
@@ -456,38 +420,34 @@ QState FilterService::fillReturnValveClosing(QEvt const* e)
 
 QState FilterService::fillDrainValveCheck(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        fillShow(9);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    }
-    return super(&FilterService::fillVatFromDrainPan);
+    static constexpr Prompt form{.parent = &FilterService::fillVatFromDrainPan,
+                                 .panel = &FilterServiceServices::fill_from_pan_show,
+                                 .prompt = 9,
+                                 .pan = true};
+    return prompt(e, form);
 }
 
 QState FilterService::fillFilterPanCheck(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        fillShow(8);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    }
-    return super(&FilterService::fillVatFromDrainPan);
+    static constexpr Prompt form{.parent = &FilterService::fillVatFromDrainPan,
+                                 .panel = &FilterServiceServices::fill_from_pan_show,
+                                 .prompt = 8,
+                                 .pan = true};
+    return prompt(e, form);
 }
 
 QState FilterService::fillDisposeValveCheck1(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->maint_filter_show(vat(), 45);
-        return handled();
-    }
-    return super(&FilterService::fillVatFromDrainPan);
+    static constexpr Prompt form{.parent = &FilterService::fillVatFromDrainPan,
+                                 .panel = &FilterServiceServices::maint_filter_show,
+                                 .prompt = 45};
+    return prompt(e, form);
 }
 
 QState FilterService::fillDisposeValveCheck2(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->maint_filter_show(vat(), 46);
-        return handled();
-    }
-    return super(&FilterService::fillVatFromDrainPan);
+    static constexpr Prompt form{.parent = &FilterService::fillVatFromDrainPan,
+                                 .panel = &FilterServiceServices::maint_filter_show,
+                                 .prompt = 46};
+    return prompt(e, form);
 }

@@ -472,6 +472,289 @@ QState FilterService::waitForDisposeExit(QEvt const* e)
     return super(&FilterService::disposeAndRotate);
 }
 
+// ---- the shared state forms ---------------------------------------------------------------------
+// The roads' sibling states hand their own data to these.
+
+QState FilterService::prompt(QEvt const* e, const Prompt& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        (services_->*form.panel)(vat(), form.prompt);
+        if (form.pan)
+            panExpected.store(PAN_CONSUMED);
+        if (form.onStep != nullptr)
+            subscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case QSIG_EXIT:
+        if (form.onStep != nullptr)
+            unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (!form.answerConfirm && form.onConfirm == nullptr)
+            break;
+        if (form.answerConfirm)
+            holdAnswer(ANSWER_CONFIRM);
+        return form.onConfirm != nullptr ? tran(form.onConfirm) : handled();
+    case UI_BUTTON_CANCEL:
+        if (!form.answerCancel)
+            break;
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        if (form.onStep == nullptr)
+            break;
+        if (form.answerStep)
+            holdAnswer(ANSWER_CONFIRM);
+        return tran(form.onStep);
+    }
+    return super(form.parent);
+}
+
+QState FilterService::disposeCancel(Cancel how)
+{
+    if (how == Cancel::Resume)
+        return disposeCancelResume();
+    disposeCancelPowerOff(how == Cancel::PowerOffAnswered);
+    return handled();
+}
+
+QState FilterService::disposeConfirm(QEvt const* e, const DisposeConfirm& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        disposeConfirmEntry(form.plainPrompt);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        FILTER_countFilterConfirmedOf(services_->main_vat());
+        if (tpmDisplayPending.load() == 1) {
+            if (form.requestOnPending)
+                CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
+            return tran(form.pendingNext);
+        }
+        return tran(form.next);
+    case UI_BUTTON_CANCEL:
+        return disposeCancel(form.cancel);
+    }
+    return super(form.parent);
+}
+
+QState FilterService::removePanCheck(QEvt const* e, StateFn parent, StateFn next)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
+        show(21);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+            return tran(next);
+        return handled();
+    }
+    return super(parent);
+}
+
+QState FilterService::panEmptyConfirm(QEvt const* e, const PanEmptyConfirm& form)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(19);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (form.requestStart)
+            CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, v);
+        return tran(form.next);
+    case UI_BUTTON_CANCEL:
+        disposeStop();
+        services_->dispose_close(v);
+        viewRestore(v);
+        if (services_->tpm_done() == 1)
+            NVM_paramAddValue(DISPOSE_BYPASS_COUNT, 1);
+        endPost();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(form.parent);
+}
+
+QState FilterService::startDispose(QEvt const* e, const StartDispose& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(20);
+        return handled();
+    case QSIG_EXIT:
+        services_->filter_countdown_reset(vat());
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (form.request) {
+            CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
+            heatingDown();
+            if (form.resetOilLife)
+                services_->oil_life_reset(vat());
+        } else {
+            holdAnswer(ANSWER_CONFIRM);
+        }
+        return form.next != nullptr ? tran(form.next) : handled();
+    case UI_BUTTON_CANCEL:
+        return disposeCancel(form.cancel);
+    }
+    return super(form.parent);
+}
+
+QState FilterService::alert(QEvt const* e, const Alert& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (form.subscribeStep)
+            subscribe(FIB_BUTTON_REQUEST_SIG);
+        show(22);
+        tune(TUNE_DISPOSE_ALERT, true);
+        return handled();
+    case QSIG_EXIT:
+        if (form.subscribeStep)
+            unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        tune(TUNE_DISPOSE_ALERT, false);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        if (form.onStep == nullptr)
+            break;
+        return tran(form.onStep);
+    }
+    return super(form.parent);
+}
+
+QState FilterService::manualFill(QEvt const* e, StateFn parent, bool giveBack)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(8);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        if (giveBack)
+            rotateVatBack();
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG:
+        disposeCompleted();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(parent);
+}
+
+QState FilterService::refill(StateFn manual, StateFn parent)
+{
+    switch (disposeButtonRequest()) {
+    case Refill::Rotate:
+        return handled();
+    case Refill::Bulk:
+        return tran(&FilterService::bulkFillConfirmAfterRotate);
+    case Refill::Manual:
+        return tran(manual);
+    case Refill::None:
+        break;
+    }
+    return super(parent);
+}
+
+QState FilterService::returnValvesClosing(QEvt const* e, StateFn parent)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(23);
+        subscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        return handled();
+    case FIB_FILTER_COMPLETE_SIG: {
+        const std::uint8_t v = vat();
+        services_->dispose_done(v);
+        if (services_->vat_state(v) != 0)
+            services_->switch_vat_off(v);
+        endPost();
+        services_->view_state_set(v, 0);
+        return tran(&FilterService::serviceIdle);
+    }
+    }
+    return super(parent);
+}
+
+QState FilterService::requestConfirm(QEvt const* e, const RequestConfirm& form)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        (services_->*form.panel)(v, 0);
+        for (QSignal s : form.answers)
+            subscribe(s);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        for (QSignal s : form.answers)
+            unsubscribe(s);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        CAN_Send_FILTER_REQ_Cmd(form.request, ACTION_START, 0, v);
+        return form.wait != nullptr ? tran(form.wait) : handled();
+    case UI_BUTTON_CANCEL:
+        CAN_Send_FILTER_REQ_Cmd(form.request, ACTION_STOP, 0, v);
+        (services_->*form.close)(v);
+        return form.wait != nullptr ? tran(form.wait) : handled();
+    case FIB_REQUEST_ACCEPTED_SIG:
+        return tran(form.accepted);
+    case FIB_REQUEST_REFUSED_SIG:
+        if (form.fillEnds)
+            fillEnd();
+        else
+            endPost();
+        return tran(&FilterService::serviceIdle);
+    }
+    return super(form.parent);
+}
+
+QState FilterService::buttonsWait(QEvt const* e, StateFn parent)
+{
+    switch (e->sig) {
+    case UI_BUTTON_CONFIRM:
+    case UI_BUTTON_CANCEL:
+        return handled();
+    }
+    return super(parent);
+}
+
+// A release before the board fills is kept, so that filling stops at once.
+QState FilterService::pressAndHold(QEvt const* e, StateFn parent, Panel panel, StateFn filling)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        holdReleased_ = 0;
+        subscribe(FIB_FILLING_SIG);
+        (services_->*panel)(vat(), 2);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(FIB_FILLING_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        holdReleased_ = 0;
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdReleased_ = 1;
+        return handled();
+    case FIB_FILLING_SIG:
+        return tran(filling);
+    }
+    return super(parent);
+}
+
 // ---------------------------------------------------------------------------------------------------
 
 QActive* FILTER_SERVICE_getAO() { return g_object.load(); }

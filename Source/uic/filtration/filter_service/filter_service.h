@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 // ---- signals -------------------------------------------------------------------------------------
 // Board statuses the sequences take (published by the CAN side), beside
@@ -293,6 +294,97 @@ private:
     QState mtoFilling(QEvt const* e);
     QState mtoContinue(QEvt const* e);
 
+    // ---- the shared state forms ----
+    // Sibling states that differ only by their data stay handlers of their
+    // own names; each hands a static table of its data to one form.
+    using StateFn = QState (FilterService::*)(QEvt const*);
+    using Panel = void (*FilterServiceServices::*)(std::uint8_t vat, std::uint8_t prompt);
+    using PanelClose = void (*FilterServiceServices::*)(std::uint8_t vat);
+    // A prompt on one of the vat's panels. A button the form takes answers
+    // the board (`answer...`) and/or moves on (`on...`); one it does not take
+    // goes to the parent. With `onStep` the state waits for the board's
+    // button request (answered first when `answerStep`).
+    struct Prompt {
+        StateFn parent{};
+        Panel panel{};
+        std::uint8_t prompt = 0;
+        bool pan = false;  // the pan's oil is the service's from the entry on
+        bool answerConfirm = false;
+        bool answerCancel = false;
+        StateFn onConfirm{};
+        StateFn onStep{};
+        bool answerStep = false;
+    };
+    QState prompt(QEvt const* e, const Prompt& form);
+    // The disposal's first question (prompt 0 or the variant's own); after an
+    // oil-quality reading the confirm skips the pan (asking the board to start
+    // first when `requestOnPending`).
+    enum class Cancel : std::uint8_t { Resume, PowerOff, PowerOffAnswered };
+    struct DisposeConfirm {
+        StateFn parent{};
+        std::uint8_t plainPrompt = 0;
+        StateFn next{};
+        StateFn pendingNext{};
+        bool requestOnPending = false;
+        Cancel cancel = Cancel::Resume;
+    };
+    QState disposeConfirm(QEvt const* e, const DisposeConfirm& form);
+    QState disposeCancel(Cancel how);
+    // The pan pulled out for the disposal: polled until the switch reads it out.
+    QState removePanCheck(QEvt const* e, StateFn parent, StateFn next);
+    // "Is the filter pan empty?": the confirm goes on (asking the board to
+    // start first when `requestStart`), the cancel abandons the disposal.
+    struct PanEmptyConfirm {
+        StateFn parent{};
+        StateFn next{};
+        bool requestStart = false;
+    };
+    QState panEmptyConfirm(QEvt const* e, const PanEmptyConfirm& form);
+    // "Start the disposal?": the confirm asks the board (heating down, and
+    // the oil life reset when `resetOilLife`) or answers its question.
+    struct StartDispose {
+        StateFn parent{};
+        bool request = false;
+        bool resetOilLife = false;
+        StateFn next{};
+        Cancel cancel = Cancel::Resume;
+    };
+    QState startDispose(QEvt const* e, const StartDispose& form);
+    // The dispose alert with its tune; with `onStep` the state waits for the
+    // board's button request (subscribed first when `subscribeStep`).
+    struct Alert {
+        StateFn parent{};
+        bool subscribeStep = false;
+        StateFn onStep{};
+    };
+    QState alert(QEvt const* e, const Alert& form);
+    // The refill by hand after a disposal, ended by the board's filter
+    // complete; `giveBack` gives the vat back on the way out as well.
+    QState manualFill(QEvt const* e, StateFn parent, bool giveBack);
+    // The return valves closing after a disposal: the board's filter
+    // complete ends the service.
+    QState returnValvesClosing(QEvt const* e, StateFn parent);
+    // The request's question on a fill or top-off panel: the confirm and the
+    // cancel start and stop the board's request, whose answer moves on.
+    struct RequestConfirm {
+        StateFn parent{};
+        Panel panel{};
+        PanelClose close{};
+        std::uint8_t request = 0;
+        std::span<const QSignal> answers{};  // subscribed in this order
+        StateFn wait{};  // after a button (nullptr: stays)
+        StateFn accepted{};
+        bool fillEnds = false;  // a refusal ends the fill (else only 705)
+    };
+    QState requestConfirm(QEvt const* e, const RequestConfirm& form);
+    // The refill the board asks for after a disposal; `manual` for a
+    // reservoir system.
+    QState refill(StateFn manual, StateFn parent);
+    // After the request's answer is asked for, the buttons wait for it.
+    QState buttonsWait(QEvt const* e, StateFn parent);
+    // The hold button while the board gets ready to pump.
+    QState pressAndHold(QEvt const* e, StateFn parent, Panel panel, StateFn filling);
+
     // The shared disposal steps.
     void disposeCompleted();
     void disposeCancelRecord();
@@ -346,7 +438,7 @@ private:
     TuneHolds tunes_;
     // The rotation's source frypot as chosen at its confirmation.
     std::uint8_t rotateFrypot_ = 0;
-    // The rotation's vat end, shared by the exit and the filter complete.
+    // The vat given back at the end of a rotation or a manual fill.
     void rotateVatBack();
     void rotateCompleted();
 };

@@ -64,5 +64,6 @@ constexpr std::uint16_t BLOWER_COIL = 3;
 inline const QEvt kIdleRequest{FILTER_SERVICE_IDLE_REQ_SIG, 0, 0};
 
 constexpr std::array<QSignal, 2> kBoardAnswerSubscriptions{FIB_REQUEST_ACCEPTED_SIG, FIB_REQUEST_REFUSED_SIG};
+constexpr std::array<QSignal, 2> kRefusalFirstSubscriptions{FIB_REQUEST_REFUSED_SIG, FIB_REQUEST_ACCEPTED_SIG};
 
 }  // namespace filter_service

@@ -50,8 +50,9 @@ void filterPump(std::uint8_t vat, std::uint8_t on)
 }
 }  // namespace
 
-// The rotation's end on the vat: off when it runs and no valve is in error,
-// its view back to 0, the vat given back.
+// The end on the vat of the rotation and of the disposal unit's manual fill:
+// off when it runs and no valve is in error, its view back to 0, the vat
+// given back.
 void FilterService::rotateVatBack()
 {
     const std::uint8_t v = vat();
@@ -415,31 +416,14 @@ QState FilterService::fillVatFromBulk(QEvt const* e)
 
 QState FilterService::bulkFillConfirm(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        bulkShow(0);
-        subscribe(FIB_REQUEST_REFUSED_SIG);
-        subscribe(FIB_REQUEST_ACCEPTED_SIG);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_REQUEST_REFUSED_SIG);
-        unsubscribe(FIB_REQUEST_ACCEPTED_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        CAN_Send_FILTER_REQ_Cmd(REQ_FILL_FROM_BULK, ACTION_START, 0, vat());
-        return handled();
-    case UI_BUTTON_CANCEL:
-        CAN_Send_FILTER_REQ_Cmd(REQ_FILL_FROM_BULK, ACTION_STOP, 0, vat());
-        services_->bulk_close(vat());
-        return handled();
-    case FIB_REQUEST_ACCEPTED_SIG:
-        return tran(&FilterService::bulkFillAccepted);
-    case FIB_REQUEST_REFUSED_SIG:
-        fillEnd();
-        return tran(&FilterService::serviceIdle);
-    }
-    return super(&FilterService::fillVatFromBulk);
+    static constexpr RequestConfirm form{.parent = &FilterService::fillVatFromBulk,
+                                         .panel = &FilterServiceServices::bulk_show,
+                                         .close = &FilterServiceServices::bulk_close,
+                                         .request = REQ_FILL_FROM_BULK,
+                                         .answers = kRefusalFirstSubscriptions,
+                                         .accepted = &FilterService::bulkFillAccepted,
+                                         .fillEnds = true};
+    return requestConfirm(e, form);
 }
 
 QState FilterService::bulkFillAccepted(QEvt const* e)
@@ -450,28 +434,8 @@ QState FilterService::bulkFillAccepted(QEvt const* e)
 
 QState FilterService::bulkPressAndHold(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        holdReleased_ = 0;
-        subscribe(FIB_FILLING_SIG);
-        bulkShow(2);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_FILLING_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdReleased_ = 0;
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case UI_BUTTON_CANCEL:
-        // Released before the board fills: kept, so filling stops at once.
-        holdReleased_ = 1;
-        return handled();
-    case FIB_FILLING_SIG:
-        return tran(&FilterService::bulkFilling);
-    }
-    return super(&FilterService::fillVatFromBulk);
+    return pressAndHold(e, &FilterService::fillVatFromBulk, &FilterServiceServices::bulk_show,
+                        &FilterService::bulkFilling);
 }
 
 QState FilterService::bulkFilling(QEvt const* e)
@@ -559,29 +523,26 @@ QState FilterService::bulkFillInsertPan(QEvt const* e)
 
 QState FilterService::WandHoseCloseFillFromBulk(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        bulkShow(9);
-        return handled();
-    }
-    return super(&FilterService::fillVatFromBulk);
+    static constexpr Prompt form{.parent = &FilterService::fillVatFromBulk,
+                                 .panel = &FilterServiceServices::bulk_show,
+                                 .prompt = 9};
+    return prompt(e, form);
 }
 
 QState FilterService::bulkDisposeValveCheck(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        bulkShow(1);
-        return handled();
-    }
-    return super(&FilterService::fillVatFromBulk);
+    static constexpr Prompt form{.parent = &FilterService::fillVatFromBulk,
+                                 .panel = &FilterServiceServices::bulk_show,
+                                 .prompt = 1};
+    return prompt(e, form);
 }
 
 QState FilterService::bulkPrompt5(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        bulkShow(5);
-        return handled();
-    }
-    return super(&FilterService::fillVatFromBulk);
+    static constexpr Prompt form{.parent = &FilterService::fillVatFromBulk,
+                                 .panel = &FilterServiceServices::bulk_show,
+                                 .prompt = 5};
+    return prompt(e, form);
 }
 
 // ---- manual top-off -------------------------------------------------------------------------------
@@ -610,41 +571,19 @@ QState FilterService::manualTopOff(QEvt const* e)
 
 QState FilterService::mtoConfirm(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        topOffShow(0);
-        subscribe(FIB_REQUEST_REFUSED_SIG);
-        subscribe(FIB_REQUEST_ACCEPTED_SIG);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_REQUEST_REFUSED_SIG);
-        unsubscribe(FIB_REQUEST_ACCEPTED_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        CAN_Send_FILTER_REQ_Cmd(REQ_TOP_OFF, ACTION_START, 0, vat());
-        return tran(&FilterService::mtoConfirmWait);
-    case UI_BUTTON_CANCEL:
-        CAN_Send_FILTER_REQ_Cmd(REQ_TOP_OFF, ACTION_STOP, 0, vat());
-        services_->top_off_close(vat());
-        return tran(&FilterService::mtoConfirmWait);
-    case FIB_REQUEST_ACCEPTED_SIG:
-        return tran(&FilterService::mtoAccepted);
-    case FIB_REQUEST_REFUSED_SIG:
-        endPost();
-        return tran(&FilterService::serviceIdle);
-    }
-    return super(&FilterService::manualTopOff);
+    static constexpr RequestConfirm form{.parent = &FilterService::manualTopOff,
+                                         .panel = &FilterServiceServices::top_off_show,
+                                         .close = &FilterServiceServices::top_off_close,
+                                         .request = REQ_TOP_OFF,
+                                         .answers = kRefusalFirstSubscriptions,
+                                         .wait = &FilterService::mtoConfirmWait,
+                                         .accepted = &FilterService::mtoAccepted};
+    return requestConfirm(e, form);
 }
 
 QState FilterService::mtoConfirmWait(QEvt const* e)
 {
-    switch (e->sig) {
-    case UI_BUTTON_CONFIRM:
-    case UI_BUTTON_CANCEL:
-        return handled();
-    }
-    return super(&FilterService::mtoConfirm);
+    return buttonsWait(e, &FilterService::mtoConfirm);
 }
 
 QState FilterService::mtoAccepted(QEvt const* e)
@@ -680,27 +619,8 @@ QState FilterService::mtoReady(QEvt const* e)
 
 QState FilterService::mtoPressAndHold(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        holdReleased_ = 0;
-        subscribe(FIB_FILLING_SIG);
-        topOffShow(2);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_FILLING_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdReleased_ = 0;
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case UI_BUTTON_CANCEL:
-        holdReleased_ = 1;
-        return handled();
-    case FIB_FILLING_SIG:
-        return tran(&FilterService::mtoFilling);
-    }
-    return super(&FilterService::manualTopOff);
+    return pressAndHold(e, &FilterService::manualTopOff, &FilterServiceServices::top_off_show,
+                        &FilterService::mtoFilling);
 }
 
 QState FilterService::mtoFilling(QEvt const* e)

@@ -12,20 +12,6 @@ constexpr std::array<QSignal, 6> kFrontWandSubscriptions{FIB_DISPOSING_SIG, FIB_
                                                          FIB_DRAIN_CLOSING_SIG, FIB_REMOVE_UNIT_SIG};
 }  // namespace
 
-// A prompt state's entry: the prompt, the pan consumed, the board's step
-// signal when the state waits for it.
-#define FRONT_PROMPT(prompt, step)                         \
-    case QSIG_ENTRY:                                       \
-        show(prompt);                                      \
-        panExpected.store(PAN_CONSUMED);                   \
-        if (step)                                          \
-            subscribe(FIB_BUTTON_REQUEST_SIG);             \
-        return handled();                                  \
-    case QSIG_EXIT:                                        \
-        if (step)                                          \
-            unsubscribe(FIB_BUTTON_REQUEST_SIG);           \
-        return handled()
-
 QState FilterService::disposeFrontWand(QEvt const* e)
 {
     switch (e->sig) {
@@ -80,58 +66,24 @@ void FilterService::disposeConfirmEntry(std::uint8_t plainPrompt)
 
 QState FilterService::frontDisposeConfirm(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        disposeConfirmEntry(32);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        FILTER_countFilterConfirmedOf(services_->main_vat());
-        if (tpmDisplayPending.load() == 1)
-            return tran(&FilterService::frontStartDispose);
-        return tran(&FilterService::RemoveFilterPanFD);
-    case UI_BUTTON_CANCEL:
-        return disposeCancelResume();
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr DisposeConfirm form{.parent = &FilterService::disposeFrontWand,
+                                         .plainPrompt = 32,
+                                         .next = &FilterService::RemoveFilterPanFD,
+                                         .pendingNext = &FilterService::frontStartDispose,
+                                         .cancel = Cancel::Resume};
+    return disposeConfirm(e, form);
 }
 
 QState FilterService::RemoveFilterPanFD(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
-        show(21);
-        return handled();
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case FILTER_SERVICE_TIMEOUT_SIG:
-        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
-            return tran(&FilterService::isFilterPanEmptyFD);
-        return handled();
-    }
-    return super(&FilterService::disposeFrontWand);
+    return removePanCheck(e, &FilterService::disposeFrontWand, &FilterService::isFilterPanEmptyFD);
 }
 
 QState FilterService::isFilterPanEmptyFD(QEvt const* e)
 {
-    const std::uint8_t v = vat();
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(19);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&FilterService::frontInsertPanCheck);
-    case UI_BUTTON_CANCEL:
-        disposeStop();
-        services_->dispose_close(v);
-        viewRestore(v);
-        if (services_->tpm_done() == 1)
-            NVM_paramAddValue(DISPOSE_BYPASS_COUNT, 1);
-        endPost();
-        return tran(&FilterService::serviceIdle);
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr PanEmptyConfirm form{.parent = &FilterService::disposeFrontWand,
+                                          .next = &FilterService::frontInsertPanCheck};
+    return panEmptyConfirm(e, form);
 }
 
 QState FilterService::frontInsertPanCheck(QEvt const* e)
@@ -155,22 +107,11 @@ QState FilterService::frontInsertPanCheck(QEvt const* e)
 
 QState FilterService::frontStartDispose(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(20);
-        return handled();
-    case QSIG_EXIT:
-        services_->filter_countdown_reset(vat());
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
-        heatingDown();
-        services_->oil_life_reset(vat());
-        return handled();
-    case UI_BUTTON_CANCEL:
-        return disposeCancelResume();
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr StartDispose form{.parent = &FilterService::disposeFrontWand,
+                                       .request = true,
+                                       .resetOilLife = true,
+                                       .cancel = Cancel::Resume};
+    return startDispose(e, form);
 }
 
 QState FilterService::frontDraining(QEvt const* e)
@@ -201,90 +142,66 @@ QState FilterService::frontDraining(QEvt const* e)
 
 QState FilterService::frontVatEmpty(QEvt const* e)
 {
-    switch (e->sig) {
-        FRONT_PROMPT(31, true);
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case UI_BUTTON_CANCEL:
+    if (e->sig == UI_BUTTON_CANCEL) {
         holdAnswer(ANSWER_CANCEL);
         return tran(&FilterService::frontDraining);
-    case FIB_BUTTON_REQUEST_SIG:
-        services_->sib_v_relay(vat(), 0);
-        return tran(&FilterService::frontCleanComplete);
     }
-    return super(&FilterService::disposeFrontWand);
+    if (e->sig == FIB_BUTTON_REQUEST_SIG)
+        services_->sib_v_relay(vat(), 0);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 31,
+                                 .pan = true,
+                                 .answerConfirm = true,
+                                 .onStep = &FilterService::frontCleanComplete};
+    return prompt(e, form);
 }
 
 QState FilterService::frontCleanComplete(QEvt const* e)
 {
-    switch (e->sig) {
-        FRONT_PROMPT(7, false);
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 7,
+                                 .pan = true,
+                                 .answerConfirm = true};
+    return prompt(e, form);
 }
 
 QState FilterService::frontAlert(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        show(22);
-        tune(TUNE_DISPOSE_ALERT, true);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        tune(TUNE_DISPOSE_ALERT, false);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::frontPositionUnit);
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr Alert form{.parent = &FilterService::disposeFrontWand,
+                                .subscribeStep = true,
+                                .onStep = &FilterService::frontPositionUnit};
+    return alert(e, form);
 }
 
 QState FilterService::frontPositionUnit(QEvt const* e)
 {
-    switch (e->sig) {
-        FRONT_PROMPT(25, true);
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::frontUnitInPlace);
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 25,
+                                 .pan = true,
+                                 .answerConfirm = true,
+                                 .onStep = &FilterService::frontUnitInPlace};
+    return prompt(e, form);
 }
 
 QState FilterService::frontUnitInPlace(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(4);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 4,
+                                 .answerConfirm = true};
+    return prompt(e, form);
 }
 
 QState FilterService::frontPanRemoved(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        drainShow(2);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::frontUnitInPlace);
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::drain_to_pan_show,
+                                 .prompt = 2,
+                                 .onStep = &FilterService::frontUnitInPlace};
+    return prompt(e, form);
 }
 
 QState FilterService::frontDisposing(QEvt const* e)
@@ -310,110 +227,84 @@ QState FilterService::frontDisposing(QEvt const* e)
 
 QState FilterService::frontDisposingQuestion(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(45);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case UI_BUTTON_CANCEL:
-        holdAnswer(ANSWER_CANCEL);
-        return handled();
-    }
-    return super(&FilterService::frontDisposing);
+    static constexpr Prompt form{.parent = &FilterService::frontDisposing,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 45,
+                                 .answerConfirm = true,
+                                 .answerCancel = true};
+    return prompt(e, form);
 }
 
 QState FilterService::frontRemovePan(QEvt const* e)
 {
-    switch (e->sig) {
-        FRONT_PROMPT(12, true);
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::panEmptyCheckFD);
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 12,
+                                 .pan = true,
+                                 .onStep = &FilterService::panEmptyCheckFD};
+    return prompt(e, form);
 }
 
 QState FilterService::panEmptyCheckFD(QEvt const* e)
 {
-    switch (e->sig) {
-        FRONT_PROMPT(19, true);
-    case FIB_BUTTON_REQUEST_SIG:
-        holdAnswer(ANSWER_CONFIRM);
-        return tran(&FilterService::frontOpenDisposeValve);
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return tran(&FilterService::frontCleanFilterPan);
-    case UI_BUTTON_CANCEL:
-        holdAnswer(ANSWER_CANCEL);
-        return handled();
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 19,
+                                 .pan = true,
+                                 .answerConfirm = true,
+                                 .answerCancel = true,
+                                 .onConfirm = &FilterService::frontCleanFilterPan,
+                                 .onStep = &FilterService::frontOpenDisposeValve,
+                                 .answerStep = true};
+    return prompt(e, form);
 }
 
 QState FilterService::frontOpenDisposeValve(QEvt const* e)
 {
-    switch (e->sig) {
-        FRONT_PROMPT(28, false);
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 28,
+                                 .pan = true};
+    return prompt(e, form);
 }
 
 QState FilterService::frontCleanFilterPan(QEvt const* e)
 {
-    switch (e->sig) {
-        FRONT_PROMPT(29, false);
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return tran(&FilterService::frontFilterPanDry);
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 29,
+                                 .pan = true,
+                                 .answerConfirm = true,
+                                 .onConfirm = &FilterService::frontFilterPanDry};
+    return prompt(e, form);
 }
 
 QState FilterService::frontFilterPanDry(QEvt const* e)
 {
-    switch (e->sig) {
-        FRONT_PROMPT(30, false);
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case FIB_INSERT_PAN_SIG:
+    if (e->sig == FIB_INSERT_PAN_SIG)
         return tran(&FilterService::frontInsertPan);
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 30,
+                                 .pan = true,
+                                 .answerConfirm = true};
+    return prompt(e, form);
 }
 
 QState FilterService::frontInsertPan(QEvt const* e)
 {
-    switch (e->sig) {
-        FRONT_PROMPT(14, true);
-    case FIB_BUTTON_REQUEST_SIG:
-        holdAnswer(ANSWER_CONFIRM);
-        return tran(&FilterService::frontOpenDisposeValve);
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 14,
+                                 .pan = true,
+                                 .onStep = &FilterService::frontOpenDisposeValve,
+                                 .answerStep = true};
+    return prompt(e, form);
 }
 
 QState FilterService::returnValveClosingRTI(QEvt const* e)
 {
-    const std::uint8_t v = vat();
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(23);
-        subscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case FIB_FILTER_COMPLETE_SIG:
-        services_->dispose_done(v);
-        if (services_->vat_state(v) != 0)
-            services_->switch_vat_off(v);
-        endPost();
-        services_->view_state_set(v, 0);
-        return tran(&FilterService::serviceIdle);
-    }
-    return super(&FilterService::disposeFrontWand);
+    return returnValvesClosing(e, &FilterService::disposeFrontWand);
 }
 
 QState FilterService::frontRemoveUnit(QEvt const* e)
@@ -423,60 +314,31 @@ QState FilterService::frontRemoveUnit(QEvt const* e)
         show(26);
         return handled();
     case UI_BUTTON_CONFIRM:
-        switch (disposeButtonRequest()) {
-        case Refill::Rotate:
-            return handled();
-        case Refill::Bulk:
-            return tran(&FilterService::bulkFillConfirmAfterRotate);
-        case Refill::Manual:
-            return tran(&FilterService::frontManualFill);
-        case Refill::None:
-            break;
-        }
-        break;
+        return refill(&FilterService::frontManualFill, &FilterService::disposeFrontWand);
     }
     return super(&FilterService::disposeFrontWand);
 }
 
 QState FilterService::frontManualFill(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(8);
-        subscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case FIB_FILTER_COMPLETE_SIG:
-        disposeCompleted();
-        return tran(&FilterService::serviceIdle);
-    }
-    return super(&FilterService::disposeFrontWand);
+    return manualFill(e, &FilterService::disposeFrontWand, false);
 }
 
 QState FilterService::frontCloseDisposeValve(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        show(15);
-        return handled();
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 15};
+    return prompt(e, form);
 }
 
 QState FilterService::frontWandHoseClose(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        show(44);
-        return handled();
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 44};
+    return prompt(e, form);
 }
-
-#undef FRONT_PROMPT
 
 // ---- disposal with the external wand --------------------------------------------------------------
 // The operator extracts the oil with an external wand system while the board
@@ -516,17 +378,7 @@ QState FilterService::disposeExternalWand(QEvt const* e)
     case FIB_DISPOSING_SIG:
         return tran(&FilterService::extDisposing);
     case FIB_REMOVE_UNIT_SIG:
-        switch (disposeButtonRequest()) {
-        case Refill::Rotate:
-            return handled();
-        case Refill::Bulk:
-            return tran(&FilterService::bulkFillConfirmAfterRotate);
-        case Refill::Manual:
-            return tran(&FilterService::extManualFill);
-        case Refill::None:
-            break;
-        }
-        break;
+        return refill(&FilterService::extManualFill, &FilterService::disposeAndRotate);
     case FIB_WAND_HOSE_CLOSE_SIG:
         return tran(&FilterService::extWandHoseClose);
     }
@@ -554,37 +406,22 @@ QState FilterService::extDisposeConfirm(QEvt const* e)
 
 QState FilterService::extWandInPlace(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(36);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&FilterService::extStartDispose);
-    case UI_BUTTON_CANCEL:
-        disposeCancelPowerOff(false);
-        return handled();
-    }
-    return super(&FilterService::disposeExternalWand);
+    if (e->sig == UI_BUTTON_CANCEL)
+        return disposeCancel(Cancel::PowerOff);
+    static constexpr Prompt form{.parent = &FilterService::disposeExternalWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 36,
+                                 .onConfirm = &FilterService::extStartDispose};
+    return prompt(e, form);
 }
 
 QState FilterService::extStartDispose(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(20);
-        return handled();
-    case QSIG_EXIT:
-        services_->filter_countdown_reset(vat());
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
-        heatingDown();
-        return tran(&FilterService::extUseWand);
-    case UI_BUTTON_CANCEL:
-        disposeCancelPowerOff(false);
-        return handled();
-    }
-    return super(&FilterService::disposeExternalWand);
+    static constexpr StartDispose form{.parent = &FilterService::disposeExternalWand,
+                                       .request = true,
+                                       .next = &FilterService::extUseWand,
+                                       .cancel = Cancel::PowerOff};
+    return startDispose(e, form);
 }
 
 QState FilterService::extUseWand(QEvt const* e)
@@ -655,93 +492,89 @@ QState FilterService::extFrypotEmpty(QEvt const* e)
 
 QState FilterService::extRemovePan(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(12);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::extPanEmpty);
-    }
-    return super(&FilterService::disposeExternalWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeExternalWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 12,
+                                 .onStep = &FilterService::extPanEmpty};
+    return prompt(e, form);
 }
 
 // The pan-cleaning steps: each shows its prompt and moves on at the confirm.
-#define EXT_STEP(prompt, next)                    \
-    switch (e->sig) {                             \
-    case QSIG_ENTRY:                              \
-        show(prompt);                             \
-        return handled();                         \
-    case UI_BUTTON_CONFIRM:                       \
-        return tran(&FilterService::next);        \
-    }                                             \
-    return super(&FilterService::disposeExternalWand)
 
 QState FilterService::extPanEmpty(QEvt const* e)
 {
     if (e->sig == UI_BUTTON_CANCEL)
         return tran(&FilterService::extUseWandPan);
-    EXT_STEP(19, extUseWandPan2);
+    static constexpr Prompt form{.parent = &FilterService::disposeExternalWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 19,
+                                 .onConfirm = &FilterService::extUseWandPan2};
+    return prompt(e, form);
 }
 
-QState FilterService::extUseWandPan(QEvt const* e) { EXT_STEP(35, extUseWandPan2); }
-QState FilterService::extUseWandPan2(QEvt const* e) { EXT_STEP(37, extClean); }
-QState FilterService::extClean(QEvt const* e) { EXT_STEP(29, extScrub); }
-QState FilterService::extScrub(QEvt const* e) { EXT_STEP(7, extPanDryCheck); }
+QState FilterService::extUseWandPan(QEvt const* e)
+{
+    static constexpr Prompt form{.parent = &FilterService::disposeExternalWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 35,
+                                 .onConfirm = &FilterService::extUseWandPan2};
+    return prompt(e, form);
+}
 
-#undef EXT_STEP
+QState FilterService::extUseWandPan2(QEvt const* e)
+{
+    static constexpr Prompt form{.parent = &FilterService::disposeExternalWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 37,
+                                 .onConfirm = &FilterService::extClean};
+    return prompt(e, form);
+}
+
+QState FilterService::extClean(QEvt const* e)
+{
+    static constexpr Prompt form{.parent = &FilterService::disposeExternalWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 29,
+                                 .onConfirm = &FilterService::extScrub};
+    return prompt(e, form);
+}
+
+QState FilterService::extScrub(QEvt const* e)
+{
+    static constexpr Prompt form{.parent = &FilterService::disposeExternalWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 7,
+                                 .onConfirm = &FilterService::extPanDryCheck};
+    return prompt(e, form);
+}
 
 QState FilterService::extPanDryCheck(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(30);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    }
-    return super(&FilterService::disposeExternalWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeExternalWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 30,
+                                 .pan = true,
+                                 .answerConfirm = true};
+    return prompt(e, form);
 }
 
 QState FilterService::extManualFill(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(8);
-        subscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case FIB_FILTER_COMPLETE_SIG:
-        disposeCompleted();
-        return tran(&FilterService::serviceIdle);
-    }
-    return super(&FilterService::disposeExternalWand);
+    return manualFill(e, &FilterService::disposeExternalWand, false);
 }
 
 QState FilterService::extInsertPan(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        show(14);
-        return handled();
-    }
-    return super(&FilterService::disposeExternalWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeExternalWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 14};
+    return prompt(e, form);
 }
 
 QState FilterService::extWandHoseClose(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        show(44);
-        return handled();
-    }
-    return super(&FilterService::disposeExternalWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeExternalWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 44};
+    return prompt(e, form);
 }
