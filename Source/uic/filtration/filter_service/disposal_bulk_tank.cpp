@@ -84,44 +84,20 @@ QState FilterService::bulkStartDispose(QEvt const* e)
 
 QState FilterService::bulkDraining(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(10);
-        subscribe(TICK_1S_SIG);
-        setPointSave(vat());
-        stepTimeCountDown();
-        panExpected.store(PAN_CONSUMED);
-        services_->dispose_record(vat());
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(TICK_1S_SIG);
-        return handled();
-    case TICK_1S_SIG:
-        stepTimeCountDown();
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::bulkVatEmpty);
-    }
-    return super(&FilterService::disposeBulk);
+    static constexpr Draining form{.parent = &FilterService::disposeBulk,
+                                   .prompt = 10,
+                                   .savePoint = true,
+                                   .countAtEntry = true,
+                                   .next = &FilterService::bulkVatEmpty};
+    return vatDraining(e, form);
 }
 
 QState FilterService::bulkVatEmpty(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(6);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        services_->sib_v_relay(vat(), 0);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::bulkCleanComplete);
-    }
-    return super(&FilterService::disposeBulk);
+    static constexpr VatEmpty form{.parent = &FilterService::disposeBulk,
+                                   .panel = &FilterServiceServices::dispose_show,
+                                   .onStep = &FilterService::bulkCleanComplete};
+    return vatEmpty(e, form);
 }
 
 QState FilterService::bulkCleanComplete(QEvt const* e)

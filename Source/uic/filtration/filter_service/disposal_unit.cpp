@@ -128,48 +128,21 @@ QState FilterService::sduStartDispose(QEvt const* e)
 
 QState FilterService::sduDisposing(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->oil_life_reset(vat());
-        show(5);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        subscribe(TICK_1S_SIG);
-        stepTimeShow();
-        panExpected.store(PAN_CONSUMED);
-        services_->dispose_record(vat());
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        unsubscribe(TICK_1S_SIG);
-        return handled();
-    case TICK_1S_SIG:
-        stepTimeCountDown();
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::sduVatEmptyCheck);
-    }
-    return super(&FilterService::disposeUnit);
+    static constexpr Draining form{.parent = &FilterService::disposeUnit,
+                                   .prompt = 5,
+                                   .oilLifeFirst = true,
+                                   .subscribeStep = true,
+                                   .next = &FilterService::sduVatEmptyCheck};
+    return vatDraining(e, form);
 }
 
 QState FilterService::sduVatEmptyCheck(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(6);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        services_->sib_v_relay(vat(), 0);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::sduCleanVatCompleted);
-    }
-    return super(&FilterService::disposeUnit);
+    static constexpr VatEmpty form{.parent = &FilterService::disposeUnit,
+                                   .panel = &FilterServiceServices::dispose_show,
+                                   .subscribeStep = true,
+                                   .onStep = &FilterService::sduCleanVatCompleted};
+    return vatEmpty(e, form);
 }
 
 QState FilterService::sduCleanVatCompleted(QEvt const* e)

@@ -167,18 +167,10 @@ QState FilterService::draining(QEvt const* e)
 
 QState FilterService::vatEmptyConfirm(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        drainShow(6);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        services_->sib_v_relay(vat(), 0);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&FilterService::panCountdown);
-    }
-    return super(&FilterService::drainToPan);
+    static constexpr VatEmpty form{.parent = &FilterService::drainToPan,
+                                   .panel = &FilterServiceServices::drain_to_pan_show,
+                                   .onConfirm = &FilterService::panCountdown};
+    return vatEmpty(e, form);
 }
 
 // Ten seconds with the alert tune; then the confirmation goes to the board

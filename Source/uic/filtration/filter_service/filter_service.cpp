@@ -648,6 +648,85 @@ QState FilterService::manualFill(QEvt const* e, StateFn parent, bool giveBack)
     return super(parent);
 }
 
+QState FilterService::vatDraining(QEvt const* e, const Draining& form)
+{
+    const std::uint8_t v = vat();
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (form.oilLifeFirst)
+            services_->oil_life_reset(v);
+        show(form.prompt);
+        if (form.subscribeStep)
+            subscribe(FIB_BUTTON_REQUEST_SIG);
+        subscribe(TICK_1S_SIG);
+        if (form.savePoint)
+            setPointSave(v);
+        if (form.countAtEntry)
+            stepTimeCountDown();
+        else
+            stepTimeShow();
+        panExpected.store(PAN_CONSUMED);
+        services_->dispose_record(v);
+        return handled();
+    case QSIG_EXIT:
+        if (form.subscribeStep)
+            unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        unsubscribe(TICK_1S_SIG);
+        return handled();
+    case TICK_1S_SIG:
+        stepTimeCountDown();
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        return tran(form.next);
+    }
+    return super(form.parent);
+}
+
+QState FilterService::vatEmpty(QEvt const* e, const VatEmpty& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        (services_->*form.panel)(vat(), 6);
+        if (form.subscribeStep)
+            subscribe(FIB_BUTTON_REQUEST_SIG);
+        panExpected.store(PAN_CONSUMED);
+        return handled();
+    case QSIG_EXIT:
+        if (form.subscribeStep)
+            unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        services_->sib_v_relay(vat(), 0);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (form.onConfirm != nullptr)
+            return tran(form.onConfirm);
+        holdAnswer(ANSWER_CONFIRM);
+        return handled();
+    case FIB_BUTTON_REQUEST_SIG:
+        if (form.onStep == nullptr)
+            break;
+        return tran(form.onStep);
+    }
+    return super(form.parent);
+}
+
+QState FilterService::poll(QEvt const* e, const Poll& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(form.prompt);
+        timeEvt_.armX(form.ticks, form.period);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case FILTER_SERVICE_TIMEOUT_SIG:
+        if (const StateFn next = form.next(*this); next != nullptr)
+            return tran(next);
+        return handled();
+    }
+    return super(form.parent);
+}
+
 QState FilterService::refill(StateFn manual, StateFn parent)
 {
     switch (disposeButtonRequest()) {

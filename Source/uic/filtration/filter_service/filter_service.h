@@ -377,6 +377,40 @@ private:
         bool fillEnds = false;  // a refusal ends the fill (else only 705)
     };
     QState requestConfirm(QEvt const* e, const RequestConfirm& form);
+    // The vat draining while the board's step time counts down (the oil
+    // life reset first when `oilLifeFirst`; the button request subscribed
+    // here when `subscribeStep`, else by the parent); the board's button
+    // request moves on.
+    struct Draining {
+        StateFn parent{};
+        std::uint8_t prompt = 0;
+        bool oilLifeFirst = false;
+        bool subscribeStep = false;
+        bool savePoint = false;
+        bool countAtEntry = false;  // the step time counted down at the entry (else shown)
+        StateFn next{};
+    };
+    QState vatDraining(QEvt const* e, const Draining& form);
+    // "Is the vat empty?": the heating's relay goes off on the way out; the
+    // confirm moves on (`onConfirm`) or answers the board.
+    struct VatEmpty {
+        StateFn parent{};
+        Panel panel{};
+        bool subscribeStep = false;
+        StateFn onConfirm{};
+        StateFn onStep{};
+    };
+    QState vatEmpty(QEvt const* e, const VatEmpty& form);
+    // A prompt while a timer polls; `next` names the state to go to at a
+    // time-out (nullptr: wait on).
+    struct Poll {
+        StateFn parent{};
+        std::uint8_t prompt = 0;
+        QTimeEvtCtr ticks = 0;
+        QTimeEvtCtr period = 0;
+        StateFn (*next)(const FilterService& me) = nullptr;
+    };
+    QState poll(QEvt const* e, const Poll& form);
     // The refill the board asks for after a disposal; `manual` for a
     // reservoir system.
     QState refill(StateFn manual, StateFn parent);

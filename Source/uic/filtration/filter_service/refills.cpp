@@ -126,18 +126,9 @@ QState FilterService::SelectVatToRotateOil(QEvt const* e)
 
 QState FilterService::rotateReselect(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(39);
-        timeEvt_.armX(RESELECT_TICKS, 0);
-        return handled();
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case FILTER_SERVICE_TIMEOUT_SIG:
-        return tran(&FilterService::SelectVatToRotateOil);
-    }
-    return super(&FilterService::rotateShortening);
+    static constexpr Poll form{&FilterService::rotateShortening, 39, RESELECT_TICKS, 0,
+                               [](const FilterService&) -> StateFn { return &FilterService::SelectVatToRotateOil; }};
+    return poll(e, form);
 }
 
 // The source frypot's panel board drains it; its status is asked every
@@ -261,38 +252,24 @@ QState FilterService::rotatePaused(QEvt const* e)
 
 QState FilterService::rotateInsertPanWait(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(14);
-        timeEvt_.armX(ROTATE_PAN_POLL_TICKS, ROTATE_PAN_POLL_TICKS);
-        return handled();
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case FILTER_SERVICE_TIMEOUT_SIG:
-        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == 0 && rotateOilStep.load() == ROTATE_FILLING)
-            return tran(&FilterService::ReturnValveOpening);
-        return handled();
-    }
-    return super(&FilterService::rotateShortening);
+    static constexpr Poll form{&FilterService::rotateShortening, 14, ROTATE_PAN_POLL_TICKS, ROTATE_PAN_POLL_TICKS,
+                               [](const FilterService&) -> StateFn {
+                                   if (NVM_paramGetValue(FILTER_PAN_SWITCH) == 0 && rotateOilStep.load() == ROTATE_FILLING)
+                                       return &FilterService::ReturnValveOpening;
+                                   return nullptr;
+                               }};
+    return poll(e, form);
 }
 
 QState FilterService::RotateOilRemovePan(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(12);
-        timeEvt_.armX(ROTATE_PAN_POLL_TICKS, ROTATE_PAN_POLL_TICKS);
-        return handled();
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case FILTER_SERVICE_TIMEOUT_SIG:
-        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
-            return tran(&FilterService::RotateOilIsPanEmpty);
-        return handled();
-    }
-    return super(&FilterService::rotateShortening);
+    static constexpr Poll form{&FilterService::rotateShortening, 12, ROTATE_PAN_POLL_TICKS, ROTATE_PAN_POLL_TICKS,
+                               [](const FilterService&) -> StateFn {
+                                   if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+                                       return &FilterService::RotateOilIsPanEmpty;
+                                   return nullptr;
+                               }};
+    return poll(e, form);
 }
 
 QState FilterService::RotateOilIsPanEmpty(QEvt const* e)

@@ -116,28 +116,12 @@ QState FilterService::frontStartDispose(QEvt const* e)
 
 QState FilterService::frontDraining(QEvt const* e)
 {
-    const std::uint8_t v = vat();
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(10);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        subscribe(TICK_1S_SIG);
-        setPointSave(v);
-        stepTimeShow();
-        panExpected.store(PAN_CONSUMED);
-        services_->dispose_record(v);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        unsubscribe(TICK_1S_SIG);
-        return handled();
-    case TICK_1S_SIG:
-        stepTimeCountDown();
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::frontVatEmpty);
-    }
-    return super(&FilterService::disposeFrontWand);
+    static constexpr Draining form{.parent = &FilterService::disposeFrontWand,
+                                   .prompt = 10,
+                                   .subscribeStep = true,
+                                   .savePoint = true,
+                                   .next = &FilterService::frontVatEmpty};
+    return vatDraining(e, form);
 }
 
 QState FilterService::frontVatEmpty(QEvt const* e)
