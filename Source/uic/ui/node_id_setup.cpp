@@ -9,6 +9,7 @@
 #include "screens/settings/startup/system_error_popup.h"
 #include "ui/element_kinds.h"
 #include "ui/layout.h"
+#include "ui/own_layout_screen.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
 #include "ui/ui_common.h"
@@ -115,10 +116,13 @@ void gNodeIdSetup_Init(std::uint32_t mode)
 
 std::uint32_t gNodeIdSetup_GetMode() { return g_mode; }
 
+namespace {
+constexpr UiOwnLayoutScreen kScreen{&kLayout, g_runtime.data(), paint, UI_OWN_SCREEN_STOPS_TIMER | UI_OWN_SCREEN_OVERLAYS};
+}  // namespace
+
 int gEvNodeIdSetupHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;
-    const auto* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
     switch (event->code) {
     case UI_EVT_ENTER:
     case UI_EVT_SWITCH_WITH_DATA:
@@ -127,29 +131,16 @@ int gEvNodeIdSetupHandler(std::size_t, const UiEvent* event)
         WM_SelectWindow(event->window);
         paint(event->window);
         return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(msg, &kLayout, g_runtime.data());
-        return 0;
     case UI_EVT_RELEASED: {
         // Only the five buttons choose: a release of any other child window
         // must not become a board number.
         const int id = UI_EventWidgetId(event);
         if (id >= NODE_ID_FIRST_BUTTON_ID && id <= NODE_ID_LAST_BUTTON_ID)
             chosen(static_cast<std::uint32_t>(id - NODE_ID_FIRST_BUTTON_ID));
-        UI_LayoutTouch(msg, &kLayout, g_runtime.data());
-        return 0;
+        break;
     }
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        UI_DeleteLayout(event->window, &kLayout, g_runtime.data());
-        return 0;
-    case UI_EVT_OVERLAY_DONE:
-    case UI_EVT_OVERLAY_CLOSED:
-        return 0;
     default:
-        return 1;
+        break;
     }
+    return UI_OwnLayoutScreenEvent(kScreen, event);
 }

@@ -6,6 +6,7 @@
 #include "params/param_ids.h"
 #include "screens/cook/cook_lanes.h"
 #include "ui/element_kinds.h"
+#include "ui/own_layout_screen.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
@@ -57,6 +58,21 @@ void paint(WM_HWIN window)
     UI_DrawLayout(window, &g_layout, g_runtime.data());
 }
 
+// A choice is stored at once and asks for a restart; any release sends the
+// menu book again.
+void released(int id)
+{
+    if (id == UI_BUTTON_ON || id == UI_BUTTON_OFF) {
+        gCommon_StoreOnOffChoice(COOK_CANCEL, id, kSettingCookCancel);
+        show_choice();
+        UI_InvalidateScreen();
+    }
+    CAN_Send_Menu_Book_Cmd();
+    UI_ShowPopup(SCREEN_COOK_CANCEL_EXTENDED, kPopupRestart);
+}
+
+constexpr UiOwnLayoutScreen kScreen{&g_layout, g_runtime.data(), paint, UI_OWN_SCREEN_STOPS_TIMER | UI_OWN_SCREEN_OVERLAYS};
+
 }  // namespace
 
 void gCookCancel_Reset()
@@ -68,7 +84,6 @@ void gCookCancel_Reset()
 int gEvCookCancelExtendedHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;
-    const WM_MESSAGE* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
     switch (event->code) {
     case UI_EVT_ENTER:
         gCommon_StartInactivityTimer();
@@ -77,33 +92,12 @@ int gEvCookCancelExtendedHandler(std::size_t, const UiEvent* event)
         WM_SelectWindow(event->window);
         paint(event->window);
         return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(msg, &g_layout, g_runtime.data());
-        return 0;
-    case UI_EVT_RELEASED: {
+    case UI_EVT_RELEASED:
         gCommon_RestartInactivityTimer();
-        const int id = UI_EventWidgetId(event);
-        if (id == UI_BUTTON_ON || id == UI_BUTTON_OFF) {
-            gCommon_StoreOnOffChoice(COOK_CANCEL, id, kSettingCookCancel);
-            show_choice();
-            UI_InvalidateScreen();
-        }
-        CAN_Send_Menu_Book_Cmd();
-        UI_ShowPopup(SCREEN_COOK_CANCEL_EXTENDED, kPopupRestart);
-        UI_LayoutTouch(msg, &g_layout, g_runtime.data());
-        return 0;
-    }
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        UI_DeleteLayout(event->window, &g_layout, g_runtime.data());
-        return 0;
-    case UI_EVT_OVERLAY_DONE:
-    case UI_EVT_OVERLAY_CLOSED:
-        return 0;
+        released(UI_EventWidgetId(event));
+        break;
     default:
-        return 1;
+        break;
     }
+    return UI_OwnLayoutScreenEvent(kScreen, event);
 }

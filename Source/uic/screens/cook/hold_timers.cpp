@@ -3,6 +3,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"
+#include "ui/own_layout_screen.h"
 #include "ui/screen_ids.h"
 #include "ui/screen_router.h"
 #include "gui/fonts.h"
@@ -361,6 +362,9 @@ void paint_grid(WM_HWIN window)
     if (gHoldTimers_TakeRefreshRequest() != 0) gCommon_StartHoldAlertsTimer();
 }
 
+// The alerts screen keeps no inactivity timer.
+constexpr UiOwnLayoutScreen kAlertScreen{&g_grid.layout, g_grid.runtime.data(), paint_grid, 0};
+
 }  // namespace
 
 void gHoldTimers_FillGrid()
@@ -395,34 +399,23 @@ std::uint32_t gHoldTimers_GetGridProduct(std::uint32_t cell)
 int gEvHoldAlertsScreenHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;
-    AlertGrid& g = g_grid;
-    const auto* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
     switch (event->code) {
     case UI_EVT_ENTER:
     case UI_EVT_SWITCH_WITH_DATA:
         WM_SelectWindow(event->window);
         paint_grid(event->window);
         return 0;
-    case UI_EVT_PAINT:
-        paint_grid(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(msg, &g.layout, g.runtime.data());
-        return 0;
     case UI_EVT_RELEASED:
         if (UI_EventWidgetId(event) == HOLD_ACKNOWLEDGE_ID) {
             gHoldTimers_Acknowledge();
             gCommon_StopHoldAlertTune();
-            g.shown = 0;
+            g_grid.shown = 0;
         }
-        UI_LayoutTouch(msg, &g.layout, g.runtime.data());
-        return 0;
-    case UI_EVT_EXIT:
-        if (g.layout.elements != nullptr) UI_DeleteLayout(event->window, &g.layout, g.runtime.data());
-        return 0;
+        break;
     default:
-        return 1;
+        break;
     }
+    return UI_OwnLayoutScreenEvent(kAlertScreen, event);
 }
 
 // The option colours of the HOLD_ALARM_MODE setting screen: the stored

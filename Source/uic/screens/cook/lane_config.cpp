@@ -13,6 +13,7 @@
 #include "screens/cook/recipe_edit.h"
 #include "screens/settings/manager/basic_auto_filter.h"
 #include "ui/element_kinds.h"
+#include "ui/own_layout_screen.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
@@ -278,6 +279,10 @@ void enter_assign(const UiEvent* event)
     paint_assign(event->window);
 }
 
+constexpr UiOwnLayoutScreen kVatTypeScreen{&kVatTypeLayout, g_vat_type_runtime.data(), paint_vat_type,
+                                           UI_OWN_SCREEN_STOPS_TIMER};
+constexpr UiOwnLayoutScreen kAssignScreen{&g_assign_layout, g_assign_runtime.data(), paint_assign, UI_OWN_SCREEN_STOPS_TIMER};
+
 }  // namespace
 
 int gLaneConf_LoadVatType()
@@ -291,7 +296,6 @@ std::uint32_t gLaneConf_IsSplitVat() { return g_vat_type.load(); }
 int gEvLaneConfEventHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;
-    const WM_MESSAGE* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
     switch (event->code) {
     case UI_EVT_ENTER:
         UIC_TRACE("%s nCmdCreate", "gEvLaneConfEventHandler");
@@ -301,9 +305,6 @@ int gEvLaneConfEventHandler(std::size_t, const UiEvent* event)
         WM_SelectWindow(event->window);
         paint_vat_type(event->window);
         return 0;
-    case UI_EVT_PAINT:
-        paint_vat_type(event->window);
-        return 0;
     case UI_EVT_PRESSED:
     case UI_EVT_RELEASED: {
         if (event->code == UI_EVT_RELEASED) gCommon_RestartInactivityTimer();
@@ -311,22 +312,17 @@ int gEvLaneConfEventHandler(std::size_t, const UiEvent* event)
         const int id = UI_EventWidgetId(event);
         if (id == kFullVatId) g_vat_type.store(0);
         if (id == kSplitVatId) g_vat_type.store(1);
-        UI_LayoutTouch(msg, &kVatTypeLayout, g_vat_type_runtime.data());
-        return 0;
+        break;
     }
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        UI_DeleteLayout(event->window, &kVatTypeLayout, g_vat_type_runtime.data());
-        return 0;
     default:
-        return 1;
+        break;
     }
+    return UI_OwnLayoutScreenEvent(kVatTypeScreen, event);
 }
 
 int gEvLaneAssignEventHandler(std::size_t size, const UiEvent* event)
 {
     if (event == nullptr) return -1;
-    const WM_MESSAGE* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
     switch (event->code) {
     case UI_EVT_ENTER:
         enter_assign(event);
@@ -345,13 +341,9 @@ int gEvLaneAssignEventHandler(std::size_t size, const UiEvent* event)
         enter_assign(event);
         return 0;
     }
-    case UI_EVT_PAINT:
-        paint_assign(event->window);
-        return 0;
     case UI_EVT_PRESSED:
         gCommon_RestartInactivityTimer();
-        UI_LayoutTouch(msg, &g_assign_layout, g_assign_runtime.data());
-        return 0;
+        break;
     case UI_EVT_RELEASED: {
         // The actions run once, on the release.
         const int id = UI_EventWidgetId(event);
@@ -367,16 +359,12 @@ int gEvLaneAssignEventHandler(std::size_t size, const UiEvent* event)
             gLaneConf_SaveConfiguration(0);
         }
         if (lane >= 0 && g_mode != kFromRecipeEditor) gMenuGroup_SetCallerScreen(SCREEN_LANE_ASSIGNMENT);
-        UI_LayoutTouch(msg, &g_assign_layout, g_assign_runtime.data());
-        return 0;
+        break;
     }
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        UI_DeleteLayout(event->window, &g_assign_layout, g_assign_runtime.data());
-        return 0;
     default:
-        return 1;
+        break;
     }
+    return UI_OwnLayoutScreenEvent(kAssignScreen, event);
 }
 
 void gLaneConf_SaveConfiguration(std::uint32_t from_home_key)

@@ -8,6 +8,7 @@
 #include "screens/cook/lane_layout.h"
 #include "screens/settings/manager/basic_auto_filter.h"
 #include "ui/element_kinds.h"
+#include "ui/own_layout_screen.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
@@ -143,6 +144,24 @@ void paint(WM_HWIN window)
     UI_DrawLayout(window, &g_layout, g_runtime.data());
 }
 
+// A choice stores the lane layout (every basket map with it) and asks for a
+// restart.
+void released(int id)
+{
+    for (const Choice& c : kChoices) {
+        if (c.id != id) continue;
+        gCook_SelectBasketMaps(BASKET_CONFIG_ALL);
+        NVM_paramSetValue(BASKET_CONFIG, BASKET_CONFIG_ALL);
+        const std::int8_t layout = c.layout;
+        NVM_paramSetNotify8(LANE_ASSIGNMENT, &layout, kSettingLaneAssignment);
+        select(id);
+        UI_InvalidateScreen();
+        UI_ShowPopup(SCREEN_LANE_CONFIGURATION, kPopupRestart);
+    }
+}
+
+constexpr UiOwnLayoutScreen kScreen{&g_layout, g_runtime.data(), paint, UI_OWN_SCREEN_STOPS_TIMER | UI_OWN_SCREEN_OVERLAYS};
+
 }  // namespace
 
 void gLaneConfiguration_Reset()
@@ -153,7 +172,6 @@ void gLaneConfiguration_Reset()
 int gEvLaneConfigurationScreenHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;
-    const WM_MESSAGE* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
     switch (event->code) {
     case UI_EVT_ENTER:
         gCommon_StartInactivityTimer();
@@ -163,35 +181,11 @@ int gEvLaneConfigurationScreenHandler(std::size_t, const UiEvent* event)
         WM_SelectWindow(event->window);
         paint(event->window);
         return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(msg, &g_layout, g_runtime.data());
-        return 0;
-    case UI_EVT_RELEASED: {
-        const int id = UI_EventWidgetId(event);
-        for (const Choice& c : kChoices) {
-            if (c.id != id) continue;
-            gCook_SelectBasketMaps(BASKET_CONFIG_ALL);
-            NVM_paramSetValue(BASKET_CONFIG, BASKET_CONFIG_ALL);
-            const std::int8_t layout = c.layout;
-            NVM_paramSetNotify8(LANE_ASSIGNMENT, &layout, kSettingLaneAssignment);
-            select(id);
-            UI_InvalidateScreen();
-            UI_ShowPopup(SCREEN_LANE_CONFIGURATION, kPopupRestart);
-        }
-        UI_LayoutTouch(msg, &g_layout, g_runtime.data());
-        return 0;
-    }
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        UI_DeleteLayout(event->window, &g_layout, g_runtime.data());
-        return 0;
-    case UI_EVT_OVERLAY_DONE:
-    case UI_EVT_OVERLAY_CLOSED:
-        return 0;
+    case UI_EVT_RELEASED:
+        released(UI_EventWidgetId(event));
+        break;
     default:
-        return 1;
+        break;
     }
+    return UI_OwnLayoutScreenEvent(kScreen, event);
 }

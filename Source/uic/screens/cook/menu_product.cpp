@@ -20,6 +20,7 @@
 #include "ui/element_kinds.h"
 #include "ui/gui_app_blob.h"
 #include "ui/keyboard.h"
+#include "ui/own_layout_screen.h"
 #include "ui/popups.h"
 #include "ui/qwerty_keyboard.h"
 #include "ui/screen_convention.h"
@@ -442,6 +443,9 @@ void restart_timers()
     gCommon_RestartShortInactivityTimer();
 }
 
+// The exit and the repaints are the screen's own.
+constexpr UiOwnLayoutScreen kScreen{&g_screen.layout, g_screen.runtime.data(), paint, 0};
+
 }  // namespace
 
 // ---- masks ------------------------------------------------------------------------------------
@@ -623,22 +627,18 @@ int gEvProductSelectionHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;
     Screen& s = g_screen;
-    const auto* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
     switch (event->code) {
     case UI_EVT_ENTER:
     case UI_EVT_SWITCH_WITH_DATA:
         enter(event);
         return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
     case UI_EVT_PRESSED:
         restart_timers();
-        UI_LayoutTouch(msg, &s.layout, s.runtime.data());
-        return 0;
+        break;
     case UI_EVT_RELEASED: {
         restart_timers();
-        UI_LayoutTouch(msg, &s.layout, s.runtime.data());
+        // The layout answers the key before the screen acts on it.
+        UI_OwnLayoutScreenEvent(kScreen, event);
         const int id = UI_EventWidgetId(event);
         if (id != kCreateId) g_new_product.store(0);
         const int cell = id - kCellFirstId;
@@ -666,8 +666,9 @@ int gEvProductSelectionHandler(std::size_t, const UiEvent* event)
         redraw();
         return 0;
     default:
-        return 1;
+        break;
     }
+    return UI_OwnLayoutScreenEvent(kScreen, event);
 }
 
 std::uint32_t gMenuProduct_GetMode() { return g_screen.mode; }

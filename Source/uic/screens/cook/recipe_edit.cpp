@@ -16,6 +16,7 @@
 #include "screens/cook/menu_product.h"
 #include "ui/element_kinds.h"
 #include "ui/gui_app.h"
+#include "ui/own_layout_screen.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
@@ -591,13 +592,15 @@ void leave(const UiEvent* event)
     UI_ValueEditorClose();
 }
 
+// The exit is the editor's own (leave).
+constexpr UiOwnLayoutScreen kScreen{&w.layout, w.runtime.data(), paint, UI_OWN_SCREEN_REPAINTS};
+
 }  // namespace
 
 int gEvRecipeEditScreenHandler(std::size_t size, const UiEvent* event)
 {
     if (event == nullptr) return -1;
     if (w.layout.runtime == nullptr) set_up_widgets();
-    const auto* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
     switch (event->code) {
     case UI_EVT_ENTER:
         enter(event);
@@ -605,12 +608,10 @@ int gEvRecipeEditScreenHandler(std::size_t size, const UiEvent* event)
     case UI_EVT_SWITCH_WITH_DATA:
         enter_with_product(size, event);
         return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
     case UI_EVT_PRESSED:
-        if (shown_row_of_id(UI_EventWidgetId(event)) < 0) UI_LayoutTouch(msg, &w.layout, w.runtime.data());
-        return 0;
+        // A row's keys answer on their release alone.
+        if (shown_row_of_id(UI_EventWidgetId(event)) >= 0) return 0;
+        break;
     case UI_EVT_RELEASED: {
         gCommon_RestartInactivityTimer();
         AUDIO_keyBeep(AUDIO_getAO(), 1);
@@ -629,8 +630,7 @@ int gEvRecipeEditScreenHandler(std::size_t size, const UiEvent* event)
         case RECIPE_LANES_ID:
             if (g.editor_open) return 0;
             store_fields();
-            UI_LayoutTouch(msg, &w.layout, w.runtime.data());
-            return 0;
+            break;
         case RECIPE_SAVE_ID:
             if (g.editor_open) return 0;
             gRecipeEdit_SaveProduct();
@@ -640,20 +640,15 @@ int gEvRecipeEditScreenHandler(std::size_t size, const UiEvent* event)
         default:
             break;
         }
-        UI_LayoutTouch(msg, &w.layout, w.runtime.data());
-        return 0;
+        break;
     }
     case UI_EVT_EXIT:
         leave(event);
         return 0;
-    case UI_EVT_VALUE:
-    case UI_EVT_OVERLAY_DONE:
-    case UI_EVT_OVERLAY_CLOSED:
-        UI_InvalidateScreen();
-        return 0;
     default:
-        return 1;
+        break;
     }
+    return UI_OwnLayoutScreenEvent(kScreen, event);
 }
 
 std::uint32_t gRecipeEdit_GetProductIndex() { return g_product.load(); }

@@ -10,6 +10,7 @@
 #include "screens/cook/recipe_edit.h"
 #include "screens/cook/recipe_groups.h"
 #include "ui/element_kinds.h"
+#include "ui/own_layout_screen.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
@@ -138,12 +139,26 @@ void store()
     gRG_BuildGroupMasks();
 }
 
+void released(int id)
+{
+    const int g = id - kGroupFirstId;
+    if (g > 0 && g < static_cast<int>(RG_GROUPS) && static_cast<std::uint32_t>(g) < gRG_GetNumGroups())
+        toggle(static_cast<std::uint32_t>(g));
+    if (id == kSaveId && g_grid.product < PLIB_PRODUCT_COUNT) {
+        store();
+        UI_PopupContext(kPopupContextEditor, 1);
+        UI_ShowPopup(kPopupOver, UI_POPUP_SAVED);
+    }
+}
+
+constexpr UiOwnLayoutScreen kScreen{&g_grid.layout, g_grid.runtime.data(), paint,
+                                    UI_OWN_SCREEN_STOPS_TIMER | UI_OWN_SCREEN_REPAINTS};
+
 }  // namespace
 
 int gEvChooseMenuEventHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;
-    const auto* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
     switch (event->code) {
     case UI_EVT_ENTER:
     case UI_EVT_SWITCH_WITH_DATA: {
@@ -159,40 +174,19 @@ int gEvChooseMenuEventHandler(std::size_t, const UiEvent* event)
         paint(event->window);
         return 0;
     }
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
     case UI_EVT_PRESSED:
         gCommon_RestartInactivityTimer();
-        UI_LayoutTouch(msg, &g_grid.layout, g_grid.runtime.data());
-        return 0;
-    case UI_EVT_RELEASED: {
+        break;
+    case UI_EVT_RELEASED:
         gCommon_RestartInactivityTimer();
-        UI_LayoutTouch(msg, &g_grid.layout, g_grid.runtime.data());
-        const int id = UI_EventWidgetId(event);
-        const int g = id - kGroupFirstId;
-        if (g > 0 && g < static_cast<int>(RG_GROUPS) && static_cast<std::uint32_t>(g) < gRG_GetNumGroups())
-            toggle(static_cast<std::uint32_t>(g));
-        if (id == kSaveId && g_grid.product < PLIB_PRODUCT_COUNT) {
-            store();
-            UI_PopupContext(kPopupContextEditor, 1);
-            UI_ShowPopup(kPopupOver, UI_POPUP_SAVED);
-        }
-        return 0;
-    }
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        // The router may leave a screen it never entered.
-        if (g_grid.layout.elements != nullptr) UI_DeleteLayout(event->window, &g_grid.layout, g_grid.runtime.data());
-        return 0;
-    case UI_EVT_VALUE:
-    case UI_EVT_OVERLAY_DONE:
-    case UI_EVT_OVERLAY_CLOSED:
-        UI_InvalidateScreen();
+        // The layout answers the key before the choice is taken.
+        UI_OwnLayoutScreenEvent(kScreen, event);
+        released(UI_EventWidgetId(event));
         return 0;
     default:
-        return 1;
+        break;
     }
+    return UI_OwnLayoutScreenEvent(kScreen, event);
 }
 
 void gMenuProduct_StoreGroup()

@@ -20,6 +20,7 @@
 #include "ui/element_kinds.h"
 #include "ui/gui_app.h"
 #include "ui/keyboard.h"
+#include "ui/own_layout_screen.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
@@ -461,10 +462,15 @@ void enter_list(const UiEvent* event, std::uint32_t screen)
     paint_list(event->window);
 }
 
+// Only the groups list keeps the inactivity timer.
+constexpr std::array<UiOwnLayoutScreen, 2> kList = {{
+    {&g_list.layout, g_list.runtime.data(), paint_list, UI_OWN_SCREEN_REPAINTS},
+    {&g_list.layout, g_list.runtime.data(), paint_list, UI_OWN_SCREEN_STOPS_TIMER | UI_OWN_SCREEN_REPAINTS},
+}};
+
 int list_handler(std::uint32_t screen, std::size_t size, const UiEvent* event)
 {
     if (event == nullptr) return -1;
-    const auto* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
     const bool groups_list = screen == SCREEN_MENU_GROUPS;
     switch (event->code) {
     case UI_EVT_ENTER:
@@ -476,12 +482,10 @@ int list_handler(std::uint32_t screen, std::size_t size, const UiEvent* event)
             take_members(static_cast<std::uint32_t>(event->argument), UI_EventPayload(event));
         enter_list(event, screen);
         return 0;
-    case UI_EVT_PAINT:
-        paint_list(event->window);
-        return 0;
     case UI_EVT_PRESSED:
-        if (column_of_id(UI_EventWidgetId(event), kOnOffFirstId) < 0) UI_LayoutTouch(msg, &g_list.layout, g_list.runtime.data());
-        return 0;
+        // The on/off keys answer on their release alone.
+        if (column_of_id(UI_EventWidgetId(event), kOnOffFirstId) >= 0) return 0;
+        break;
     case UI_EVT_RELEASED: {
         const int id = UI_EventWidgetId(event);
         const std::int32_t on_off = column_of_id(id, kOnOffFirstId);
@@ -490,7 +494,7 @@ int list_handler(std::uint32_t screen, std::size_t size, const UiEvent* event)
             return 0;
         }
         if (groups_list) gCommon_RestartInactivityTimer();
-        UI_LayoutTouch(msg, &g_list.layout, g_list.runtime.data());
+        UI_OwnLayoutScreenEvent(kList[groups_list], event);
         const std::int32_t select = column_of_id(id, kSelectFirstId);
         if (select >= 0 && groups_list) toggle_select(static_cast<std::uint32_t>(select));
         if (id == kScrollUpId || id == kScrollDownId) scroll(id == kScrollDownId);
@@ -503,19 +507,10 @@ int list_handler(std::uint32_t screen, std::size_t size, const UiEvent* event)
         gRG_RefreshLists();
         UI_InvalidateScreen();
         return 0;
-    case UI_EVT_EXIT:
-        if (groups_list) gCommon_StopInactivityTimer();
-        // The router may leave a screen it never entered.
-        if (g_list.layout.elements != nullptr) UI_DeleteLayout(event->window, &g_list.layout, g_list.runtime.data());
-        return 0;
-    case UI_EVT_VALUE:
-    case UI_EVT_OVERLAY_DONE:
-    case UI_EVT_OVERLAY_CLOSED:
-        UI_InvalidateScreen();
-        return 0;
     default:
-        return 1;
+        break;
     }
+    return UI_OwnLayoutScreenEvent(kList[groups_list], event);
 }
 
 }  // namespace

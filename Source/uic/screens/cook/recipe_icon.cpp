@@ -11,6 +11,7 @@
 #include "screens/settings/information/information.h"
 #include "ui/element_kinds.h"
 #include "ui/gui_app.h"
+#include "ui/own_layout_screen.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
@@ -174,43 +175,30 @@ void released(int id, const WM_MESSAGE* msg)
     show_mark(marked_cell());
 }
 
+constexpr UiOwnLayoutScreen kScreen{&g.layout, g.runtime.data(), paint, UI_OWN_SCREEN_STOPS_TIMER | UI_OWN_SCREEN_REPAINTS};
+
 }  // namespace
 
 int gEvRecipeIconEventHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;
-    const auto* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
     switch (event->code) {
     case UI_EVT_ENTER:
     case UI_EVT_SWITCH_WITH_DATA:
         enter(event);
         return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
-    case UI_EVT_PRESSED: {
-        const int id = UI_EventWidgetId(event);
+    case UI_EVT_PRESSED:
         gCommon_RestartInactivityTimer();
-        if (id != RECIPE_ICON_CONFIRM_ID) AUDIO_keyBeep(AUDIO_getAO(), 1);
+        if (UI_EventWidgetId(event) != RECIPE_ICON_CONFIRM_ID) AUDIO_keyBeep(AUDIO_getAO(), 1);
         show_mark(-1);
-        UI_LayoutTouch(msg, &g.layout, g.runtime.data());
-        return 0;
-    }
+        break;
     case UI_EVT_RELEASED:
-        released(UI_EventWidgetId(event), msg);
-        return 0;
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        if (g.layout.elements != nullptr) UI_DeleteLayout(event->window, &g.layout, g.runtime.data());
-        return 0;
-    case UI_EVT_VALUE:
-    case UI_EVT_OVERLAY_DONE:
-    case UI_EVT_OVERLAY_CLOSED:
-        UI_InvalidateScreen();
+        released(UI_EventWidgetId(event), UI_EventArgAs<const WM_MESSAGE>(*event));
         return 0;
     default:
-        return 1;
+        break;
     }
+    return UI_OwnLayoutScreenEvent(kScreen, event);
 }
 
 void gRecipeIcon_RestoreProductIndex() { store_chosen(); }
