@@ -290,9 +290,6 @@ constexpr UiTextDesc kFullTitle{760, 55, &GUI_Font30, nullptr, VatSubView::provi
 constexpr UiTextDesc kInstruction{380, 30, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kFullInstruction{760, 30, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                       GUI_TA_CENTER};
-constexpr UiTextDesc kCountdown{300, 120, &GUI_Font40, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
-                                GUI_TA_CENTER | GUI_TA_VCENTER};
-constexpr UiFrameDesc kCountdownFrame{0, 0, 300, 120};
 constexpr UiTextDesc kNoLabel{140, 34, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kYesLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, kTextYes, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kOkLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, kTextOk, GUI_BLACK, GUI_TA_CENTER};
@@ -329,8 +326,8 @@ constexpr std::int32_t kLabelY = 320;
 constexpr std::array<UiElement, ELEMENTS> kLeft = {{
     {UI_ELEM_CALLBACK_TEXT, 10, 2, &kTitle},
     {UI_ELEM_CALLBACK_TEXT, 10, 60, &kInstruction},
-    {UI_ELEM_CALLBACK_TEXT, 50, 90, &kCountdown},
-    {UI_ELEM_FRAME, 50, 90, &kCountdownFrame},
+    {UI_ELEM_CALLBACK_TEXT, 50, 90, &kVatCountdown},
+    {UI_ELEM_FRAME, 50, 90, &kVatCountdownFrame},
     {UI_ELEM_CALLBACK_BITMAP, 125, 95, nullptr},
     {UI_ELEM_BUTTON, 60, kAnswerY, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 60, kLabelY, &kYesLabel},
@@ -361,8 +358,8 @@ constexpr std::array<UiElement, ELEMENTS> kRight = right_table();
 constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_CALLBACK_TEXT, 25, 2, &kFullTitle},
     {UI_ELEM_CALLBACK_TEXT, 25, 60, &kFullInstruction},
-    {UI_ELEM_CALLBACK_TEXT, 255, 90, &kCountdown},
-    {UI_ELEM_FRAME, 255, 90, &kCountdownFrame},
+    {UI_ELEM_CALLBACK_TEXT, 255, 90, &kVatCountdown},
+    {UI_ELEM_FRAME, 255, 90, &kVatCountdownFrame},
     {UI_ELEM_CALLBACK_BITMAP, 330, 95, nullptr},
     {UI_ELEM_BUTTON, 250, kAnswerY, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 250, kLabelY, &kYesLabel},
@@ -461,15 +458,12 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
 
 // ---- buttons -------------------------------------------------------------------------------
 
-void confirm_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_AutoFilter_ConfirmPressed(); }
-void cancel_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_AutoFilter_CancelPressed(); }
-void yes_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_AutoFilter_YesPressed(); }
 
 constexpr std::array<VatButton, 4> kButtons = {{
-    {YES, confirm_clicked, 2240, 2241},
-    {NO, cancel_clicked, 2242, 2243},
-    {YES2, yes_clicked, 2244, 2245},
-    {START, confirm_clicked, 2873, 2874},
+    {YES, vat_release<GUI_App_AutoFilter_ConfirmPressed>, 2240, 2241},
+    {NO, vat_release<GUI_App_AutoFilter_CancelPressed>, 2242, 2243},
+    {YES2, vat_release<GUI_App_AutoFilter_YesPressed>, 2244, 2245},
+    {START, vat_release<GUI_App_AutoFilter_ConfirmPressed>, 2873, 2874},
 }};
 
 constexpr std::array<std::uint32_t, 6> kEntrySteps = {1, 14, 23, 26, 30, 32};

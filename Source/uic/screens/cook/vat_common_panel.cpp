@@ -252,14 +252,10 @@ constexpr std::array<VatTextSlot, 2> kTexts = {{{TITLE, title}, {INSTRUCTION, in
 // ---- buttons ---------------------------------------------------------------------------------
 
 void yes_clicked(std::uint32_t index, std::uintptr_t, std::uint32_t) { gCookVATSpecific_Common_YesPressed(index); }
-void no_clicked(std::uint32_t index, std::uintptr_t, std::uint32_t)
-{
-    GUI_App_Oqs_CancelPressed(static_cast<std::uint8_t>(index));
-}
 
 constexpr std::array<VatButton, 3> kButtons = {{
     {YES, yes_clicked, 2951, 3024},
-    {NO, no_clicked, 2952, 3025},
+    {NO, vat_release_for_vat<GUI_App_Oqs_CancelPressed>, 2952, 3025},
     {YES2, yes_clicked, 3030, 3026},
 }};
 

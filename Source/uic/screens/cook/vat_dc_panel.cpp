@@ -130,9 +130,6 @@ constexpr UiTextDesc kSplitText{380, 45, &GUI_Font24, nullptr, VatSubView::provi
                                 GUI_TA_CENTER | GUI_TA_VCENTER};
 constexpr UiTextDesc kFullText{760, 160, &GUI_Font30, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                GUI_TA_CENTER | GUI_TA_VCENTER};
-constexpr UiTextDesc kCountdown{300, 120, &GUI_Font40, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
-                                GUI_TA_CENTER | GUI_TA_VCENTER};
-constexpr UiFrameDesc kCountdownFrame{0, 0, 300, 120};
 
 constexpr VatPicture kCleaningComplete = vat_picture(&bmCleaningComplete);
 constexpr VatPicture kCleaningCompleteLarge = vat_picture(&picCleaningCompleteLarge);
@@ -147,8 +144,8 @@ constexpr std::array<UiElement, ELEMENTS> kLeft = {{
     {UI_ELEM_STATIC_TEXT, 240, 232, &kVatNoLabel},
     {UI_ELEM_BUTTON, 150, 150, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 150, 232, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_TEXT, 40, 130, &kCountdown},
-    {UI_ELEM_FRAME, 40, 130, &kCountdownFrame},
+    {UI_ELEM_CALLBACK_TEXT, 40, 130, &kVatCountdown},
+    {UI_ELEM_FRAME, 40, 130, &kVatCountdownFrame},
     {UI_ELEM_CALLBACK_BITMAP, 30, 115, nullptr},
 }};
 // The right view is the left one's mirror image of places: the same table.
@@ -161,8 +158,8 @@ constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_STATIC_TEXT, 430, 332, &kVatNoLabel},
     {UI_ELEM_BUTTON, 340, 250, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 340, 332, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_TEXT, 230, 200, &kCountdown},
-    {UI_ELEM_FRAME, 230, 200, &kCountdownFrame},
+    {UI_ELEM_CALLBACK_TEXT, 230, 200, &kVatCountdown},
+    {UI_ELEM_FRAME, 230, 200, &kVatCountdownFrame},
     {UI_ELEM_CALLBACK_BITMAP, 185, 150, nullptr},
 }};
 
@@ -182,20 +179,10 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     if (step == kStepHoseAttach || step == kStepHoseAttached) view.place(index, PICTURE, full ? 185 : 40, full ? 100 : 60);
 }
 
-void confirm_clicked(std::uint32_t index, std::uintptr_t, std::uint32_t)
-{
-    GUI_App_DeepClean_ConfirmPressed(static_cast<std::uint8_t>(index));
-}
-void cancel_clicked(std::uint32_t index, std::uintptr_t, std::uint32_t)
-{
-    GUI_App_DeepClean_CancelPressed(static_cast<std::uint8_t>(index));
-}
-void ack_clicked(std::uint32_t index, std::uintptr_t, std::uint32_t) { GUI_DC_Ack_Pressed(static_cast<std::uint8_t>(index)); }
-
 constexpr std::array<VatButton, 3> kButtons = {{
-    {YES, confirm_clicked, 2240, 2241},
-    {NO, cancel_clicked, 2242, 2243},
-    {ACK, ack_clicked, 2244, 2245},
+    {YES, vat_release_for_vat<GUI_App_DeepClean_ConfirmPressed>, 2240, 2241},
+    {NO, vat_release_for_vat<GUI_App_DeepClean_CancelPressed>, 2242, 2243},
+    {ACK, vat_release_for_vat<GUI_DC_Ack_Pressed>, 2244, 2245},
 }};
 
 constexpr std::array<std::uint32_t, 4> kEntrySteps = {0, 1, 18, 27};

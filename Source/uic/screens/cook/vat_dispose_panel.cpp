@@ -139,9 +139,6 @@ constexpr UiTextDesc kSplitText{380, 90, &GUI_Font24, nullptr, VatSubView::provi
 constexpr UiTextDesc kFullText{760, 120, &GUI_Font30, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                GUI_TA_CENTER | GUI_TA_VCENTER};
 constexpr UiTextDesc kNoLabel{140, 100, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kCountdown{300, 120, &GUI_Font40, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
-                                GUI_TA_CENTER | GUI_TA_VCENTER};
-constexpr UiFrameDesc kCountdownFrame{0, 0, 300, 120};
 
 // Frypot buttons in two rows of three; while they show, YES sits beside them
 // (one-vat view) or under them (split view).
@@ -153,8 +150,8 @@ constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_CALLBACK_TEXT, 210, 195, &kNoLabel},
     {UI_ELEM_BUTTON, 150, 150, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 150, 232, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_TEXT, 40, 120, &kCountdown},
-    {UI_ELEM_FRAME, 40, 120, &kCountdownFrame},
+    {UI_ELEM_CALLBACK_TEXT, 40, 120, &kVatCountdown},
+    {UI_ELEM_FRAME, 40, 120, &kVatCountdownFrame},
     {UI_ELEM_BUTTON, 50, 135, &kVatStartButton},
     {UI_ELEM_BUTTON, 45, 45, &kFrypotOtherSplit[0]},
     {UI_ELEM_BUTTON, 142, 45, &kFrypotOtherSplit[1]},
@@ -171,8 +168,8 @@ constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_CALLBACK_TEXT, 400, 295, &kNoLabel},
     {UI_ELEM_BUTTON, 340, 250, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 340, 332, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_TEXT, 230, 190, &kCountdown},
-    {UI_ELEM_FRAME, 230, 190, &kCountdownFrame},
+    {UI_ELEM_CALLBACK_TEXT, 230, 190, &kVatCountdown},
+    {UI_ELEM_FRAME, 230, 190, &kVatCountdownFrame},
     {UI_ELEM_BUTTON, 250, 235, &kVatStartButton},
     {UI_ELEM_BUTTON, 180, 150, &kFrypotOther[0]},
     {UI_ELEM_BUTTON, 300, 150, &kFrypotOther[1]},
@@ -207,9 +204,6 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     if (step == kStepSelect) colour_frypots(view, index);
 }
 
-void confirm_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_Dispose_ConfirmPressed(); }
-void cancel_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_Dispose_CancelPressed(); }
-void yes_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_Dispose_YesPressed(); }
 template <std::uint8_t Frypot>
 void frypot_clicked(std::uint32_t, std::uintptr_t, std::uint32_t)
 {
@@ -217,10 +211,10 @@ void frypot_clicked(std::uint32_t, std::uintptr_t, std::uint32_t)
 }
 
 constexpr std::array<VatButton, 10> kButtons = {{
-    {YES, confirm_clicked, 2240, 2241},
-    {NO, cancel_clicked, 2242, 2243},
-    {YES2, yes_clicked, 2244, 2245},
-    {START, confirm_clicked, 2955, 2956},
+    {YES, vat_release<GUI_App_Dispose_ConfirmPressed>, 2240, 2241},
+    {NO, vat_release<GUI_App_Dispose_CancelPressed>, 2242, 2243},
+    {YES2, vat_release<GUI_App_Dispose_YesPressed>, 2244, 2245},
+    {START, vat_release<GUI_App_Dispose_ConfirmPressed>, 2955, 2956},
     {FRYPOT_1, frypot_clicked<1>, 3172, 3172},
     {FRYPOT_1 + 1, frypot_clicked<2>, 3173, 3173},
     {FRYPOT_1 + 2, frypot_clicked<3>, 3174, 3174},

@@ -90,9 +90,6 @@ constexpr UiTextDesc kSplitText{380, 120, &GUI_Font24, nullptr, VatSubView::prov
 constexpr UiTextDesc kFullText{760, 120, &GUI_Font30, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                GUI_TA_CENTER | GUI_TA_VCENTER};
 constexpr UiTextDesc kNoLabel{140, 100, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kCountdown{300, 120, &GUI_Font40, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
-                                GUI_TA_CENTER | GUI_TA_VCENTER};
-constexpr UiFrameDesc kCountdownFrame{0, 0, 300, 120};
 
 constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_CALLBACK_TEXT, 10, 0, &kSplitText},
@@ -103,8 +100,8 @@ constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_BUTTON, 160, 200, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 160, 282, &kVatYesLabel},
     {UI_ELEM_CALLBACK_BITMAP, 125, 120, nullptr},
-    {UI_ELEM_CALLBACK_TEXT, 50, 130, &kCountdown},
-    {UI_ELEM_FRAME, 50, 130, &kCountdownFrame},
+    {UI_ELEM_CALLBACK_TEXT, 50, 130, &kVatCountdown},
+    {UI_ELEM_FRAME, 50, 130, &kVatCountdownFrame},
     {UI_ELEM_BUTTON, 60, 185, &kVatStartButton},
 }};
 constexpr std::array<UiElement, ELEMENTS> kFull = {{
@@ -116,8 +113,8 @@ constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_BUTTON, 365, 260, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 365, 342, &kVatYesLabel},
     {UI_ELEM_CALLBACK_BITMAP, 295, 170, nullptr},
-    {UI_ELEM_CALLBACK_TEXT, 255, 180, &kCountdown},
-    {UI_ELEM_FRAME, 255, 180, &kCountdownFrame},
+    {UI_ELEM_CALLBACK_TEXT, 255, 180, &kVatCountdown},
+    {UI_ELEM_FRAME, 255, 180, &kVatCountdownFrame},
     {UI_ELEM_BUTTON, 250, 245, &kVatStartButton},
 }};
 
@@ -129,15 +126,12 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     if (step == kStepToolsAlert) view.place(index, TEXT, view.element(index, TEXT).x, full ? 150 : 100);
 }
 
-void confirm_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_DrainToPan_ConfirmPressed(); }
-void cancel_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_DrainToPan_CancelPressed(); }
-void yes_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_DrainToPan_YesPressed(); }
 
 constexpr std::array<VatButton, 4> kButtons = {{
-    {YES, confirm_clicked, 2240, 2241},
-    {NO, cancel_clicked, 2242, 2243},
-    {YES2, yes_clicked, 2244, 2245},
-    {START, confirm_clicked, 2953, 2954},
+    {YES, vat_release<GUI_App_DrainToPan_ConfirmPressed>, 2240, 2241},
+    {NO, vat_release<GUI_App_DrainToPan_CancelPressed>, 2242, 2243},
+    {YES2, vat_release<GUI_App_DrainToPan_YesPressed>, 2244, 2245},
+    {START, vat_release<GUI_App_DrainToPan_ConfirmPressed>, 2953, 2954},
 }};
 
 constexpr std::array<std::uint32_t, 3> kEntrySteps = {0, 1, 9};

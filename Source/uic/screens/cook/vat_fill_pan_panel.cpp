@@ -88,9 +88,6 @@ constexpr UiTextDesc kSplitText{380, 60, &GUI_Font24, nullptr, VatSubView::provi
 constexpr UiTextDesc kFullText{760, 60, &GUI_Font30, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kSplitSensor{340, 40, &GUI_Font16, nullptr, VatSubView::provide_text, 0, GUI_RED, GUI_TA_CENTER};
 constexpr UiTextDesc kFullSensor{760, 50, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_RED, GUI_TA_CENTER};
-constexpr UiTextDesc kCountdown{300, 120, &GUI_Font40, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
-                                GUI_TA_CENTER | GUI_TA_VCENTER};
-constexpr UiFrameDesc kCountdownFrame{0, 0, 300, 120};
 
 constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_CALLBACK_TEXT, 10, 20, &kSplitText},
@@ -99,8 +96,8 @@ constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_STATIC_TEXT, 60, 320, &kVatYesLabel},
     {UI_ELEM_BUTTON, 260, 238, &kVatNoButton},
     {UI_ELEM_STATIC_TEXT, 260, 320, &kVatNoLabel},
-    {UI_ELEM_CALLBACK_TEXT, 50, 100, &kCountdown},
-    {UI_ELEM_FRAME, 50, 100, &kCountdownFrame},
+    {UI_ELEM_CALLBACK_TEXT, 50, 100, &kVatCountdown},
+    {UI_ELEM_FRAME, 50, 100, &kVatCountdownFrame},
     {UI_ELEM_CALLBACK_BITMAP, 145, 100, nullptr},
 }};
 constexpr std::array<UiElement, ELEMENTS> kFull = {{
@@ -110,8 +107,8 @@ constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_STATIC_TEXT, 250, 370, &kVatYesLabel},
     {UI_ELEM_BUTTON, 480, 288, &kVatNoButton},
     {UI_ELEM_STATIC_TEXT, 480, 370, &kVatNoLabel},
-    {UI_ELEM_CALLBACK_TEXT, 255, 150, &kCountdown},
-    {UI_ELEM_FRAME, 255, 150, &kCountdownFrame},
+    {UI_ELEM_CALLBACK_TEXT, 255, 150, &kVatCountdown},
+    {UI_ELEM_FRAME, 255, 150, &kVatCountdownFrame},
     {UI_ELEM_CALLBACK_BITMAP, 350, 140, nullptr},
 }};
 
@@ -132,12 +129,10 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     }
 }
 
-void confirm_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_FillFromPan_ConfirmPressed(); }
-void cancel_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_FillFromPan_CancelPressed(); }
 
 constexpr std::array<VatButton, 2> kButtons = {{
-    {YES, confirm_clicked, 2240, 2241},
-    {NO, cancel_clicked, 2242, 2243},
+    {YES, vat_release<GUI_App_FillFromPan_ConfirmPressed>, 2240, 2241},
+    {NO, vat_release<GUI_App_FillFromPan_CancelPressed>, 2242, 2243},
 }};
 
 constexpr std::array<std::uint32_t, 2> kEntrySteps = {0, 1};

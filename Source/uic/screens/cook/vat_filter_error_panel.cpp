@@ -308,23 +308,18 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     view.place(index, NO_LABEL, 120, 334);
 }
 
-void confirm_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_ChangeFilterPaper_ConfirmPressed(); }
-void cancel_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_ChangeFilterPaper_CancelPressed(); }
 void ok_clicked(std::uint32_t index, std::uintptr_t, std::uint32_t)
 {
     GUI_App_ChangeFilterPaper_OkPressed(VatSubView::object_vat(index));
 }
-void help_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_FilterError_Choice1(); }
-void lower_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_FilterError_Choice2(); }
-void upper_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_FilterError_Choice3(); }
 
 constexpr std::array<VatButton, 6> kButtons = {{
-    {YES, confirm_clicked, 2240, 2241},
-    {NO, cancel_clicked, 2242, 2243},
+    {YES, vat_release<GUI_App_ChangeFilterPaper_ConfirmPressed>, 2240, 2241},
+    {NO, vat_release<GUI_App_ChangeFilterPaper_CancelPressed>, 2242, 2243},
     {ACK, ok_clicked, 2244, 2245},
-    {HELP, help_clicked, 3009, 3008},
-    {LOWER, lower_clicked, 3010, 3012},
-    {UPPER, upper_clicked, 3011, 3013},
+    {HELP, vat_release<GUI_App_FilterError_Choice1>, 3009, 3008},
+    {LOWER, vat_release<GUI_App_FilterError_Choice2>, 3010, 3012},
+    {UPPER, vat_release<GUI_App_FilterError_Choice3>, 3011, 3013},
 }};
 
 const VatSubViewTable kSpec{

@@ -188,9 +188,6 @@ constexpr UiTextDesc kFullTitle{760, 55, &GUI_Font30, nullptr, VatSubView::provi
 constexpr UiTextDesc kInstruction{380, 30, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kFullInstruction{760, 30, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                       GUI_TA_CENTER};
-constexpr UiTextDesc kCountdown{300, 120, &GUI_Font40, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
-                                GUI_TA_CENTER | GUI_TA_VCENTER};
-constexpr UiFrameDesc kCountdownFrame{0, 0, 300, 120};
 constexpr UiTextDesc kNoLabel{140, 34, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 
 constexpr VatPicture kSedimentTray = vat_picture(&picSedimentTray);
@@ -213,8 +210,8 @@ constexpr VatPicture kPanApart = vat_picture(&bmPhotoFilterPanApartLarge);
 constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_CALLBACK_TEXT, 10, 2, &kTitle},
     {UI_ELEM_CALLBACK_TEXT, 10, 60, &kInstruction},
-    {UI_ELEM_CALLBACK_TEXT, 50, 90, &kCountdown},
-    {UI_ELEM_FRAME, 50, 90, &kCountdownFrame},
+    {UI_ELEM_CALLBACK_TEXT, 50, 90, &kVatCountdown},
+    {UI_ELEM_FRAME, 50, 90, &kVatCountdownFrame},
     {UI_ELEM_CALLBACK_BITMAP, 110, 95, nullptr},
     {UI_ELEM_BUTTON, 160, 238, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 160, 320, &kVatYesLabel},
@@ -228,8 +225,8 @@ constexpr std::array<UiElement, ELEMENTS> kSplit = {{
 constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_CALLBACK_TEXT, 25, 52, &kFullTitle},
     {UI_ELEM_CALLBACK_TEXT, 25, 110, &kFullInstruction},
-    {UI_ELEM_CALLBACK_TEXT, 255, 140, &kCountdown},
-    {UI_ELEM_FRAME, 255, 140, &kCountdownFrame},
+    {UI_ELEM_CALLBACK_TEXT, 255, 140, &kVatCountdown},
+    {UI_ELEM_FRAME, 255, 140, &kVatCountdownFrame},
     {UI_ELEM_CALLBACK_BITMAP, 315, 145, nullptr},
     {UI_ELEM_BUTTON, 660, 288, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 660, 370, &kVatYesLabel},
@@ -286,9 +283,6 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
 
 // ---- buttons -------------------------------------------------------------------------------
 
-void confirm_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_MaintFilter_ConfirmPressed(); }
-void cancel_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_MaintFilter_CancelPressed(); }
-void yes_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_MaintFilter_YesPressed(); }
 // The start key: YES on the left (and the one vat), confirm on the right; both
 // answer the filtration machine alike.
 void start_clicked(std::uint32_t index, std::uintptr_t, std::uint32_t)
@@ -300,9 +294,9 @@ void start_clicked(std::uint32_t index, std::uintptr_t, std::uint32_t)
 }
 
 constexpr std::array<VatButton, 4> kButtons = {{
-    {YES2, yes_clicked, 2244, 2245},
-    {YES, confirm_clicked, 2240, 2241},
-    {NO, cancel_clicked, 2242, 2243},
+    {YES2, vat_release<GUI_App_MaintFilter_YesPressed>, 2244, 2245},
+    {YES, vat_release<GUI_App_MaintFilter_ConfirmPressed>, 2240, 2241},
+    {NO, vat_release<GUI_App_MaintFilter_CancelPressed>, 2242, 2243},
     {START, start_clicked, 2899, 2898},
 }};
 

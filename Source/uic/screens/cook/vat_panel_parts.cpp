@@ -4,6 +4,7 @@
 
 #include "gui/fonts.h"
 #include "screens/cook/cook_images.h"
+#include "screens/cook/vat_sub_view.h"
 #include "ui/gui_app.h"
 #include "ui/ui_common.h"
 
@@ -39,6 +40,9 @@ const UiButtonDesc kVatNoButton = answer(&bmVatNo);
 const UiTextDesc kVatYesLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, kTextYes, GUI_BLACK, GUI_TA_CENTER};
 const UiTextDesc kVatNoLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, kTextNo, GUI_BLACK, GUI_TA_CENTER};
 const UiTextDesc kVatCompletedLabel{140, 25, &GUI_Font20, nullptr, nullptr, kTextCompleted, GUI_BLACK, GUI_TA_CENTER};
+const UiTextDesc kVatCountdown{300, 120, &GUI_Font40, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
+                               GUI_TA_CENTER | GUI_TA_VCENTER};
+const UiFrameDesc kVatCountdownFrame{0, 0, 300, 120};
 const UiBitmapDesc kVatWarning{0, &bmWarningTriangle};
 const UiBitmapDesc kVatWarningLarge{0, &bmWarningTriangleLarge};
 

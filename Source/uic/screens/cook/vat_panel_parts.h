@@ -21,6 +21,11 @@ extern const UiTextDesc kVatCompletedLabel;
 extern const UiBitmapDesc kVatWarning;
 extern const UiBitmapDesc kVatWarningLarge;
 
+// The count-down of a filtration step (300 x 120, its text from the view)
+// and its frame.
+extern const UiTextDesc kVatCountdown;
+extern const UiFrameDesc kVatCountdownFrame;
+
 // The round start key of a filtration: a 90 x 90 face in a 110 x 110 frame.
 extern const UiButtonDesc kVatStartButton;
 

@@ -63,9 +63,6 @@ constexpr std::array<VatStepShown, 9> kShown = {{
 
 constexpr UiTextDesc kSplitText{380, 40, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kFullText{760, 60, &GUI_Font30, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kCountdown{300, 120, &GUI_Font40, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
-                                GUI_TA_CENTER | GUI_TA_VCENTER};
-constexpr UiFrameDesc kCountdownFrame{0, 0, 300, 120};
 
 constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_CALLBACK_TEXT, 10, 30, &kSplitText},
@@ -75,8 +72,8 @@ constexpr std::array<UiElement, ELEMENTS> kSplit = {{
     {UI_ELEM_STATIC_TEXT, 260, 262, &kVatNoLabel},
     {UI_ELEM_BUTTON, 160, 180, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 160, 262, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_TEXT, 50, 110, &kCountdown},
-    {UI_ELEM_FRAME, 50, 110, &kCountdownFrame},
+    {UI_ELEM_CALLBACK_TEXT, 50, 110, &kVatCountdown},
+    {UI_ELEM_FRAME, 50, 110, &kVatCountdownFrame},
 }};
 constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_CALLBACK_TEXT, 25, 90, &kFullText},
@@ -86,18 +83,15 @@ constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_STATIC_TEXT, 480, 342, &kVatNoLabel},
     {UI_ELEM_BUTTON, 365, 260, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, 365, 342, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_TEXT, 255, 170, &kCountdown},
-    {UI_ELEM_FRAME, 255, 170, &kCountdownFrame},
+    {UI_ELEM_CALLBACK_TEXT, 255, 170, &kVatCountdown},
+    {UI_ELEM_FRAME, 255, 170, &kVatCountdownFrame},
 }};
 
-void confirm_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_PanToWaste_ConfirmPressed(); }
-void cancel_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_PanToWaste_CancelPressed(); }
-void yes_clicked(std::uint32_t, std::uintptr_t, std::uint32_t) { GUI_App_PanToWaste_YesPressed(); }
 
 constexpr std::array<VatButton, 3> kButtons = {{
-    {YES, confirm_clicked, 2240, 2241},
-    {NO, cancel_clicked, 2242, 2243},
-    {YES2, yes_clicked, 2244, 2245},
+    {YES, vat_release<GUI_App_PanToWaste_ConfirmPressed>, 2240, 2241},
+    {NO, vat_release<GUI_App_PanToWaste_CancelPressed>, 2242, 2243},
+    {YES2, vat_release<GUI_App_PanToWaste_YesPressed>, 2244, 2245},
 }};
 
 constexpr std::array<std::uint32_t, 2> kEntrySteps = {0, 1};

@@ -107,6 +107,19 @@ struct VatButton {
     std::uint32_t id_right;
 };
 
+// The click of a key that calls one key function of its machine, with no
+// vat or with the view index as the vat: the tables name that function.
+template <void (*Pressed)()>
+void vat_release(std::uint32_t, std::uintptr_t, std::uint32_t)
+{
+    Pressed();
+}
+template <void (*Pressed)(std::uint8_t)>
+void vat_release_for_vat(std::uint32_t index, std::uintptr_t, std::uint32_t)
+{
+    Pressed(static_cast<std::uint8_t>(index));
+}
+
 struct VatPlacement {
     std::int32_t x;
     std::int32_t y;
