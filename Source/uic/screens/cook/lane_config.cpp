@@ -234,15 +234,8 @@ void build_assign_layout()
                                          &g_caption_descs[lane]};
         g_assign_runtime[n++] = nullptr;
     }
-    g_save_button = UiButtonDesc{};
-    g_save_button.bitmap_normal = &bmSave;
-    g_save_button.bitmap_pressed = &bmSave;
-    g_save_button.bitmap_disabled = &bmSave;
-    g_save_button.flags = UI_BTN_BITMAP_CENTRED;
-    g_save_button.frame_width = kLaneSize;
-    g_save_button.frame_height = kLaneSize;
-    g_save_button.widget_width = kLaneSize;
-    g_save_button.widget_height = kLaneSize;
+    // Its release is the layout's switch to the record's target.
+    g_save_button = UI_SwitchingButton(UI_FacedPictureButton(&bmSave, kLaneSize, kLaneSize, 0));
     g_save_state.source = SCREEN_LANE_ASSIGNMENT;
     g_save_state.target = editor ? SCREEN_HOME : SCREEN_MAIN_MENU;
     g_save_state.id = kSaveId;

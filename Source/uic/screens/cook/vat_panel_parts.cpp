@@ -20,17 +20,7 @@ constexpr std::int16_t kFace = 70;
 
 constexpr UiButtonDesc answer(const GUI_BITMAP* bitmap)
 {
-    UiButtonDesc d{};
-    d.colour = UI_COLOR_FACE_3D;
-    d.bitmap_normal = bitmap;
-    d.bitmap_pressed = bitmap;
-    d.bitmap_disabled = bitmap;
-    d.frame_width = VAT_ANSWER_FRAME;
-    d.frame_height = VAT_ANSWER_FRAME;
-    d.widget_width = kFace;
-    d.widget_height = kFace;
-    d.flags = UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE | UI_BTN_3D | UI_BTN_BITMAP_CENTRED;
-    return d;
+    return UI_FacedPictureButton(bitmap, VAT_ANSWER_FRAME, kFace, UI_BTN_COLOURED_FACE | UI_BTN_3D);
 }
 
 }  // namespace
@@ -46,14 +36,7 @@ const UiFrameDesc kVatCountdownFrame{0, 0, 300, 120};
 const UiBitmapDesc kVatWarning{0, &bmWarningTriangle};
 const UiBitmapDesc kVatWarningLarge{0, &bmWarningTriangleLarge};
 
-const UiButtonDesc kVatStartButton = [] {
-    UiButtonDesc d = answer(&bmFilterStart);
-    d.frame_width = 110;
-    d.frame_height = 110;
-    d.widget_width = 90;
-    d.widget_height = 90;
-    return d;
-}();
+const UiButtonDesc kVatStartButton = UI_FacedPictureButton(&bmFilterStart, 110, 90, UI_BTN_COLOURED_FACE | UI_BTN_3D);
 
 const VatPicture kVatFryPot = vat_picture(&bmFryPot);
 const VatPicture kVatFryPotLarge = vat_picture(&bmFryPotLarge);
