@@ -27,6 +27,7 @@
 #include "ui/desktop.h"
 #include "ui/gui_app.h"
 #include "ui/header_bar.h"
+#include "ui/picture_button.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
@@ -245,33 +246,18 @@ void lane_cancel_cb(std::uint32_t target, std::uintptr_t, std::uint32_t) { gCook
 
 void fill_icon(CookLane& l, std::int32_t product)
 {
-    l.icon_desc = UiButtonDesc{};
-    l.icon_desc.frame_width = kIconSize;
-    l.icon_desc.frame_height = kIconSize;
-    l.icon_desc.widget_width = kIconSize;
-    l.icon_desc.widget_height = kIconSize;
-    l.icon_desc.flags = UI_BTN_STREAMED;
-    if (product >= 0 && product < static_cast<std::int32_t>(kProducts)) {
+    const bool known = product >= 0 && product < static_cast<std::int32_t>(kProducts);
+    if (known) {
         l.icon_stream = UiStreamedBitmap{PLIB_productIconDataGet(static_cast<std::uint8_t>(product)),
                                          static_cast<std::size_t>(kIconStreamBytes)};
-        l.icon_desc.bitmap_normal = &l.icon_stream;
-        l.icon_desc.bitmap_pressed = &l.icon_stream;
-        l.icon_desc.bitmap_disabled = &l.icon_stream;
     }
+    l.icon_desc = UI_PictureButton(known ? &l.icon_stream : nullptr, UI_SquareButtonBox(kIconSize, kIconSize), UI_BTN_STREAMED);
 }
 
 void fill_cancel(CookLane& l)
 {
-    l.cancel_desc = UiButtonDesc{};
-    l.cancel_desc.colour = kCancelFace;
-    l.cancel_desc.frame_width = kCancelSize;
-    l.cancel_desc.frame_height = kCancelSize;
-    l.cancel_desc.widget_width = kCancelSize;
-    l.cancel_desc.widget_height = kCancelSize;
-    l.cancel_desc.flags = UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE | UI_BTN_BITMAP_CENTRED;
-    l.cancel_desc.bitmap_normal = &bmLaneCancel;
-    l.cancel_desc.bitmap_pressed = &bmLaneCancel;
-    l.cancel_desc.bitmap_disabled = &bmLaneCancel;
+    l.cancel_desc = UI_PictureButton(&bmLaneCancel, UI_SquareButtonBox(kCancelSize, kCancelSize),
+                                     UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE | UI_BTN_BITMAP_CENTRED, kCancelFace);
 }
 
 void draw_separators(const int* xs, std::size_t n)

@@ -17,6 +17,7 @@
 #include "screens/cook/vat_sub_view.h"
 #include "screens/settings/startup/system_error_popup.h"
 #include "ui/gui_app.h"
+#include "ui/picture_button.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
 #include "screens/cook/cook_images.h"
@@ -44,16 +45,8 @@ constexpr UiTextDesc kInitText{380, 40, &GUI_Font30, nullptr, nullptr, kTextInit
 
 UiButtonDesc bypass_desc()
 {
-    UiButtonDesc d{};
-    d.colour = kBypassFace;
-    d.bitmap_normal = &bmMeltBypass;
-    d.bitmap_pressed = &bmMeltBypass;
-    d.bitmap_disabled = &bmMeltBypass;
-    d.frame_width = 70;
-    d.frame_height = 70;
-    d.widget_width = 55;
-    d.widget_height = 55;
-    d.flags = UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE | UI_BTN_3D;
+    UiButtonDesc d = UI_PictureButton(&bmMeltBypass, UI_SquareButtonBox(70, 55),
+                                      UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE | UI_BTN_3D, kBypassFace);
     return d;
 }
 const UiButtonDesc kBypassButton = bypass_desc();

@@ -14,6 +14,7 @@
 #include "screens/settings/manager/basic_auto_filter.h"
 #include "ui/element_kinds.h"
 #include "ui/own_layout_screen.h"
+#include "ui/picture_button.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
@@ -42,19 +43,9 @@ constexpr int kSplitVatId = 2129;
 constexpr GUI_COLOR kSubtitleGrey = 0x7C7C7C;
 constexpr GUI_COLOR kUnselected = 0xD0D1D5;
 
-UiButtonDesc vat_button(const GUI_BITMAP* icon)
+constexpr UiButtonDesc vat_button(const GUI_BITMAP* icon)
 {
-    UiButtonDesc d{};
-    d.colour = kUnselected;
-    d.bitmap_normal = icon;
-    d.bitmap_pressed = icon;
-    d.bitmap_disabled = icon;
-    d.frame_width = 120;
-    d.frame_height = 120;
-    d.widget_width = 110;
-    d.widget_height = 110;
-    d.flags = UI_BTN_COLOURED_FACE | UI_BTN_BITMAP_CENTRED;
-    return d;
+    return UI_PictureButton(icon, UI_SquareButtonBox(120, 110), UI_BTN_COLOURED_FACE | UI_BTN_BITMAP_CENTRED, kUnselected);
 }
 
 UiButtonDesc g_full_button = vat_button(&bmVatFull);
@@ -187,19 +178,18 @@ void lane_button_cb(std::uint32_t target, std::uintptr_t widget, std::uint32_t)
     UI_DispatchScreenEvent(UI_EVENT_SIZE, &e);
 }
 
+// A lane's key and the save key: the picture filling the whole square.
+constexpr UiButtonDesc lane_button(const void* picture, std::uint16_t flags)
+{
+    return UI_PictureButton(picture, UI_SquareButtonBox(kLaneSize, kLaneSize), flags);
+}
+
 void set_icon(std::uint32_t lane, std::int32_t product)
 {
     if (lane >= kAssignLanes) return;
     if (product >= 0 && product < static_cast<std::int32_t>(PLIB_PRODUCT_COUNT)) {
         g_icons[lane] = UiStreamedBitmap{PLIB_productIconDataGet(static_cast<std::uint8_t>(product)), kIconBytes};
-        g_lane_buttons[lane].flags = UI_BTN_STREAMED | UI_BTN_BITMAP_CENTRED | UI_BTN_ALWAYS_CLICKABLE;
-        g_lane_buttons[lane].bitmap_normal = &g_icons[lane];
-        g_lane_buttons[lane].bitmap_pressed = &g_icons[lane];
-        g_lane_buttons[lane].bitmap_disabled = &g_icons[lane];
-        g_lane_buttons[lane].frame_width = kLaneSize;
-        g_lane_buttons[lane].frame_height = kLaneSize;
-        g_lane_buttons[lane].widget_width = kLaneSize;
-        g_lane_buttons[lane].widget_height = kLaneSize;
+        g_lane_buttons[lane] = lane_button(&g_icons[lane], UI_BTN_STREAMED | UI_BTN_BITMAP_CENTRED | UI_BTN_ALWAYS_CLICKABLE);
         UI_DeleteWidget(&g_lane_states[lane].widget);
     }
 }
@@ -211,15 +201,7 @@ void build_assign_layout()
     const bool editor = g_mode == kFromRecipeEditor;
     for (std::uint32_t lane = 0; lane < l.lanes; ++lane) {
         if (g_lane_buttons[lane].frame_width == 0) {
-            g_lane_buttons[lane] = UiButtonDesc{};
-            g_lane_buttons[lane].bitmap_normal = &bmLanePlaceholder;
-            g_lane_buttons[lane].bitmap_pressed = &bmLanePlaceholder;
-            g_lane_buttons[lane].bitmap_disabled = &bmLanePlaceholder;
-            g_lane_buttons[lane].flags = UI_BTN_BITMAP_CENTRED;
-            g_lane_buttons[lane].frame_width = kLaneSize;
-            g_lane_buttons[lane].frame_height = kLaneSize;
-            g_lane_buttons[lane].widget_width = kLaneSize;
-            g_lane_buttons[lane].widget_height = kLaneSize;
+            g_lane_buttons[lane] = lane_button(&bmLanePlaceholder, UI_BTN_BITMAP_CENTRED);
         }
         g_lane_buttons[lane].flags |= UI_BTN_ALWAYS_CLICKABLE;
         g_lane_states[lane].source = SCREEN_LANE_ASSIGNMENT;
@@ -234,8 +216,7 @@ void build_assign_layout()
                                          &g_caption_descs[lane]};
         g_assign_runtime[n++] = nullptr;
     }
-    // Its release is the layout's switch to the record's target.
-    g_save_button = UI_SwitchingButton(UI_FacedPictureButton(&bmSave, kLaneSize, kLaneSize, 0));
+    g_save_button = lane_button(&bmSave, UI_BTN_BITMAP_CENTRED);
     g_save_state.source = SCREEN_LANE_ASSIGNMENT;
     g_save_state.target = editor ? SCREEN_HOME : SCREEN_MAIN_MENU;
     g_save_state.id = kSaveId;

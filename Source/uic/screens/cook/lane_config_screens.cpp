@@ -9,6 +9,7 @@
 #include "screens/settings/manager/basic_auto_filter.h"
 #include "ui/element_kinds.h"
 #include "ui/own_layout_screen.h"
+#include "ui/picture_button.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
@@ -104,14 +105,9 @@ void build()
         if (x == 0) continue;
         UiButtonDesc& d = g_buttons[i];
         const GUI_BITMAP* picture = split ? c.split_picture : &bmLaneChoiceFull;
-        d.bitmap_normal = picture;
-        d.bitmap_pressed = picture;
-        d.bitmap_disabled = picture;
-        d.frame_width = 90;
-        d.frame_height = 90;
-        d.widget_width = 58;
-        d.widget_height = 62;
-        d.flags = UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE | UI_BTN_BITMAP_CENTRED;
+        // The colour stays the one the selection gave.
+        d = UI_PictureButton(picture, UiButtonBox{90, 90, 58, 62},
+                             UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE | UI_BTN_BITMAP_CENTRED, d.colour);
         g_states[i] = UiElementState{g_states[i].widget, nullptr, SCREEN_LANE_CONFIGURATION, SCREEN_NONE, 0,
                                      static_cast<std::uint32_t>(c.id)};
         g_elements[n] = UiElement{UI_ELEM_BUTTON, x, kButtonY, &d};

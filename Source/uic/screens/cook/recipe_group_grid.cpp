@@ -11,6 +11,7 @@
 #include "screens/cook/recipe_groups.h"
 #include "ui/element_kinds.h"
 #include "ui/own_layout_screen.h"
+#include "ui/picture_button.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
@@ -76,16 +77,9 @@ void build()
         const int x = kButtonX + kStepX * static_cast<int>(g % kGridColumns);
         const int y = kButtonY + kStepY * static_cast<int>(g / kGridColumns);
         UiButtonDesc& d = s.buttons[g];
-        d = UiButtonDesc{};
-        d.colour = member(g) ? UI_COLOR_PRESSED : UI_COLOR_FACE_3D;
-        d.bitmap_normal = &s.icon;
-        d.bitmap_pressed = &s.icon;
-        d.bitmap_disabled = &s.icon;
-        d.frame_width = kButtonSize;
-        d.frame_height = kButtonSize;
-        d.widget_width = kButtonWidget;
-        d.widget_height = kButtonWidget;
-        d.flags = UI_BTN_STREAMED | UI_BTN_COLOURED_FACE | UI_BTN_BITMAP_CENTRED | UI_BTN_ALWAYS_CLICKABLE;
+        d = UI_PictureButton(&s.icon, UI_SquareButtonBox(kButtonSize, kButtonWidget),
+                             UI_BTN_STREAMED | UI_BTN_COLOURED_FACE | UI_BTN_BITMAP_CENTRED | UI_BTN_ALWAYS_CLICKABLE,
+                             member(g) ? UI_COLOR_PRESSED : UI_COLOR_FACE_3D);
         s.elements[g] = UiElement{UI_ELEM_BUTTON, x, y, &d};
         s.states[g] = UiElementState{s.states[g].widget, nullptr, SCREEN_CHOOSE_MENU, SCREEN_NONE, 0,
                                      static_cast<std::uint32_t>(kGroupFirstId + static_cast<int>(g))};
@@ -101,15 +95,7 @@ void build()
         s.hidden[g] = g < n ? 0 : 1;
         s.hidden[RG_GROUPS + g] = s.hidden[g];
     }
-    s.save = UiButtonDesc{};
-    s.save.bitmap_normal = &bmSave;
-    s.save.bitmap_pressed = &bmSave;
-    s.save.bitmap_disabled = &bmSave;
-    s.save.flags = UI_BTN_BITMAP_CENTRED | UI_BTN_ALWAYS_CLICKABLE;
-    s.save.frame_width = kSaveSize;
-    s.save.frame_height = kSaveSize;
-    s.save.widget_width = kSaveSize;
-    s.save.widget_height = kSaveSize;
+    s.save = UI_PictureButton(&bmSave, UI_SquareButtonBox(kSaveSize, kSaveSize), UI_BTN_BITMAP_CENTRED | UI_BTN_ALWAYS_CLICKABLE);
     const std::uint32_t save = 2 * RG_GROUPS;
     s.elements[save] = UiElement{UI_ELEM_BUTTON, kSaveX, kSaveY, &s.save};
     s.states[save] = UiElementState{s.states[save].widget, nullptr, SCREEN_CHOOSE_MENU, SCREEN_NONE, 0, kSaveId};

@@ -19,6 +19,7 @@
 #include "screens/cook/recipe_groups.h"
 #include "ui/app_flags.h"
 #include "ui/element_kinds.h"
+#include "ui/picture_button.h"
 #include "ui/screen_ids.h"
 #include "ui/ui_text.h"
 #include "ui/ui_utils.h"
@@ -73,21 +74,8 @@ constexpr UiTextDesc kUpdateTime{240, 25, &GUI_Font16, nullptr, nullptr, kTextUp
 // The upgrade offer's button: the download icon on a grey face.
 constexpr std::uint32_t kUpgradeButtonFirstId = 3054;
 constexpr ParamId kSwupImagesFromTransfer = 746;
-constexpr UiButtonDesc upgrade_button()
-{
-    UiButtonDesc d{};
-    d.colour = UI_COLOR_FACE_3D;
-    d.bitmap_normal = &bmUpgradeDownload;
-    d.bitmap_pressed = &bmUpgradeDownload;
-    d.bitmap_disabled = &bmUpgradeDownload;
-    d.frame_width = 70;
-    d.frame_height = 70;
-    d.widget_width = 55;
-    d.widget_height = 55;
-    d.flags = UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE;
-    return d;
-}
-constexpr UiButtonDesc kUpgradeButton = upgrade_button();
+constexpr UiButtonDesc kUpgradeButton = UI_PictureButton(&bmUpgradeDownload, UI_SquareButtonBox(70, 55),
+                                                         UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE, UI_COLOR_FACE_3D);
 
 // What the gateway offers (CAN_SUISwUpgradeFlagGet) and the upgrade screen
 // state its press starts.
