@@ -3,6 +3,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"
+#include "ui/layout_store.h"
 #include "ui/own_layout_screen.h"
 #include "ui/screen_ids.h"
 #include "ui/screen_router.h"
@@ -289,7 +290,7 @@ enum Element : std::uint32_t {
 };
 
 // GUI task only: the grid is loaded by the hold-alert timer and drawn here.
-struct AlertGrid {
+struct AlertGrid : UiLayoutStore<E_COUNT, SCREEN_HOLD_ALERTS, 0> {
     std::uint32_t shown = 0;
     std::array<std::uint8_t, HOLD_GRID_CELLS> products{};
     std::array<UiStreamedBitmap, HOLD_GRID_CELLS> icons{};
@@ -297,11 +298,6 @@ struct AlertGrid {
     std::array<std::array<char, kNameSize>, HOLD_GRID_CELLS> names{};
     std::array<UiTextDesc, HOLD_GRID_CELLS> name_descs{};
     UiButtonDesc ack = UI_SwitchingButton(UI_FacedPictureButton(&bmProductConfirm, kAckSize, kAckSize, 0));
-    std::array<UiElementState, E_COUNT> states{};
-    std::array<UiElement, E_COUNT> elements{};
-    std::array<void*, E_COUNT> runtime{};
-    std::array<std::uint32_t, E_COUNT> hidden{};
-    UiScreenLayout layout{SCREEN_HOLD_ALERTS, 0, nullptr, nullptr, nullptr};
 };
 AlertGrid g_grid;
 

@@ -20,6 +20,7 @@
 #include "ui/element_kinds.h"
 #include "ui/gui_app_blob.h"
 #include "ui/keyboard.h"
+#include "ui/layout_store.h"
 #include "ui/own_layout_screen.h"
 #include "ui/popups.h"
 #include "ui/qwerty_keyboard.h"
@@ -120,7 +121,7 @@ enum Element : std::uint32_t {
     E_COUNT,
 };
 
-struct Screen {
+struct Screen : UiLayoutStore<E_COUNT, SCREEN_PRODUCT_SELECTION> {
     std::uint32_t argument = 0;
     std::uint32_t mode = kModePick;
     ProductMask selection{};
@@ -138,11 +139,6 @@ struct Screen {
     UiButtonDesc create{};
     UiButtonDesc confirm{};
     UiTextDesc note{kNoteWidth, kNoteHeight, &GUI_Font24, nullptr, nullptr, kTextEmpty, GUI_BLACK, GUI_TA_CENTER};
-    std::array<UiElementState, E_COUNT> states{};
-    std::array<UiElement, E_COUNT> elements{};
-    std::array<void*, E_COUNT> runtime{};
-    std::array<std::uint32_t, E_COUNT> hidden{};
-    UiScreenLayout layout{SCREEN_PRODUCT_SELECTION, E_COUNT, nullptr, nullptr, nullptr};
 };
 Screen g_screen;
 
@@ -156,12 +152,7 @@ bool known_caller(std::uint32_t screen)
 
 void place(Element e, UiElementKind kind, int x, int y, const void* desc, int id)
 {
-    Screen& s = g_screen;
-    s.elements[e] = UiElement{kind, x, y, desc};
-    s.states[e].source = SCREEN_PRODUCT_SELECTION;
-    s.states[e].target = SCREEN_NONE;
-    s.states[e].id = static_cast<std::uint32_t>(id);
-    s.runtime[e] = id != 0 ? &s.states[e] : nullptr;
+    g_screen.place(e, kind, x, y, desc, id, SCREEN_PRODUCT_SELECTION);
 }
 
 void build_layout()

@@ -10,6 +10,7 @@
 #include "screens/cook/recipe_edit.h"
 #include "screens/cook/recipe_groups.h"
 #include "ui/element_kinds.h"
+#include "ui/layout_store.h"
 #include "ui/own_layout_screen.h"
 #include "ui/picture_button.h"
 #include "ui/popup_window.h"
@@ -50,7 +51,7 @@ constexpr std::uint8_t kGroupZero = 0x01;  // every valid product is in group 0
 
 constexpr std::uint32_t kElements = 2 * RG_GROUPS + 1;
 
-struct Grid {
+struct Grid : UiLayoutStore<kElements, SCREEN_CHOOSE_MENU> {
     std::uint8_t groups = kGroupZero;  // the working Prod_Group byte
     std::uint32_t product = PLIB_PRODUCT_COUNT;
     UiStreamedBitmap icon{};
@@ -58,11 +59,6 @@ struct Grid {
     std::array<std::array<char, PLIB_GROUP_NAME_SIZE + 1>, RG_GROUPS> names{};
     std::array<UiTextDesc, RG_GROUPS> captions{};
     UiButtonDesc save{};
-    std::array<UiElementState, kElements> states{};
-    std::array<UiElement, kElements> elements{};
-    std::array<void*, kElements> runtime{};
-    std::array<std::uint32_t, kElements> hidden{};
-    UiScreenLayout layout{SCREEN_CHOOSE_MENU, kElements, nullptr, nullptr, nullptr};
 };
 Grid g_grid;
 

@@ -20,6 +20,7 @@
 #include "ui/element_kinds.h"
 #include "ui/gui_app.h"
 #include "ui/keyboard.h"
+#include "ui/layout_store.h"
 #include "ui/own_layout_screen.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
@@ -235,7 +236,7 @@ enum Element : std::uint32_t {
 
 void on_off_cb(WM_MESSAGE* msg);
 
-struct ListScreen {
+struct ListScreen : UiLayoutStore<E_COUNT, SCREEN_MENU_GROUPS> {
     std::uint32_t screen = SCREEN_MENU_GROUPS;
     std::array<UiButtonDesc, RG_COLUMNS> select{};
     std::array<std::array<char, PLIB_GROUP_NAME_SIZE + 1>, RG_COLUMNS> names{};
@@ -244,23 +245,13 @@ struct ListScreen {
     UiButtonDesc down{};
     UiButtonDesc create{};
     UiTextDesc caption{kCaptionWidth, kCaptionHeight, &GUI_Font20, nullptr, nullptr, kTextCreateNew, GUI_BLACK, GUI_TA_CENTER};
-    std::array<UiElementState, E_COUNT> states{};
-    std::array<UiElement, E_COUNT> elements{};
-    std::array<void*, E_COUNT> runtime{};
-    std::array<std::uint32_t, E_COUNT> hidden{};
-    UiScreenLayout layout{SCREEN_MENU_GROUPS, E_COUNT, nullptr, nullptr, nullptr};
 };
 ListScreen g_list;
 constexpr UiPlainButtonDesc kOnOffDesc{0, 0, on_off_cb, 0, 0, kOnOffSize, kOnOffSize};
 
 void place(Element e, UiElementKind kind, int x, int y, const void* desc, int id)
 {
-    ListScreen& s = g_list;
-    s.elements[e] = UiElement{kind, x, y, desc};
-    s.states[e].source = s.screen;
-    s.states[e].target = SCREEN_NONE;
-    s.states[e].id = static_cast<std::uint32_t>(id);
-    s.runtime[e] = id != 0 ? &s.states[e] : nullptr;
+    g_list.place(e, kind, x, y, desc, id, g_list.screen);
 }
 
 void build_list_layout()

@@ -11,6 +11,7 @@
 #include "screens/settings/information/information.h"
 #include "ui/element_kinds.h"
 #include "ui/gui_app.h"
+#include "ui/layout_store.h"
 #include "ui/own_layout_screen.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
@@ -42,7 +43,7 @@ constexpr std::uint8_t kFieldImage = static_cast<std::uint8_t>(ProductFieldId::I
 enum Element : std::uint32_t { E_CELL, E_FORWARD = E_CELL + RECIPE_ICON_CELLS, E_BACK, E_CONFIRM, E_COUNT };
 
 // Plain integers: a library may hold more icons than a signed byte counts.
-struct Chooser {
+struct Chooser : UiLayoutStore<E_COUNT, SCREEN_RECIPE_ICON> {
     std::uint32_t count = 1;   // icons in the library
     std::uint32_t offset = 0;  // icon of cell 0
     std::uint32_t selected = 0;  // relative to the page, 0..count-1
@@ -52,11 +53,6 @@ struct Chooser {
     UiButtonDesc forward = UI_FacedPictureButton(&bmProductScrollUp, kArrowSize, kArrowSize, 0);
     UiButtonDesc back = UI_FacedPictureButton(&bmProductScrollDown, kArrowSize, kArrowSize, 0);
     UiButtonDesc confirm = UI_SwitchingButton(UI_FacedPictureButton(&bmProductConfirm, kConfirmSize, kConfirmSize, 0));
-    std::array<UiElementState, E_COUNT> states{};
-    std::array<UiElement, E_COUNT> elements{};
-    std::array<void*, E_COUNT> runtime{};
-    std::array<std::uint32_t, E_COUNT> hidden{};
-    UiScreenLayout layout{SCREEN_RECIPE_ICON, E_COUNT, nullptr, nullptr, nullptr};
 };
 Chooser g;
 
