@@ -196,13 +196,14 @@ constexpr auto kTopOffFull = full_table<TOP_OFF>(&kTopOffHold0);
 
 // ---- buttons -------------------------------------------------------------------------------
 
-void fill_yes(std::uint32_t index, std::uintptr_t, std::uint32_t) { GUI_App_FillFromBulk_ConfirmPressed(vat_of_index(index)); }
-void fill_no(std::uint32_t index, std::uintptr_t, std::uint32_t) { GUI_App_FillFromBulk_CancelPressed(vat_of_index(index)); }
-void top_off_yes(std::uint32_t index, std::uintptr_t, std::uint32_t) { GUI_App_TopOff_ConfirmPressed(vat_of_index(index)); }
-void top_off_no(std::uint32_t index, std::uintptr_t, std::uint32_t) { GUI_App_TopOff_CancelPressed(vat_of_index(index)); }
-
-constexpr std::array<VatButton, 2> kFillButtons = {{{YES, fill_yes, 2240, 2241}, {NO, fill_no, 2242, 2243}}};
-constexpr std::array<VatButton, 2> kTopOffButtons = {{{YES, top_off_yes, 2240, 2241}, {NO, top_off_no, 2242, 2243}}};
+constexpr std::array<VatButton, 2> kFillButtons = {{
+    {YES, vat_release_for_vat<GUI_App_FillFromBulk_ConfirmPressed>, 2240, 2241},
+    {NO, vat_release_for_vat<GUI_App_FillFromBulk_CancelPressed>, 2242, 2243},
+}};
+constexpr std::array<VatButton, 2> kTopOffButtons = {{
+    {YES, vat_release_for_vat<GUI_App_TopOff_ConfirmPressed>, 2240, 2241},
+    {NO, vat_release_for_vat<GUI_App_TopOff_CancelPressed>, 2242, 2243},
+}};
 
 constexpr std::array<std::uint32_t, 1> kEntrySteps = {0};
 
