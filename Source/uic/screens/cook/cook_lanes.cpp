@@ -139,6 +139,17 @@ std::uint32_t percent_of(std::uint8_t vat)
     return static_cast<std::uint32_t>(std::max<std::int32_t>(0, t * kPercent / s));
 }
 
+// One of the times of a basket's lane; its place, or LANE_NO_PLACE for a
+// basket without a lane.
+std::uint32_t set_lane_time(std::uint32_t basket, std::int32_t CookLane::*time, std::int32_t seconds)
+{
+    const std::uint32_t place = gCook_BasketToLanePosition(basket);
+    if (place >= LANE_PLACES) return LANE_NO_PLACE;
+    GUI_ScopedLock lock;
+    cook_lane(place).*time = seconds;
+    return place;
+}
+
 }  // namespace
 
 // ---- refresh timers ----------------------------------------------------------------------
@@ -230,20 +241,12 @@ void gCook_SetLaneState(std::uint32_t basket, std::uint32_t code)
 
 std::uint32_t gCook_SetLaneRemainingTime(std::uint32_t basket, std::int32_t seconds)
 {
-    const std::uint32_t place = gCook_BasketToLanePosition(basket);
-    if (place >= LANE_PLACES) return LANE_NO_PLACE;
-    GUI_ScopedLock lock;
-    cook_lane(place).remaining_seconds = seconds;
-    return place;
+    return set_lane_time(basket, &CookLane::remaining_seconds, seconds);
 }
 
 std::uint32_t gCook_SetLaneTotalTime(std::uint32_t basket, std::int32_t seconds)
 {
-    const std::uint32_t place = gCook_BasketToLanePosition(basket);
-    if (place >= LANE_PLACES) return LANE_NO_PLACE;
-    GUI_ScopedLock lock;
-    cook_lane(place).total_seconds = seconds;
-    return place;
+    return set_lane_time(basket, &CookLane::total_seconds, seconds);
 }
 
 std::uint32_t gCook_InvalidateLaneButton(std::uint32_t basket)
