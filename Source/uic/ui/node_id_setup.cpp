@@ -117,7 +117,7 @@ void gNodeIdSetup_Init(std::uint32_t mode)
 std::uint32_t gNodeIdSetup_GetMode() { return g_mode; }
 
 namespace {
-constexpr UiOwnLayoutScreen kScreen{&kLayout, g_runtime.data(), paint, UI_OWN_SCREEN_STOPS_TIMER | UI_OWN_SCREEN_OVERLAYS};
+constexpr UiOwnLayoutScreen kScreen{&kLayout, g_runtime.data(), paint, UI_OWN_SCREEN_STOPS_TIMER | UI_OWN_SCREEN_OVERLAYS | UI_OWN_SCREEN_DATA_ENTERS};
 }  // namespace
 
 int gEvNodeIdSetupHandler(std::size_t, const UiEvent* event)
@@ -128,9 +128,7 @@ int gEvNodeIdSetupHandler(std::size_t, const UiEvent* event)
     case UI_EVT_SWITCH_WITH_DATA:
         if (gSystemErrorPopup_GetKind() != kSystemPopupKeepsTimer) gCommon_StartInactivityTimer();
         gNodeIdSetup_Init(g_mode);
-        WM_SelectWindow(event->window);
-        paint(event->window);
-        return 0;
+        break;
     case UI_EVT_RELEASED: {
         // Only the five buttons choose: a release of any other child window
         // must not become a board number.

@@ -89,9 +89,7 @@ int gEvCookCancelExtendedHandler(std::size_t, const UiEvent* event)
         gCommon_StartInactivityTimer();
         // The stored setting is shown from the start.
         show_choice();
-        WM_SelectWindow(event->window);
-        paint(event->window);
-        return 0;
+        break;
     case UI_EVT_RELEASED:
         gCommon_RestartInactivityTimer();
         released(UI_EventWidgetId(event));

@@ -359,7 +359,7 @@ void paint_grid(WM_HWIN window)
 }
 
 // The alerts screen keeps no inactivity timer.
-constexpr UiOwnLayoutScreen kAlertScreen{&g_grid.layout, g_grid.runtime.data(), paint_grid, 0};
+constexpr UiOwnLayoutScreen kAlertScreen{&g_grid.layout, g_grid.runtime.data(), paint_grid, UI_OWN_SCREEN_DATA_ENTERS};
 
 }  // namespace
 
@@ -396,11 +396,6 @@ int gEvHoldAlertsScreenHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;
     switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        WM_SelectWindow(event->window);
-        paint_grid(event->window);
-        return 0;
     case UI_EVT_RELEASED:
         if (UI_EventWidgetId(event) == HOLD_ACKNOWLEDGE_ID) {
             gHoldTimers_Acknowledge();

@@ -276,9 +276,7 @@ int gEvLaneConfEventHandler(std::size_t, const UiEvent* event)
         gCommon_StartInactivityTimer();
         gLaneConf_LoadVatType();
         show_vat_type_choice();
-        WM_SelectWindow(event->window);
-        paint_vat_type(event->window);
-        return 0;
+        break;
     case UI_EVT_PRESSED:
     case UI_EVT_RELEASED: {
         if (event->code == UI_EVT_RELEASED) gCommon_RestartInactivityTimer();

@@ -174,9 +174,7 @@ int gEvLaneConfigurationScreenHandler(std::size_t, const UiEvent* event)
         gBackButton_LaneConfigFromService(event->screen == SCREEN_LANE_CONFIGURATION_SERVICE ? 1 : 0, 1);
         build();
         select(selected_id(NVM_paramGetValue(LANE_ASSIGNMENT)));
-        WM_SelectWindow(event->window);
-        paint(event->window);
-        return 0;
+        break;
     case UI_EVT_RELEASED:
         released(UI_EventWidgetId(event));
         break;

@@ -134,7 +134,7 @@ void released(int id)
 }
 
 constexpr UiOwnLayoutScreen kScreen{&g_grid.layout, g_grid.runtime.data(), paint,
-                                    UI_OWN_SCREEN_STOPS_TIMER | UI_OWN_SCREEN_REPAINTS};
+                                    UI_OWN_SCREEN_STOPS_TIMER | UI_OWN_SCREEN_REPAINTS | UI_OWN_SCREEN_DATA_ENTERS};
 
 }  // namespace
 
@@ -152,9 +152,7 @@ int gEvChooseMenuEventHandler(std::size_t, const UiEvent* event)
                             : 0;
         g_grid.groups |= kGroupZero;
         build();
-        WM_SelectWindow(event->window);
-        paint(event->window);
-        return 0;
+        break;
     }
     case UI_EVT_PRESSED:
         gCommon_RestartInactivityTimer();
