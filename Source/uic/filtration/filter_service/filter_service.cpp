@@ -8,7 +8,6 @@ const QEvt kEnd{FILTER_END_SIG, 0, 0};
 const QEvt kResumeFilling{FILTER_RESUME_FILLING_SIG, 0, 0};
 const QEvt kPowerOff{TRIG_POWER_OFF_REQ, 0, 0};
 const QEvt kRotate{TRIG_ROTATE_OIL_SIG, 0, 0};
-const QEvt kBulkFill{FILTER_SERVICE_BULK_FILL_SIG, 0, 0};
 
 // Subscribed for every service by the top state.
 constexpr std::array<QSignal, 18> kTopSubscriptions{
