@@ -28,9 +28,7 @@ namespace {
 constexpr int LOC_INIT_TWICE = 10;
 constexpr int LOC_BAD_VAT = 11;
 constexpr int LOC_NOT_BUILT = 12;
-constexpr int LOC_NO_OBJECT = 13;
 constexpr int LOC_NOT_ENABLED = 14;
-constexpr int LOC_DEFER_FULL = 15;
 constexpr int LOC_BAD_COIL = 16;
 
 constexpr std::uint8_t VAT_RIGHT = 1;
@@ -44,7 +42,6 @@ constexpr std::uint16_t DEMO_TEMPERATURE = 3600;
 constexpr int TENTHS = 10;
 constexpr std::uint8_t PRODUCT_FIELD_COOK_TEMP = 3;
 
-constexpr QEvt kConfigDone{SIB_CONFIG_DONE_SIG, 0, 0};
 constexpr QEvt kRequestDone{SIB_REQUEST_DONE_SIG, 0, 0};
 
 std::array<std::atomic<SibBoard*>, sib::VAT_COUNT> g_objects{};
@@ -201,18 +198,11 @@ std::array<std::uint16_t, sib::CONFIG_REGISTERS> config_block_build(std::uint8_t
     return b;
 }
 
-QActive* requester_of(QEvt const* e) { return static_cast<const SibControlEvent*>(e)->requester; }
-
 }  // namespace
 
 namespace {
 
-bool check(const SibBoard* sib, const char* where)
-{
-    if (sib == nullptr)
-        qf::assert_report(where, LOC_NO_OBJECT);
-    return sib != nullptr;
-}
+bool check(const SibBoard* sib, const char* where) { return modbus_board_check(sib, where); }
 
 void post_control(SibBoard* sib, QSignal sig, QActive* requester)
 {
@@ -231,12 +221,35 @@ void post_coil(SibBoard* sib, std::uint16_t coil, bool on, QActive* requester)
 
 }  // namespace
 
+const ModbusBoardForm<SibBoard> SibBoard::kForm{
+    SIB_START_SIG,
+    SIB_STOP_SIG,
+    SIB_CONFIG_REQ_SIG,
+    SIB_REQUEST_SIG,
+    SIB_TRANSFER_START_SIG,
+    SIB_POLL_TIMEOUT_SIG,
+    SIB_TRANSFER_TIMEOUT_SIG,
+    QEvt{SIB_CONFIG_DONE_SIG, 0, 0},
+    QEvt{SIB_REQUEST_DONE_SIG, 0, 0},
+    "SIB_busy",
+    SIB_POLL_TICKS,
+    SIB_SETTLE_TICKS,
+    &SibBoard::stopped,
+    &SibBoard::running,
+    &SibBoard::idle,
+    &SibBoard::busy,
+    &SibBoard::polling,
+    &SibBoard::configuring,
+    &SibBoard::writing,
+    &SibBoard::transfer,
+    &SibBoard::commFailure,
+    &SibBoard::writeTake,
+    &SibBoard::writeSend,
+};
+
 SibBoard::SibBoard(std::uint8_t vat, QpModbusClient* client)
-    : QActive(&SibBoard::initial),
-      client_(client),
-      slave_(static_cast<std::uint8_t>(sib::SLAVE_BASE + vat)),
-      vat_(vat),
-      firmware_(SIB_FIRMWARE, this, this, client, slave_, &record_, &pollEvt_, &transferEvt_)
+    : ModbusBoard(&SibBoard::initial, kForm, SIB_FIRMWARE, client, static_cast<std::uint8_t>(sib::SLAVE_BASE + vat)),
+      vat_(vat)
 {
     if (vat < sib::VAT_COUNT)
         g_objects[vat].store(this);
@@ -297,11 +310,23 @@ void SibBoard::coilOnSend(std::uint16_t coil)
         QpModbusClient_singleCoilWrite(client_, slave_, coil, SIB_RETRIES, coilOnWord_, &record_.request, this));
 }
 
-void SibBoard::answer(QActive*& requester, QSignal sig)
+void SibBoard::writeTake(QEvt const* e)
 {
-    if (requester != nullptr)
-        QACTIVE_POST(requester, sig == SIB_CONFIG_DONE_SIG ? &kConfigDone : &kRequestDone);
-    requester = nullptr;
+    const auto* w = static_cast<const SibRequest*>(e);
+    pendingKind_ = w->kind;
+    pendingAddress_ = w->address;
+    writeWord_[0] = w->value;
+    requester_ = w->requester;
+}
+
+void SibBoard::writeSend()
+{
+    if (pendingKind_ == SIB_WRITE_COIL)
+        record_.posted(QpModbusClient_singleCoilWrite(client_, slave_, pendingAddress_, SIB_RETRIES, writeWord_,
+                                                     &record_.request, this));
+    else
+        record_.posted(QpModbusClient_singleRegisterWrite(client_, slave_, pendingAddress_, SIB_RETRIES, writeWord_,
+                                                         &record_.request, this));
 }
 
 // ---- states ----------------------------------------------------------------------
@@ -324,19 +349,15 @@ QState SibBoard::stopped(QEvt const* e)
     case QSIG_EXIT:
         hotHigh1_[vat_].store(0);
         return handled();
-    case SIB_START_SIG: {
-        QActive* r = requester_of(e);
-        answer(r, SIB_REQUEST_DONE_SIG);
-        return tran(&SibBoard::running);
-    }
+    case SIB_START_SIG:
+        return startTaken(e);
     case SIB_STOP_SIG: {
         QActive* r = requester_of(e);
         answer(r, SIB_REQUEST_DONE_SIG);
         return handled();
     }
     case SIB_TRANSFER_START_SIG:
-        transferRequester_ = requester_of(e);
-        return tran(&SibBoard::transfer);
+        return transferStart(e);
     }
     if (record_.taken(e))
         return handled();
@@ -364,89 +385,13 @@ QState SibBoard::running(QEvt const* e)
         return handled();
     case SIB_COMM_FAIL_SIG:
         return tran(&SibBoard::commFailure);
-    case SIB_START_SIG: {
-        // Already running: the start is done.
-        QActive* r = requester_of(e);
-        answer(r, SIB_REQUEST_DONE_SIG);
-        return handled();
     }
-    case SIB_STOP_SIG:
-        stopRequester_ = requester_of(e);
-        return tran(&SibBoard::stopped);
-    }
-    if (record_.taken(e)) {
-        // The late result of a request made before a stop: its record is
-        // free again, so what waited for it may go now.
-        recall(deferred_);
-        return handled();
-    }
-    return super(&SibBoard::top);
+    return runningForm(e);
 }
 
-QState SibBoard::idle(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        pollEvt_.armX(modbus_poll_gap(SIB_POLL_TICKS));
-        recall(deferred_);
-        return handled();
-    case QSIG_EXIT:
-        pollEvt_.disarm();
-        return handled();
-    case SIB_POLL_TIMEOUT_SIG:
-        if (record_.due) {
-            pollEvt_.armX(modbus_poll_gap(SIB_POLL_TICKS));
-            return handled();
-        }
-        return tran(&SibBoard::polling);
-    case SIB_CONFIG_REQ_SIG:
-        if (record_.due) {
-            if (!defer(deferred_, e))
-                qf::assert_report("SIB_busy", LOC_DEFER_FULL);
-            return handled();
-        }
-        requester_ = requester_of(e);
-        return tran(&SibBoard::configuring);
-    case SIB_REQUEST_SIG: {
-        if (record_.due) {
-            if (!defer(deferred_, e))
-                qf::assert_report("SIB_busy", LOC_DEFER_FULL);
-            return handled();
-        }
-        const auto* w = static_cast<const SibRequest*>(e);
-        pendingKind_ = w->kind;
-        pendingAddress_ = w->address;
-        writeWord_[0] = w->value;
-        requester_ = w->requester;
-        return tran(&SibBoard::writing);
-    }
-    case SIB_TRANSFER_START_SIG:
-        transferRequester_ = requester_of(e);
-        return tran(&SibBoard::transfer);
-    }
-    return super(&SibBoard::running);
-}
+QState SibBoard::idle(QEvt const* e) { return idleForm(e); }
 
-QState SibBoard::busy(QEvt const* e)
-{
-    switch (e->sig) {
-    case SIB_CONFIG_REQ_SIG:
-    case SIB_REQUEST_SIG:
-        if (!defer(deferred_, e))
-            qf::assert_report("SIB_busy", LOC_DEFER_FULL);
-        return handled();
-    case SIB_TRANSFER_START_SIG:
-        transferRequester_ = requester_of(e);
-        return tran(&SibBoard::transfer);
-    case MBC_REPLY_TIMEOUT:
-    case MBC_ERROR_RETURNED:
-    case MBC_BAD_REPLY_FOUND:
-    case MBC_REQUEST_CANCELLED:
-        record_.taken(e);
-        return tran(&SibBoard::commFailure);
-    }
-    return super(&SibBoard::running);
-}
+QState SibBoard::busy(QEvt const* e) { return busyForm(e); }
 
 QState SibBoard::polling(QEvt const* e)
 {
@@ -540,62 +485,11 @@ QState SibBoard::apply(QEvt const* e)
     return super(&SibBoard::configuring);
 }
 
-QState SibBoard::settle(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        pollEvt_.armX(SIB_SETTLE_TICKS);
-        return handled();
-    case QSIG_EXIT:
-        pollEvt_.disarm();
-        return handled();
-    case SIB_POLL_TIMEOUT_SIG:
-        answer(requester_, SIB_CONFIG_DONE_SIG);
-        return tran(&SibBoard::idle);
-    }
-    return super(&SibBoard::configuring);
-}
+QState SibBoard::settle(QEvt const* e) { return settleForm(e); }
 
-QState SibBoard::writing(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (pendingKind_ == SIB_WRITE_COIL)
-            record_.posted(QpModbusClient_singleCoilWrite(client_, slave_, pendingAddress_, SIB_RETRIES, writeWord_,
-                                                         &record_.request, this));
-        else
-            record_.posted(QpModbusClient_singleRegisterWrite(client_, slave_, pendingAddress_, SIB_RETRIES,
-                                                             writeWord_, &record_.request, this));
-        return handled();
-    case MBC_REPLY_OK_SIG:
-        record_.taken(e);
-        answer(requester_, SIB_REQUEST_DONE_SIG);
-        return tran(&SibBoard::idle);
-    }
-    return super(&SibBoard::busy);
-}
+QState SibBoard::writing(QEvt const* e) { return writingForm(e); }
 
-QState SibBoard::transfer(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        firmware_.begin(std::exchange(transferRequester_, nullptr));
-        return handled();
-    case QSIG_EXIT:
-        firmware_.end();
-        return handled();
-    default:
-        break;
-    }
-    switch (firmware_.take(e)) {
-    case BoardFirmwareTransfer::Step::ended:
-        return tran(&SibBoard::idle);
-    case BoardFirmwareTransfer::Step::taken:
-        return handled();
-    default:
-        return super(&SibBoard::running);
-    }
-}
+QState SibBoard::transfer(QEvt const* e) { return transferForm(e); }
 
 // ---- the firmware transfer's requests ---------------------------------------------
 
@@ -648,11 +542,9 @@ QState SibBoard::commFailure(QEvt const* e)
         return tran(&SibBoard::running);
     }
     case SIB_STOP_SIG:
-        stopRequester_ = requester_of(e);
-        return tran(&SibBoard::stopped);
+        return stopTaken(e);
     case SIB_TRANSFER_START_SIG:
-        transferRequester_ = requester_of(e);
-        return tran(&SibBoard::transfer);
+        return transferStart(e);
     }
     if (record_.taken(e))
         return handled();

@@ -11,9 +11,8 @@
 // events that carry their requester, and read the register image, which is
 // kept in atomics. Temperatures are tenths of a degree F.
 
-#include "control/board_firmware.h"
-#include "control/board_request.h"
 #include "control/board_signals.h"
+#include "control/modbus_board.h"
 #include "control/modbus_client.h"
 #include "control/sib_registers.h"
 #include "qf/qf.h"
@@ -80,7 +79,7 @@ inline constexpr std::uint16_t SIB_REPLY_TIMEOUT_MS = 500;
 inline constexpr std::size_t SIB_DEFER_DEPTH = 100;
 inline constexpr std::uint8_t SIB_BLOWER_COUNTDOWN = 32;
 
-class SibBoard : public QActive, private FirmwareBoardPort {
+class SibBoard : public ModbusBoard<SibBoard, SibControlEvent, SIB_DEFER_DEPTH> {
 public:
     // Registers itself as the object of its vat (SIB_getAO) while it lives.
     SibBoard(std::uint8_t vat, QpModbusClient* client);
@@ -94,8 +93,6 @@ public:
     std::uint16_t imageGet(std::uint16_t reg) const { return image_[reg].load(); }
     void imageSet(std::uint16_t reg, std::uint16_t value) { image_[reg].store(value); }
     std::uint8_t inputsGet(std::uint16_t byte) const { return inputs_[byte].load(); }
-    std::uint8_t enabledGet() const { return enabled_.load(); }
-    void enabledSet(std::uint8_t on) { enabled_.store(on); }
     // Clears polling wanted; true when it was set.
     bool enabledClear() { return enabled_.exchange(0) != 0; }
     std::uint16_t lastStatusGet() const { return lastStatus_.load(); }
@@ -131,9 +128,12 @@ private:
     QState transfer(QEvt const* e);
     QState commFailure(QEvt const* e);
 
+    static const ModbusBoardForm<SibBoard> kForm;
+
     // Requests (own record, itself as requester).
     void coilOnSend(std::uint16_t coil);
-    void answer(QActive*& requester, QSignal sig);
+    void writeTake(QEvt const* e);
+    void writeSend();
 
     // Decoding (sib_status.cpp).
     void statusDecode();
@@ -154,12 +154,7 @@ private:
     void versionClear() override;
     void imageRejected(QActive* requester) override;
 
-    QTimeEvt pollEvt_{this, SIB_POLL_TIMEOUT_SIG};
-    QTimeEvt transferEvt_{this, SIB_TRANSFER_TIMEOUT_SIG};
-    QpModbusClient* client_;
-    std::uint8_t slave_;
     std::uint8_t vat_;
-    BoardRequestRecord record_;
 
     // What the client reads into and writes from (this thread hands them over
     // with each request) and what other threads read.
@@ -176,18 +171,12 @@ private:
     std::mutex configLock_;
     std::array<std::uint16_t, sib::CONFIG_REGISTERS> config_{};  // guarded by configLock_
 
-    qf::DeferQueue<SIB_DEFER_DEPTH> deferred_;
     std::uint8_t pendingKind_ = 0;
     std::uint16_t pendingAddress_ = 0;
-    QActive* requester_ = nullptr;      // of the configuration or write in progress
-    QActive* stopRequester_ = nullptr;  // answered when stopped is entered
-    QActive* transferRequester_ = nullptr;
-    BoardFirmwareTransfer firmware_;
 
     std::atomic<std::uint16_t> lastStatus_{0};
     std::atomic<std::uint16_t> lastError_{0};
     std::atomic<std::uint32_t> lastInputs_{0};
-    std::atomic<std::uint8_t> enabled_{0};
     std::array<std::atomic<std::uint8_t>, sib::VAT_COUNT> commFail_{};
     std::array<std::atomic<std::uint8_t>, sib::VAT_COUNT> hotHigh1_{};
     std::array<std::atomic<std::uint8_t>, sib::VAT_COUNT> hotReached_{};

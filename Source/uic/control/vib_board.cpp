@@ -25,9 +25,7 @@ namespace {
 // Location numbers of the assertion reports.
 constexpr int LOC_INIT_TWICE = 10;
 constexpr int LOC_NOT_BUILT = 12;
-constexpr int LOC_NO_OBJECT = 13;
 constexpr int LOC_NOT_ENABLED = 14;
-constexpr int LOC_DEFER_FULL = 15;
 constexpr int LOC_BAD_OUTPUT = 16;
 
 constexpr std::uint8_t VAT_LEFT = 0;
@@ -116,8 +114,6 @@ constexpr std::array<OutputRow, VIB_OUTPUT_COUNT> kOutputs{{
     {vib::REG_OIB_MONITOR_LEFT, -1},
 }};
 
-constexpr QEvt kRequestDone{VIB_REQUEST_DONE_SIG, 0, 0};
-constexpr QEvt kConfigDone{VIB_CONFIG_DONE_SIG, 0, 0};
 constexpr QEvt kImageSizeBad{VIB_IMAGE_SIZE_BAD_SIG, 0, 0};
 constexpr QEvt kValveStatus{VIB_VALVE_STATUS_SIG, 0, 0};
 constexpr QEvt kInputStatus{VIB_INPUT_STATUS_SIG, 0, 0};
@@ -169,14 +165,7 @@ constexpr VibServices kDefaultServices{
 };
 std::atomic<const VibServices*> g_services{&kDefaultServices};
 
-QActive* requester_of(QEvt const* e) { return static_cast<const VibControlEvent*>(e)->requester; }
-
-bool check(const VibBoard* vib, const char* where)
-{
-    if (vib == nullptr)
-        qf::assert_report(where, LOC_NO_OBJECT);
-    return vib != nullptr;
-}
+bool check(const VibBoard* vib, const char* where) { return modbus_board_check(vib, where); }
 
 void post_control(VibBoard* vib, QSignal sig, QActive* requester)
 {
@@ -189,10 +178,34 @@ bool not_closed(std::uint16_t status) { return status == vib::VALVE_OPEN || stat
 
 // ---- the object -------------------------------------------------------------------
 
+const ModbusBoardForm<VibBoard> VibBoard::kForm{
+    VIB_START_SIG,
+    VIB_STOP_SIG,
+    VIB_CONFIG_REQ_SIG,
+    VIB_OUTPUT_REQ_SIG,
+    VIB_TRANSFER_START_SIG,
+    VIB_POLL_TIMEOUT_SIG,
+    VIB_TRANSFER_TIMEOUT_SIG,
+    QEvt{VIB_CONFIG_DONE_SIG, 0, 0},
+    QEvt{VIB_REQUEST_DONE_SIG, 0, 0},
+    "VIB_busy",
+    VIB_POLL_TICKS,
+    VIB_SETTLE_TICKS,
+    &VibBoard::stopped,
+    &VibBoard::running,
+    &VibBoard::idle,
+    &VibBoard::busy,
+    &VibBoard::polling,
+    &VibBoard::configuring,
+    &VibBoard::writing,
+    &VibBoard::transfer,
+    &VibBoard::commFailure,
+    &VibBoard::writeTake,
+    &VibBoard::writeSend,
+};
+
 VibBoard::VibBoard(QpModbusClient* client)
-    : QActive(&VibBoard::initial),
-      client_(client),
-      firmware_(VIB_FIRMWARE, this, this, client, vib::SLAVE, &record_, &pollEvt_, &transferEvt_)
+    : ModbusBoard(&VibBoard::initial, kForm, VIB_FIRMWARE, client, vib::SLAVE)
 {
     oib::samplesClear();
     g_object.store(this);
@@ -210,17 +223,18 @@ void VibBoard::e37FlagClear()
     aifCounter_.store(0);
 }
 
-void VibBoard::answer(QActive*& requester, QSignal sig)
+void VibBoard::writeTake(QEvt const* e)
 {
-    if (requester != nullptr)
-        QACTIVE_POST(requester, sig == VIB_CONFIG_DONE_SIG ? &kConfigDone : &kRequestDone);
-    requester = nullptr;
+    const auto* w = static_cast<const VibOutputEvent*>(e);
+    pendingRegister_ = w->reg;
+    writeWord_[0] = w->value;
+    requester_ = w->requester;
 }
 
-void VibBoard::deferRequest(QEvt const* e)
+void VibBoard::writeSend()
 {
-    if (!defer(deferred_, e))
-        qf::assert_report("VIB_busy", LOC_DEFER_FULL);
+    record_.posted(QpModbusClient_singleRegisterWrite(client_, vib::SLAVE, pendingRegister_, VIB_RETRIES, writeWord_,
+                                                     &record_.request, this));
 }
 
 // ---- states -----------------------------------------------------------------------
@@ -233,14 +247,10 @@ QState VibBoard::stopped(QEvt const* e)
     case QSIG_ENTRY:
         answer(stopRequester_, VIB_REQUEST_DONE_SIG);
         return handled();
-    case VIB_START_SIG: {
-        QActive* r = requester_of(e);
-        answer(r, VIB_REQUEST_DONE_SIG);
-        return tran(&VibBoard::running);
-    }
+    case VIB_START_SIG:
+        return startTaken(e);
     case VIB_TRANSFER_START_SIG:
-        transferRequester_ = requester_of(e);
-        return tran(&VibBoard::transfer);
+        return transferStart(e);
     default:
         break;
     }
@@ -261,80 +271,16 @@ QState VibBoard::running(QEvt const* e)
         recovery_ = 0;
         oib::runningClear();
         return tran(&VibBoard::idle);
-    case VIB_START_SIG: {
-        // Already running: the start is done.
-        QActive* r = requester_of(e);
-        answer(r, VIB_REQUEST_DONE_SIG);
-        return handled();
-    }
-    case VIB_STOP_SIG:
-        stopRequester_ = requester_of(e);
-        return tran(&VibBoard::stopped);
     default:
-        break;
+        return runningForm(e);
     }
-    if (record_.taken(e)) {
-        // The late result of a request made before a stop: the record is
-        // free again, so what waited for it may go now.
-        recall(deferred_);
-        return handled();
-    }
-    return super(&VibBoard::top);
 }
 
-QState VibBoard::idle(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        pollEvt_.armX(modbus_poll_gap(VIB_POLL_TICKS));
-        recall(deferred_);
-        return handled();
-    case QSIG_EXIT:
-        pollEvt_.disarm();
-        return handled();
-    case VIB_POLL_TIMEOUT_SIG:
-        if (record_.due) {
-            pollEvt_.armX(modbus_poll_gap(VIB_POLL_TICKS));
-            return handled();
-        }
-        return tran(&VibBoard::polling);
-    case VIB_CONFIG_REQ_SIG:
-        if (record_.due) {
-            deferRequest(e);
-            return handled();
-        }
-        requester_ = requester_of(e);
-        return tran(&VibBoard::configuring);
-    case VIB_OUTPUT_REQ_SIG: {
-        if (record_.due) {
-            deferRequest(e);
-            return handled();
-        }
-        const auto* w = static_cast<const VibOutputEvent*>(e);
-        pendingRegister_ = w->reg;
-        writeWord_[0] = w->value;
-        requester_ = w->requester;
-        return tran(&VibBoard::writing);
-    }
-    case VIB_TRANSFER_START_SIG:
-        transferRequester_ = requester_of(e);
-        return tran(&VibBoard::transfer);
-    default:
-        break;
-    }
-    return super(&VibBoard::running);
-}
+QState VibBoard::idle(QEvt const* e) { return idleForm(e); }
 
 QState VibBoard::busy(QEvt const* e)
 {
     switch (e->sig) {
-    case VIB_CONFIG_REQ_SIG:
-    case VIB_OUTPUT_REQ_SIG:
-        deferRequest(e);
-        return handled();
-    case VIB_TRANSFER_START_SIG:
-        transferRequester_ = requester_of(e);
-        return tran(&VibBoard::transfer);
     case MBC_REPLY_TIMEOUT:
         record_.taken(e);
         UIC_TRACE(" Because of MBC_REPLY_TIMEOUT \n");
@@ -349,9 +295,8 @@ QState VibBoard::busy(QEvt const* e)
         UIC_TRACE(" Because of MBC_BAD_REPLY_FOUND \n");
         return tran(&VibBoard::commFailure);
     default:
-        break;
+        return busyForm(e);
     }
-    return super(&VibBoard::running);
 }
 
 QState VibBoard::polling(QEvt const* e)
@@ -396,12 +341,6 @@ QState VibBoard::configuring(QEvt const* e)
 QState VibBoard::settle(QEvt const* e)
 {
     switch (e->sig) {
-    case QSIG_ENTRY:
-        pollEvt_.armX(VIB_SETTLE_TICKS);
-        return handled();
-    case QSIG_EXIT:
-        pollEvt_.disarm();
-        return handled();
     case VIB_POLL_TIMEOUT_SIG:
         answer(requester_, VIB_CONFIG_DONE_SIG);
         if (boardMissing_.load() != 0) {
@@ -410,49 +349,13 @@ QState VibBoard::settle(QEvt const* e)
         }
         return tran(&VibBoard::idle);
     default:
-        break;
+        return settleForm(e);
     }
-    return super(&VibBoard::busy);
 }
 
-QState VibBoard::writing(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        record_.posted(QpModbusClient_singleRegisterWrite(client_, vib::SLAVE, pendingRegister_, VIB_RETRIES,
-                                                         writeWord_, &record_.request, this));
-        return handled();
-    case MBC_REPLY_OK_SIG:
-        record_.taken(e);
-        answer(requester_, VIB_REQUEST_DONE_SIG);
-        return tran(&VibBoard::idle);
-    default:
-        break;
-    }
-    return super(&VibBoard::busy);
-}
+QState VibBoard::writing(QEvt const* e) { return writingForm(e); }
 
-QState VibBoard::transfer(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        firmware_.begin(std::exchange(transferRequester_, nullptr));
-        return handled();
-    case QSIG_EXIT:
-        firmware_.end();
-        return handled();
-    default:
-        break;
-    }
-    switch (firmware_.take(e)) {
-    case BoardFirmwareTransfer::Step::ended:
-        return tran(&VibBoard::idle);
-    case BoardFirmwareTransfer::Step::taken:
-        return handled();
-    default:
-        return super(&VibBoard::running);
-    }
-}
+QState VibBoard::transfer(QEvt const* e) { return transferForm(e); }
 
 QState VibBoard::commFailure(QEvt const* e)
 {
@@ -476,18 +379,13 @@ QState VibBoard::commFailure(QEvt const* e)
             QF_publish_(qf::new_event<VibCommFailEvent>(VIB_STATUS_COMM_FAIL, vat));
         return handled();
     }
-    case VIB_START_SIG: {
-        QActive* r = requester_of(e);
-        answer(r, VIB_REQUEST_DONE_SIG);
+    case VIB_START_SIG:
         requester_ = nullptr;
-        return tran(&VibBoard::running);
-    }
+        return startTaken(e);
     case VIB_STOP_SIG:
-        stopRequester_ = requester_of(e);
-        return tran(&VibBoard::stopped);
+        return stopTaken(e);
     case VIB_TRANSFER_START_SIG:
-        transferRequester_ = requester_of(e);
-        return tran(&VibBoard::transfer);
+        return transferStart(e);
     default:
         break;
     }

@@ -11,9 +11,8 @@
 // are events that carry their requester; the register image and the flags
 // the getters read are atomics. Temperatures are tenths of a degree F.
 
-#include "control/board_firmware.h"
-#include "control/board_request.h"
 #include "control/board_signals.h"
+#include "control/modbus_board.h"
 #include "control/modbus_client.h"
 #include "control/vib_registers.h"
 #include "qf/qf.h"
@@ -93,7 +92,7 @@ struct VibServices {
 void VIB_setServices(const VibServices* services);
 const VibServices& VIB_services();
 
-class VibBoard : public QActive, private FirmwareBoardPort {
+class VibBoard : public ModbusBoard<VibBoard, VibControlEvent, VIB_DEFER_DEPTH> {
 public:
     // Registers itself as the program's object (VIB_getAO) while it lives.
     explicit VibBoard(QpModbusClient* client);
@@ -106,8 +105,6 @@ public:
         if (reg < image_.size())
             image_[reg].store(value);
     }
-    std::uint8_t enabledGet() const { return enabled_.load(); }
-    void enabledSet(std::uint8_t on) { enabled_.store(on); }
     std::uint8_t valveCommandGet(std::uint8_t valve) const { return valveCommand_[valve].load(); }
     void valveCommandSet(std::uint8_t valve, std::uint8_t on) { valveCommand_[valve].store(on); }
     std::uint8_t e37FlagGet() const { return aifFault_.load(); }
@@ -129,9 +126,11 @@ private:
     QState transfer(QEvt const* e);
     QState commFailure(QEvt const* e);
 
+    static const ModbusBoardForm<VibBoard> kForm;
+
     // Requests (own record, itself as requester).
-    void answer(QActive*& requester, QSignal sig);
-    void deferRequest(QEvt const* e);
+    void writeTake(QEvt const* e);
+    void writeSend();
 
     // The status decode, in its steps.
     void statusDecode();
@@ -150,25 +149,14 @@ private:
     void versionClear() override;
     void imageRejected(QActive* requester) override;
 
-    QTimeEvt pollEvt_{this, VIB_POLL_TIMEOUT_SIG};
-    QTimeEvt transferEvt_{this, VIB_TRANSFER_TIMEOUT_SIG};
-    QpModbusClient* client_;
-    BoardRequestRecord record_;
-
     // What the client reads into and writes from (this thread hands it over
     // with each request), and the copy other threads read.
     std::array<std::uint16_t, vib::IMAGE_REGISTERS> wire_{};
     std::array<std::atomic<std::uint16_t>, vib::IMAGE_REGISTERS> image_{};
     std::array<std::uint16_t, 1> writeWord_{};
 
-    qf::DeferQueue<VIB_DEFER_DEPTH> deferred_;
     std::uint16_t pendingRegister_ = 0;
-    QActive* requester_ = nullptr;      // of the configuration or output write in progress
-    QActive* stopRequester_ = nullptr;  // answered when stopped is entered
-    QActive* transferRequester_ = nullptr;
-    BoardFirmwareTransfer firmware_;
 
-    std::atomic<std::uint8_t> enabled_{0};
     std::array<std::uint16_t, vib::VALVE_COUNT> lastValveStatus_{};
     std::array<std::atomic<std::uint8_t>, vib::VALVE_COUNT> valveCommand_{};
     std::atomic<std::uint8_t> boardMissing_{0};
