@@ -209,14 +209,7 @@ GUI_COLOR BUTTON_GetBkColor(BUTTON_Handle h, unsigned index)
     return (b != nullptr && index < kStates) ? b->bk[index] : 0;
 }
 
-void BUTTON_SetTextAlign(BUTTON_Handle h, int align)
-{
-    Guard g;
-    if (ButtonData* b = data(h)) {
-        b->align = align;
-        WM_InvalidateWindow(h);
-    }
-}
+void BUTTON_SetTextAlign(BUTTON_Handle h, int align) { widget_set(h, data, &ButtonData::align, align); }
 
 void BUTTON_SetBitmap(BUTTON_Handle h, unsigned index, const GUI_BITMAP* bitmap)
 {

@@ -325,23 +325,9 @@ int EDIT_GetNumChars(EDIT_Handle h)
     return e != nullptr ? count_chars(e->text) : 0;
 }
 
-void EDIT_SetFont(EDIT_Handle h, const GUI_FONT* font)
-{
-    Guard g;
-    if (EditData* e = data(h); e != nullptr && font != nullptr) {
-        e->font = font;
-        WM_InvalidateWindow(h);
-    }
-}
+void EDIT_SetFont(EDIT_Handle h, const GUI_FONT* font) { widget_set(h, data, &EditData::font, font, font != nullptr); }
 
-void EDIT_SetTextAlign(EDIT_Handle h, int align)
-{
-    Guard g;
-    if (EditData* e = data(h)) {
-        e->align = align;
-        WM_InvalidateWindow(h);
-    }
-}
+void EDIT_SetTextAlign(EDIT_Handle h, int align) { widget_set(h, data, &EditData::align, align); }
 
 void EDIT_SetTextColor(EDIT_Handle h, int index, GUI_COLOR color)
 {
@@ -382,12 +368,7 @@ void EDIT_SetCursorAtChar(EDIT_Handle h, int pos)
     }
 }
 
-int EDIT_GetCursorCharPos(EDIT_Handle h)
-{
-    Guard g;
-    EditData* e = data(h);
-    return e != nullptr ? e->cursor : 0;
-}
+int EDIT_GetCursorCharPos(EDIT_Handle h) { return widget_get(h, data, &EditData::cursor); }
 
 void EDIT_EnableBlink(EDIT_Handle h, int period, int onOff)
 {

@@ -393,79 +393,38 @@ int LCD_GetYSize()
 }
 
 // ---------------------------------------------------------------- context API
-GUI_COLOR GUI_SetColor(GUI_COLOR color)
+namespace {
+
+// A colour and its pixel index change together.
+GUI_COLOR color_set(GUI_COLOR Context::*color, LCD_PIXELINDEX Context::*index, GUI_COLOR value)
 {
     Guard g;
     Context& c = ctx();
-    const GUI_COLOR old = c.color;
-    c.color = color;
-    c.color_index = GUI_Color2Index(color);
-    return old;
+    c.*index = GUI_Color2Index(value);
+    return std::exchange(c.*color, value);
 }
 
-GUI_COLOR GUI_GetColor()
-{
-    Guard g;
-    return ctx().color;
-}
+}  // namespace
 
-GUI_COLOR GUI_SetBkColor(GUI_COLOR color)
-{
-    Guard g;
-    Context& c = ctx();
-    const GUI_COLOR old = c.bk_color;
-    c.bk_color = color;
-    c.bk_index = GUI_Color2Index(color);
-    return old;
-}
+GUI_COLOR GUI_SetColor(GUI_COLOR color) { return color_set(&Context::color, &Context::color_index, color); }
 
-GUI_COLOR GUI_GetBkColor()
-{
-    Guard g;
-    return ctx().bk_color;
-}
+GUI_COLOR GUI_GetColor() { return context_get(&Context::color); }
 
-int GUI_SetPenSize(int size)
-{
-    Guard g;
-    const int old = ctx().pen;
-    ctx().pen = std::clamp(size, 1, 64);
-    return old;
-}
+GUI_COLOR GUI_SetBkColor(GUI_COLOR color) { return color_set(&Context::bk_color, &Context::bk_index, color); }
 
-int GUI_GetPenSize()
-{
-    Guard g;
-    return ctx().pen;
-}
+GUI_COLOR GUI_GetBkColor() { return context_get(&Context::bk_color); }
 
-int GUI_SetTextMode(int mode)
-{
-    Guard g;
-    const int old = ctx().text_mode;
-    ctx().text_mode = mode;
-    return old;
-}
+int GUI_SetPenSize(int size) { return context_set(&Context::pen, std::clamp(size, 1, 64)); }
 
-int GUI_GetTextMode()
-{
-    Guard g;
-    return ctx().text_mode;
-}
+int GUI_GetPenSize() { return context_get(&Context::pen); }
 
-int GUI_SetTextAlign(int align)
-{
-    Guard g;
-    const int old = ctx().text_align;
-    ctx().text_align = align;
-    return old;
-}
+int GUI_SetTextMode(int mode) { return context_set(&Context::text_mode, mode); }
 
-int GUI_GetTextAlign()
-{
-    Guard g;
-    return ctx().text_align;
-}
+int GUI_GetTextMode() { return context_get(&Context::text_mode); }
+
+int GUI_SetTextAlign(int align) { return context_set(&Context::text_align, align); }
+
+int GUI_GetTextAlign() { return context_get(&Context::text_align); }
 
 const GUI_FONT* GUI_SetFont(const GUI_FONT* font)
 {

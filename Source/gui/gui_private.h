@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace gui_detail {
 
@@ -61,6 +62,20 @@ struct Context {
     unsigned generation = 0;
 };
 Context& ctx();
+// One setting of the calling thread's context, read or replaced (the old
+// value returned) under the kit's lock.
+template <class T>
+T context_get(T Context::*setting)
+{
+    Guard g;
+    return ctx().*setting;
+}
+template <class T>
+T context_set(T Context::*setting, T value)
+{
+    Guard g;
+    return std::exchange(ctx().*setting, value);
+}
 const GUI_FONT* current_font();
 // Recomputes the effective clip from the window clip and the user clip.
 void update_clip();
@@ -99,6 +114,27 @@ void wm_reset_contexts();
 // Widget data of a window (nullptr for another kind).
 enum class WidgetKind : std::uint8_t { none, button, edit, progbar };
 void* wm_widget(WM_HWIN win, WidgetKind kind);
+// A field of a widget's data under the kit's lock; 0 for a handle that is no
+// widget of the kind.
+template <class Data, class T>
+T widget_get(WM_HWIN h, Data* (*data)(WM_HWIN), T Data::*field)
+{
+    Guard g;
+    const Data* d = data(h);
+    return d != nullptr ? d->*field : T{};
+}
+// Sets a field of a widget's data under the kit's lock and repaints the
+// widget; nothing for a handle that is no widget of the kind, or a value the
+// caller found unfit.
+template <class Data, class T>
+void widget_set(WM_HWIN h, Data* (*data)(WM_HWIN), T Data::*field, T value, bool fit = true)
+{
+    Guard g;
+    if (Data* d = data(h); d != nullptr && fit) {
+        d->*field = value;
+        WM_InvalidateWindow(h);
+    }
+}
 // Creates a window with widget data of `size` bytes.
 WM_HWIN wm_create_widget(int x0, int y0, int xsize, int ysize, WM_HWIN parent, std::uint32_t style,
                          WM_CALLBACK* cb, int numExtraBytes, WidgetKind kind, std::size_t size);

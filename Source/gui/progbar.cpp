@@ -124,12 +124,7 @@ void PROGBAR_SetValue(PROGBAR_Handle h, int value)
     }
 }
 
-int PROGBAR_GetValue(PROGBAR_Handle h)
-{
-    Guard g;
-    ProgbarData* p = data(h);
-    return p != nullptr ? p->value : 0;
-}
+int PROGBAR_GetValue(PROGBAR_Handle h) { return widget_get(h, data, &ProgbarData::value); }
 
 void PROGBAR_SetMinMax(PROGBAR_Handle h, int min, int max)
 {
@@ -161,18 +156,7 @@ void PROGBAR_SetTextColor(PROGBAR_Handle h, unsigned index, GUI_COLOR color)
 
 void PROGBAR_SetFont(PROGBAR_Handle h, const GUI_FONT* font)
 {
-    Guard g;
-    if (ProgbarData* p = data(h); p != nullptr && font != nullptr) {
-        p->font = font;
-        WM_InvalidateWindow(h);
-    }
+    widget_set(h, data, &ProgbarData::font, font, font != nullptr);
 }
 
-void PROGBAR_SetShowText(PROGBAR_Handle h, int onOff)
-{
-    Guard g;
-    if (ProgbarData* p = data(h)) {
-        p->show_text = onOff != 0;
-        WM_InvalidateWindow(h);
-    }
-}
+void PROGBAR_SetShowText(PROGBAR_Handle h, int onOff) { widget_set(h, data, &ProgbarData::show_text, onOff != 0); }

@@ -636,11 +636,7 @@ WM_HWIN WM_SelectWindow(WM_HWIN win)
     return old;
 }
 
-WM_HWIN WM_GetActiveWindow()
-{
-    Guard g;
-    return ctx().selected;
-}
+WM_HWIN WM_GetActiveWindow() { return context_get(&Context::selected); }
 
 void WM_InvalidateWindow(WM_HWIN win)
 {
