@@ -159,6 +159,19 @@ std::int64_t host_now()
     return (base.wall_ns + (clock_ns(CLOCK_MONOTONIC) - base.mono_ns) * scale) / 1000000000LL;
 }
 
+// The date and time of day of one broken-down time into another (the kernel's
+// rtc_time and the C library's tm name them alike).
+template <class To, class From>
+void date_time_copy(To& to, const From& from)
+{
+    to.tm_sec = from.tm_sec;
+    to.tm_min = from.tm_min;
+    to.tm_hour = from.tm_hour;
+    to.tm_mday = from.tm_mday;
+    to.tm_mon = from.tm_mon;
+    to.tm_year = from.tm_year;
+}
+
 bool stand_in_read(int fd, rtc_time* out)
 {
     StandIn s;
@@ -189,12 +202,7 @@ bool stand_in_write(int fd, const rtc_time& in)
     if (!stand_in_load(fd, &s) || s.write_fail || !rtc_time_valid(in))
         return false;
     std::tm tm{};
-    tm.tm_sec = in.tm_sec;
-    tm.tm_min = in.tm_min;
-    tm.tm_hour = in.tm_hour;
-    tm.tm_mday = in.tm_mday;
-    tm.tm_mon = in.tm_mon;
-    tm.tm_year = in.tm_year;
+    date_time_copy(tm, in);
     const std::int64_t t = ::timegm(&tm);
     s.value = s.fixed ? t : t - host_now();
     return stand_in_store(fd, s);
@@ -271,12 +279,7 @@ bool read_record(RtcTimeDate* out)
         std::tm lt{};
         if (::strptime(local.data(), TIME_PARSE_FORMAT, &lt) == nullptr)
             return false;
-        t.tm_sec = lt.tm_sec;
-        t.tm_min = lt.tm_min;
-        t.tm_hour = lt.tm_hour;
-        t.tm_mday = lt.tm_mday;
-        t.tm_mon = lt.tm_mon;
-        t.tm_year = lt.tm_year;
+        date_time_copy(t, lt);
         t.tm_wday = weekday_of(lt);
     }
     out->second = static_cast<std::uint8_t>(t.tm_sec);
