@@ -149,6 +149,10 @@ private:
     QState VAT_oqsFlowScreen3(QEvt const* e);
     QState VAT_oqsFlowScreen4(QEvt const* e);
     QState VAT_upgradePrompt(QEvt const* e);
+    // An oil-quality screen before heating: its number, the screen after
+    // confirm (nullptr: heating resumes) and after cancel (nullptr: none).
+    QState oqsPrompt(QEvt const* e, std::uint8_t screen, QState (Vat::*confirmed)(QEvt const*),
+                     QState (Vat::*cancelled)(QEvt const*));
 
     // Helpers.
     bool ownVat(QEvt const* e) const;

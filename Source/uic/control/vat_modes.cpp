@@ -477,70 +477,44 @@ QState Vat::VAT_vatFullPrompt(QEvt const* e)
     return super(&Vat::VAT_heating);
 }
 
-QState Vat::VAT_oqsFlowScreen1(QEvt const* e)
+QState Vat::oqsPrompt(QEvt const* e, std::uint8_t screen, QState (Vat::*confirmed)(QEvt const*),
+                      QState (Vat::*cancelled)(QEvt const*))
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        oqsScreenShow(1);
+        oqsScreenShow(screen);
         return handled();
     case QSIG_EXIT:
         UI_RequestVatViewReset(id_);
         return handled();
     case UI_BUTTON_CONFIRM:
-        UIC_TRACE("TRIG_IS_VAT_FULL_CONFIRM_REQ");
-        return tran(&Vat::VAT_oqsFlowScreen2);
+        if (confirmed != nullptr)
+            return tran(confirmed);
+        heatingResume();
+        return tran(&Vat::VAT_heat);
+    case UI_BUTTON_CANCEL:
+        if (cancelled != nullptr)
+            return tran(cancelled);
+        break;
     }
     return super(&Vat::VAT_heating);
+}
+
+QState Vat::VAT_oqsFlowScreen1(QEvt const* e)
+{
+    if (e->sig == UI_BUTTON_CONFIRM)
+        UIC_TRACE("TRIG_IS_VAT_FULL_CONFIRM_REQ");
+    return oqsPrompt(e, 1, &Vat::VAT_oqsFlowScreen2, nullptr);
 }
 
 QState Vat::VAT_oqsFlowScreen2(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        oqsScreenShow(2);
-        return handled();
-    case QSIG_EXIT:
-        UI_RequestVatViewReset(id_);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&Vat::VAT_oqsFlowScreen3);
-    case UI_BUTTON_CANCEL:
-        return tran(&Vat::VAT_oqsFlowScreen4);
-    }
-    return super(&Vat::VAT_heating);
+    return oqsPrompt(e, 2, &Vat::VAT_oqsFlowScreen3, &Vat::VAT_oqsFlowScreen4);
 }
 
-QState Vat::VAT_oqsFlowScreen3(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        oqsScreenShow(3);
-        return handled();
-    case QSIG_EXIT:
-        UI_RequestVatViewReset(id_);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        heatingResume();
-        return tran(&Vat::VAT_heat);
-    }
-    return super(&Vat::VAT_heating);
-}
+QState Vat::VAT_oqsFlowScreen3(QEvt const* e) { return oqsPrompt(e, 3, nullptr, nullptr); }
 
-QState Vat::VAT_oqsFlowScreen4(QEvt const* e)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        oqsScreenShow(4);
-        return handled();
-    case QSIG_EXIT:
-        UI_RequestVatViewReset(id_);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        heatingResume();
-        return tran(&Vat::VAT_heat);
-    }
-    return super(&Vat::VAT_heating);
-}
+QState Vat::VAT_oqsFlowScreen4(QEvt const* e) { return oqsPrompt(e, 4, nullptr, nullptr); }
 
 QState Vat::VAT_upgradePrompt(QEvt const* e)
 {
