@@ -779,13 +779,15 @@ QState VatUi::VAT_UI_hiLimitTest(QEvt const* e)
     return super(&VatUi::VAT_UI_on);
 }
 
-QState VatUi::VAT_UI_hiLimitTrip1(QEvt const* e)
+QState VatUi::hiLimitTrip(QEvt const* e, const HiLimitTrip& trip)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        if (hiLimitLatched_ == 0)
-            hiLimitViewShow(HOLD_VIEW_HI_1);
-        hiLimitTuneState_ = HI_TUNE_SOUNDING;
+        if (trip.always_shown || hiLimitLatched_ == 0)
+            hiLimitViewShow(trip.view);
+        if (trip.latches)
+            hiLimitLatched_ = 1;
+        hiLimitTuneState_ = trip.tune_state;
         tunes_.play(TUNE_HI_LIMIT);
         return handled();
     case QSIG_EXIT:
@@ -793,40 +795,24 @@ QState VatUi::VAT_UI_hiLimitTrip1(QEvt const* e)
         return handled();
     }
     return super(&VatUi::VAT_UI_hiLimitTest);
+}
+
+QState VatUi::VAT_UI_hiLimitTrip1(QEvt const* e)
+{
+    static constexpr HiLimitTrip kTrip{HOLD_VIEW_HI_1, false, false, HI_TUNE_SOUNDING};
+    return hiLimitTrip(e, kTrip);
 }
 
 QState VatUi::VAT_UI_hiLimitTrip2(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (hiLimitLatched_ == 0) {
-            hiLimitLatched_ = 1;
-            hiLimitViewShow(HOLD_VIEW_HI_2);
-        }
-        hiLimitTuneState_ = HI_TUNE_NONE;
-        tunes_.play(TUNE_HI_LIMIT);
-        return handled();
-    case QSIG_EXIT:
-        tunes_.stop(TUNE_HI_LIMIT);
-        return handled();
-    }
-    return super(&VatUi::VAT_UI_hiLimitTest);
+    static constexpr HiLimitTrip kTrip{HOLD_VIEW_HI_2, false, true, HI_TUNE_NONE};
+    return hiLimitTrip(e, kTrip);
 }
 
 QState VatUi::VAT_UI_hiLimitTrip3(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        hiLimitViewShow(HOLD_VIEW_END);
-        hiLimitTuneState_ = HI_TUNE_SOUNDING;
-        tunes_.play(TUNE_HI_LIMIT);
-        hiLimitLatched_ = 1;
-        return handled();
-    case QSIG_EXIT:
-        tunes_.stop(TUNE_HI_LIMIT);
-        return handled();
-    }
-    return super(&VatUi::VAT_UI_hiLimitTest);
+    static constexpr HiLimitTrip kTrip{HOLD_VIEW_END, true, true, HI_TUNE_SOUNDING};
+    return hiLimitTrip(e, kTrip);
 }
 
 QState VatUi::VAT_UI_fault(QEvt const* e) { return onOffKeyAsOff(e); }

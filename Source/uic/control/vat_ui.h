@@ -72,6 +72,16 @@ private:
     QState VAT_UI_hiLimitTrip1(QEvt const* e);
     QState VAT_UI_hiLimitTrip2(QEvt const* e);
     QState VAT_UI_hiLimitTrip3(QEvt const* e);
+    // A trip of the high-limit test: its view, shown while no earlier trip
+    // latched the view (always when `always_shown`), whether it latches the
+    // view, and the tune state it leaves.
+    struct HiLimitTrip {
+        std::uint32_t view;
+        bool always_shown;
+        bool latches;
+        std::uint8_t tune_state;
+    };
+    QState hiLimitTrip(QEvt const* e, const HiLimitTrip& trip);
     QState VAT_UI_valveCheck(QEvt const* e);
     QState VAT_UI_fault(QEvt const* e);
     QState VAT_UI_alarm(QEvt const* e);
