@@ -184,7 +184,7 @@ QState ClockAo::RTC_resync(QEvt const* e)
     return super(&ClockAo::RTC_waitingForTime);
 }
 
-QState ClockAo::RTC_afterSet(QEvt const* e)
+QState ClockAo::hardwareWait(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
@@ -193,24 +193,25 @@ QState ClockAo::RTC_afterSet(QEvt const* e)
     case QSIG_EXIT:
         resync_te_.disarm();
         return handled();
+    }
+    return super(&ClockAo::RTC_waitingForTime);
+}
+
+QState ClockAo::RTC_afterSet(QEvt const* e)
+{
+    switch (e->sig) {
     case RTC_TIME_SIG:  // the clock already holds the new value
         return tran(&ClockAo::RTC_running);
     case RTC_RESYNC_RETRY_SIG:
         UIC_TRACE("no hardware reading after the set, going on in software");
         return tran(&ClockAo::RTC_running);
     }
-    return super(&ClockAo::RTC_waitingForTime);
+    return hardwareWait(e);
 }
 
 QState ClockAo::RTC_restart(QEvt const* e)
 {
     switch (e->sig) {
-    case QSIG_ENTRY:
-        resync_te_.armX(HARDWARE_WAIT_TICKS);
-        return handled();
-    case QSIG_EXIT:
-        resync_te_.disarm();
-        return handled();
     case QSIG_INIT:
         return tran(&ClockAo::RTC_restartWaiting);
     case RTC_START_SIG:
@@ -219,7 +220,7 @@ QState ClockAo::RTC_restart(QEvt const* e)
         UIC_TRACE("no hardware reading after the restart, going on in software");
         return tran(&ClockAo::RTC_running);
     }
-    return super(&ClockAo::RTC_waitingForTime);
+    return hardwareWait(e);
 }
 
 QState ClockAo::RTC_restartWaiting(QEvt const* e)

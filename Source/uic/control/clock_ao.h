@@ -54,6 +54,8 @@ private:
     QState RTC_afterSet(QEvt const* e);
     QState RTC_restart(QEvt const* e);
     QState RTC_restartWaiting(QEvt const* e);
+    // What the states that wait for the hardware's reading share.
+    QState hardwareWait(QEvt const* e);
 
     // A one-second tick's work in its order; true when the tick resyncs.
     bool secondTick();
