@@ -444,6 +444,24 @@ void UI_KeyboardDeleteKeys()
     g_kb.key_count = 0;
 }
 
+void UI_KeyWindowCb(WM_MESSAGE* msg, void (*paint)(), void (*key)(WM_HWIN window, int id, bool pressed))
+{
+    switch (msg->MsgId) {
+    case WM_PAINT:
+        paint();
+        break;
+    case UI_MSG_KEY_PRESSED:
+        key(msg->hWin, msg->Data.v, true);
+        break;
+    case UI_MSG_KEY_RELEASED:
+        key(msg->hWin, msg->Data.v, false);
+        break;
+    default:
+        WM_DefaultProc(msg);
+        break;
+    }
+}
+
 void UI_KeyButtonCb(WM_MESSAGE* msg)
 {
     if (msg->MsgId != WM_TOUCH) {

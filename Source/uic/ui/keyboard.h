@@ -97,6 +97,9 @@ void UI_KeyboardDeleteKeys();
 // parent, a release a key click and UI_MSG_KEY_RELEASED; a touch that left
 // the key sends nothing.
 void UI_KeyButtonCb(WM_MESSAGE* msg);
+// The callback of a window that draws its own keys: `paint` on WM_PAINT,
+// `key` on each press and release its key buttons report.
+void UI_KeyWindowCb(WM_MESSAGE* msg, void (*paint)(), void (*key)(WM_HWIN window, int id, bool pressed));
 // The key id a key button carries.
 int UI_KeyButtonId(WM_HWIN button);
 // The key button's label (its first character is what a key types).

@@ -949,20 +949,7 @@ void UI_KeypadWindowCb(WM_MESSAGE* msg)
 {
     // The lock holds while the window lives, not while it goes.
     if (msg->MsgId != WM_DELETE) UI_PasscodeSetEntryLock();
-    switch (msg->MsgId) {
-    case WM_PAINT:
-        paint_keypad();
-        break;
-    case UI_MSG_KEY_PRESSED:
-        key_message(msg->hWin, msg->Data.v, true);
-        break;
-    case UI_MSG_KEY_RELEASED:
-        key_message(msg->hWin, msg->Data.v, false);
-        break;
-    default:
-        WM_DefaultProc(msg);
-        break;
-    }
+    UI_KeyWindowCb(msg, paint_keypad, key_message);
 }
 
 void UI_KeypadCreateSideButtons(WM_HWIN window)

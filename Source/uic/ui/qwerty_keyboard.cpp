@@ -396,23 +396,7 @@ void UI_QwertyResetPage()
 
 std::uint8_t UI_QwertyPage() { return g.page; }
 
-void UI_QwertyWindowCb(WM_MESSAGE* msg)
-{
-    switch (msg->MsgId) {
-    case WM_PAINT:
-        paint();
-        break;
-    case UI_MSG_KEY_PRESSED:
-        key_message(msg->hWin, msg->Data.v, true);
-        break;
-    case UI_MSG_KEY_RELEASED:
-        key_message(msg->hWin, msg->Data.v, false);
-        break;
-    default:
-        WM_DefaultProc(msg);
-        break;
-    }
-}
+void UI_QwertyWindowCb(WM_MESSAGE* msg) { UI_KeyWindowCb(msg, paint, key_message); }
 
 std::uint8_t UI_KeyboardAccept()
 {

@@ -416,20 +416,12 @@ void paint()
 
 void editor_window_cb(WM_MESSAGE* msg)
 {
-    switch (msg->MsgId) {
-    case WM_PAINT:
-        paint();
-        break;
-    case UI_MSG_KEY_PRESSED:
-        pressed(msg->hWin, msg->Data.v);
-        break;
-    case UI_MSG_KEY_RELEASED:
-        released(msg->hWin, msg->Data.v);
-        break;
-    default:
-        WM_DefaultProc(msg);
-        break;
-    }
+    UI_KeyWindowCb(msg, paint, [](WM_HWIN window, int id, bool down) {
+        if (down)
+            pressed(window, id);
+        else
+            released(window, id);
+    });
 }
 
 // The editor's keys also keep the screen from timing out.
