@@ -107,9 +107,21 @@ int open_in(const char* folder, const char* name)
     return open_first(folder, std::array<const char*, 1>{name});
 }
 
-// Reads the open archive into its buffer: 0, 10 or 11.
+// No archive of the kind in the folder.
+int archive_missing(Archive& a)
+{
+    a.kind.store(GATEWAY_ARCHIVE_NONE);
+    a.size.store(0);
+    return SWUP_LOAD_NOT_FOUND;
+}
+
+// Reads the archive opened as `fd` (below 0: none found) into its buffer:
+// 0, 3, 10 or 11.
 int read_archive(Archive& a, int fd, const char* function, const char* empty_text, const char* done_text)
 {
+    if (fd < 0)
+        return archive_missing(a);
+    const UniqueFd file(fd);
     std::fill(a.buffer.begin(), a.buffer.end(), 0);
     const std::int64_t length = swup_file_size(fd);
     a.size.store(length > 0 ? static_cast<std::uint32_t>(std::min<std::int64_t>(length, UINT32_MAX)) : 0);
@@ -508,13 +520,7 @@ int Upload_GFW(const char* folder)
         g_gfw.kind.store(GATEWAY_ARCHIVE_MODEL);
         fd = open_in(folder, MODEL_FIRMWARE);
     }
-    if (fd < 0) {
-        g_gfw.kind.store(GATEWAY_ARCHIVE_NONE);
-        g_gfw.size.store(0);
-        return SWUP_LOAD_NOT_FOUND;
-    }
-    const UniqueFd file(fd);
-    return read_archive(g_gfw, file.get(), "Upload_GFW", "FW file size is zero",
+    return read_archive(g_gfw, fd, "Upload_GFW", "FW file size is zero",
                         "GFW read compleate ...........................>>>>>>>>>>>");
 }
 
@@ -526,21 +532,12 @@ int Upload_GCF(const char* folder)
     const std::uint8_t firmware_kind = g_gfw.kind.load();
     int fd = firmware_kind != GATEWAY_ARCHIVE_MODEL ? open_first(folder, agent_names(&Agent::config)) : -1;
     if (fd < 0) {
-        if (firmware_kind == GATEWAY_ARCHIVE_AGENT) {
-            g_gcf.kind.store(GATEWAY_ARCHIVE_NONE);
-            g_gcf.size.store(0);
-            return SWUP_LOAD_NOT_FOUND;
-        }
+        if (firmware_kind == GATEWAY_ARCHIVE_AGENT)
+            return archive_missing(g_gcf);
         g_gcf.kind.store(GATEWAY_ARCHIVE_MODEL);
         fd = open_in(folder, MODEL_CONFIG);
     }
-    if (fd < 0) {
-        g_gcf.kind.store(GATEWAY_ARCHIVE_NONE);
-        g_gcf.size.store(0);
-        return SWUP_LOAD_NOT_FOUND;
-    }
-    const UniqueFd file(fd);
-    return read_archive(g_gcf, file.get(), "Upload_GCF", "GCF file size is zero",
+    return read_archive(g_gcf, fd, "Upload_GCF", "GCF file size is zero",
                         "GCF read compleate ...........................>>>>>>>>>>>");
 }
 
