@@ -101,6 +101,14 @@ protected:
         return true;
     }
 
+    // A start or stop that finds the board already so: done at once.
+    QState doneAtOnce(QEvt const* e)
+    {
+        QActive* r = requester_of(e);
+        answer(r, form_.request_done.sig);
+        return handled();
+    }
+
     // A start where the board was not running: answered, and running.
     QState startTaken(QEvt const* e)
     {
@@ -127,17 +135,25 @@ protected:
     // request made before a stop frees the record, so what waited may go.
     QState runningForm(QEvt const* e)
     {
-        if (e->sig == form_.start_sig) {
-            QActive* r = requester_of(e);
-            answer(r, form_.request_done.sig);
-            return handled();
-        }
+        if (e->sig == form_.start_sig)
+            return doneAtOnce(e);
         if (e->sig == form_.stop_sig)
             return stopTaken(e);
         if (record_.taken(e)) {
             recall(deferred_);
             return handled();
         }
+        return super(&D::top);
+    }
+
+    // Stopped, or the board lost: a transfer may still start; a late result
+    // frees the record.
+    QState notRunningForm(QEvt const* e)
+    {
+        if (e->sig == form_.transfer_start_sig)
+            return transferStart(e);
+        if (record_.taken(e))
+            return handled();
         return super(&D::top);
     }
 

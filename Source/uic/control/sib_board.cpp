@@ -351,17 +351,10 @@ QState SibBoard::stopped(QEvt const* e)
         return handled();
     case SIB_START_SIG:
         return startTaken(e);
-    case SIB_STOP_SIG: {
-        QActive* r = requester_of(e);
-        answer(r, SIB_REQUEST_DONE_SIG);
-        return handled();
+    case SIB_STOP_SIG:
+        return doneAtOnce(e);
     }
-    case SIB_TRANSFER_START_SIG:
-        return transferStart(e);
-    }
-    if (record_.taken(e))
-        return handled();
-    return super(&SibBoard::top);
+    return notRunningForm(e);
 }
 
 QState SibBoard::running(QEvt const* e)
@@ -543,12 +536,8 @@ QState SibBoard::commFailure(QEvt const* e)
     }
     case SIB_STOP_SIG:
         return stopTaken(e);
-    case SIB_TRANSFER_START_SIG:
-        return transferStart(e);
     }
-    if (record_.taken(e))
-        return handled();
-    return super(&SibBoard::top);
+    return notRunningForm(e);
 }
 
 // ---- construction and access -------------------------------------------------------

@@ -249,13 +249,9 @@ QState VibBoard::stopped(QEvt const* e)
         return handled();
     case VIB_START_SIG:
         return startTaken(e);
-    case VIB_TRANSFER_START_SIG:
-        return transferStart(e);
     default:
-        break;
+        return notRunningForm(e);
     }
-    record_.taken(e);
-    return super(&VibBoard::top);
 }
 
 QState VibBoard::running(QEvt const* e)
@@ -384,13 +380,9 @@ QState VibBoard::commFailure(QEvt const* e)
         return startTaken(e);
     case VIB_STOP_SIG:
         return stopTaken(e);
-    case VIB_TRANSFER_START_SIG:
-        return transferStart(e);
     default:
-        break;
+        return notRunningForm(e);
     }
-    record_.taken(e);
-    return super(&VibBoard::top);
 }
 
 // ---- the status decode ------------------------------------------------------------------
