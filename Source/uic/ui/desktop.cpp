@@ -95,23 +95,24 @@ UiTextDesc g_cooks_number{20, 20, &GUI_Font16, nullptr, cooks_text, 0, kCooksGre
 enum ActiveElement : std::uint32_t { A_BG, A_HEAT_LEFT, A_HEAT_RIGHT, A_STATUS, A_DEMO, A_TITLE, A_COOKS_IMAGE, A_COOKS };
 enum PlainElement : std::uint32_t { P_BG, P_STATUS, P_DEMO, P_COOKS_IMAGE, P_COOKS };
 
+// The plain layout is the active one without the heat indicators and the title.
+constexpr UiElement kBackgroundElement{UI_ELEM_CALLBACK_BITMAP, 0, 0, &kBackground};
+constexpr UiElement kStatusElement{UI_ELEM_BITMAP, 760, 0, &kStatusLetter};
+constexpr UiElement kDemoElement{UI_ELEM_TEXT, 740, 0, &kDemoLetter};
+constexpr UiElement kCooksImageElement{UI_ELEM_CALLBACK_BITMAP, 716, 2, &kCooksImage};
+constexpr UiElement kCooksElement{UI_ELEM_CALLBACK_TEXT, 719, 2, &g_cooks_number};
 std::array<UiElement, 8> g_active_elements{{
-    {UI_ELEM_CALLBACK_BITMAP, 0, 0, &kBackground},
+    kBackgroundElement,
     {UI_ELEM_BITMAP, 0, 123, &kHeatIndicator},
     {UI_ELEM_BITMAP, 765, 123, &kHeatIndicator},
-    {UI_ELEM_BITMAP, 760, 0, &kStatusLetter},
-    {UI_ELEM_TEXT, 740, 0, &kDemoLetter},
+    kStatusElement,
+    kDemoElement,
     {UI_ELEM_CALLBACK_TEXT, 300, 0, &g_title_desc},
-    {UI_ELEM_CALLBACK_BITMAP, 716, 2, &kCooksImage},
-    {UI_ELEM_CALLBACK_TEXT, 719, 2, &g_cooks_number},
+    kCooksImageElement,
+    kCooksElement,
 }};
-std::array<UiElement, 5> g_plain_elements{{
-    {UI_ELEM_CALLBACK_BITMAP, 0, 0, &kBackground},
-    {UI_ELEM_BITMAP, 760, 0, &kStatusLetter},
-    {UI_ELEM_TEXT, 740, 0, &kDemoLetter},
-    {UI_ELEM_CALLBACK_BITMAP, 716, 2, &kCooksImage},
-    {UI_ELEM_CALLBACK_TEXT, 719, 2, &g_cooks_number},
-}};
+std::array<UiElement, 5> g_plain_elements{{kBackgroundElement, kStatusElement, kDemoElement, kCooksImageElement,
+                                            kCooksElement}};
 constexpr std::array<std::uint32_t, 8> kActiveHiddenStart = {0, 1, 1, 1, 1, 0, 1, 1};
 constexpr std::array<std::uint32_t, 5> kPlainHiddenStart = {0, 1, 1, 1, 1};
 std::array<std::uint32_t, 8> g_active_hidden = kActiveHiddenStart;
@@ -134,6 +135,30 @@ void set_pair(std::uint32_t active, std::uint32_t plain, std::uint32_t hidden)
 {
     g_active_hidden[active] = hidden;
     g_plain_hidden[plain] = hidden;
+}
+
+// A status-line icon of both layouts shown or hidden; nothing when it already is.
+void icon_set(std::uint32_t active, std::uint32_t plain, const GUI_RECT& area, std::uint32_t hidden)
+{
+    GUI_ScopedLock lock;
+    if ((g_active_hidden[active] != 0) == (hidden != 0)) return;
+    set_pair(active, plain, hidden);
+    WM_InvalidateArea(&area);
+}
+
+// The heat indicator of a vat; a full vat has only the left one.
+void heat_indicator_set(std::uint8_t vat, std::uint32_t hidden)
+{
+    GUI_ScopedLock lock;
+    if (split()) {
+        if (vat == 0) g_active_hidden[A_HEAT_LEFT] = hidden;
+        if (vat == 1) g_active_hidden[A_HEAT_RIGHT] = hidden;
+    } else {
+        g_active_hidden[A_HEAT_LEFT] = hidden;
+        g_active_hidden[A_HEAT_RIGHT] = 1;
+    }
+    WM_InvalidateArea(&kLeftHeatArea);
+    WM_InvalidateArea(&kRightHeatArea);
 }
 
 void format_date_time()
@@ -309,37 +334,13 @@ const char* UI_DesktopTitleText()
     return UI_GetText(kTextAllRecipes);
 }
 
-void UI_StatusIconShow()
-{
-    GUI_ScopedLock lock;
-    if (g_active_hidden[A_STATUS] == 0) return;
-    set_pair(A_STATUS, P_STATUS, 0);
-    WM_InvalidateArea(&kStatusArea);
-}
+void UI_StatusIconShow() { icon_set(A_STATUS, P_STATUS, kStatusArea, 0); }
 
-void UI_StatusIconHide()
-{
-    GUI_ScopedLock lock;
-    if (g_active_hidden[A_STATUS] != 0) return;
-    set_pair(A_STATUS, P_STATUS, 1);
-    WM_InvalidateArea(&kStatusArea);
-}
+void UI_StatusIconHide() { icon_set(A_STATUS, P_STATUS, kStatusArea, 1); }
 
-void UI_DemoModeIconShow()
-{
-    GUI_ScopedLock lock;
-    if (g_active_hidden[A_DEMO] == 0) return;
-    set_pair(A_DEMO, P_DEMO, 0);
-    WM_InvalidateArea(&kDemoArea);
-}
+void UI_DemoModeIconShow() { icon_set(A_DEMO, P_DEMO, kDemoArea, 0); }
 
-void UI_DemoModeIconHide()
-{
-    GUI_ScopedLock lock;
-    if (g_active_hidden[A_DEMO] != 0) return;
-    set_pair(A_DEMO, P_DEMO, 1);
-    WM_InvalidateArea(&kDemoArea);
-}
+void UI_DemoModeIconHide() { icon_set(A_DEMO, P_DEMO, kDemoArea, 1); }
 
 void UI_UpdateCooksRemainingIndicator()
 {
@@ -385,33 +386,9 @@ GUI_COLOR UI_CooksRemainingColour() { return g_cooks_colour; }
 
 // ---- heat indicators --------------------------------------------------------------------
 
-void UI_HeatIndicatorShow(std::uint8_t vat)
-{
-    GUI_ScopedLock lock;
-    if (split()) {
-        if (vat == 0) g_active_hidden[A_HEAT_LEFT] = 0;
-        if (vat == 1) g_active_hidden[A_HEAT_RIGHT] = 0;
-    } else {
-        g_active_hidden[A_HEAT_LEFT] = 0;
-        g_active_hidden[A_HEAT_RIGHT] = 1;
-    }
-    WM_InvalidateArea(&kLeftHeatArea);
-    WM_InvalidateArea(&kRightHeatArea);
-}
+void UI_HeatIndicatorShow(std::uint8_t vat) { heat_indicator_set(vat, 0); }
 
-void UI_HeatIndicatorRemove(std::uint8_t vat)
-{
-    GUI_ScopedLock lock;
-    if (split()) {
-        if (vat == 0) g_active_hidden[A_HEAT_LEFT] = 1;
-        if (vat == 1) g_active_hidden[A_HEAT_RIGHT] = 1;
-    } else {
-        g_active_hidden[A_HEAT_LEFT] = 1;
-        g_active_hidden[A_HEAT_RIGHT] = 1;
-    }
-    WM_InvalidateArea(&kLeftHeatArea);
-    WM_InvalidateArea(&kRightHeatArea);
-}
+void UI_HeatIndicatorRemove(std::uint8_t vat) { heat_indicator_set(vat, 1); }
 
 std::uint8_t UI_HeatIndicatorIsShown(std::uint8_t vat)
 {
