@@ -75,6 +75,21 @@ std::array<std::uint8_t, PARAM_COUNT> g_dirty{};  // guarded by g_param_lock
 
 bool persistent(ParamId id) { return id <= PARAM_LAST_PERSISTENT; }
 
+// A value of at most four bytes, read and written as a number.
+bool numeric(ParamId id) { return id < PARAM_COUNT && g_table[id].length <= 4; }
+
+// Compare and copy with the lock held. True when the value changed.
+bool store_held(ParamId id, const void* in)
+{
+    const ParamEntry& e = g_table[id];
+    if (std::memcmp(e.value, in, e.length) == 0)
+        return false;
+    std::memcpy(e.value, in, e.length);
+    if (persistent(id))
+        g_dirty[id] = 1;
+    return true;
+}
+
 // Compare and copy under the lock; `old` (when given) receives the bytes
 // before the change. True when the value changed.
 bool set_locked(ParamId id, const void* in, std::uint8_t* old)
@@ -83,12 +98,7 @@ bool set_locked(ParamId id, const void* in, std::uint8_t* old)
     std::lock_guard lock(g_param_lock);
     if (old != nullptr)
         std::memcpy(old, e.value, e.length);
-    if (std::memcmp(e.value, in, e.length) == 0)
-        return false;
-    std::memcpy(e.value, in, e.length);
-    if (persistent(id))
-        g_dirty[id] = 1;
-    return true;
+    return store_held(id, in);
 }
 
 std::uint8_t* config_target(const ConfigTarget& t)
@@ -211,7 +221,7 @@ std::uint16_t NVM_paramLength(ParamId id) { return id < PARAM_COUNT ? g_table[id
 
 std::uint32_t NVM_paramGetValue(ParamId id)
 {
-    if (id >= PARAM_COUNT || g_table[id].length > 4)
+    if (!numeric(id))
         return 0;
     std::uint8_t bytes[4] = {};
     NVM_paramGet(id, bytes);
@@ -220,7 +230,7 @@ std::uint32_t NVM_paramGetValue(ParamId id)
 
 int NVM_paramSetValue(ParamId id, std::uint32_t value)
 {
-    if (id >= PARAM_COUNT || g_table[id].length > 4)
+    if (!numeric(id))
         return 0;
     std::uint8_t bytes[4] = {};
     put_le(bytes, value, g_table[id].length);
@@ -229,7 +239,7 @@ int NVM_paramSetValue(ParamId id, std::uint32_t value)
 
 std::uint32_t NVM_paramExchangeValue(ParamId id, std::uint32_t value)
 {
-    if (id >= PARAM_COUNT || g_table[id].length > 4)
+    if (!numeric(id))
         return 0;
     const std::uint16_t length = g_table[id].length;
     std::uint8_t bytes[4] = {};
@@ -242,7 +252,7 @@ std::uint32_t NVM_paramExchangeValue(ParamId id, std::uint32_t value)
 
 std::uint32_t NVM_paramAddValue(ParamId id, std::uint32_t delta)
 {
-    if (id >= PARAM_COUNT || g_table[id].length > 4)
+    if (!numeric(id))
         return 0;
     const ParamEntry& e = g_table[id];
     std::uint32_t sum = 0;
@@ -252,10 +262,7 @@ std::uint32_t NVM_paramAddValue(ParamId id, std::uint32_t delta)
         sum = get_le(e.value, e.length) + delta;
         std::uint8_t bytes[4] = {};
         put_le(bytes, sum, e.length);
-        changed = std::memcmp(e.value, bytes, e.length) != 0;
-        std::memcpy(e.value, bytes, e.length);
-        if (changed && persistent(id))
-            g_dirty[id] = 1;
+        changed = store_held(id, bytes);
         sum = get_le(bytes, e.length);
     }
     if (changed && persistent(id))
@@ -265,7 +272,7 @@ std::uint32_t NVM_paramAddValue(ParamId id, std::uint32_t delta)
 
 bool NVM_paramCompareSetValue(ParamId id, std::uint32_t expected, std::uint32_t desired)
 {
-    if (id >= PARAM_COUNT || g_table[id].length > 4)
+    if (!numeric(id))
         return false;
     const ParamEntry& e = g_table[id];
     bool changed = false;
@@ -275,10 +282,7 @@ bool NVM_paramCompareSetValue(ParamId id, std::uint32_t expected, std::uint32_t 
             return false;
         std::uint8_t bytes[4] = {};
         put_le(bytes, desired, e.length);
-        changed = std::memcmp(e.value, bytes, e.length) != 0;
-        std::memcpy(e.value, bytes, e.length);
-        if (changed && persistent(id))
-            g_dirty[id] = 1;
+        changed = store_held(id, bytes);
     }
     if (changed && persistent(id))
         wake_settings_writer();
