@@ -14,42 +14,6 @@ using namespace can_encode;
 
 namespace {
 
-constexpr std::uint32_t VOLUME_TONE_ID = 0x70;
-constexpr std::uint32_t FILTER_PROMPT_ID = 0x72;
-constexpr std::uint32_t COOKS_TO_FILTER_ID = 0x74;
-constexpr std::uint32_t FILTER_LOCKOUT_ID = 0x75;
-constexpr std::uint32_t SKIPPED_FILTER_TYPE_ID = 0x77;
-constexpr std::uint32_t FILTER_OFF_TIME_ID = 0x7A;
-constexpr std::uint32_t FILTER_OFF_SLOT_ID = 0x7B;
-constexpr std::uint32_t NIGHTLY_FILTER_ID = 0x87;
-constexpr std::uint32_t ENERGY_SAVING_ID = 0x8A;
-constexpr std::uint32_t LANE_ASSIGNMENT_ID = 0x8D;
-constexpr std::uint32_t ALARM_SETTINGS_ID = 0x8E;
-constexpr std::uint32_t BASKET_LIFT_ID = 0x92;
-constexpr std::uint32_t MENU_BOOK_ID = 0x93;
-constexpr std::uint32_t AUTOMENU_ID = 0x94;
-constexpr std::uint32_t ATO_ENABLE_ID = 0x9C;
-constexpr std::uint32_t LOW_TEMP_ALARM_ID = 0x9D;
-constexpr std::uint32_t SEDIMENT_TRAY_ID = 0x9E;
-constexpr std::uint32_t TEMPERATURE_DISPLAY_ID = 0x9F;
-constexpr std::uint32_t CUSTOMER_TYPE_ID = 0xA1;
-constexpr std::uint32_t TRANSFER_COUNT_ID = 0xA2;
-constexpr std::uint32_t TRANSFER_ACK_ID = 0xA3;
-constexpr std::uint32_t SYNC_END_ID = 0xA4;
-constexpr std::uint32_t BYPASS_BUTTON_ID = 0xA5;
-constexpr std::uint32_t OQS_SETTINGS_ID = 0x14F;
-constexpr std::uint32_t FLOW_RATE_ID = 0x150;
-constexpr std::uint32_t DEMO_MODE_ID = 0x151;
-constexpr std::uint32_t ACCESS_CODE_ID = 0x160;
-constexpr std::uint32_t DST_ID = 0x161;
-constexpr std::uint32_t BLOWER_TYPE_ID = 0x166;
-constexpr std::uint32_t FILTER_TIMES_ID = 0x167;
-constexpr std::uint32_t SCREEN_SAVER_ID = 0x170;
-constexpr std::uint32_t OIL_ROTATION_ID = 0x19C;
-constexpr std::uint32_t FILTER_TIMES_2_ID = 0x1A0;
-constexpr std::uint32_t CLEAN_SCREEN_ID = 0x1B0;
-constexpr std::uint32_t SETTING_CHANGED_ID = 0x652;
-
 // Counted settings burst: the step counter is only logged.
 std::atomic<std::uint8_t> g_transfer_steps{0};
 

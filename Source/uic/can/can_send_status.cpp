@@ -20,46 +20,6 @@ using namespace can_encode;
 
 namespace {
 
-constexpr std::uint32_t FRYPOT_STATUS_BASE = 0x1B;
-constexpr std::uint32_t FILTER_RESPONSE_ID = 0x26;
-constexpr std::uint32_t DUPLICATE_UNIT_ID = 0x42;
-constexpr std::uint32_t OIP_ID = 0x45;
-constexpr std::uint32_t REMOTE_MON_BASE = 0x10D;
-constexpr std::uint32_t PROBE_TEMP_ID = 0x14B;
-constexpr std::uint32_t DATA_REQUEST_ACK_ID = 0x169;
-constexpr std::uint32_t VIB_STATUS_BYTE_IDS[] = {0x16B, 0x16D, 0x16F};
-constexpr std::uint32_t E64_CLEAR_ID = 0x171;
-constexpr std::uint32_t AIF_TEMP_ID = 0x173;
-constexpr std::uint32_t OQS_DATA_BASE = 0x178;
-constexpr std::uint32_t MISC_ON_TIME_BASE = 0x180;
-constexpr std::uint32_t ENERGY_SAVER_ACK_ID = 0x187;
-constexpr std::uint32_t VAT_OFF_ACK_ID = 0x189;
-constexpr std::uint32_t QUERY_18A_ACK_ID = 0x18B;
-constexpr std::uint32_t PRODUCT_NAME_ID = 0x18D;
-constexpr std::uint32_t COOK_STATUS_ID = 0x18F;
-constexpr std::uint32_t COOK_TEMPERATURES_ID = 0x190;
-constexpr std::uint32_t SMART_FILTER_ID = 0x193;
-constexpr std::uint32_t E83_RESET_ID = 0x194;
-constexpr std::uint32_t CFP_RESET_ID = 0x196;
-constexpr std::uint32_t RECIPE_CHANGE_ID = 0x198;
-constexpr std::uint32_t OQS_SENSOR_RESET_ID = 0x199;
-constexpr std::uint32_t RECOVERY_COUNT_ID = 0x19A;
-constexpr std::uint32_t FRYPOT_REQUEST_ID = 0x19D;
-constexpr std::uint32_t FRYPOT_RESPONSE_ID = 0x19E;
-constexpr std::uint32_t ROTATE_OIL_ID = 0x19F;
-constexpr std::uint32_t LANE_ASSIGNMENT_STATUS_ID = 0x1A3;
-constexpr std::uint32_t AF_CFP_RESET_ID = 0x1A4;
-constexpr std::uint32_t FIB_STATUS_REQUEST_ID = 0x1E0;
-constexpr std::uint32_t LON_ALARM_BASE = 0x241;
-constexpr std::uint32_t VAT_STATISTICS_BASE = 0x24D;
-constexpr std::uint32_t ACCESS_LEVEL_LOGIN_ID = 0x254;
-constexpr std::uint32_t OIL_LIFE_DATES_BASE = 0x300;
-constexpr std::uint32_t OIL_COUNTERS_RIGHT_BASE = 0x306;
-constexpr std::uint32_t OIL_COUNTERS_LEFT_BASE = 0x312;
-constexpr std::uint32_t OQS_REQUEST_BASE = 0x522;
-constexpr std::uint32_t GATEWAY_DATA_REQUEST_ID = 0x603;
-constexpr std::uint32_t NTP_STATUS_ID = 0x654;
-
 // Vat state codes as the messages carry them.
 constexpr std::uint8_t STATE_COOKING = 9;
 constexpr std::uint8_t STATE_NOT_SENT = 13;  // sent as 0

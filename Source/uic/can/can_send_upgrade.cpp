@@ -11,16 +11,6 @@ using namespace can_encode;
 
 namespace {
 
-constexpr std::uint32_t UPGRADE_TO_SUI_ID = 0x153;
-constexpr std::uint32_t CBR_SLAVE_ENABLE_ID = 0x154;
-constexpr std::uint32_t ACK_TO_SUI_ID = 0x155;
-constexpr std::uint32_t SW_COMPLETE_ACK_ID = 0x156;
-constexpr std::uint32_t CONFIG_STATUS_ID = 0x164;
-constexpr std::uint32_t UI_REBOOT_ID = 0x195;
-constexpr std::uint32_t FILE_EVENT_ID = 0x650;
-constexpr std::uint32_t PROGRAM_MODE_ID = 0x651;
-constexpr std::uint32_t FRYER_TYPE_ID = 0x653;
-
 constexpr std::uint8_t PROGRAM_ENTER = 0;
 constexpr std::uint8_t PROGRAM_EXIT = 1;
 

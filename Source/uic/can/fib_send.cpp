@@ -14,16 +14,6 @@ using namespace can_encode;
 
 namespace {
 
-constexpr std::uint32_t FIB_OUTPUT_ID = 0x21;
-constexpr std::uint32_t VALVE_STATUS_ID = 0x24;
-constexpr std::uint32_t FILTER_REQUEST_ID = 0x25;
-constexpr std::uint32_t FILTER_RESPONSE_ID = 0x29;
-constexpr std::uint32_t VERSION_REQUEST_ID = 0x2A;
-constexpr std::uint32_t MANUAL_FILTER_ID = 0x105;
-constexpr std::uint32_t OIB_SENSOR_ID = 0x31;
-constexpr std::uint32_t FILTER_PAD_ID = 0x43;
-constexpr std::uint32_t FIB_RESET_ID = 0x109;
-
 // Valve positions as the report carries them.
 constexpr std::uint8_t POSITION_CLOSED = 0;
 constexpr std::uint8_t POSITION_OPEN = 1;
@@ -72,7 +62,7 @@ int CAN_Send_FILTER_REQ_Cmd(std::uint8_t request, std::uint8_t value, std::uint8
 
 int CAN_Send_FILTER_RESP_Cmd(std::uint8_t mask_bits, std::uint16_t response, std::uint16_t extra)
 {
-    CanMsg m = frame(FILTER_RESPONSE_ID, 5, {node_shifted(mask_bits)});
+    CanMsg m = frame(FIB_FILTER_RESPONSE_ID, 5, {node_shifted(mask_bits)});
     put_le16(&m.data[1], response);
     put_le16(&m.data[3], extra);
     return send(m);

@@ -33,8 +33,6 @@ std::array<std::atomic<std::uint8_t>, CAN_FRYPOTS> g_present{};
 std::array<std::atomic<std::uint8_t>, CAN_FRYPOTS * CAN_FRYPOT_STATUS_BYTES> g_status{};
 std::atomic<std::uint8_t> g_frypot_response{0};
 
-constexpr std::uint32_t SYSTEM_CONFIG_BASE = 0x01;
-constexpr std::uint32_t FRYPOT_STATUS_BASE = 0x1B;
 constexpr QEvt kSystemConfig{SYSTEM_CONFIG_SIG, 0, 0};
 
 // Vat state codes the queries look for.

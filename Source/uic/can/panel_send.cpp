@@ -21,20 +21,6 @@ using namespace can_encode::system_settings;
 
 namespace {
 
-constexpr std::uint32_t SYSTEM_CONFIG_BASE = 0x01;
-constexpr std::uint32_t TEMPERATURES_BASE = 0x0F;
-constexpr std::uint32_t AIF_TEMPERATURES_BASE = 0x15;
-constexpr std::uint32_t DATE_TIME_ID = 0x27;
-constexpr std::uint32_t SYSTEM_SETTINGS_ID = 0x2E;
-constexpr std::uint32_t VATLIB_STATUS_BASE = 0x33;
-constexpr std::uint32_t STARTUP_ID = 0x39;
-constexpr std::uint32_t LANGUAGE_ID = 0x10B;
-constexpr std::uint32_t VIB_STATE_ID = 0x10C;
-constexpr std::uint32_t SYSTEM_CONFIG_2_ID = 0x1D0;
-constexpr std::uint32_t COMMISSION_DATE_ID = 0x340;
-constexpr std::uint32_t TIME_SINCE_ATO_ID = 0x341;
-constexpr std::uint32_t FILTRATION_AVAILABLE_ID = 0x342;
-
 constexpr std::uint8_t MASTER_MASK = 1;
 
 // System configuration flags.

@@ -35,14 +35,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Messages
 
-constexpr std::uint32_t MODE_ANSWER_ID = 0x124;
-constexpr std::uint32_t QUERY_ANSWER_ID = 0x126;
-constexpr std::uint32_t VERSION_ANSWER_ID = 0x128;
-constexpr std::uint32_t OIL_LEVEL_ANSWER_ID = 0x132;
-constexpr std::uint32_t DRAIN_VALVE_ANSWER_ID = 0x136;
-constexpr std::uint32_t RETURN_VALVE_ANSWER_ID = 0x138;
-constexpr std::uint32_t TEMP_ANSWER_ID = 0x149;
-
 constexpr std::uint8_t MODE_ENTER = 1;
 constexpr std::uint8_t MODE_LEAVE = 0;
 constexpr std::uint8_t KIND_MASK = 0x0F;
