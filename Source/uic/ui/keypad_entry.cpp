@@ -83,10 +83,7 @@ constexpr std::uint32_t kOilQualityCommonState = 8;
 constexpr std::uint8_t kLeftVat = 0;
 constexpr std::uint8_t kRightVat = 1;
 constexpr std::uint32_t kVats = 2;
-constexpr std::uint64_t kByteMax = std::numeric_limits<std::uint8_t>::max();
 constexpr std::uint64_t k16BitMax = std::numeric_limits<std::uint16_t>::max();
-constexpr std::uint64_t k32BitMax = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
 // Screens on which a key restarts the inactivity timer.
 constexpr std::array<std::uint32_t, 25> kKeyRestartsTimer = {1,  4,  13, 18,  23,  39,  42,  47,  50,  51,  52,  65, 70,
@@ -279,29 +276,22 @@ bool check_set_back(const PurposeRow&, Entry& e)
 // A setter takes the value only when it fits its argument whole.
 bool fits(const Entry& e, std::uint64_t max) { return e.digits && e.value <= max; }
 
-bool check_vat_tuning(const PurposeRow&, Entry& e)
+// A screen's keypad setter: 1 takes the entry, and anything but 0 leaves
+// its settings pending. It gets only a value that fits its argument whole.
+template <class R, class P, class V>
+bool setter_takes(R (*set)(P, V, const char*), Pending pending, Entry& e)
 {
-    if (!fits(e, k16BitMax)) return false;
-    const std::uint8_t r = gVatTuning_SetFromKeypad(static_cast<std::uint8_t>(e.purpose), static_cast<std::uint16_t>(e.value), e.text);
-    if (r != 0) set_pending(PENDING_VAT_TUNING);
+    if (!fits(e, static_cast<std::uint64_t>(std::numeric_limits<V>::max()))) return false;
+    const R r = set(static_cast<P>(e.purpose), static_cast<V>(e.value), e.text);
+    if (r != 0) set_pending(pending);
     return r == 1;
 }
 
-bool check_dst(const PurposeRow&, Entry& e)
-{
-    if (!fits(e, kByteMax)) return false;
-    const std::uint8_t r = gDST_SetFromKeypad(static_cast<std::uint8_t>(e.purpose), static_cast<std::uint8_t>(e.value), e.text);
-    if (r != 0) set_pending(PENDING_DST);
-    return r == 1;
-}
+bool check_vat_tuning(const PurposeRow&, Entry& e) { return setter_takes(gVatTuning_SetFromKeypad, PENDING_VAT_TUNING, e); }
 
-bool check_flush(const PurposeRow&, Entry& e)
-{
-    if (!fits(e, k32BitMax)) return false;
-    const std::uint8_t r = gFlushTimes_SetFromKeypad(static_cast<std::uint8_t>(e.purpose), static_cast<std::uint32_t>(e.value), e.text);
-    if (r != 0) set_pending(PENDING_FLUSH);
-    return r == 1;
-}
+bool check_dst(const PurposeRow&, Entry& e) { return setter_takes(gDST_SetFromKeypad, PENDING_DST, e); }
+
+bool check_flush(const PurposeRow&, Entry& e) { return setter_takes(gFlushTimes_SetFromKeypad, PENDING_FLUSH, e); }
 
 // The scrape-pad prompt time of the filter attributes: checked as a flush
 // time, shown without a popup.
@@ -311,21 +301,9 @@ bool check_scrape_pad(const PurposeRow&, Entry& e)
            gFlushTimes_SetFromKeypad(static_cast<std::uint8_t>(e.purpose), static_cast<std::uint32_t>(e.value), e.text) == 1;
 }
 
-bool check_alarm(const PurposeRow&, Entry& e)
-{
-    if (!fits(e, k32BitMax)) return false;
-    const std::uint8_t r = gAlarmTime_SetFromKeypad(static_cast<std::uint8_t>(e.purpose), static_cast<std::uint32_t>(e.value), e.text);
-    if (r != 0) set_pending(PENDING_ALARM);
-    return r == 1;
-}
+bool check_alarm(const PurposeRow&, Entry& e) { return setter_takes(gAlarmTime_SetFromKeypad, PENDING_ALARM, e); }
 
-bool check_dragout(const PurposeRow&, Entry& e)
-{
-    if (!fits(e, kInt32Max)) return false;
-    const int r = gOilDragout_SetFromKeypad(static_cast<std::int32_t>(e.purpose), static_cast<std::int32_t>(e.value), e.text);
-    if (r != 0) set_pending(PENDING_DRAGOUT);
-    return r == 1;
-}
+bool check_dragout(const PurposeRow&, Entry& e) { return setter_takes(gOilDragout_SetFromKeypad, PENDING_DRAGOUT, e); }
 
 bool check_filter_off(const PurposeRow&, Entry& e)
 {
@@ -423,9 +401,11 @@ Close set_back(const Entry& e)
     return Close::accept;
 }
 
-Close idle_time(const Entry& e)
+// The value goes to the field setter of the screen behind the keypad.
+template <void (*Set)(std::uint32_t)>
+Close value_to(const Entry& e)
 {
-    gEnergySavings_SetIdleTimeText(static_cast<std::uint32_t>(e.value));
+    Set(static_cast<std::uint32_t>(e.value));
     return Close::accept;
 }
 
@@ -491,12 +471,6 @@ Close prompt_confirm(std::uint8_t vat)
 Close prompt_confirm_right(const Entry&) { return prompt_confirm(kRightVat); }
 Close prompt_confirm_left(const Entry&) { return prompt_confirm(kLeftVat); }
 
-Close ato_delay(const Entry& e)
-{
-    gAtoDelayTime_SetValueText(static_cast<std::uint32_t>(e.value));
-    return Close::accept;
-}
-
 Close keep_new_code(const Entry& e)
 {
     gPasscodeSetup_StoreNewCode(e.text);
@@ -536,30 +510,6 @@ Close oil_settings_reset(const Entry&)
     return Close::accept;
 }
 
-Close discard_now(const Entry& e)
-{
-    gOqsDiscardNow_SetValueText(static_cast<std::uint32_t>(e.value));
-    return Close::accept;
-}
-
-Close discard_soon(const Entry& e)
-{
-    gOqsDiscardSoon_SetValueText(static_cast<std::uint32_t>(e.value));
-    return Close::accept;
-}
-
-Close dispose_hours(const Entry& e)
-{
-    gOqsDisposeDelay_SetHoursText(static_cast<std::uint32_t>(e.value));
-    return Close::accept;
-}
-
-Close dispose_minutes(const Entry& e)
-{
-    gOqsDisposeDelay_SetMinutesText(static_cast<std::uint32_t>(e.value));
-    return Close::accept;
-}
-
 Close oil_quality_prompt(const Entry&)
 {
     UI_RequestVatCommonState(kOilQualityCommonState, kLeftVat);
@@ -576,36 +526,6 @@ Close auto_menu_change(const Entry& e)
     VAT_menuGroupTimesLoad();
     VAT_menuGroupTimesSort();
     VAT_menuGroupActiveFind();
-    return Close::accept;
-}
-
-Close advance_notice(const Entry& e)
-{
-    gAdvanceOilNotice_SetDaysText(static_cast<std::uint32_t>(e.value));
-    return Close::accept;
-}
-
-Close night_hours(const Entry& e)
-{
-    gNightFilterTime_SetHoursText(static_cast<std::uint32_t>(e.value));
-    return Close::accept;
-}
-
-Close night_minutes(const Entry& e)
-{
-    gNightFilterTime_SetMinutesText(static_cast<std::uint32_t>(e.value));
-    return Close::accept;
-}
-
-Close upgrade_hours(const Entry& e)
-{
-    gAutoSwUpgradeTime_SetHoursText(static_cast<std::uint32_t>(e.value));
-    return Close::accept;
-}
-
-Close upgrade_minutes(const Entry& e)
-{
-    gAutoSwUpgradeTime_SetMinutesText(static_cast<std::uint32_t>(e.value));
     return Close::accept;
 }
 
@@ -670,7 +590,7 @@ constexpr std::array<PurposeRow, UI_PURPOSE_COUNT> make_purposes()
     t[4].override_ok = false;
     t[5] = passcode({PASSCODE_RESET}, oil_life_reset);
     t[6] = checked_by(check_set_back, set_back, true);
-    t[7] = number(0, 999, idle_time);
+    t[7] = number(0, 999, value_to<gEnergySavings_SetIdleTimeText>);
     t[8] = number(0, 99, value_text);
     t[9] = number(0, 24, value_text);
     t[10] = checked_by(check_filter_off, nullptr, true);
@@ -690,7 +610,7 @@ constexpr std::array<PurposeRow, UI_PURPOSE_COUNT> make_purposes()
     t[25] = passcode({PASSCODE_VAT_PROMPT}, prompt_confirm_left);
     t[26] = t[24];
     t[27] = override_only();
-    t[28] = number(0, 240, ato_delay);
+    t[28] = number(0, 240, value_to<gAtoDelayTime_SetValueText>);
     t[29] = checked_by(check_new_code, keep_new_code, false);
     t[29].refusal = kTextEnterPassword;
     t[29].on_override = stay_open;
@@ -700,10 +620,10 @@ constexpr std::array<PurposeRow, UI_PURPOSE_COUNT> make_purposes()
     for (std::size_t p : {37, 38, 39, 40}) t[p] = checked_by(check_dst, daylight_saving, false);
     for (std::size_t p : {41, 42, 43, 44, 73}) t[p] = checked_by(check_flush, nullptr, false);
     t[45] = passcode({PASSCODE_RESET}, oil_settings_reset);
-    t[46] = number(15, 40, discard_now, true, above_discard_soon);
-    t[47] = number(0, 30, discard_soon, true, below_discard_now);
-    t[48] = number(0, 8, dispose_hours, true, dispose_hours_fit);
-    t[49] = number(0, 59, dispose_minutes, true, dispose_minutes_fit);
+    t[46] = number(15, 40, value_to<gOqsDiscardNow_SetValueText>, true, above_discard_soon);
+    t[47] = number(0, 30, value_to<gOqsDiscardSoon_SetValueText>, true, below_discard_now);
+    t[48] = number(0, 8, value_to<gOqsDisposeDelay_SetHoursText>, true, dispose_hours_fit);
+    t[49] = number(0, 59, value_to<gOqsDisposeDelay_SetMinutesText>, true, dispose_minutes_fit);
     t[50] = t[51] = checked_by(check_alarm, nullptr, false);
     t[52] = t[53] = checked_by(check_dragout, nullptr, false);
     t[54] = passcode({PASSCODE_SETTINGS_MANAGER}, oil_quality_prompt);
@@ -713,13 +633,13 @@ constexpr std::array<PurposeRow, UI_PURPOSE_COUNT> make_purposes()
     t[74] = number(0, 99, value_text, false);
     t[75] = number(1, 99, value_text);
     t[76] = number(1, 100, value_text);
-    t[77] = number(0, 250, advance_notice);
+    t[77] = number(0, 250, value_to<gAdvanceOilNotice_SetDaysText>);
     t[78] = number(0, 60, value_text);
     t[79] = passcode({PASSCODE_RESET}, nullptr);
-    t[80] = number(0, 23, night_hours);
-    t[81] = number(0, 59, night_minutes, true, night_minutes_fit);
-    t[82] = number(0, 23, upgrade_hours);
-    t[83] = number(0, 59, upgrade_minutes, true, upgrade_minutes_fit);
+    t[80] = number(0, 23, value_to<gNightFilterTime_SetHoursText>);
+    t[81] = number(0, 59, value_to<gNightFilterTime_SetMinutesText>, true, night_minutes_fit);
+    t[82] = number(0, 23, value_to<gAutoSwUpgradeTime_SetHoursText>);
+    t[83] = number(0, 59, value_to<gAutoSwUpgradeTime_SetMinutesText>, true, upgrade_minutes_fit);
     t[84] = checked_by(check_scrape_pad, value_text, true);
     t[85] = number(1023, 65534, nullptr);
     t[85].check = check_mqtt_port;
