@@ -105,6 +105,32 @@ bool chunk_passes(const Source& source, std::int64_t at, std::span<std::uint8_t>
     return true;
 }
 
+// The chunks a table of header locations names (0: none there), and their
+// texts: the step trace takes the chunk's index, as `bad_crc` may.
+struct LocatedChunks {
+    std::size_t table;
+    std::size_t count;
+    std::size_t size;
+    const char* step;
+    const char* unreadable;
+    const char* bad_crc;
+};
+
+template <class Source>
+bool located_chunks_pass(const Source& source, const LocatedChunks& c, bool steps)
+{
+    for (std::size_t i = 0; i < c.count; ++i) {
+        const std::int64_t at = location(c.table + 4 * i);
+        if (at == 0)
+            continue;
+        if (steps)
+            debug_printf(c.step, static_cast<int>(i));
+        if (!chunk_passes(source, at, {g_chunk.data(), c.size}, c.unreadable, c.bad_crc, i))
+            return false;
+    }
+    return true;
+}
+
 template <class Source>
 std::uint8_t check_package(const Source& source, const CheckTexts& t)
 {
@@ -144,26 +170,13 @@ std::uint8_t check_package(const Source& source, const CheckTexts& t)
         }
     }
 
-    for (std::size_t i = 0; i < PLIB_PRODUCT_COUNT; ++i) {
-        const std::int64_t at = location(PLIB_HDR_PRODUCT_LOCATIONS + 4 * i);
-        if (at == 0)
-            continue;
-        if (t.steps)
-            debug_printf("CBR Product CRC check.. index =%d\n", static_cast<int>(i));
-        if (!chunk_passes(source, at, {g_chunk.data(), PLIB_PRODUCT_SIZE}, "Reading of Product failed.\n",
-                          t.product_crc, i))
-            return set_status(SWUP_STATUS_BAD);
-    }
-
-    for (std::size_t k = 0; k < icons; ++k) {
-        const std::int64_t at = location(PLIB_HDR_ICON_LOCATIONS + 4 * k);
-        if (at == 0)
-            continue;
-        if (t.steps)
-            debug_printf("CBR Icon CRC check.. index =%d\n", static_cast<int>(k));
-        if (!chunk_passes(source, at, g_chunk, "Reading of Icon failed.\n", "Icon CRC failed.\n"))
-            return set_status(SWUP_STATUS_BAD);
-    }
+    const LocatedChunks products{PLIB_HDR_PRODUCT_LOCATIONS, PLIB_PRODUCT_COUNT, PLIB_PRODUCT_SIZE,
+                                 "CBR Product CRC check.. index =%d\n", "Reading of Product failed.\n",
+                                 t.product_crc};
+    const LocatedChunks icon_chunks{PLIB_HDR_ICON_LOCATIONS, icons, g_chunk.size(), "CBR Icon CRC check.. index =%d\n",
+                                    "Reading of Icon failed.\n", "Icon CRC failed.\n"};
+    if (!located_chunks_pass(source, products, t.steps) || !located_chunks_pass(source, icon_chunks, t.steps))
+        return set_status(SWUP_STATUS_BAD);
     debug_printf("%s", t.ok);
     return set_status(SWUP_STATUS_VALID);
 }
