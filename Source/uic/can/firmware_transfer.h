@@ -147,6 +147,8 @@ struct FtServices {
 };
 // nullptr: the defaults again.
 void FT_setServices(const FtServices* services);
+// The services in use, for the frame functions.
+const FtServices& FT_services();
 
 class FirmwareTransfer : public QActive {
 public:
@@ -279,6 +281,8 @@ std::uint8_t FT_imageReadyGet(QActive* transfer, std::uint8_t image_type);
 // Set when an observed filter-board (3) or IO-board (11) image reached 100 %.
 std::uint8_t FT_fibTransferDoneGet();
 std::uint8_t FT_iobTransferDoneGet();
+// The percentage the master last sent to the observers.
+std::uint8_t FT_sentPercentGet();
 
 // The oil-quality sensor's ready message (0x500 with byte 0 = 17) while the
 // transfer waits for it: published as a good initiation response.
