@@ -62,13 +62,6 @@ ValveControl::~ValveControl()
 
 bool ValveControl::present(std::uint8_t valve) const { return services_->return_valve_present(valve) != 0; }
 
-QState ValveControl::drive(const Step& step)
-{
-    services_->output_drive(step.valve, step.on, this);
-    timeEvt_.armX(VALVE_TICKS);
-    return handled();
-}
-
 // The valve error is raised and the machine goes on waiting: a valve that
 // reports late still completes the request.
 QState ValveControl::timedOut(const Step& step)
@@ -117,6 +110,67 @@ QState ValveControl::replyClosed()
     return tran(&ValveControl::valveIdle);
 }
 
+// ---- the two forms -------------------------------------------------------------------------
+
+// The pause before the first valve; the valve set names the first one.
+QState ValveControl::delay(QEvt const* e, const Way& way)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        timeEvt_.armX(PAUSE_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case VALVE_CONTROL_TIMEOUT_SIG:
+        switch (valveSet()) {
+        case VALVE_SET_DV2:
+        case VALVE_SET_ALL:
+            return tran(way.dv2);
+        case VALVE_SET_RV1:
+        case VALVE_SET_RETURNS:
+            return tran(way.rv1);
+        case VALVE_SET_RV3:
+            return tran(way.rv3);
+        case VALVE_SET_RV4:
+            return tran(way.rv4);
+        default:
+            UIC_TRACE("valve set %u drives nothing", valveSet());
+            return handled();
+        }
+    }
+    return super(way.parent);
+}
+
+// The output, then the 40 s watch; the board's report of the position
+// leads to the next valve of the set or ends the request.
+QState ValveControl::driveStep(QEvt const* e, const Step& step)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->output_drive(step.valve, step.on, this);
+        timeEvt_.armX(VALVE_TICKS);
+        return handled();
+    case QSIG_EXIT:
+        timeEvt_.disarm();
+        return handled();
+    case VALVE_CONTROL_TIMEOUT_SIG:
+        return timedOut(step);
+    }
+    if (e->sig == step.reached) {
+        if (const StateFn next = step.next != nullptr ? step.next(*this) : nullptr; next != nullptr)
+            return tran(next);
+        return step.on == OPEN ? replyOpened() : replyClosed();
+    }
+    return super(step.parent);
+}
+
+// The next valve when the set goes on past this one and the valve is fitted.
+ValveControl::StateFn ValveControl::onward(std::uint8_t lastSet, std::uint8_t valve, StateFn next) const
+{
+    return valveSet() != lastSet && present(valve) ? next : nullptr;
+}
+
 QState ValveControl::initial(QEvt const*) { return tran(&ValveControl::valveControl); }
 
 // A request is taken here, whatever runs: the running step is left at once.
@@ -141,99 +195,43 @@ QState ValveControl::valvesOpening(QEvt const*) { return super(&ValveControl::va
 
 QState ValveControl::openDelay(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        timeEvt_.armX(PAUSE_TICKS);
-        return handled();
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case VALVE_CONTROL_TIMEOUT_SIG:
-        switch (valveSet()) {
-        case VALVE_SET_DV2:
-        case VALVE_SET_ALL:
-            return tran(&ValveControl::openDV2);
-        case VALVE_SET_RV1:
-        case VALVE_SET_RETURNS:
-            return tran(&ValveControl::openRV1);
-        case VALVE_SET_RV3:
-            return tran(&ValveControl::openRV3);
-        case VALVE_SET_RV4:
-            return tran(&ValveControl::openRV4);
-        default:
-            UIC_TRACE("valve set %u drives nothing", valveSet());
-            return handled();
-        }
-    }
-    return super(&ValveControl::valvesOpening);
+    static constexpr Way way{&ValveControl::valvesOpening, &ValveControl::openDV2, &ValveControl::openRV1,
+                             &ValveControl::openRV3, &ValveControl::openRV4};
+    return delay(e, way);
 }
 
 QState ValveControl::openDV2(QEvt const* e)
 {
-    static constexpr Step step{vib::VALVE_DV2, OPEN, VALVE_ERROR_DV2_NOT_OPENED};
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        return drive(step);
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case VALVE_DRAIN_OPEN_SIG:
-        return valveSet() == VALVE_SET_DV2 ? replyOpened() : tran(&ValveControl::openRV1);
-    case VALVE_CONTROL_TIMEOUT_SIG:
-        return timedOut(step);
-    }
-    return super(&ValveControl::openDelay);
+    static constexpr Step step{vib::VALVE_DV2, OPEN, VALVE_ERROR_DV2_NOT_OPENED, VALVE_DRAIN_OPEN_SIG,
+                               &ValveControl::openDelay, [](const ValveControl&) -> StateFn {
+                                   return valveSet() == VALVE_SET_DV2 ? nullptr : &ValveControl::openRV1;
+                               }};
+    return driveStep(e, step);
 }
 
 QState ValveControl::openRV1(QEvt const* e)
 {
-    static constexpr Step step{vib::VALVE_RV1, OPEN, VALVE_ERROR_RV1_NOT_OPENED};
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        return drive(step);
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case VALVE_RV1_OPEN_SIG:
-        return valveSet() != VALVE_SET_RV1 && present(vib::VALVE_RV3) ? tran(&ValveControl::openRV3) : replyOpened();
-    case VALVE_CONTROL_TIMEOUT_SIG:
-        return timedOut(step);
-    }
-    return super(&ValveControl::openDelay);
+    static constexpr Step step{vib::VALVE_RV1, OPEN, VALVE_ERROR_RV1_NOT_OPENED, VALVE_RV1_OPEN_SIG,
+                               &ValveControl::openDelay, [](const ValveControl& me) {
+                                   return me.onward(VALVE_SET_RV1, vib::VALVE_RV3, &ValveControl::openRV3);
+                               }};
+    return driveStep(e, step);
 }
 
 QState ValveControl::openRV3(QEvt const* e)
 {
-    static constexpr Step step{vib::VALVE_RV3, OPEN, VALVE_ERROR_RV3_NOT_OPENED};
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        return drive(step);
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case VALVE_RV3_OPEN_SIG:
-        return valveSet() != VALVE_SET_RV3 && present(vib::VALVE_RV4) ? tran(&ValveControl::openRV4) : replyOpened();
-    case VALVE_CONTROL_TIMEOUT_SIG:
-        return timedOut(step);
-    }
-    return super(&ValveControl::openDelay);
+    static constexpr Step step{vib::VALVE_RV3, OPEN, VALVE_ERROR_RV3_NOT_OPENED, VALVE_RV3_OPEN_SIG,
+                               &ValveControl::openDelay, [](const ValveControl& me) {
+                                   return me.onward(VALVE_SET_RV3, vib::VALVE_RV4, &ValveControl::openRV4);
+                               }};
+    return driveStep(e, step);
 }
 
 QState ValveControl::openRV4(QEvt const* e)
 {
-    static constexpr Step step{vib::VALVE_RV4, OPEN, VALVE_ERROR_RV4_NOT_OPENED};
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        return drive(step);
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case VALVE_RV4_OPEN_SIG:
-        return replyOpened();
-    case VALVE_CONTROL_TIMEOUT_SIG:
-        return timedOut(step);
-    }
-    return super(&ValveControl::openDelay);
+    static constexpr Step step{vib::VALVE_RV4, OPEN, VALVE_ERROR_RV4_NOT_OPENED, VALVE_RV4_OPEN_SIG,
+                               &ValveControl::openDelay, nullptr};
+    return driveStep(e, step);
 }
 
 // ---- closing --------------------------------------------------------------------------------
@@ -242,99 +240,43 @@ QState ValveControl::valvesClosing(QEvt const*) { return super(&ValveControl::va
 
 QState ValveControl::closeDelay(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        timeEvt_.armX(PAUSE_TICKS);
-        return handled();
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case VALVE_CONTROL_TIMEOUT_SIG:
-        switch (valveSet()) {
-        case VALVE_SET_DV2:
-        case VALVE_SET_ALL:
-            return tran(&ValveControl::closeDV2);
-        case VALVE_SET_RV1:
-        case VALVE_SET_RETURNS:
-            return tran(&ValveControl::closeRV1);
-        case VALVE_SET_RV3:
-            return tran(&ValveControl::closeRV3);
-        case VALVE_SET_RV4:
-            return tran(&ValveControl::closeRV4);
-        default:
-            UIC_TRACE("valve set %u drives nothing", valveSet());
-            return handled();
-        }
-    }
-    return super(&ValveControl::valvesClosing);
+    static constexpr Way way{&ValveControl::valvesClosing, &ValveControl::closeDV2, &ValveControl::closeRV1,
+                             &ValveControl::closeRV3, &ValveControl::closeRV4};
+    return delay(e, way);
 }
 
 QState ValveControl::closeDV2(QEvt const* e)
 {
-    static constexpr Step step{vib::VALVE_DV2, CLOSE, VALVE_ERROR_DV2_NOT_CLOSED};
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        return drive(step);
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case VALVE_DRAIN_CLOSED_SIG:
-        return valveSet() == VALVE_SET_DV2 ? replyClosed() : tran(&ValveControl::closeRV1);
-    case VALVE_CONTROL_TIMEOUT_SIG:
-        return timedOut(step);
-    }
-    return super(&ValveControl::closeDelay);
+    static constexpr Step step{vib::VALVE_DV2, CLOSE, VALVE_ERROR_DV2_NOT_CLOSED, VALVE_DRAIN_CLOSED_SIG,
+                               &ValveControl::closeDelay, [](const ValveControl&) -> StateFn {
+                                   return valveSet() == VALVE_SET_DV2 ? nullptr : &ValveControl::closeRV1;
+                               }};
+    return driveStep(e, step);
 }
 
 QState ValveControl::closeRV1(QEvt const* e)
 {
-    static constexpr Step step{vib::VALVE_RV1, CLOSE, VALVE_ERROR_RV1_NOT_CLOSED};
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        return drive(step);
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case VALVE_RV1_CLOSED_SIG:
-        return valveSet() != VALVE_SET_RV1 && present(vib::VALVE_RV3) ? tran(&ValveControl::closeRV3) : replyClosed();
-    case VALVE_CONTROL_TIMEOUT_SIG:
-        return timedOut(step);
-    }
-    return super(&ValveControl::closeDelay);
+    static constexpr Step step{vib::VALVE_RV1, CLOSE, VALVE_ERROR_RV1_NOT_CLOSED, VALVE_RV1_CLOSED_SIG,
+                               &ValveControl::closeDelay, [](const ValveControl& me) {
+                                   return me.onward(VALVE_SET_RV1, vib::VALVE_RV3, &ValveControl::closeRV3);
+                               }};
+    return driveStep(e, step);
 }
 
 QState ValveControl::closeRV3(QEvt const* e)
 {
-    static constexpr Step step{vib::VALVE_RV3, CLOSE, VALVE_ERROR_RV3_NOT_CLOSED};
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        return drive(step);
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case VALVE_RV3_CLOSED_SIG:
-        return valveSet() != VALVE_SET_RV3 && present(vib::VALVE_RV4) ? tran(&ValveControl::closeRV4) : replyClosed();
-    case VALVE_CONTROL_TIMEOUT_SIG:
-        return timedOut(step);
-    }
-    return super(&ValveControl::closeDelay);
+    static constexpr Step step{vib::VALVE_RV3, CLOSE, VALVE_ERROR_RV3_NOT_CLOSED, VALVE_RV3_CLOSED_SIG,
+                               &ValveControl::closeDelay, [](const ValveControl& me) {
+                                   return me.onward(VALVE_SET_RV3, vib::VALVE_RV4, &ValveControl::closeRV4);
+                               }};
+    return driveStep(e, step);
 }
 
 QState ValveControl::closeRV4(QEvt const* e)
 {
-    static constexpr Step step{vib::VALVE_RV4, CLOSE, VALVE_ERROR_RV4_NOT_CLOSED};
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        return drive(step);
-    case QSIG_EXIT:
-        timeEvt_.disarm();
-        return handled();
-    case VALVE_RV4_CLOSED_SIG:
-        return replyClosed();
-    case VALVE_CONTROL_TIMEOUT_SIG:
-        return timedOut(step);
-    }
-    return super(&ValveControl::closeDelay);
+    static constexpr Step step{vib::VALVE_RV4, CLOSE, VALVE_ERROR_RV4_NOT_CLOSED, VALVE_RV4_CLOSED_SIG,
+                               &ValveControl::closeDelay, nullptr};
+    return driveStep(e, step);
 }
 
 // ---------------------------------------------------------------------------------------------

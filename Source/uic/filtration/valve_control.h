@@ -104,12 +104,26 @@ public:
     static constexpr QTimeEvtCtr VALVE_TICKS = 4000;  // 40 s for a valve's position
 
 private:
-    // One drive state: the valve it moves, which way, and the valve error
-    // code of its time-out.
+    using StateFn = QState (ValveControl::*)(QEvt const*);
+    // One drive state: the valve it moves, which way, the valve error code of
+    // its time-out, the board's report of the position, and the next valve
+    // of the set (nullptr, or no function: the request is done).
     struct Step {
         std::uint8_t valve;
         std::uint8_t on;
         std::uint8_t error_code;
+        QSignal reached;
+        StateFn parent;
+        StateFn (*next)(const ValveControl& me);
+    };
+    // The states of one way (opening or closing): the pause's parent and the
+    // first valve of each valve set.
+    struct Way {
+        StateFn parent;
+        StateFn dv2;
+        StateFn rv1;
+        StateFn rv3;
+        StateFn rv4;
     };
 
     QState initial(QEvt const* e);
@@ -128,8 +142,9 @@ private:
     QState closeRV3(QEvt const* e);
     QState closeRV4(QEvt const* e);
 
-    // Entry of a drive state: the output, then the 40 s watch.
-    QState drive(const Step& step);
+    QState delay(QEvt const* e, const Way& way);
+    QState driveStep(QEvt const* e, const Step& step);
+    StateFn onward(std::uint8_t lastSet, std::uint8_t valve, StateFn next) const;
     // A drive state's time-out: the valve's error, no transition.
     QState timedOut(const Step& step);
     // Replies to the requester and goes idle.
