@@ -326,29 +326,20 @@ QState FilterMain::feAssemblePan(QEvt const* e)
 
 QState FilterMain::feInsertPan(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        show(15);
-        return handled();
-    }
-    return super(&FilterMain::fibFillError);
+    static const Prompt form{&FilterMain::fibFillError, Panel::AutoFilter, 15};
+    return prompt(e, form);
 }
 
 QState FilterMain::fePushBlueHandle(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        show(58);
-        return handled();
-    }
-    return super(&FilterMain::fibFillError);
+    static const Prompt form{&FilterMain::fibFillError, Panel::AutoFilter, 58};
+    return prompt(e, form);
 }
 
 QState FilterMain::feCloseDisposeValve(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        show(16);
-        return handled();
-    }
-    return super(&FilterMain::fibFillError);
+    static const Prompt form{&FilterMain::fibFillError, Panel::AutoFilter, 16};
+    return prompt(e, form);
 }
 
 QState FilterMain::feIsVatFull(QEvt const* e)

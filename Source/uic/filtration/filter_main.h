@@ -23,6 +23,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 class FilterMain;
 
@@ -282,6 +283,7 @@ public:
     void request(QSignal sig, std::uint32_t kind, std::uint32_t vat, std::uint32_t option);
 
 private:
+    using StateFn = QState (FilterMain::*)(QEvt const*);
     friend void FILTER_autoFilterCancel(FilterMain* me);
     friend void FILTER_countFilterPrompted(FilterMain* me);
     friend void FILTER_countFilterConfirmed(FilterMain* me);
@@ -317,6 +319,22 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     QState componentCheckStart(QEvt const* e);
     QState manualFilter(QEvt const* e);
     QState componentCheck(QEvt const* e);
+    // The pump and bulk-fill tests: one form for the wait, one for the stop,
+    // each state handing it its data (filter_main_component_check.cpp).
+    struct CcTestWait {
+        QSignal endSig;
+        StateFn stop;
+        bool (*ready)(const FilterMainServices* s);  // whether the actuator may go on
+        std::uint8_t onCmd;
+    };
+    struct CcTestStop {
+        std::size_t offTimer;            // the actuator time event that stops
+        QTimeEvtCtr interval;            // of the two-second time event; 0: once
+        std::uint8_t offCmd;             // sent on entry; CC_CMD_NONE: nothing
+        std::span<const std::uint8_t> doneCmds;  // sent when the time event comes
+    };
+    QState ccTestWait(QEvt const* e, const CcTestWait& form);
+    QState ccTestStop(QEvt const* e, const CcTestStop& form);
     QState ccFilterPumpWait(QEvt const* e);
     QState ccFilterPumpStop(QEvt const* e);
     QState ccAtoPumpWait(QEvt const* e);
@@ -440,6 +458,15 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     QState aifSatisfiedFilling(QEvt const* e);
     QState removeFilterPan(QEvt const* e);
     QState slowFillScrape(QEvt const* e);
+    // The two pad-scrape steps: one form, their data apart.
+    struct PadScrape {
+        std::uint8_t step;
+        bool panCheck;                   // the pan switch is watched again
+        std::uint8_t flagOnEntry;
+        std::uint8_t flagOnLongPanOut;   // the pad-changed flag after 30 s without the pan
+        StateFn (*confirmed)(FilterMain& me);
+    };
+    QState padScrape(QEvt const* e, const PadScrape& form);
     QState scrapePad(QEvt const* e);
     QState confirmPadScraped(QEvt const* e);
     QState cfpInsertPan(QEvt const* e);
@@ -469,6 +496,18 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
 
     // Helpers of the sequences.
     void show(std::uint32_t step) const;
+    // A prompt that waits for the board or the operator: its panel's step
+    // shown on entry, the prompt tune held while it stands (NO_TUNE: none).
+    enum class Panel : std::uint8_t { AutoFilter, Maint, FillFromPan, DrainToPan, Dispose };
+    static constexpr std::uint32_t NO_TUNE = 0xFFFFFFFFu;
+    struct Prompt {
+        StateFn parent;
+        Panel panel;
+        std::uint8_t step;
+        std::uint32_t tune = NO_TUNE;
+    };
+    void panelShow(Panel panel, std::uint8_t step) const;
+    QState prompt(QEvt const* e, const Prompt& form);
     void answer(std::uint16_t yesNo) const;
     void smartState(std::uint8_t state) const;
     bool automaticKind() const;

@@ -389,20 +389,14 @@ QState FilterMain::mfInsertPanStart(QEvt const* e)
 
 QState FilterMain::mfInsertPan(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->maint_show(vat(), 2);
-        return handled();
-    }
-    return super(&FilterMain::maintanceFilter);
+    static const Prompt form{&FilterMain::maintanceFilter, Panel::Maint, 2};
+    return prompt(e, form);
 }
 
 QState FilterMain::mfCloseDisposeValve(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->maint_show(vat(), 7);
-        return handled();
-    }
-    return super(&FilterMain::maintanceFilter);
+    static const Prompt form{&FilterMain::maintanceFilter, Panel::Maint, 7};
+    return prompt(e, form);
 }
 
 QState FilterMain::mfDraining(QEvt const* e)
@@ -537,34 +531,20 @@ QState FilterMain::mfCleaningComplete(QEvt const* e)
 
 QState FilterMain::mfAlertDrainClosing(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->maint_show(vat(), 27);
-        tunes_.play(TUNE_PAN);
-        return handled();
-    case QSIG_EXIT:
-        tunes_.stop(TUNE_PAN);
-        return handled();
-    }
-    return super(&FilterMain::maintanceFilter);
+    static const Prompt form{&FilterMain::maintanceFilter, Panel::Maint, 27, TUNE_PAN};
+    return prompt(e, form);
 }
 
 QState FilterMain::mfWandHoseOpen(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->maint_show(vat(), 45);
-        return handled();
-    }
-    return super(&FilterMain::maintanceFilter);
+    static const Prompt form{&FilterMain::maintanceFilter, Panel::Maint, 45};
+    return prompt(e, form);
 }
 
 QState FilterMain::mfWandHoseClose(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->maint_show(vat(), 46);
-        return handled();
-    }
-    return super(&FilterMain::maintanceFilter);
+    static const Prompt form{&FilterMain::maintanceFilter, Panel::Maint, 46};
+    return prompt(e, form);
 }
 
 QState FilterMain::mfWashing(QEvt const* e)

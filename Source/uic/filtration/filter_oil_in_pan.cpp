@@ -323,38 +323,26 @@ QState FilterMain::fillFromPanInsertPan(QEvt const* e)
 
 QState FilterMain::panRemovedPrompt(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->fill_from_pan_show(9, vat());
-        return handled();
-    }
-    return super(&FilterMain::oilInPan);
+    static const Prompt form{&FilterMain::oilInPan, Panel::FillFromPan, 9};
+    return prompt(e, form);
 }
 
 QState FilterMain::insertPanOip(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->fill_from_pan_show(6, vat());
-        return handled();
-    }
-    return super(&FilterMain::oilInPan);
+    static const Prompt form{&FilterMain::oilInPan, Panel::FillFromPan, 6};
+    return prompt(e, form);
 }
 
 QState FilterMain::wandHoseOpen(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->maint_show(vat(), 45);
-        return handled();
-    }
-    return super(&FilterMain::oilInPan);
+    static const Prompt form{&FilterMain::oilInPan, Panel::Maint, 45};
+    return prompt(e, form);
 }
 
 QState FilterMain::wandHoseClose(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->maint_show(vat(), 46);
-        return handled();
-    }
-    return super(&FilterMain::oilInPan);
+    static const Prompt form{&FilterMain::oilInPan, Panel::Maint, 46};
+    return prompt(e, form);
 }
 
 QState FilterMain::fillFromPanFilling(QEvt const* e)
@@ -463,11 +451,8 @@ QState FilterMain::isVatFullOip(QEvt const* e)
 
 QState FilterMain::returnValveClosing(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->fill_from_pan_show(13, vat());
-        return handled();
-    }
-    return super(&FilterMain::isVatFullOip);
+    static const Prompt form{&FilterMain::isVatFullOip, Panel::FillFromPan, 13};
+    return prompt(e, form);
 }
 
 QState FilterMain::oilSensorFailOip(QEvt const* e)

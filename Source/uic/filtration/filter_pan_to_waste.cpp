@@ -290,29 +290,20 @@ QState FilterMain::ptwIsPanEmpty(QEvt const* e)
 
 QState FilterMain::ptwInsertPan(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->drain_to_pan_show(2, vat());
-        return handled();
-    }
-    return super(&FilterMain::oilPanToWaste);
+    static const Prompt form{&FilterMain::oilPanToWaste, Panel::DrainToPan, 2};
+    return prompt(e, form);
 }
 
 QState FilterMain::ptwWandHoseClose(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->maint_show(vat(), 46);
-        return handled();
-    }
-    return super(&FilterMain::oilPanToWaste);
+    static const Prompt form{&FilterMain::oilPanToWaste, Panel::Maint, 46};
+    return prompt(e, form);
 }
 
 QState FilterMain::ptwDisposingFront(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->dispose_show(16, vat());
-        return handled();
-    }
-    return super(&FilterMain::oilPanToWaste);
+    static const Prompt form{&FilterMain::oilPanToWaste, Panel::Dispose, 16};
+    return prompt(e, form);
 }
 
 QState FilterMain::ptwOilSensorFail(QEvt const* e)
