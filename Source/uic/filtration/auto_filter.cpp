@@ -18,6 +18,7 @@
 #include "control/vat_manager.h"
 #include "control/vib_board.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_main_internal.h"
 #include "filtration/filter_service/filter_service.h"
 #include "params/daily_stats.h"
 #include "params/param_db.h"
@@ -33,15 +34,11 @@
 #include <algorithm>
 #include <array>
 
+using namespace filter_main_internal;
+
 namespace {
 
-constexpr std::uint8_t LEFT = 0;
-constexpr std::uint8_t RIGHT = 1;
-constexpr std::uint8_t ACTION_START = 1;
-constexpr std::uint8_t RESET_STOP = 1;
-constexpr std::uint8_t PAN_CONSUMED = 2;
 constexpr std::uint8_t VIEW_AUTO_FILTER = 7;
-constexpr std::uint8_t VAT_STATE_FAULT = 10;
 constexpr std::uint32_t TUNE_PROMPT = 2;
 constexpr std::uint32_t TUNE_SERVICE = 9;
 constexpr std::uint8_t CC_V_RELAY_ON = 21;
@@ -55,7 +52,6 @@ constexpr std::uint8_t ERROR_SERVICE_REQUIRED = 43;
 constexpr std::uint8_t ERROR_OIL_SENSOR = 56;
 
 constexpr QTimeEvtCtr POLL_TICKS = 24;            // 240 ms
-constexpr QTimeEvtCtr SECOND_TICKS = 100;
 constexpr QTimeEvtCtr SERVICE_VAT_OFF_TICKS = 1500;
 constexpr QTimeEvtCtr RESTORE_SET_POINT_TICKS = 200;
 
@@ -64,7 +60,6 @@ constexpr ParamId NIGHT_FILTER_DONE_TIME = 609;
 constexpr ParamId OIL_SENSOR_FAIL_COUNT_LEFT = 94;
 constexpr ParamId OIL_SENSOR_FAIL_COUNT_RIGHT = 95;
 
-const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
 const QEvt kDisposeExit{TRIG_DISPOSE_EXIT, 0, 0};
 
 // What the auto-filtration sub-tree takes from the board while it runs.
@@ -195,6 +190,8 @@ QState FilterMain::prompt(QEvt const* e, const Prompt& form)
     switch (e->sig) {
     case QSIG_ENTRY:
         panelShow(form.panel, form.step);
+        if (form.panCheck)
+            panExpected.store(PAN_CONSUMED);
         if (form.tune != NO_TUNE)
             tunes_.play(form.tune);
         return handled();
@@ -202,7 +199,19 @@ QState FilterMain::prompt(QEvt const* e, const Prompt& form)
         if (form.tune != NO_TUNE)
             tunes_.stop(form.tune);
         return handled();
+    case UI_BUTTON_CONFIRM:
+        if (form.answers == Answers::None)
+            break;
+        answer(ANSWER_YES);
+        return handled();
+    case UI_BUTTON_CANCEL:
+        if (form.answers != Answers::YesNo)
+            break;
+        answer(ANSWER_NO);
+        return handled();
     }
+    if (form.next != nullptr && e->sig == form.leaveOn)
+        return tran(form.next);
     return super(form.parent);
 }
 
@@ -247,6 +256,19 @@ void FilterMain::boardResetIfVatIdle() const
     const std::uint8_t s = services_->vat_state(vat());
     if (s == 7 || s == 9 || s == 0)
         CAN_Send_FIB_Reset_Req(RESET_STOP);
+}
+
+// The end of a filtration: after the fill error's second fill the fryer is
+// powered off; otherwise the board stops and the set point returns.
+void FilterMain::idleOrPowerOff()
+{
+    if (fillErrorSecondFill.load() != 0) {
+        postSelf(&kPowerOff);
+    } else {
+        services_->aif_stop();
+        storedSetPointApply();
+        postSelf(&kGotoIdle);
+    }
 }
 
 void FilterMain::disposeExitIfPending() const
@@ -786,26 +808,16 @@ QState FilterMain::disposeValvePrompt(QEvt const* e)
 
 QState FilterMain::closeDisposeValve(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(16);
-        return handled();
-    case FIB_DISPOSE_VALVE_CLOSED_SIG:
-        return tran(&FilterMain::insertPanWait);
-    }
-    return super(&FilterMain::autoFilter);
+    static const Prompt form{.parent = &FilterMain::autoFilter, .panel = Panel::AutoFilter, .step = 16,
+                             .leaveOn = FIB_DISPOSE_VALVE_CLOSED_SIG, .next = &FilterMain::insertPanWait};
+    return prompt(e, form);
 }
 
 QState FilterMain::insertPanWait(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(15);
-        return handled();
-    case FIB_DISPOSE_VALVE_OPEN_SIG:
-        return tran(&FilterMain::closeDisposeValve);
-    }
-    return super(&FilterMain::autoFilter);
+    static const Prompt form{.parent = &FilterMain::autoFilter, .panel = Panel::AutoFilter, .step = 15,
+                             .leaveOn = FIB_DISPOSE_VALVE_OPEN_SIG, .next = &FilterMain::closeDisposeValve};
+    return prompt(e, form);
 }
 
 QState FilterMain::insertPanPrompt(QEvt const* e)
@@ -886,18 +898,9 @@ QState FilterMain::oilSensorDrainAlert(QEvt const* e)
 
 QState FilterMain::serviceRequired(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(19);
-        tunes_.play(TUNE_SERVICE);
-        return handled();
-    case QSIG_EXIT:
-        tunes_.stop(TUNE_SERVICE);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&FilterMain::serviceRequiredVatOff);
-    }
-    return super(&FilterMain::autoFilter);
+    static const Prompt form{.parent = &FilterMain::autoFilter, .panel = Panel::AutoFilter, .step = 19, .tune = TUNE_SERVICE,
+                             .leaveOn = UI_BUTTON_CONFIRM, .next = &FilterMain::serviceRequiredVatOff};
+    return prompt(e, form);
 }
 
 QState FilterMain::serviceRequiredVatOff(QEvt const* e)

@@ -10,6 +10,7 @@
 #include "can/oqs_messages.h"
 #include "control/vat_signals.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_main_internal.h"
 #include "params/daily_stats.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -18,21 +19,22 @@
 #include "ui/gui_app.h"
 #include "ui/gui_app_filtration.h"
 
+using namespace filter_main_internal;
+
 namespace {
 
-constexpr std::uint8_t RIGHT = 1;
-constexpr std::uint8_t PAN_CONSUMED = 2;
-constexpr QTimeEvtCtr SECOND_TICKS = 100;
-
-constexpr std::uint8_t ACTION_STOP = 2;
 constexpr std::uint8_t DISPOSE_REQUEST = 23;
 constexpr std::uint8_t TPM_IDLE_SECONDS = 29;
-constexpr std::uint16_t DEMO_TPM = 200;
-constexpr std::uint16_t DEMO_DISCARD_NOW = 250;
-constexpr std::uint16_t DEMO_DISCARD_SOON = 180;
 constexpr std::uint8_t ERROR_KIND_FILTRATION = 2;
-const QEvt kPowerOff{TRIG_POWER_OFF_REQ, 0, 0};
-const QEvt kPadChange{FILTER_PAD_CHANGE_START_SIG, 0, 0};
+// What the demo mode reads and judges by, in place of the sensor and the
+// settings.
+struct DemoOil {
+    std::uint16_t tpm;
+    std::uint16_t discardNow;
+    std::uint16_t discardSoon;
+};
+constexpr DemoOil kDemo{200, 250, 180};
+
 const QEvt kHandoff{FILTER_SERVICE_HANDOFF_SIG, 0, 0};
 const QEvt kDiscardSoon{AF_DISCARD_SOON_SIG, 0, 0};
 const QEvt kTpmValue{AF_TPM_VALUE_SIG, 0, 0};
@@ -50,8 +52,6 @@ constexpr std::array<OqsErrorRow, 6> kOqsErrors{{
     {0x08, 37, 73}, {0x01, 33, 70}, {0x20, 39, 75}, {0x02, 34, 71}, {0x04, 36, 72}, {0x10, 38, 74},
 }};
 constexpr OqsErrorRow kOqsNoReading{0, 40, 76};
-
-const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
 
 std::atomic<std::uint8_t> g_tpmValid{0};
 std::atomic<std::uint32_t> g_suspendedFilterKind{WHICH_FILTER__NONE};
@@ -110,15 +110,15 @@ bool FILTER_tpmResultShown(const TpmReading& r, bool complete, std::uint32_t was
 
 // ---- the reading's states -------------------------------------------------------------------------------
 
-std::uint16_t FilterMain::tpmNow() const { return auto_->demo() != 0 ? DEMO_TPM : auto_->tpm_average(); }
+std::uint16_t FilterMain::tpmNow() const { return auto_->demo() != 0 ? kDemo.tpm : auto_->tpm_average(); }
 
 TpmReading FilterMain::tpmReading(std::uint16_t tpm) const
 {
     const bool demo = auto_->demo() != 0;
     return TpmReading{
         tpm,
-        static_cast<std::uint16_t>(demo ? DEMO_DISCARD_NOW : NVM_paramGetValue(OQS_DISCARD_NOW) * 10),
-        static_cast<std::uint16_t>(demo ? DEMO_DISCARD_SOON : NVM_paramGetValue(OQS_DISCARD_SOON) * 10),
+        static_cast<std::uint16_t>(demo ? kDemo.discardNow : NVM_paramGetValue(OQS_DISCARD_NOW) * 10),
+        static_cast<std::uint16_t>(demo ? kDemo.discardSoon : NVM_paramGetValue(OQS_DISCARD_SOON) * 10),
         oqsBadgeLevel_,
         g_tpmValid.load(),
     };
@@ -220,7 +220,7 @@ void FilterMain::tpmStatusEntry()
     const bool complete = auto_->ten_samples() != 0;
     std::uint16_t tpm = auto_->tpm_average();
     if (demo) {
-        tpm = DEMO_TPM;
+        tpm = kDemo.tpm;
         NVM_paramSetValue(OQS_LAST_TPM, tpm);
         CAN_Send_oqs_data();
         FILTER_lastFilterTimeStamp();
@@ -264,13 +264,7 @@ QState FilterMain::displayTpmStatus(QEvt const* e)
     case FIB_FILTER_COMPLETE_SIG: {
         const std::uint32_t kind = whichFilter_.load();
         services_->auto_filter_close(vat(), triggerMode_.load());
-        if (fillErrorSecondFill.load() != 0) {
-            postSelf(&kPowerOff);
-        } else {
-            services_->aif_stop();
-            storedSetPointApply();
-            postSelf(&kGotoIdle);
-        }
+        idleOrPowerOff();
         disposeExitIfPending();
         if (kind == WHICH_FILTER__MAINT_OQS || kind == WHICH_FILTER__MAINT_OQS_BASIC)
             return tran(&FilterMain::tpmVatOff);

@@ -11,18 +11,17 @@
 #include "can/fib_messages.h"
 #include "control/vat_signals.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_main_internal.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
 #include "platform/platform_signals.h"
 
+using namespace filter_main_internal;
+
 namespace {
 
-constexpr std::uint8_t LEFT = 0;
-constexpr std::uint8_t RIGHT = 1;
-constexpr std::uint8_t PAN_CONSUMED = 2;
 constexpr std::uint8_t VIEW_AUTO_FILTER = 7;
-constexpr std::uint8_t VAT_STATE_FAULT = 10;
 constexpr std::uint32_t TUNE_PROMPT = 2;
 constexpr std::uint8_t PUMP_OFF = 0;
 constexpr std::uint8_t PUMP_ON = 1;
@@ -46,10 +45,6 @@ constexpr ParamId TIME_TO_FILTER_RIGHT = 658;
 constexpr ParamId TIME_TO_FILTER_LEFT = 659;
 constexpr std::uint8_t FIELD_FILTER_AFTER_COOK = 24;
 constexpr std::uint8_t FIELD_FILTER_AFTER_TIME = 25;
-
-const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
-const QEvt kPowerOff{TRIG_POWER_OFF_REQ, 0, 0};
-const QEvt kPadChange{FILTER_PAD_CHANGE_START_SIG, 0, 0};
 
 constexpr std::array<QSignal, 4> kFillErrorSubscriptions{
     FIB_FILTER_COMPLETE_SIG, FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG, FIB_DISPOSE_VALVE_OPEN_SIG, FIB_INSERT_PAN_SIG};
@@ -132,13 +127,7 @@ QState FilterMain::fibFillError(QEvt const* e)
         }
         if (countdownKind(kind)) {
             auto_->filter_countdown_reset(v);
-            if (fillErrorSecondFill.load() != 0) {
-                postSelf(&kPowerOff);
-            } else {
-                services_->aif_stop();
-                storedSetPointApply();
-                postSelf(&kGotoIdle);
-            }
+            idleOrPowerOff();
         }
         disposeExitIfPending();
         return handled();
@@ -291,14 +280,9 @@ QState FilterMain::feCheckPan(QEvt const* e)
 
 QState FilterMain::feCleanPan(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(48);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&FilterMain::feAssemblePan);
-    }
-    return super(&FilterMain::fibFillError);
+    static const Prompt form{.parent = &FilterMain::fibFillError, .panel = Panel::AutoFilter, .step = 48,
+                             .leaveOn = UI_BUTTON_CONFIRM, .next = &FilterMain::feAssemblePan};
+    return prompt(e, form);
 }
 
 QState FilterMain::feAssemblePan(QEvt const* e)

@@ -984,7 +984,9 @@ void FilterBoard::returnValveDrive(std::uint8_t vat, std::uint8_t on)
     services_->vib_output_drive(return_valve(vat), on, this);
 }
 
-QState FilterBoard::fibReturnOpenLeft(QEvt const* e)
+// The return valve of one vat opening for the top-off: the top-off shows
+// as running once the valve board reports the valve open.
+QState FilterBoard::returnOpen(QEvt const* e, const ReturnWatch& w)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
@@ -994,79 +996,67 @@ QState FilterBoard::fibReturnOpenLeft(QEvt const* e)
         unsubscribe(VIB_INPUT_STATUS_SIG);
         return handled();
     case VIB_INPUT_STATUS_SIG:
-        if (services_->vib_valve_status(vib::VALVE_RV3) == vib::VALVE_OPEN) {
+        if (services_->vib_valve_status(w.valve) == vib::VALVE_OPEN) {
             NVM_paramSetValue(ATO_IN_PROGRESS, 1);
             services_->ato_icon(true);
         }
-        returnDone_[LEFT].store(1);
+        returnDone_[w.vat].store(1);
+        if (w.countsClear) {
+            NVM_paramSetValue(ATO_FILTER_NO, 0);
+            NVM_paramSetValue(AIF_PROMPTED, 0);
+        }
         return handled();
     }
     return super(&FilterBoard::fibAto);
+}
+
+// The return valve closing at the end of the top-off, driven here when the
+// vat is the one topped off.
+QState FilterBoard::returnClose(QEvt const* e, const ReturnWatch& w)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        subscribe(VIB_INPUT_STATUS_SIG);
+        if (activeVat_.load() == w.vat)
+            returnValveDrive(w.vat, 0);
+        return handled();
+    case QSIG_EXIT:
+        unsubscribe(VIB_INPUT_STATUS_SIG);
+        return handled();
+    case VIB_INPUT_STATUS_SIG:
+        if (services_->vib_valve_status(w.valve) == vib::VALVE_CLOSED) {
+            NVM_paramSetValue(ATO_IN_PROGRESS, 0);
+            postSelf(&kAtoStop);
+        }
+        if (w.iconOff)
+            services_->ato_icon(false);
+        return handled();
+    }
+    return super(&FilterBoard::fibAto);
+}
+
+QState FilterBoard::fibReturnOpenLeft(QEvt const* e)
+{
+    static const ReturnWatch w{LEFT, vib::VALVE_RV3, false, false};
+    return returnOpen(e, w);
 }
 
 QState FilterBoard::fibReturnOpenRight(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        subscribe(VIB_INPUT_STATUS_SIG);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(VIB_INPUT_STATUS_SIG);
-        return handled();
-    case VIB_INPUT_STATUS_SIG:
-        if (services_->vib_valve_status(vib::VALVE_RV1) == vib::VALVE_OPEN) {
-            NVM_paramSetValue(ATO_IN_PROGRESS, 1);
-            services_->ato_icon(true);
-        }
-        returnDone_[RIGHT].store(1);
-        NVM_paramSetValue(ATO_FILTER_NO, 0);
-        NVM_paramSetValue(AIF_PROMPTED, 0);
-        return handled();
-    }
-    return super(&FilterBoard::fibAto);
+    static const ReturnWatch w{RIGHT, vib::VALVE_RV1, true, false};
+    return returnOpen(e, w);
 }
 
 QState FilterBoard::fibReturnCloseLeft(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        subscribe(VIB_INPUT_STATUS_SIG);
-        if (activeVat_.load() == LEFT)
-            returnValveDrive(LEFT, 0);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(VIB_INPUT_STATUS_SIG);
-        return handled();
-    case VIB_INPUT_STATUS_SIG:
-        if (services_->vib_valve_status(vib::VALVE_RV3) == vib::VALVE_CLOSED) {
-            NVM_paramSetValue(ATO_IN_PROGRESS, 0);
-            postSelf(&kAtoStop);
-        }
-        return handled();
-    }
-    return super(&FilterBoard::fibAto);
+    static const ReturnWatch w{LEFT, vib::VALVE_RV3, false, false};
+    return returnClose(e, w);
 }
 
 QState FilterBoard::fibReturnCloseRight(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        subscribe(VIB_INPUT_STATUS_SIG);
-        if (activeVat_.load() == RIGHT)
-            returnValveDrive(RIGHT, 0);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(VIB_INPUT_STATUS_SIG);
-        return handled();
-    case VIB_INPUT_STATUS_SIG:
-        if (services_->vib_valve_status(vib::VALVE_RV1) == vib::VALVE_CLOSED) {
-            NVM_paramSetValue(ATO_IN_PROGRESS, 0);
-            postSelf(&kAtoStop);
-        }
-        services_->ato_icon(false);
-        return handled();
-    }
-    return super(&FilterBoard::fibAto);
+    static const ReturnWatch w{RIGHT, vib::VALVE_RV1, false, true};
+    return returnClose(e, w);
 }
 
 // Each second of the top-off: a pump period runs from the first second the

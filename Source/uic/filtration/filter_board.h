@@ -242,6 +242,17 @@ private:
     QState fibAtoRequest(QEvt const* e);
     QState fibAtoStarted(QEvt const* e);
     QState fibAtoFinish(QEvt const* e);
+    // The return-valve states of each vat: one form for opening, one for
+    // closing, with the vat, its valve's status word and what the right
+    // vat's states do besides.
+    struct ReturnWatch {
+        std::uint8_t vat;
+        std::uint8_t valve;
+        bool countsClear;  // opened: the top-off's filter count and prompt cleared
+        bool iconOff;      // closing: the top-off icon goes at every status
+    };
+    QState returnOpen(QEvt const* e, const ReturnWatch& w);
+    QState returnClose(QEvt const* e, const ReturnWatch& w);
     QState fibReturnOpenLeft(QEvt const* e);
     QState fibReturnOpenRight(QEvt const* e);
     QState fibReturnCloseLeft(QEvt const* e);

@@ -8,6 +8,7 @@
 #include "control/clock_timers.h"
 #include "control/vat_manager.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_main_internal.h"
 #include "params/daily_stats.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -18,6 +19,8 @@
 #include "ui/header_bar.h"
 
 #include <algorithm>
+
+using namespace filter_main_internal;
 
 namespace {
 
@@ -49,17 +52,10 @@ constexpr std::uint8_t DAILY_CONFIRMED_RIGHT = 9;
 constexpr std::uint8_t DAILY_OIL_STATUS_LEFT = 4;
 constexpr std::uint8_t DAILY_OIL_STATUS_RIGHT = 5;
 
-constexpr std::uint8_t LEFT = 0;
-constexpr std::uint8_t RIGHT = 1;
 constexpr std::uint8_t SMART_MAX = 6;
 constexpr std::uint8_t PROMPT_BY_COOKS = 2;  // FILTER_PROMPT_TYPE
 constexpr std::uint8_t SKIP_BY_COUNT = 1;    // SKIPPED_FILTER_TYPE
 constexpr std::uint8_t SKIP_BY_PERCENT = 2;
-constexpr std::uint8_t RESET_STOP = 1;
-constexpr std::uint8_t ACTION_STOP = 2;
-
-const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
-const QEvt kPowerOff{TRIG_POWER_OFF_REQ, 0, 0};
 
 std::uint8_t u8(ParamId id) { return static_cast<std::uint8_t>(NVM_paramGetValue(id)); }
 

@@ -17,6 +17,7 @@
 #include "filtration/auto_filter.h"
 #include "filtration/deep_clean.h"
 #include "filtration/filter_board.h"
+#include "filtration/filter_main_internal.h"
 #include "filtration/filter_service/filter_service.h"
 #include "filtration/filtration_signals.h"
 #include "params/histories.h"
@@ -35,6 +36,8 @@
 
 #include <optional>
 
+using namespace filter_main_internal;
+
 namespace {
 
 constexpr int LOC_INIT_TWICE = 10;
@@ -49,14 +52,8 @@ constexpr ParamId DAILY_FIELD_PROMPTED_LEFT = 6;
 constexpr ParamId DAILY_FIELD_PROMPTED_RIGHT = 7;
 
 // ---- codes --------------------------------------------------------------------------------------
-constexpr std::uint8_t LEFT = 0;
-constexpr std::uint8_t RIGHT = 1;
 constexpr std::uint8_t REQ_RESERVE = 2;
-constexpr std::uint8_t ACTION_START = 1;
-constexpr std::uint8_t ACTION_STOP = 2;
 constexpr std::uint8_t VAT_STATE_BUSY = 8;     // the VAT cannot give the vat up now
-constexpr std::uint8_t VAT_STATE_FAULT = 10;   // the VAT's fault state
-constexpr std::uint8_t RESET_STOP = 1;         // board reset answer 1
 constexpr std::uint8_t RESET_BLOCKED = 8;      // board reset before a blocked request
 constexpr std::uint8_t OVERLAY_FILTER_BUSY = 2;
 constexpr std::uint32_t TUNE_ALERT = 1;
@@ -65,9 +62,6 @@ constexpr std::uint8_t VALVE_DV2 = 1;
 constexpr std::uint16_t VALVE_REJECTED = 7;
 constexpr std::uint16_t VALVE_MOVING_A = 3;
 constexpr std::uint16_t VALVE_MOVING_B = 4;
-constexpr std::uint8_t PAN_CHECK = 0;          // panExpected
-constexpr std::uint8_t PAN_IGNORED = 1;
-constexpr std::uint8_t PAN_CONSUMED = 2;
 constexpr std::uint8_t VIB_OUT_DV2 = 0;
 constexpr std::uint8_t VIB_OUT_RV1 = 1;
 constexpr std::uint8_t VIB_OUT_RV4 = 2;
@@ -110,12 +104,9 @@ Next reserveTarget(std::uint32_t kind)
 }
 
 const QEvt kEnd{FILTER_END_SIG, 0, 0};
-const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
-const QEvt kPowerOff{TRIG_POWER_OFF_REQ, 0, 0};
 const QEvt kManualStart{FILTER_MANUAL_START_SIG, 0, 0};
 const QEvt kPanToWaste{FILTER_PAN_TO_WASTE_START_SIG, 0, 0};
 const QEvt kComponentCheckStart{FILTER_COMPONENT_CHECK_START_SIG, 0, 0};
-const QEvt kPadChange{FILTER_PAD_CHANGE_START_SIG, 0, 0};
 const QEvt kDeepCleanRequest{FIB_DEEP_CLEAN_REQUEST_SIG, 0, 0};
 
 // The board-reset answers, the board's valve requests and its statuses the
@@ -297,8 +288,6 @@ std::atomic<std::uint8_t> g_deepCleanExitAllowed{1};
 std::atomic<std::uint8_t> g_heaterOnRequest{0};
 std::array<std::atomic<std::uint8_t>, 2> g_setPointRestored{};
 std::array<std::atomic<std::uint8_t>, 2> g_oibCheckPending{};
-
-bool splitFryer() { return NVM_paramGetValue(VAT_LIB_SIZE) == 1; }
 
 bool powerKey(QSignal sig) { return sig == FILTER_POWER_KEY_LEFT_SIG || sig == FILTER_POWER_KEY_RIGHT_SIG; }
 
@@ -964,7 +953,6 @@ void FilterMain::filterModeLeave()
     }
 }
 
-
 // ---- board reset ------------------------------------------------------------------------------------
 
 bool FilterMain::anyValveOpening() const
@@ -1089,7 +1077,9 @@ QState FilterMain::blockedReserve(QEvt const* e)
     return super(&FilterMain::blockedRequest);
 }
 
-QState FilterMain::manualFilterStart(QEvt const* e)
+// The filter request sent after a short delay; the board's acceptance leads
+// into the sequence. The acceptance is not wanted after the start.
+QState FilterMain::requestStart(QEvt const* e, const RequestStart& form)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
@@ -1101,34 +1091,24 @@ QState FilterMain::manualFilterStart(QEvt const* e)
         unsubscribe(FIB_REQUEST_ACCEPTED_SIG);
         return handled();
     case FILTER_REQUEST_TIMEOUT_SIG:
-        CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__MANUAL, ACTION_START, 0, vat());
+        CAN_Send_FILTER_REQ_Cmd(form.which, ACTION_START, 0, vat());
         return handled();
     case FIB_REQUEST_ACCEPTED_SIG:
-        return tran(&FilterMain::manualFilter);
+        return tran(form.accepted);
     }
     return super(&FilterMain::blockedRequest);
 }
 
+QState FilterMain::manualFilterStart(QEvt const* e)
+{
+    static const RequestStart form{WHICH_FILTER__MANUAL, &FilterMain::manualFilter};
+    return requestStart(e, form);
+}
+
 QState FilterMain::componentCheckStart(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        requestEvt_.armX(FILTER_START_DELAY_TICKS);
-        subscribe(FIB_REQUEST_ACCEPTED_SIG);
-        return handled();
-    case QSIG_EXIT:
-        // Also taken by the component check's own states' subscriptions: the
-        // acceptance is not wanted after the start.
-        requestEvt_.disarm();
-        unsubscribe(FIB_REQUEST_ACCEPTED_SIG);
-        return handled();
-    case FILTER_REQUEST_TIMEOUT_SIG:
-        CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__COMPONENT_CHECK, ACTION_START, 0, vat());
-        return handled();
-    case FIB_REQUEST_ACCEPTED_SIG:
-        return tran(&FilterMain::componentCheck);
-    }
-    return super(&FilterMain::blockedRequest);
+    static const RequestStart form{WHICH_FILTER__COMPONENT_CHECK, &FilterMain::componentCheck};
+    return requestStart(e, form);
 }
 
 // ---- manual filtration ----------------------------------------------------------------------------

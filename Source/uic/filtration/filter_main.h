@@ -315,6 +315,13 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     QState blockedRequest(QEvt const* e);
     QState blockedFibReset(QEvt const* e);
     QState blockedReserve(QEvt const* e);
+    // The manual filtration's and the component check's start: the request's
+    // kind and the state the board's acceptance leads to.
+    struct RequestStart {
+        std::uint8_t which;
+        StateFn accepted;
+    };
+    QState requestStart(QEvt const* e, const RequestStart& form);
     QState manualFilterStart(QEvt const* e);
     QState componentCheckStart(QEvt const* e);
     QState manualFilter(QEvt const* e);
@@ -383,6 +390,15 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     QState cfpRemovePan(QEvt const* e);
     QState cfpChangePaper(QEvt const* e);
     QState cfpIsVatFull(QEvt const* e);
+    // One form for the instruction pages: the overlay, the pages either side
+    // (back nullptr: none) and whether leaving forward ends the instructions.
+    struct PadPage {
+        std::uint32_t overlay;
+        StateFn next;
+        StateFn back;
+        bool endsInstructions;
+    };
+    QState padInstructionPage(QEvt const* e, const PadPage& page);
     QState cfpInstructionPage1(QEvt const* e);
     QState cfpInstructionPage2(QEvt const* e);
     QState cfpInstructionPage3(QEvt const* e);
@@ -497,14 +513,21 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     // Helpers of the sequences.
     void show(std::uint32_t step) const;
     // A prompt that waits for the board or the operator: its panel's step
-    // shown on entry, the prompt tune held while it stands (NO_TUNE: none).
+    // shown on entry (the pan switch watched again after it where asked), the
+    // tune held while it stands, the operator's answers relayed to the board
+    // and the one signal that leads on.
     enum class Panel : std::uint8_t { AutoFilter, Maint, FillFromPan, DrainToPan, Dispose };
+    enum class Answers : std::uint8_t { None, Yes, YesNo };  // confirm: yes; cancel: no
     static constexpr std::uint32_t NO_TUNE = 0xFFFFFFFFu;
     struct Prompt {
         StateFn parent;
         Panel panel;
         std::uint8_t step;
         std::uint32_t tune = NO_TUNE;
+        bool panCheck = false;
+        Answers answers = Answers::None;
+        QSignal leaveOn = 0;
+        StateFn next = nullptr;
     };
     void panelShow(Panel panel, std::uint8_t step) const;
     QState prompt(QEvt const* e, const Prompt& form);
@@ -518,6 +541,7 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     void oilSensorEnd();
     void fillComplete(bool restoreFlag, bool maintOnly);
     void disposeExitIfPending() const;
+    void idleOrPowerOff();
     void viewStateSave();
     void viewStateRestore();
     void pumpCommand(std::uint8_t on) const;

@@ -5,18 +5,16 @@
 
 #include "can/can_send.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_main_internal.h"
 #include "filtration/filtration_signals.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 
+using namespace filter_main_internal;
+
 namespace {
 
-constexpr std::uint8_t LEFT = 0;
-constexpr std::uint8_t RIGHT = 1;
-constexpr std::uint8_t ACTION_STOP = 2;
 constexpr std::uint8_t VALVE_OPEN = 2;         // GUI_App_GetValveState
-constexpr std::uint8_t PAN_IGNORED = 1;        // panExpected
-constexpr std::uint8_t PAN_CONSUMED = 2;
 constexpr std::uint8_t BULK_FILL_READY = 2;    // filter-board input 646
 constexpr ParamId BULK_FILL_INPUT = 646;
 
@@ -53,10 +51,6 @@ std::uint8_t ccOilSensorOn(std::uint8_t vat) { return vat == RIGHT ? 23 : 25; }
 std::uint8_t ccOilSensorOff(std::uint8_t vat) { return vat == RIGHT ? 24 : 26; }
 constexpr std::array<ParamId, 7> kCcInputs{650, 651, 648, 649, 644, 652, 646};
 constexpr std::array<std::uint8_t, 4> kCcValves{0, 3, 2, 1};
-
-const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
-
-bool splitFryer() { return NVM_paramGetValue(VAT_LIB_SIZE) == 1; }
 
 // One of valves 1, 3 and 2 open: the pump may run.
 bool returnValveOpen(const FilterMainServices* s)
@@ -289,7 +283,6 @@ QState FilterMain::ccBulkFillStop(QEvt const* e)
     static const CcTestStop form{CC_BULK_FILL, 200, CC_CMD_NONE, kCcBulkFillOff};
     return ccTestStop(e, form);
 }
-
 
 QState FilterMain::ccOilSensorTest(QEvt const* e)
 {

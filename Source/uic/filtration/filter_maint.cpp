@@ -9,6 +9,7 @@
 #include "control/vat_signals.h"
 #include "filtration/auto_filter.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_main_internal.h"
 #include "filtration/filter_service/filter_service.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -17,22 +18,16 @@
 #include <array>
 #include <optional>
 
+using namespace filter_main_internal;
+
 namespace {
 
-constexpr std::uint8_t LEFT = 0;
-constexpr std::uint8_t RIGHT = 1;
-constexpr std::uint8_t ACTION_START = 1;
-constexpr std::uint8_t ACTION_STOP = 2;
-constexpr std::uint8_t PAN_IGNORED = 1;
-constexpr std::uint8_t PAN_CONSUMED = 2;
-constexpr std::uint8_t VAT_STATE_FAULT = 10;
 constexpr std::uint8_t VIEW_MAINTENANCE = 8;
 constexpr std::uint32_t TUNE_PAN = 2;
 constexpr std::uint32_t OQS_ON_A = 1;
 constexpr std::uint32_t OQS_ON_B = 3;
 constexpr QTimeEvtCtr STATUS_POLL_TICKS = 24;
 constexpr QTimeEvtCtr WASH_COMPLETE_TICKS = 1500;
-constexpr QTimeEvtCtr SECOND_TICKS = 100;
 constexpr QTimeEvtCtr VAT_FULL_ALERT_TICKS = 1000;
 constexpr std::uint32_t FILL_PROMPT_AGAIN = 255;
 
@@ -52,8 +47,6 @@ constexpr std::array<QSignal, 11> kRootSubscriptions{
 const QEvt kDraining{AF_QUICK_DRAINING_SIG, 0, 0};
 const QEvt kCloseDisposeValve{AF_CLOSE_DISPOSE_VALVE_SIG, 0, 0};
 const QEvt kInsertPanStart{MF_INSERT_PAN_START_SIG, 0, 0};
-const QEvt kPadChange{FILTER_PAD_CHANGE_START_SIG, 0, 0};
-const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
 
 bool maintOqsKind(std::uint32_t kind) { return kind == WHICH_FILTER__MAINT_OQS || kind == WHICH_FILTER__MAINT_OQS_BASIC; }
 
@@ -471,15 +464,8 @@ QState FilterMain::mfCleanSensor(QEvt const* e)
 
 QState FilterMain::mfWashDownHose(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->maint_show(vat(), 30);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        answer(ANSWER_YES);
-        return handled();
-    }
-    return super(&FilterMain::maintanceFilter);
+    static const Prompt form{.parent = &FilterMain::maintanceFilter, .panel = Panel::Maint, .step = 30, .answers = Answers::Yes};
+    return prompt(e, form);
 }
 
 QState FilterMain::mfWashDownComplete(QEvt const* e)
@@ -505,28 +491,14 @@ QState FilterMain::mfWashDownComplete(QEvt const* e)
 
 QState FilterMain::mfStoreWashDownHose(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->maint_show(vat(), 35);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        answer(ANSWER_YES);
-        return handled();
-    }
-    return super(&FilterMain::maintanceFilter);
+    static const Prompt form{.parent = &FilterMain::maintanceFilter, .panel = Panel::Maint, .step = 35, .answers = Answers::Yes};
+    return prompt(e, form);
 }
 
 QState FilterMain::mfCleaningComplete(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->maint_show(vat(), 19);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        answer(ANSWER_YES);
-        return handled();
-    }
-    return super(&FilterMain::maintanceFilter);
+    static const Prompt form{.parent = &FilterMain::maintanceFilter, .panel = Panel::Maint, .step = 19, .answers = Answers::Yes};
+    return prompt(e, form);
 }
 
 QState FilterMain::mfAlertDrainClosing(QEvt const* e)

@@ -9,6 +9,7 @@
 #include "control/vat_signals.h"
 #include "filtration/auto_filter.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_main_internal.h"
 #include "filtration/filter_service/filter_service.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -16,14 +17,11 @@
 
 #include <array>
 
+using namespace filter_main_internal;
+
 namespace {
 
-constexpr std::uint8_t LEFT = 0;
-constexpr std::uint8_t RIGHT = 1;
-constexpr std::uint8_t PAN_IGNORED = 1;
-constexpr std::uint8_t PAN_CONSUMED = 2;
 constexpr std::uint8_t VAT_STATE_OFF = 0;
-constexpr std::uint8_t VAT_STATE_FAULT = 10;
 constexpr std::uint8_t VIEW_FILL_PAN = 11;
 constexpr std::uint32_t TUNE_PAN = 2;
 constexpr std::uint32_t E41 = 8;
@@ -48,11 +46,8 @@ constexpr std::array<QSignal, 14> kSubscriptions{
     FIB_DISPOSING_FRONT_SIG, FIB_RETURN_VALVE_CLOSING_SIG,
 };
 
-const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
 const QEvt kAgain{OIL_IN_PAN_AGAIN_SIG, 0, 0};
-const QEvt kPadChange{FILTER_PAD_CHANGE_START_SIG, 0, 0};
 const QEvt kBulkTankCheck{PTW_BULK_TANK_CHECK_SIG, 0, 0};
-
 
 }  // namespace
 
@@ -262,63 +257,31 @@ QState FilterMain::fillFromPanQuestion(QEvt const* e)
 
 QState FilterMain::fillFromDrain(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->fill_from_pan_show(0, vat());
-        panExpected.store(PAN_CONSUMED);
-        tunes_.play(TUNE_PAN);
-        return handled();
-    case QSIG_EXIT:
-        tunes_.stop(TUNE_PAN);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterMain::panToWaste);
-    case UI_BUTTON_CONFIRM:
-    case UI_BUTTON_CANCEL:
-        answer(e->sig == UI_BUTTON_CONFIRM ? ANSWER_YES : ANSWER_NO);
-        return handled();
-    }
-    return super(&FilterMain::oilInPan);
+    static const Prompt form{.parent = &FilterMain::oilInPan, .panel = Panel::FillFromPan, .step = 0, .tune = TUNE_PAN,
+                             .panCheck = true, .answers = Answers::YesNo, .leaveOn = FIB_BUTTON_REQUEST_SIG,
+                             .next = &FilterMain::panToWaste};
+    return prompt(e, form);
 }
 
 QState FilterMain::panEmptyCheck(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->fill_from_pan_show(7, vat());
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case FIB_INSERT_PAN_SIG:
-        return tran(&FilterMain::panInsertedCheck);
-    case UI_BUTTON_CONFIRM:
-    case UI_BUTTON_CANCEL:
-        answer(e->sig == UI_BUTTON_CONFIRM ? ANSWER_YES : ANSWER_NO);
-        return handled();
-    }
-    return super(&FilterMain::oilInPan);
+    static const Prompt form{.parent = &FilterMain::oilInPan, .panel = Panel::FillFromPan, .step = 7, .panCheck = true,
+                             .answers = Answers::YesNo, .leaveOn = FIB_INSERT_PAN_SIG,
+                             .next = &FilterMain::panInsertedCheck};
+    return prompt(e, form);
 }
 
 QState FilterMain::fillFromPanRemovePan(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->fill_from_pan_show(5, vat());
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterMain::panEmptyCheck);
-    }
-    return super(&FilterMain::oilInPan);
+    static const Prompt form{.parent = &FilterMain::oilInPan, .panel = Panel::FillFromPan, .step = 5, .panCheck = true,
+                             .leaveOn = FIB_BUTTON_REQUEST_SIG, .next = &FilterMain::panEmptyCheck};
+    return prompt(e, form);
 }
 
 QState FilterMain::fillFromPanInsertPan(QEvt const* e)
 {
-    if (e->sig == QSIG_ENTRY) {
-        services_->fill_from_pan_show(6, vat());
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    }
-    return super(&FilterMain::oilInPan);
+    static const Prompt form{.parent = &FilterMain::oilInPan, .panel = Panel::FillFromPan, .step = 6, .panCheck = true};
+    return prompt(e, form);
 }
 
 QState FilterMain::panRemovedPrompt(QEvt const* e)

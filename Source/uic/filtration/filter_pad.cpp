@@ -8,24 +8,20 @@
 #include "can/fib_messages.h"
 #include "control/vat_signals.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_main_internal.h"
 #include "filtration/filter_service/filter_service.h"
 #include "filtration/filtration_signals.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 
+using namespace filter_main_internal;
+
 namespace {
 
-constexpr std::uint8_t LEFT = 0;
-constexpr std::uint8_t RIGHT = 1;
-constexpr std::uint8_t ACTION_STOP = 2;
-constexpr std::uint8_t PAN_CONSUMED = 2;
 constexpr std::uint8_t VAT_STATE_FILTER = 6;
-constexpr std::uint8_t VAT_STATE_FAULT = 10;
 constexpr std::uint8_t VIEW_CHANGE_PAD = 17;
 constexpr std::uint32_t TUNE_PAN = 2;
-constexpr std::uint8_t RESET_STOP = 1;
 constexpr std::uint8_t PAD_INSTRUCTIONS = 15;
-constexpr QTimeEvtCtr SECOND_TICKS = 100;
 constexpr QSignal FIB_PAPER_CHANGE_SIG = 310;  // status 48
 // Overlays of the filtration-error view.
 constexpr std::uint32_t OV_CHANGE_PAD_ALERT = 6;
@@ -35,10 +31,6 @@ constexpr std::uint32_t OV_IS_VAT_FULL = 9;
 constexpr std::uint32_t OV_PAGE_1 = 11;
 constexpr std::uint32_t OV_PAGE_2 = 12;
 constexpr std::uint32_t OV_PAGE_3 = 13;
-
-const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
-
-bool splitFryer() { return NVM_paramGetValue(VAT_LIB_SIZE) == 1; }
 
 }  // namespace
 
@@ -274,46 +266,41 @@ QState FilterMain::cfpIsVatFull(QEvt const* e)
     return super(&FilterMain::changeFp);
 }
 
-QState FilterMain::cfpInstructionPage1(QEvt const* e)
+// The three pages of the pad-change instructions: choice 2 turns a page on,
+// choice 3 back; past the last page the board's instructions end.
+QState FilterMain::padInstructionPage(QEvt const* e, const PadPage& page)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
         services_->change_pad_mode(1);
-        services_->overlay_request(OV_PAGE_1, vat(), triggerMode_.load());
+        services_->overlay_request(page.overlay, vat(), triggerMode_.load());
         return handled();
     case FILTER_ERROR_CHOICE2_SIG:
-        return tran(&FilterMain::cfpInstructionPage2);
+        if (page.endsInstructions)
+            CAN_Send_FILTER_REQ_Cmd(PAD_INSTRUCTIONS, ACTION_STOP, 0, vat());
+        return tran(page.next);
+    case FILTER_ERROR_CHOICE3_SIG:
+        if (page.back == nullptr)
+            break;
+        return tran(page.back);
     }
     return super(&FilterMain::changeFp);
+}
+
+QState FilterMain::cfpInstructionPage1(QEvt const* e)
+{
+    static const PadPage page{OV_PAGE_1, &FilterMain::cfpInstructionPage2, nullptr, false};
+    return padInstructionPage(e, page);
 }
 
 QState FilterMain::cfpInstructionPage2(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->change_pad_mode(1);
-        services_->overlay_request(OV_PAGE_2, vat(), triggerMode_.load());
-        return handled();
-    case FILTER_ERROR_CHOICE2_SIG:
-        return tran(&FilterMain::cfpInstructionPage3);
-    case FILTER_ERROR_CHOICE3_SIG:
-        return tran(&FilterMain::cfpInstructionPage1);
-    }
-    return super(&FilterMain::changeFp);
+    static const PadPage page{OV_PAGE_2, &FilterMain::cfpInstructionPage3, &FilterMain::cfpInstructionPage1, false};
+    return padInstructionPage(e, page);
 }
 
 QState FilterMain::cfpInstructionPage3(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->change_pad_mode(1);
-        services_->overlay_request(OV_PAGE_3, vat(), triggerMode_.load());
-        return handled();
-    case FILTER_ERROR_CHOICE2_SIG:
-        CAN_Send_FILTER_REQ_Cmd(PAD_INSTRUCTIONS, ACTION_STOP, 0, vat());
-        return tran(&FilterMain::changeFilterPad);
-    case FILTER_ERROR_CHOICE3_SIG:
-        return tran(&FilterMain::cfpInstructionPage2);
-    }
-    return super(&FilterMain::changeFp);
+    static const PadPage page{OV_PAGE_3, &FilterMain::changeFilterPad, &FilterMain::cfpInstructionPage2, true};
+    return padInstructionPage(e, page);
 }

@@ -8,6 +8,7 @@
 #include "control/vat_signals.h"
 #include "filtration/auto_filter.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_main_internal.h"
 #include "filtration/filter_service/filter_service.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -15,14 +16,11 @@
 
 #include <array>
 
+using namespace filter_main_internal;
+
 namespace {
 
-constexpr std::uint8_t RIGHT = 1;
-constexpr std::uint8_t ACTION_START = 1;
-constexpr std::uint8_t ACTION_STOP = 2;
-constexpr std::uint8_t PAN_CONSUMED = 2;
 constexpr std::uint8_t VAT_STATE_OFF = 0;
-constexpr std::uint8_t VAT_STATE_FAULT = 10;
 constexpr std::uint8_t VIEW_PAN_TO_WASTE = 13;
 constexpr std::uint8_t STOP_KIND = 3;  // this sequence's stop carries kind 3
 constexpr std::uint8_t DISPOSE_DONE = 15;
@@ -40,8 +38,6 @@ constexpr std::array<QSignal, 9> kSubscriptions{
     FIB_FILTER_COMPLETE_SIG, FIB_REMOVE_PAN_SIG,     FIB_OPEN_DISPOSE_VALVE_SIG,
     FIB_DISPOSE_VALVE_OPEN_SIG, FIB_BUTTON_REQUEST_SIG, FIB_STATUS_27_SIG,
 };
-
-const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
 
 }  // namespace
 

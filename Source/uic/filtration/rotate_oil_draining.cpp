@@ -9,6 +9,7 @@
 #include "control/vat_signals.h"
 #include "filtration/auto_filter.h"
 #include "filtration/filter_main.h"
+#include "filtration/filter_main_internal.h"
 #include "filtration/filter_service/filter_service.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -17,11 +18,10 @@
 
 #include <array>
 
+using namespace filter_main_internal;
+
 namespace {
 
-constexpr std::uint8_t RIGHT = 1;
-constexpr std::uint8_t ACTION_STOP = 2;
-constexpr std::uint8_t PAN_CONSUMED = 2;
 constexpr std::uint8_t PAN_OUT = 1;
 constexpr std::uint8_t DISPOSE_DONE = 15;
 constexpr std::uint16_t YES = 1;
@@ -37,8 +37,6 @@ constexpr QTimeEvtCtr ANSWER_NO_TICKS = 1000;
 constexpr std::uint32_t AUTO_VAT_EMPTY_PROMPT = 10;
 
 constexpr std::array<QSignal, 2> kWaitSubscriptions{FIB_DRAINING_SIG, FIB_FILTER_COMPLETE_SIG};
-
-const QEvt kPowerOff{TRIG_POWER_OFF_REQ, 0, 0};
 
 std::uint8_t valveClass()
 {
@@ -95,7 +93,7 @@ QState FilterMain::ROD_Draining(QEvt const* e)
         services_->dispose_show(10, v);
         NVM_paramSetValue(v == RIGHT ? SET_POINT_RIGHT : SET_POINT_LEFT,
                           static_cast<std::uint32_t>(services_->set_point(v)));
-        for (std::uint8_t other : {std::uint8_t{0}, RIGHT})
+        for (std::uint8_t other : {LEFT, RIGHT})
             if (services_->vat_state(other) != 0)
                 services_->sib_set_point(other, 0);
         services_->dispose_time(v, NO_COUNT);

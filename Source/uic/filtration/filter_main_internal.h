@@ -1,0 +1,34 @@
+#pragma once
+// The codes every part of the filtration main machine uses (the main
+// machine's files, its sequences and its bookkeeping): the vats, the filter
+// request's actions, the pan switch's expectation and the static events the
+// sequences post to the machine. Private to those files.
+
+#include "filtration/filter_main.h"
+#include "params/param_db.h"
+#include "params/param_ids.h"
+#include "qf/qf.h"
+
+#include <cstdint>
+
+namespace filter_main_internal {
+
+enum VatSide : std::uint8_t { LEFT = 0, RIGHT = 1 };
+// Byte 1 of the filter request to the board.
+enum FilterAction : std::uint8_t { ACTION_START = 1, ACTION_STOP = 2 };
+// panExpected: what the pan switch's next change means.
+enum PanExpectation : std::uint8_t { PAN_CHECK = 0, PAN_IGNORED = 1, PAN_CONSUMED = 2 };
+// The board reset that stops the running sequence.
+constexpr std::uint8_t RESET_STOP = 1;
+// The VAT's fault state.
+constexpr std::uint8_t VAT_STATE_FAULT = 10;
+constexpr QTimeEvtCtr SECOND_TICKS = 100;
+
+// Two vats of their own (a split fryer) or one full vat.
+inline bool splitFryer() { return NVM_paramGetValue(VAT_LIB_SIZE) == 1; }
+
+inline const QEvt kGotoIdle{FILTER_GOTO_IDLE_SIG, 0, 0};
+inline const QEvt kPowerOff{TRIG_POWER_OFF_REQ, 0, 0};
+inline const QEvt kPadChange{FILTER_PAD_CHANGE_START_SIG, 0, 0};
+
+}  // namespace filter_main_internal
