@@ -55,10 +55,7 @@ constexpr QTimeEvtCtr POLL_TICKS = 24;            // 240 ms
 constexpr QTimeEvtCtr SERVICE_VAT_OFF_TICKS = 1500;
 constexpr QTimeEvtCtr RESTORE_SET_POINT_TICKS = 200;
 
-constexpr ParamId NIGHT_FILTER_STATE = 605;
 constexpr ParamId NIGHT_FILTER_DONE_TIME = 609;
-constexpr ParamId OIL_SENSOR_FAIL_COUNT_LEFT = 94;
-constexpr ParamId OIL_SENSOR_FAIL_COUNT_RIGHT = 95;
 
 const QEvt kDisposeExit{TRIG_DISPOSE_EXIT, 0, 0};
 
@@ -68,7 +65,6 @@ constexpr std::array<QSignal, 9> kAutoSubscriptions{
     FIB_DRAIN_CLOSING_SIG, FIB_VAT_EMPTY_QUESTION_SIG, FIB_CLOGGED_DRAIN_SIG, FIB_OIL_SENSOR_FAIL_SIG,
 };
 
-std::uint8_t u8(ParamId id) { return static_cast<std::uint8_t>(NVM_paramGetValue(id)); }
 bool panOut() { return NVM_paramGetValue(FILTER_PAN_SWITCH) == 1; }
 
 // ---- the program's services -------------------------------------------------------------------------

@@ -39,13 +39,6 @@ constexpr std::uint8_t E41_KIND_SET = 2;
 constexpr std::uint8_t E41_KIND_CLEARED = 3;
 constexpr std::uint8_t E41_NO_VAT = 2;
 
-constexpr ParamId COOKS_TO_FILTER_RELOAD_RIGHT = 76;
-constexpr ParamId COOKS_TO_FILTER_RELOAD_LEFT = 77;
-constexpr ParamId TIME_TO_FILTER_RIGHT = 658;
-constexpr ParamId TIME_TO_FILTER_LEFT = 659;
-constexpr std::uint8_t FIELD_FILTER_AFTER_COOK = 24;
-constexpr std::uint8_t FIELD_FILTER_AFTER_TIME = 25;
-
 constexpr std::array<QSignal, 4> kFillErrorSubscriptions{
     FIB_FILTER_COMPLETE_SIG, FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG, FIB_DISPOSE_VALVE_OPEN_SIG, FIB_INSERT_PAN_SIG};
 

@@ -24,8 +24,6 @@ using namespace filter_main_internal;
 
 namespace {
 
-constexpr ParamId COOKS_TO_FILTER_RELOAD_RIGHT = 76;
-constexpr ParamId COOKS_TO_FILTER_RELOAD_LEFT = 77;
 constexpr ParamId LAST_FILTER_TIME_RIGHT = 83;
 constexpr ParamId LAST_FILTER_TIME_LEFT = 82;
 constexpr ParamId OQS_LAST_TIME = 116;
@@ -38,13 +36,8 @@ constexpr ParamId DAILY_FILTER_COUNTS = DAILY_FILTER_STATS_TODAY;
 constexpr ParamId SKIPPED_FILTERLOCKOUT_COUNTER = 586;
 constexpr ParamId COOK_INCREMENT_COUNTER = 593;
 constexpr ParamId NEXT_PROMPT_COOKS = 594;
-constexpr ParamId NIGHT_FILTER_STATE = 605;
-constexpr ParamId TIME_TO_FILTER_RIGHT = 658;
-constexpr ParamId TIME_TO_FILTER_LEFT = 659;
 constexpr ParamId ATO_FILTER_NO = 745;
 
-constexpr std::uint8_t FIELD_FILTER_AFTER_COOK = 24;
-constexpr std::uint8_t FIELD_FILTER_AFTER_TIME = 25;
 constexpr std::uint8_t DAILY_PROMPTED_LEFT = 6;
 constexpr std::uint8_t DAILY_PROMPTED_RIGHT = 7;
 constexpr std::uint8_t DAILY_CONFIRMED_LEFT = 8;
@@ -56,8 +49,6 @@ constexpr std::uint8_t SMART_MAX = 6;
 constexpr std::uint8_t PROMPT_BY_COOKS = 2;  // FILTER_PROMPT_TYPE
 constexpr std::uint8_t SKIP_BY_COUNT = 1;    // SKIPPED_FILTER_TYPE
 constexpr std::uint8_t SKIP_BY_PERCENT = 2;
-
-std::uint8_t u8(ParamId id) { return static_cast<std::uint8_t>(NVM_paramGetValue(id)); }
 
 bool automaticKind(std::uint32_t kind)
 {

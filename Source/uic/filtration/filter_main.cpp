@@ -43,7 +43,6 @@ namespace {
 constexpr int LOC_INIT_TWICE = 10;
 
 // ---- parameters without a name of their own -----------------------------------------------------
-constexpr ParamId OIL_IN_PAN_ACTIVE = FILTRATION_IN_PROGRESS;
 constexpr ParamId DEMO_SAVED_BASIC_AUTO_FILTER = 542;
 constexpr ParamId DEMO_SAVED_OQS_ENABLE = 543;
 constexpr ParamId DEMO_SAVED_OQS_DISPLAY_TYPE = 544;

@@ -24,6 +24,27 @@ constexpr std::uint8_t RESET_STOP = 1;
 constexpr std::uint8_t VAT_STATE_FAULT = 10;
 constexpr QTimeEvtCtr SECOND_TICKS = 100;
 
+// Parameters more than one part reads or writes.
+constexpr ParamId OIL_IN_PAN_ACTIVE = FILTRATION_IN_PROGRESS;
+constexpr ParamId NIGHT_FILTER_STATE = 605;
+constexpr ParamId COOKS_TO_FILTER_RELOAD_RIGHT = 76;
+constexpr ParamId COOKS_TO_FILTER_RELOAD_LEFT = 77;
+constexpr ParamId TIME_TO_FILTER_RIGHT = 658;
+constexpr ParamId TIME_TO_FILTER_LEFT = 659;
+constexpr ParamId OIL_SENSOR_FAIL_COUNT_LEFT = 94;
+constexpr ParamId OIL_SENSOR_FAIL_COUNT_RIGHT = 95;
+constexpr ParamId OIL_SENSOR_FAIL_FLAG_LEFT = 96;
+constexpr ParamId OIL_SENSOR_FAIL_FLAG_RIGHT = 97;
+// Daily-statistics fields of the filter prompts.
+constexpr std::uint8_t FIELD_FILTER_AFTER_COOK = 24;
+constexpr std::uint8_t FIELD_FILTER_AFTER_TIME = 25;
+// The board's status 81 and the dispose-done step of the disposal panel.
+constexpr QSignal FIB_DISPOSING_FRONT_SIG = 409;
+constexpr std::uint8_t DISPOSE_DONE = 15;
+// A count-down shown as none.
+constexpr std::uint16_t NO_COUNT = 0x7FFF;
+
+inline std::uint8_t u8(ParamId id) { return static_cast<std::uint8_t>(NVM_paramGetValue(id)); }
 // Two vats of their own (a split fryer) or one full vat.
 inline bool splitFryer() { return NVM_paramGetValue(VAT_LIB_SIZE) == 1; }
 

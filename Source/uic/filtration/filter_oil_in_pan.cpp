@@ -28,17 +28,11 @@ constexpr std::uint32_t E41 = 8;
 constexpr std::uint32_t E43 = 15;
 constexpr QTimeEvtCtr VAT_IDLE_POLL_TICKS = 20;
 constexpr QTimeEvtCtr PAN_POLL_TICKS = 10;
-constexpr ParamId OIL_IN_PAN_ACTIVE = FILTRATION_IN_PROGRESS;
-constexpr ParamId OIL_SENSOR_FAIL_COUNT_LEFT = 94;
-constexpr ParamId OIL_SENSOR_FAIL_COUNT_RIGHT = 95;
-constexpr ParamId OIL_SENSOR_FAIL_FLAG_LEFT = 96;
-constexpr ParamId OIL_SENSOR_FAIL_FLAG_RIGHT = 97;
 
 constexpr QSignal FIB_DISPOSE_VALVE_OPEN = FIB_DISPOSE_VALVE_OPEN_SIG;  // status 21
 constexpr QSignal FIB_STATUS_33_SIG = 281;
 constexpr QSignal FIB_STATUS_38_SIG = 292;
 constexpr QSignal FIB_PTW_DISPOSE_VALVE_SIG = FIB_OPEN_DISPOSE_VALVE_SIG;  // status 34
-constexpr QSignal FIB_DISPOSING_FRONT_SIG = 409;  // status 81
 constexpr std::array<QSignal, 14> kSubscriptions{
     FIB_REMOVE_PAN_SIG, FIB_INSERT_PAN_SIG, FIB_DISPOSE_VALVE_OPEN, FIB_STATUS_38_SIG,
     FIB_FILTER_COMPLETE_SIG, FIB_BUTTON_REQUEST_SIG, FIB_PTW_DISPOSE_VALVE_SIG, FIB_OIL_IN_PAN_VALVES_CLOSED_SIG,

@@ -23,16 +23,11 @@ namespace {
 constexpr std::uint8_t VAT_STATE_OFF = 0;
 constexpr std::uint8_t VIEW_PAN_TO_WASTE = 13;
 constexpr std::uint8_t STOP_KIND = 3;  // this sequence's stop carries kind 3
-constexpr std::uint8_t DISPOSE_DONE = 15;
 constexpr QTimeEvtCtr PAN_POLL_TICKS = 25;
 constexpr std::uint16_t DISPOSE_FIRST = 239;
 constexpr std::uint16_t DISPOSE_AGAIN = 240;
-constexpr std::uint16_t NO_COUNT = 0x7FFF;
-constexpr ParamId OIL_SENSOR_FAIL_FLAG_LEFT = 96;
-constexpr ParamId OIL_SENSOR_FAIL_FLAG_RIGHT = 97;
 
 constexpr QSignal FIB_STATUS_27_SIG = 276;
-constexpr QSignal FIB_DISPOSING_FRONT_SIG = 409;
 constexpr std::array<QSignal, 9> kSubscriptions{
     FIB_DISPOSING_SIG,   FIB_INSERT_PAN_SIG,          FIB_DISPOSING_FRONT_SIG,
     FIB_FILTER_COMPLETE_SIG, FIB_REMOVE_PAN_SIG,     FIB_OPEN_DISPOSE_VALVE_SIG,

@@ -23,11 +23,9 @@ using namespace filter_main_internal;
 namespace {
 
 constexpr std::uint8_t PAN_OUT = 1;
-constexpr std::uint8_t DISPOSE_DONE = 15;
 constexpr std::uint16_t YES = 1;
 constexpr std::uint16_t NO = 2;
 constexpr std::uint8_t DRAIN_SECONDS = 80;
-constexpr std::uint16_t NO_COUNT = 0x7FFF;
 constexpr std::uint8_t VIEW_DISPOSE_STATE = 9;
 constexpr std::uint32_t STEP_DRAINING = 0;
 constexpr std::uint32_t STEP_SOURCE_EMPTY = 10;
