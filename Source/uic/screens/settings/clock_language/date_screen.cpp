@@ -367,48 +367,40 @@ void delete_child(WM_HWIN window)
 
 }  // namespace
 
+namespace {
+// The page as gSetting_DispatchEvent takes it: the calendar is a child
+// window of its own, made on entry once the title is drawn.
+struct DateShape : SettingShape {
+    bool entering = false;
+
+    void entered(const UiEvent&)
+    {
+        enter();
+        entering = true;
+    }
+    void paint(WM_HWIN window)
+    {
+        GUI_SetBkColor(GUI_WHITE);
+        GUI_Clear();
+        gCommon_DrawTitledLayout(window, kTextTitle, 0);
+        if (entering && g.child == 0)
+            g.child = WM_CreateWindowAsChild(0, kChildY, kChildWidth, kChildHeight, window, WM_CF_SHOW, child_cb, 0);
+        entering = false;
+    }
+    static const UiScreenLayout* pressed(const UiEvent&) { return &g_child.layout; }
+    static const UiScreenLayout* released(const UiEvent&) { return &g_child.layout; }
+    static void left(const UiEvent& event)
+    {
+        UI_PasscodeKeypadClose();
+        delete_child(event.window);
+    }
+};
+}  // namespace
+
 int gEvSetDateHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    const WM_MESSAGE* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        gCommon_StartInactivityTimer();
-        enter();
-        WM_SelectWindow(event->window);
-        GUI_SetBkColor(GUI_WHITE);
-        GUI_Clear();
-        gCommon_DrawTitledLayout(event->window, kTextTitle, 0);
-        if (g.child == 0) {
-            g.child = WM_CreateWindowAsChild(0, kChildY, kChildWidth, kChildHeight, event->window, WM_CF_SHOW,
-                                             child_cb, 0);
-        }
-        return 0;
-    case UI_EVT_PAINT:
-        GUI_SetBkColor(GUI_WHITE);
-        GUI_Clear();
-        gCommon_DrawTitledLayout(event->window, kTextTitle, 0);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(msg, &g_child.layout, g_child.runtime.data());
-        return 0;
-    case UI_EVT_RELEASED:
-        gCommon_RestartInactivityTimer();
-        UI_LayoutTouch(msg, &g_child.layout, g_child.runtime.data());
-        return 0;
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        UI_PasscodeKeypadClose();
-        delete_child(event->window);
-        return 0;
-    case UI_EVT_OVERLAY_DONE:
-    case UI_EVT_OVERLAY_CLOSED:
-    case UI_EVT_VALUE:
-        return 0;
-    default:
-        return 1;
-    }
+    DateShape shape;
+    return gSetting_DispatchEvent(shape, event);
 }
 
 std::uint8_t gDate_GridDay(std::size_t cell) { return cell < DATE_GRID_CELLS ? g.grid[cell] : 0; }

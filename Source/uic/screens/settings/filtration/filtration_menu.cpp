@@ -477,9 +477,6 @@ int gEvFiltrationMenuHandler(std::size_t, const UiEvent* event)
     }();
     (void)arrows_set;
     if (event != nullptr && event->code == UI_EVT_PAINT) prepare_view();
-    MenuHooks hooks{};
-    hooks.enter = prepare_view;
-    hooks.turned = menu_turned;
-    hooks.left = menu_left;
+    static constexpr MenuHooks hooks{.enter = prepare_view, .left = menu_left, .turned = menu_turned};
     return g_menu.handle(event, 242, hooks);
 }

@@ -197,6 +197,15 @@ void notify16(ParamId id, std::uint32_t value, std::uint8_t setting)
     NVM_paramSetNotify16(id, &v, setting);
 }
 
+// What the other boards or the filtration learn after a notified value.
+void send_after_notify(Store store)
+{
+    if (store == Store::notify_aif) CAN_Send_ODFlowRate_AIFDelayTimer();
+    if (store == Store::notify_cooks) GUI_App_UpdateCooksToFilter();
+    if (store == Store::notify_clean) CAN_Send_CleanScreenSettings_Cmd();
+    if (store == Store::notify_part2) CAN_Send_FilterTimePart2Param_Cmd();
+}
+
 // The page's store; false when the value could not be stored.
 bool store(const AttrPage& p, std::uint32_t v)
 {
@@ -218,22 +227,13 @@ bool store(const AttrPage& p, std::uint32_t v)
         FILTER_filterDoneTimeStamp(0);
         return true;
     }
-    case Store::notify: notify16(p.param, v, p.setting); return true;
+    case Store::notify:
     case Store::notify_aif:
-        notify16(p.param, v, p.setting);
-        CAN_Send_ODFlowRate_AIFDelayTimer();
-        return true;
     case Store::notify_cooks:
-        notify16(p.param, v, p.setting);
-        GUI_App_UpdateCooksToFilter();
-        return true;
     case Store::notify_clean:
-        notify16(p.param, v, p.setting);
-        CAN_Send_CleanScreenSettings_Cmd();
-        return true;
     case Store::notify_part2:
         notify16(p.param, v, p.setting);
-        CAN_Send_FilterTimePart2Param_Cmd();
+        send_after_notify(p.store);
         return true;
     case Store::ntp:
         if (replace_line_in_file(CFG_NTP, v != 0 ? "Enable" : "Disable") != 1) return false;
@@ -332,6 +332,11 @@ void on_off_touched(std::uint32_t value, std::uintptr_t, std::uint32_t)
     UI_ShowPopup(SCREEN_FILTRATION_SETTINGS, p.popup);
 }
 
+void editor_released(int id)
+{
+    if (id == FILTER_ATTR_VALUE_ID) UI_PasscodeRequest(current_page().purpose, 1);
+}
+
 // Leaving the percentage page fixes the cooks before the next prompt.
 void editor_left()
 {
@@ -418,10 +423,7 @@ std::uint8_t gFiltrationSettings_IsRowDisabled(int button_id) { return g_quick_l
 
 int gEvFiltrationSettingsHandler(std::size_t, const UiEvent* event)
 {
-    MenuHooks hooks{};
-    hooks.enter = list_entered;
-    hooks.left = list_left;
-    hooks.turned = list_turned;
+    static constexpr MenuHooks hooks{.enter = list_entered, .left = list_left, .turned = list_turned};
     // The quick-filter row's text follows CUSTOMER_TYPE: the list is chosen before it is drawn.
     if (event != nullptr && (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA)) choose_list();
     return g_list->handle(event, kTextSettings, hooks);
@@ -429,27 +431,24 @@ int gEvFiltrationSettingsHandler(std::size_t, const UiEvent* event)
 
 int gEvSubFilterAttributesHandler(std::size_t, const UiEvent* event)
 {
-    static SettingScreen screen{0, &kEditorLayout, nullptr, draw_editor, editor_left};
     // The stored value of the page whatever the road in; a typed one back from the keypad.
-    if (UI_IsFreshEntry(event)) gSubFilterAttrInit();
+    static SettingScreen screen{.layout = &kEditorLayout,
+                                .draw = draw_editor,
+                                .exit = editor_left,
+                                .released = editor_released,
+                                .fresh = gSubFilterAttrInit};
     screen.title = current_page().title;
-    if (event != nullptr && event->code == UI_EVT_RELEASED && UI_EventWidgetId(event) == FILTER_ATTR_VALUE_ID)
-        UI_PasscodeRequest(current_page().purpose, 1);
     return gSetting_ScreenEvent(screen, event);
 }
 
 int gEvScrapePadHandler(std::size_t, const UiEvent* event)
 {
-    MenuHooks hooks{};
-    hooks.left = scrape_left;
-    return g_scrape.handle(event, 1230, hooks);
+    return g_scrape.handle(event, 1230, {.left = scrape_left});
 }
 
 int gEvQuickFilterSettingsHandler(std::size_t, const UiEvent* event)
 {
-    MenuHooks hooks{};
-    hooks.left = quick_left;
-    return g_quick.handle(event, quick_title(), hooks);
+    return g_quick.handle(event, quick_title(), {.left = quick_left});
 }
 
 void gFiltrationSettings_Reset()

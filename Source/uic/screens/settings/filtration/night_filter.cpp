@@ -189,38 +189,43 @@ std::uint32_t gNightFilterTime_GetMinutes() { return UI_DecimalTextToInt(g_minut
 const char* gNightFilterTime_HoursText() { return g_hours.data(); }
 const char* gNightFilterTime_MinutesText() { return g_minutes.data(); }
 
+namespace {
+void time_released(int id)
+{
+    if (id == NIGHT_FILTER_HOURS_ID) UI_PasscodeRequest(kPurposeHours, 1);
+    if (id == NIGHT_FILTER_MINUTES_ID) UI_PasscodeRequest(kPurposeMinutes, 1);
+}
+}  // namespace
+
 int gEvMenubookHandler(std::size_t, const UiEvent* event)
 {
-    static const SettingScreen screen{936, &linked(g_menubook).layout, nullptr, draw_menubook};
     // Each screen shows the stored setting whatever the road in; the time
     // typed on the keypad stays when the keypad hands back.
-    if (UI_IsFreshEntry(event)) gMenubook_Prepare();
+    static const SettingScreen screen{
+        .title = 936, .layout = &linked(g_menubook).layout, .draw = draw_menubook, .fresh = gMenubook_Prepare};
     return gSetting_ScreenEvent(screen, event);
 }
 
 int gEvNightFilterHandler(std::size_t, const UiEvent* event)
 {
-    static const SettingScreen screen{1153, &linked(g_night).layout, nullptr, draw_night};
-    if (UI_IsFreshEntry(event)) gNightFilter_Prepare();
+    static const SettingScreen screen{
+        .title = 1153, .layout = &linked(g_night).layout, .draw = draw_night, .fresh = gNightFilter_Prepare};
     return gSetting_ScreenEvent(screen, event);
 }
 
 int gEvNightFilterSettingsHandler(std::size_t, const UiEvent* event)
 {
-    MenuHooks hooks{};
-    hooks.left = night_list_left;
-    return g_night_list.handle(event, 540, hooks);
+    return g_night_list.handle(event, 540, {.left = night_list_left});
 }
 
 int gEvNightFilterTimeHandler(std::size_t, const UiEvent* event)
 {
-    static const SettingScreen screen{1156, &kTimeLayout, nullptr, draw_time, UI_PasscodeKeypadClose};
-    if (UI_IsFreshEntry(event)) gNightFilterTime_Load();
-    if (event != nullptr && event->code == UI_EVT_RELEASED) {
-        const int id = UI_EventWidgetId(event);
-        if (id == NIGHT_FILTER_HOURS_ID) UI_PasscodeRequest(kPurposeHours, 1);
-        if (id == NIGHT_FILTER_MINUTES_ID) UI_PasscodeRequest(kPurposeMinutes, 1);
-    }
+    static const SettingScreen screen{.title = 1156,
+                                      .layout = &kTimeLayout,
+                                      .draw = draw_time,
+                                      .exit = UI_PasscodeKeypadClose,
+                                      .released = time_released,
+                                      .fresh = gNightFilterTime_Load};
     return gSetting_ScreenEvent(screen, event);
 }
 

@@ -7,6 +7,7 @@
 #include "screens/settings/widgets/setting_widgets.h"
 #include "screens/settings/settings_images.h"
 #include "ui/popups.h"
+#include "ui/screen_convention.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
 
@@ -202,27 +203,19 @@ std::uint8_t gOqsOilType_SelectedRow()
     return 0;
 }
 
-int gEvOqsOilTypeHandler(std::size_t, const UiEvent* event)
-{
-    if (event == nullptr) return -1;
-    const WM_MESSAGE* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        gCommon_StartInactivityTimer();
-        if (UI_IsFreshEntry(event)) gOqsOilType_Init();
-        WM_SelectWindow(event->window);
-        paint(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(msg, &g_layout, g_runtime.data());
-        return 0;
-    case UI_EVT_RELEASED: {
-        gCommon_RestartInactivityTimer();
-        const int id = msg != nullptr ? WM_GetId(msg->hWinSrc) : 0;
+namespace {
+// The list as gSetting_DispatchEvent takes it: the arrows turn the page, a
+// released type is chosen on the way out.
+struct OilTypeShape : SettingShape {
+    static void entered(const UiEvent& event)
+    {
+        if (UI_IsFreshEntry(&event)) gOqsOilType_Init();
+    }
+    static void paint(WM_HWIN window) { ::paint(window); }
+    static const UiScreenLayout* pressed(const UiEvent&) { return &g_layout; }
+    static const UiScreenLayout* released(const UiEvent& event)
+    {
+        const int id = UI_EventWidgetId(&event);
         if (id == OQS_OIL_TYPE_DOWN_ID) {
             if (g_page + 1 < OQS_OIL_TYPE_PAGES) show_page(g_page + 1);
         } else if (id == OQS_OIL_TYPE_UP_ID) {
@@ -230,27 +223,25 @@ int gEvOqsOilTypeHandler(std::size_t, const UiEvent* event)
         } else if (type_of_widget(id) == 0) {
             show_page(0);
         }
-        UI_LayoutTouch(msg, &g_layout, g_runtime.data());
-        return 0;
+        return &g_layout;
     }
-    case UI_EVT_EXIT: {
-        gCommon_StopInactivityTimer();
+    static void left(const UiEvent& event)
+    {
         const int type = released_type();
         if (type != 0) {
             gOqsOilType_Choose(static_cast<std::uint8_t>(type));
             select(static_cast<std::uint32_t>(type));
             g_popup_due = true;
         }
-        UI_DeleteLayout(event->window, &g_layout, g_runtime.data());
-        return 0;
+        UI_DeleteLayout(event.window, &g_layout, g_runtime.data());
     }
-    case UI_EVT_OVERLAY_DONE:
-    case UI_EVT_OVERLAY_CLOSED:
-    case UI_EVT_VALUE:
-        return 0;
-    default:
-        return 1;
-    }
+};
+}  // namespace
+
+int gEvOqsOilTypeHandler(std::size_t, const UiEvent* event)
+{
+    OilTypeShape shape;
+    return gSetting_DispatchEvent(shape, event);
 }
 
 void gOqsOilType_Reset()

@@ -377,10 +377,7 @@ int gEvOqsSetupHandler(std::size_t, const UiEvent* event)
         if (row != nullptr) UI_SwitchScreen(row->value);
         return 0;
     }
-    MenuHooks hooks{};
-    hooks.enter = gOqsSetup_UpdateRows;
-    hooks.left = setup_left;
-    hooks.turned = setup_turned;
+    static constexpr MenuHooks hooks{.enter = gOqsSetup_UpdateRows, .left = setup_left, .turned = setup_turned};
     return g_setup.handle(event, kTitleSetup, hooks);
 }
 
@@ -396,9 +393,7 @@ int gEvOqsTypeHandler(std::size_t, const UiEvent* event)
 {
     // The stored type marked whatever the road in.
     if (UI_IsFreshEntry(event)) gOqsType_LoadSelection();
-    MenuHooks hooks{};
-    hooks.left = type_left;
-    const int result = g_type.handle(event, kTitleType, hooks);
+    const int result = g_type.handle(event, kTitleType, {.left = type_left});
     const bool drawn = event != nullptr && (event->code == UI_EVT_ENTER || event->code == UI_EVT_PAINT);
     if (drawn && g_type_popup_due) {
         g_type_popup_due = false;
@@ -416,40 +411,24 @@ void gOqsDisplayType_LoadSelection()
 
 std::uint8_t gOqsDisplayType_Selected() { return g_display; }
 
-int gEvOqsDisplayTypeHandler(std::size_t, const UiEvent* event)
-{
-    static const SettingScreen screen{kTitleDisplay, &kDisplayLayout, colour_display};
-    if (UI_IsFreshEntry(event)) gOqsDisplayType_LoadSelection();
-    return gSetting_ScreenEvent(screen, event);
-}
+// Each shows the stored value whatever the road in, and the typed one back
+// from the keypad.
+const SettingScreen kDisplayScreen{
+    .title = kTitleDisplay, .layout = &kDisplayLayout, .enter = colour_display, .fresh = gOqsDisplayType_LoadSelection};
+const SettingScreen kDiscardNowScreen{
+    .title = 739, .layout = &g_now_layout.layout, .draw = draw_tpm_unit, .fresh = gOqsDiscardNow_LoadText};
+const SettingScreen kDiscardSoonScreen{
+    .title = 741, .layout = &g_soon_layout.layout, .draw = draw_tpm_unit, .fresh = gOqsDiscardSoon_LoadText};
+const SettingScreen kDisposeDelayScreen{
+    .title = 743, .layout = &g_delay_layout.layout, .draw = draw_delay_units, .fresh = gOqsDisposeDelay_LoadText};
+const SettingScreen kNoticeScreen{
+    .title = 1138, .layout = &g_notice_layout.layout, .draw = draw_days_unit, .fresh = gAdvanceOilNotice_LoadText};
 
-int gEvOqsDiscardNowHandler(std::size_t, const UiEvent* event)
-{
-    static const SettingScreen screen{739, &g_now_layout.layout, nullptr, draw_tpm_unit};
-    if (UI_IsFreshEntry(event)) gOqsDiscardNow_LoadText();
-    return gSetting_ScreenEvent(screen, event);
-}
-
-int gEvOqsDiscardSoonHandler(std::size_t, const UiEvent* event)
-{
-    static const SettingScreen screen{741, &g_soon_layout.layout, nullptr, draw_tpm_unit};
-    if (UI_IsFreshEntry(event)) gOqsDiscardSoon_LoadText();
-    return gSetting_ScreenEvent(screen, event);
-}
-
-int gEvOqsDisposeDelayHandler(std::size_t, const UiEvent* event)
-{
-    static const SettingScreen screen{743, &g_delay_layout.layout, nullptr, draw_delay_units};
-    if (UI_IsFreshEntry(event)) gOqsDisposeDelay_LoadText();
-    return gSetting_ScreenEvent(screen, event);
-}
-
-int gEvAdvanceOilNoticeHandler(std::size_t, const UiEvent* event)
-{
-    static const SettingScreen screen{1138, &g_notice_layout.layout, nullptr, draw_days_unit};
-    if (UI_IsFreshEntry(event)) gAdvanceOilNotice_LoadText();
-    return gSetting_ScreenEvent(screen, event);
-}
+int gEvOqsDisplayTypeHandler(std::size_t, const UiEvent* event) { return gSetting_ScreenEvent(kDisplayScreen, event); }
+int gEvOqsDiscardNowHandler(std::size_t, const UiEvent* event) { return gSetting_ScreenEvent(kDiscardNowScreen, event); }
+int gEvOqsDiscardSoonHandler(std::size_t, const UiEvent* event) { return gSetting_ScreenEvent(kDiscardSoonScreen, event); }
+int gEvOqsDisposeDelayHandler(std::size_t, const UiEvent* event) { return gSetting_ScreenEvent(kDisposeDelayScreen, event); }
+int gEvAdvanceOilNoticeHandler(std::size_t, const UiEvent* event) { return gSetting_ScreenEvent(kNoticeScreen, event); }
 
 void gOqsDiscardNow_LoadText() { load_text(g_discard_now, OQS_DISCARD_NOW); }
 void gOqsDiscardSoon_LoadText() { load_text(g_discard_soon, OQS_DISCARD_SOON); }

@@ -55,15 +55,6 @@ void set_targets()
                                  WAIT_FOR_FILTER_CANCEL_ID};
 }
 
-void paint(WM_HWIN window)
-{
-    show_page();
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, 242, 0);
-    UI_DrawLayout(window, &kLayout, g_runtime.data());
-}
-
 void released(int id)
 {
     switch (id) {
@@ -81,6 +72,7 @@ void released(int id)
     default:
         break;
     }
+    show_page();
 }
 
 }  // namespace
@@ -96,30 +88,7 @@ std::uint8_t gWaitForFilter_IsWaitingShown()
 // No inactivity timer: the screen waits as long as the crew wants.
 int gWaitForFilter_Handler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    const WM_MESSAGE* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        set_targets();
-        WM_SelectWindow(event->window);
-        paint(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(msg, &kLayout, g_runtime.data());
-        return 0;
-    case UI_EVT_RELEASED:
-        released(UI_EventWidgetId(event));
-        show_page();
-        UI_LayoutTouch(msg, &kLayout, g_runtime.data());
-        return 0;
-    case UI_EVT_EXIT:
-        UI_DeleteLayout(event->window, &kLayout, g_runtime.data());
-        return 0;
-    default:
-        return 0;
-    }
+    static const SettingScreen screen{
+        242, &kLayout, set_targets, [](WM_HWIN) { show_page(); }, nullptr, released, SettingTimer::none, 0};
+    return gSetting_ScreenEvent(screen, event);
 }

@@ -63,60 +63,46 @@ UiScreenLayout g_layout{SCREEN_MAIN_MENU, static_cast<std::uint32_t>(kElements.s
 // The title slot: empty until a passcode keypad is open.
 std::uint32_t g_title = kTextEmptyTitle;
 
-void draw(WM_HWIN window)
+void fit_labels(WM_HWIN) { gSetting_FitTexts(g_labels, &GUI_Font24); }
+
+void entered()
 {
-    for (UiTextDesc& l : g_labels) l.font = UI_FontToFit(UI_GetText(static_cast<std::uint16_t>(l.text_id)), l.width, &GUI_Font24);
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, g_title, 0);
-    UI_DrawLayout(window, &g_layout, g_runtime.data());
+    const bool failed = GUI_App_IsMenuLoaded() == kLibraryFailed;
+    g_menus.target = failed ? SCREEN_RECIPES_NOT_AVAILABLE : SCREEN_MENU_GROUPS;
+    g_recipes.target = failed ? SCREEN_RECIPES_NOT_AVAILABLE : SCREEN_RECIPE_EDIT;
 }
 
-const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM_MESSAGE>(*e); }
+// The menus and recipes keys are behind a passcode, named in the title.
+void released(int id)
+{
+    if (id == MAIN_MENU_MENUS_ID) {
+        g_title = kTextMenus;
+        UI_PasscodeRequest(UI_PURPOSE_MENUS, 1);
+    } else if (id == MAIN_MENU_RECIPES_ID) {
+        g_title = kTextRecipes;
+        UI_PasscodeRequest(UI_PURPOSE_RECIPES, 1);
+    }
+}
+
+void left()
+{
+    GUI_SetColor(GUI_WHITE);
+    UI_PasscodeKeypadClose();
+}
 
 }  // namespace
 
+// No inactivity timer: the main menu is where the crew comes back to.
 int gEvMainMenuHandler(std::size_t, const UiEvent* event)
 {
+    static SettingScreen screen{kTextEmptyTitle, &g_layout, entered, fit_labels, left, released, SettingTimer::none, 0};
     if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER: {
-        g_title = kTextEmptyTitle;
-        const bool failed = GUI_App_IsMenuLoaded() == kLibraryFailed;
-        g_menus.target = failed ? SCREEN_RECIPES_NOT_AVAILABLE : SCREEN_MENU_GROUPS;
-        g_recipes.target = failed ? SCREEN_RECIPES_NOT_AVAILABLE : SCREEN_RECIPE_EDIT;
-        WM_SelectWindow(event->window);
-        draw(event->window);
-        return 0;
-    }
-    case UI_EVT_PAINT:
-        draw(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(notification(event), &g_layout, g_runtime.data());
-        return 0;
-    case UI_EVT_RELEASED: {
-        const int id = UI_EventWidgetId(event);
-        if (id == MAIN_MENU_MENUS_ID) {
-            g_title = kTextMenus;
-            UI_PasscodeRequest(UI_PURPOSE_MENUS, 1);
-        } else if (id == MAIN_MENU_RECIPES_ID) {
-            g_title = kTextRecipes;
-            UI_PasscodeRequest(UI_PURPOSE_RECIPES, 1);
-        }
-        UI_LayoutTouch(notification(event), &g_layout, g_runtime.data());
-        return 0;
-    }
-    case UI_EVT_OVERLAY_CLOSED:
+    if (event->code == UI_EVT_OVERLAY_CLOSED) {
         g_title = kTextEmptyTitle;
         WM_InvalidateWindow(event->window);
         return 0;
-    case UI_EVT_EXIT:
-        GUI_SetColor(GUI_WHITE);
-        UI_DeleteLayout(event->window, &g_layout, g_runtime.data());
-        UI_PasscodeKeypadClose();
-        return 0;
-    default:
-        return 0;
     }
+    if (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA) g_title = kTextEmptyTitle;
+    screen.title = static_cast<std::uint16_t>(g_title);
+    return gSetting_ScreenEvent(screen, event);
 }

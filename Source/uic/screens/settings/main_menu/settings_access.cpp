@@ -40,16 +40,13 @@ std::array<void*, 4> g_runtime{&g_manager, nullptr, &g_service, nullptr};
 UiScreenLayout g_layout{SCREEN_SETTINGS_ACCESS, static_cast<std::uint32_t>(kElements.size()), kElements.data(),
                         g_runtime.data(), nullptr};
 
-void draw(WM_HWIN window)
-{
-    for (UiTextDesc& l : g_labels) l.font = UI_FontToFit(UI_GetText(static_cast<std::uint16_t>(l.text_id)), l.width, &GUI_Font26);
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, kTextSettings, 0);
-    UI_DrawLayout(window, &g_layout, g_runtime.data());
-}
+void fit_labels(WM_HWIN) { gSetting_FitTexts(g_labels, &GUI_Font26); }
 
-const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM_MESSAGE>(*e); }
+void released(int id)
+{
+    if (id == SETTINGS_ACCESS_MANAGER_ID) UI_PasscodeRequest(UI_PURPOSE_MANAGER_SETTINGS, 1);
+    if (id == SETTINGS_ACCESS_SERVICE_ID) UI_PasscodeRequest(UI_PURPOSE_SERVICE_SETTINGS, 1);
+}
 
 // While a frypot of any panel board forbids setting changes, or a filtration
 // runs, neither list may be opened.
@@ -68,37 +65,14 @@ void apply_blocking()
 
 }  // namespace
 
+// This screen never times out.
 int gEvSettingsAccessHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-        // This screen never times out.
-        gCommon_StopInactivityTimer();
-        WM_SelectWindow(event->window);
-        draw(event->window);
-        apply_blocking();
-        return 0;
-    case UI_EVT_PAINT:
-        draw(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(notification(event), &g_layout, g_runtime.data());
-        return 0;
-    case UI_EVT_RELEASED: {
-        const int id = UI_EventWidgetId(event);
-        if (id == SETTINGS_ACCESS_MANAGER_ID) UI_PasscodeRequest(UI_PURPOSE_MANAGER_SETTINGS, 1);
-        if (id == SETTINGS_ACCESS_SERVICE_ID) UI_PasscodeRequest(UI_PURPOSE_SERVICE_SETTINGS, 1);
-        UI_LayoutTouch(notification(event), &g_layout, g_runtime.data());
-        return 0;
-    }
-    case UI_EVT_EXIT:
-        UI_DeleteLayout(event->window, &g_layout, g_runtime.data());
-        UI_PasscodeKeypadClose();
-        return 0;
-    default:
-        return 0;
-    }
+    static const SettingScreen screen{
+        kTextSettings, &g_layout, nullptr, fit_labels, UI_PasscodeKeypadClose, released, SettingTimer::stopped, 0};
+    const int result = gSetting_ScreenEvent(screen, event);
+    if (event != nullptr && event->code == UI_EVT_ENTER) apply_blocking();
+    return result;
 }
 
 void gSettingsAccess_UpdateButtons()

@@ -307,9 +307,7 @@ int gEvConnectivityHandler(std::size_t, const UiEvent* event)
         text_entered(UI_EventArgAs<const char>(*event));
         return 0;
     }
-    MenuHooks hooks{};
-    hooks.enter = list_entered;
-    hooks.left = list_left;
+    static constexpr MenuHooks hooks{.enter = list_entered, .left = list_left};
     // Under an open keyboard the title names the field being typed.
     const bool typing = UI_KeyboardShared().window != 0 && UI_KeyboardContext(0, 0) == UI_KEYBOARD_CONTEXT_CONNECTIVITY;
     return list().handle(event, typing ? label_of(g_edited_field.load()) : kTextConnectivity, hooks);
@@ -317,9 +315,7 @@ int gEvConnectivityHandler(std::size_t, const UiEvent* event)
 
 int gEvConnectivityOptionHandler(std::size_t, const UiEvent* event)
 {
-    MenuHooks hooks{};
-    hooks.enter = show_mark;
-    hooks.row_event = option_row;
+    static constexpr MenuHooks hooks{.enter = show_mark, .row_event = option_row};
     return option_list().handle(event, kOptionTitles[g_kind], hooks);
 }
 

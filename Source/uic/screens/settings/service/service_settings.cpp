@@ -13,6 +13,7 @@
 #include "screens/settings/service/fryer_type.h"
 #include "screens/settings/manager/on_off_settings.h"
 #include "screens/settings/widgets/option_screen.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "screens/settings/filtration/oqs_setup.h"
 #include "screens/settings/manager/screen_saver.h"
 #include "screens/settings/settings_images.h"
@@ -200,22 +201,11 @@ void build()
                                    g_list.runtime.data(), g_list.hidden.data()};
 }
 
-void paint(WM_HWIN window)
-{
-    build();
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, kTextSettings, 0);
-    UI_DrawLayout(window, &g_list.layout, g_list.runtime.data());
-}
-
 void prepare_system_item(std::uint8_t item)
 {
     g_list.system_item = item;
     gOptionSelect_LoadCurrentValue();
 }
-
-const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM_MESSAGE>(*e); }
 
 // ---- return valves ---------------------------------------------------------------
 
@@ -333,40 +323,24 @@ void gOptionSelect_LoadCurrentValue()
 
 int gEvServiceSettingsHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        gServiceSettings_UpdateRows();
-        gBackButton_LaneConfigFromService(1, 1);
-        gCommon_RestartInactivityTimer();
-        gCommon_SetScreenTitle(kTextSettings);
-        WM_SelectWindow(event->window);
-        paint(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(notification(event), &g_list.layout, g_list.runtime.data());
-        return 0;
-    case UI_EVT_RELEASED: {
-        const int id = UI_EventWidgetId(event);
-        g_list.last_widget = id;
-        gCommon_RestartInactivityTimer();
-        UI_LayoutTouch(notification(event), &g_list.layout, g_list.runtime.data());
-        return 0;
-    }
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        UI_DeleteLayout(event->window, &g_list.layout, g_list.runtime.data());
-        if (g_list.last_widget == SERVICE_PAGE_DOWN_ID && g_list.page + 1 < SERVICE_PAGES) ++g_list.page;
-        if (g_list.last_widget == SERVICE_PAGE_UP_ID && g_list.page > 0) --g_list.page;
-        g_list.last_widget = 0;
-        return 0;
-    default:
-        return 0;
-    }
+    static const SettingScreen screen{
+        kTextSettings,
+        &g_list.layout,
+        [] {
+            gServiceSettings_UpdateRows();
+            gBackButton_LaneConfigFromService(1, 1);
+            gCommon_SetScreenTitle(kTextSettings);
+        },
+        [](WM_HWIN) { build(); },
+        [] {
+            if (g_list.last_widget == SERVICE_PAGE_DOWN_ID && g_list.page + 1 < SERVICE_PAGES) ++g_list.page;
+            if (g_list.last_widget == SERVICE_PAGE_UP_ID && g_list.page > 0) --g_list.page;
+            g_list.last_widget = 0;
+        },
+        [](int id) { g_list.last_widget = id; },
+        SettingTimer::restarted,
+        0};
+    return gSetting_ScreenEvent(screen, event);
 }
 
 // ---- return valves ---------------------------------------------------------------

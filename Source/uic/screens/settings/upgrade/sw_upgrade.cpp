@@ -20,6 +20,7 @@
 #include "screens/settings/settings_images.h"
 #include "screens/settings/upgrade/sw_upgrade_states.h"
 #include "screens/settings/upgrade/usb_menu_operation.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "ui/app_flags.h"
 #include "ui/element_kinds.h"
 #include "ui/gui_app_upgrade.h"
@@ -112,17 +113,11 @@ constexpr UiButtonDesc text_button(std::uint32_t text, GUI_COLOR face = kGrey, s
     d.text_colour = GUI_BLACK;
     return d;
 }
-constexpr UiButtonDesc arrow_button(const GUI_BITMAP* picture)
+UiButtonDesc arrow_button(const GUI_BITMAP* picture)
 {
-    UiButtonDesc d{};
-    d.bitmap_normal = picture;
-    d.bitmap_pressed = picture;
-    d.bitmap_disabled = picture;
-    d.frame_width = 60;
-    d.frame_height = 60;
-    d.widget_width = 60;
-    d.widget_height = 60;
-    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND | UI_BTN_ALWAYS_CLICKABLE;
+    constexpr std::int16_t kArrowSize = 60;
+    UiButtonDesc d = gSetting_PictureButton(picture, true);
+    d.frame_width = d.frame_height = d.widget_width = d.widget_height = kArrowSize;
     return d;
 }
 
@@ -343,6 +338,27 @@ constexpr std::int32_t kHelpBottom = 318;
 void place(Element e, std::int32_t x, std::int32_t y) { g_elements[e].x = x, g_elements[e].y = y; }
 void show(Element e, bool on = true) { g_hidden[e] = on ? 0 : 1; }
 
+// A question's answer beside NO on the row of buttons.
+void show_answers(Element yes, std::int16_t buttons_y)
+{
+    place(yes, 170, buttons_y), place(E_NO, 430, buttons_y);
+    show(yes), show(E_NO);
+}
+
+// The sets of one button under their text, and where it stands.
+struct LoneButton {
+    SwupSet set;
+    Element element;
+    std::int32_t x;
+    std::int32_t y;
+};
+constexpr std::array<LoneButton, 4> kLoneButtons{{
+    {SwupSet::file_error, E_FILE_YES, 300, 280},
+    {SwupSet::usb_error, E_USB_ERROR_YES, 300, 300},
+    {SwupSet::ok, E_OK, 300, 280},
+    {SwupSet::read, E_READ_YES, 300, 280},
+}};
+
 void apply_set(SwupSet set, std::int16_t buttons_y, std::int16_t help_y)
 {
     for (std::size_t i = E_SUB; i < E_COUNT; ++i) g_hidden[i] = 1;
@@ -353,12 +369,10 @@ void apply_set(SwupSet set, std::int16_t buttons_y, std::int16_t help_y)
     case SwupSet::text:
         break;
     case SwupSet::usb_question:
-        place(E_USB_YES, 170, buttons_y), place(E_NO, 430, buttons_y);
-        show(E_USB_YES), show(E_NO);
+        show_answers(E_USB_YES, buttons_y);
         break;
     case SwupSet::yes_no:
-        place(E_YES, 170, buttons_y), place(E_NO, 430, buttons_y);
-        show(E_YES), show(E_NO);
+        show_answers(E_YES, buttons_y);
         break;
     case SwupSet::retry:
         place(E_RETRY, 0, 200), g_retry.width = 800, g_retry.height = 60;
@@ -377,20 +391,15 @@ void apply_set(SwupSet set, std::int16_t buttons_y, std::int16_t help_y)
         if (set == SwupSet::help_exit) place(E_EXIT_OK, 560, kLowButtonY), show(E_EXIT_OK);
         break;
     case SwupSet::file_error:
-        place(E_FILE_YES, 300, 280), show(E_FILE_YES);
-        break;
     case SwupSet::usb_error:
-        place(E_USB_ERROR_YES, 300, 300), show(E_USB_ERROR_YES);
-        break;
     case SwupSet::ok:
-        place(E_OK, 300, 280), show(E_OK);
-        break;
     case SwupSet::read:
-        place(E_READ_YES, 300, 280), show(E_READ_YES);
+        for (const LoneButton& b : kLoneButtons) {
+            if (b.set == set) place(b.element, b.x, b.y), show(b.element);
+        }
         break;
     case SwupSet::gateway:
-        place(E_GATEWAY_YES, 170, buttons_y), place(E_NO, 430, buttons_y);
-        show(E_GATEWAY_YES), show(E_NO);
+        show_answers(E_GATEWAY_YES, buttons_y);
         break;
     case SwupSet::boards:
         show(E_VAT_TEXT);

@@ -4,6 +4,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "screens/settings/widgets/menu_list.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "ui/element_kinds.h"
 #include "ui/gui_app_upgrade.h"
 #include "ui/screen_convention.h"
@@ -48,22 +49,7 @@ void row_selected(const UiRowSelection& row)
 // ---- the upload start page (48) ---------------------------------------------------
 
 constexpr GUI_RECT kLineArea{20, 80, 779, 130};
-UiButtonDesc start_button()
-{
-    UiButtonDesc d{};
-    d.colour = UI_COLOR_FACE_3D;
-    d.frame_width = 270;
-    d.frame_height = 220;
-    d.widget_width = 254;
-    d.widget_height = 204;
-    d.flags = UI_BTN_3D | UI_BTN_TEXT | UI_BTN_COLOURED_FACE;
-    d.font = &GUI_Font32;
-    d.text_id = kTextStart;
-    d.text_colour = GUI_BLACK;
-    d.style = 1;
-    return d;
-}
-UiButtonDesc g_start = start_button();
+UiButtonDesc g_start = gSetting_TextButton(kTextStart, 270, 220, 16, &GUI_Font32);
 UiElementState g_start_state{0, nullptr, SCREEN_USB_MENU_UPLOAD, SCREEN_USB_MENU_UPLOAD_PROGRESS, 0, USB_MENU_START_ID};
 const std::array<UiElement, 1> kUploadElements = {{{UI_ELEM_BUTTON, 265, 170, &g_start}}};
 std::array<void*, 1> g_upload_runtime = {&g_start_state};
@@ -87,7 +73,38 @@ void draw_upload(WM_HWIN window)
     UI_DrawLayout(window, &kUploadLayout, g_upload_runtime.data());
 }
 
-const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM_MESSAGE>(*e); }
+// The start page as gSetting_DispatchEvent takes it: no inactivity timer,
+// START keeps its pressed colour once touched; `code` is the diagnostics
+// caller that opened the page.
+struct UploadShape : SettingShape {
+    std::uint32_t code;
+
+    static SettingTimer timer() { return SettingTimer::none; }
+    void entered(const UiEvent&) const
+    {
+        g_start.text_id = kTextStart;
+        if (code == kCodeUpload) g_line = kTextUploadMenu;
+        if (code == kCodeDownload) g_line = kTextCopyMenu;
+    }
+    static void paint(WM_HWIN window) { draw_upload(window); }
+    static const UiScreenLayout* pressed(const UiEvent& event)
+    {
+        if (UI_EventWidgetId(&event) == USB_MENU_START_ID) {
+            g_start.colour = UI_COLOR_PRESSED;
+            g_started = true;
+        }
+        return &kUploadLayout;
+    }
+    static const UiScreenLayout* released(const UiEvent& event) { return pressed(event); }
+    void left(const UiEvent& event) const
+    {
+        if (code == kCodeUpload || code == kCodeDownload) gCommon_DiagnosticsCaller(code, 1);
+        if (g_started) g_start.colour = UI_COLOR_FACE_3D;
+        g_started = false;
+        UI_DeleteLayout(event.window, &kUploadLayout, g_upload_runtime.data());
+    }
+    static int other(const UiEvent&) { return 0; }
+};
 
 }  // namespace
 
@@ -98,43 +115,12 @@ std::uint16_t gUsbMenuUpload_LineText() { return g_line; }
 
 int gEvUsbMenuOperationHandler(std::size_t, const UiEvent* event)
 {
-    MenuHooks hooks{};
-    hooks.enter = enter;
-    hooks.row_event = row_selected;
+    static constexpr MenuHooks hooks{.enter = enter, .row_event = row_selected};
     return g_menu.handle(event, kTextUsbMenuOperation, hooks);
 }
 
 int gEvUsbMenuUploadHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    const std::uint32_t code = gCommon_DiagnosticsCaller(0, 0);
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        g_start.text_id = kTextStart;
-        if (code == kCodeUpload) g_line = kTextUploadMenu;
-        if (code == kCodeDownload) g_line = kTextCopyMenu;
-        WM_SelectWindow(event->window);
-        draw_upload(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        draw_upload(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-    case UI_EVT_RELEASED:
-        if (UI_EventWidgetId(event) == USB_MENU_START_ID) {
-            g_start.colour = UI_COLOR_PRESSED;
-            g_started = true;
-        }
-        UI_LayoutTouch(notification(event), &kUploadLayout, g_upload_runtime.data());
-        return 0;
-    case UI_EVT_EXIT:
-        if (code == kCodeUpload || code == kCodeDownload) gCommon_DiagnosticsCaller(code, 1);
-        if (g_started) g_start.colour = UI_COLOR_FACE_3D;
-        g_started = false;
-        UI_DeleteLayout(event->window, &kUploadLayout, g_upload_runtime.data());
-        return 0;
-    default:
-        return 0;
-    }
+    UploadShape shape{{}, gCommon_DiagnosticsCaller(0, 0)};
+    return gSetting_DispatchEvent(shape, event);
 }

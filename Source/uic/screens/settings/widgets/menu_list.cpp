@@ -1,5 +1,7 @@
 #include "screens/settings/widgets/menu_list.h"
 
+#include "screens/settings/widgets/setting_widgets.h"
+
 #include "screens/settings/settings_images.h"
 #include "ui/screen_convention.h"
 #include "ui/ui_common.h"
@@ -10,16 +12,6 @@ constexpr std::uint32_t kTextEmpty = 1089;
 constexpr std::uint32_t kShown = 0;
 constexpr std::uint32_t kHidden = 1;
 constexpr std::size_t kSubtitle = 0;
-
-UiButtonDesc arrow(const GUI_BITMAP& picture)
-{
-    UiButtonDesc d{};
-    d.bitmap_normal = &picture;
-    d.bitmap_pressed = &picture;
-    d.bitmap_disabled = &picture;
-    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
-    return d;
-}
 
 UiRowDesc row_desc(std::uint32_t text_id)
 {
@@ -55,7 +47,7 @@ MenuList::MenuList(ScreenId screen, std::span<const MenuRow> rows, int down_id, 
         elements_[n] = UiElement{UI_ELEM_MENU_ROW, MENU_ROW_X, MENU_SUBTITLE_Y + slot * pitch, &rows_desc_[i + 1]};
         runtime_[n++] = &rows_state_[i + 1];
     }
-    arrow_desc_ = {arrow(bmPageUp), arrow(bmPageDown)};
+    arrow_desc_ = {gSetting_PageButton(false), gSetting_PageButton(true)};
     arrow_state_[0] = UiElementState{0, nullptr, screen, screen, 0, static_cast<std::uint32_t>(up_id_)};
     arrow_state_[1] = UiElementState{0, nullptr, screen, screen, 0, static_cast<std::uint32_t>(down_id_)};
     up_element_ = n;
@@ -194,41 +186,43 @@ int MenuList::released_row() const
 
 void MenuList::erase(WM_HWIN window) { UI_DeleteLayout(window, &layout_, runtime_.data()); }
 
-int MenuList::handle(const UiEvent* event, std::uint32_t title, const MenuHooks& hooks)
-{
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        if (hooks.inactivity) gCommon_StartInactivityTimer();
+namespace {
+// A list screen as gSetting_DispatchEvent takes it.
+struct ListShape {
+    MenuList& list;
+    std::uint32_t title;
+    const MenuHooks& hooks;
+
+    SettingTimer timer() const { return hooks.inactivity ? SettingTimer::started : SettingTimer::none; }
+    void entered(const UiEvent&) const
+    {
         if (hooks.enter != nullptr) hooks.enter();
-        WM_SelectWindow(event->window);
-        draw(event->window, title);
-        return 0;
-    case UI_EVT_PAINT:
-        draw(event->window, title);
-        return 0;
-    case UI_EVT_PRESSED:
-        touch(event);
-        return 0;
-    case UI_EVT_RELEASED: {
-        if (hooks.inactivity) gCommon_RestartInactivityTimer();
-        const int id = UI_EventWidgetId(event);
-        if (turn(id) && hooks.turned != nullptr) hooks.turned(id);
-        touch(event);
-        return 0;
     }
-    case UI_EVT_ROW_SELECTED: {
-        const auto* row = UI_EventArgAs<const UiRowSelection>(*event);
+    void paint(WM_HWIN window) const { list.draw(window, title); }
+    const UiScreenLayout* pressed(const UiEvent&) const { return &list.layout(); }
+    const UiScreenLayout* released(const UiEvent& event) const
+    {
+        const int id = UI_EventWidgetId(&event);
+        if (list.turn(id) && hooks.turned != nullptr) hooks.turned(id);
+        return &list.layout();
+    }
+    void left(const UiEvent& event) const
+    {
+        if (hooks.left != nullptr) hooks.left(list.released_row());
+        list.erase(event.window);
+    }
+    int other(const UiEvent& event) const
+    {
+        if (event.code != UI_EVT_ROW_SELECTED) return 0;
+        const auto* row = UI_EventArgAs<const UiRowSelection>(event);
         if (row != nullptr && hooks.row_event != nullptr) hooks.row_event(*row);
         return 0;
     }
-    case UI_EVT_EXIT:
-        if (hooks.inactivity) gCommon_StopInactivityTimer();
-        if (hooks.left != nullptr) hooks.left(released_row());
-        erase(event->window);
-        return 0;
-    default:
-        return 0;
-    }
+};
+}  // namespace
+
+int MenuList::handle(const UiEvent* event, std::uint32_t title, const MenuHooks& hooks)
+{
+    ListShape shape{*this, title, hooks};
+    return gSetting_DispatchEvent(shape, event);
 }

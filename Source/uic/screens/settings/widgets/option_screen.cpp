@@ -35,8 +35,6 @@ constexpr std::size_t kMaxScreens = 24;
 std::array<OptionScreen*, kMaxScreens> g_screens{};
 std::size_t g_screen_count = 0;
 
-const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM_MESSAGE>(*e); }
-
 }  // namespace
 
 OptionScreen::OptionScreen(ScreenId screen, std::uint32_t title, ScreenId target,
@@ -111,41 +109,24 @@ void OptionScreen::paint(WM_HWIN window)
     UI_DrawLayout(window, &layout_, runtime_.data());
 }
 
-int OptionScreen::handle(const UiEvent* event)
+void OptionScreen::entered(const UiEvent&)
 {
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        for (std::size_t i = 0; i < count_; ++i) {
-            states_[i] = UiElementState{states_[i].widget, nullptr, screen_, target_, 0,
-                                        static_cast<std::uint32_t>(ids_[i])};
-        }
-        gCommon_StartInactivityTimer();
-        WM_SelectWindow(event->window);
-        paint(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        UI_LayoutTouch(notification(event), &layout_, runtime_.data());
-        return 0;
-    case UI_EVT_RELEASED: {
-        gCommon_RestartInactivityTimer();
-        const std::size_t index = indexOf(UI_EventWidgetId(event));
-        if (index < count_ && hidden_[index] == 0) {
-            highlight(index);
-            if (action_ != nullptr) action_(index);
-        }
-        UI_LayoutTouch(notification(event), &layout_, runtime_.data());
-        return 0;
-    }
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        UI_DeleteLayout(event->window, &layout_, runtime_.data());
-        return 0;
-    default:
-        return 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        states_[i] =
+            UiElementState{states_[i].widget, nullptr, screen_, target_, 0, static_cast<std::uint32_t>(ids_[i])};
     }
 }
+
+const UiScreenLayout* OptionScreen::released(const UiEvent& event)
+{
+    const std::size_t index = indexOf(UI_EventWidgetId(&event));
+    if (index < count_ && hidden_[index] == 0) {
+        highlight(index);
+        if (action_ != nullptr) action_(index);
+    }
+    return &layout_;
+}
+
+void OptionScreen::left(const UiEvent& event) { UI_DeleteLayout(event.window, &layout_, runtime_.data()); }
+
+int OptionScreen::handle(const UiEvent* event) { return gSetting_DispatchEvent(*this, event); }

@@ -5,6 +5,7 @@
 // framework switches to the button's target (over which the action's popup
 // shows). GUI task only.
 
+#include "screens/settings/widgets/setting_widgets.h"
 #include "ui/element_kinds.h"
 #include "ui/layout.h"
 #include "ui/screen_ids.h"
@@ -29,7 +30,7 @@ struct OptionButtonSpec {
 inline constexpr GUI_COLOR OPTION_CHOSEN = 0x009600;
 inline constexpr GUI_COLOR OPTION_NOT_CHOSEN = 0xD0D1D5;
 
-class OptionScreen {
+class OptionScreen : public SettingShape {
 public:
     static constexpr std::size_t kMaxButtons = 6;
     // The action of a released option (its index); runs before the switch.
@@ -61,12 +62,18 @@ public:
     // timer and deletes the widgets.
     int handle(const UiEvent* event);
 
+    // The parts of the handler, as gSetting_DispatchEvent calls them.
+    void entered(const UiEvent& event);
+    void paint(WM_HWIN window);
+    const UiScreenLayout* pressed(const UiEvent&) const { return &layout_; }
+    const UiScreenLayout* released(const UiEvent& event);
+    void left(const UiEvent& event);
+    static int other(const UiEvent&) { return 0; }
+
     // Forgets the widgets of every option screen (start-up and tests).
     static void resetAll();
 
 private:
-    void paint(WM_HWIN window);
-
     ScreenId screen_;
     std::uint32_t title_;
     ScreenId target_;

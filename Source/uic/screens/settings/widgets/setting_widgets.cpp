@@ -3,6 +3,7 @@
 #include "screens/settings/settings_images.h"
 #include "ui/keyboard.h"
 #include "ui/keypad_entry.h"
+#include "ui/screen_convention.h"
 #include "ui/screen_router.h"
 #include "ui/text_utils.h"
 #include "ui/ui_text.h"
@@ -40,19 +41,27 @@ UiButtonDesc gSetting_MenuPictureButton(const GUI_BITMAP& normal, const GUI_BITM
 
 UiButtonDesc gSetting_PageButton(bool next) { return gSetting_PictureButton(next ? &bmPageDown : &bmPageUp, false); }
 
-UiButtonDesc gSetting_ChoiceButton(std::uint32_t text_id, int width, int height, const GUI_FONT* font)
+UiButtonDesc gSetting_TextButton(std::uint32_t text_id, int width, int height, int margin, const GUI_FONT* font)
 {
     UiButtonDesc d{};
     d.colour = SETTING_NOT_CHOSEN;
     d.frame_width = static_cast<std::int16_t>(width);
     d.frame_height = static_cast<std::int16_t>(height);
-    d.widget_width = static_cast<std::int16_t>(width - 10);
-    d.widget_height = static_cast<std::int16_t>(height - 10);
-    d.flags = UI_BTN_TEXT | UI_BTN_COLOURED_FACE | UI_BTN_3D | UI_BTN_ALWAYS_CLICKABLE;
+    d.widget_width = static_cast<std::int16_t>(width - margin);
+    d.widget_height = static_cast<std::int16_t>(height - margin);
+    d.flags = UI_BTN_TEXT | UI_BTN_COLOURED_FACE | UI_BTN_3D;
     d.font = font;
     d.text_id = text_id;
     d.text_colour = GUI_BLACK;
     d.style = 1;
+    return d;
+}
+
+UiButtonDesc gSetting_ChoiceButton(std::uint32_t text_id, int width, int height, const GUI_FONT* font)
+{
+    constexpr int kChoiceMargin = 10;
+    UiButtonDesc d = gSetting_TextButton(text_id, width, height, kChoiceMargin, font);
+    d.flags |= UI_BTN_ALWAYS_CLICKABLE;
     return d;
 }
 
@@ -74,6 +83,11 @@ void gSetting_FitLabel(UiButtonDesc& button, const GUI_FONT* largest)
     constexpr int kLabelMargin = 8;
     button.font = UI_FontToFit(UI_GetText(static_cast<std::uint16_t>(button.text_id)), button.widget_width - kLabelMargin,
                                largest);
+}
+
+void gSetting_FitTexts(std::span<UiTextDesc> texts, const GUI_FONT* largest)
+{
+    for (UiTextDesc& t : texts) t.font = UI_FontToFit(UI_GetText(static_cast<std::uint16_t>(t.text_id)), t.width, largest);
 }
 
 void gSetting_OpenKeypad(std::int8_t purpose, ScreenId screen)
@@ -116,49 +130,59 @@ void gSetting_DrawValueFrame(int x0, int y0, int x1, int y1, const char* text, c
     GUI_DispStringInRect(text != nullptr ? text : "", &r, GUI_TA_CENTER);
 }
 
-namespace {
-void paint_screen(const SettingScreen& s, WM_HWIN window)
+void gSetting_TimerEntered(SettingTimer timer)
 {
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, s.title, 0);
-    if (s.draw != nullptr) s.draw(window);
-    if (s.layout != nullptr) UI_DrawLayout(window, s.layout, s.layout->runtime);
+    if (timer == SettingTimer::started) gCommon_StartInactivityTimer();
+    if (timer == SettingTimer::restarted) gCommon_RestartInactivityTimer();
+    if (timer == SettingTimer::stopped) gCommon_StopInactivityTimer();
 }
+
+void gSetting_Touch(const UiScreenLayout* layout, const UiEvent& event)
+{
+    if (layout != nullptr) UI_LayoutTouch(UI_EventArgAs<const WM_MESSAGE>(event), layout, layout->runtime);
+}
+
+bool gSetting_ServesCode(std::uint32_t code)
+{
+    return code == UI_EVT_OVERLAY_DONE || code == UI_EVT_OVERLAY_CLOSED || code == UI_EVT_VALUE;
+}
+
+namespace {
+// gSetting_ScreenEvent's screen as gSetting_DispatchEvent takes it.
+struct CommonShape {
+    const SettingScreen& s;
+
+    SettingTimer timer() const { return s.timer; }
+    void entered(const UiEvent& event) const
+    {
+        if (s.fresh != nullptr && UI_IsFreshEntry(&event)) s.fresh();
+        if (s.enter != nullptr) s.enter();
+    }
+    void paint(WM_HWIN window) const
+    {
+        GUI_SetBkColor(GUI_WHITE);
+        GUI_Clear();
+        gCommon_DrawTitledLayout(window, s.title, 0);
+        if (s.draw != nullptr) s.draw(window);
+        if (s.layout != nullptr) UI_DrawLayout(window, s.layout, s.layout->runtime);
+    }
+    const UiScreenLayout* pressed(const UiEvent&) const { return s.layout; }
+    const UiScreenLayout* released(const UiEvent& event) const
+    {
+        if (s.released != nullptr) s.released(UI_EventWidgetId(&event));
+        return s.layout;
+    }
+    void left(const UiEvent& event) const
+    {
+        if (s.exit != nullptr) s.exit();
+        if (s.layout != nullptr) UI_DeleteLayout(event.window, s.layout, s.layout->runtime);
+    }
+    int other(const UiEvent& event) const { return gSetting_ServesCode(event.code) ? 0 : s.others; }
+};
 }  // namespace
 
 int gSetting_ScreenEvent(const SettingScreen& s, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    const WM_MESSAGE* msg = UI_EventArgAs<const WM_MESSAGE>(*event);
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        gCommon_StartInactivityTimer();
-        if (s.enter != nullptr) s.enter();
-        WM_SelectWindow(event->window);
-        paint_screen(s, event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        paint_screen(s, event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        if (s.layout != nullptr) UI_LayoutTouch(msg, s.layout, s.layout->runtime);
-        return 0;
-    case UI_EVT_RELEASED:
-        gCommon_RestartInactivityTimer();
-        if (s.layout != nullptr) UI_LayoutTouch(msg, s.layout, s.layout->runtime);
-        return 0;
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        if (s.exit != nullptr) s.exit();
-        if (s.layout != nullptr) UI_DeleteLayout(event->window, s.layout, s.layout->runtime);
-        return 0;
-    case UI_EVT_OVERLAY_DONE:
-    case UI_EVT_OVERLAY_CLOSED:
-    case UI_EVT_VALUE:
-        return 0;
-    default:
-        return 1;
-    }
+    CommonShape shape{s};
+    return gSetting_DispatchEvent(shape, event);
 }

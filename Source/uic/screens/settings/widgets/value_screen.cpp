@@ -38,8 +38,6 @@ constexpr std::size_t kMaxScreens = 12;
 std::array<ValueScreen*, kMaxScreens> g_screens{};
 std::size_t g_screen_count = 0;
 
-const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM_MESSAGE>(*e); }
-
 }  // namespace
 
 ValueScreen::ValueScreen(ScreenId screen, std::uint32_t title, std::span<const ValueBoxSpec> boxes, int save_id,
@@ -137,48 +135,37 @@ void ValueScreen::paint(WM_HWIN window)
     UI_DrawLayout(window, &layout_, runtime_.data());
 }
 
-int ValueScreen::handle(const UiEvent* event)
+bool ValueScreen::isBox(int id) const
 {
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        gCommon_StartInactivityTimer();
-        WM_SelectWindow(event->window);
-        paint(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
-    case UI_EVT_PRESSED: {
-        // The value boxes have no pressed look.
-        const int id = UI_EventWidgetId(event);
-        for (std::size_t i = 0; i < box_count_; ++i) {
-            if (box_ids_[i] == id) return 0;
-        }
-        UI_LayoutTouch(notification(event), &layout_, runtime_.data());
-        return 0;
+    for (std::size_t i = 0; i < box_count_; ++i) {
+        if (box_ids_[i] == id) return true;
     }
-    case UI_EVT_RELEASED: {
-        gCommon_RestartInactivityTimer();
-        const int id = UI_EventWidgetId(event);
-        for (std::size_t i = 0; i < box_count_; ++i) {
-            if (box_ids_[i] == id) UI_PasscodeRequest(purposes_[i], 1);
-        }
-        if (id == toggle_id_ && toggle_id_ != 0 && toggled_ != nullptr) {
-            toggled_();
-            WM_InvalidateWindow(event->window);
-        }
-        if (id == save_id_ && save_id_ != kNoSave && save_ != nullptr) save_();
-        UI_LayoutTouch(notification(event), &layout_, runtime_.data());
-        return 0;
-    }
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        UI_KeyboardClose();
-        UI_DeleteLayout(event->window, &layout_, runtime_.data());
-        return 0;
-    default:
-        return 0;
-    }
+    return false;
 }
+
+const UiScreenLayout* ValueScreen::pressed(const UiEvent& event) const
+{
+    return isBox(UI_EventWidgetId(&event)) ? nullptr : &layout_;
+}
+
+const UiScreenLayout* ValueScreen::released(const UiEvent& event)
+{
+    const int id = UI_EventWidgetId(&event);
+    for (std::size_t i = 0; i < box_count_; ++i) {
+        if (box_ids_[i] == id) UI_PasscodeRequest(purposes_[i], 1);
+    }
+    if (id == toggle_id_ && toggle_id_ != 0 && toggled_ != nullptr) {
+        toggled_();
+        WM_InvalidateWindow(event.window);
+    }
+    if (id == save_id_ && save_id_ != kNoSave && save_ != nullptr) save_();
+    return &layout_;
+}
+
+void ValueScreen::left(const UiEvent& event)
+{
+    UI_KeyboardClose();
+    UI_DeleteLayout(event.window, &layout_, runtime_.data());
+}
+
+int ValueScreen::handle(const UiEvent* event) { return gSetting_DispatchEvent(*this, event); }

@@ -7,6 +7,7 @@
 // target. The texts are loaded by the callers' preparations, not on entry,
 // so coming back from the keypad keeps what was typed. GUI task only.
 
+#include "screens/settings/widgets/setting_widgets.h"
 #include "ui/element_kinds.h"
 #include "ui/layout.h"
 #include "ui/screen_ids.h"
@@ -37,7 +38,7 @@ struct ValueToggleSpec {
     std::uint32_t label;
 };
 
-class ValueScreen {
+class ValueScreen : public SettingShape {
 public:
     static constexpr std::size_t kMaxBoxes = 2;
     static constexpr std::size_t kTextSize = 12;
@@ -71,13 +72,21 @@ public:
     // the widgets.
     int handle(const UiEvent* event);
 
+    // The parts of the handler, as gSetting_DispatchEvent calls them.
+    void paint(WM_HWIN window);
+    // The value boxes have no pressed look.
+    const UiScreenLayout* pressed(const UiEvent& event) const;
+    const UiScreenLayout* released(const UiEvent& event);
+    void left(const UiEvent& event);
+    static int other(const UiEvent&) { return 0; }
+
     static void resetAll();
 
 private:
     static constexpr std::size_t kMaxElements = kMaxBoxes * 4 + 4;
 
     void add(const UiElement& element, void* runtime);
-    void paint(WM_HWIN window);
+    bool isBox(int id) const;
 
     ScreenId screen_;
     std::uint32_t title_;
