@@ -104,12 +104,7 @@ std::uint8_t g_enable_mode = kModeOnOff;
 
 constexpr UiRowDesc menu_row(std::uint32_t text, UiRowTextCallback value = nullptr)
 {
-    UiRowDesc d{};
-    d.text_id = text;
-    d.width = kRowWidth;
-    d.height = kRowHeight;
-    d.text_callback = value;
-    return d;
+    return gSetting_Row(text, kRowWidth, kRowHeight, value);
 }
 
 std::array<UiRowDesc, 2> g_setup_rows = {menu_row(137), menu_row(138)};

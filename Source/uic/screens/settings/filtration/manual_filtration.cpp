@@ -403,35 +403,39 @@ int gEvManualFiltrationHandler(std::size_t, const UiEvent* event)
     return gSetting_ScreenEvent(screen, event);
 }
 
-int gEvManualFiltrationReturnValveHandler(std::size_t, const UiEvent* event)
-{
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
+namespace {
+// The return valves as gSetting_DispatchEvent takes them: no inactivity
+// timer, the valve buttons drawn and touched by the screen itself.
+struct ReturnValveShape : SettingShape {
+    static SettingTimer timer() { return SettingTimer::none; }
+    static void entered(const UiEvent&)
+    {
         gManualFiltration_SetBusy(0);
         set_hidden_columns();
-        WM_SelectWindow(event->window);
-        draw_return_valves(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        draw_return_valves(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        return 0;
-    case UI_EVT_RELEASED:
-        valve_released(UI_EventWidgetId(event));
-        return 0;
-    case UI_EVT_EXIT:
+    }
+    static void paint(WM_HWIN window) { draw_return_valves(window); }
+    static const UiScreenLayout* pressed(const UiEvent&) { return nullptr; }
+    static const UiScreenLayout* released(const UiEvent& event)
+    {
+        valve_released(UI_EventWidgetId(&event));
+        return nullptr;
+    }
+    static void left(const UiEvent&)
+    {
         delete_return_valve_widgets();
         if (GUI_App_ManualFilter_GetReturnMode() == kReturnModeStart) {
             UI_ClosePopup();
             GUI_App_ManualFilter_StartPressed();
         }
-        return 0;
-    default:
-        return 0;
     }
+    static int other(const UiEvent&) { return 0; }
+};
+}  // namespace
+
+int gEvManualFiltrationReturnValveHandler(std::size_t, const UiEvent* event)
+{
+    ReturnValveShape shape;
+    return gSetting_DispatchEvent(shape, event);
 }
 
 int gEvManualFiltrationVatHandler(std::size_t, const UiEvent*) { return 0; }

@@ -75,17 +75,9 @@ void vat_chosen(std::size_t index)
     UI_ShowPopup(SCREEN_ATO_VAT, kPopupAtoVat);
 }
 
-OptionScreen& type_screen()
-{
-    static OptionScreen s{SCREEN_ATO_TYPE, 699, SCREEN_SERVICE_SETTINGS, kTypeButtons, type_chosen};
-    return s;
-}
+OptionScreen g_type_screen{SCREEN_ATO_TYPE, 699, SCREEN_SERVICE_SETTINGS, kTypeButtons, type_chosen};
 
-OptionScreen& vat_screen()
-{
-    static OptionScreen s{SCREEN_ATO_VAT, 30, SCREEN_SERVICE_SETTINGS, kVatButtons, vat_chosen};
-    return s;
-}
+OptionScreen g_vat_screen{SCREEN_ATO_VAT, 30, SCREEN_SERVICE_SETTINGS, kVatButtons, vat_chosen};
 
 // ---- ATO DELAY TIME (70) -----------------------------------------------------------
 
@@ -116,16 +108,12 @@ constexpr std::array<OptionButtonSpec, 2> kVatChoiceButtons = {{
 
 void vat_picked(std::size_t index);
 
-OptionScreen& vat_choice_screen()
-{
-    static OptionScreen s{SCREEN_ATO_VAT_SELECT, 30, SCREEN_ATO_VAT, kVatChoiceButtons, vat_picked};
-    return s;
-}
+OptionScreen g_vat_choice_screen{SCREEN_ATO_VAT_SELECT, 30, SCREEN_ATO_VAT, kVatChoiceButtons, vat_picked};
 
 // The choice names a vat, not a stored value: no button stays green.
 void vat_picked(std::size_t index)
 {
-    vat_choice_screen().highlight(OptionScreen::kMaxButtons);
+    g_vat_choice_screen.highlight(OptionScreen::kMaxButtons);
     gAtoVat_SelectVat(static_cast<std::uint8_t>(index));
 }
 
@@ -158,17 +146,9 @@ void hold_mode_chosen(std::size_t index)
     store_mode(HOLD_ALARM_MODE, index, kSettingHoldMode, SCREEN_HOLD_ALARM_MODE, kPopupHoldMode);
 }
 
-OptionScreen& shake_mode_screen()
-{
-    static OptionScreen s{SCREEN_SHAKE_ALARM_MODE, 748, SCREEN_ALARM_SETTINGS, kShakeModeButtons, shake_mode_chosen};
-    return s;
-}
+OptionScreen g_shake_mode_screen{SCREEN_SHAKE_ALARM_MODE, 748, SCREEN_ALARM_SETTINGS, kShakeModeButtons, shake_mode_chosen};
 
-OptionScreen& hold_mode_screen()
-{
-    static OptionScreen s{SCREEN_HOLD_ALARM_MODE, 749, SCREEN_ALARM_SETTINGS, kHoldModeButtons, hold_mode_chosen};
-    return s;
-}
+OptionScreen g_hold_mode_screen{SCREEN_HOLD_ALARM_MODE, 749, SCREEN_ALARM_SETTINGS, kHoldModeButtons, hold_mode_chosen};
 
 // AUTO (0) or MANUAL (1); other values leave the colours.
 void load_mode(OptionScreen& screen, ParamId parameter)
@@ -177,7 +157,7 @@ void load_mode(OptionScreen& screen, ParamId parameter)
     if (mode < kShakeModeButtons.size()) screen.highlight(mode);
 }
 
-void load_hold_mode() { load_mode(hold_mode_screen(), HOLD_ALARM_MODE); }
+void load_hold_mode() { load_mode(g_hold_mode_screen, HOLD_ALARM_MODE); }
 
 constexpr int kRowX = 150;
 constexpr int kRowY = 100;
@@ -260,16 +240,8 @@ void open_alarm_keypad(std::uint32_t, std::uintptr_t widget, std::uint32_t)
 }
 
 constexpr std::int16_t kTimeRowWidth = 560;
-UiRowDesc time_row(std::uint32_t text)
-{
-    UiRowDesc d{};
-    d.text_id = text;
-    d.width = kTimeRowWidth;
-    d.height = kRowHeight;
-    d.text_callback = alarm_time_value;
-    return d;
-}
-const std::array<UiRowDesc, 2> kTimeRows = {time_row(kShakeTimerText), time_row(kHoldTimerText)};
+const std::array<UiRowDesc, 2> kTimeRows = {gSetting_Row(kShakeTimerText, kTimeRowWidth, kRowHeight, alarm_time_value),
+                                            gSetting_Row(kHoldTimerText, kTimeRowWidth, kRowHeight, alarm_time_value)};
 const UiTextDesc kSpacer{kRowWidth, kRowHeight, nullptr, "", nullptr, 0, GUI_BLACK, GUI_TA_LEFT};
 std::array<UiElementState, 2> g_time_states{};
 const std::array<UiElement, 3> kTimeElements = {{
@@ -308,23 +280,23 @@ const char* number_text(std::array<char, 12>& text, ParamId parameter)
 int gAtoType_Handler(std::size_t, const UiEvent* event)
 {
     if (UI_IsFreshEntry(event)) gAtoType_LoadSelection();
-    return type_screen().handle(event);
+    return g_type_screen.handle(event);
 }
 int gAtoDelayTime_Handler(std::size_t, const UiEvent* event)
 {
     if (UI_IsFreshEntry(event)) gAtoDelayTime_LoadText();
     return delay_screen().handle(event);
 }
-int gAtoVatSelect_Handler(std::size_t, const UiEvent* event) { return vat_choice_screen().handle(event); }
+int gAtoVatSelect_Handler(std::size_t, const UiEvent* event) { return g_vat_choice_screen.handle(event); }
 int gShakeAlarmMode_Handler(std::size_t, const UiEvent* event)
 {
     if (UI_IsFreshEntry(event)) gShakeAlarmMode_LoadSelection();
-    return shake_mode_screen().handle(event);
+    return g_shake_mode_screen.handle(event);
 }
 int gHoldAlarmMode_Handler(std::size_t, const UiEvent* event)
 {
     if (UI_IsFreshEntry(event)) load_hold_mode();
-    return hold_mode_screen().handle(event);
+    return g_hold_mode_screen.handle(event);
 }
 
 int gAlarmSettings_Handler(std::size_t, const UiEvent* event)
@@ -340,10 +312,10 @@ int gAlarmTime_Handler(std::size_t, const UiEvent* event)
 }
 
 void gAlarmSettings_Prepare() { g_alarm_list.hidden.fill(0); }
-void gShakeAlarmMode_LoadSelection() { load_mode(shake_mode_screen(), SHAKE_ALARM_MODE); }
+void gShakeAlarmMode_LoadSelection() { load_mode(g_shake_mode_screen, SHAKE_ALARM_MODE); }
 std::uint32_t gAlarmMode_ButtonColour(std::uint32_t screen, std::size_t index)
 {
-    return (screen == SCREEN_SHAKE_ALARM_MODE ? shake_mode_screen() : hold_mode_screen()).colour(index);
+    return (screen == SCREEN_SHAKE_ALARM_MODE ? g_shake_mode_screen : g_hold_mode_screen).colour(index);
 }
 const char* gAlarmTime_ShakeText() { return number_text(g_shake_text, SHAKE_TIMER); }
 const char* gAlarmTime_HoldText() { return number_text(g_hold_text, HOLD_TIMER); }
@@ -353,9 +325,9 @@ void gAlarmTime_OpenHoldKeypad() { gSetting_OpenKeypad(kPurposeHold, SCREEN_ALAR
 int gAtoVat_Handler(std::size_t, const UiEvent* event)
 {
     if (event != nullptr && (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA)) {
-        vat_screen().setTarget(gLaneConf_IsSplitVat() != 0 ? SCREEN_ATO_VAT_SELECT : SCREEN_SERVICE_SETTINGS);
+        g_vat_screen.setTarget(gLaneConf_IsSplitVat() != 0 ? SCREEN_ATO_VAT_SELECT : SCREEN_SERVICE_SETTINGS);
     }
-    return vat_screen().handle(event);
+    return g_vat_screen.handle(event);
 }
 
 void gAtoDelayTime_LoadText() { delay_screen().setValue(0, NVM_paramGetValue(ATO_DELAY_TIME)); }
@@ -365,22 +337,22 @@ const char* gAtoDelayTime_Text() { return delay_screen().text(0); }
 void gAtoType_LoadSelection()
 {
     const std::uint32_t type = NVM_paramGetValue(ATO_TYPE);
-    if (type < kTypeButtons.size()) type_screen().highlight(type);
+    if (type < kTypeButtons.size()) g_type_screen.highlight(type);
 }
 
-std::uint32_t gAtoType_ButtonColour(std::size_t index) { return type_screen().colour(index); }
+std::uint32_t gAtoType_ButtonColour(std::size_t index) { return g_type_screen.colour(index); }
 
 void gAtoVat_SelectVat(std::uint8_t vat)
 {
     if (vat > 1) return;
     g_ato_vat = vat;
     const std::uint32_t enabled = NVM_paramGetValue(vat == 0 ? ATO_ENABLE_LEFT : ATO_ENABLE);
-    if (enabled <= 1) vat_screen().highlight(enabled == 1 ? 0 : 1);
+    if (enabled <= 1) g_vat_screen.highlight(enabled == 1 ? 0 : 1);
 }
 
 std::uint8_t gAtoVat_GetVat() { return g_ato_vat; }
 void gAtoVat_SelectRightVat() { g_ato_vat = 1; }
-std::uint32_t gAtoVat_ButtonColour(std::size_t index) { return vat_screen().colour(index); }
+std::uint32_t gAtoVat_ButtonColour(std::size_t index) { return g_vat_screen.colour(index); }
 
 std::uint8_t gAlarmTime_SetFromKeypad(std::uint8_t purpose, std::uint32_t value, const char* entry)
 {

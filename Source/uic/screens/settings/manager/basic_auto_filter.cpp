@@ -47,17 +47,9 @@ void lift_chosen(std::size_t index)
     UI_ShowPopup(SCREEN_BASKET_LIFT, kPopupBasketLift);
 }
 
-OptionScreen& filter_screen()
-{
-    static OptionScreen s{SCREEN_BASIC_AUTO_FILTER, 645, SCREEN_FILTRATION_SETTINGS, kFilterButtons, filter_chosen};
-    return s;
-}
+OptionScreen g_filter_screen{SCREEN_BASIC_AUTO_FILTER, 645, SCREEN_FILTRATION_SETTINGS, kFilterButtons, filter_chosen};
 
-OptionScreen& lift_screen()
-{
-    static OptionScreen s{SCREEN_BASKET_LIFT, 794, SCREEN_BASKET_LIFT, kLiftButtons, lift_chosen};
-    return s;
-}
+OptionScreen g_lift_screen{SCREEN_BASKET_LIFT, 794, SCREEN_BASKET_LIFT, kLiftButtons, lift_chosen};
 
 void show_pair(OptionScreen& s, ParamId parameter)
 {
@@ -71,17 +63,17 @@ void show_pair(OptionScreen& s, ParamId parameter)
 int gBasicAutoFilter_Handler(std::size_t, const UiEvent* event)
 {
     if (UI_IsFreshEntry(event)) gBasicAutoFilter_Prepare();
-    return filter_screen().handle(event);
+    return g_filter_screen.handle(event);
 }
 int gBasketLift_Handler(std::size_t, const UiEvent* event)
 {
     if (UI_IsFreshEntry(event)) gBasketLift_Prepare();
-    return lift_screen().handle(event);
+    return g_lift_screen.handle(event);
 }
-void gBasicAutoFilter_Prepare() { show_pair(filter_screen(), BASIC_AUTO_FILTER); }
-void gBasketLift_Prepare() { show_pair(lift_screen(), BASKET_LIFT); }
-std::uint32_t gBasicAutoFilter_ButtonColour(std::size_t index) { return filter_screen().colour(index); }
-std::uint32_t gBasketLift_ButtonColour(std::size_t index) { return lift_screen().colour(index); }
+void gBasicAutoFilter_Prepare() { show_pair(g_filter_screen, BASIC_AUTO_FILTER); }
+void gBasketLift_Prepare() { show_pair(g_lift_screen, BASKET_LIFT); }
+std::uint32_t gBasicAutoFilter_ButtonColour(std::size_t index) { return g_filter_screen.colour(index); }
+std::uint32_t gBasketLift_ButtonColour(std::size_t index) { return g_lift_screen.colour(index); }
 
 void gBasicAutoFilter_ApplyFryerTypeDefaults(std::uint32_t button)
 {

@@ -10,6 +10,7 @@
 #include "platform/trace.h"
 #include "platform/usb_files.h"
 #include "screens/settings/service/settings_transfer_file.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "ui/element_kinds.h"
 #include "ui/layout.h"
 #include "ui/popups.h"
@@ -407,27 +408,23 @@ void iniSettingsBroadcastReset()
     g_usb_popup = false;
 }
 
-int gEvCopySettingsHandler(std::size_t, const UiEvent* event)
-{
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
+namespace {
+// COPY SETTINGS as gSetting_DispatchEvent takes it: its rows act on the
+// release alone and tell the screen which was chosen.
+struct CopyShape : SettingShape {
+    static void entered(const UiEvent&)
+    {
         // Leaving the screen deleted the rows' widgets.
         for (UiElementState* r : {&g_copy_subtitle, &g_copy_export, &g_copy_import}) r->widget = 0;
         g_copy_rows[1].disabled = 0;
-        gCommon_StartInactivityTimer();
-        WM_SelectWindow(event->window);
-        draw_copy(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        draw_copy(event->window);
-        return 0;
-    case UI_EVT_RELEASED:
-        gCommon_RestartInactivityTimer();
-        UI_LayoutTouch(UI_EventArgAs<const WM_MESSAGE>(*event), &g_copy_layout, g_copy_runtime.data());
-        return 0;
-    case UI_EVT_ROW_SELECTED: {
-        const auto* row = UI_EventArgAs<const UiRowSelection>(*event);
+    }
+    static void paint(WM_HWIN window) { draw_copy(window); }
+    static const UiScreenLayout* pressed(const UiEvent&) { return nullptr; }
+    static const UiScreenLayout* released(const UiEvent&) { return &g_copy_layout; }
+    static void left(const UiEvent& event) { UI_DeleteLayout(event.window, &g_copy_layout, g_copy_runtime.data()); }
+    static int other(const UiEvent& event)
+    {
+        const auto* row = event.code == UI_EVT_ROW_SELECTED ? UI_EventArgAs<const UiRowSelection>(event) : nullptr;
         if (row == nullptr) return 0;
         if (row->id == kFryerToUsbId) export_to_stick();
         if (row->id == kUsbToFryerId) import_from_stick();
@@ -435,48 +432,50 @@ int gEvCopySettingsHandler(std::size_t, const UiEvent* event)
         UI_DispatchScreenEvent(UI_EVENT_SIZE, &e);
         return 0;
     }
-    case UI_EVT_EXIT:
-        gCommon_StopInactivityTimer();
-        UI_DeleteLayout(event->window, &g_copy_layout, g_copy_runtime.data());
-        return 0;
-    default:
-        return 0;
+};
+
+// USB TO FRYER: a row chosen before the screen is entered again has its
+// outcome shown on the next paint after the entry.
+struct UsbShape : SettingShape {
+    bool entering = false;
+
+    void entered(const UiEvent&)
+    {
+        g_usb_service.widget = 0;
+        g_usb_manager.widget = 0;
+        gCommon_SetScreenTitle(kTextUsbToFryer);
+        entering = true;
     }
+    void paint(WM_HWIN window) const
+    {
+        draw_usb(window);
+        if (!entering) show_usb_outcome();
+    }
+    static const UiScreenLayout* pressed(const UiEvent&) { return nullptr; }
+    static const UiScreenLayout* released(const UiEvent&) { return &g_usb_layout; }
+    static void left(const UiEvent& event)
+    {
+        const WM_HWIN clicked = UI_GetClickedRow();
+        if (clicked != 0 && clicked == g_usb_service.widget) {
+            copyIniSettingsToFryerIfUsb();
+            g_usb_popup = true;
+        } else if (clicked != 0 && clicked == g_usb_manager.widget) {
+            g_usb_popup = true;
+        }
+        UI_DeleteLayout(event.window, &g_usb_layout, g_usb_runtime.data());
+    }
+    static int other(const UiEvent&) { return 0; }
+};
+}  // namespace
+
+int gEvCopySettingsHandler(std::size_t, const UiEvent* event)
+{
+    CopyShape shape;
+    return gSetting_DispatchEvent(shape, event);
 }
 
 int gEvCopySettingsFromUsbHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-        g_usb_service.widget = 0;
-        g_usb_manager.widget = 0;
-        gCommon_StartInactivityTimer();
-        gCommon_SetScreenTitle(kTextUsbToFryer);
-        WM_SelectWindow(event->window);
-        draw_usb(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        draw_usb(event->window);
-        show_usb_outcome();
-        return 0;
-    case UI_EVT_RELEASED:
-        gCommon_RestartInactivityTimer();
-        UI_LayoutTouch(UI_EventArgAs<const WM_MESSAGE>(*event), &g_usb_layout, g_usb_runtime.data());
-        return 0;
-    case UI_EVT_EXIT: {
-        gCommon_StopInactivityTimer();
-        const WM_HWIN pressed = UI_GetClickedRow();
-        if (pressed != 0 && pressed == g_usb_service.widget) {
-            copyIniSettingsToFryerIfUsb();
-            g_usb_popup = true;
-        } else if (pressed != 0 && pressed == g_usb_manager.widget) {
-            g_usb_popup = true;
-        }
-        UI_DeleteLayout(event->window, &g_usb_layout, g_usb_runtime.data());
-        return 0;
-    }
-    default:
-        return 0;
-    }
+    UsbShape shape;
+    return gSetting_DispatchEvent(shape, event);
 }

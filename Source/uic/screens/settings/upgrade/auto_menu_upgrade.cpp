@@ -268,15 +268,7 @@ void upgrade_row_chosen(std::uint32_t, std::uintptr_t widget, std::uint32_t)
     UI_DispatchScreenEvent(UI_EVENT_SIZE, &e);
 }
 
-UiRowDesc settings_row(std::uint32_t text)
-{
-    UiRowDesc d{};
-    d.text_id = text;
-    d.width = 600;
-    d.height = 60;
-    return d;
-}
-const std::array<UiRowDesc, 2> kSettingsRows = {settings_row(1169), settings_row(1170)};
+const std::array<UiRowDesc, 2> kSettingsRows = {gSetting_Row(1169, 600, 60), gSetting_Row(1170, 600, 60)};
 std::array<UiElementState, 2> g_settings_rows{};
 const std::array<UiElement, 2> kSettingsElements = {{
     {UI_ELEM_LIST_ROW, 100, 140, &kSettingsRows[0]},

@@ -152,11 +152,8 @@ std::array<std::array<char, SWUP_MENU_NAME_SIZE>, SWUP_FILES_PER_PAGE> g_row_nam
 std::array<UiRowDesc, SWUP_FILES_PER_PAGE> g_file_rows{};
 UiRowDesc row_desc(std::uint32_t text_id, const char* text)
 {
-    UiRowDesc d{};
-    d.text_id = text_id;
+    UiRowDesc d = gSetting_Row(text_id, 460, 60);
     d.text = text;
-    d.width = 460;
-    d.height = 60;
     return d;
 }
 const UiRowDesc kChoiceMenu = row_desc(kTextMenuUpgrade, nullptr);
@@ -743,8 +740,6 @@ void draw(WM_HWIN window)
     UI_DrawLayout(window, &g_layout, g_runtime.data());
 }
 
-const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM_MESSAGE>(*e); }
-
 void create(WM_HWIN window)
 {
     if (g_screen.created) return;
@@ -769,48 +764,55 @@ void create(WM_HWIN window)
 
 // ---- the screen -----------------------------------------------------------------------------
 
-int gEvSwUpgradeHandler(std::size_t, const UiEvent* event)
-{
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA: {
-        const bool again = g_screen.created;
-        WM_SelectWindow(event->window);
-        if (!again) create(event->window);
-        draw(event->window);
-        return 0;
+namespace {
+// The screen as gSetting_DispatchEvent takes it: no inactivity timer, the
+// elements made on entry for the state shown and kept until exit, the
+// gateway's YES acting on the press.
+struct SwUpgradeShape : SettingShape {
+    bool entering = false;
+
+    static SettingTimer timer() { return SettingTimer::none; }
+    void entered(const UiEvent&) { entering = true; }
+    void paint(WM_HWIN window) const
+    {
+        if (entering) create(window);
+        draw(window);
     }
-    case UI_EVT_PAINT:
-        draw(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-        if (UI_EventWidgetId(event) == SWUP_ID_GATEWAY_YES) gateway_yes_pressed();
-        else UI_LayoutTouch(notification(event), &g_layout, g_runtime.data());
-        return 0;
-    case UI_EVT_RELEASED:
-        if (UI_EventWidgetId(event) == SWUP_ID_GATEWAY_YES) return 0;
-        UI_LayoutTouch(notification(event), &g_layout, g_runtime.data());
-        return 0;
-    case UI_EVT_EXIT:
-        if (!g_screen.created) return 0;
+    static const UiScreenLayout* pressed(const UiEvent& event)
+    {
+        if (UI_EventWidgetId(&event) != SWUP_ID_GATEWAY_YES) return &g_layout;
+        gateway_yes_pressed();
+        return nullptr;
+    }
+    static const UiScreenLayout* released(const UiEvent& event)
+    {
+        return UI_EventWidgetId(&event) == SWUP_ID_GATEWAY_YES ? nullptr : &g_layout;
+    }
+    static void left(const UiEvent& event)
+    {
+        if (!g_screen.created) return;
         g_screen.created = false;
         {
             GUI_ScopedLock lock;
             bar_delete();
         }
         for (UiElementState& s : g_states) s.flags &= static_cast<std::uint8_t>(~UI_FLAG_HIGHLIGHT);
-        UI_DeleteLayout(event->window, &g_layout, g_runtime.data());
+        UI_DeleteLayout(event.window, &g_layout, g_runtime.data());
         // Leaving for good: the next upgrade starts afresh.
         if (GUI_App_SwUpgrade_GetState() == 0) {
             g_screen.configured = kNoState;
             g_screen.bar_wanted = false;
             g_screen.set = SwupSet::text;
         }
-        return 0;
-    default:
-        return 0;
     }
+    static int other(const UiEvent&) { return 0; }
+};
+}  // namespace
+
+int gEvSwUpgradeHandler(std::size_t, const UiEvent* event)
+{
+    SwUpgradeShape shape;
+    return gSetting_DispatchEvent(shape, event);
 }
 
 // ---- screen 67 ------------------------------------------------------------------------------
@@ -847,36 +849,45 @@ void ring_paint(WM_MESSAGE* msg)
 
 }  // namespace
 
-int gEvUpgradeInitiatingHandler(std::size_t, const UiEvent* event)
-{
-    if (event == nullptr) return -1;
-    const bool initiating = GUI_App_SwUpgrade_GetState() == 3;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA: {
+namespace {
+// The ring of the progress, a child window made on entry once the title is
+// drawn; no inactivity timer and no touches.
+struct InitiatingShape : SettingShape {
+    bool initiating;  // the state when the event came
+    bool entering = false;
+
+    static SettingTimer timer() { return SettingTimer::none; }
+    std::uint16_t title() const { return initiating ? kTextInitiatingTitle : kTextUpgradeTitle; }
+    void entered(const UiEvent&)
+    {
         gCommon_DiagnosticsCaller(initiating ? 18 : 20, 1);
-        WM_SelectWindow(event->window);
-        GUI_SetBkColor(GUI_WHITE);
-        GUI_Clear();
-        gCommon_DrawTitledLayout(event->window, initiating ? kTextInitiatingTitle : kTextUpgradeTitle, 0);
-        const WM_HWIN ring = WM_CreateWindowAsChild((800 - kRingSize) / 2, 150, kRingSize, kRingSize, event->window,
-                                                    WM_CF_SHOW, ring_paint, 0);
-        g_ring_window.store(ring != 0 ? static_cast<int>(ring) : -1);
-        return 0;
+        entering = true;
     }
-    case UI_EVT_PAINT:
+    void paint(WM_HWIN window) const
+    {
         GUI_SetBkColor(GUI_WHITE);
         GUI_Clear();
-        gCommon_DrawTitledLayout(event->window, initiating ? kTextInitiatingTitle : kTextUpgradeTitle, 0);
-        return 0;
-    case UI_EVT_EXIT: {
+        gCommon_DrawTitledLayout(window, title(), 0);
+        if (!entering) return;
+        const WM_HWIN ring =
+            WM_CreateWindowAsChild((800 - kRingSize) / 2, 150, kRingSize, kRingSize, window, WM_CF_SHOW, ring_paint, 0);
+        g_ring_window.store(ring != 0 ? static_cast<int>(ring) : -1);
+    }
+    static const UiScreenLayout* pressed(const UiEvent&) { return nullptr; }
+    static const UiScreenLayout* released(const UiEvent&) { return nullptr; }
+    static void left(const UiEvent&)
+    {
         const int ring = g_ring_window.exchange(-1);
         if (ring > 0 && WM_IsWindow(static_cast<WM_HWIN>(ring))) WM_DeleteWindow(static_cast<WM_HWIN>(ring));
-        return 0;
     }
-    default:
-        return 0;
-    }
+    static int other(const UiEvent&) { return 0; }
+};
+}  // namespace
+
+int gEvUpgradeInitiatingHandler(std::size_t, const UiEvent* event)
+{
+    InitiatingShape shape{{}, GUI_App_SwUpgrade_GetState() == 3};
+    return gSetting_DispatchEvent(shape, event);
 }
 
 int gSwUpgrade_GetProgressWindow() { return g_ring_window.load(); }

@@ -13,14 +13,7 @@ constexpr std::uint32_t kShown = 0;
 constexpr std::uint32_t kHidden = 1;
 constexpr std::size_t kSubtitle = 0;
 
-UiRowDesc row_desc(std::uint32_t text_id)
-{
-    UiRowDesc d{};
-    d.text_id = text_id;
-    d.width = MENU_ROW_WIDTH;
-    d.height = MENU_ROW_HEIGHT;
-    return d;
-}
+UiRowDesc row_desc(std::uint32_t text_id) { return gSetting_Row(text_id, MENU_ROW_WIDTH, MENU_ROW_HEIGHT); }
 
 const WM_MESSAGE* notification(const UiEvent* e) { return UI_EventArgAs<const WM_MESSAGE>(*e); }
 

@@ -38,6 +38,18 @@ UiButtonDesc gSetting_ChoiceButton(std::uint32_t text_id, int width, int height,
 // The same text button, but its release switches to the record's target
 // (YES/NO and CANCEL answers).
 UiButtonDesc gSetting_AnswerButton(std::uint32_t text_id, int width, int height, const GUI_FONT* font);
+// A row of a list: its text (by id), its size, and the callback that gives
+// its value (none: the text alone).
+constexpr UiRowDesc gSetting_Row(std::uint32_t text_id, std::int16_t width, std::int16_t height,
+                                 UiRowTextCallback value = nullptr)
+{
+    UiRowDesc d{};
+    d.text_id = text_id;
+    d.width = width;
+    d.height = height;
+    d.text_callback = value;
+    return d;
+}
 // The face colour of a choice button.
 void gSetting_MarkChoice(UiButtonDesc& button, bool chosen);
 // A text button's label too wide for it at `largest` takes a smaller font
