@@ -4,6 +4,7 @@
 #include "gui/fonts.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "screens/settings/widgets/button_pair.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "screens/settings/settings_images.h"
 #include "screens/settings/information/stats_screen.h"
@@ -64,18 +65,11 @@ UiButtonDesc slot_button(std::uint32_t text)
     d.flags = static_cast<std::uint16_t>(d.flags & ~UI_BTN_ALWAYS_CLICKABLE);
     return d;
 }
-const std::array<UiButtonDesc, 2> kSlotButtons = {slot_button(430), slot_button(479)};
-std::array<UiElementState, 2> g_slot_states = {{
-    {0, nullptr, SCREEN_LANGUAGE, SCREEN_LANGUAGE_LIST, 0, LANGUAGE_PRIMARY_ID},
-    {0, nullptr, SCREEN_LANGUAGE, SCREEN_LANGUAGE_LIST, 0, LANGUAGE_SECONDARY_ID},
-}};
-const std::array<UiElement, 2> kSlotElements = {{
-    {UI_ELEM_BUTTON, 110, kSlotY, &kSlotButtons[0]},
-    {UI_ELEM_BUTTON, 420, kSlotY, &kSlotButtons[1]},
-}};
-std::array<void*, 2> g_slot_runtime = {&g_slot_states[0], &g_slot_states[1]};
-const UiScreenLayout kSlotLayout{SCREEN_LANGUAGE, kSlotElements.size(), kSlotElements.data(), g_slot_runtime.data(),
-                                 nullptr};
+ButtonPair g_slots{SCREEN_LANGUAGE,
+                   {{{0, nullptr, SCREEN_LANGUAGE, SCREEN_LANGUAGE_LIST, 0, LANGUAGE_PRIMARY_ID},
+                     {0, nullptr, SCREEN_LANGUAGE, SCREEN_LANGUAGE_LIST, 0, LANGUAGE_SECONDARY_ID}}},
+                   {{{110, kSlotY}, {420, kSlotY}}},
+                   {slot_button(430), slot_button(479)}};
 
 // ---- the list (21) -------------------------------------------------------------------------
 
@@ -188,7 +182,7 @@ std::uint8_t gLanguage_IsPlaceMarked(std::size_t place)
 
 int gEvLanguageHandler(std::size_t, const UiEvent* event)
 {
-    static const SettingScreen screen{kTextLanguage, &kSlotLayout};
+    static const SettingScreen screen{kTextLanguage, &g_slots.layout};
     if (event != nullptr && event->code == UI_EVT_RELEASED) {
         const int id = UI_EventWidgetId(event);
         if (id == LANGUAGE_PRIMARY_ID) gLanguage_PrepareList(kSlotPrimary);
@@ -211,7 +205,7 @@ int gEvLanguageListHandler(std::size_t, const UiEvent* event)
 void gLanguage_Reset()
 {
     g = LanguageState{};
-    for (UiElementState& s : g_slot_states) s.widget = 0;
+    for (UiElementState& s : g_slots.record) s.widget = 0;
     for (UiElementState& s : g_row_states) s.widget = 0;
     for (UiElementState& s : g_page_states) s.widget = 0;
 }

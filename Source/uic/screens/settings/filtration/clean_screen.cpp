@@ -8,6 +8,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"
+#include "screens/settings/widgets/button_pair.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/gui_app.h"
 #include "ui/popups.h"
@@ -123,25 +124,16 @@ std::array<char, 8> g_countdown{};
 
 void yes(std::uint32_t, std::uintptr_t, std::uint32_t);
 void no(std::uint32_t, std::uintptr_t, std::uint32_t);
-const UiButtonDesc kYes = gSetting_ChoiceButton(606, 200, 100, &GUI_Font32);
-const UiButtonDesc kNo = gSetting_ChoiceButton(389, 200, 100, &GUI_Font32);
-std::array<UiElementState, 2> g_prompt_states = {{
-    {0, yes, SCREEN_CLEAN_SCREEN, SCREEN_CLEAN_SCREEN, 0, CLEAN_SCREEN_YES_ID},
-    {0, no, SCREEN_CLEAN_SCREEN, SCREEN_HOME, 0, CLEAN_SCREEN_NO_ID},
-}};
-const std::array<UiElement, 2> kPromptElements = {{
-    {UI_ELEM_BUTTON, 160, 220, &kYes},
-    {UI_ELEM_BUTTON, 440, 220, &kNo},
-}};
-std::array<void*, 2> g_prompt_runtime = {&g_prompt_states[0], &g_prompt_states[1]};
-std::array<std::uint32_t, 2> g_prompt_hidden{};
-const UiScreenLayout kPromptLayout{SCREEN_CLEAN_SCREEN, 2, kPromptElements.data(), g_prompt_runtime.data(),
-                                   g_prompt_hidden.data()};
+ButtonPair g_prompt{SCREEN_CLEAN_SCREEN,
+                    {{{0, yes, SCREEN_CLEAN_SCREEN, SCREEN_CLEAN_SCREEN, 0, CLEAN_SCREEN_YES_ID},
+                      {0, no, SCREEN_CLEAN_SCREEN, SCREEN_HOME, 0, CLEAN_SCREEN_NO_ID}}},
+                    {{{160, 220}, {440, 220}}},
+                    {gSetting_ChoiceButton(606, 200, 100, &GUI_Font32), gSetting_ChoiceButton(389, 200, 100, &GUI_Font32)}};
 
 void draw_prompt(WM_HWIN)
 {
     const bool cleaning = g_mode.load() == CLEAN_SCREEN_CLEANING;
-    g_prompt_hidden = {cleaning ? 1u : 0u, cleaning ? 1u : 0u};
+    g_prompt.hidden = {cleaning ? 1u : 0u, cleaning ? 1u : 0u};
     GUI_SetColor(GUI_BLACK);
     GUI_SetTextMode(GUI_TM_TRANS);
     GUI_SetFont(&GUI_Font32);
@@ -171,7 +163,7 @@ void no(std::uint32_t, std::uintptr_t, std::uint32_t)
 // The prompt starts no inactivity timer: it is the clock object that leaves it.
 int clean_screen_event(const UiEvent* event)
 {
-    static const SettingScreen screen{kTextCrewMode, &kPromptLayout, nullptr, draw_prompt};
+    static const SettingScreen screen{kTextCrewMode, &g_prompt.layout, nullptr, draw_prompt};
     if (event == nullptr) return -1;
     const int r = gSetting_ScreenEvent(screen, event);
     if (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA) gCommon_StopInactivityTimer();
@@ -234,5 +226,5 @@ void gCleanScreen_Reset()
         }
     }
     gSetting_MarkChoice(disposal().desc[1], true);
-    for (UiElementState& s : g_prompt_states) s.widget = 0;
+    for (UiElementState& s : g_prompt.record) s.widget = 0;
 }

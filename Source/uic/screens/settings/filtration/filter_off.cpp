@@ -12,6 +12,7 @@
 #include "screens/settings/filtration/filtration_settings.h"
 #include "screens/settings/setting_images.h"
 #include "screens/settings/settings_images.h"
+#include "screens/settings/widgets/button_pair.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/keypad_entry.h"
 #include "ui/popups.h"
@@ -326,26 +327,16 @@ std::uint8_t g_prompt_marked = 0;
 std::uint8_t g_lockout_marked = kNoMark;
 
 void prompt_chosen(std::uint32_t value, std::uintptr_t, std::uint32_t);
-std::array<UiButtonDesc, 2> g_prompt_desc = {
-    gSetting_ChoiceButton(967, 500, 70, &GUI_Font30),
-    gSetting_ChoiceButton(968, 500, 70, &GUI_Font30),
-};
-std::array<UiElementState, 2> g_prompt_states = {{
-    {0, prompt_chosen, SCREEN_FILTER_PROMPT, kAfterTime, 0, FILTER_PROMPT_TIME_ID},
-    {0, prompt_chosen, SCREEN_FILTER_PROMPT, kAfterCook, 0, FILTER_PROMPT_COOK_ID},
-}};
-const std::array<UiElement, 2> kPromptElements = {{
-    {UI_ELEM_BUTTON, 150, 120, &g_prompt_desc[0]},
-    {UI_ELEM_BUTTON, 150, 220, &g_prompt_desc[1]},
-}};
-std::array<void*, 2> g_prompt_runtime = {&g_prompt_states[0], &g_prompt_states[1]};
-const UiScreenLayout kPromptLayout{SCREEN_FILTER_PROMPT, kPromptElements.size(), kPromptElements.data(),
-                                   g_prompt_runtime.data(), nullptr};
+ButtonPair g_prompt{SCREEN_FILTER_PROMPT,
+                    {{{0, prompt_chosen, SCREEN_FILTER_PROMPT, kAfterTime, 0, FILTER_PROMPT_TIME_ID},
+                      {0, prompt_chosen, SCREEN_FILTER_PROMPT, kAfterCook, 0, FILTER_PROMPT_COOK_ID}}},
+                    {{{150, 120}, {150, 220}}},
+                    {gSetting_ChoiceButton(967, 500, 70, &GUI_Font30), gSetting_ChoiceButton(968, 500, 70, &GUI_Font30)}};
 
 void mark_prompt(WM_HWIN)
 {
-    gSetting_MarkChoice(g_prompt_desc[0], g_prompt_marked == kAfterTime);
-    gSetting_MarkChoice(g_prompt_desc[1], g_prompt_marked == kAfterCook);
+    gSetting_MarkChoice(g_prompt.face[0], g_prompt_marked == kAfterTime);
+    gSetting_MarkChoice(g_prompt.face[1], g_prompt_marked == kAfterCook);
 }
 
 // Both rows lead to the attribute editor on their page.
@@ -360,26 +351,12 @@ void prompt_chosen(std::uint32_t value, std::uintptr_t, std::uint32_t)
 }
 
 void lockout_chosen(std::uint32_t value, std::uintptr_t, std::uint32_t);
-std::array<UiButtonDesc, 2> g_lockout_desc{};
-std::array<UiElementState, 2> g_lockout_states = {{
-    {0, lockout_chosen, SCREEN_FILTER_LOCKOUT, 1, 0, UI_BUTTON_ON},
-    {0, lockout_chosen, SCREEN_FILTER_LOCKOUT, 0, 0, UI_BUTTON_OFF},
-}};
-const std::array<UiElement, 2> kLockoutElements = {{
-    {UI_ELEM_BUTTON, 170, 150, &g_lockout_desc[0]},
-    {UI_ELEM_BUTTON, 450, 150, &g_lockout_desc[1]},
-}};
-std::array<void*, 2> g_lockout_runtime = {&g_lockout_states[0], &g_lockout_states[1]};
-const UiScreenLayout kLockoutLayout{SCREEN_FILTER_LOCKOUT, kLockoutElements.size(), kLockoutElements.data(),
-                                    g_lockout_runtime.data(), nullptr};
+ButtonPair g_lockout{SCREEN_FILTER_LOCKOUT, gSetting_OnOffRecords(SCREEN_FILTER_LOCKOUT, lockout_chosen),
+                     {{{170, 150}, {450, 150}}}};
 
 void colour_lockout(WM_HWIN)
 {
-    for (std::size_t i = 0; i < g_lockout_desc.size(); ++i) {
-        g_lockout_desc[i] = gCommon_OnOffButton(static_cast<int>(i));
-        g_lockout_desc[i].flags |= UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE;
-        if (g_lockout_marked != kNoMark) gSetting_MarkChoice(g_lockout_desc[i], g_lockout_marked == g_lockout_states[i].target);
-    }
+    g_lockout.showOnOff(g_lockout_marked != kNoMark, g_lockout_marked);
 }
 
 void lockout_chosen(std::uint32_t value, std::uintptr_t, std::uint32_t)
@@ -564,14 +541,14 @@ std::uint8_t gFilterLockout_Marked() { return g_lockout_marked; }
 
 int gEvFilterPromptHandler(std::size_t, const UiEvent* event)
 {
-    static const SettingScreen screen{kTextPrompt, &kPromptLayout, nullptr, mark_prompt};
+    static const SettingScreen screen{kTextPrompt, &g_prompt.layout, nullptr, mark_prompt};
     if (UI_IsFreshEntry(event)) gFilterPrompt_Prepare();
     return gSetting_ScreenEvent(screen, event);
 }
 
 int gEvFilterLockoutHandler(std::size_t, const UiEvent* event)
 {
-    static const SettingScreen screen{kTextLockout, &kLockoutLayout, nullptr, colour_lockout};
+    static const SettingScreen screen{kTextLockout, &g_lockout.layout, nullptr, colour_lockout};
     if (UI_IsFreshEntry(event)) gFilterLockout_Prepare();
     return gSetting_ScreenEvent(screen, event);
 }
@@ -582,7 +559,7 @@ void gFilterOffSettings_Reset()
     g_prompt_marked = 0;
     g_lockout_marked = kNoMark;
     for (UiElementState& s : g_states) s.widget = 0;
-    for (UiElementState& s : g_prompt_states) s.widget = 0;
-    for (UiElementState& s : g_lockout_states) s.widget = 0;
+    for (UiElementState& s : g_prompt.record) s.widget = 0;
+    for (UiElementState& s : g_lockout.record) s.widget = 0;
     g_hidden.fill(0);
 }

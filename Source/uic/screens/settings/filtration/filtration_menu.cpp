@@ -11,6 +11,7 @@
 #include "screens/cook/lane_config.h"
 #include "screens/settings/diagnostics/component_check.h"
 #include "screens/settings/widgets/menu_list.h"
+#include "screens/settings/widgets/button_pair.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
@@ -66,20 +67,12 @@ void vat_pressed(std::uint32_t vat);
 void left_pressed(std::uint32_t, std::uintptr_t, std::uint32_t) { vat_pressed(kVatLeft); }
 void right_pressed(std::uint32_t, std::uintptr_t, std::uint32_t) { vat_pressed(kVatRight); }
 
-UiButtonDesc g_left_button = gSetting_ChoiceButton(330, 220, 110, &GUI_Font30);
-UiButtonDesc g_right_button = gSetting_ChoiceButton(466, 220, 110, &GUI_Font30);
-std::array<UiElementState, 2> g_vat_buttons = {{
-    {0, left_pressed, SCREEN_VAT_SELECT, SCREEN_VAT_SELECT, 0, VAT_SELECT_LEFT_ID},
-    {0, right_pressed, SCREEN_VAT_SELECT, SCREEN_VAT_SELECT, 0, VAT_SELECT_RIGHT_ID},
-}};
-const std::array<UiElement, 2> kVatElements = {{
-    {UI_ELEM_BUTTON, 150, 200, &g_left_button},
-    {UI_ELEM_BUTTON, 430, 200, &g_right_button},
-}};
-std::array<void*, 2> g_vat_runtime = {&g_vat_buttons[0], &g_vat_buttons[1]};
-std::array<std::uint32_t, 2> g_vat_layout_hidden{};
-const UiScreenLayout kVatLayout{SCREEN_VAT_SELECT, 2, kVatElements.data(), g_vat_runtime.data(),
-                                g_vat_layout_hidden.data()};
+ButtonPair g_vat_buttons{SCREEN_VAT_SELECT,
+                         {{{0, left_pressed, SCREEN_VAT_SELECT, SCREEN_VAT_SELECT, 0, VAT_SELECT_LEFT_ID},
+                           {0, right_pressed, SCREEN_VAT_SELECT, SCREEN_VAT_SELECT, 0, VAT_SELECT_RIGHT_ID}}},
+                         {{{150, 200}, {430, 200}}},
+                         {gSetting_ChoiceButton(330, 220, 110, &GUI_Font30),
+                          gSetting_ChoiceButton(466, 220, 110, &GUI_Font30)}};
 
 void vat_select_enter()
 {
@@ -87,12 +80,12 @@ void vat_select_enter()
         if (NVM_paramGetValue(OIL_LEVEL_SENSOR_FAILED_LEFT) == 1) g_hidden[kVatLeft].store(1);
         if (NVM_paramGetValue(OIL_LEVEL_SENSOR_FAILED_RIGHT) == 1) g_hidden[kVatRight].store(1);
     }
-    for (std::size_t v = 0; v < g_hidden.size(); ++v) g_vat_layout_hidden[v] = g_hidden[v].load();
+    for (std::size_t v = 0; v < g_hidden.size(); ++v) g_vat_buttons.hidden[v] = g_hidden[v].load();
 }
 
 void vat_select_draw(WM_HWIN)
 {
-    for (UiButtonDesc* b : {&g_left_button, &g_right_button}) gSetting_FitLabel(*b, &GUI_Font30);
+    for (UiButtonDesc& b : g_vat_buttons.face) gSetting_FitLabel(b, &GUI_Font30);
     const UiSavedDrawState saved;
     GUI_SetColor(GUI_BLACK);
     GUI_SetFont(&GUI_Font30);
@@ -460,12 +453,12 @@ void gFiltrationMenu_Reset()
     g_enabled = kAllRows;
     g_menu.set_arrows(kArrows);
     g_menu.set_page(kFirstAdvancedPage);
-    for (UiElementState& s : g_vat_buttons) s.widget = 0;
+    for (UiElementState& s : g_vat_buttons.record) s.widget = 0;
 }
 
 int gEvVatSelectHandler(std::size_t, const UiEvent* event)
 {
-    const SettingScreen screen{purpose_texts().title, &kVatLayout, vat_select_enter, vat_select_draw};
+    const SettingScreen screen{purpose_texts().title, &g_vat_buttons.layout, vat_select_enter, vat_select_draw};
     return gSetting_ScreenEvent(screen, event);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/soft_timer.h"
 #include "screens/cook/lane_config.h"
 #include "screens/settings/widgets/hold_button.h"
+#include "screens/settings/widgets/button_pair.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/app_flags.h"
 #include "ui/deferred_action.h"
@@ -64,20 +65,14 @@ const UiButtonDesc kSideButton = [] {
     d.flags = static_cast<std::uint16_t>(d.flags & ~UI_BTN_TEXT);
     return d;
 }();
-std::array<UiElementState, 2> g_side_buttons = {{
-    {0, left_pressed, SCREEN_MANUAL_FILTRATION, SCREEN_MANUAL_FILTRATION, 0, MANUAL_FILTRATION_LEFT_ID},
-    {0, right_pressed, SCREEN_MANUAL_FILTRATION, SCREEN_MANUAL_FILTRATION, 0, MANUAL_FILTRATION_RIGHT_ID},
-}};
 constexpr int kSideY = 150;
 constexpr std::array<int, 2> kSideX = {180, 445};
-const std::array<UiElement, 2> kSideElements = {{
-    {UI_ELEM_BUTTON, kSideX[0], kSideY, &kSideButton},
-    {UI_ELEM_BUTTON, kSideX[1], kSideY, &kSideButton},
-}};
-std::array<void*, 2> g_side_runtime = {&g_side_buttons[0], &g_side_buttons[1]};
-std::array<std::uint32_t, 2> g_side_hidden{};
-const UiScreenLayout kSideLayout{SCREEN_MANUAL_FILTRATION, 2, kSideElements.data(), g_side_runtime.data(),
-                                 g_side_hidden.data()};
+ButtonPair g_side_buttons{
+    SCREEN_MANUAL_FILTRATION,
+    {{{0, left_pressed, SCREEN_MANUAL_FILTRATION, SCREEN_MANUAL_FILTRATION, 0, MANUAL_FILTRATION_LEFT_ID},
+      {0, right_pressed, SCREEN_MANUAL_FILTRATION, SCREEN_MANUAL_FILTRATION, 0, MANUAL_FILTRATION_RIGHT_ID}}},
+    {{{kSideX[0], kSideY}, {kSideX[1], kSideY}}},
+    {kSideButton, kSideButton}};
 
 bool side_hidden(std::uint8_t vat)
 {
@@ -87,7 +82,7 @@ bool side_hidden(std::uint8_t vat)
 
 void side_enter()
 {
-    for (std::uint8_t v = 0; v < 2; ++v) g_side_hidden[v] = side_hidden(v) ? 1 : 0;
+    for (std::uint8_t v = 0; v < 2; ++v) g_side_buttons.hidden[v] = side_hidden(v) ? 1 : 0;
 }
 
 void side_draw(WM_HWIN)
@@ -100,7 +95,7 @@ void side_draw(WM_HWIN)
     GUI_DispStringInRect(UI_GetText(483), &sub, GUI_TA_CENTER);
     constexpr std::array<std::uint16_t, 2> kLabels = {329, 465};
     for (std::size_t v = 0; v < 2; ++v) {
-        if (g_side_hidden[v] != 0) continue;
+        if (g_side_buttons.hidden[v] != 0) continue;
         const GUI_RECT r{kSideX[v], kSideY + 200, kSideX[v] + 175, kSideY + 240};
         GUI_DispStringInRect(UI_GetText(kLabels[v]), &r, GUI_TA_CENTER);
     }
@@ -389,12 +384,12 @@ void gManualFiltration_Reset()
         p.window = 0;
     }
     g_valve_buttons = {};
-    for (UiElementState& s : g_side_buttons) s.widget = 0;
+    for (UiElementState& s : g_side_buttons.record) s.widget = 0;
 }
 
 int gEvManualFiltrationHandler(std::size_t, const UiEvent* event)
 {
-    static const SettingScreen screen{kTextTitle, &kSideLayout, side_enter, side_draw};
+    static const SettingScreen screen{kTextTitle, &g_side_buttons.layout, side_enter, side_draw};
     if (event != nullptr && (event->code == UI_EVT_PRESSED || event->code == UI_EVT_RELEASED) &&
         gManualFiltration_IsBusy() != 0) {
         gCommon_RestartInactivityTimer();

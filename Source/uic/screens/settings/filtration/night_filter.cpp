@@ -7,6 +7,7 @@
 #include "params/param_ids.h"
 #include "screens/settings/widgets/menu_list.h"
 #include "screens/settings/setting_images.h"
+#include "screens/settings/widgets/button_pair.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/keypad_entry.h"
 #include "ui/popups.h"
@@ -28,46 +29,24 @@ constexpr int kPairY = 150;
 
 // ---- the two ON/OFF screens -----------------------------------------------------------
 
+void pair_chosen(std::uint32_t value, std::uintptr_t, std::uint32_t);
+
 struct OnOffScreen {
     ParamId param;
     std::uint8_t setting;
     std::uint32_t popup;
     ScreenId screen;
     std::uint8_t marked = kNoMark;
-    std::array<UiButtonDesc, 2> desc{};
-    std::array<UiElementState, 2> states{};
-    std::array<UiElement, 2> elements{};
-    std::array<void*, 2> runtime{};
-    UiScreenLayout layout{};
+    ButtonPair pair{screen, gSetting_OnOffRecords(screen, pair_chosen), {{{kOnX, kPairY}, {kOffX, kPairY}}}};
 };
-
-void pair_chosen(std::uint32_t value, std::uintptr_t, std::uint32_t);
 
 OnOffScreen g_menubook{MENU_BOOK, 31, 48, SCREEN_MENUBOOK};
 OnOffScreen g_night{NIGHTLY_FILTER_REQUIRED, 96, 61, SCREEN_NIGHT_FILTER};
 
-OnOffScreen& linked(OnOffScreen& s)
-{
-    if (s.layout.elements != nullptr) return s;
-    s.states = {{{0, pair_chosen, s.screen, 1, 0, UI_BUTTON_ON}, {0, pair_chosen, s.screen, 0, 0, UI_BUTTON_OFF}}};
-    s.elements = {{{UI_ELEM_BUTTON, kOnX, kPairY, &s.desc[0]}, {UI_ELEM_BUTTON, kOffX, kPairY, &s.desc[1]}}};
-    s.runtime = {&s.states[0], &s.states[1]};
-    s.layout = UiScreenLayout{s.screen, 2, s.elements.data(), s.runtime.data(), nullptr};
-    return s;
-}
-
-void colour(OnOffScreen& s)
-{
-    for (std::size_t i = 0; i < 2; ++i) {
-        s.desc[i] = gCommon_OnOffButton(static_cast<int>(i));
-        s.desc[i].flags |= UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE;
-        if (s.marked != kNoMark) gSetting_MarkChoice(s.desc[i], s.marked == s.states[i].target);
-    }
-}
+void colour(OnOffScreen& s) { s.pair.showOnOff(s.marked != kNoMark, s.marked); }
 
 void prepare(OnOffScreen& s)
 {
-    linked(s);
     const std::uint32_t v = NVM_paramGetValue(s.param);
     if (v == 0 || v == 1) s.marked = static_cast<std::uint8_t>(v);
     colour(s);
@@ -202,14 +181,14 @@ int gEvMenubookHandler(std::size_t, const UiEvent* event)
     // Each screen shows the stored setting whatever the road in; the time
     // typed on the keypad stays when the keypad hands back.
     static const SettingScreen screen{
-        .title = 936, .layout = &linked(g_menubook).layout, .draw = draw_menubook, .fresh = gMenubook_Prepare};
+        .title = 936, .layout = &g_menubook.pair.layout, .draw = draw_menubook, .fresh = gMenubook_Prepare};
     return gSetting_ScreenEvent(screen, event);
 }
 
 int gEvNightFilterHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{
-        .title = 1153, .layout = &linked(g_night).layout, .draw = draw_night, .fresh = gNightFilter_Prepare};
+        .title = 1153, .layout = &g_night.pair.layout, .draw = draw_night, .fresh = gNightFilter_Prepare};
     return gSetting_ScreenEvent(screen, event);
 }
 
@@ -232,9 +211,8 @@ int gEvNightFilterTimeHandler(std::size_t, const UiEvent* event)
 void gNightFilter_Reset()
 {
     for (OnOffScreen* s : {&g_menubook, &g_night}) {
-        linked(*s);
         s->marked = kNoMark;
-        for (UiElementState& st : s->states) st.widget = 0;
+        for (UiElementState& st : s->pair.record) st.widget = 0;
     }
     g_hours = {};
     g_minutes = {};

@@ -10,6 +10,7 @@
 #include "screens/settings/widgets/menu_list.h"
 #include "screens/settings/filtration/oqs_oil_type.h"
 #include "screens/settings/setting_images.h"
+#include "screens/settings/widgets/button_pair.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
@@ -124,26 +125,18 @@ constexpr std::uint8_t kDisplayText = 0;
 constexpr int kChoiceWidth = 260;
 constexpr int kChoiceHeight = 110;
 std::uint8_t g_display = kNoDisplay;
-std::array<UiButtonDesc, 2> g_display_desc{};
 void display_choice(std::uint32_t value, std::uintptr_t, std::uint32_t);
-std::array<UiElementState, 2> g_display_states = {{
-    {0, display_choice, SCREEN_OQS_DISPLAY_TYPE, kDisplayNumber, 0, OQS_DISPLAY_NUMBER_ID},
-    {0, display_choice, SCREEN_OQS_DISPLAY_TYPE, kDisplayText, 0, OQS_DISPLAY_TEXT_ID},
-}};
-const std::array<UiElement, 2> kDisplayElements = {{
-    {UI_ELEM_BUTTON, 120, 150, &g_display_desc[0]},
-    {UI_ELEM_BUTTON, 420, 150, &g_display_desc[1]},
-}};
-std::array<void*, 2> g_display_runtime = {&g_display_states[0], &g_display_states[1]};
-const UiScreenLayout kDisplayLayout{SCREEN_OQS_DISPLAY_TYPE, 2, kDisplayElements.data(), g_display_runtime.data(),
-                                    nullptr};
+ButtonPair g_display_pair{SCREEN_OQS_DISPLAY_TYPE,
+                          {{{0, display_choice, SCREEN_OQS_DISPLAY_TYPE, kDisplayNumber, 0, OQS_DISPLAY_NUMBER_ID},
+                            {0, display_choice, SCREEN_OQS_DISPLAY_TYPE, kDisplayText, 0, OQS_DISPLAY_TEXT_ID}}},
+                          {{{120, 150}, {420, 150}}}};
 
 void colour_display()
 {
-    g_display_desc[0] = gSetting_ChoiceButton(790, kChoiceWidth, kChoiceHeight, &GUI_Font30);
-    g_display_desc[1] = gSetting_ChoiceButton(789, kChoiceWidth, kChoiceHeight, &GUI_Font30);
-    for (std::size_t i = 0; i < g_display_desc.size(); ++i)
-        gSetting_MarkChoice(g_display_desc[i], g_display == g_display_states[i].target);
+    g_display_pair.face[0] = gSetting_ChoiceButton(790, kChoiceWidth, kChoiceHeight, &GUI_Font30);
+    g_display_pair.face[1] = gSetting_ChoiceButton(789, kChoiceWidth, kChoiceHeight, &GUI_Font30);
+    for (std::size_t i = 0; i < g_display_pair.face.size(); ++i)
+        gSetting_MarkChoice(g_display_pair.face[i], g_display == g_display_pair.record[i].target);
 }
 
 void display_choice(std::uint32_t value, std::uintptr_t, std::uint32_t)
@@ -414,7 +407,7 @@ std::uint8_t gOqsDisplayType_Selected() { return g_display; }
 // Each shows the stored value whatever the road in, and the typed one back
 // from the keypad.
 const SettingScreen kDisplayScreen{
-    .title = kTitleDisplay, .layout = &kDisplayLayout, .enter = colour_display, .fresh = gOqsDisplayType_LoadSelection};
+    .title = kTitleDisplay, .layout = &g_display_pair.layout, .enter = colour_display, .fresh = gOqsDisplayType_LoadSelection};
 const SettingScreen kDiscardNowScreen{
     .title = 739, .layout = &g_now_layout.layout, .draw = draw_tpm_unit, .fresh = gOqsDiscardNow_LoadText};
 const SettingScreen kDiscardSoonScreen{
@@ -468,7 +461,7 @@ void gOqsSetup_Reset()
     g_display = kNoDisplay;
     for (ValueText* t : {&g_discard_now, &g_discard_soon, &g_dispose_hours, &g_dispose_minutes, &g_advance_notice})
         t->fill('\0');
-    for (UiElementState& s : g_display_states) s.widget = 0;
+    for (UiElementState& s : g_display_pair.record) s.widget = 0;
     g_now_layout.forget();
     g_soon_layout.forget();
     g_delay_layout.forget();

@@ -75,7 +75,7 @@ void vat_chosen(std::size_t index)
     UI_ShowPopup(SCREEN_ATO_VAT, kPopupAtoVat);
 }
 
-OptionScreen g_type_screen{SCREEN_ATO_TYPE, 699, SCREEN_SERVICE_SETTINGS, kTypeButtons, type_chosen};
+OptionScreen g_type_screen{SCREEN_ATO_TYPE, 699, SCREEN_SERVICE_SETTINGS, kTypeButtons, type_chosen, gAtoType_LoadSelection};
 
 OptionScreen g_vat_screen{SCREEN_ATO_VAT, 30, SCREEN_SERVICE_SETTINGS, kVatButtons, vat_chosen};
 
@@ -146,9 +146,12 @@ void hold_mode_chosen(std::size_t index)
     store_mode(HOLD_ALARM_MODE, index, kSettingHoldMode, SCREEN_HOLD_ALARM_MODE, kPopupHoldMode);
 }
 
-OptionScreen g_shake_mode_screen{SCREEN_SHAKE_ALARM_MODE, 748, SCREEN_ALARM_SETTINGS, kShakeModeButtons, shake_mode_chosen};
+OptionScreen g_shake_mode_screen{SCREEN_SHAKE_ALARM_MODE, 748, SCREEN_ALARM_SETTINGS, kShakeModeButtons, shake_mode_chosen,
+                                  gShakeAlarmMode_LoadSelection};
 
-OptionScreen g_hold_mode_screen{SCREEN_HOLD_ALARM_MODE, 749, SCREEN_ALARM_SETTINGS, kHoldModeButtons, hold_mode_chosen};
+void load_hold_mode();
+OptionScreen g_hold_mode_screen{SCREEN_HOLD_ALARM_MODE, 749, SCREEN_ALARM_SETTINGS, kHoldModeButtons, hold_mode_chosen,
+                                 load_hold_mode};
 
 // AUTO (0) or MANUAL (1); other values leave the colours.
 void load_mode(OptionScreen& screen, ParamId parameter)
@@ -277,27 +280,15 @@ const char* number_text(std::array<char, 12>& text, ParamId parameter)
 
 // The value and choice screens show the stored setting whatever the road in;
 // the delay typed on the keypad stays when the keypad hands back.
-int gAtoType_Handler(std::size_t, const UiEvent* event)
-{
-    if (UI_IsFreshEntry(event)) gAtoType_LoadSelection();
-    return g_type_screen.handle(event);
-}
+int gAtoType_Handler(std::size_t, const UiEvent* event) { return g_type_screen.handle(event); }
 int gAtoDelayTime_Handler(std::size_t, const UiEvent* event)
 {
     if (UI_IsFreshEntry(event)) gAtoDelayTime_LoadText();
     return delay_screen().handle(event);
 }
 int gAtoVatSelect_Handler(std::size_t, const UiEvent* event) { return g_vat_choice_screen.handle(event); }
-int gShakeAlarmMode_Handler(std::size_t, const UiEvent* event)
-{
-    if (UI_IsFreshEntry(event)) gShakeAlarmMode_LoadSelection();
-    return g_shake_mode_screen.handle(event);
-}
-int gHoldAlarmMode_Handler(std::size_t, const UiEvent* event)
-{
-    if (UI_IsFreshEntry(event)) load_hold_mode();
-    return g_hold_mode_screen.handle(event);
-}
+int gShakeAlarmMode_Handler(std::size_t, const UiEvent* event) { return g_shake_mode_screen.handle(event); }
+int gHoldAlarmMode_Handler(std::size_t, const UiEvent* event) { return g_hold_mode_screen.handle(event); }
 
 int gAlarmSettings_Handler(std::size_t, const UiEvent* event)
 {

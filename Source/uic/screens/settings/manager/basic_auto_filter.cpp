@@ -47,9 +47,10 @@ void lift_chosen(std::size_t index)
     UI_ShowPopup(SCREEN_BASKET_LIFT, kPopupBasketLift);
 }
 
-OptionScreen g_filter_screen{SCREEN_BASIC_AUTO_FILTER, 645, SCREEN_FILTRATION_SETTINGS, kFilterButtons, filter_chosen};
+OptionScreen g_filter_screen{SCREEN_BASIC_AUTO_FILTER, 645, SCREEN_FILTRATION_SETTINGS, kFilterButtons, filter_chosen,
+                             gBasicAutoFilter_Prepare};
 
-OptionScreen g_lift_screen{SCREEN_BASKET_LIFT, 794, SCREEN_BASKET_LIFT, kLiftButtons, lift_chosen};
+OptionScreen g_lift_screen{SCREEN_BASKET_LIFT, 794, SCREEN_BASKET_LIFT, kLiftButtons, lift_chosen, gBasketLift_Prepare};
 
 void show_pair(OptionScreen& s, ParamId parameter)
 {
@@ -60,16 +61,8 @@ void show_pair(OptionScreen& s, ParamId parameter)
 }  // namespace
 
 // Both screens mark the stored choice whatever the road in.
-int gBasicAutoFilter_Handler(std::size_t, const UiEvent* event)
-{
-    if (UI_IsFreshEntry(event)) gBasicAutoFilter_Prepare();
-    return g_filter_screen.handle(event);
-}
-int gBasketLift_Handler(std::size_t, const UiEvent* event)
-{
-    if (UI_IsFreshEntry(event)) gBasketLift_Prepare();
-    return g_lift_screen.handle(event);
-}
+int gBasicAutoFilter_Handler(std::size_t, const UiEvent* event) { return g_filter_screen.handle(event); }
+int gBasketLift_Handler(std::size_t, const UiEvent* event) { return g_lift_screen.handle(event); }
 void gBasicAutoFilter_Prepare() { show_pair(g_filter_screen, BASIC_AUTO_FILTER); }
 void gBasketLift_Prepare() { show_pair(g_lift_screen, BASKET_LIFT); }
 std::uint32_t gBasicAutoFilter_ButtonColour(std::size_t index) { return g_filter_screen.colour(index); }

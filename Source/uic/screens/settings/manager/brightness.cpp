@@ -7,6 +7,7 @@
 #include "platform/display.h"
 #include "screens/settings/manager/screen_saver.h"
 #include "screens/settings/setting_images.h"
+#include "screens/settings/widgets/button_pair.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/header_bar.h"
 #include "ui/popups.h"
@@ -103,27 +104,15 @@ constexpr int kOffX = 450;
 constexpr int kOnOffY = 150;
 
 std::uint8_t g_bypass = kNoChoice;
-std::array<UiButtonDesc, 2> g_pair{};
 void bypass_choice(std::uint32_t value, std::uintptr_t, std::uint32_t);
-std::array<UiElementState, 2> g_pair_states = {{
-    {0, bypass_choice, SCREEN_BYPASS_BUTTON_DISPLAY, kBypassShown, 0, UI_BUTTON_ON},
-    {0, bypass_choice, SCREEN_BYPASS_BUTTON_DISPLAY, kBypassHidden, 0, UI_BUTTON_OFF},
-}};
-const std::array<UiElement, 2> kPairElements = {{
-    {UI_ELEM_BUTTON, kOnX, kOnOffY, &g_pair[0]},
-    {UI_ELEM_BUTTON, kOffX, kOnOffY, &g_pair[1]},
-}};
-std::array<void*, 2> g_pair_runtime = {&g_pair_states[0], &g_pair_states[1]};
-const UiScreenLayout kPairLayout{SCREEN_BYPASS_BUTTON_DISPLAY, kPairElements.size(), kPairElements.data(),
-                                 g_pair_runtime.data(), nullptr};
+ButtonPair g_pair{SCREEN_BYPASS_BUTTON_DISPLAY,
+                  {{{0, bypass_choice, SCREEN_BYPASS_BUTTON_DISPLAY, kBypassShown, 0, UI_BUTTON_ON},
+                    {0, bypass_choice, SCREEN_BYPASS_BUTTON_DISPLAY, kBypassHidden, 0, UI_BUTTON_OFF}}},
+                  {{{kOnX, kOnOffY}, {kOffX, kOnOffY}}}};
 
 void colour_pair()
 {
-    for (std::size_t i = 0; i < g_pair.size(); ++i) {
-        g_pair[i] = gCommon_OnOffButton(static_cast<int>(i));
-        g_pair[i].flags |= UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE;
-        if (g_bypass != kNoChoice) gSetting_MarkChoice(g_pair[i], g_bypass == g_pair_states[i].target);
-    }
+    g_pair.showOnOff(g_bypass != kNoChoice, g_bypass);
 }
 
 void bypass_enter()
@@ -176,7 +165,7 @@ std::uint8_t gBypassButtonDisplay_Choice() { return g_bypass; }
 
 int gEvBypassButtonDisplayHandler(std::size_t, const UiEvent* event)
 {
-    static const SettingScreen screen{kTextBypass, &kPairLayout, bypass_enter};
+    static const SettingScreen screen{kTextBypass, &g_pair.layout, bypass_enter};
     return gSetting_ScreenEvent(screen, event);
 }
 
@@ -185,5 +174,5 @@ void gBrightness_Reset()
     g_value = 0;
     g_bypass = kNoChoice;
     for (UiElementState& s : g_states) s.widget = 0;
-    for (UiElementState& s : g_pair_states) s.widget = 0;
+    for (UiElementState& s : g_pair.record) s.widget = 0;
 }

@@ -3,6 +3,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "screens/settings/widgets/option_screen.h"
+#include "screens/settings/widgets/button_pair.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "screens/settings/diagnostics/temp_mode.h"
 #include "screens/settings/widgets/value_screen.h"
@@ -67,26 +68,13 @@ void toggled() { gEnergySavings_Toggle(); }
 // ---- the unit confirmation (46) ----------------------------------------------------------
 
 const UiTextDesc kConfirm{800, 60, &GUI_Font32, nullptr, nullptr, 69, GUI_BLACK, GUI_TA_HCENTER | GUI_TA_VCENTER};
-const std::array<UiButtonDesc, 2> kAnswers = {
-    gSetting_AnswerButton(606, 192, 120, &GUI_Font32),
-    gSetting_AnswerButton(389, 192, 120, &GUI_Font32),
-};
-std::array<UiElementState, 2> g_answers{};
-const std::array<UiElement, 3> kConfirmElements = {{
-    {UI_ELEM_STATIC_TEXT, 0, 110, &kConfirm},
-    {UI_ELEM_BUTTON, 170, 220, &kAnswers[0]},
-    {UI_ELEM_BUTTON, 438, 220, &kAnswers[1]},
-}};
-std::array<void*, 3> g_confirm_runtime = {nullptr, &g_answers[0], &g_answers[1]};
-const UiScreenLayout kConfirmLayout{SCREEN_TEMP_MODE_CONFIRM, kConfirmElements.size(), kConfirmElements.data(),
-                                    g_confirm_runtime.data(), nullptr};
+QuestionLayout g_confirm{{SCREEN_TEMP_MODE_CONFIRM, 110, 220, 120, SCREEN_DIAG_DONE, TEMP_CONFIRM_YES_ID,
+                          SCREEN_MANAGER_SETTINGS, TEMP_CONFIRM_NO_ID},
+                         kConfirm};
 
-void confirm_enter()
+void confirm_released(int id)
 {
-    g_answers[0] = UiElementState{g_answers[0].widget, nullptr, SCREEN_TEMP_MODE_CONFIRM, SCREEN_DIAG_DONE, 0,
-                                  TEMP_CONFIRM_YES_ID};
-    g_answers[1] = UiElementState{g_answers[1].widget, nullptr, SCREEN_TEMP_MODE_CONFIRM, SCREEN_MANAGER_SETTINGS, 0,
-                                  TEMP_CONFIRM_NO_ID};
+    if (id == TEMP_CONFIRM_YES_ID) gTempMode_Toggle();
 }
 
 }  // namespace
@@ -158,9 +146,7 @@ int gEnergySavings_Handler(std::size_t, const UiEvent* event)
 
 int gTempModeConfirm_Handler(std::size_t, const UiEvent* event)
 {
-    static const SettingScreen confirm{551, &kConfirmLayout, confirm_enter, nullptr, nullptr};
-    if (event != nullptr && event->code == UI_EVT_RELEASED && UI_EventWidgetId(event) == TEMP_CONFIRM_YES_ID) {
-        gTempMode_Toggle();
-    }
+    static const SettingScreen confirm{
+        .title = 551, .layout = &g_confirm.layout, .enter = [] { g_confirm.arm(); }, .released = confirm_released};
     return gSetting_ScreenEvent(confirm, event);
 }

@@ -10,6 +10,7 @@
 #include "ui/ui_text.h"
 #include "gui/fonts.h"
 #include "screens/settings/widgets/option_screen.h"
+#include "screens/settings/widgets/button_pair.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "screens/settings/widgets/value_screen.h"
 #include "ui/desktop.h"
@@ -293,27 +294,14 @@ void settings_enter()
 // ---- SOFTWARE UPGRADE prompt (128) ------------------------------------------------------------
 
 UiTextDesc g_prompt_text{800, 200, &GUI_Font32, nullptr, nullptr, 998, GUI_BLACK, GUI_TA_CENTER};
-const std::array<UiButtonDesc, 2> kPromptButtons = {
-    gSetting_AnswerButton(606, 192, 100, &GUI_Font32),
-    gSetting_AnswerButton(389, 192, 100, &GUI_Font32),
-};
-std::array<UiElementState, 2> g_prompt_states{};
-const std::array<UiElement, 3> kPromptElements = {{
-    {UI_ELEM_STATIC_TEXT, 0, 75, &g_prompt_text},
-    {UI_ELEM_BUTTON, 170, 300, &kPromptButtons[0]},
-    {UI_ELEM_BUTTON, 438, 300, &kPromptButtons[1]},
-}};
-std::array<void*, 3> g_prompt_runtime = {nullptr, &g_prompt_states[0], &g_prompt_states[1]};
-const UiScreenLayout kPromptLayout{SCREEN_AUTO_SW_UPGRADE_PROMPT, kPromptElements.size(), kPromptElements.data(),
-                                   g_prompt_runtime.data(), nullptr};
+QuestionLayout g_prompt{{SCREEN_AUTO_SW_UPGRADE_PROMPT, 75, 300, 100, SCREEN_SOFTWARE_UPGRADE, AUTO_UPGRADE_YES_ID,
+                         SCREEN_HOME, AUTO_UPGRADE_NO_ID},
+                        g_prompt_text};
 
 void prompt_enter()
 {
     gAutoSwUpgradePrompt_LoadText();
-    g_prompt_states[0] = UiElementState{g_prompt_states[0].widget, nullptr, SCREEN_AUTO_SW_UPGRADE_PROMPT,
-                                        SCREEN_SOFTWARE_UPGRADE, 0, AUTO_UPGRADE_YES_ID};
-    g_prompt_states[1] = UiElementState{g_prompt_states[1].widget, nullptr, SCREEN_AUTO_SW_UPGRADE_PROMPT, SCREEN_HOME,
-                                        0, AUTO_UPGRADE_NO_ID};
+    g_prompt.arm();
 }
 
 }  // namespace
@@ -434,7 +422,7 @@ std::uint32_t gAutoSwUpgradePrompt_Text() { return g_prompt_text.text_id; }
 
 int gAutoSwUpgradePrompt_Handler(std::size_t, const UiEvent* event)
 {
-    static const SettingScreen screen{516, &kPromptLayout, prompt_enter, nullptr, nullptr};
+    static const SettingScreen screen{516, &g_prompt.layout, prompt_enter, nullptr, nullptr};
     if (event != nullptr && event->code == UI_EVT_RELEASED) {
         const int id = UI_EventWidgetId(event);
         if (id == AUTO_UPGRADE_YES_ID) {

@@ -98,19 +98,11 @@ enum Element : std::size_t {
 };
 
 // Button faces.
-constexpr UiButtonDesc text_button(std::uint32_t text, GUI_COLOR face = kGrey, std::int16_t width = 200,
-                                   std::int16_t height = 80)
+// The settings' choice button, in the plain style of this screen.
+UiButtonDesc text_button(std::uint32_t text, std::int16_t width = 200, std::int16_t height = 80)
 {
-    UiButtonDesc d{};
-    d.colour = face;
-    d.frame_width = width;
-    d.frame_height = height;
-    d.widget_width = static_cast<std::int16_t>(width - 10);
-    d.widget_height = static_cast<std::int16_t>(height - 10);
-    d.flags = UI_BTN_3D | UI_BTN_TEXT | UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE;
-    d.font = &GUI_Font30;
-    d.text_id = text;
-    d.text_colour = GUI_BLACK;
+    UiButtonDesc d = gSetting_ChoiceButton(text, width, height, &GUI_Font30);
+    d.style = 0;
     return d;
 }
 UiButtonDesc arrow_button(const GUI_BITMAP* picture)
@@ -135,7 +127,7 @@ UiButtonDesc g_read_yes = text_button(kTextYes);
 UiButtonDesc g_gateway_yes = text_button(kTextYes);
 UiButtonDesc g_exit_ok = text_button(kTextOk);
 UiButtonDesc g_restart_ok = text_button(kTextOk);
-UiButtonDesc g_board_confirm = text_button(kTextOk, kGrey, 140, 80);
+UiButtonDesc g_board_confirm = text_button(kTextOk, 140, 80);
 std::array<UiButtonDesc, 6> g_boards{};
 const UiButtonDesc kPageUp = arrow_button(&bmPageUp);
 const UiButtonDesc kPageDown = arrow_button(&bmPageDown);
@@ -699,7 +691,7 @@ void build_layout()
     element(E_CHOICE_SOFTWARE, UI_ELEM_LIST_ROW, &kChoiceSoftware, SWUP_ID_CHOICE_SOFTWARE);
     element(E_VAT_TEXT, UI_ELEM_STATIC_TEXT, &kVatText, 0);
     for (std::size_t n = 0; n < 6; ++n) {
-        g_boards[n] = text_button(kTextBoardOne + static_cast<std::uint32_t>(n), kGrey, 160, 100);
+        g_boards[n] = text_button(kTextBoardOne + static_cast<std::uint32_t>(n), 160, 100);
         element(static_cast<Element>(E_BOARD0 + n), UI_ELEM_BUTTON, &g_boards[n], SWUP_ID_BOARD + static_cast<int>(n));
         place(static_cast<Element>(E_BOARD0 + n), 100 + 180 * static_cast<std::int32_t>(n % 3),
               160 + 130 * static_cast<std::int32_t>(n / 3));

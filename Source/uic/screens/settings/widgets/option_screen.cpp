@@ -3,6 +3,7 @@
 #include "gui/fonts.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/screen_convention.h"
+#include "ui/screen_router.h"
 #include "ui/ui_common.h"
 #include "ui/ui_text.h"
 #include "ui/ui_utils.h"
@@ -38,8 +39,8 @@ std::size_t g_screen_count = 0;
 }  // namespace
 
 OptionScreen::OptionScreen(ScreenId screen, std::uint32_t title, ScreenId target,
-                           std::span<const OptionButtonSpec> buttons, Action action)
-    : screen_(screen), title_(title), target_(target), action_(action)
+                           std::span<const OptionButtonSpec> buttons, Action action, void (*fresh)())
+    : screen_(screen), title_(title), target_(target), action_(action), fresh_(fresh)
 {
     count_ = buttons.size() < kMaxButtons ? buttons.size() : kMaxButtons;
     for (std::size_t i = 0; i < count_; ++i) {
@@ -109,8 +110,9 @@ void OptionScreen::paint(WM_HWIN window)
     UI_DrawLayout(window, &layout_, runtime_.data());
 }
 
-void OptionScreen::entered(const UiEvent&)
+void OptionScreen::entered(const UiEvent& event)
 {
+    if (fresh_ != nullptr && UI_IsFreshEntry(&event)) fresh_();
     for (std::size_t i = 0; i < count_; ++i) {
         states_[i] =
             UiElementState{states_[i].widget, nullptr, screen_, target_, 0, static_cast<std::uint32_t>(ids_[i])};

@@ -36,8 +36,9 @@ public:
     // The action of a released option (its index); runs before the switch.
     using Action = void (*)(std::size_t index);
 
+    // `fresh` marks the stored value on an entry from another screen.
     OptionScreen(ScreenId screen, std::uint32_t title, ScreenId target, std::span<const OptionButtonSpec> buttons,
-                 Action action);
+                 Action action, void (*fresh)() = nullptr);
 
     void setTitle(std::uint32_t title) { title_ = title; }
     std::uint32_t title() const { return title_; }
@@ -78,6 +79,7 @@ private:
     std::uint32_t title_;
     ScreenId target_;
     Action action_;
+    void (*fresh_)();
     std::size_t count_ = 0;
     std::array<int, kMaxButtons> ids_{};
     std::array<UiButtonDesc, kMaxButtons> descs_{};

@@ -43,12 +43,7 @@ UiButtonDesc gSetting_AnswerButton(std::uint32_t text_id, int width, int height,
 constexpr UiRowDesc gSetting_Row(std::uint32_t text_id, std::int16_t width, std::int16_t height,
                                  UiRowTextCallback value = nullptr)
 {
-    UiRowDesc d{};
-    d.text_id = text_id;
-    d.width = width;
-    d.height = height;
-    d.text_callback = value;
-    return d;
+    return UiRowDesc{.text_id = text_id, .width = width, .height = height, .text_callback = value};
 }
 // The face colour of a choice button.
 void gSetting_MarkChoice(UiButtonDesc& button, bool chosen);
