@@ -6,7 +6,7 @@
 #include "board_line_fixture.h"
 
 #include "can/can_send.h"
-#include "filtration/valve_control.h"
+#include "filtration/devices/valve_control.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 

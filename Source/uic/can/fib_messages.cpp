@@ -12,7 +12,7 @@
 #include "control/vat_manager.h"
 #include "control/vib_registers.h"
 #include "filtration/deep_clean/deep_clean.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "filtration/filtration_signals.h"
 #include "params/param_ids.h"
 #include "platform/byte_order.h"

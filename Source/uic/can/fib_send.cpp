@@ -4,7 +4,7 @@
 #include "can/can_send.h"
 #include "can/can_services.h"
 #include "control/vib_registers.h"
-#include "filtration/valve_control.h"
+#include "filtration/devices/valve_control.h"
 #include "platform/byte_order.h"
 #include "platform/trace.h"
 

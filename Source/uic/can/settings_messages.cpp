@@ -2,7 +2,7 @@
 
 #include "can/can_encode.h"
 #include "can/can_send.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "params/record_access.h"
 #include "params/settings_files.h"
 #include "platform/byte_order.h"

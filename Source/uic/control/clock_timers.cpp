@@ -9,7 +9,7 @@
 #include "control/vat_manager.h"
 #include "control/vat_ui.h"
 #include "control/vib_board.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "params/daily_stats.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

@@ -6,7 +6,7 @@
 #include "control/sib_board.h"
 #include "control/vat_manager.h"
 #include "control/vib_board.h"
-#include "filtration/filter_board.h"
+#include "filtration/devices/filter_board.h"
 #include "filtration/filtration_signals.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

@@ -12,7 +12,7 @@
 #include "control/vat_manager_internal.h"
 #include "control/vat_ui.h"
 #include "control/vib_board.h"
-#include "filtration/filter_board.h"
+#include "filtration/devices/filter_board.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"
 #include "params/record_access.h"

@@ -10,7 +10,7 @@
 #include "control/vat_manager_internal.h"
 #include "control/vat_ui.h"
 #include "control/vib_board.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "params/histories.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

@@ -9,7 +9,7 @@
 #include "control/error_codes.h"
 #include "control/vat_manager_internal.h"
 #include "control/vib_board.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"
 #include "params/record_access.h"

@@ -11,7 +11,7 @@
 #include "control/sib_board.h"
 #include "control/vat_manager.h"
 #include "control/vat_manager_internal.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"

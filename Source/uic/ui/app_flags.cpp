@@ -8,7 +8,7 @@
 #include "control/vat_manager.h"
 #include "control/vat_ui.h"
 #include "control/vib_board.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "filtration/filtration_signals.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"

@@ -19,7 +19,7 @@
 #include "control/vat_manager.h"
 #include "control/vat_ui.h"
 #include "control/vib_board.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "platform/trace.h"
 #include "filtration/filtration_signals.h"
 #include "params/param_ids.h"

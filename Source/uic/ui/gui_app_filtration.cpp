@@ -9,7 +9,7 @@
 #include "control/vib_board.h"
 #include "filtration/deep_clean/deep_clean.h"
 #include "filtration/deep_clean/deep_clean_exit.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_service/filter_service.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

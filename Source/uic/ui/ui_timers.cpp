@@ -6,7 +6,7 @@
 #include "can/can_send.h"
 #include "control/audio_ao.h"
 #include "control/vat_manager.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "platform/soft_timer.h"
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/lane_products.h"

@@ -13,7 +13,7 @@
 #include "control/error_manager.h"
 #include "control/vib_registers.h"
 #include "filtration/deep_clean/deep_clean.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "filtration/filtration_signals.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

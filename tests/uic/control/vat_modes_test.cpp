@@ -8,7 +8,7 @@
 
 #include "control/error_codes.h"
 #include "control/error_slot.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "params/param_ids.h"
 #include "ui/app_flags.h"
 #include "ui/deferred_action.h"

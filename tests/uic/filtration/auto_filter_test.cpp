@@ -6,7 +6,7 @@
 #include "filter_main_fixture.h"
 
 #include "control/error_codes.h"
-#include "filtration/auto_filter.h"
+#include "filtration/filter_main/auto_filter.h"
 #include "testkit/trace_capture.h"
 #include "ui/app_flags.h"
 

@@ -7,7 +7,7 @@
 
 #include "control/vat_signals.h"
 #include "filtration/deep_clean/deep_clean_exit.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "can/fib_messages.h"
 #include "qf/qf_test.h"
 

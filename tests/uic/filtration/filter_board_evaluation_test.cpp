@@ -3,7 +3,7 @@
 // that is ready to filter its right vat by the quick-filter rule (or, for the
 // top-off cases, to top it off).
 
-#include "filtration/filter_board.h"
+#include "filtration/devices/filter_board.h"
 
 #include <gtest/gtest.h>
 

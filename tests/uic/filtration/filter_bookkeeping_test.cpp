@@ -3,7 +3,7 @@
 // counts and time stamps per vat and kind.
 
 #include "can/fib_messages.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "params/daily_stats.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

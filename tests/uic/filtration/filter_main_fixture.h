@@ -8,7 +8,7 @@
 #include "control/board_signals.h"
 #include "control/vat_signals.h"
 #include "filtration/deep_clean/deep_clean.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "filtration/filtration_signals.h"
 #include "params/daily_stats.h"
 #include "params/param_db.h"

@@ -5,8 +5,8 @@
 
 #include "can/fib_messages.h"
 #include "control/vat_signals.h"
-#include "filtration/auto_filter.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/auto_filter.h"
+#include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_service/filter_service.h"
 #include "filtration/filtration_signals.h"
 #include "filtration/deep_clean/deep_clean.h"

@@ -6,7 +6,7 @@
 
 #include "control/vib_registers.h"
 #include "filtration/deep_clean/deep_clean.h"
-#include "filtration/valve_control.h"
+#include "filtration/devices/valve_control.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"

@@ -4,7 +4,7 @@
 #include "control/vat_signals.h"
 #include "control/vib_board.h"
 #include "filtration/deep_clean/deep_clean.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "can/fib_messages.h"
 #include "platform/trace.h"
 #include "screens/cook/lane_config.h"

@@ -14,9 +14,9 @@
 // What the machine calls outside goes through FilterServiceServices (program
 // defaults call the owners by name; tests replace them).
 
-#include "filtration/auto_filter.h"
+#include "filtration/filter_main/auto_filter.h"
 #include "control/tune_holds.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "platform/rtc.h"
 #include "qf/qf.h"
 

@@ -7,7 +7,7 @@
 
 #include "screens/cook/vat_sub_view.h"
 
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"

@@ -18,7 +18,7 @@
 #include "control/sib_board.h"
 #include "control/vat_manager.h"
 #include "control/vib_board.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "gui/button.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"

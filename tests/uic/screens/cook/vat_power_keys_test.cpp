@@ -12,7 +12,7 @@
 #include "can/fib_messages.h"
 #include "control/sib_registers.h"
 #include "filtration/deep_clean/deep_clean.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "params/param_ids.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_config.h"

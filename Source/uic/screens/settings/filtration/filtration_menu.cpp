@@ -2,7 +2,7 @@
 
 #include "control/audio_ao.h"
 #include "control/sib_board.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

@@ -4,7 +4,7 @@
 #include "screens/settings/filtration/filtration_settings.h"
 
 #include "can/can_send.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

@@ -1,7 +1,7 @@
 #include "screens/settings/filtration/manual_filtration.h"
 
 #include "control/sib_board.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "gui/button.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"

@@ -1,7 +1,7 @@
 #include "screens/settings/information/oil_life.h"
 
 #include "control/clock_ao.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "gui/fonts.h"
 #include "gui/gui.h"
 #include "params/daily_stats.h"

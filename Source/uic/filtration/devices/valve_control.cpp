@@ -1,10 +1,10 @@
-#include "filtration/valve_control.h"
+#include "filtration/devices/valve_control.h"
 
 #include "control/vat_manager.h"
 #include "control/vib_board.h"
 #include "control/vib_registers.h"
-#include "filtration/deep_clean.h"
-#include "filtration/filter_main.h"
+#include "filtration/deep_clean/deep_clean.h"
+#include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_service/filter_service.h"
 #include "platform/trace.h"
 #include "screens/cook/lane_config.h"

@@ -4,7 +4,7 @@
 // request's actions, the pan switch's expectation and the static events the
 // sequences post to the machine. Private to those files.
 
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "qf/qf.h"

@@ -5,13 +5,13 @@
 // operator may fill a second time, then checks, cleans and assembles the pan,
 // and finally says whether the vat is full.
 
-#include "filtration/auto_filter.h"
+#include "filtration/filter_main/auto_filter.h"
 
 #include "can/can_send.h"
 #include "can/fib_messages.h"
 #include "control/vat_signals.h"
-#include "filtration/filter_main.h"
-#include "filtration/filter_main_internal.h"
+#include "filtration/filter_main/filter_main.h"
+#include "filtration/filter_main/filter_main_internal.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"

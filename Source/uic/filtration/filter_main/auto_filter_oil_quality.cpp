@@ -3,14 +3,14 @@
 // it (discard soon, dispose now, the sensor's errors), and the rules that
 // classify a reading.
 
-#include "filtration/auto_filter.h"
+#include "filtration/filter_main/auto_filter.h"
 
 #include "can/can_send.h"
 #include "can/fib_messages.h"
 #include "can/oqs_messages.h"
 #include "control/vat_signals.h"
-#include "filtration/filter_main.h"
-#include "filtration/filter_main_internal.h"
+#include "filtration/filter_main/filter_main.h"
+#include "filtration/filter_main/filter_main_internal.h"
 #include "params/daily_stats.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

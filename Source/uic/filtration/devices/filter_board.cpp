@@ -1,4 +1,4 @@
-#include "filtration/filter_board.h"
+#include "filtration/devices/filter_board.h"
 
 #include "can/can_send.h"
 #include "can/can_signals.h"
@@ -14,7 +14,7 @@
 #include "control/vat_manager.h"
 #include "control/vib_board.h"
 #include "control/vib_registers.h"
-#include "filtration/filter_main.h"
+#include "filtration/filter_main/filter_main.h"
 #include "filtration/filtration_signals.h"
 #include "filtration/filtration_time.h"
 #include "params/histories.h"

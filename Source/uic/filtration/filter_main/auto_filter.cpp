@@ -5,7 +5,7 @@
 // on the vat's auto-filtration panel, count its step time down, relay the
 // operator's answers and keep the bookkeeping.
 
-#include "filtration/auto_filter.h"
+#include "filtration/filter_main/auto_filter.h"
 
 #include "can/can_send.h"
 #include "can/fib_messages.h"
@@ -17,8 +17,8 @@
 #include "control/sib_board.h"
 #include "control/vat_manager.h"
 #include "control/vib_board.h"
-#include "filtration/filter_main.h"
-#include "filtration/filter_main_internal.h"
+#include "filtration/filter_main/filter_main.h"
+#include "filtration/filter_main/filter_main_internal.h"
 #include "filtration/filter_service/filter_service.h"
 #include "params/daily_stats.h"
 #include "params/param_db.h"

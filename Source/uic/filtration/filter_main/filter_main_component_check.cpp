@@ -4,8 +4,8 @@
 // tests wait for their condition, then stop through one form each.
 
 #include "can/can_send.h"
-#include "filtration/filter_main.h"
-#include "filtration/filter_main_internal.h"
+#include "filtration/filter_main/filter_main.h"
+#include "filtration/filter_main/filter_main_internal.h"
 #include "filtration/filtration_signals.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

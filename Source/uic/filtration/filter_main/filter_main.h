@@ -13,7 +13,7 @@
 // in place. CAN frames go through the encoders of can_send.h.
 
 #include "control/tune_holds.h"
-#include "filtration/auto_filter.h"
+#include "filtration/filter_main/auto_filter.h"
 #include "qf/qf.h"
 #include "qf/qf_event.h"
 #include "platform/rtc.h"
