@@ -18,7 +18,7 @@
 #include "screens/cook/lane_config.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/settings/clock_language/date_time.h"
-#include "screens/settings/widgets/service_support.h"
+#include "screens/settings/filtration/manual_filtration.h"
 #include "ui/gui_app.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"

@@ -7,11 +7,11 @@
 
 #include "can/can_link.h"
 #include "platform/fryer_config.h"
-#include "screens/settings/upgrade/auto_menu_upgrade.h"
+#include "screens/settings/diagnostics/component_check.h"
 #include "screens/settings/filtration/night_filter.h"
 #include "screens/settings/filtration/oqs_setup.h"
 #include "screens/settings/main_menu/passcode_setup.h"
-#include "screens/settings/widgets/service_support.h"
+#include "screens/settings/upgrade/auto_menu_upgrade.h"
 #include "testkit/can_capture.h"
 #include "ui/deferred_action.h"
 #include "ui/gui_app.h"

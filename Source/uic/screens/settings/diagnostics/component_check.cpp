@@ -778,3 +778,13 @@ int gEvComponentCheckHandler(std::size_t, const UiEvent* event)
         return 0;
     }
 }
+
+namespace {
+std::atomic<std::uint8_t> g_full_access{0};
+std::atomic<std::uint32_t> g_check_vat{0};
+}  // namespace
+
+void gComponentCheck_SetFullAccess(std::uint8_t value) { g_full_access.store(value); }
+std::uint8_t gComponentCheck_GetFullAccess() { return g_full_access.load(); }
+void gComponentCheck_SetVat(std::uint32_t vat) { g_check_vat.store(vat); }
+std::uint32_t gComponentCheck_GetVat() { return g_check_vat.load(); }

@@ -35,6 +35,13 @@ inline constexpr int CC_WASTE_VALVE_ID = 3199;
 inline constexpr int CC_DOWN_ID = 2835;
 inline constexpr int CC_UP_ID = 2836;
 
+// Full access (all vats off) and the vat under check (0 none), set by the
+// glue and the keypad before the screen opens.
+void gComponentCheck_SetFullAccess(std::uint8_t value);
+std::uint8_t gComponentCheck_GetFullAccess();
+void gComponentCheck_SetVat(std::uint32_t vat);
+std::uint32_t gComponentCheck_GetVat();
+
 // Reads the component states the screen shows (filter-board values, valves,
 // heat relay, oil sensor).
 void gComponentCheck_ReadStatus();

@@ -434,3 +434,5 @@ int gEvManualFiltrationReturnValveHandler(std::size_t, const UiEvent* event)
 }
 
 int gEvManualFiltrationVatHandler(std::size_t, const UiEvent*) { return 0; }
+
+GUI_RECT gManualFiltration_GetButtonRect() { return GUI_RECT{540, 360, 595, 385}; }

@@ -6,6 +6,7 @@
 // filtration; the filter service machine then opens 57. GUI task, apart from
 // the busy flag, which the filtration machines set from their threads.
 
+#include "gui/gui.h"
 #include "ui/ui_event.h"
 
 #include <cstddef>
@@ -44,3 +45,6 @@ void gManualFiltration_Reset();
 int gEvManualFiltrationHandler(std::size_t screen, const UiEvent* event);
 int gEvManualFiltrationReturnValveHandler(std::size_t screen, const UiEvent* event);
 int gEvManualFiltrationVatHandler(std::size_t screen, const UiEvent* event);
+
+// Where the return-valve screen shows the oil temperature (the glue redraws it).
+GUI_RECT gManualFiltration_GetButtonRect();

@@ -2,8 +2,8 @@
 
 #include "params/param_db.h"
 #include "params/param_ids.h"
-#include "screens/settings/widgets/service_support.h"
 #include "screens/settings/information/stats_screen.h"
+#include "screens/settings/widgets/time_of_day.h"
 
 #include <array>
 #include <cstdio>

@@ -1,10 +1,9 @@
-#include "screens/settings/widgets/service_support.h"
+#include "screens/settings/widgets/time_of_day.h"
 
 #include "params/param_ids.h"
 #include "platform/trace.h"
 #include "ui/ui_text.h"
 
-#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -13,14 +12,7 @@ constexpr unsigned kNoon = 12;
 constexpr std::uint16_t kTextAm = 17;
 constexpr std::uint16_t kTextPm = 427;
 char g_time[32] = "";
-std::atomic<std::uint8_t> g_full_access{0};
-std::atomic<std::uint32_t> g_vat{0};
 }  // namespace
-
-void gComponentCheck_SetFullAccess(std::uint8_t value) { g_full_access.store(value); }
-std::uint8_t gComponentCheck_GetFullAccess() { return g_full_access.load(); }
-void gComponentCheck_SetVat(std::uint32_t vat) { g_vat.store(vat); }
-std::uint32_t gComponentCheck_GetVat() { return g_vat.load(); }
 
 const char* gInfo_FormatTimeOfDay(std::uint32_t packed, std::uint8_t with_seconds)
 {
@@ -39,5 +31,3 @@ const char* gInfo_FormatTimeOfDay(std::uint32_t packed, std::uint8_t with_second
     }
     return g_time;
 }
-
-GUI_RECT gManualFiltration_GetButtonRect() { return GUI_RECT{540, 360, 595, 385}; }
