@@ -6,7 +6,6 @@
 #include <array>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
@@ -122,11 +121,3 @@ void KeyboardTest::set_code(ParamId id, const char* code)
 }
 
 void KeyboardTest::set_override(const std::string& content) const { root_.write(KEYPAD_OVERRIDE_PASSCODE_PATH, content); }
-
-void KeyboardTest::picture(const std::string& name, const GUI_RECT* area)
-{
-    exec();
-    std::filesystem::create_directories(UIC_TEST_OUTPUT_DIR);
-    const std::string path = std::string(UIC_TEST_OUTPUT_DIR) + "/" + name + ".png";
-    EXPECT_EQ(area != nullptr ? GUI_WritePNGEx(path.c_str(), area, 1) : GUI_WritePNG(path.c_str()), 1) << path;
-}

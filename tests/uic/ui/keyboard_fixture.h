@@ -1,7 +1,6 @@
 #pragma once
 // The keypads and keyboards as an operator uses them: opened as the screens
-// open them, keys tapped through the kit, the entry field read back, and the
-// pictures written for people to look at.
+// open them, keys tapped through the kit and the entry field read back.
 
 #include "ui_fixture.h"
 
@@ -41,6 +40,4 @@ protected:
     static void set_code(ParamId id, const char* code);
     void set_override(const std::string& content) const;
     static bool keypad_open() { return window() != 0; }
-    // Writes the frame (or part of it) as a PNG in the test output folder.
-    static void picture(const std::string& name, const GUI_RECT* area = nullptr);
 };

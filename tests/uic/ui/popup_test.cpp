@@ -22,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -296,13 +295,6 @@ protected:
         UI_SwitchScreen(SCREEN_SETTINGS_ACCESS);
         exec();
     }
-    void picture(const char* name)
-    {
-        exec();
-        std::filesystem::create_directories(UIC_TEST_OUTPUT_DIR);
-        const std::string path = std::string(UIC_TEST_OUTPUT_DIR) + "/" + name + ".png";
-        EXPECT_EQ(GUI_WritePNG(path.c_str()), 1) << path;
-    }
     inline static UiElementState recs_[5];
     inline static UiElement elements_[5];
     inline static void* runtime_[5];
@@ -338,7 +330,7 @@ TEST_F(PopupPictureTest, PopupsOverAScreenInThreeLanguages)
             std::string got = joined;
             std::erase(got, '\n');
             EXPECT_EQ(got, expected);
-            picture((std::string("popup_") + (popup == 1 ? "message_" : "question_") + lang.name).c_str());
+            picture(std::string("popup_") + (popup == 1 ? "message_" : "question_") + lang.name);
             UI_ClosePopup();
             UI_ClearKeypadActive();
         }

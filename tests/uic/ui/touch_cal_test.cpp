@@ -14,7 +14,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -52,13 +51,6 @@ protected:
         float v = -1.0f;
         NVM_paramGet(id, &v);
         return v;
-    }
-    static void picture(const std::string& name)
-    {
-        exec();
-        std::filesystem::create_directories(UIC_TEST_OUTPUT_DIR);
-        const std::string path = std::string(UIC_TEST_OUTPUT_DIR) + "/" + name + ".png";
-        ASSERT_EQ(GUI_WritePNG(path.c_str()), 1);
     }
     static void answer(int id)
     {

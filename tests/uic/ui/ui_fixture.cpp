@@ -44,6 +44,7 @@
 #include "ui/ui_text.h"
 
 #include <array>
+#include <filesystem>
 
 namespace {
 std::array<const UiScreenLayout*, SCREEN_COUNT> g_layouts{};
@@ -176,6 +177,27 @@ void UiTest::tap_widget(WM_HWIN widget)
 {
     const GUI_POINT c = centre_of(widget);
     tap(c.x, c.y);
+}
+
+void UiTest::tap_item(WM_HWIN dialog, int id)
+{
+    const WM_HWIN w = WM_GetDialogItem(dialog, id);
+    ASSERT_NE(w, 0) << "no widget " << id;
+    tap_widget(w);
+    exec();
+}
+
+void UiTest::write_png(const std::string& name, const GUI_RECT* area)
+{
+    std::filesystem::create_directories(UIC_TEST_OUTPUT_DIR);
+    const std::string path = std::string(UIC_TEST_OUTPUT_DIR) + "/" + name + ".png";
+    EXPECT_EQ(area != nullptr ? GUI_WritePNGEx(path.c_str(), area, 1) : GUI_WritePNG(path.c_str()), 1) << path;
+}
+
+void UiTest::picture(const std::string& name, const GUI_RECT* area)
+{
+    exec();
+    write_png(name, area);
 }
 
 void UiTest::set_param(ParamId id, std::uint32_t value) { NVM_paramSetValue(id, value); }

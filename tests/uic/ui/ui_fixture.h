@@ -32,6 +32,14 @@ protected:
     // Screen coordinates of a widget's centre.
     static GUI_POINT centre_of(WM_HWIN widget);
     static void tap_widget(WM_HWIN widget);
+    // Taps item id of a dialog window and lets the kit answer; fails when
+    // the window has no such item.
+    static void tap_item(WM_HWIN dialog, int id);
+    // Writes the frame as painted so far (or part of it) as a PNG in the
+    // test output folder, for people to look at.
+    static void write_png(const std::string& name, const GUI_RECT* area = nullptr);
+    // The same once the kit has painted all it has to.
+    static void picture(const std::string& name, const GUI_RECT* area = nullptr);
     static void set_param(ParamId id, std::uint32_t value);
     static WM_HWIN main_window();
     // Requests of a tune not yet played (the audio object is not run) and of

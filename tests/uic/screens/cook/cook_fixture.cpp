@@ -21,7 +21,6 @@
 #include "ui/ui_text.h"
 
 #include <array>
-#include <filesystem>
 
 namespace {
 
@@ -176,6 +175,15 @@ std::vector<std::string> CookTest::texts_in(const GUI_RECT& r)
 
 bool CookTest::drawn(const std::string& text) { return GUI_TestView_FindText(text.c_str(), nullptr); }
 
+bool CookTest::shows(std::uint16_t text_id)
+{
+    std::string t = UI_GetText(text_id);
+    t = t.substr(0, t.find('\n'));
+    for (const GUI_DrawnText& d : GUI_TestView_Texts())
+        if (d.text.find(t) != std::string::npos) return true;
+    return false;
+}
+
 WM_HWIN CookTest::lane_button(std::uint32_t place)
 {
     const UiLaneButtonState* rec = UI_GetLaneButton(place);
@@ -188,13 +196,6 @@ GUI_RECT CookTest::lane_area(std::uint32_t place)
     int y = 0;
     gCook_GetLanePlace(place, &x, &y);
     return GUI_RECT{x - 60, y - 20, x + 170, y + 320};
-}
-
-void CookTest::write_png(const std::string& name)
-{
-    std::filesystem::create_directories(UIC_TEST_OUTPUT_DIR);
-    const std::string path = std::string(UIC_TEST_OUTPUT_DIR) + "/" + name + ".png";
-    ASSERT_EQ(GUI_WritePNG(path.c_str()), 1) << path;
 }
 
 std::vector<std::uint32_t> CookTest::published_keys()

@@ -64,13 +64,13 @@ protected:
     // The texts drawn inside a rectangle (screen coordinates).
     static std::vector<std::string> texts_in(const GUI_RECT& r);
     static bool drawn(const std::string& text);
+    // The first line of a text is shown (texts are drawn line by line).
+    static bool shows(std::uint16_t text_id);
     // The elements a vat view shows at a view index (0 left, 1 right).
     static std::vector<std::uint32_t> shown(const VatSubView& view, std::uint32_t index);
     // The lane button of a place (0 when none).
     static WM_HWIN lane_button(std::uint32_t place);
     static GUI_RECT lane_area(std::uint32_t place);
-    // Writes the frame as a PNG in the test output directory.
-    static void write_png(const std::string& name);
 
     // Keys published since the last call.
     std::vector<std::uint32_t> published_keys();

@@ -56,18 +56,6 @@ protected:
         go(SCREEN_COMPONENT_CHECK);
         trace_.clear();
     }
-    static void press_at(int id)
-    {
-        const GUI_POINT c = centre_of(item(id));
-        press(c.x, c.y);
-        exec();
-    }
-    static void release_at(int id)
-    {
-        const GUI_POINT c = centre_of(item(id));
-        release(c.x, c.y);
-        exec();
-    }
     int event(int sig) const { return trace_.count("filter main signal " + std::to_string(sig)); }
     int output(int o) const { return trace_.count("VIB_OutputDrive: " + std::to_string(o)); }
 
@@ -81,20 +69,20 @@ TEST_F(ComponentCheckTest, HoldControlsActWhilePressedAndStopOnReleaseOrALostTou
     set_param(OIL_SYSTEM_TYPE, 2);
     open_check();
     // FILTER PUMP with every return valve closed opens the first return valve (command 5).
-    press_at(CC_FILTER_PUMP_ID);
+    press_id(CC_FILTER_PUMP_ID);
     EXPECT_EQ(gComponentCheck_IsHeld(CC_FILTER_PUMP_ID), 1);
     EXPECT_EQ(output(6), 1) << "command 5: output 6";
     EXPECT_EQ(event(368), 1);
     EXPECT_STREQ(gComponentCheck_FaceText(CC_FILTER_PUMP_ID), UI_GetText(399));
-    write_png("component_check_page1_held");
-    release_at(CC_FILTER_PUMP_ID);
+    picture("component_check_page1_held");
+    release_id(CC_FILTER_PUMP_ID);
     EXPECT_EQ(event(369), 1);
     EXPECT_EQ(gComponentCheck_IsHeld(CC_FILTER_PUMP_ID), 0);
 
     // With a return valve open, only the event.
     valve(3, kOpened);
     trace_.clear();
-    press_at(CC_ATO_PUMP_ID);
+    press_id(CC_ATO_PUMP_ID);
     EXPECT_EQ(output(6), 0);
     EXPECT_EQ(event(370), 1);
     press(5, 470);  // the finger slides off
@@ -105,15 +93,15 @@ TEST_F(ComponentCheckTest, HoldControlsActWhilePressedAndStopOnReleaseOrALostTou
     exec();
 
     // JIB REFILL PUMP: command 15 on, event 373 and command 14 off.
-    press_at(CC_JIB_PUMP_ID);
+    press_id(CC_JIB_PUMP_ID);
     EXPECT_EQ(event(372), 1);
     EXPECT_EQ(NVM_paramGetValue(FIB_OUTPUT_4), 1u);
-    release_at(CC_JIB_PUMP_ID);
+    release_id(CC_JIB_PUMP_ID);
     EXPECT_EQ(event(373), 1);
     EXPECT_EQ(NVM_paramGetValue(FIB_OUTPUT_3), 0u) << "command 14";
 
     // HEAT RELAY held, then the screen left while held.
-    press_at(CC_HEAT_RELAY_ID);
+    press_id(CC_HEAT_RELAY_ID);
     EXPECT_EQ(event(383), 1);
     EXPECT_STREQ(gComponentCheck_StatusText(CC_LATCH_RELAY_ID), UI_GetText(411));
     UI_SwitchScreen(SCREEN_TECH_MODES);
@@ -177,9 +165,9 @@ TEST_F(ComponentCheckTest, DisabledControlsIgnoreTouches)
     EXPECT_EQ(event(379), 0);
     EXPECT_EQ(event(381), 0);
     EXPECT_STREQ(gComponentCheck_FaceText(CC_BLOWER_RELAY_ID), UI_GetText(411)) << "grey ON";
-    press_at(CC_JIB_PUMP_ID);
+    press_id(CC_JIB_PUMP_ID);
     EXPECT_EQ(event(372), 0);
-    release_at(CC_JIB_PUMP_ID);
+    release_id(CC_JIB_PUMP_ID);
     EXPECT_EQ(item(CC_JIB_RESET_ID), 0) << "JIB RESET has no button to touch";
 }
 
@@ -219,10 +207,10 @@ TEST_F(ComponentCheckTest, ValvesOpenAndCloseByTheirOwnState)
         EXPECT_STREQ(gComponentCheck_StatusText(c.id), UI_GetText(394)) << "NOT CLOSED";
         valve(c.valve, kClosed);
     }
-    write_png("component_check_page2");
+    picture("component_check_page2");
     tap_id(CC_UP_ID);
     EXPECT_EQ(gComponentCheck_GetPage(), 1u);
-    write_png("component_check_page1");
+    picture("component_check_page1");
 }
 
 TEST_F(ComponentCheckTest, BasketsFollowEachOtherAndRiseOnLeaving)
@@ -272,7 +260,7 @@ TEST_F(ComponentCheckTest, LeavingWithAValveOpenDrivesThemClosedAndReturnsAfterI
     EXPECT_EQ(event(248), 1);
     EXPECT_NE(gComponentCheck_GetCloseTimer(), 0);
     EXPECT_TRUE(drawn(UI_GetText(1003)));
-    write_png("component_check_driving_valves");
+    picture("component_check_driving_valves");
     tick(2400);
     exec();
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_COMPONENT_CHECK);
@@ -301,7 +289,7 @@ TEST_F(ComponentCheckTest, ARefreshOfTheShownScreenKeepsHeldControlsAndLoweredBa
     tap_id(CC_DOWN_ID);
     tap_id(CC_BASKET_BOTH_ID);
     tap_id(CC_UP_ID);
-    press_at(CC_FILTER_PUMP_ID);
+    press_id(CC_FILTER_PUMP_ID);
     ASSERT_EQ(gComponentCheck_IsHeld(CC_FILTER_PUMP_ID), 1);
     trace_.clear();
     valve(1, kOpened);
@@ -312,6 +300,6 @@ TEST_F(ComponentCheckTest, ARefreshOfTheShownScreenKeepsHeldControlsAndLoweredBa
     EXPECT_EQ(gComponentCheck_BasketDown(2), 1);
     EXPECT_EQ(gComponentCheck_GetPage(), 1u);
     EXPECT_TRUE(drawn(UI_GetText(234))) << "redrawn";
-    release_at(CC_FILTER_PUMP_ID);
+    release_id(CC_FILTER_PUMP_ID);
     EXPECT_EQ(event(369), 1);
 }

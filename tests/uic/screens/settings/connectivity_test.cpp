@@ -56,7 +56,7 @@ protected:
         if (UI_GetCurrentScreen() == SCREEN_CONNECTIVITY) go(SCREEN_HOME);
         gConnectivity_SelectPageSet();
         go(SCREEN_CONNECTIVITY);
-        if (png != nullptr) write_png(png);
+        if (png != nullptr) picture(png);
     }
     static int row(int code) { return CONNECTIVITY_ROW_BASE_ID + code; }
     // The keyboard's text as the screen receives it.
@@ -77,7 +77,7 @@ TEST_F(ConnectivityTest, PageSetsFollowTheAgentFolders)
     EXPECT_TRUE(drawn("SERIAL NUMBER"));
     for (int p = 0; p < 3; ++p) tap_id(CONNECTIVITY_DOWN_ID);
     EXPECT_TRUE(drawn("TIMEZONE"));
-    write_png("connectivity_plain_page4");
+    picture("connectivity_plain_page4");
 
     root_.mkdir(AGENT_GENERIC_DIR);
     open("connectivity_generic_page1");
@@ -86,7 +86,7 @@ TEST_F(ConnectivityTest, PageSetsFollowTheAgentFolders)
     EXPECT_EQ(page(5), (std::vector<int>{16, 17}));
     for (int p = 0; p < 4; ++p) tap_id(CONNECTIVITY_DOWN_ID);
     EXPECT_TRUE(drawn("MQTT PORT"));
-    write_png("connectivity_generic_page5");
+    picture("connectivity_generic_page5");
 
     root_.mkdir(AGENT_VASK_DIR);
     open("connectivity_vask");
@@ -120,7 +120,7 @@ TEST_F(ConnectivityTest, TextRowsOpenPresetAndThePasswordsEmpty)
     UI_InvalidateScreen();
     exec();
     EXPECT_EQ(gCommon_GetScreenTitle(), 490u) << "the title names the field";
-    write_png("connectivity_keyboard");
+    picture("connectivity_keyboard");
     UI_KeyboardClose();
     for (std::uint8_t code : {CFG_PSK, CFG_PASSWORD}) {
         gConnectivity_EditField(code);
@@ -243,7 +243,7 @@ TEST_F(ConnectivityTest, OptionRowsMarkTheStoredValueAndWriteTheChosenOne)
     EXPECT_EQ(gConnectivity_GetOptionKind(), CONNECTIVITY_OPTION_NETWORK);
     EXPECT_EQ(gConnectivity_GetOptionMark(), 2) << "WI-FI";
     EXPECT_TRUE(drawn("CONNECTION TYPE"));
-    write_png("connectivity_option_network");
+    picture("connectivity_option_network");
     tap_id(CONNECTIVITY_OPTION_FIRST_ID + 1);
     EXPECT_TRUE(has_line("NETWORK_MODE=ETHERNET"));
     EXPECT_EQ(getNetworkMode(), NETWORK_MODE_ETHERNET);

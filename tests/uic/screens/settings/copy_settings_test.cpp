@@ -82,14 +82,6 @@ protected:
         tap((b.rect.x0 + b.rect.x1) / 2, (b.rect.y0 + b.rect.y1) / 2);
         settle();
     }
-    static bool shows(std::uint16_t text_id)
-    {
-        std::string t = UI_GetText(text_id);
-        t = t.substr(0, t.find('\n'));
-        for (const GUI_DrawnText& d : GUI_TestView_Texts())
-            if (d.text.find(t) != std::string::npos) return true;
-        return false;
-    }
     std::vector<std::uint8_t> count_steps() const
     {
         std::vector<std::uint8_t> out;

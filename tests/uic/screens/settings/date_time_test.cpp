@@ -37,13 +37,7 @@ protected:
         go(SCREEN_DATE_TIME);
         tap_id(DATE_SET_DATE_ID);
     }
-    static void tap_child(int id)
-    {
-        const WM_HWIN w = WM_GetDialogItem(gDate_GetChildWindow(), id);
-        ASSERT_NE(w, 0) << "no widget " << id;
-        tap_widget(w);
-        exec();
-    }
+    static void tap_child(int id) { tap_item(gDate_GetChildWindow(), id); }
     static std::string shown_time() { return std::string(gTime_HoursText()) + ":" + gTime_MinutesText(); }
 };
 

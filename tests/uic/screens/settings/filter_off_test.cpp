@@ -127,7 +127,7 @@ TEST_F(FilterOffTest, WindowChangesTellTheOtherBoardsAndOnlySavePersists)
     go(SCREEN_FILTER_OFF_SETTINGS);
     EXPECT_EQ(item(FILTER_OFF_PREVIOUS_ID), 0) << "window 0 has no previous arrow";
     EXPECT_TRUE(drawn("M-F 1"));
-    write_png("filter_off_24h");
+    picture("filter_off_24h");
     ASSERT_EQ(gFilterOffSettings_ValidateTime("10", 0, FILTER_OFF_END_HOURS), 1);
     tap_id(FILTER_OFF_NEXT_ID);
     EXPECT_EQ(gFilterOffSettings_GetWindow(), 1);
@@ -152,7 +152,7 @@ TEST_F(FilterOffTest, TwelveHourScreenShowsTheAmPmButtons)
     go(SCREEN_FILTER_OFF_SETTINGS);
     EXPECT_NE(item(FILTER_OFF_AM_ID), 0);
     EXPECT_TRUE(drawn("PM"));
-    write_png("filter_off_12h");
+    picture("filter_off_12h");
 }
 
 // Monday to Friday 22:00-23:59: by weekday, window and bound.
@@ -196,7 +196,7 @@ TEST_F(FilterOffTest, PromptAndLockoutMarkAndStoreTheChoice)
     gFilterPrompt_Prepare();
     EXPECT_EQ(gFilterPrompt_Marked(), 2);
     go(SCREEN_FILTER_PROMPT);
-    write_png("filter_prompt");
+    picture("filter_prompt");
     tap_id(FILTER_PROMPT_TIME_ID);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_FILTER_ATTRIBUTES);
     EXPECT_EQ(gFiltrationSettings_GetAttributePage(), FILTER_ATTR_AFTER_TIME);
@@ -207,7 +207,7 @@ TEST_F(FilterOffTest, PromptAndLockoutMarkAndStoreTheChoice)
     gFilterLockout_Prepare();
     EXPECT_EQ(gFilterLockout_Marked(), 0);
     go(SCREEN_FILTER_LOCKOUT);
-    write_png("filter_lockout");
+    picture("filter_lockout");
     tap_id(UI_BUTTON_ON);
     EXPECT_EQ(NVM_paramGetValue(FILTER_LOCKOUT), 1u);
     EXPECT_EQ(popup(), 54);

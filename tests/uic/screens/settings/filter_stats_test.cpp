@@ -397,18 +397,18 @@ TEST_F(FilterScreens, PicturesOfTheFourScreens)
         exec();
         gFilterStatsDay_Init();
         go(SCREEN_FILTER_STATISTICS_DAY);
-        write_png("filter_days" + kind);
+        picture("filter_days" + kind);
         tap_id(2823);
-        write_png("filter_stats_p1" + kind);
+        picture("filter_stats_p1" + kind);
         tap_id(2119);
-        write_png("filter_stats_p2" + kind);
+        picture("filter_stats_p2" + kind);
         tap_id(2119);
-        write_png("filter_stats_p3" + kind);
+        picture("filter_stats_p3" + kind);
         gFilterStatsDaily_Init();
         go(SCREEN_DAILY_STATISTICS);
-        write_png("daily_days" + kind);
+        picture("daily_days" + kind);
         tap_id(3142);
-        write_png("daily_stats" + kind);
+        picture("daily_stats" + kind);
     }
 }
 

@@ -202,23 +202,23 @@ TEST_F(FiltrationMenuTest, GreyedRowsIgnoreTouchesAndTheMenuDrawsEveryPage)
     tap_id(FILTER_MENU_QUICK_ID);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_FILTRATION_MENU);
     EXPECT_FALSE(trace_.contains("filter request 3"));
-    write_png("filtration_menu_page1");
+    picture("filtration_menu_page1");
     set_param(OQS_ENABLE, 0);
     go(SCREEN_HOME);
     gFiltrationMenu_Prepare();
     go(SCREEN_FILTRATION_MENU);
-    write_png("filtration_menu_page2");
+    picture("filtration_menu_page2");
     tap_id(FILTER_MENU_ADVANCED_ID);
-    write_png("filtration_menu_page3");
+    picture("filtration_menu_page3");
     tap_id(2119);
-    write_png("filtration_menu_page4");
+    picture("filtration_menu_page4");
     setDemoMode(1);
     go(SCREEN_HOME);
     go(SCREEN_FILTRATION_MENU);
     tap_id(2119);
     EXPECT_EQ(gFiltrationMenu_IsRowEnabled(FILTER_MENU_DRAIN_ID), 1);
     EXPECT_EQ(gFiltrationMenu_IsRowEnabled(FILTER_MENU_CLEAN_ID), 0);
-    write_png("filtration_menu_page4_demo");
+    picture("filtration_menu_page4_demo");
 }
 
 TEST_F(FiltrationMenuTest, AFullFryerAlwaysChoosesVatOne)
@@ -238,7 +238,7 @@ TEST_F(FiltrationMenuTest, TheVatSelectionServesItsFourPurposes)
     gVatSelect_Purpose(VAT_SELECT_FILTRATION, 1);
     go(SCREEN_VAT_SELECT);
     EXPECT_TRUE(drawn(UI_GetText(485)));
-    write_png("vat_select_filtration");
+    picture("vat_select_filtration");
     tap_id(VAT_SELECT_LEFT_ID);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_FILTRATION_MENU);
     EXPECT_EQ(gVatSelect_GetVat(), 0u);
@@ -265,7 +265,7 @@ TEST_F(FiltrationMenuTest, TheVatSelectionServesItsFourPurposes)
     set_param(OIL_LEVEL_SENSOR_FAILED_RIGHT, 1);
     go(SCREEN_VAT_SELECT);
     EXPECT_EQ(item(VAT_SELECT_RIGHT_ID), 0) << "the right vat's sensor failed: hidden";
-    write_png("vat_select_component_check");
+    picture("vat_select_component_check");
     trace_.clear();
     tap_id(VAT_SELECT_LEFT_ID);
     EXPECT_EQ(gComponentCheck_IsRequestPending(), 1);
@@ -284,7 +284,7 @@ TEST_F(FiltrationMenuTest, HiddenVatsAreNotDrawn)
     EXPECT_EQ(item(VAT_SELECT_LEFT_ID), 0);
     EXPECT_NE(item(VAT_SELECT_RIGHT_ID), 0);
     EXPECT_FALSE(drawn(UI_GetText(330)));
-    write_png("vat_select_left_hidden");
+    picture("vat_select_left_hidden");
 }
 
 }  // namespace

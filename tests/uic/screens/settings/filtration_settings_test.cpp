@@ -47,7 +47,7 @@ TEST_F(FiltrationSettingsTest, TheListGreysItsRowsByTheirSettingsAndLeadsToItsSc
     EXPECT_EQ(gFiltrationSettings_IsRowDisabled(FILTRATION_SKIPPED_COUNT_ID), 1);
     EXPECT_EQ(gFiltrationSettings_IsRowDisabled(FILTRATION_OFF_SETTINGS_ID), 1);
     EXPECT_EQ(item(FILTRATION_UP_ID), 0);
-    write_png("filtration_settings_page1");
+    picture("filtration_settings_page1");
     tap_id(FILTRATION_DOWN_ID);
     EXPECT_TRUE(drawn("QUICK FILTER SETTINGS"));
     tap_id(FILTRATION_OFF_SETTINGS_ID);
@@ -59,7 +59,7 @@ TEST_F(FiltrationSettingsTest, TheListGreysItsRowsByTheirSettingsAndLeadsToItsSc
     go(SCREEN_FILTRATION_SETTINGS);
     EXPECT_EQ(gFiltrationSettings_GetPage(), 1u) << "the page is kept";
     EXPECT_TRUE(drawn("EXPRESS FILTER SETTINGS"));
-    write_png("filtration_settings_page2");
+    picture("filtration_settings_page2");
     tap_id(FILTRATION_OFF_SETTINGS_ID);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_FILTER_OFF_SETTINGS);
 
@@ -67,7 +67,7 @@ TEST_F(FiltrationSettingsTest, TheListGreysItsRowsByTheirSettingsAndLeadsToItsSc
     go(SCREEN_FILTRATION_SETTINGS);
     tap_id(FILTRATION_DOWN_ID);
     tap_id(FILTRATION_DOWN_ID);
-    write_png("filtration_settings_page4");
+    picture("filtration_settings_page4");
     tap_id(FILTRATION_ROTATE_ID);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_ROTATE_SHORTENING);
     go(SCREEN_FILTRATION_SETTINGS);
@@ -76,7 +76,7 @@ TEST_F(FiltrationSettingsTest, TheListGreysItsRowsByTheirSettingsAndLeadsToItsSc
     tap_id(FILTRATION_QUICK_FILTER_ID);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_QUICK_FILTER_SETTINGS);
     EXPECT_TRUE(drawn("EXPRESS FILTER SETTINGS"));
-    write_png("quick_filter_settings");
+    picture("quick_filter_settings");
     tap_id(QUICK_FILTER_DELAY_ID);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_FILTER_ATTRIBUTES);
     EXPECT_EQ(gFiltrationSettings_GetAttributePage(), FILTER_ATTR_INITIAL_DELAY);
@@ -141,12 +141,12 @@ TEST_F(FiltrationSettingsTest, TheEditorShowsTheStoredValueAndSaveWithoutEntrySt
 {
     set_param(SCRAPE_PAD_TIME, 300);
     go(SCREEN_SCRAPE_PAD);
-    write_png("scrape_pad");
+    picture("scrape_pad");
     tap_id(SCRAPE_PAD_TIME_ID);
     ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_FILTER_ATTRIBUTES);
     EXPECT_TRUE(drawn("300"));
     EXPECT_TRUE(drawn("SECONDS"));
-    write_png("filter_attributes_numeric");
+    picture("filter_attributes_numeric");
     tap_id(FILTER_ATTR_SAVE_ID);
     EXPECT_EQ(NVM_paramGetValue(SCRAPE_PAD_TIME), 300u);
     EXPECT_EQ(popup(), 72);
@@ -173,7 +173,7 @@ TEST_F(FiltrationSettingsTest, OnOffPagesStoreAndReturnToTheList)
         EXPECT_EQ(gFiltrationSettings_OnOffMark(), 0);
         go(SCREEN_FILTER_ATTRIBUTES);
         EXPECT_EQ(item(FILTER_ATTR_SAVE_ID), 0) << "no value box on an ON/OFF page";
-        if (first) write_png("filter_attributes_on_off");
+        if (first) picture("filter_attributes_on_off");
         first = false;
         tap_id(FILTER_ATTR_ON_ID);
         EXPECT_EQ(NVM_paramGetValue(c.param), 1u);
@@ -206,12 +206,12 @@ TEST_F(FiltrationSettingsTest, NightFilterTimeLoadsChecksAndSaves)
     set_param(NIGHTLY_FILTER_TIME_HRS, 7);
     set_param(NIGHTLY_FILTER_TIME_MIN, 5);
     go(SCREEN_NIGHT_FILTER_SETTINGS);
-    write_png("night_filter_settings");
+    picture("night_filter_settings");
     tap_id(NIGHT_FILTER_TIME_ID);
     ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_NIGHT_FILTER_TIME);
     EXPECT_STREQ(gNightFilterTime_HoursText(), "07");
     EXPECT_STREQ(gNightFilterTime_MinutesText(), "05");
-    write_png("night_filter_time");
+    picture("night_filter_time");
     struct Case {
         int field;
         const char* entry;
@@ -240,7 +240,7 @@ TEST_F(FiltrationSettingsTest, NightFilterAndMenubookTellOnlyAChange)
     tap_id(NIGHT_FILTER_REQUIRED_ID);
     ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_NIGHT_FILTER);
     EXPECT_EQ(gNightFilter_Marked(), 1);
-    write_png("night_filter");
+    picture("night_filter");
     tap_id(UI_BUTTON_ON);
     EXPECT_TRUE(notices().empty());
     EXPECT_EQ(popup(), 61);
@@ -257,7 +257,7 @@ TEST_F(FiltrationSettingsTest, NightFilterAndMenubookTellOnlyAChange)
     set_param(MENU_BOOK, 0);
     gMenubook_Prepare();
     go(SCREEN_MENUBOOK);
-    write_png("menubook");
+    picture("menubook");
     tap_id(UI_BUTTON_ON);
     EXPECT_EQ(NVM_paramGetValue(MENU_BOOK), 1u);
     EXPECT_EQ(notices(), (std::vector<Notice>{{31, 1, 0}}));
@@ -273,7 +273,7 @@ TEST_F(FiltrationSettingsTest, CleanAndDisposalTypesStoreAndReturnToTheList)
     tap_id(FILTRATION_CLEAN_ID);
     ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_CLEAN);
     EXPECT_EQ(gCleanType_Marked(), CLEAN_BOIL_OUT_ID);
-    write_png("clean");
+    picture("clean");
     tap_id(CLEAN_COLD_SOAK_ID);
     EXPECT_EQ(NVM_paramGetValue(CLEAN_TYPE), 1u);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_FILTRATION_SETTINGS);
@@ -286,7 +286,7 @@ TEST_F(FiltrationSettingsTest, CleanAndDisposalTypesStoreAndReturnToTheList)
     EXPECT_EQ(gCleaningDisposalType_Marked(), 0);
     EXPECT_TRUE(trace_.contains("gCleaningDisposalTypeSelect_Init Invalid disposalType 7"));
     go(SCREEN_CLEANING_DISPOSAL_TYPE);
-    write_png("cleaning_disposal_type");
+    picture("cleaning_disposal_type");
     tap_id(DISPOSAL_HOSE_ID);
     EXPECT_EQ(NVM_paramGetValue(CLEANING_DISPOSAL_TYPE), 1u);
     EXPECT_EQ(popup(), 75);
@@ -298,14 +298,14 @@ TEST_F(FiltrationSettingsTest, CleanScreenCountsDownAndNoGoesHome)
     EXPECT_EQ(gCleanScreen_GetMode(), CLEAN_SCREEN_PROMPT);
     go(SCREEN_CLEAN_SCREEN);
     EXPECT_TRUE(drawn("CLEAN SCREEN NOW?"));
-    write_png("clean_screen_prompt");
+    picture("clean_screen_prompt");
     tap_id(CLEAN_SCREEN_YES_ID);
     EXPECT_EQ(gCleanScreen_GetMode(), CLEAN_SCREEN_CLEANING);
     EXPECT_STREQ(gCleanScreen_CountdownText(), "00:30");
     exec();
     EXPECT_TRUE(drawn("SCREEN DISABLED FOR CLEANING"));
     EXPECT_EQ(item(CLEAN_SCREEN_YES_ID), 0);
-    write_png("clean_screen_cleaning");
+    picture("clean_screen_cleaning");
 
     gCleanScreen_ShowCleanNowPrompt();
     go(SCREEN_CLEAN_SCREEN);
@@ -354,7 +354,7 @@ TEST_F(FiltrationSettingsTest, TheClocksCountdownShowsEachSecondAndEndsOnTheHome
         ASSERT_TRUE(drawn(expected)) << expected;
         ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_CLEAN_SCREEN) << left;
     }
-    write_png("clean_screen_countdown_end");
+    picture("clean_screen_countdown_end");
     clock.timers().secondTick(clock);
     exec();
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME) << "the countdown's end returns home";

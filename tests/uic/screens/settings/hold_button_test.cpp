@@ -104,13 +104,13 @@ TEST_F(HoldButtonTest, HeldAndReleasedFacesDiffer)
     EXPECT_TRUE(drawn("PRESS\nAND\nHOLD") || drawn("PRESS"));
     const int grey = count(0xD5D1D0u, 300, 150, 479, 329);
     EXPECT_GT(grey, 1000);
-    write_png("hold_button_released");
+    picture("hold_button_released");
     press(390, 240);
     exec();
     EXPECT_TRUE(drawn("RELEASE"));
     EXPECT_GT(count(0x009600u, 300, 150, 479, 329), 0);
     EXPECT_LT(count(0xD5D1D0u, 300, 150, 479, 329), 100) << "no grey face left";
-    write_png("hold_button_held");
+    picture("hold_button_held");
     release(390, 240);
     exec();
 }

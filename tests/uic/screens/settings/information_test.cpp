@@ -124,7 +124,7 @@ TEST_F(Information, FilterResetEmptiesTheSevenDaysOnlyForItsPurpose)
     UI_PasscodeRequest(79, 1);
     go(SCREEN_RESET_CONFIRM);
     EXPECT_TRUE(drawn("FILTER RESET") && drawn("CONFIRM ?"));
-    write_png("reset_confirm");
+    picture("reset_confirm");
     tap_id(3121);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_INFORMATION);
     EXPECT_EQ(NVM_dailyFilterStatsRead(), days);
@@ -316,7 +316,7 @@ TEST_F(Information, DragoutKeypadEntries)
     EXPECT_EQ(UI_PasscodeRequest(0, 0), 53);
     UI_KeyboardClose();
     UI_ClearKeypadActive();
-    write_png("oil_dragout");
+    picture("oil_dragout");
 }
 
 TEST_F(Information, RotateShorteningFollowsTheSetting)
@@ -325,7 +325,7 @@ TEST_F(Information, RotateShorteningFollowsTheSetting)
     go(SCREEN_ROTATE_SHORTENING);
     EXPECT_GT(count(0x009600, 110, 170, 370, 280), 1000) << "ENABLE green";
     EXPECT_EQ(count(0x009600, 430, 170, 690, 280), 0);
-    write_png("rotate_shortening");
+    picture("rotate_shortening");
     tap_id(3171);
     EXPECT_EQ(NVM_paramGetValue(ROTATE_SHORTENING), 0u);
     EXPECT_GT(count(0x009600, 430, 170, 690, 280), 1000) << "DISABLE green";
@@ -457,7 +457,7 @@ TEST_F(Information, FreshOilCountersResetDateAndTheCounterOnTheMasterOnly)
             EXPECT_EQ(drawn("12"), split) << "the left column only on a split fryer";
             EXPECT_EQ(drawn("LEFT VAT"), split);
             EXPECT_EQ(drawn("LAST OCCURRENCE"), !split);
-            if (node == 0) write_png(std::string("fresh_oil") + (split ? "_split" : "_full"));
+            if (node == 0) picture(std::string("fresh_oil") + (split ? "_split" : "_full"));
         }
     }
     set_param(UI_NODE_ID, 0);
@@ -491,7 +491,7 @@ TEST_F(Information, PicturesOfEveryScreen)
             gInfo_ResetPage();
             go(SCREEN_INFORMATION);
             for (int p = 0; p < page; ++p) tap_id(2119);
-            write_png("information_p" + std::to_string(page + 1) + kind);
+            picture("information_p" + std::to_string(page + 1) + kind);
         }
         struct Shot {
             ScreenId screen;
@@ -509,7 +509,7 @@ TEST_F(Information, PicturesOfEveryScreen)
             gEnergyStats_Reset();
             go(s.screen);
             for (int p = 0; p < s.pages; ++p) {
-                write_png(std::string(s.name) + "_p" + std::to_string(p + 1) + kind);
+                picture(std::string(s.name) + "_p" + std::to_string(p + 1) + kind);
                 if (p + 1 < s.pages) tap_id(2119);
             }
         }
@@ -517,9 +517,9 @@ TEST_F(Information, PicturesOfEveryScreen)
             UI_SwitchScreen(SCREEN_HOME);
             exec();
             go(SCREEN_REPORT_CARD);
-            if (type == 0) write_png("report_card" + kind);
+            if (type == 0) picture("report_card" + kind);
             tap_id(2982 + type);
-            write_png("report_card_" + std::to_string(type) + kind);
+            picture("report_card_" + std::to_string(type) + kind);
         }
     }
 }

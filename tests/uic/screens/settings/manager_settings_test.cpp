@@ -85,7 +85,7 @@ TEST_F(ManagerSettingsTest, EachPageShowsAndServesOnlyItsRows)
         EXPECT_EQ(item(MANAGER_SETTINGS_PREVIOUS_PAGE_ID) != 0, page > 0) << page;
         EXPECT_EQ(item(MANAGER_SETTINGS_NEXT_PAGE_ID) != 0, page < 4) << page;
     }
-    write_png("manager_settings_page4");
+    picture("manager_settings_page4");
     // Back down to page 0.
     for (int p = 4; p > 0; --p) tap_id(MANAGER_SETTINGS_PREVIOUS_PAGE_ID);
     EXPECT_EQ(gManagerSettings_GetPage(), 0u);
@@ -147,7 +147,7 @@ TEST_F(ManagerSettingsTest, DisabledRowsIgnoreTouches)
     // LANE ASSIGNMENTS with the basket lift.
     set_param(BASKET_LIFT, 1);
     open_page(1);
-    write_png("manager_settings_page1_lanes_disabled");
+    picture("manager_settings_page1_lanes_disabled");
     tap_id(MANAGER_SETTINGS_LANE_ASSIGNMENTS_ID);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_MANAGER_SETTINGS);
     set_param(BASKET_LIFT, 0);
@@ -163,7 +163,7 @@ TEST_F(ManagerSettingsTest, DisabledRowsIgnoreTouches)
     readConfig();
     gConnectivity_SetNtpStatus(1);
     open_page(0);
-    write_png("manager_settings_page0_date_disabled");
+    picture("manager_settings_page0_date_disabled");
     tap_id(MANAGER_SETTINGS_DATE_TIME_ID);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_MANAGER_SETTINGS);
     root_.write(FRYER_CONF_PATH, "NETWORK_MODE=DISABLED\nNTP=1\n");
@@ -178,11 +178,11 @@ TEST_F(ManagerSettingsTest, PicturesOfThePages)
     set_param(TEMPERATURE_MODE, 1);
     open_page(0);
     EXPECT_TRUE(drawn("F° TO C°"));
-    write_png("manager_settings_page0");
+    picture("manager_settings_page0");
     open_page(2);
-    write_png("manager_settings_page2");
+    picture("manager_settings_page2");
     open_page(3);
-    write_png("manager_settings_page3");
+    picture("manager_settings_page3");
 }
 
 // LANE ASSIGNMENTS leads to "recipes not available" while no menu is loaded.
@@ -244,7 +244,7 @@ TEST_F(ManagerSettingsTest, SkippedFilterTypeStoresOnlyAChosenRow)
     set_param(SKIPPED_FILTER_TYPE, 2);
     UI_SelectSkippedFilterTypeItem();
     go(SCREEN_SKIPPED_FILTER_TYPE);
-    write_png("skipped_filter_type");
+    picture("skipped_filter_type");
 }
 
 // ---- board number ---------------------------------------------------------------------------
@@ -269,7 +269,7 @@ TEST_F(NodeIdSetupTest, BoardNumberMode)
     EXPECT_NE(vat_id_file().find("2"), std::string::npos);
     go(SCREEN_VAT_ID_SETUP);
     EXPECT_TRUE(drawn("SELECT VAT ID"));
-    write_png("board_number_mode0");
+    picture("board_number_mode0");
     for (int n = 1; n <= 5; ++n) EXPECT_EQ(green(n), n == 3) << n;
     tap_id(NODE_ID_FIRST_BUTTON_ID);
     EXPECT_EQ(NVM_paramGetValue(UI_NODE_ID), 0u);
@@ -290,7 +290,7 @@ TEST_F(NodeIdSetupTest, NumberOfBoardsMode)
     gNodeIdSetup_Init(NODE_ID_MODE_NUMBER_OF_UI);
     go(SCREEN_VAT_ID_SETUP);
     EXPECT_TRUE(drawn("NUMBER OF UIs"));
-    write_png("board_number_mode1");
+    picture("board_number_mode1");
     for (int n = 1; n <= 5; ++n) EXPECT_EQ(green(n), n == 2) << n;
     const std::string before_file = vat_id_file();
     tap_id(NODE_ID_FIRST_BUTTON_ID + 3);

@@ -59,18 +59,6 @@ protected:
         set_param(RETURN_VALVES_NUMBER, fitted);
         go(SCREEN_MANUAL_FILTRATION_RETURN_VALVE);
     }
-    static void press_at(int id)
-    {
-        const GUI_POINT c = centre_of(item(id));
-        press(c.x, c.y);
-        exec();
-    }
-    static void release_at(int id)
-    {
-        const GUI_POINT c = centre_of(item(id));
-        release(c.x, c.y);
-        exec();
-    }
     static std::uint32_t filter_pump_request() { return NVM_paramGetValue(FIB_OUTPUT_2); }
 
     SibBoard sib0_{0, nullptr};
@@ -109,11 +97,11 @@ TEST_F(ManualFiltrationTest, TheSideSelectionHidesBusyVatsAndIgnoresTouchesWhile
     go(SCREEN_MANUAL_FILTRATION);
     EXPECT_EQ(item(MANUAL_FILTRATION_LEFT_ID), 0) << "the left vat is on";
     ASSERT_NE(item(MANUAL_FILTRATION_RIGHT_ID), 0);
-    write_png("manual_filtration_side_right_only");
+    picture("manual_filtration_side_right_only");
     VAT_stateSet(VAT_getAO(0), 0);
     go(SCREEN_HOME);
     go(SCREEN_MANUAL_FILTRATION);
-    write_png("manual_filtration_side");
+    picture("manual_filtration_side");
 
     trace_.clear();
     tap_id(MANUAL_FILTRATION_LEFT_ID);
@@ -144,7 +132,7 @@ TEST_F(ManualFiltrationTest, ColumnsFollowTheNumberOfReturnValves)
         EXPECT_NE(item(MANUAL_FILTRATION_FILTER_PUMP_ID), 0);
         EXPECT_EQ(item(MANUAL_FILTRATION_LEFT_RETURN_ID) != 0, c.left) << c.fitted;
         EXPECT_EQ(item(MANUAL_FILTRATION_RIGHT_RETURN_ID) != 0, c.right) << c.fitted;
-        if (c.fitted != 0) write_png("manual_filtration_return_valves_" + std::to_string(c.fitted));
+        if (c.fitted != 0) picture("manual_filtration_return_valves_" + std::to_string(c.fitted));
         go(SCREEN_HOME);
     }
 }
@@ -217,19 +205,19 @@ TEST_F(ManualFiltrationTest, ReturnValvesStayWhileAPumpRuns)
 TEST_F(ManualFiltrationTest, APumpRunsOnlyWhileHeldWithAReturnValveOpened)
 {
     open_return_valves(1);
-    press_at(MANUAL_FILTRATION_FILTER_PUMP_ID);
+    press_id(MANUAL_FILTRATION_FILTER_PUMP_ID);
     EXPECT_EQ(gManualFiltration_IsHeld(0), 0) << "every return valve closed";
     EXPECT_EQ(filter_pump_request(), 0u);
-    release_at(MANUAL_FILTRATION_FILTER_PUMP_ID);
+    release_id(MANUAL_FILTRATION_FILTER_PUMP_ID);
 
     valve(1, kOpened);
     exec();
-    press_at(MANUAL_FILTRATION_FILTER_PUMP_ID);
+    press_id(MANUAL_FILTRATION_FILTER_PUMP_ID);
     EXPECT_EQ(gManualFiltration_IsHeld(0), 1);
     EXPECT_EQ(filter_pump_request(), 1u);
     EXPECT_TRUE(drawn(UI_GetText(447))) << "RELEASE";
-    write_png("manual_filtration_pump_held");
-    release_at(MANUAL_FILTRATION_FILTER_PUMP_ID);
+    picture("manual_filtration_pump_held");
+    release_id(MANUAL_FILTRATION_FILTER_PUMP_ID);
     EXPECT_EQ(gManualFiltration_IsHeld(0), 0);
     EXPECT_EQ(filter_pump_request(), 0u);
 }
@@ -239,7 +227,7 @@ TEST_F(ManualFiltrationTest, ALostTouchOrLeavingTheScreenSwitchesAHeldPumpOff)
     open_return_valves(1);
     valve(1, kOpened);
     exec();
-    press_at(MANUAL_FILTRATION_ATO_PUMP_ID);
+    press_id(MANUAL_FILTRATION_ATO_PUMP_ID);
     ASSERT_EQ(NVM_paramGetValue(FIB_OUTPUT_1), 1u);
     press(5, 470);  // the finger slides off the button
     exec();
@@ -249,7 +237,7 @@ TEST_F(ManualFiltrationTest, ALostTouchOrLeavingTheScreenSwitchesAHeldPumpOff)
     exec();
 
     tick(kCommandTimerOver);
-    press_at(MANUAL_FILTRATION_FILTER_PUMP_ID);
+    press_id(MANUAL_FILTRATION_FILTER_PUMP_ID);
     ASSERT_EQ(filter_pump_request(), 1u);
     UI_SwitchScreen(SCREEN_HOME);
     exec();

@@ -135,19 +135,19 @@ TEST_F(OqsScreensTest, SetupShowsFourRowsThenThreeAndOpensTheTypeScreenWithItsSe
     EXPECT_TRUE(drawn("OQS TYPE"));
     EXPECT_TRUE(drawn("DISCARD NOW"));
     EXPECT_FALSE(drawn("DISCARD SOON"));
-    write_png("oqs_setup_page1");
+    picture("oqs_setup_page1");
     tap_id(OQS_SETUP_DOWN_ID);
     EXPECT_EQ(gOqsSetup_Page(), 1u);
     EXPECT_TRUE(drawn("DISCARD SOON"));
     EXPECT_TRUE(drawn("ADVANCE NOTICE - CHANGE OIL"));
-    write_png("oqs_setup_page2");
+    picture("oqs_setup_page2");
     tap_id(OQS_SETUP_UP_ID);
     EXPECT_EQ(gOqsSetup_Page(), 0u);
 
     tap_id(OQS_ROW_TYPE_ID);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_OQS_TYPE);
     EXPECT_EQ(gOqsType_Selected(), 2);
-    write_png("oqs_type");
+    picture("oqs_type");
     can_.clear();
     tap_id(OQS_TYPE_PREDICTIVE_ID);
     EXPECT_EQ(NVM_paramGetValue(OQS_ENABLE), 3u);
@@ -167,7 +167,7 @@ TEST_F(OqsScreensTest, DisplayTypeStoresWithItsSettingAndSends)
     tap_id(OQS_ROW_DISPLAY_TYPE_ID);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_OQS_DISPLAY_TYPE);
     EXPECT_EQ(gOqsDisplayType_Selected(), 0);
-    write_png("oqs_display_type");
+    picture("oqs_display_type");
     tap_id(OQS_DISPLAY_NUMBER_ID);
     EXPECT_EQ(NVM_paramGetValue(OQS_DISPLAY_TYPE), 1u);
     EXPECT_EQ(notices(), (std::vector<Notice>{{137, 1, 0}}));
@@ -261,11 +261,11 @@ TEST_F(OqsScreensTest, TheOilTypeScreenChoosesARowAndRaisesTheRestartPopup)
     EXPECT_EQ(gOqsOilType_SelectedRow(), 2);
     EXPECT_TRUE(drawn("OIL4"));
     EXPECT_FALSE(drawn("OIL5"));
-    write_png("oqs_oil_type_page1");
+    picture("oqs_oil_type_page1");
     tap_id(OQS_OIL_TYPE_DOWN_ID);
     EXPECT_EQ(gOqsOilType_Page(), 1u);
     EXPECT_TRUE(drawn("OIL5"));
-    write_png("oqs_oil_type_page2");
+    picture("oqs_oil_type_page2");
     tap_id(OQS_OIL_TYPE_ROW_ID_BASE + 5);
     EXPECT_EQ(NVM_paramGetValue(OQS_OIL_TYPE), 5u);
     EXPECT_EQ(gOqsOilType_SelectedRow(), 5);
@@ -285,7 +285,7 @@ TEST_F(OqsScreensTest, DiscardLimitsAreCheckedAgainstEachOther)
     tap_id(OQS_ROW_DISCARD_NOW_ID);
     ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_OQS_DISCARD_NOW);
     EXPECT_STREQ(gOqsDiscardNow_Text(), "25");
-    write_png("oqs_discard_now");
+    picture("oqs_discard_now");
     tap_id(OQS_DISCARD_NOW_BOX_ID);
     keypad_enter("15");  // not above DISCARD SOON
     EXPECT_TRUE(keypad_open());
@@ -328,7 +328,7 @@ TEST_F(OqsScreensTest, ADisposeDelayOfNoneIsStoredAs255AndShownAsNought)
     ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_OQS_DISPOSE_DELAY);
     EXPECT_STREQ(gOqsDisposeDelay_HoursText(), "2");
     EXPECT_STREQ(gOqsDisposeDelay_MinutesText(), "30");
-    write_png("oqs_dispose_delay");
+    picture("oqs_dispose_delay");
     tap_id(OQS_DISPOSE_HOURS_BOX_ID);
     keypad_enter("8");  // the minutes are not 0
     EXPECT_TRUE(keypad_open());
@@ -354,7 +354,7 @@ TEST_F(OqsScreensTest, AdvanceNoticeTakesUpTo250Days)
     tap_id(OQS_SETUP_DOWN_ID);
     tap_id(OQS_ROW_ADVANCE_NOTICE_ID);
     ASSERT_EQ(UI_GetCurrentScreen(), SCREEN_ADVANCE_OIL_NOTICE);
-    write_png("oqs_advance_notice");
+    picture("oqs_advance_notice");
     tap_id(OQS_ADVANCE_NOTICE_BOX_ID);
     keypad_enter("251");
     EXPECT_TRUE(keypad_open());
@@ -484,7 +484,7 @@ TEST_F(OqsScreensTest, TheDiscardSoonNoticeIsAcknowledgedBackToHome)
     gDiscardSoon_SetNoticePending(1);
     go(SCREEN_DISCARD_SOON_NOTICE);
     EXPECT_TRUE(drawn("DISCARD SOON"));
-    write_png("discard_soon_notice");
+    picture("discard_soon_notice");
     tap_id(DISCARD_SOON_CONFIRM_ID);
     EXPECT_EQ(gDiscardSoon_IsNoticePending(), 0);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
@@ -515,11 +515,11 @@ TEST_F(OqsScreensTest, TpmCellsDatesAndTheRemainingLife)
     EXPECT_TRUE(drawn("TPM STATISTICS"));
     EXPECT_TRUE(drawn("24.5"));
     EXPECT_TRUE(drawn("12"));
-    write_png("tpm_statistics_page1");
+    picture("tpm_statistics_page1");
     tap_id(2119);
     EXPECT_EQ(gTpmStats_Page(), 1u);
     EXPECT_TRUE(drawn("16."));
-    write_png("tpm_statistics_page2");
+    picture("tpm_statistics_page2");
 
     stamp(OIL_CHANGE_DATE, 26, 2, 24, 8);
     gTpmStats_Prepare();
@@ -545,7 +545,7 @@ TEST_F(OqsScreensTest, BlowerRowsByLocaleAndTheConfirmStoresTheRow)
             EXPECT_EQ(gBlowerType_IsSelected(rows[i]), i == 1) << locale;
             EXPECT_EQ(gBlowerType_IsDisabled(rows[i]), locale == 1 && i < 2) << locale;
         }
-        if (locale == 1) write_png("blower_type_locale1");
+        if (locale == 1) picture("blower_type_locale1");
         go(SCREEN_HOME);
     }
     set_param(LOCALE_TYPE, 0);
@@ -618,13 +618,13 @@ TEST_F(OqsScreensTest, SoftwareVersionPagesAndTheirRefresh)
     go(SCREEN_SOFTWARE_VERSION);
     EXPECT_TRUE(drawn("UIX SOFTWARE VERSION"));
     EXPECT_FALSE(gSoftwareVersion_Refreshing());
-    write_png("software_version_page1");
+    picture("software_version_page1");
     const bool refresh[] = {true, true, false, false};
     for (std::size_t page = 1; page < SW_VERSION_PAGES; ++page) {
         tap_id(2119);
         EXPECT_EQ(gSoftwareVersion_Page(), page);
         EXPECT_EQ(gSoftwareVersion_Refreshing(), refresh[page - 1]) << page;
-        write_png("software_version_page" + std::to_string(page + 1));
+        picture("software_version_page" + std::to_string(page + 1));
     }
     EXPECT_TRUE(drawn("CELLULAR SIM CARD NUMBER"));
     tap_id(2118);
@@ -652,7 +652,7 @@ TEST_F(OqsScreensTest, TheInitializingScreenLeftBeforeItsTimerCancelsTheSwitch)
 {
     go(SCREEN_SOFTWARE_VERSION_INIT);
     EXPECT_TRUE(drawn("INITIALIZING..."));
-    write_png("software_version_init");
+    picture("software_version_init");
     EXPECT_NE(gSwVersionInit_TimerSlot(), 0);
     go(SCREEN_INFORMATION);
     EXPECT_EQ(gSwVersionInit_TimerSlot(), 0);
@@ -690,7 +690,7 @@ TEST_F(OqsScreensTest, ScreenSaverValueStaysWithinNoughtAnd120)
     }
     set_param(SCREEN_SAVER, 10);
     go(SCREEN_SCREEN_SAVER);
-    write_png("screen_saver");
+    picture("screen_saver");
     tap_id(SCREEN_SAVER_UP_ID);
     tap_id(SCREEN_SAVER_SAVE_ID);
     EXPECT_EQ(NVM_paramGetValue(SCREEN_SAVER), 15u);
@@ -712,27 +712,27 @@ TEST_F(OqsScreensTest, RecoveryStatisticsOnAFullVatFryer)
     EXPECT_TRUE(drawn("RECOVERY STATISTICS"));
     EXPECT_TRUE(drawn("01:35"));
     EXPECT_TRUE(drawn("TIME ( MM:SS )"));
-    write_png("recovery_statistics");
+    picture("recovery_statistics");
 }
 
 TEST_F(OqsScreensTest, TheSmallNoticeScreens)
 {
     go(SCREEN_RECIPES_NOT_AVAILABLE);
     EXPECT_TRUE(drawn("E69 - RECIPES NOT AVAILABLE"));
-    write_png("recipes_not_available");
+    picture("recipes_not_available");
     go(SCREEN_RESET_VAT_SELECT);
     EXPECT_TRUE(drawn("SELECT VAT TO RESET"));
-    write_png("reset_vat_select");
+    picture("reset_vat_select");
     UI_PasscodeRequest(45, 1);
     tap_id(RESET_VAT_RIGHT_ID);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_USAGE_RESET_DONE);
     EXPECT_EQ(gUsageResetDone_TextId(), 625);
-    write_png("usage_reset_done");
+    picture("usage_reset_done");
     gCommon_DiagnosticsCaller(29, 1);
     go(SCREEN_OQS_COMMISSIONED);
     EXPECT_TRUE(drawn("REPLACE OQS SENSOR"));
     EXPECT_EQ(NVM_paramGetValue(OQS_SENSOR_DAYS), 1u);
-    write_png("oqs_commissioned");
+    picture("oqs_commissioned");
 }
 
 }  // namespace
@@ -750,7 +750,7 @@ TEST_F(OqsScreensTest, TheHomeScreenShowsTheOilQualityButtonOfADiscardSoonDecisi
     exec();
     EXPECT_EQ(gOqsBadge_GetLevel(), OIL_LIFE_DISCARD_SOON);
     EXPECT_NE(UI_OqsButtonWindow(), 0);
-    write_png("home_oqs_button");
+    picture("home_oqs_button");
 
 }
 

@@ -74,19 +74,13 @@ void SettingScreenTest::keypad_enter(const std::string& entry)
 {
     ASSERT_TRUE(keypad_open());
     EDIT_SetText(UI_KeypadGetEditField(), entry.c_str());
-    const WM_HWIN ok = WM_GetDialogItem(UI_KeyboardShared().window, UI_KEYPAD_OK_ID);
-    ASSERT_NE(ok, 0);
-    tap_widget(ok);
-    exec();
+    tap_item(UI_KeyboardShared().window, UI_KEYPAD_OK_ID);
 }
 
 void SettingScreenTest::keypad_cancelled()
 {
     ASSERT_TRUE(keypad_open());
-    const WM_HWIN cancel = WM_GetDialogItem(UI_KeyboardShared().window, UI_KEYPAD_CANCEL_ID);
-    ASSERT_NE(cancel, 0);
-    tap_widget(cancel);
-    exec();
+    tap_item(UI_KeyboardShared().window, UI_KEYPAD_CANCEL_ID);
 }
 
 int SettingScreenTest::popup()
@@ -98,10 +92,7 @@ int SettingScreenTest::popup()
 void SettingScreenTest::popup_ok()
 {
     audio_fw_->settle();
-    const WM_HWIN ok = WM_GetDialogItem(UI_GetPopupWindow(), UI_POPUP_OK_ID);
-    ASSERT_NE(ok, 0);
-    tap_widget(ok);
-    exec();
+    tap_item(UI_GetPopupWindow(), UI_POPUP_OK_ID);
 }
 
 int SettingScreenTest::backlight_level() const

@@ -51,48 +51,48 @@ TEST_F(SettingPictures, DateTimeLanguageDisplaySoundAndTuning)
     set_param(TEMPERATURE_MODE, 1);
 
     go(SCREEN_DATE_TIME);
-    write_png("date_time");
+    picture("date_time");
     tap_id(DATE_SET_TIME_ID);
-    write_png("set_time");
+    picture("set_time");
     go(SCREEN_SET_DATE);
-    write_png("set_date_lower_half");
+    picture("set_date_lower_half");
     tap_child(DATE_UPPER_HALF_ID);
-    write_png("set_date_upper_half");
+    picture("set_date_upper_half");
     go(SCREEN_DST_SETUP);
-    write_png("dst_setup");
+    picture("dst_setup");
     tap_id(DST_ON_OFF_ROW_ID);
-    write_png("dst_on_off");
+    picture("dst_on_off");
     go(SCREEN_DST_SETUP);
     tap_id(DST_SETTINGS_ROW_ID);
-    write_png("dst_settings");
+    picture("dst_settings");
 
     go(SCREEN_LANGUAGE);
-    write_png("language");
+    picture("language");
     tap_id(LANGUAGE_PRIMARY_ID);
     for (int page = 1; page <= LANGUAGE_PAGES; ++page) {
-        write_png("language_list_p" + std::to_string(page));
+        picture("language_list_p" + std::to_string(page));
         if (page < LANGUAGE_PAGES) tap_id(STATS_NEXT_PAGE_ID);
     }
 
     go(SCREEN_BRIGHTNESS);
-    write_png("brightness");
+    picture("brightness");
     set_param(BYPASSBUTTONENABLE_TYPE, 0);
     gBypassButtonDisplay_Prepare();
     go(SCREEN_BYPASS_BUTTON_DISPLAY);
-    write_png("bypass_button_display");
+    picture("bypass_button_display");
     gSound_Prepare();
     go(SCREEN_SOUND);
-    write_png("sound");
+    picture("sound");
 
     gVatTuning_ResetView();
     go(SCREEN_VAT_TUNING);
     for (int page = 1; page <= VAT_TUNING_PAGES; ++page) {
-        write_png("vat_tuning_p" + std::to_string(page));
+        picture("vat_tuning_p" + std::to_string(page));
         if (page < VAT_TUNING_PAGES) tap_id(STATS_NEXT_PAGE_ID);
     }
     gVatTuning_SetOffsetSelector(VAT_TUNING_IDLE_OFFSET);
     go(SCREEN_VAT_TUNING_IDLE_COOK);
-    write_png("vat_tuning_idle_cook");
+    picture("vat_tuning_idle_cook");
 }
 
 // The longest words of the ten languages on the same screens.
@@ -105,24 +105,24 @@ TEST_F(SettingPictures, InEveryLanguage)
         UI_LoadLanguage();
         const std::string suffix = "_lang" + std::to_string(language);
         go(SCREEN_DATE_TIME);
-        write_png("date_time" + suffix);
+        picture("date_time" + suffix);
         go(SCREEN_SET_TIME);
-        write_png("set_time" + suffix);
+        picture("set_time" + suffix);
         go(SCREEN_SET_DATE);
-        write_png("set_date" + suffix);
+        picture("set_date" + suffix);
         gVatTuning_ResetView();
         go(SCREEN_VAT_TUNING);
         for (int page = 1; page <= VAT_TUNING_PAGES; ++page) {
-            write_png("vat_tuning_p" + std::to_string(page) + suffix);
+            picture("vat_tuning_p" + std::to_string(page) + suffix);
             if (page < VAT_TUNING_PAGES) tap_id(STATS_NEXT_PAGE_ID);
         }
         gDST_SetEnableMode(1);  // the four settings rows
         go(SCREEN_DST_ENABLE);
-        write_png("dst_settings" + suffix);
+        picture("dst_settings" + suffix);
         go(SCREEN_SOUND);
-        write_png("sound" + suffix);
+        picture("sound" + suffix);
         go(SCREEN_LANGUAGE);
-        write_png("language" + suffix);
+        picture("language" + suffix);
     }
     set_param(CURRENT_LANGUAGE, 0);
     UI_LoadLanguage();
@@ -172,7 +172,7 @@ TEST_F(SettingPictures, OutOfRangeStoredValuesDrawWithoutHarm)
     gScreenSaver_WakeAndRestart();
     go(SCREEN_HOME);
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
-    write_png("out_of_range_home");
+    picture("out_of_range_home");
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 void StatsTest::SetUp()
 {
     UiHomeTest::SetUp();
@@ -55,13 +53,7 @@ void StatsTest::go(ScreenId screen)
 
 WM_HWIN StatsTest::item(int id) { return WM_GetDialogItem(main_window(), id); }
 
-void StatsTest::tap_id(int id)
-{
-    const WM_HWIN w = item(id);
-    ASSERT_NE(w, 0) << "no widget " << id;
-    tap_widget(w);
-    exec();
-}
+void StatsTest::tap_id(int id) { tap_item(main_window(), id); }
 
 void StatsTest::press_id(int id)
 {
@@ -95,12 +87,4 @@ std::vector<std::string> StatsTest::texts()
     std::vector<std::string> out;
     for (const GUI_DrawnText& t : GUI_TestView_Texts()) out.push_back(t.text);
     return out;
-}
-
-void StatsTest::write_png(const std::string& name)
-{
-    exec();
-    std::filesystem::create_directories(UIC_TEST_OUTPUT_DIR);
-    const std::string path = std::string(UIC_TEST_OUTPUT_DIR) + "/" + name + ".png";
-    ASSERT_EQ(GUI_WritePNG(path.c_str()), 1) << path;
 }

@@ -30,5 +30,4 @@ protected:
     // Texts drawn on one row band (screen y of its middle, +-30).
     static std::vector<std::string> texts_at(int y);
     static std::vector<std::string> texts();
-    static void write_png(const std::string& name);
 };

@@ -24,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,13 +92,7 @@ protected:
             if (widget(id) != 0) out.insert(id);
         return out;
     }
-    void tap_id(int id)
-    {
-        const WM_HWIN w = widget(id);
-        ASSERT_NE(w, 0) << id;
-        tap_widget(w);
-        exec();
-    }
+    static void tap_id(int id) { tap_item(main_window(), id); }
     static std::vector<std::vector<std::uint8_t>> acks(const CanCapture& can)
     {
         std::vector<std::vector<std::uint8_t>> out;
@@ -107,13 +100,8 @@ protected:
         return out;
     }
     bool posted(int sig) const { return trace_.contains("upgrade HMI signal " + std::to_string(sig)); }
-    void write_png(const std::string& name)
-    {
-        exec();
-        std::filesystem::create_directories(UIC_TEST_OUTPUT_DIR);
-        const std::string path = std::string(UIC_TEST_OUTPUT_DIR) + "/upgrade_" + name + ".png";
-        ASSERT_EQ(GUI_WritePNG(path.c_str()), 1) << path;
-    }
+    // This screen's pictures are named after it.
+    static void picture(const std::string& name) { UiTest::picture("upgrade_" + name); }
     // A stick holding these menu files (and nothing else).
     void stick_with(const std::vector<std::string>& names)
     {
@@ -419,38 +407,38 @@ TEST_F(SwUpgradeScreenTest, Pictures)
 {
     stick_with({"SPRING.cbr", "SUMMER.cbr", "AUTUMN.cbr", "WINTER.cbr", "EXTRA.cbr"});
     show(1);
-    write_png("insert_stick");
+    picture("insert_stick");
     show(9);
-    write_png("reading");
+    picture("reading");
     show(5);
     gSwUpgrade_SetProgress(55);
-    write_png("progress");
+    picture("progress");
     show(20);
-    write_png("failure_ui");
+    picture("failure_ui");
     show(0);
     show(46);
-    write_png("failure_gateway");
+    picture("failure_gateway");
     show(54);
-    write_png("failure_package");
+    picture("failure_package");
     show(26);
-    write_png("usb_failed_help");
+    picture("usb_failed_help");
     show(31);
-    write_png("completed");
+    picture("completed");
     gUsbMenuOperation_SetUpgradeOrigin(1);
     show(37);
-    write_png("file_list");
+    picture("file_list");
     show(38);
     tap_id(SWUP_ID_BOARD + 1);
-    write_png("board_selection");
+    picture("board_selection");
     show(25);
-    write_png("failure_menu");
+    picture("failure_menu");
     show(52);
-    write_png("failure_write");
+    picture("failure_write");
     show(8);
-    write_png("menu_completed");
+    picture("menu_completed");
     show(0);
     show(50);
-    write_png("help_exit");
+    picture("help_exit");
     // Nothing drawn over another text or cut by the window.
     for (std::uint32_t s : {26u, 50u, 1u, 4u, 27u, 41u, 54u}) {
         gUsbMenuOperation_SetUpgradeOrigin(s == 26 || s == 50 ? 1 : 0);

@@ -53,15 +53,6 @@ protected:
         fill_library();
         start();
     }
-    // The first line of a text is shown (texts are drawn line by line).
-    static bool shows(std::uint16_t text_id)
-    {
-        std::string t = UI_GetText(text_id);
-        t = t.substr(0, t.find('\n'));
-        for (const GUI_DrawnText& d : GUI_TestView_Texts())
-            if (d.text.find(t) != std::string::npos) return true;
-        return false;
-    }
     static bool hidden(std::uint32_t element) { return gSystemErrorPopup_IsElementHidden(element) != 0; }
     static bool has_widget(std::uint32_t element) { return gSystemErrorPopup_GetElementWidget(element) != 0; }
 };
