@@ -3,9 +3,8 @@
 // times, waiting to filter, energy savings, the temperature unit, the
 // filter-pad time, the auto menu change and the automatic upgrade.
 
-#include "ui_fixture.h"
+#include "config_fixture.h"
 
-#include "gui/edit.h"
 #include "gui/gui.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
@@ -19,8 +18,6 @@
 #include "screens/settings/diagnostics/temp_mode.h"
 #include "screens/settings/filtration/wait_for_filter.h"
 #include "testkit/can_capture.h"
-#include "ui/keyboard.h"
-#include "ui/keypad_entry.h"
 #include "ui/popup_window.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
@@ -29,7 +26,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -37,59 +33,6 @@ namespace {
 constexpr std::uint32_t kGreen = OPTION_CHOSEN;
 constexpr std::uint32_t kGrey = OPTION_NOT_CHOSEN;
 constexpr std::uint32_t kSettingChanged = 0x652;
-
-class ConfigScreensTest : public UiHomeTest {
-protected:
-    void SetUp() override
-    {
-        UiHomeTest::SetUp();
-        set_param(VAT_LIB_SIZE, 0);
-        gLaneConf_LoadVatType();
-    }
-    void TearDown() override
-    {
-        UI_ClosePopup();
-        UI_ClearKeypadActive();
-        UiHomeTest::TearDown();
-    }
-    static void open(ScreenId screen)
-    {
-        UI_SwitchScreen(screen);
-        exec();
-    }
-    void tap(int id)
-    {
-        const WM_HWIN w = WM_GetDialogItem(main_window(), id);
-        ASSERT_NE(w, 0) << id;
-        tap_widget(w);
-        exec();
-    }
-    static bool keypad_open() { return UI_KeyboardShared().window != 0 && UI_KeypadGetEditField() != 0; }
-    void keypad_enter(const std::string& entry)
-    {
-        ASSERT_TRUE(keypad_open());
-        EDIT_SetText(UI_KeypadGetEditField(), entry.c_str());
-        const WM_HWIN ok = WM_GetDialogItem(UI_KeyboardShared().window, UI_KEYPAD_OK_ID);
-        ASSERT_NE(ok, 0);
-        tap_widget(ok);
-        exec();
-    }
-    void press_ok()
-    {
-        const WM_HWIN ok = WM_GetDialogItem(UI_GetPopupWindow(), UI_POPUP_OK_ID);
-        ASSERT_NE(ok, 0);
-        tap_widget(ok);
-        exec();
-    }
-    static std::uint32_t value(ParamId id) { return NVM_paramGetValue(id); }
-    static void picture(const std::string& name)
-    {
-        exec();
-        std::filesystem::create_directories(UIC_TEST_OUTPUT_DIR);
-        const std::string path = std::string(UIC_TEST_OUTPUT_DIR) + "/" + name + ".png";
-        EXPECT_EQ(GUI_WritePNG(path.c_str()), 1) << path;
-    }
-};
 
 // The spinner's needles: frame 7 stands at 90 degrees, where the rotation is
 // none (the bars as drawn), frame 0 a quarter turn from it and frame 21

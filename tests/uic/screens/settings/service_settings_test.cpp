@@ -2,7 +2,7 @@
 // states, the system items, return valves and flush times, the on/off
 // option screens, fryer type and the keypad checks behind them.
 
-#include "ui_fixture.h"
+#include "config_fixture.h"
 
 #include "params/param_ids.h"
 #include "platform/install_root.h"
@@ -35,57 +35,23 @@ constexpr std::uint32_t kGreen = OPTION_CHOSEN;
 constexpr std::uint32_t kGrey = OPTION_NOT_CHOSEN;
 constexpr std::uint32_t kFilterTimeSettingsId = 0x167;
 
-class ServiceSettingsTest : public UiHomeTest {
+class ServiceSettingsTest : public ConfigScreensTest {
 protected:
     void SetUp() override
     {
-        UiHomeTest::SetUp();
+        ConfigScreensTest::SetUp();
         gServiceSettings_Reset();
-        full_vat();
-    }
-    static void full_vat()
-    {
-        set_param(VAT_LIB_SIZE, 0);
-        gLaneConf_LoadVatType();
     }
     void TearDown() override
     {
         gServiceSettings_Reset();
-        UiHomeTest::TearDown();
-    }
-    static void open(ScreenId screen)
-    {
-        UI_SwitchScreen(screen);
-        exec();
-    }
-    void tap(int id)
-    {
-        const WM_HWIN w = WM_GetDialogItem(main_window(), id);
-        ASSERT_NE(w, 0) << id;
-        tap_widget(w);
-        exec();
+        ConfigScreensTest::TearDown();
     }
     static void install_agent(const char* program)
     {
         const std::string path = root_path(program);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path) << "#!/bin/sh\n";
-    }
-    // The popup's OK, which leads on to the screen the popup names.
-    void press_ok()
-    {
-        const WM_HWIN ok = WM_GetDialogItem(UI_GetPopupWindow(), UI_POPUP_OK_ID);
-        ASSERT_NE(ok, 0);
-        tap_widget(ok);
-        exec();
-    }
-    static std::uint32_t value(ParamId id) { return NVM_paramGetValue(id); }
-    static void picture(const std::string& name)
-    {
-        exec();
-        std::filesystem::create_directories(UIC_TEST_OUTPUT_DIR);
-        const std::string path = std::string(UIC_TEST_OUTPUT_DIR) + "/" + name + ".png";
-        EXPECT_EQ(GUI_WritePNG(path.c_str()), 1) << path;
     }
 };
 
