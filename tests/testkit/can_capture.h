@@ -36,6 +36,14 @@ public:
     }
     // The sent bytes of a frame (its length of them).
     static std::vector<std::uint8_t> bytes(const CanMsg& m) { return {m.data.begin(), m.data.begin() + m.dlc}; }
+    // The sent bytes of every frame of one id, in order.
+    std::vector<std::vector<std::uint8_t>> payloads(std::uint32_t id) const
+    {
+        std::vector<std::vector<std::uint8_t>> out;
+        for (const CanMsg& m : frames(id))
+            out.push_back(bytes(m));
+        return out;
+    }
     void clear()
     {
         std::lock_guard lock(state().lock);

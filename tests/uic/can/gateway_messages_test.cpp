@@ -101,13 +101,7 @@ protected:
     }
     static void node(std::uint8_t n) { NVM_paramSetValue(UI_NODE_ID, n); }
     // The bytes of every frame sent on an id.
-    std::vector<Bytes> sent_on(std::uint32_t id) const
-    {
-        std::vector<Bytes> out;
-        for (const CanMsg& m : sent.frames(id))
-            out.push_back(CanCapture::bytes(m));
-        return out;
-    }
+    std::vector<Bytes> sent_on(std::uint32_t id) const { return sent.payloads(id); }
     void clock_at(std::uint8_t hour, std::uint8_t minute)
     {
         RTC_getAO()->setClock(ClockRecord{0, minute, hour, 1, 1, 24, 2});

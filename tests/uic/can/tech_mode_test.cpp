@@ -103,13 +103,7 @@ protected:
         g_calls.clear();
         sent.clear();
     }
-    std::vector<Bytes> answers(std::uint32_t id) const
-    {
-        std::vector<Bytes> out;
-        for (const CanMsg& m : sent.frames(id))
-            out.push_back(CanCapture::bytes(m));
-        return out;
-    }
+    std::vector<Bytes> answers(std::uint32_t id) const { return sent.payloads(id); }
 
     TempRoot root;
     CanWorld w;

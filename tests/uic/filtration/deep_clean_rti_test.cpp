@@ -18,6 +18,7 @@
 #include "params/settings_files.h"
 #include "platform/platform_signals.h"
 #include "qf/qf_test.h"
+#include "signal_events.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"
 
@@ -153,20 +154,8 @@ protected:
         ASSERT_FALSE(g_world.steps.empty());
         EXPECT_EQ(g_world.steps.back(), 0u) << "the start question";
     }
-    void publish(QSignal sig)
-    {
-        static std::map<QSignal, QEvt> events;
-        events.try_emplace(sig, QEvt{sig, 0, 0});
-        QF_publish_(&events.at(sig));
-        fw.settle();
-    }
-    void post(QSignal sig)
-    {
-        static std::map<QSignal, QEvt> events;
-        events.try_emplace(sig, QEvt{sig, 0, 0});
-        QACTIVE_POST(&dc, &events.at(sig));
-        fw.settle();
-    }
+    void publish(QSignal sig) { filtration_test::publish_settled(fw, sig); }
+    void post(QSignal sig) { filtration_test::post_settled(fw, dc, sig); }
     void seconds(int n)
     {
         for (int i = 0; i < n; ++i) {

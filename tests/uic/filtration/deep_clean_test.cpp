@@ -18,6 +18,7 @@
 #include "params/settings_files.h"
 #include "platform/platform_signals.h"
 #include "qf/qf_test.h"
+#include "signal_events.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"
 
@@ -128,22 +129,9 @@ protected:
         can.clear();
         g.log.clear();
     }
-    static QEvt const* bare(QSignal sig)
-    {
-        static std::map<QSignal, QEvt> events;
-        events.try_emplace(sig, QEvt{sig, 0, 0});
-        return &events.at(sig);
-    }
-    void publish(QSignal sig)
-    {
-        QF_publish_(bare(sig));
-        fw.settle();
-    }
-    void post(QSignal sig, DeepClean& to)
-    {
-        QACTIVE_POST(&to, bare(sig));
-        fw.settle();
-    }
+    static QEvt const* bare(QSignal sig) { return filtration_test::bare_event(sig); }
+    void publish(QSignal sig) { filtration_test::publish_settled(fw, sig); }
+    void post(QSignal sig, DeepClean& to) { filtration_test::post_settled(fw, to, sig); }
     void post(QSignal sig) { post(sig, dc1); }
     void confirm() { post(UI_BUTTON_CONFIRM); }
     void cancel() { post(UI_BUTTON_CANCEL); }

@@ -18,6 +18,7 @@
 #include "params/settings_files.h"
 #include "platform/platform_signals.h"
 #include "qf/qf_test.h"
+#include "signal_events.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"
 
@@ -227,20 +228,8 @@ protected:
         rtc_to_bytes(t, b.data());
         NVM_paramSet(id, b.data());
     }
-    void publish(QSignal sig)
-    {
-        static std::map<QSignal, QEvt> events;
-        events.try_emplace(sig, QEvt{sig, 0, 0});
-        QF_publish_(&events.at(sig));
-        fw.settle();
-    }
-    void post(QSignal sig)
-    {
-        static std::map<QSignal, QEvt> events;
-        events.try_emplace(sig, QEvt{sig, 0, 0});
-        QACTIVE_POST(&fib, &events.at(sig));
-        fw.settle();
-    }
+    void publish(QSignal sig) { filtration_test::publish_settled(fw, sig); }
+    void post(QSignal sig) { filtration_test::post_settled(fw, fib, sig); }
     // Seconds on the clock, each with the framework's ticks and the
     // one-second tick.
     void seconds(unsigned count)
@@ -252,13 +241,7 @@ protected:
         }
     }
     std::size_t sent(std::uint32_t id) const { return can.frames(id).size(); }
-    std::vector<std::vector<std::uint8_t>> requests() const
-    {
-        std::vector<std::vector<std::uint8_t>> out;
-        for (const CanMsg& m : can.frames(ID_FILTER_REQUEST))
-            out.push_back(bytes(m));
-        return out;
-    }
+    std::vector<std::vector<std::uint8_t>> requests() const { return can.payloads(ID_FILTER_REQUEST); }
     bool logged(const std::string& s) const { return std::find(g.log.begin(), g.log.end(), s) != g.log.end(); }
     // Start-up with the board answering the poll at once.
     void found()

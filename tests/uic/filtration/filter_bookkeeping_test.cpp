@@ -91,13 +91,7 @@ protected:
         FILTER_autoFilterCancel(&fm);
         fw.settle();
     }
-    std::vector<std::vector<std::uint8_t>> frames(std::uint32_t id) const
-    {
-        std::vector<std::vector<std::uint8_t>> out;
-        for (const CanMsg& m : can.frames(id))
-            out.push_back(CanCapture::bytes(m));
-        return out;
-    }
+    std::vector<std::vector<std::uint8_t>> frames(std::uint32_t id) const { return can.payloads(id); }
     bool logged(const std::string& s) const { return std::find(g.log.begin(), g.log.end(), s) != g.log.end(); }
 
     TempRoot root;

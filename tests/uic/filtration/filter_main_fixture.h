@@ -17,6 +17,7 @@
 #include "params/settings_files.h"
 #include "platform/platform_signals.h"
 #include "qf/qf_test.h"
+#include "signal_events.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"
 
@@ -123,13 +124,7 @@ FilterMainServices test_services()
 }
 const FilterMainServices kServices = test_services();
 
-std::vector<std::vector<std::uint8_t>> frames(const CanCapture& can, std::uint32_t id)
-{
-    std::vector<std::vector<std::uint8_t>> out;
-    for (const CanMsg& m : can.frames(id))
-        out.push_back(CanCapture::bytes(m));
-    return out;
-}
+std::vector<std::vector<std::uint8_t>> frames(const CanCapture& can, std::uint32_t id) { return can.payloads(id); }
 
 class FilterMainTest : public ::testing::Test {
 protected:
@@ -147,20 +142,8 @@ protected:
     }
     ~FilterMainTest() override { nvm_reset_memory(); }
 
-    void publish(QSignal sig)
-    {
-        static std::map<QSignal, QEvt> events;
-        events.try_emplace(sig, QEvt{sig, 0, 0});
-        QF_publish_(&events.at(sig));
-        fw.settle();
-    }
-    void post(QSignal sig)
-    {
-        static std::map<QSignal, QEvt> events;
-        events.try_emplace(sig, QEvt{sig, 0, 0});
-        QACTIVE_POST(&fm, &events.at(sig));
-        fw.settle();
-    }
+    void publish(QSignal sig) { filtration_test::publish_settled(fw, sig); }
+    void post(QSignal sig) { filtration_test::post_settled(fw, fm, sig); }
     void request(std::uint32_t kind, std::uint32_t vat, std::uint32_t option)
     {
         FILTER_MAIN_request(kind, vat, option);

@@ -16,6 +16,7 @@
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
 #include "qf/qf_test.h"
+#include "signal_events.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"
 
@@ -167,20 +168,8 @@ protected:
         can.clear();
         g.log.clear();
     }
-    void publish(QSignal sig)
-    {
-        static std::map<QSignal, QEvt> events;
-        events.try_emplace(sig, QEvt{sig, 0, 0});
-        QF_publish_(&events.at(sig));
-        fw.settle();
-    }
-    void post(QSignal sig)
-    {
-        static std::map<QSignal, QEvt> events;
-        events.try_emplace(sig, QEvt{sig, 0, 0});
-        QACTIVE_POST(&fm, &events.at(sig));
-        fw.settle();
-    }
+    void publish(QSignal sig) { filtration_test::publish_settled(fw, sig); }
+    void post(QSignal sig) { filtration_test::post_settled(fw, fm, sig); }
     void ticks(unsigned n)
     {
         fw.tick(n);

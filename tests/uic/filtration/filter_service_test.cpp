@@ -20,6 +20,7 @@
 #include "params/settings_files.h"
 #include "platform/platform_signals.h"
 #include "qf/qf_test.h"
+#include "signal_events.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"
 #include "testkit/trace_capture.h"
@@ -152,20 +153,8 @@ protected:
         can.clear();
         g.log.clear();
     }
-    void publish(QSignal sig)
-    {
-        static std::map<QSignal, QEvt> events;
-        events.try_emplace(sig, QEvt{sig, 0, 0});
-        QF_publish_(&events.at(sig));
-        fw.settle();
-    }
-    void post(QSignal sig)
-    {
-        static std::map<QSignal, QEvt> events;
-        events.try_emplace(sig, QEvt{sig, 0, 0});
-        QACTIVE_POST(&fs, &events.at(sig));
-        fw.settle();
-    }
+    void publish(QSignal sig) { filtration_test::publish_settled(fw, sig); }
+    void post(QSignal sig) { filtration_test::post_settled(fw, fs, sig); }
     void confirm() { post(UI_BUTTON_CONFIRM); }
     void cancel() { post(UI_BUTTON_CANCEL); }
     void request(std::uint32_t kind, std::uint8_t vat = 1)

@@ -11,6 +11,7 @@
 #include "params/param_ids.h"
 #include "params/settings_files.h"
 #include "qf/qf_test.h"
+#include "signal_events.h"
 #include "testkit/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -114,18 +115,9 @@ protected:
     {
         ValveRequest.requester.store(requester);
         ValveRequest.valveSet.store(set);
-        static std::map<QSignal, QEvt> events{{VALVE_OPEN_REQ_SIG, {VALVE_OPEN_REQ_SIG, 0, 0}},
-                                              {VALVE_CLOSE_REQ_SIG, {VALVE_CLOSE_REQ_SIG, 0, 0}}};
-        QACTIVE_POST(&valves, &events.at(sig));
-        fw.settle();
+        filtration_test::post_settled(fw, valves, sig);
     }
-    void report(QSignal sig)
-    {
-        static std::map<QSignal, QEvt> events;
-        events.try_emplace(sig, QEvt{sig, 0, 0});
-        QACTIVE_POST(&valves, &events.at(sig));
-        fw.settle();
-    }
+    void report(QSignal sig) { filtration_test::post_settled(fw, valves, sig); }
     // The valve board: each valve driven reports its new position a second
     // later, until no new valve is driven.
     void follow()
