@@ -1,5 +1,7 @@
 #include "scripted_line.h"
 
+#include "platform/byte_order.h"
+
 #include <algorithm>
 
 namespace {
@@ -34,6 +36,23 @@ Bytes write_echo(const Bytes& request)
     if (fn == MODBUS_FN_WRITE_SINGLE_COIL || fn == MODBUS_FN_WRITE_SINGLE_REGISTER)
         return Bytes(request.begin(), request.begin() + SINGLE_WRITE_FRAME);
     return with_crc(Bytes(request.begin(), request.begin() + MULTIPLE_WRITE_HEADER));
+}
+
+std::optional<BoardRequest> request_of(const Bytes& frame)
+{
+    constexpr std::size_t kShortestRequest = 8;
+    if (frame.size() < kShortestRequest)
+        return std::nullopt;
+    return BoardRequest{frame[1], get_be16(&frame[2]), get_be16(&frame[4])};
+}
+
+Bytes store_registers(const Bytes& request, std::span<std::uint16_t> regs)
+{
+    constexpr std::size_t kFirstWord = 7;
+    const BoardRequest q = *request_of(request);
+    for (std::uint16_t i = 0; i < q.qty; ++i)
+        regs[q.start + i] = get_be16(&request[kFirstWord + 2 * i]);
+    return write_echo(request);
 }
 
 Bytes exception_reply(const Bytes& request, std::uint8_t code)

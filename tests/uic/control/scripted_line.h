@@ -27,6 +27,19 @@ Bytes registers_reply(const Bytes& request, std::span<const std::uint16_t> words
 Bytes write_echo(const Bytes& request);
 Bytes exception_reply(const Bytes& request, std::uint8_t code = 1);
 
+// A request as a board reads it: its function, its first address and its
+// count (a single write's value in place of the count); none for a frame too
+// short to be one.
+struct BoardRequest {
+    std::uint8_t fn;
+    std::uint16_t start;
+    std::uint16_t qty;
+};
+std::optional<BoardRequest> request_of(const Bytes& frame);
+// A multiple write's words stored in regs from its first address on, and
+// the echo.
+Bytes store_registers(const Bytes& request, std::span<std::uint16_t> regs);
+
 class ScriptedLine : public SerialLine {
 public:
     // Answers a frame sent, or stays silent (nullopt).

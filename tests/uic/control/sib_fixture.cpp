@@ -2,13 +2,9 @@
 
 #include "board_objects.h"
 
-#include "platform/byte_order.h"
-
 #include <ostream>
 
 namespace {
-
-std::uint16_t word_at(const Bytes& f, std::size_t i) { return get_be16(&f[i]); }
 
 const SibServices kTestServices{
     [](std::uint8_t vat) { return services_state().vat_state[vat & 1]; },
@@ -39,11 +35,10 @@ ServiceState& services_state()
 
 std::optional<Bytes> FakeBoard::answer(const Bytes& f)
 {
-    if (silent || f.size() < 8)
+    const std::optional<BoardRequest> q = request_of(f);
+    if (silent || !q)
         return std::nullopt;
-    const std::uint8_t fn = f[1];
-    const std::uint16_t start = word_at(f, 2);
-    const std::uint16_t qty = word_at(f, 4);
+    const auto [fn, start, qty] = *q;
     switch (fn) {
     case MODBUS_FN_READ_INPUT_REGISTERS:
         return registers_reply(f, std::span<const std::uint16_t>(input).subspan(start, qty));
@@ -65,9 +60,7 @@ std::optional<Bytes> FakeBoard::answer(const Bytes& f)
         return write_echo(f);
     case MODBUS_FN_WRITE_MULTIPLE_REGISTERS:
         ++block_writes;
-        for (std::uint16_t i = 0; i < qty; ++i)
-            holding[start + i] = word_at(f, 7 + 2 * i);
-        return write_echo(f);
+        return store_registers(f, holding);
     default:
         return exception_reply(f);
     }

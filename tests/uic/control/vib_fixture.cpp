@@ -2,15 +2,12 @@
 
 #include "board_objects.h"
 #include "platform/ao_bootstrap.h"
-#include "platform/byte_order.h"
 #include "platform/serial.h"
 #include "ui/gui_app.h"
 
 #include <algorithm>
 
 namespace {
-
-std::uint16_t word_at(const Bytes& f, std::size_t i) { return get_be16(&f[i]); }
 
 std::string call(const char* name, std::initializer_list<int> args)
 {
@@ -80,11 +77,10 @@ void oib_reset()
 
 std::optional<Bytes> FakeValveBoard::answer(const Bytes& f)
 {
-    if (silent || f.size() < 8)
+    const std::optional<BoardRequest> q = request_of(f);
+    if (silent || !q)
         return std::nullopt;
-    const std::uint8_t fn = f[1];
-    const std::uint16_t start = word_at(f, 2);
-    const std::uint16_t qty = word_at(f, 4);
+    const auto [fn, start, qty] = *q;
     switch (fn) {
     case MODBUS_FN_READ_HOLDING_REGISTERS:
         return registers_reply(f, std::span<const std::uint16_t>(reg).subspan(start, qty));
@@ -94,9 +90,7 @@ std::optional<Bytes> FakeValveBoard::answer(const Bytes& f)
         return write_echo(f);
     case MODBUS_FN_WRITE_MULTIPLE_REGISTERS:
         ++config_writes;
-        for (std::uint16_t i = 0; i < qty; ++i)
-            reg[start + i] = word_at(f, 7 + 2 * i);
-        return write_echo(f);
+        return store_registers(f, reg);
     default:
         return exception_reply(f);
     }
