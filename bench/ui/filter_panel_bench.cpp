@@ -36,17 +36,11 @@ struct Screen : ui_bench::Kit {
     }
 };
 
-Screen& screen()
-{
-    static Screen s;
-    return s;
-}
-
 double g_unpacked_ns = 0;
 
 void BM_draw_picture_unpacked(benchmark::State& state)
 {
-    screen();
+    ui_bench::screen<Screen>();
     static std::array<std::uint8_t, VAT_PICTURE_BUFFER_SIZE> pixels{};
     GUI_BITMAP unpacked{};
     if (GUI_LZF_Decode(&picPanInsertLarge, pixels, &unpacked) == 0) state.SkipWithError("the picture does not unpack");
@@ -61,7 +55,7 @@ void BM_draw_picture_unpacked(benchmark::State& state)
 
 void BM_paint_auto_filtration_panel(benchmark::State& state)
 {
-    screen();
+    ui_bench::screen<Screen>();
     std::vector<double> t;
     for (auto _ : state) {
         state.PauseTiming();

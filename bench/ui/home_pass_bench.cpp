@@ -18,7 +18,6 @@
 #include "params/param_ids.h"
 #include "params/product_library.h"
 #include "params/record_access.h"
-#include "platform/display.h"
 #include "platform/soft_timer.h"
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/cook_screen.h"
@@ -83,8 +82,7 @@ struct Home : ui_bench::Kit {
         }
         ui_bench::settle();
         for (int i = 0; i < 12; ++i) TIMER_Tick();
-        ui_bench::settle();
-        display_copy_full();
+        ui_bench::settle_and_show();
     }
 
     // One second of the twelve lanes, as the per-vat UI machine sends it.
@@ -99,28 +97,18 @@ struct Home : ui_bench::Kit {
     }
 };
 
-Home& home()
-{
-    static Home h;
-    return h;
-}
-
-void BM_display_copy_full(benchmark::State& state)
-{
-    home();
-    ui_bench::measure_full_copy(state);
-}
+void BM_display_copy_full(benchmark::State& state) { ui_bench::measure_full_copy<Home>(state); }
 
 void BM_home_pass_twelve_lanes_counting_down(benchmark::State& state)
 {
-    Home& h = home();
+    Home& h = ui_bench::screen<Home>();
     ui_bench::measure_passes(state, [&] { h.second(); });
 }
 
 // The same pass with nothing changed: what the pass costs by itself.
 void BM_home_pass_nothing_changed(benchmark::State& state)
 {
-    home();
+    ui_bench::screen<Home>();
     ui_bench::measure_passes(state, [] {});
 }
 
@@ -129,7 +117,7 @@ void BM_home_pass_nothing_changed(benchmark::State& state)
 // step aside), so the pass redraws times and ring segments.
 void BM_home_pass_big_lanes_counting_down(benchmark::State& state)
 {
-    Home& h = home();
+    Home& h = ui_bench::screen<Home>();
     for (std::uint32_t b = 0; b < LANE_PLACES; ++b) gCook_SetLaneState(b, LANE_COOKING_CANCELLABLE);
     for (std::uint32_t b = 0; b < LANE_PLACES; ++b) gCook_SetLaneState(b, LANE_COOKING);
     ui_bench::settle();

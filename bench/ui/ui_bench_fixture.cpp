@@ -58,6 +58,12 @@ void pass()
     display_copy_changed();
 }
 
+void settle_and_show()
+{
+    settle();
+    display_copy_full();
+}
+
 void measure_full_copy(benchmark::State& state)
 {
     std::vector<double> t;

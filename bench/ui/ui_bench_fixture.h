@@ -31,9 +31,29 @@ void settle();
 // The GUI task's pass: the deferred action, the kit's painting and the copy
 // of the changed rows to the panel.
 void pass();
+// The end of a screen's set-up: what is left painted and the whole frame
+// copied to the panel, so that the first pass measured copies only its own
+// change.
+void settle_and_show();
+
+// The screen a benchmark file measures (a Kit with its set-up), made on
+// first use and kept for the whole run.
+template <class Screen>
+Screen& screen()
+{
+    static Screen s;
+    return s;
+}
 
 // The baseline: a whole-frame copy to the panel.
 void measure_full_copy(benchmark::State& state);
+// The same on the file's screen.
+template <class Screen>
+void measure_full_copy(benchmark::State& state)
+{
+    screen<Screen>();
+    measure_full_copy(state);
+}
 // The pass after `change` (not timed) each iteration; one pass must leave
 // nothing to paint.
 void measure_passes(benchmark::State& state, const std::function<void()>& change);

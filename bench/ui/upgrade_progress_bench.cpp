@@ -5,7 +5,6 @@
 
 #include "ui_bench_fixture.h"
 
-#include "platform/display.h"
 #include "screens/settings/upgrade/sw_upgrade.h"
 #include "ui/gui_app_upgrade.h"
 
@@ -21,26 +20,15 @@ struct Screen : ui_bench::Kit {
         ui_bench::start_desktop();
         GUI_App_SwUpgrade_ShowState(kTransferState);
         gSwUpgrade_ShowProgress(1);
-        ui_bench::settle();
-        display_copy_full();
+        ui_bench::settle_and_show();
     }
 };
 
-Screen& screen()
-{
-    static Screen s;
-    return s;
-}
-
-void BM_display_copy_full(benchmark::State& state)
-{
-    screen();
-    ui_bench::measure_full_copy(state);
-}
+void BM_display_copy_full(benchmark::State& state) { ui_bench::measure_full_copy<Screen>(state); }
 
 void BM_upgrade_pass_after_progress(benchmark::State& state)
 {
-    Screen& s = screen();
+    Screen& s = ui_bench::screen<Screen>();
     ui_bench::measure_passes(state, [&] {
         s.percent = (s.percent + 1) % 101;
         gSwUpgrade_SetProgress(static_cast<std::uint8_t>(s.percent));

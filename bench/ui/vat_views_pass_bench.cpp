@@ -10,7 +10,6 @@
 
 #include "params/param_db.h"
 #include "params/param_ids.h"
-#include "platform/display.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/lane_config.h"
 #include "ui/gui_app_filtration.h"
@@ -37,29 +36,18 @@ struct Views : ui_bench::Kit {
         GUI_App_Dispose_Show(kRight, kDisposeStep);
         GUI_App_Dispose_SetTime(kRight, kSeconds);
         ui_bench::pass();
-        ui_bench::settle();
-        display_copy_full();
+        ui_bench::settle_and_show();
     }
 
     std::uint32_t next() { return remaining = remaining > 1 ? remaining - 1 : kSeconds; }
 };
 
-Views& views()
-{
-    static Views v;
-    return v;
-}
-
-void BM_display_copy_full(benchmark::State& state)
-{
-    views();
-    ui_bench::measure_full_copy(state);
-}
+void BM_display_copy_full(benchmark::State& state) { ui_bench::measure_full_copy<Views>(state); }
 
 // One second of the views: `left` and `right` say whose time moves.
 void run(benchmark::State& state, bool left, bool right)
 {
-    Views& v = views();
+    Views& v = ui_bench::screen<Views>();
     ui_bench::measure_passes(state, [&] {
         const std::uint32_t s = v.next();
         if (left) GUI_App_AutoFilter_SetTime(kLeft, s);
