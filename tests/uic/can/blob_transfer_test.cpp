@@ -15,6 +15,7 @@
 #include "platform/soft_timer.h"
 #include "qf/qf_test.h"
 #include "testkit/can_capture.h"
+#include "testkit/can_rx.h"
 #include "testkit/temp_root.h"
 #include "ui/gui_app_blob.h"
 #include "upgrade/image_integrity.h"
@@ -41,15 +42,6 @@ constexpr std::uint32_t DATA_OUT = 0x266;
 constexpr std::uint32_t CRC_OUT = 0x26D;
 // The 2-byte energy-saving set point.
 constexpr std::uint16_t CONFIG_INDEX = 224;
-
-CanRxFrame frame(std::uint32_t id, const Bytes& data)
-{
-    CanRxFrame f;
-    f.id = id;
-    f.dlc = static_cast<std::uint8_t>(std::min<std::size_t>(data.size(), 8));
-    std::copy_n(data.begin(), f.dlc, f.data.begin());
-    return f;
-}
 
 std::uint16_t crc_of(const Bytes& b) { return crc16_compute(b.data(), static_cast<std::uint32_t>(b.size())); }
 
@@ -95,7 +87,7 @@ protected:
 
     void receive(std::uint32_t id, const Bytes& data)
     {
-        EXPECT_TRUE(CAN_RxDispatch(frame(id, data))) << std::hex << id;
+        EXPECT_TRUE(CAN_RxDispatch(rx_frame(id, data))) << std::hex << id;
         fw.settle();
     }
     // The gateway's side of a block: data in frames of 8, then the CRC.
@@ -201,10 +193,10 @@ TEST_F(BlobTest, AFullBlockWhoseFramesComeBeforeTheObjectRunsIsTakenWhole)
     const std::uint32_t dropped = qf::outside_input_dropped();
     receive(BLOB_ANNOUNCE_ID, {BLOB_TYPE_VATLIB, BIT});
     for (std::size_t at = 0; at < block.size(); at += 8)
-        EXPECT_TRUE(CAN_RxDispatch(frame(BLOB_DATA_ID, Bytes(block.begin() + static_cast<std::ptrdiff_t>(at),
+        EXPECT_TRUE(CAN_RxDispatch(rx_frame(BLOB_DATA_ID, Bytes(block.begin() + static_cast<std::ptrdiff_t>(at),
                                                               block.begin() + static_cast<std::ptrdiff_t>(
                                                                                   std::min(at + 8, block.size()))))));
-    EXPECT_TRUE(CAN_RxDispatch(frame(BLOB_CRC_ID, {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)})));
+    EXPECT_TRUE(CAN_RxDispatch(rx_frame(BLOB_CRC_ID, {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)})));
     EXPECT_EQ(BLOB_getAO()->queueLength(), 9u);
     fw.settle();
     EXPECT_EQ(qf::outside_input_dropped(), dropped);
@@ -252,9 +244,9 @@ TEST_F(BlobTest, DataAndCrcThatComeBeforeOurClearToSendIsHandedOverAreKept)
     const std::uint16_t crc = crc_of(block);
     FastGateway gateway([&](const CanMsg& m) {
         if (m.id != CTS_OUT) return;
-        CAN_RxDispatch(frame(BLOB_DATA_ID, Bytes(block.begin(), block.begin() + 8)));
-        CAN_RxDispatch(frame(BLOB_DATA_ID, Bytes(block.begin() + 8, block.end())));
-        CAN_RxDispatch(frame(BLOB_CRC_ID, {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}));
+        CAN_RxDispatch(rx_frame(BLOB_DATA_ID, Bytes(block.begin(), block.begin() + 8)));
+        CAN_RxDispatch(rx_frame(BLOB_DATA_ID, Bytes(block.begin() + 8, block.end())));
+        CAN_RxDispatch(rx_frame(BLOB_CRC_ID, {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}));
     });
     receive(BLOB_ANNOUNCE_ID, {3, BIT});
     EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
@@ -272,8 +264,8 @@ TEST_F(BlobTest, TheNextBlockAnnouncedBeforeOurAcknowledgementIsHandedOverIsRece
     int acks = 0;
     FastGateway gateway([&](const CanMsg& m) {
         if (m.id != ACK_OUT || ++acks != 1) return;
-        CAN_RxDispatch(frame(BLOB_ANNOUNCE_ID, {3, 0x04}));
-        CAN_RxDispatch(frame(BLOB_ANNOUNCE_ID, {3, BIT}));
+        CAN_RxDispatch(rx_frame(BLOB_ANNOUNCE_ID, {3, 0x04}));
+        CAN_RxDispatch(rx_frame(BLOB_ANNOUNCE_ID, {3, BIT}));
     });
     receive(BLOB_ANNOUNCE_ID, {3, BIT});
     gateway_block(first, crc_of(first));

@@ -21,6 +21,7 @@
 #include "platform/tasks.h"
 #include "qf/qf_test.h"
 #include "testkit/can_capture.h"
+#include "testkit/can_rx.h"
 #include "testkit/temp_root.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app_valves.h"
@@ -69,15 +70,6 @@ private:
 };
 
 std::vector<std::uint16_t> g_manager_posts;
-
-CanRxFrame frame(std::uint32_t id, const Bytes& data)
-{
-    CanRxFrame f;
-    f.id = id;
-    f.dlc = static_cast<std::uint8_t>(data.size());
-    std::copy(data.begin(), data.end(), f.data.begin());
-    return f;
-}
 
 class FibMessages : public ::testing::Test {
 protected:
@@ -137,7 +129,7 @@ protected:
     // A frame through the program's tables.
     void rx(std::uint32_t id, const Bytes& data)
     {
-        EXPECT_TRUE(CAN_RxDispatch(frame(id, data))) << std::hex << id;
+        EXPECT_TRUE(CAN_RxDispatch(rx_frame(id, data))) << std::hex << id;
         fw.settle();
     }
     // A reliable frame: its sequence byte is the next new one for its id.
@@ -803,9 +795,9 @@ TEST_F(FibMessages, AFloodOfStatusesDropsWhatAFullQueueCannotTakeAndGoesOn)
     Recorder slow{true};
     fw.start(slow, 30, 6);
     for (int i = 0; i < 500; ++i)
-        ASSERT_TRUE(CAN_RxDispatch(frame(0x22, {0, 0, 0, 0})));
+        ASSERT_TRUE(CAN_RxDispatch(rx_frame(0x22, {0, 0, 0, 0})));
     for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(CAN_RxDispatch(frame(0x26, {kBit, 1, 2, 0, 0, static_cast<std::uint8_t>(i & 1)})));
+        ASSERT_TRUE(CAN_RxDispatch(rx_frame(0x26, {kBit, 1, 2, 0, 0, static_cast<std::uint8_t>(i & 1)})));
     fw.settle();
     EXPECT_LE(slow.got.size(), 6u);
     EXPECT_GE(slow.got.size(), 1u);

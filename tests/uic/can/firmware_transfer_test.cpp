@@ -12,6 +12,7 @@
 #include "params/settings_files.h"
 #include "qf/qf_test.h"
 #include "testkit/can_capture.h"
+#include "testkit/can_rx.h"
 #include "testkit/temp_root.h"
 #include "upgrade/image_integrity.h"
 
@@ -198,11 +199,7 @@ struct Rig {
 
     void receive(std::uint32_t id, const Bytes& data)
     {
-        CanRxFrame f;
-        f.id = id;
-        f.dlc = static_cast<std::uint8_t>(std::min<std::size_t>(data.size(), 8));
-        std::copy_n(data.begin(), f.dlc, f.data.begin());
-        EXPECT_TRUE(CAN_RxDispatch(f)) << std::hex << id;
+        EXPECT_TRUE(CAN_RxDispatch(rx_frame(id, data))) << std::hex << id;
         fw.settle();
     }
     void receive(const Frames& frames)
@@ -478,11 +475,7 @@ void quick_peer(const CanMsg& m)
 
 void dispatch_now(std::uint32_t id, const Bytes& data)
 {
-    CanRxFrame f;
-    f.id = id;
-    f.dlc = static_cast<std::uint8_t>(data.size());
-    std::copy_n(data.begin(), f.dlc, f.data.begin());
-    EXPECT_TRUE(CAN_RxDispatch(f)) << std::hex << id;
+    EXPECT_TRUE(CAN_RxDispatch(rx_frame(id, data))) << std::hex << id;
 }
 
 class FtQuickPeerTest : public FtTest {
@@ -848,11 +841,7 @@ TEST_F(FtTest, AWholeBlockWaitingAtOnceFitsTheQueueAndThePool)
     const std::uint32_t dropped = qf::outside_input_dropped();
     for (std::uint32_t b = 1; b <= 2; ++b) {
         for (const Sent& s : block_frames(img, b)) {
-            CanRxFrame f;
-            f.id = s.id;
-            f.dlc = static_cast<std::uint8_t>(s.bytes.size());
-            std::copy(s.bytes.begin(), s.bytes.end(), f.data.begin());
-            ASSERT_TRUE(CAN_RxDispatch(f));
+            ASSERT_TRUE(CAN_RxDispatch(rx_frame(s.id, s.bytes)));
         }
         EXPECT_EQ(FT_getAO()->queueLength(), 18u);
         EXPECT_GE(qf::pool_stats(0).free, qf::pool_stats(0).total / 2);
@@ -880,11 +869,7 @@ TEST_F(FtTest, AWholeImageWaitingAtOnceIsDroppedPastHalfThePoolAndItsBlocksRefus
     std::size_t frames_sent = 0;
     for (std::uint32_t b = 1; b <= 8; ++b) {
         for (const Sent& s : block_frames(img, b)) {
-            CanRxFrame f;
-            f.id = s.id;
-            f.dlc = static_cast<std::uint8_t>(s.bytes.size());
-            std::copy(s.bytes.begin(), s.bytes.end(), f.data.begin());
-            CAN_RxDispatch(f);
+            CAN_RxDispatch(rx_frame(s.id, s.bytes));
             ++frames_sent;
         }
     }

@@ -15,6 +15,7 @@
 #include "screens/settings/service/connectivity.h"
 #include "signal_counter.h"
 #include "testkit/can_capture.h"
+#include "testkit/can_rx.h"
 #include "testkit/temp_root.h"
 #include "ui/app_flags.h"
 
@@ -33,15 +34,6 @@ constexpr std::uint32_t ACK_TO_SUI = 0x155;
 constexpr std::uint32_t CONFIG_STATUS = 0x164;
 constexpr ParamId IMEI = 754;
 constexpr ParamId SIM_NUMBER = 755;
-
-CanRxFrame frame(std::uint32_t id, std::initializer_list<std::uint8_t> data)
-{
-    CanRxFrame f;
-    f.id = id;
-    f.dlc = static_cast<std::uint8_t>(data.size());
-    std::copy(data.begin(), data.end(), f.data.begin());
-    return f;
-}
 
 std::string text_of(ParamId id)
 {
@@ -136,7 +128,7 @@ TEST_F(GatewayMessages, AnUpgradeNoticeOnTheMasterSetsThePatternAndFlagsAndIsAck
     for (const Case& c : cases) {
         CAN_gatewayMessagesReset();
         sent.clear();
-        receive(frame(0x152, {c.notice}));
+        receive(rx_frame(0x152, {c.notice}));
         EXPECT_EQ(CAN_SUINotifyMenuFlagGet(), c.menu) << int(c.notice);
         EXPECT_EQ(CAN_SUINotifySwFlagGet(), c.sw) << int(c.notice);
         EXPECT_EQ(CAN_SUISwImgPatternGet(), c.pattern) << int(c.notice);
@@ -144,7 +136,7 @@ TEST_F(GatewayMessages, AnUpgradeNoticeOnTheMasterSetsThePatternAndFlagsAndIsAck
         EXPECT_EQ(sent_on(ACK_TO_SUI), (std::vector<Bytes>{{1}})) << int(c.notice);
     }
     // Nothing announced leaves the flag as it was.
-    receive(frame(0x152, {0x00}));
+    receive(rx_frame(0x152, {0x00}));
     EXPECT_EQ(CAN_SUISwUpgradeFlagGet(), SUI_UPGRADE_SW_AND_MENU);
     EXPECT_EQ(CAN_SUINotifyMenuFlagGet(), 0);
 }
@@ -152,7 +144,7 @@ TEST_F(GatewayMessages, AnUpgradeNoticeOnTheMasterSetsThePatternAndFlagsAndIsAck
 TEST_F(GatewayMessages, UpgradeNoticesAndTheirEndAreIgnoredByEveryOtherNode)
 {
     node(1);
-    for (const CanRxFrame& f : {frame(0x152, {0x03}), frame(0x1A2, {0x00, 0x11}), frame(0x157, {0x03})})
+    for (const CanRxFrame& f : {rx_frame(0x152, {0x03}), rx_frame(0x1A2, {0x00, 0x11}), rx_frame(0x157, {0x03})})
         receive(f);
     EXPECT_EQ(CAN_SUISwUpgradeFlagGet(), SUI_UPGRADE_NONE);
     EXPECT_EQ(CAN_SUINotifySwFlagGet(), 0);
@@ -175,7 +167,7 @@ TEST_F(GatewayMessages, TheSixteenBitNoticeSetsTheMenuUpgradeOrigin)
         CAN_gatewayMessagesReset();
         g_calls = Calls{};
         sent.clear();
-        receive(frame(0x1A2, {c.high, c.low}));
+        receive(rx_frame(0x1A2, {c.high, c.low}));
         EXPECT_EQ(CAN_SUISwUpgradeFlagGet(), c.flag) << int(c.low);
         EXPECT_EQ(g_calls.origins, c.origins) << int(c.low);
         EXPECT_EQ(sent_on(ACK_TO_SUI).size(), 1u);
@@ -199,8 +191,8 @@ TEST_F(GatewayMessages, UpgradeDoneTakesBackWhatItNames)
     };
     for (const Case& c : cases) {
         CAN_gatewayMessagesReset();
-        receive(frame(0x152, {c.notice}));
-        receive(frame(0x157, {c.done}));
+        receive(rx_frame(0x152, {c.notice}));
+        receive(rx_frame(0x157, {c.done}));
         EXPECT_EQ(CAN_SUISwUpgradeFlagGet(), c.flag) << int(c.notice) << "/" << int(c.done);
         EXPECT_EQ(CAN_SUINotifyMenuFlagGet(), c.menu);
         EXPECT_EQ(CAN_SUINotifySwFlagGet(), c.sw);
@@ -211,11 +203,11 @@ TEST_F(GatewayMessages, NoticesRedrawOnlyAPoweredOffViewOfAVatThatIsOff)
 {
     w->view_state = {0, 0};
     w->vat_state = {0, 3};
-    receive(frame(0x152, {0x02}));
+    receive(rx_frame(0x152, {0x02}));
     EXPECT_EQ(g_calls.powered_off, (std::vector<std::uint8_t>{0}));
     w->view_state = {2, 0};
     w->vat_state = {0, 0};
-    receive(frame(0x157, {0x02}));
+    receive(rx_frame(0x157, {0x02}));
     EXPECT_EQ(g_calls.powered_off, (std::vector<std::uint8_t>{0, 1}));
 }
 
@@ -226,7 +218,7 @@ TEST_F(GatewayMessages, TheAutomaticUpgradeTimeIsCheckedOnTheHandSetClock)
     NVM_paramSetValue(AUTO_UPGRADE_SKIPPED, 7);
     // Disabled: untouched.
     clock_at(15, 0);
-    receive(frame(0x152, {0x02}));
+    receive(rx_frame(0x152, {0x02}));
     EXPECT_EQ(NVM_paramGetValue(AUTO_UPGRADE_SKIPPED), 7u);
 
     NVM_paramSetValue(AUTO_UPGRADE_ENABLE, 1);
@@ -236,19 +228,19 @@ TEST_F(GatewayMessages, TheAutomaticUpgradeTimeIsCheckedOnTheHandSetClock)
     };
     for (const Case& c : {Case{14, 29, 0}, Case{14, 30, 1}, Case{15, 5, 1}, Case{13, 59, 0}, Case{0, 0, 0}}) {
         clock_at(c.hour, c.minute);
-        receive(frame(0x152, {0x02}));
+        receive(rx_frame(0x152, {0x02}));
         EXPECT_EQ(NVM_paramGetValue(AUTO_UPGRADE_SKIPPED), c.state) << int(c.hour) << ":" << int(c.minute);
     }
     // While the fryer is being monitored the state stays.
     NVM_paramSetValue(AUTO_UPGRADE_SKIPPED, 4);
     clock_at(15, 0);
-    receive(frame(0x1A2, {0x01, 0x00}));
+    receive(rx_frame(0x1A2, {0x01, 0x00}));
     EXPECT_EQ(NVM_paramGetValue(AUTO_UPGRADE_SKIPPED), 4u);
 }
 
 TEST_F(GatewayMessages, TheMenuUpgradeEnableFlagsAndTheVatStatus)
 {
-    receive(frame(0x154, {0, 1, 0, 0, 1, 0}));
+    receive(rx_frame(0x154, {0, 1, 0, 0, 1, 0}));
     EXPECT_EQ(CAN_CBRUpgradeSlaveEnableGet(1), 1);
     EXPECT_EQ(CAN_CBRUpgradeSlaveEnableGet(4), 1);
     EXPECT_EQ(CAN_CBRUpgradeAnySlaveEnabled(), 1);
@@ -281,7 +273,7 @@ TEST_F(GatewayMessages, RemoteConfigurationIsRefusedWhileAVatIsOn)
         sent.clear();
         NVM_paramSetValue(VAT_LIB_SIZE, c.size);
         w->vat_state = c.states;
-        receive(frame(0x163, {0, 1}));
+        receive(rx_frame(0x163, {0, 1}));
         EXPECT_EQ(sent_on(CONFIG_STATUS), (std::vector<Bytes>{{static_cast<std::uint8_t>(c.refused ? 1 : 0)}}));
         EXPECT_EQ(CAN_RemoteConfigModeGet(), c.refused ? 0 : 1);
         EXPECT_EQ(g_calls.configuration_shown, c.refused ? 0 : 1);
@@ -290,7 +282,7 @@ TEST_F(GatewayMessages, RemoteConfigurationIsRefusedWhileAVatIsOn)
 
 TEST_F(GatewayMessages, AConfigurationDownloadHoldsTheBoardUntilItsStopSavesEverything)
 {
-    receive(frame(0x163, {0, 1}));
+    receive(rx_frame(0x163, {0, 1}));
     EXPECT_EQ(CAN_RemoteConfigModeGet(), 1);
     EXPECT_EQ(service_mode.count, 1);
     EXPECT_EQ(g_calls.service_mode, 1);
@@ -299,7 +291,7 @@ TEST_F(GatewayMessages, AConfigurationDownloadHoldsTheBoardUntilItsStopSavesEver
     EXPECT_EQ(GUI_App_IsRemoteUpgrade(), 0);
     EXPECT_EQ(g_calls.saves, 0);
 
-    receive(frame(0x163, {1, 1}));
+    receive(rx_frame(0x163, {1, 1}));
     EXPECT_EQ(g_calls.saves, 1);
     EXPECT_EQ(CAN_RemoteConfigModeGet(), 0);
     EXPECT_EQ(sent_on(CONFIG_STATUS).size(), 1u) << "a stop is not answered";
@@ -319,27 +311,27 @@ TEST_F(GatewayMessages, ConfigurationKindsZeroTwoAndThreeSetTheirFlagsAndTheRemo
         g_calls = Calls{};
         sent.clear();
         NVM_paramSetValue(VAT_LIB_SIZE, c.size);
-        receive(frame(0x163, {0, c.kind}));
+        receive(rx_frame(0x163, {0, c.kind}));
         EXPECT_EQ(CAN_RemoteConfigFlagGet(c.kind), 1) << int(c.kind);
         EXPECT_EQ(GUI_App_IsRemoteUpgrade(), c.kind);
         EXPECT_EQ(g_calls.origins, c.origins) << int(c.size) << "/" << int(c.kind);
         EXPECT_EQ(sent_on(CONFIG_STATUS), (std::vector<Bytes>{{0}}));
         EXPECT_EQ(CAN_RemoteConfigModeGet(), 0);
-        receive(frame(0x163, {1, c.kind}));
+        receive(rx_frame(0x163, {1, c.kind}));
         EXPECT_EQ(CAN_RemoteConfigFlagGet(c.kind), 0);
         EXPECT_EQ(g_calls.saves, 0);
     }
     // An unknown kind is not answered.
     sent.clear();
-    receive(frame(0x163, {0, 4}));
+    receive(rx_frame(0x163, {0, 4}));
     EXPECT_TRUE(sent.frames().empty());
 }
 
 TEST_F(GatewayMessages, TheConfigurationVersionIsCompared)
 {
-    receive(frame(0x165, {18, 0}));
-    receive(frame(0x165, {17, 0}));
-    receive(frame(0x165, {18, 1}));
+    receive(rx_frame(0x165, {18, 0}));
+    receive(rx_frame(0x165, {17, 0}));
+    receive(rx_frame(0x165, {18, 1}));
     EXPECT_EQ(sent_on(CONFIG_STATUS), (std::vector<Bytes>{{0}, {1}, {1}}));
 }
 
@@ -352,22 +344,22 @@ TEST_F(GatewayMessages, TheGatewaysVersionStatusAndNtpStateAreKept)
     ASSERT_EQ(sent.frames(0x602).size(), 1u);
     EXPECT_EQ(sent.frames(0x602)[0].dlc, 0);
 
-    receive(frame(0x601, {0x34, 0x12, 2, 0, 3, 1, 0xFF, 0xFF}));
+    receive(rx_frame(0x601, {0x34, 0x12, 2, 0, 3, 1, 0xFF, 0xFF}));
     EXPECT_EQ(NVM_paramGetValue(32), 0x34u);
     EXPECT_EQ(NVM_paramGetValue(33), 2u);
     EXPECT_EQ(NVM_paramGetValue(34), 0x103u);
     EXPECT_EQ(NVM_paramGetValue(35), 0xFFFFu);
     EXPECT_EQ(version.count, 1);
 
-    receive(frame(0x600, {0x02}));
+    receive(rx_frame(0x600, {0x02}));
     EXPECT_EQ(NVM_paramGetValue(648), 0u);
     EXPECT_EQ(NVM_paramGetValue(649), 1u);
-    receive(frame(0x654, {0x01, 5}));
+    receive(rx_frame(0x654, {0x01, 5}));
     EXPECT_EQ(gConnectivity_GetNtpStatus(), 1);
-    receive(frame(0x654, {0x01, 0}));
+    receive(rx_frame(0x654, {0x01, 0}));
     EXPECT_EQ(gConnectivity_GetNtpStatus(), 0);
 
-    receive(frame(0x162, {0, 1, 2, 3, 4}));
+    receive(rx_frame(0x162, {0, 1, 2, 3, 4}));
     EXPECT_EQ(NVM_paramGetValue(706), 1u);
     EXPECT_EQ(NVM_paramGetValue(707), 2u);
     EXPECT_EQ(NVM_paramGetValue(708), 3u);
@@ -376,10 +368,10 @@ TEST_F(GatewayMessages, TheGatewaysVersionStatusAndNtpStateAreKept)
 
 TEST_F(GatewayMessages, InformationKindsZeroToFourFillTheirParameters)
 {
-    receive(frame(0x175, {0, 1, 2, 3, 0, 0, 0}));
-    receive(frame(0x175, {1, 4, 5, 6, 7, 0, 0}));
-    receive(frame(0x175, {3, 11, 12, 13, 14, 15, 16}));
-    receive(frame(0x175, {2, 8, 9, 10, 20, 0, 0}));
+    receive(rx_frame(0x175, {0, 1, 2, 3, 0, 0, 0}));
+    receive(rx_frame(0x175, {1, 4, 5, 6, 7, 0, 0}));
+    receive(rx_frame(0x175, {3, 11, 12, 13, 14, 15, 16}));
+    receive(rx_frame(0x175, {2, 8, 9, 10, 20, 0, 0}));
     const std::pair<ParamId, std::uint32_t> expected[] = {
         {719, 1}, {720, 2}, {721, 3}, {722, 4}, {723, 5}, {724, 6}, {725, 7}, {726, 8},
         {727, 9}, {728, 10}, {756, 20}, {747, 11}, {748, 12}, {749, 13}, {750, 14}, {751, 15}, {752, 16},
@@ -387,10 +379,10 @@ TEST_F(GatewayMessages, InformationKindsZeroToFourFillTheirParameters)
     for (const auto& [id, value] : expected)
         EXPECT_EQ(NVM_paramGetValue(id), value) << id;
     // Length 5 reaches the same row; the missing bytes read as 0.
-    receive(frame(0x175, {4, 30, 31, 0, 0}));
+    receive(rx_frame(0x175, {4, 30, 31, 0, 0}));
     EXPECT_EQ(NVM_paramGetValue(726), 30u);
     EXPECT_EQ(NVM_paramGetValue(756), 31u);
-    receive(frame(0x175, {3, 1, 2, 3, 4}));
+    receive(rx_frame(0x175, {3, 1, 2, 3, 4}));
     EXPECT_EQ(NVM_paramGetValue(751), 0u);
 }
 
@@ -408,8 +400,8 @@ TEST_F(GatewayMessages, TheImeiTextHasTheAnnouncedDigitsAtMostTwentyTwo)
         {{5, 0, 0, 0, 0, 0, 0}, {6, 0, 0, 0, 0, 0, 9}, "-"},
     };
     for (const Case& c : cases) {
-        receive(frame(0x175, c.first));
-        receive(frame(0x175, c.second));
+        receive(rx_frame(0x175, c.first));
+        receive(rx_frame(0x175, c.second));
         EXPECT_EQ(text_of(IMEI), c.text);
     }
 }
@@ -417,43 +409,43 @@ TEST_F(GatewayMessages, TheImeiTextHasTheAnnouncedDigitsAtMostTwentyTwo)
 TEST_F(GatewayMessages, TheSimNumberIsStoredWhenItsCollectionReachesTheAnnouncedLength)
 {
     // 11 characters: 5 in the start, 6 in the next frame.
-    receive(frame(0x175, {7, 11, '8', '9', '0', '1', '2'}));
+    receive(rx_frame(0x175, {7, 11, '8', '9', '0', '1', '2'}));
     EXPECT_EQ(text_of(SIM_NUMBER), "");
-    receive(frame(0x175, {8, '3', '4', '5', '6', '7', '8'}));
+    receive(rx_frame(0x175, {8, '3', '4', '5', '6', '7', '8'}));
     EXPECT_EQ(text_of(SIM_NUMBER), "89012345678");
     // 20 characters over four frames, the last padded with zeros.
-    receive(frame(0x175, {7, 20, 'A', 'B', 'C', 'D', 'E'}));
-    receive(frame(0x175, {8, 'F', 'G', 'H', 'I', 'J', 'K'}));
-    receive(frame(0x175, {9, 'L', 'M', 'N', 'O', 'P', 'Q'}));
+    receive(rx_frame(0x175, {7, 20, 'A', 'B', 'C', 'D', 'E'}));
+    receive(rx_frame(0x175, {8, 'F', 'G', 'H', 'I', 'J', 'K'}));
+    receive(rx_frame(0x175, {9, 'L', 'M', 'N', 'O', 'P', 'Q'}));
     EXPECT_EQ(text_of(SIM_NUMBER), "89012345678");
-    receive(frame(0x175, {10, 'R', 'S', 'T', 0, 0, 0}));
+    receive(rx_frame(0x175, {10, 'R', 'S', 'T', 0, 0, 0}));
     EXPECT_EQ(text_of(SIM_NUMBER), "ABCDEFGHIJKLMNOPQRST");
 }
 
 TEST_F(GatewayMessages, SimNumberCollectionsOutOfOrderUnterminatedOrTooLongAreNeverStoredPastTheirBuffer)
 {
     // Parts without a start are ignored.
-    receive(frame(0x175, {8, '1', '2', '3', '4', '5', '6'}));
-    receive(frame(0x175, {9, '1', '2', '3', '4', '5', '6'}));
+    receive(rx_frame(0x175, {8, '1', '2', '3', '4', '5', '6'}));
+    receive(rx_frame(0x175, {9, '1', '2', '3', '4', '5', '6'}));
     EXPECT_EQ(text_of(SIM_NUMBER), "");
     // A start drops the collection before it: the length is set, not added.
-    receive(frame(0x175, {7, 30, 'X', 'X', 'X', 'X', 'X'}));
-    receive(frame(0x175, {7, 11, 'A', 'B', 'C', 'D', 'E'}));
-    receive(frame(0x175, {8, 'F', 'G', 'H', 'I', 'J', 'K'}));
+    receive(rx_frame(0x175, {7, 30, 'X', 'X', 'X', 'X', 'X'}));
+    receive(rx_frame(0x175, {7, 11, 'A', 'B', 'C', 'D', 'E'}));
+    receive(rx_frame(0x175, {8, 'F', 'G', 'H', 'I', 'J', 'K'}));
     EXPECT_EQ(text_of(SIM_NUMBER), "ABCDEFGHIJK");
     // An announced length the buffer cannot hold: dropped, its parts ignored.
-    receive(frame(0x175, {7, 200, '1', '2', '3', '4', '5'}));
+    receive(rx_frame(0x175, {7, 200, '1', '2', '3', '4', '5'}));
     for (std::uint8_t i = 0; i < 10; ++i)
-        receive(frame(0x175, {8, '6', '7', '8', '9', '0', '1'}));
+        receive(rx_frame(0x175, {8, '6', '7', '8', '9', '0', '1'}));
     EXPECT_EQ(text_of(SIM_NUMBER), "ABCDEFGHIJK");
     // A text that never reaches its length (it passed it) is dropped once
     // the buffer is full, and what follows is ignored.
-    receive(frame(0x175, {7, 8, '1', '2', '3', '4', '5'}));
+    receive(rx_frame(0x175, {7, 8, '1', '2', '3', '4', '5'}));
     for (std::uint8_t i = 0; i < 10; ++i)
-        receive(frame(0x175, {10, '6', '7', '8', '9', '0', '1'}));
+        receive(rx_frame(0x175, {10, '6', '7', '8', '9', '0', '1'}));
     EXPECT_EQ(text_of(SIM_NUMBER), "ABCDEFGHIJK");
     // The next start works as ever.
-    receive(frame(0x175, {7, 3, 'Z', 'Y', 'X', 0, 0}));
+    receive(rx_frame(0x175, {7, 3, 'Z', 'Y', 'X', 0, 0}));
     EXPECT_EQ(text_of(SIM_NUMBER), "ZYX");
 }
 
@@ -470,18 +462,18 @@ TEST_F(GatewayMessages, DataRequestsAreAnsweredOnlyWhenAddressed)
         std::size_t frames;
     };
     const Case cases[] = {
-        {frame(0x168, {}), 0x169, 1},
-        {frame(0x16A, {0x04}), 0x16B, 1},
-        {frame(0x16C, {0x04}), 0x16D, 1},
-        {frame(0x16E, {0x04}), 0x16F, 1},
-        {frame(0x16A, {0x02}), 0x16B, 0},
-        {frame(0x17E, {0x04}), 0x182, 1},
-        {frame(0x17E, {0x01}), 0x182, 0},
-        {frame(0x18A, {0x04}), 0x18B, 1},
-        {frame(0x18A, {0x08}), 0x18B, 0},
-        {frame(0x18C, {0x04, 39}), 0x18D, 12},
-        {frame(0x18C, {0x04, 40}), 0x18D, 0},
-        {frame(0x177, {0x04}), 0x17A, 0},  // no oil-quality reading yet
+        {rx_frame(0x168, {}), 0x169, 1},
+        {rx_frame(0x16A, {0x04}), 0x16B, 1},
+        {rx_frame(0x16C, {0x04}), 0x16D, 1},
+        {rx_frame(0x16E, {0x04}), 0x16F, 1},
+        {rx_frame(0x16A, {0x02}), 0x16B, 0},
+        {rx_frame(0x17E, {0x04}), 0x182, 1},
+        {rx_frame(0x17E, {0x01}), 0x182, 0},
+        {rx_frame(0x18A, {0x04}), 0x18B, 1},
+        {rx_frame(0x18A, {0x08}), 0x18B, 0},
+        {rx_frame(0x18C, {0x04, 39}), 0x18D, 12},
+        {rx_frame(0x18C, {0x04, 40}), 0x18D, 0},
+        {rx_frame(0x177, {0x04}), 0x17A, 0},  // no oil-quality reading yet
     };
     for (const Case& c : cases) {
         sent.clear();
@@ -490,22 +482,22 @@ TEST_F(GatewayMessages, DataRequestsAreAnsweredOnlyWhenAddressed)
         EXPECT_EQ(sent.frames().size(), c.frames) << std::hex << c.request.id;
     }
     sent.clear();
-    receive(frame(0x16C, {0x04}));
+    receive(rx_frame(0x16C, {0x04}));
     EXPECT_EQ(sent_on(0x16D), (std::vector<Bytes>{{0x04, 22}}));
     NVM_paramSetValue(382, 25);
-    receive(frame(0x177, {0x04}));
+    receive(rx_frame(0x177, {0x04}));
     EXPECT_EQ(sent.frames(0x17A).size(), 1u);
 }
 
 TEST_F(GatewayMessages, AFreshOilConfirmationCountsOnlyWhileAResetIsPending)
 {
     NVM_paramSetValue(FRESH_OIL_COUNTER, 4);
-    receive(frame(0x174, {1}));
+    receive(rx_frame(0x174, {1}));
     EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_COUNTER), 4u);
     NVM_paramSetValue(443, 1);
-    receive(frame(0x174, {0}));
+    receive(rx_frame(0x174, {0}));
     EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_COUNTER), 4u);
-    receive(frame(0x174, {1}));
+    receive(rx_frame(0x174, {1}));
     EXPECT_EQ(NVM_paramGetValue(FRESH_OIL_COUNTER), 5u);
     EXPECT_EQ(NVM_paramGetValue(443), 0u);
     EXPECT_EQ(sent.frames(0x300).size(), 1u);
@@ -529,13 +521,13 @@ TEST_F(GatewayMessages, EnergySaverFollowsTheVatState)
         g_calls = Calls{};
         sent.clear();
         w->vat_state = {c.state, c.state};
-        receive(frame(0x186, {0x02, c.vat, c.command}));
+        receive(rx_frame(0x186, {0x02, c.vat, c.command}));
         EXPECT_EQ(sent_on(0x187), (std::vector<Bytes>{{0x02, c.vat, c.result}})) << int(c.vat) << int(c.command);
         EXPECT_EQ(g_calls.saver_enter.size(), c.enter);
         EXPECT_EQ(g_calls.saver_exit.size(), c.exit);
     }
     sent.clear();
-    receive(frame(0x186, {0x01, 1, 0}));
+    receive(rx_frame(0x186, {0x01, 1, 0}));
     EXPECT_TRUE(sent.frames().empty()) << "not addressed";
 }
 
@@ -551,12 +543,12 @@ TEST_F(GatewayMessages, VatOffSwitchesOffAVatThatRunsAndIsNotFilteringOrCooking)
         g_calls = Calls{};
         sent.clear();
         w->vat_state = {c.state, c.state};
-        receive(frame(0x188, {0x01, c.vat}));
+        receive(rx_frame(0x188, {0x01, c.vat}));
         EXPECT_EQ(sent_on(0x189), (std::vector<Bytes>{{0x01, c.vat, c.result}})) << int(c.state);
         EXPECT_EQ(g_calls.vat_off.size(), c.result);
     }
     sent.clear();
-    receive(frame(0x188, {0x02, 1}));
+    receive(rx_frame(0x188, {0x02, 1}));
     EXPECT_TRUE(sent.frames().empty()) << "not addressed";
 }
 

@@ -11,6 +11,7 @@
 #include "params/settings_files.h"
 #include "platform/eeprom_file.h"
 #include "testkit/can_capture.h"
+#include "testkit/can_rx.h"
 #include "testkit/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -58,16 +59,7 @@ const OqsServices kFake{
     [](const CanRxFrame& f) { g_calls.forwarded.emplace_back(f.data.begin(), f.data.begin() + f.dlc); },
 };
 
-CanRxFrame frame(std::uint32_t id, const Bytes& data)
-{
-    CanRxFrame f;
-    f.id = id;
-    f.dlc = static_cast<std::uint8_t>(data.size());
-    std::copy(data.begin(), data.end(), f.data.begin());
-    return f;
-}
-
-void rx(std::uint32_t id, const Bytes& data) { EXPECT_TRUE(CAN_RxDispatch(frame(id, data))) << std::hex << id; }
+void rx(std::uint32_t id, const Bytes& data) { EXPECT_TRUE(CAN_RxDispatch(rx_frame(id, data))) << std::hex << id; }
 
 Bytes name_frame(const std::string& name)
 {

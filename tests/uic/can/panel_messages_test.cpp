@@ -14,6 +14,7 @@
 #include "params/settings_files.h"
 #include "qf/qf_test.h"
 #include "testkit/can_capture.h"
+#include "testkit/can_rx.h"
 #include "testkit/temp_root.h"
 #include "testkit/trace_capture.h"
 #include "ui/app_flags.h"
@@ -30,15 +31,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-
-CanRxFrame frame(std::uint32_t id, std::initializer_list<std::uint8_t> data)
-{
-    CanRxFrame f;
-    f.id = id;
-    f.dlc = static_cast<std::uint8_t>(data.size());
-    std::copy(data.begin(), data.end(), f.data.begin());
-    return f;
-}
 
 void set_text(ParamId id, const char* text)
 {
@@ -95,13 +87,13 @@ protected:
 TEST_F(PanelMessages, ASystemConfigurationMarksItsFrypotAndOnlyOurOwnIdIsPublished)
 {
     node(2);
-    receive(frame(0x01, {1, 0, 0, 0}));
-    receive(frame(0x05, {0, 0, 0, 0}));
+    receive(rx_frame(0x01, {1, 0, 0, 0}));
+    receive(rx_frame(0x05, {0, 0, 0, 0}));
     EXPECT_EQ(listener.count, 0);
     EXPECT_EQ(CAN_FryerActiveFrypotGet(0), 1);
     EXPECT_EQ(CAN_FryerActiveFrypotGet(4), 1);
     EXPECT_EQ(CAN_FryerActiveFrypotGet(2), 0);
-    receive(frame(0x03, {0, 0, 0, 0}));
+    receive(rx_frame(0x03, {0, 0, 0, 0}));
     EXPECT_EQ(listener.count, 1);
     EXPECT_EQ(CAN_FryerActiveFrypotGet(2), 1);
     EXPECT_EQ(CAN_FryerActiveFrypotGet(6), 0);
@@ -112,12 +104,12 @@ TEST_F(PanelMessages, TheFrypotTableAnswersTheBusyAndBlockingQueries)
     node(0);
     EXPECT_EQ(CAN_isFryerBusy(), 0);
     EXPECT_EQ(CAN_anyFrypotBlocking(), 0);
-    receive(frame(0x1D, {0, 3, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));  // node 2: vat 0 heating
+    receive(rx_frame(0x1D, {0, 3, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));  // node 2: vat 0 heating
     EXPECT_EQ(CAN_FrypotStatusGet(2), (std::array<std::uint8_t, 4>{0, 3, 0, 0}));
     EXPECT_EQ(CAN_isFryerBusy(), 1);
     EXPECT_EQ(CAN_anyFrypotBlocking(), 0);
     for (std::uint8_t blocking : {6, 8, 9}) {
-        receive(frame(0x20, {0, 0, 0, blocking, 0, 0, 0, 0}));
+        receive(rx_frame(0x20, {0, 0, 0, blocking, 0, 0, 0, 0}));
         EXPECT_EQ(CAN_anyFrypotBlocking(), 1) << int(blocking);
     }
     // Not on any other board.
@@ -142,7 +134,7 @@ TEST_F(PanelMessages, TheFrypotTableAnswersTheBusyAndBlockingQueries)
 TEST_F(PanelMessages, DateAndTimeSetTheClockOnlyForAValidYear)
 {
     upgradeFlag.store(1);
-    receive(frame(0x27, {6, 15, 25, 13, 45, 30, 1}));
+    receive(rx_frame(0x27, {6, 15, 25, 13, 45, 30, 1}));
     ClockRecord now{};
     RTC_dateTimeGet(RTC_getAO(), &now);
     EXPECT_EQ(now, (ClockRecord{30, 45, 13, 15, 6, 25, RTC_weekdayOf(15, 6, 25)}));
@@ -150,7 +142,7 @@ TEST_F(PanelMessages, DateAndTimeSetTheClockOnlyForAValidYear)
     EXPECT_EQ(upgradeFlag.load(), 1) << "kept while an upgrade is pending";
 
     upgradeFlag.store(2);
-    receive(frame(0x27, {7, 4, 40, 10, 0, 0, 0}));
+    receive(rx_frame(0x27, {7, 4, 40, 10, 0, 0, 0}));
     RTC_dateTimeGet(RTC_getAO(), &now);
     EXPECT_EQ(now.year, 25) << "year 40 is refused";
     EXPECT_EQ(now.hour, 13);
@@ -170,7 +162,7 @@ TEST_F(PanelMessages, SystemSettingsAreStoredAndClearE41WhenItsBitIsOff)
     NVM_paramSetValue(VAT_LIB_SIZE, 1);
     // bits: temperature mode 1, E41 off, byte 2 on; locale 1, energy 1,
     // brightness 8; basic 1, clean type 2, top-off type 3.
-    receive(frame(0x2E, {3, 1, 2, 0x05, 0x83, 2, 45, 0x39}));
+    receive(rx_frame(0x2E, {3, 1, 2, 0x05, 0x83, 2, 45, 0x39}));
     EXPECT_FALSE(system_error(SYSTEM_ERROR_E41));
     const struct {
         ParamId id;
@@ -193,7 +185,7 @@ TEST_F(PanelMessages, SystemSettingsAreStoredAndClearE41WhenItsBitIsOff)
 
     // E41 on: stored, nothing cleared; the locale kept leaves the blower type.
     NVM_paramSetValue(BLOWER_TYPE, 0);
-    receive(frame(0x2E, {3, 1, 2, 0x02, 0x83, 2, 45, 0x39}));
+    receive(rx_frame(0x2E, {3, 1, 2, 0x02, 0x83, 2, 45, 0x39}));
     NVM_paramGet(SYS_ERROR_FLAGS, now);
     EXPECT_EQ(now[0], 1);
     EXPECT_EQ(now[2], 0);
@@ -280,7 +272,7 @@ TEST_F(PanelMessages, AccessCodesAreStoredByTheirSelectorAndTheirDigitsNeverLogg
     }
     // Selectors with bit 2 or 3 set are ignored.
     set_text(PASSCODE_LEVEL1, "XXXX");
-    receive(frame(0x160, {0x11, 0x11, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF5}));
+    receive(rx_frame(0x160, {0x11, 0x11, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF5}));
     EXPECT_EQ(text_of(PASSCODE_LEVEL1), "XXXX");
     // A code with a nibble that is no digit is not taken, wherever it stands.
     using Data = std::array<std::uint8_t, 8>;
@@ -304,15 +296,15 @@ TEST_F(PanelMessages, AccessCodesAreStoredByTheirSelectorAndTheirDigitsNeverLogg
 TEST_F(PanelMessages, StartUpOfAnotherBoardAsksForTheDateMessages)
 {
     node(0);
-    receive(frame(0x39, {0x02}));
+    receive(rx_frame(0x39, {0x02}));
     EXPECT_EQ(NVM_paramGetValue(DATE_MESSAGES_PENDING), 0u);
-    receive(frame(0x39, {0x01}));
+    receive(rx_frame(0x39, {0x01}));
     EXPECT_EQ(NVM_paramGetValue(DATE_MESSAGES_PENDING), 1u);
 }
 
 TEST_F(PanelMessages, LanguagesAboveNineAreTakenAsNine)
 {
-    receive(frame(0x10B, {12, 3}));
+    receive(rx_frame(0x10B, {12, 3}));
     EXPECT_EQ(NVM_paramGetValue(PRIMARY_LANGUAGE), 9u);
     EXPECT_EQ(NVM_paramGetValue(CURRENT_LANGUAGE), 9u);
     EXPECT_EQ(NVM_paramGetValue(SECONDARY_LANGUAGE), 3u);
@@ -321,15 +313,15 @@ TEST_F(PanelMessages, LanguagesAboveNineAreTakenAsNine)
 TEST_F(PanelMessages, AMissingValveBoardElsewhereMarksADuplicateUnitAndOursAnswers)
 {
     node(1);
-    receive(frame(0x10C, {1, 0}));
+    receive(rx_frame(0x10C, {1, 0}));
     EXPECT_EQ(GUI_App_IsDuplicateUnit(), 1);
-    receive(frame(0x10C, {0, 1}));
+    receive(rx_frame(0x10C, {0, 1}));
     EXPECT_EQ(GUI_App_IsDuplicateUnit(), 0);
     EXPECT_TRUE(sent.frames().empty());
     // With our own valve board missing the answer goes out and the flag stays.
     GUI_App_SetDuplicateUnit();
     w->vib_missing = 1;
-    receive(frame(0x10C, {0, 0}));
+    receive(rx_frame(0x10C, {0, 0}));
     EXPECT_EQ(GUI_App_IsDuplicateUnit(), 1);
     ASSERT_EQ(sent.frames(0x10C).size(), 1u);
     EXPECT_EQ(CanCapture::bytes(sent.frames(0x10C)[0]), (Bytes{1, 0}));
@@ -339,13 +331,13 @@ TEST_F(PanelMessages, E64ClearActsOnlyWhileTheSupervisorShowsE64)
 {
     ERROR_set(ERROR_getAO(), SYSTEM_ERROR_E64, ERROR_KIND_SYSTEM);
     fw.settle();
-    receive(frame(0x171, {1}));
+    receive(rx_frame(0x171, {1}));
     EXPECT_TRUE(system_error(SYSTEM_ERROR_E64));
     EXPECT_EQ(w->fib_starts, 0);
     w->main_error_shown = SYSTEM_ERROR_E64;
-    receive(frame(0x171, {0}));
+    receive(rx_frame(0x171, {0}));
     EXPECT_TRUE(system_error(SYSTEM_ERROR_E64));
-    receive(frame(0x171, {1}));
+    receive(rx_frame(0x171, {1}));
     EXPECT_FALSE(system_error(SYSTEM_ERROR_E64));
     EXPECT_EQ(w->fib_starts, 1);
 }
@@ -354,19 +346,19 @@ TEST_F(PanelMessages, FrypotQueriesAreAnsweredOnlyByTheBoardAddressed)
 {
     node(2);
     w->vat_state = {0, 3};
-    receive(frame(0x19D, {4, 3, 0, 0, 0, 0, 0, 0}));
+    receive(rx_frame(0x19D, {4, 3, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(sent.frames().empty());
-    receive(frame(0x19D, {4, 2, 0, 0, 0, 0, 0, 0}));
+    receive(rx_frame(0x19D, {4, 2, 0, 0, 0, 0, 0, 0}));
     ASSERT_EQ(sent.frames(0x19E).size(), 1u);
     EXPECT_EQ(CanCapture::bytes(sent.frames(0x19E)[0]), (Bytes{2, 4, 1, 0, 0, 0, 0, 0}));
     w->view_state = {0, 3};
     sent.clear();
-    receive(frame(0x19D, {4, 2, 0, 0, 0, 0, 0, 0}));
+    receive(rx_frame(0x19D, {4, 2, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(sent.frames(0x19E)[0].data[2], 0) << "a busy vat view answers 0";
 
-    receive(frame(0x19E, {4, 3, 1, 0, 0, 0, 0, 0}));
+    receive(rx_frame(0x19E, {4, 3, 1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(CAN_FrypotResponseGet(), 0);
-    receive(frame(0x19E, {4, 2, 1, 0, 0, 0, 0, 0}));
+    receive(rx_frame(0x19E, {4, 2, 1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(CAN_FrypotResponseGet(), 1);
     CAN_FrypotResponseClear();
     EXPECT_EQ(CAN_FrypotResponseGet(), 0);
@@ -374,17 +366,17 @@ TEST_F(PanelMessages, FrypotQueriesAreAnsweredOnlyByTheBoardAddressed)
 
 TEST_F(PanelMessages, RotateOilSettingsDstAndTheResetRequestAreStored)
 {
-    receive(frame(0x19F, {1, 1, 7, 0, 0, 0, 0, 0}));
+    receive(rx_frame(0x19F, {1, 1, 7, 0, 0, 0, 0, 0}));
     EXPECT_EQ(NVM_paramGetValue(ROTATE_SHORTENING), 0u);
-    receive(frame(0x19F, {1, 0, 7, 0, 0, 0, 0, 0}));
+    receive(rx_frame(0x19F, {1, 0, 7, 0, 0, 0, 0, 0}));
     EXPECT_EQ(NVM_paramGetValue(ROTATE_SHORTENING), 7u);
-    receive(frame(0x161, {4, 1, 10, 5, 1}));
+    receive(rx_frame(0x161, {4, 1, 10, 5, 1}));
     EXPECT_EQ(NVM_paramGetValue(DST_START_MONTH), 4u);
     EXPECT_EQ(NVM_paramGetValue(DST_START_SUNDAY), 1u);
     EXPECT_EQ(NVM_paramGetValue(DST_END_MONTH), 10u);
     EXPECT_EQ(NVM_paramGetValue(DST_END_SUNDAY), 5u);
     EXPECT_EQ(NVM_paramGetValue(DST_ON_OFF), 1u);
-    receive(frame(0x1A4, {3}));
+    receive(rx_frame(0x1A4, {3}));
     EXPECT_EQ(NVM_paramGetValue(AF_CHANGE_FILTER_PAD_FLAG), 3u);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/rtc.h"
 #include "platform/tasks.h"
 #include "testkit/can_capture.h"
+#include "testkit/can_rx.h"
 #include "testkit/temp_root.h"
 #include "ui/app_flags.h"
 
@@ -39,15 +40,6 @@ constexpr std::uint32_t kCooksToFilterId = 0x74;
 constexpr std::uint32_t kCountAnswerId = 0xA3;
 constexpr std::uint8_t kFieldFilterAfterCooks = 24;
 constexpr std::uint8_t kFieldFilterAfterTime = 25;
-
-CanRxFrame frame(std::uint32_t id, const Bytes& data)
-{
-    CanRxFrame f;
-    f.id = id;
-    f.dlc = static_cast<std::uint8_t>(data.size());
-    std::copy(data.begin(), data.end(), f.data.begin());
-    return f;
-}
 
 int fixed_clock(RtcTimeDate* out)
 {
@@ -96,7 +88,7 @@ protected:
     }
     static void receive(std::uint32_t id, const Bytes& data)
     {
-        EXPECT_TRUE(CAN_RxDispatch(frame(id, data))) << std::hex << id;
+        EXPECT_TRUE(CAN_RxDispatch(rx_frame(id, data))) << std::hex << id;
     }
     static std::uint32_t p(ParamId id) { return NVM_paramGetValue(id); }
     // The settings as the files hold them: a restart's load into memory.

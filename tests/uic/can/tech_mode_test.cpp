@@ -11,6 +11,7 @@
 #include "params/settings_files.h"
 #include "platform/byte_order.h"
 #include "testkit/can_capture.h"
+#include "testkit/can_rx.h"
 #include "testkit/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -55,15 +56,6 @@ const TechModeServices kFake{
     [](std::uint8_t output, std::uint8_t on) { call(on_off("super output", output, on)); },
 };
 
-CanRxFrame frame(std::uint32_t id, const Bytes& data)
-{
-    CanRxFrame f;
-    f.id = id;
-    f.dlc = static_cast<std::uint8_t>(data.size());
-    std::copy(data.begin(), data.end(), f.data.begin());
-    return f;
-}
-
 Bytes key_bytes(std::uint32_t key)
 {
     Bytes b(4);
@@ -88,7 +80,7 @@ protected:
         CAN_techModeReset();
         nvm_reset_memory();
     }
-    static void rx(std::uint32_t id, const Bytes& data) { EXPECT_TRUE(CAN_RxDispatch(frame(id, data))) << std::hex << id; }
+    static void rx(std::uint32_t id, const Bytes& data) { EXPECT_TRUE(CAN_RxDispatch(rx_frame(id, data))) << std::hex << id; }
     static void request(std::uint8_t enter, std::uint32_t key = TECH_MODE_KEY_FACTORY)
     {
         Bytes d{enter};

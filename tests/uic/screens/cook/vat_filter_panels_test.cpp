@@ -25,6 +25,7 @@
 #include "ui/ui_text.h"
 #include "gui/test_view.h"
 #include "testkit/can_capture.h"
+#include "testkit/can_rx.h"
 #include "testkit/screen_geometry.h"
 #include "testkit/trace_capture.h"
 
@@ -1250,11 +1251,7 @@ protected:
     void reliable(std::uint32_t id, std::vector<std::uint8_t> data, std::size_t sequence_byte)
     {
         data.at(sequence_byte) = sequence_[id] ^= 1;
-        CanRxFrame f;
-        f.id = id;
-        f.dlc = static_cast<std::uint8_t>(data.size());
-        std::copy(data.begin(), data.end(), f.data.begin());
-        EXPECT_TRUE(CAN_RxDispatch(f));
+        EXPECT_TRUE(CAN_RxDispatch(rx_frame(id, data)));
         settle();
     }
     void refused(std::uint8_t code) { reliable(0x26, {kBit, code, 8, 2, 1, 0}, 5); }
