@@ -5,9 +5,6 @@
 
 #include "stats_fixture.h"
 
-#include "control/sib_board.h"
-#include "control/vib_board.h"
-#include "control/vib_registers.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "screens/settings/diagnostics/component_check.h"
@@ -27,30 +24,20 @@ namespace {
 // A soft timer of N ticks fires on tick N + 1: the close-all timer (2400
 // ticks) returns on tick 2401.
 
-constexpr std::uint16_t kClosed = 1;
-constexpr std::uint16_t kOpened = 2;
-
-class ComponentCheckTest : public StatsTest {
+class ComponentCheckTest : public FilterBoardsTest {
 protected:
     void SetUp() override
     {
-        StatsTest::SetUp();
-        // The boards' objects take the commands' posts (no Modbus behind them).
-        audio_fw_->start(sib0_, 3, 60);
-        audio_fw_->start(sib1_, 4, 60);
-        audio_fw_->start(vib_, 5, 60);
-        audio_fw_->settle();
+        FilterBoardsTest::SetUp();
         gComponentCheck_Reset();
-        for (std::uint8_t v = 0; v < 4; ++v) valve(v, kClosed);
         set_param(646, 1);
         set_param(RETURN_VALVES_NUMBER, 3);
     }
     void TearDown() override
     {
-        StatsTest::TearDown();
+        FilterBoardsTest::TearDown();
         gComponentCheck_Reset();
     }
-    void valve(std::uint8_t v, std::uint16_t state) { vib_.imageSet(vib::REG_VALVE_STATUS + v, state); }
     void open_check()
     {
         go(SCREEN_COMPONENT_CHECK);
@@ -58,10 +45,6 @@ protected:
     }
     int event(int sig) const { return trace_.count("filter main signal " + std::to_string(sig)); }
     int output(int o) const { return trace_.count("VIB_OutputDrive: " + std::to_string(o)); }
-
-    SibBoard sib0_{0, nullptr};
-    SibBoard sib1_{1, nullptr};
-    VibBoard vib_{nullptr};
 };
 
 TEST_F(ComponentCheckTest, HoldControlsActWhilePressedAndStopOnReleaseOrALostTouch)

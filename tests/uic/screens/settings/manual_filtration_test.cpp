@@ -5,8 +5,6 @@
 
 #include "stats_fixture.h"
 
-#include "control/sib_board.h"
-#include "control/vib_board.h"
 #include "control/vib_registers.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -27,43 +25,29 @@ namespace {
 // ticks) is over after kCommandTimerOver ticks.
 constexpr int kCommandTimerOver = 101;
 
-constexpr std::uint16_t kClosed = 1;
-constexpr std::uint16_t kOpened = 2;
-
-class ManualFiltrationTest : public StatsTest {
+class ManualFiltrationTest : public FilterBoardsTest {
 protected:
     void SetUp() override
     {
-        StatsTest::SetUp();
-        // The boards' objects take the commands' posts (no Modbus behind them).
-        audio_fw_->start(sib0_, 3, 60);
-        audio_fw_->start(sib1_, 4, 60);
-        audio_fw_->start(vib_, 5, 60);
-        audio_fw_->settle();
+        FilterBoardsTest::SetUp();
         gManualFiltration_Reset();
         set_param(VALVE_OWNER_NODE, 7);
         // The filter service has the manual filtration under way.
         set_param(FILTER_SYSTEM_CODE, 11);
         set_param(FILTER_SYSTEM_SUBCODE, 1);
-        for (std::uint8_t v = 0; v < 4; ++v) valve(v, kClosed);
     }
     void TearDown() override
     {
         setFilterstatus(0);
-        StatsTest::TearDown();
+        FilterBoardsTest::TearDown();
         gManualFiltration_Reset();
     }
-    void valve(std::uint8_t v, std::uint16_t state) { vib_.imageSet(vib::REG_VALVE_STATUS + v, state); }
     void open_return_valves(std::uint32_t fitted)
     {
         set_param(RETURN_VALVES_NUMBER, fitted);
         go(SCREEN_MANUAL_FILTRATION_RETURN_VALVE);
     }
     static std::uint32_t filter_pump_request() { return NVM_paramGetValue(FIB_OUTPUT_2); }
-
-    SibBoard sib0_{0, nullptr};
-    SibBoard sib1_{1, nullptr};
-    VibBoard vib_{nullptr};
 };
 
 TEST_F(ManualFiltrationTest, TheRequestIsRefusedWithTheFilterBusyOverlayOrPostedForTheRightVat)

@@ -1,5 +1,6 @@
 #include "stats_fixture.h"
 
+#include "control/vib_registers.h"
 #include "params/param_ids.h"
 #include "screens/cook/lane_config.h"
 #include "screens/settings/information/energy_stats.h"
@@ -88,3 +89,15 @@ std::vector<std::string> StatsTest::texts()
     for (const GUI_DrawnText& t : GUI_TestView_Texts()) out.push_back(t.text);
     return out;
 }
+
+void FilterBoardsTest::SetUp()
+{
+    StatsTest::SetUp();
+    audio_fw_->start(sib0_, 3, 60);
+    audio_fw_->start(sib1_, 4, 60);
+    audio_fw_->start(vib_, 5, 60);
+    audio_fw_->settle();
+    for (std::uint8_t v = 0; v < 4; ++v) valve(v, kClosed);
+}
+
+void FilterBoardsTest::valve(std::uint8_t v, std::uint16_t state) { vib_.imageSet(vib::REG_VALVE_STATUS + v, state); }

@@ -7,6 +7,8 @@
 #include "uic/ui/ui_fixture.h"
 
 #include "control/clock_ao.h"
+#include "control/sib_board.h"
+#include "control/vib_board.h"
 #include "gui/test_view.h"
 
 #include <cstdint>
@@ -30,4 +32,20 @@ protected:
     // Texts drawn on one row band (screen y of its middle, +-30).
     static std::vector<std::string> texts_at(int y);
     static std::vector<std::string> texts();
+};
+
+// The same with the heating and valve boards' objects taking the commands'
+// posts (no Modbus behind them) and every valve reported closed.
+class FilterBoardsTest : public StatsTest {
+protected:
+    void SetUp() override;
+
+    static constexpr std::uint16_t kClosed = 1;
+    static constexpr std::uint16_t kOpened = 2;
+    // The status a valve reports.
+    void valve(std::uint8_t v, std::uint16_t state);
+
+    SibBoard sib0_{0, nullptr};
+    SibBoard sib1_{1, nullptr};
+    VibBoard vib_{nullptr};
 };
