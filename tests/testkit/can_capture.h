@@ -7,7 +7,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <ostream>
 #include <vector>
+
+// A sent frame as its id and bytes, for comparing whole sequences.
+struct SentFrame {
+    std::uint32_t id;
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const SentFrame&) const = default;
+};
+inline void PrintTo(const SentFrame& s, std::ostream* os)
+{
+    *os << std::hex << "0x" << s.id << ":";
+    for (std::uint8_t b : s.bytes)
+        *os << " " << int(b);
+}
 
 class CanCapture {
 public:
@@ -36,6 +50,14 @@ public:
     }
     // The sent bytes of a frame (its length of them).
     static std::vector<std::uint8_t> bytes(const CanMsg& m) { return {m.data.begin(), m.data.begin() + m.dlc}; }
+    // Every frame as its id and bytes, in order.
+    std::vector<SentFrame> sent_frames() const
+    {
+        std::vector<SentFrame> out;
+        for (const CanMsg& m : frames())
+            out.push_back({m.id, bytes(m)});
+        return out;
+    }
     // The sent bytes of every frame of one id, in order.
     std::vector<std::vector<std::uint8_t>> payloads(std::uint32_t id) const
     {

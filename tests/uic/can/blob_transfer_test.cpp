@@ -45,18 +45,6 @@ constexpr std::uint16_t CONFIG_INDEX = 224;
 
 std::uint16_t crc_of(const Bytes& b) { return crc16_compute(b.data(), static_cast<std::uint32_t>(b.size())); }
 
-// A sent frame as (id, bytes).
-struct Sent {
-    std::uint32_t id;
-    Bytes bytes;
-    bool operator==(const Sent&) const = default;
-};
-void PrintTo(const Sent& s, std::ostream* os)
-{
-    *os << std::hex << s.id << ":";
-    for (std::uint8_t b : s.bytes)
-        *os << " " << int(b);
-}
 
 std::uint16_t config_value()
 {
@@ -99,13 +87,7 @@ protected:
                                    block.begin() + static_cast<std::ptrdiff_t>(std::min(at + 8, block.size()))));
         receive(crc_id, {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)});
     }
-    std::vector<Sent> frames() const
-    {
-        std::vector<Sent> out;
-        for (const CanMsg& m : sent.frames())
-            out.push_back({m.id, CanCapture::bytes(m)});
-        return out;
-    }
+    std::vector<SentFrame> frames() const { return sent.sent_frames(); }
     std::size_t count(std::uint32_t id) const { return sent.frames(id).size(); }
     void ticks(unsigned n) { fw.tick(n); }
 
@@ -123,7 +105,7 @@ TEST_F(BlobTest, AConfigurationValueIsWrittenAndAcknowledged)
     const Bytes block{0x00, 0xE0, 2, 0x5E, 0x01};
     receive(BLOB_ANNOUNCE_ID, {3, BIT});
     gateway_block(block, crc_of(block));
-    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
+    EXPECT_EQ(frames(), (std::vector<SentFrame>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
     EXPECT_EQ(config_value(), 350);
 
     // The second id set behaves alike.
@@ -131,7 +113,7 @@ TEST_F(BlobTest, AConfigurationValueIsWrittenAndAcknowledged)
     const Bytes again{0x00, 0xE0, 1, 0x07};
     receive(BLOB_ANNOUNCE_ID_2, {3, BIT});
     gateway_block(again, crc_of(again), BLOB_DATA_ID_2, BLOB_CRC_ID_2);
-    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
+    EXPECT_EQ(frames(), (std::vector<SentFrame>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
     EXPECT_EQ(config_value(), 7) << "a shorter value zero-fills its entry";
 
     // Index 300 (a one-byte entry), big-endian in the block.
@@ -139,7 +121,7 @@ TEST_F(BlobTest, AConfigurationValueIsWrittenAndAcknowledged)
     const Bytes index_300{0x01, 0x2C, 1, 0xAB};
     receive(BLOB_ANNOUNCE_ID, {3, BIT});
     gateway_block(index_300, crc_of(index_300));
-    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
+    EXPECT_EQ(frames(), (std::vector<SentFrame>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
     std::uint8_t stored = 0;
     NVM_DB_configGet(300, &stored, 1);
     EXPECT_EQ(stored, 0xAB);
@@ -176,7 +158,7 @@ TEST_F(BlobTest, ABlockThatCannotBeAppliedIsAcknowledgedZeroAndWritesNothing)
         } else {
             gateway_block(c.block, c.crc);
         }
-        EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {0}}})) << c.what;
+        EXPECT_EQ(frames(), (std::vector<SentFrame>{{CTS_OUT, {1}}, {ACK_OUT, {0}}})) << c.what;
         EXPECT_EQ(config_value(), 0x1234) << c.what;
         EXPECT_LE(BLOB_getAO()->receivedCount(), BLOB_BUFFER_SIZE) << c.what;
     }
@@ -201,7 +183,7 @@ TEST_F(BlobTest, AFullBlockWhoseFramesComeBeforeTheObjectRunsIsTakenWhole)
     fw.settle();
     EXPECT_EQ(qf::outside_input_dropped(), dropped);
     EXPECT_EQ(BLOB_getAO()->receivedCount(), BLOB_BUFFER_SIZE);
-    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
+    EXPECT_EQ(frames(), (std::vector<SentFrame>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
 }
 
 // A gateway that answers a frame of ours while it is being sent: its
@@ -249,7 +231,7 @@ TEST_F(BlobTest, DataAndCrcThatComeBeforeOurClearToSendIsHandedOverAreKept)
         CAN_RxDispatch(rx_frame(BLOB_CRC_ID, {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}));
     });
     receive(BLOB_ANNOUNCE_ID, {3, BIT});
-    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
+    EXPECT_EQ(frames(), (std::vector<SentFrame>{{CTS_OUT, {1}}, {ACK_OUT, {1}}}));
     EXPECT_EQ(config_value(), 350);
     EXPECT_EQ(BLOB_getAO()->receivedCount(), block.size());
 }
@@ -269,14 +251,14 @@ TEST_F(BlobTest, TheNextBlockAnnouncedBeforeOurAcknowledgementIsHandedOverIsRece
     });
     receive(BLOB_ANNOUNCE_ID, {3, BIT});
     gateway_block(first, crc_of(first));
-    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}, {ACK_OUT, {1}}, {CTS_OUT, {1}}}));
+    EXPECT_EQ(frames(), (std::vector<SentFrame>{{CTS_OUT, {1}}, {ACK_OUT, {1}}, {CTS_OUT, {1}}}));
     gateway_block(second, crc_of(second));
     EXPECT_EQ(count(ACK_OUT), 2u);
     EXPECT_EQ(config_value(), 7);
     // Back in idle with nothing kept: the next announcement is answered once.
     sent.clear();
     receive(BLOB_ANNOUNCE_ID, {3, BIT});
-    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}}));
+    EXPECT_EQ(frames(), (std::vector<SentFrame>{{CTS_OUT, {1}}}));
 }
 
 TEST_F(BlobTest, ClearToSendDependsOnTheBlockTypeAndTheVats)
@@ -297,7 +279,7 @@ TEST_F(BlobTest, ClearToSendDependsOnTheBlockTypeAndTheVats)
         w->vat_state = c.states;
         sent.clear();
         receive(BLOB_ANNOUNCE_ID, {c.type, BIT});
-        EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {c.cts}}})) << int(c.type) << " " << int(c.size);
+        EXPECT_EQ(frames(), (std::vector<SentFrame>{{CTS_OUT, {c.cts}}})) << int(c.type) << " " << int(c.size);
         // Nothing follows: back to idle after the data wait.
         ticks(BLOB_WAIT_TICKS);
     }
@@ -307,7 +289,7 @@ TEST_F(BlobTest, AnAnnouncementForAnotherBoardIsIgnoredAndOneForUsFollows)
 {
     receive(BLOB_ANNOUNCE_ID, {3, 0x04});
     receive(BLOB_ANNOUNCE_ID, {3, 0x40 | BIT});  // bits above 5 are not part of the target
-    EXPECT_EQ(frames(), (std::vector<Sent>{{CTS_OUT, {1}}}));
+    EXPECT_EQ(frames(), (std::vector<SentFrame>{{CTS_OUT, {1}}}));
 }
 
 TEST_F(BlobTest, ReceivingGivesUpAfterTwoSecondsWithoutDataOrCrc)
@@ -369,13 +351,13 @@ protected:
 TEST_F(BlobSendTest, ABlockGoesOutInFramesOfEightWithItsCrcAndItsAcknowledgementClearsItsProduct)
 {
     request();
-    EXPECT_EQ(frames(), (std::vector<Sent>{{ANNOUNCE_OUT, {0}}}));
+    EXPECT_EQ(frames(), (std::vector<SentFrame>{{ANNOUNCE_OUT, {0}}}));
     cts(1, 0x04);  // for another board
     EXPECT_EQ(frames().size(), 1u);
     cts();
     const Bytes all(record.begin(), record.end());
     const std::uint16_t crc = crc_of(all);
-    const std::vector<Sent> expected{
+    const std::vector<SentFrame> expected{
         {ANNOUNCE_OUT, {0}},
         {DATA_OUT, Bytes(all.begin(), all.begin() + 8)},
         {DATA_OUT, Bytes(all.begin() + 8, all.begin() + 16)},
@@ -389,7 +371,7 @@ TEST_F(BlobSendTest, ABlockGoesOutInFramesOfEightWithItsCrcAndItsAcknowledgement
     // The product of the record's first byte (5) is sent; 7 still waits and,
     // the object idle again, is announced at once.
     EXPECT_EQ(marks(), 1u << 7);
-    EXPECT_EQ(frames(), (std::vector<Sent>{{ANNOUNCE_OUT, {0}}}));
+    EXPECT_EQ(frames(), (std::vector<SentFrame>{{ANNOUNCE_OUT, {0}}}));
 }
 
 // A product saved while a block comes in finds the object deaf to send
@@ -537,7 +519,7 @@ TEST_F(BlobSendTest, ATransferMidBlockIsParkedToo)
     fw.settle();
     cts();
     ticks(BLOB_CTS_WAIT_TICKS * 2);
-    EXPECT_EQ(frames(), (std::vector<Sent>{{ANNOUNCE_OUT, {0}}}));
+    EXPECT_EQ(frames(), (std::vector<SentFrame>{{ANNOUNCE_OUT, {0}}}));
 }
 
 // ---------------------------------------------------------------------------
@@ -559,7 +541,7 @@ TEST_F(BlobTest, TheStatusRequestSendsTheConfigurationStatisticsAndAlarmsOfTheVa
         sent.clear();
         receive(BLOB_STATUS_REQUEST_ID, {});
         std::vector<std::uint32_t> ids;
-        for (const Sent& s : frames())
+        for (const SentFrame& s : frames())
             ids.push_back(s.id);
         EXPECT_EQ(ids, c.ids) << int(c.size);
     }
@@ -588,7 +570,7 @@ TEST_F(BlobTest, TheVatLibraryRequestSendsTheRecordAsATypeOneBlock)
     receive(BLOB_VATLIB_REQUEST_ID, {0x04});
     EXPECT_TRUE(frames().empty()) << "not asked";
     receive(BLOB_VATLIB_REQUEST_ID, {0x04 | BIT});
-    EXPECT_EQ(frames(), (std::vector<Sent>{{ANNOUNCE_OUT, {1}}}));
+    EXPECT_EQ(frames(), (std::vector<SentFrame>{{ANNOUNCE_OUT, {1}}}));
     receive(BLOB_CTS_FROM_GATEWAY_ID, {1, BIT});
     Bytes data;
     for (const CanMsg& m : sent.frames(DATA_OUT))

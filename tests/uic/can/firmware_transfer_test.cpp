@@ -29,18 +29,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Sent {
-    std::uint32_t id;
-    Bytes bytes;
-    bool operator==(const Sent&) const = default;
-};
-void PrintTo(const Sent& s, std::ostream* os)
-{
-    *os << std::hex << "0x" << s.id << ":";
-    for (std::uint8_t b : s.bytes)
-        *os << " " << int(b);
-}
-using Frames = std::vector<Sent>;
+using Frames = std::vector<SentFrame>;
 
 Bytes le16(std::uint16_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
 Bytes cat(std::initializer_list<Bytes> parts)
@@ -204,16 +193,10 @@ struct Rig {
     }
     void receive(const Frames& frames)
     {
-        for (const Sent& s : frames)
+        for (const SentFrame& s : frames)
             receive(s.id, s.bytes);
     }
-    Frames frames() const
-    {
-        Frames out;
-        for (const CanMsg& m : sent.frames())
-            out.push_back({m.id, CanCapture::bytes(m)});
-        return out;
-    }
+    Frames frames() const { return sent.sent_frames(); }
     std::size_t count(std::uint32_t id) const { return sent.frames(id).size(); }
     bool logged(const std::string& s) const
     {
@@ -296,12 +279,12 @@ TEST_F(FtTest, TheMasterSendsTheSelectedImagesInItsOrderAndSkipsOneNobodyAnswers
     // Nobody takes image 9 (first in the order): on to 10.
     const Frames f = frames();
     ASSERT_GE(f.size(), 2u);
-    EXPECT_EQ(f[0], (Sent{0x200, {0xF0, 0xC9}}));
-    EXPECT_EQ(f[1], (Sent{0x200, {0xF0, 0xCA}}));
+    EXPECT_EQ(f[0], (SentFrame{0x200, {0xF0, 0xC9}}));
+    EXPECT_EQ(f[1], (SentFrame{0x200, {0xF0, 0xCA}}));
     fw.tick(400);
-    EXPECT_EQ(frames().back(), (Sent{0x200, {0xF0, 0xC1}}));
+    EXPECT_EQ(frames().back(), (SentFrame{0x200, {0xF0, 0xC1}}));
     fw.tick(400);
-    EXPECT_EQ(frames().back(), (Sent{0x21E, {1}}));
+    EXPECT_EQ(frames().back(), (SentFrame{0x21E, {1}}));
     EXPECT_EQ(probe.results, (std::vector<std::pair<int, int>>{{1, 0}}));
 }
 
@@ -514,7 +497,7 @@ TEST_F(FtQuickPeerTest, ASlaveTakesTheMastersFramesThatComeBeforeItsOwnAnswersTx
     const Bytes img = image_of(141);
     g_quick_peer = [&img](const CanMsg& m) {
         const auto send_all = [](const Frames& frames) {
-            for (const Sent& s : frames) dispatch_now(s.id, s.bytes);
+            for (const SentFrame& s : frames) dispatch_now(s.id, s.bytes);
         };
         if (m.id == 0x202) dispatch_now(0x207, {2, 0, 141, 0, 0, 0});
         if (m.id == 0x209) send_all(block_frames(img, 1));
@@ -533,7 +516,7 @@ TEST(FtSlaveChecks, TheSlaveRefusesWhatFailsItsChecksAndAcknowledgesDuplicatesWi
 {
     const Bytes img = image_of(256);
     const Frames good = block_frames(img, 1);
-    auto with = [&](std::size_t i, const Sent& s) {
+    auto with = [&](std::size_t i, const SentFrame& s) {
         Frames f = good;
         f[i] = s;
         return f;
@@ -560,7 +543,7 @@ TEST(FtSlaveChecks, TheSlaveRefusesWhatFailsItsChecksAndAcknowledgesDuplicatesWi
         r.receive(0x207, cat({le16(2), {static_cast<std::uint8_t>(announced), static_cast<std::uint8_t>(announced >> 8), 0, 0}}));
         r.sent.clear();
         r.receive(c.block);
-        EXPECT_EQ(r.frames().back(), (Sent{0x212, {0xF1, 1, 0, 0, 0}}));
+        EXPECT_EQ(r.frames().back(), (SentFrame{0x212, {0xF1, 1, 0, 0, 0}}));
         EXPECT_EQ(r.calls.writes, 0);
     }
 
@@ -577,7 +560,7 @@ TEST(FtSlaveChecks, TheSlaveRefusesWhatFailsItsChecksAndAcknowledgesDuplicatesWi
     r.receive(block_frames(img, 2));
     r.receive(0x217, le16(crc_of(img, img.size())));
     EXPECT_EQ(r.calls.stored, img);
-    EXPECT_EQ(r.frames().back(), (Sent{0x219, {0xF0, 23, 2}}));
+    EXPECT_EQ(r.frames().back(), (SentFrame{0x219, {0xF0, 23, 2}}));
 }
 
 TEST_F(FtTest, DataBeforeAHeaderCutsTheWaitToOneHundredMilliseconds)
@@ -595,7 +578,7 @@ TEST_F(FtTest, DataBeforeAHeaderCutsTheWaitToOneHundredMilliseconds)
     EXPECT_EQ(frames(), (Frames{{0x212, {0xF1, 1, 0, 0, 0}}})) << "a headerless block is bad";
     // The header then makes the block good.
     receive(block_frames(img, 2));
-    EXPECT_EQ(frames().back(), (Sent{0x212, {0xF0, 2, 0, 0, 0}}));
+    EXPECT_EQ(frames().back(), (SentFrame{0x212, {0xF0, 2, 0, 0, 0}}));
 }
 
 TEST_F(FtTest, ASizeBeyondTheBufferIsRefusedAtTheStart)
@@ -603,7 +586,7 @@ TEST_F(FtTest, ASizeBeyondTheBufferIsRefusedAtTheStart)
     boot(1);
     receive(0x200, {0xF0, 0xC1});
     receive(0x207, {9, 0, 0x01, 0x04, 0, 0});  // 1025 bytes, buffer 1024
-    EXPECT_EQ(frames().back(), (Sent{0x209, {0xF1, 7, 2}}));
+    EXPECT_EQ(frames().back(), (SentFrame{0x209, {0xF1, 7, 2}}));
     EXPECT_EQ(FT_imageReadyGet(nullptr, 1), 0);
     fw.tick(500);
     EXPECT_TRUE(logged("seq 760"));
@@ -675,7 +658,7 @@ TEST_F(FtTest, TheSlaveTakesThePackageAcrossAChunkBoundary)
     EXPECT_EQ(CanCapture::bytes(acks.back()), (Bytes{0xF0, 2, 0, 0, 0}));
     EXPECT_EQ(calls.fum_copies, 1);
     receive(0x217, le16(crc_of(img, img.size())));
-    EXPECT_EQ(frames().back(), (Sent{0x219, {0xF0, 23, 2}}));
+    EXPECT_EQ(frames().back(), (SentFrame{0x219, {0xF0, 23, 2}}));
     EXPECT_EQ(calls.stored, img);
 }
 
@@ -789,8 +772,8 @@ TEST_F(FtTest, TheSensorsImageIsPacedAndEndedByItsReadyMessage)
     fw.settle();
     EXPECT_EQ(frames(), (Frames{{0x200, {0xF0, 0xC5}}}));
     fw.tick(400);
-    EXPECT_EQ(frames().back(), (Sent{0xC0, {0, 0, 0, 0, 20, 0, 0, 0}}));
-    EXPECT_EQ(frames()[1], (Sent{0xB0, {0x11, 1, 0, 0, 0}}));
+    EXPECT_EQ(frames().back(), (SentFrame{0xC0, {0, 0, 0, 0, 20, 0, 0, 0}}));
+    EXPECT_EQ(frames()[1], (SentFrame{0xB0, {0x11, 1, 0, 0, 0}}));
     fw.tick(21 * 100);
     EXPECT_EQ(count(0x1E0), 20u);
     EXPECT_EQ(count(0xD0), 0u);
@@ -807,8 +790,8 @@ TEST_F(FtTest, TheSensorsImageIsPacedAndEndedByItsReadyMessage)
     EXPECT_EQ(count(0xE0), 4u);
     const Frames f = frames();
     const Frames tail(f.end() - 6, f.end());
-    const Sent end{0xE0, cat({{0x11, 1}, le16(crc_of(img, img.size()))})};
-    const Sent request{0x1E0, CanCapture::bytes(sent.frames(0x1E0).back())};
+    const SentFrame end{0xE0, cat({{0x11, 1}, le16(crc_of(img, img.size()))})};
+    const SentFrame request{0x1E0, CanCapture::bytes(sent.frames(0x1E0).back())};
     EXPECT_EQ(tail, (Frames{end, end, end, request, end, request}));
     Bytes data;
     for (const CanMsg& m : sent.frames(0xD0)) {
@@ -819,7 +802,7 @@ TEST_F(FtTest, TheSensorsImageIsPacedAndEndedByItsReadyMessage)
     EXPECT_EQ(CAN_firmwareUpdateGet(), 0);
     CAN_Receive_OQS_Version(&ready);
     fw.settle();
-    EXPECT_EQ(frames().back(), (Sent{0x21E, {1}}));
+    EXPECT_EQ(frames().back(), (SentFrame{0x21E, {1}}));
     EXPECT_EQ(probe.results, (std::vector<std::pair<int, int>>{{5, 0}}));
 }
 
@@ -840,7 +823,7 @@ TEST_F(FtTest, AWholeBlockWaitingAtOnceFitsTheQueueAndThePool)
     receive(0x207, {2, 0, 0, 1, 0, 0});
     const std::uint32_t dropped = qf::outside_input_dropped();
     for (std::uint32_t b = 1; b <= 2; ++b) {
-        for (const Sent& s : block_frames(img, b)) {
+        for (const SentFrame& s : block_frames(img, b)) {
             ASSERT_TRUE(CAN_RxDispatch(rx_frame(s.id, s.bytes)));
         }
         EXPECT_EQ(FT_getAO()->queueLength(), 18u);
@@ -868,7 +851,7 @@ TEST_F(FtTest, AWholeImageWaitingAtOnceIsDroppedPastHalfThePoolAndItsBlocksRefus
     const std::uint32_t dropped = qf::outside_input_dropped();
     std::size_t frames_sent = 0;
     for (std::uint32_t b = 1; b <= 8; ++b) {
-        for (const Sent& s : block_frames(img, b)) {
+        for (const SentFrame& s : block_frames(img, b)) {
             CAN_RxDispatch(rx_frame(s.id, s.bytes));
             ++frames_sent;
         }
