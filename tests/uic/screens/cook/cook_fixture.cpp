@@ -77,6 +77,8 @@ void CookTest::SetUp()
     RTC_getAO()->setClock(ClockRecord{0, 25, 14, 10, 3, 26, 3});
 }
 
+const char* name(Fryer f) { return f == Fryer::left ? "left" : f == Fryer::right ? "right" : "full"; }
+
 void CookTest::configure(bool split, std::uint32_t basket_config, std::uint32_t lane_layout)
 {
     set_param(VAT_LIB_SIZE, split ? 1 : 0);
@@ -87,6 +89,8 @@ void CookTest::configure(bool split, std::uint32_t basket_config, std::uint32_t 
     // As at a restart: the lane layout is read once.
     gLaneProducts_Reset();
 }
+
+void CookTest::configure(Fryer f) { configure(f != Fryer::full, f == Fryer::full ? BASKET_CONFIG_ALL : 1, 0); }
 
 void CookTest::fill_library(std::int32_t set_point)
 {

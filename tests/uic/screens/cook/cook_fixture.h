@@ -31,6 +31,11 @@ private:
 
 class VatSubView;
 
+// A fryer's shape as the vat panel tests name it: a half of a split fryer,
+// or one full vat.
+enum class Fryer { left, right, full };
+const char* name(Fryer f);
+
 class CookTest : public UiTest {
 protected:
     void SetUp() override;
@@ -38,6 +43,13 @@ protected:
     // The fryer: one full vat or a split vat, the basket configuration and
     // the lane layout code.
     static void configure(bool split, std::uint32_t basket_config, std::uint32_t lane_layout);
+    // The same for a fryer's shape: one lane a basket when split, every
+    // basket when full, the first lane layout.
+    static void configure(Fryer f);
+    // The vat of a shape (a full fryer's is the right one) and its view
+    // index (0 left, 1 right).
+    static std::uint32_t vat_of(Fryer f) { return f == Fryer::left ? 0 : 1; }
+    static std::uint32_t index_of(Fryer f) { return f == Fryer::right ? 1 : 0; }
     // Products 0..11 with names, set points and icons; lane n holds product n.
     static void fill_library(std::int32_t set_point = 350);
     // Starts the desktop and the home screen, then paints.

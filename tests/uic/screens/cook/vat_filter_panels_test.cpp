@@ -40,14 +40,12 @@
 namespace {
 
 using Elements = std::vector<std::uint32_t>;
-enum class Fryer { left, right, full };
-const char* name(Fryer f) { return f == Fryer::left ? "left" : f == Fryer::right ? "right" : "full"; }
 
 class FilterPanelsTest : public CookTest {
 protected:
     void start_fryer(Fryer f)
     {
-        configure(f != Fryer::full, f == Fryer::full ? BASKET_CONFIG_ALL : 1, 0);
+        configure(f);
         fill_library();
         set_param(FILTER_LOCKOUT, 0);
         set_param(FRYER_TYPE, 0);
@@ -60,8 +58,6 @@ protected:
         CookTest::SetUp();
         start_fryer(f);
     }
-    static std::uint32_t vat_of(Fryer f) { return f == Fryer::left ? 0 : 1; }
-    static std::uint32_t index_of(Fryer f) { return f == Fryer::right ? 1 : 0; }
     static std::string text(std::uint16_t id) { return UI_GetText(id); }
 };
 

@@ -37,10 +37,6 @@
 namespace {
 using Elements = std::vector<std::uint32_t>;
 
-enum class Fryer { left, right, full };
-
-const char* name(Fryer f) { return f == Fryer::left ? "left" : f == Fryer::right ? "right" : "full"; }
-
 class VatPanelsTest : public CookTest {
 protected:
     void TearDown() override
@@ -48,15 +44,13 @@ protected:
         GUI_TestView_SetTimeSource(nullptr);
         CookTest::TearDown();
     }
-    // The fryer with the home screen shown; a vat id of the fryer's shape.
+    // The fryer with the home screen shown.
     void start_fryer(Fryer f)
     {
-        configure(f != Fryer::full, f == Fryer::full ? BASKET_CONFIG_ALL : 1, 0);
+        configure(f);
         fill_library();
         start();
     }
-    static std::uint32_t vat_of(Fryer f) { return f == Fryer::right ? 1 : f == Fryer::left ? 0 : 1; }
-    static std::uint32_t index_of(Fryer f) { return f == Fryer::right ? 1 : 0; }
     // The vat's half of the screen.
     static GUI_RECT half(Fryer f)
     {
