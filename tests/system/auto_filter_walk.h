@@ -72,14 +72,6 @@ protected:
             n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == kind && f.data[2] == value;
         return n;
     }
-    // What the screen shows, for a failure's message.
-    std::string shown(std::uint8_t board) const
-    {
-        std::string out;
-        for (const ScreenText& t : this->screen(board))
-            out += std::to_string(t.x0) + "," + std::to_string(t.y0) + " " + t.text + "\n";
-        return out;
-    }
 
     // A one-vat fryer due an automatic filtration once its right vat's cooks
     // to filter run out (the smart-filter state 0, no initial delay, no
@@ -146,18 +138,14 @@ protected:
         int y = 0;
         // Every lane back at its place (a done lane is drawn large until its
         // product is taken out and the lanes are laid out again).
-        const auto lanes = [&] {
-            std::size_t n = 0;
-            for (const ScreenText& t : this->screen(board)) n += t.text == AUTO_FILTER_PRODUCT;
-            return n;
-        };
-        ASSERT_TRUE(wait_until([&] { return lanes() == ONE_VAT_LANES; }, WAIT_MS)) << shown(board);
+        const auto lanes = [&] { return this->times_shown(board, AUTO_FILTER_PRODUCT); };
+        ASSERT_TRUE(wait_until([&] { return lanes() == ONE_VAT_LANES; }, WAIT_MS)) << this->screen_dump(board);
         // The oil back at its set point at once after the last load.
         this->fryer().serial_ports(board).heating_board(1).set_temperature(3400.0);
         // Found on a later look at the screen: the one that counted the lanes
         // may be followed by one drawn while they are laid out again.
         ASSERT_TRUE(wait_until([&] { return this->lane_tile_of(board, AUTO_FILTER_PRODUCT, x, y); }, WAIT_MS))
-            << shown(board);
+            << this->screen_dump(board);
         // Cooking and done as the lane traces them: a five-second count-down
         // may come and go between two looks at the screen, and a lane still
         // heating starts its cook only once the oil is hot.
@@ -166,9 +154,10 @@ protected:
         ASSERT_TRUE(this->tap_until(
             board, x, y, [&] { return count_traced(board, "LANE_cooking ") > started; }, WAIT_MS,
             [&] { press(x, y); }))
-            << shown(board);
-        ASSERT_TRUE(wait_until([&] { return count_traced(board, "cook DONE") > done; }, WAIT_MS)) << shown(board);
-        ASSERT_TRUE(this->wait_screen(board, remove)) << shown(board);
+            << this->screen_dump(board);
+        ASSERT_TRUE(wait_until([&] { return count_traced(board, "cook DONE") > done; }, WAIT_MS))
+            << this->screen_dump(board);
+        ASSERT_TRUE(this->wait_screen(board, remove)) << this->screen_dump(board);
         // Taken out once the lanes are laid out again: the prompt blinks, so
         // its absence from one look proves nothing.
         ASSERT_TRUE(this->tap_until(
@@ -176,7 +165,7 @@ protected:
             [&] {
                 if (this->centre_of(board, remove, x, y)) press(x, y);
             }))
-            << shown(board);
+            << this->screen_dump(board);
     }
 
     // From the prompt on the vat's half: its tune, YES, the start of the
@@ -230,10 +219,10 @@ protected:
     void auto_filter_to_cooking(std::uint8_t board, std::size_t mark, const Picture& picture)
     {
         ASSERT_TRUE(wait_traced_since(board, mark, "auto filtration vat 1 step 5")) << trace(board);  // washing
-        EXPECT_TRUE(this->wait_shown(board, shown_, "FLUSHING")) << shown(board);
+        EXPECT_TRUE(this->wait_shown(board, shown_, "FLUSHING")) << this->screen_dump(board);
         picture("af_washing.png");
         ASSERT_TRUE(wait_traced_since(board, mark, "auto filtration vat 1 step 6")) << trace(board);  // filling
-        EXPECT_TRUE(this->wait_shown(board, shown_, "FILLING")) << shown(board);
+        EXPECT_TRUE(this->wait_shown(board, shown_, "FILLING")) << this->screen_dump(board);
         ASSERT_TRUE(wait_until([&] { return valves(board).valve_status(vib::VALVE_RV1) == vib::VALVE_OPEN; },
                                WAIT_MS));
         EXPECT_EQ(valves(board).valve_status(vib::VALVE_DV2), vib::VALVE_CLOSED) << "drained and closed first";

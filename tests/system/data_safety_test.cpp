@@ -191,11 +191,7 @@ TEST_F(DataSafetyTest, AFloodOfFramesLeavesTheControllerRunningAnsweringAndItsSe
             return false;
         },
         WAIT_MS))
-        << [&] {
-               std::string all;
-               for (const ScreenText& t : screen(kBoard)) all += "[" + t.text + "] ";
-               return all;
-           }();
+        << screen_dump(kBoard);
     EXPECT_TRUE(wait_until([&] { return heartbeat(kBoard) > beat + 5; }, WAIT_MS)) << heartbeat(kBoard);
     ASSERT_EQ(terminate(kBoard), SIGTERM);
     expect_settings_sound();
@@ -249,25 +245,21 @@ TEST_F(DataSafetyTest, AfterRandomTransferFramesTheCrewsTouchesBringTheBoardBack
     // the fryer back.
     const std::string power_off = text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF);
     const std::string ok = text_in(LANGUAGE_ENGLISH, 810);
-    const auto texts = [&] {
-        std::string all;
-        for (const ScreenText& t : screen(kBoard)) all += "[" + t.text + "] ";
-        return all;
-    };
-    ASSERT_TRUE(wait_until([&] { return shows(kBoard, power_off) || shows(kBoard, ok); }, WAIT_MS)) << texts();
+    ASSERT_TRUE(wait_until([&] { return shows(kBoard, power_off) || shows(kBoard, ok); }, WAIT_MS))
+        << screen_dump(kBoard);
     if (!shows(kBoard, power_off)) {
         int x = 0, y = 0;
-        ASSERT_TRUE(centre_of(kBoard, ok, x, y)) << texts();
-        ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return !shows(kBoard, ok); }, WAIT_MS)) << texts();
+        ASSERT_TRUE(centre_of(kBoard, ok, x, y)) << screen_dump(kBoard);
+        ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return !shows(kBoard, ok); }, WAIT_MS)) << screen_dump(kBoard);
         // Its OK restarts the board, which the simulated fryer starts again.
         EXPECT_TRUE(wait_until([&] { return fryer().reboots(kBoard) > 0; }, WAIT_MS));
     }
-    ASSERT_TRUE(wait_home(kBoard)) << texts();
+    ASSERT_TRUE(wait_home(kBoard)) << screen_dump(kBoard);
 
     // Cooking: the vat on, and a tap on the lane starts its cook.
-    ASSERT_TRUE(switch_on(kBoard)) << texts();
-    ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS)) << texts();
-    EXPECT_TRUE(tap_lane_until_cooking(kBoard, "FRIES")) << texts();
+    ASSERT_TRUE(switch_on(kBoard)) << screen_dump(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS)) << screen_dump(kBoard);
+    EXPECT_TRUE(tap_lane_until_cooking(kBoard, "FRIES")) << screen_dump(kBoard);
 }
 
 // Node 0's part of the firmware transfer played by a probe on the bus; the

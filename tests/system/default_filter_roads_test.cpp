@@ -54,8 +54,8 @@ protected:
         int x = 0, y = 0;
         ASSERT_NO_FATAL_FAILURE(open_quick_filter(kBoard, touch(), x, y));
         const std::string now = text_in(LANGUAGE_ENGLISH, kTextQuickFilterNow);
-        ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
-        ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << dump(kBoard);
+        ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << screen_dump(kBoard);
+        ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << screen_dump(kBoard);
         ASSERT_TRUE(tap_until(kBoard, x, y - kYesAboveLabel,
                               [&] { return requests(simfib::REQUEST_AUTO_BASIC, simfib::VALUE_START) > 0; }, WAIT_MS))
             << trace(kBoard);
@@ -98,7 +98,7 @@ TEST_F(DefaultFilterRoadsTest, QuickFilterRunsToTheVatsLanes)
     const auto draining = [&] { return wait_shown(kBoard, mark, is_draining, 0); };
     ASSERT_TRUE(tap_until(kBoard, 0, 0, draining, WAIT_MS, [&] { tap(kBoard, 300, 340); })) << trace(kBoard);
     ASSERT_TRUE(wait_traced(kBoard, "filtration 19 vat 1 ends", WAIT_MS * 2)) << trace(kBoard);
-    EXPECT_TRUE(wait_screen(kBoard, QUICK_FILTER_PRODUCT)) << dump(kBoard);
+    EXPECT_TRUE(wait_screen(kBoard, QUICK_FILTER_PRODUCT)) << screen_dump(kBoard);
     EXPECT_FALSE(shows(kBoard, "FILLING"));
     EXPECT_EQ(fryer().filter_board()->given_up(), 0u) << "every message of the board acknowledged";
 }
@@ -113,8 +113,8 @@ TEST_F(DefaultFilterRoadsTest, AQuickFilterWhoseBoardFallsSilentEndsByTheVatsPow
     ASSERT_TRUE(wait_screen(kBoard, "START FILTRATION")) << trace(kBoard);
     fryer().filter_board()->set_talking(false);
     const std::function<bool()> stopped = [&] { return wait_traced(kBoard, "stopped by the power key", 0); };
-    ASSERT_TRUE(tap_until(kBoard, kVatKeyX, kVatKeyY, stopped, WAIT_MS)) << dump(kBoard) << trace(kBoard);
-    EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(tap_until(kBoard, kVatKeyX, kVatKeyY, stopped, WAIT_MS)) << screen_dump(kBoard) << trace(kBoard);
+    EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << screen_dump(kBoard);
     fryer().filter_board()->set_talking(true);
 }
 
@@ -140,9 +140,9 @@ TEST_F(DefaultFilterRoadsTest, WithoutTheIoBoardQuickFilterRaisesE91)
     int x = 0, y = 0;
     ASSERT_NO_FATAL_FAILURE(open_quick_filter(kBoard, touch(), x, y));
     const std::string now = text_in(LANGUAGE_ENGLISH, kTextQuickFilterNow);
-    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << screen_dump(kBoard);
     EXPECT_EQ(e91_entries(), 0u);
-    ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << dump(kBoard);
+    ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << screen_dump(kBoard);
     ASSERT_TRUE(tap_until(kBoard, x, y - kYesAboveLabel,
                           [&] { return requests(simfib::REQUEST_AUTO_BASIC, simfib::VALUE_START) > 0; }, WAIT_MS))
         << trace(kBoard);
@@ -268,12 +268,13 @@ protected:
         switch (s.what) {
         case Do::yes:
         case Do::no:
-            ASSERT_TRUE(answer(kBoard, s.what == Do::yes ? "YES" : "NO", s.text, press)) << s.text << "\n" << dump(kBoard);
+            ASSERT_TRUE(answer(kBoard, s.what == Do::yes ? "YES" : "NO", s.text, press))
+                << s.text << "\n" << screen_dump(kBoard);
             return;
         case Do::shown:
             // From the screen's log: a step of the board may come and go
             // between two looks at the screen.
-            ASSERT_TRUE(wait_shown(kBoard, mark_, s.text)) << s.text << "\n" << dump(kBoard);
+            ASSERT_TRUE(wait_shown(kBoard, mark_, s.text)) << s.text << "\n" << screen_dump(kBoard);
             return;
         case Do::pan_out:
             fryer().filter_board()->set_pan_out(true);
@@ -281,7 +282,7 @@ protected:
         case Do::key:
         case Do::hold:
         case Do::tap: {
-            ASSERT_TRUE(wait_screen(kBoard, s.text)) << s.text << "\n" << dump(kBoard);
+            ASSERT_TRUE(wait_screen(kBoard, s.text)) << s.text << "\n" << screen_dump(kBoard);
             int x = s.x, y = s.y;
             if (s.what != Do::key) {
                 ASSERT_TRUE(centre_of(kBoard, s.text, x, y));
@@ -332,15 +333,15 @@ TEST_P(FilterMenuRoadsTest, RunsToItsEnd)
     ASSERT_TRUE(wait_screen(kBoard, row));
     ASSERT_TRUE(centre_of(kBoard, row, x, y));
     mark_ = shown_mark(kBoard);
-    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return !shows(kBoard, row); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return !shows(kBoard, row); }, WAIT_MS)) << screen_dump(kBoard);
     for (const Step& s : road.steps) {
         ASSERT_NO_FATAL_FAILURE(step(s));
     }
     if (road.end == End::off) {
-        EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << "the vat's powered-off view\n" << dump(kBoard);
+        EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << "the vat's powered-off view\n" << screen_dump(kBoard);
     } else {
         EXPECT_TRUE(wait_until([&] { return shows(kBoard, QUICK_FILTER_PRODUCT) && !shows(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)); }, WAIT_MS))
-            << "the vat's lanes\n" << dump(kBoard);
+            << "the vat's lanes\n" << screen_dump(kBoard);
     }
     EXPECT_EQ(fryer().filter_board()->given_up(), 0u) << "every message of the board acknowledged";
 }

@@ -40,14 +40,6 @@ protected:
         ASSERT_TRUE(this->wait_screen(board, then)) << then;
     }
 
-    std::string dump(std::uint8_t board) const
-    {
-        std::string out;
-        for (const ScreenText& t : this->screen(board))
-            out += "[" + std::to_string(t.x0) + "," + std::to_string(t.y0) + " " + t.text + "] ";
-        return out;
-    }
-
     // From any screen with the header to the service menu, in program mode.
     void to_service_menu(std::uint8_t board, const Tap& tap)
     {
@@ -56,7 +48,8 @@ protected:
         if (!this->shows(board, text_in(LANGUAGE_ENGLISH, 81))) tap(HOME_KEY_X, HOME_KEY_Y);
         ASSERT_TRUE(this->wait_screen(board, text_in(LANGUAGE_ENGLISH, 81)));
         tap(MAIN_SERVICE_X, MAIN_SERVICE_Y);
-        ASSERT_TRUE(this->wait_screen(board, text_in(LANGUAGE_ENGLISH, 80), 20000)) << dump(board);  // CREW
+        ASSERT_TRUE(this->wait_screen(board, text_in(LANGUAGE_ENGLISH, 80), 20000))
+            << this->screen_dump(board);  // CREW
         tap(DIAG_SERVICE_X, DIAG_SERVICE_Y);
         ASSERT_TRUE(wait_until([&] { return this->keypad_shown(board); }, WAIT_MS));
         this->type_code(board, tap, FACTORY_TECHNICIAN_CODE);
@@ -72,14 +65,15 @@ protected:
         if (!this->shows(board, text_in(LANGUAGE_ENGLISH, 81))) tap(HOME_KEY_X, HOME_KEY_Y);
         ASSERT_TRUE(this->wait_screen(board, text_in(LANGUAGE_ENGLISH, 81)));
         tap(MAIN_SERVICE_X, MAIN_SERVICE_Y);
-        ASSERT_TRUE(this->wait_screen(board, text_in(LANGUAGE_ENGLISH, 80), 20000)) << dump(board);  // CREW
+        ASSERT_TRUE(this->wait_screen(board, text_in(LANGUAGE_ENGLISH, 80), 20000))
+            << this->screen_dump(board);  // CREW
         tap(DIAG_MANAGER_X, DIAG_SERVICE_Y);
         ASSERT_TRUE(wait_until([&] { return this->keypad_shown(board); }, WAIT_MS));
         this->type_code(board, tap, FACTORY_MANAGER_CODE);
         tap(KEYPAD_OK_X, KEYPAD_OK_Y);
-        ASSERT_TRUE(this->wait_screen(board, text_in(LANGUAGE_ENGLISH, 143))) << dump(board);  // E-LOG
+        ASSERT_TRUE(this->wait_screen(board, text_in(LANGUAGE_ENGLISH, 143))) << this->screen_dump(board);  // E-LOG
         const std::string usb_settings = text_in(LANGUAGE_ENGLISH, 1172);
-        ASSERT_TRUE(this->tap_for(board, MENU_DOWN_X, MENU_DOWN_Y, usb_settings, tap)) << dump(board);
+        ASSERT_TRUE(this->tap_for(board, MENU_DOWN_X, MENU_DOWN_Y, usb_settings, tap)) << this->screen_dump(board);
         tap_row(board, tap, usb_settings, text_in(LANGUAGE_ENGLISH, 1174));  // COPY SETTINGS FROM FRYER TO USB
     }
 

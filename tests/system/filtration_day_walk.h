@@ -45,23 +45,13 @@ protected:
 
     using FilterMenuWalk<Base>::traced_count;
 
-    // The texts on the screen, for a failure's message.
-    std::string shown(std::uint8_t board) const
-    {
-        std::string out;
-        for (const ScreenText& t : this->screen(board))
-            out += std::to_string(t.x0) + "," + std::to_string(t.y0) + "-" + std::to_string(t.x1) + "," +
-                   std::to_string(t.y1) + " " + t.text + "\n";
-        return out;
-    }
-
     // One cook on the lane whose tile is at (x, y): pressed until its
     // count-down runs, then the done lane's prompt pressed when it comes.
     void cook_once(std::uint8_t board, const Press& press, int x, int y, int timeout_ms)
     {
         ASSERT_TRUE(this->tap_until(board, x, y, [&] { return this->shows_countdown(board); }, timeout_ms,
                                     [&] { press(x, y); }))
-            << x << "," << y << "\n" << shown(board);
+            << x << "," << y << "\n" << this->screen_dump(board);
         const std::string remove = text_in(LANGUAGE_ENGLISH, TEXT_LANE_REMOVE);
         ASSERT_TRUE(this->wait_screen(board, remove)) << this->trace(board);
         ASSERT_TRUE(this->tap_until(

@@ -62,7 +62,6 @@ protected:
         EXPECT_EQ(seen(kBoard).count(kFilterNow), 0u);
     }
 
-    std::string shown() const { return AutoFilterWalk::shown(kBoard); }
 };
 
 // Refused: idle with the automatic filtration stopped (no stop to the board,
@@ -235,13 +234,13 @@ TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToT
     const std::size_t pumping = count_traced("auto filtration vat 1 step 45");
     ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY,
                           [&] { return count_traced("auto filtration vat 1 step 45") > pumping; }, WAIT_MS))
-        << shown();
+        << screen_dump(kBoard);
     board_pumps();
     ASSERT_TRUE(step_shown(47)) << read(kBoard, "/trace.txt");
     snapshot("fill_error_check_pan.png");
-    ASSERT_TRUE(warning_yes_to(48)) << shown();
+    ASSERT_TRUE(warning_yes_to(48)) << screen_dump(kBoard);
     snapshot("fill_error_clean_pan.png");
-    ASSERT_TRUE(warning_yes_to(49)) << shown();
+    ASSERT_TRUE(warning_yes_to(49)) << screen_dump(kBoard);
     snapshot("fill_error_assemble_pan.png");
     board().set_rule(simfib::answer_rule("pan assembled", simfib::ANSWER_YES, simfib::fill_error_end(1, timing)));
     ASSERT_TRUE(warning_yes_to(42)) << read(kBoard, "/trace.txt");
@@ -274,7 +273,7 @@ TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToT
             n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_ANSWER_ID && f.data[1] == simfib::ANSWER_YES;
         return n;
     };
-    ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, [&] { return yeses() > 2; }, WAIT_MS)) << shown();
+    ASSERT_TRUE(tap_until(kBoard, kStartX, kStartY, [&] { return yeses() > 2; }, WAIT_MS)) << screen_dump(kBoard);
     ASSERT_TRUE(wait_until([&] { return valve_board.valve_status(vib::VALVE_RV1) == vib::VALVE_CLOSED &&
                                         count_traced(" vat 1 ends") > ends && count_traced("Vat off entry") > off; },
                            WAIT_MS * 2))

@@ -30,19 +30,26 @@ protected:
         for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) ++n;
         return n;
     }
+    // A one-vat fryer whose right vat is due an automatic filtration at its
+    // next cook (no cooks left, no initial delay, no top-off), its peers
+    // started and its controller not yet.
+    void due_auto_filter()
+    {
+        make_fryer({kBoard}, kTimeScale);
+        program_lane_product(kBoard, kProduct, 60, 350);
+        load_settings(kBoard);
+        NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, 0);
+        NVM_paramSetValue(SYS_KT2600_SMART_FILTER_STATE, 0);
+        NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
+        NVM_paramSetValue(ATO_ENABLE, 0);
+        NVM_flushDirtyGroups();
+        start_peers();
+    }
 };
 
 TEST_F(FiltrationPanelsTest, CooksRunOutAndThePanelsPromptTakesTheVatsHalf)
 {
-    make_fryer({kBoard}, kTimeScale);
-    program_lane_product(kBoard, kProduct, 60, 350);
-    load_settings(kBoard);
-    NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, 0);
-    NVM_paramSetValue(SYS_KT2600_SMART_FILTER_STATE, 0);
-    NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
-    NVM_paramSetValue(ATO_ENABLE, 0);
-    NVM_flushDirtyGroups();
-    start_peers();
+    due_auto_filter();
     board().set_rule(simfib::auto_filter_go_rule(kRightVat));
     start_controllers();
     ASSERT_TRUE(wait_home(kBoard));
@@ -69,15 +76,7 @@ TEST_F(FiltrationPanelsTest, TheAnswerYesAndTheBoardWalkThePanelBackToCooking)
     constexpr std::uint8_t kBasicAuto = 19;  // the kind this fryer's settings ask for
     constexpr int kStartX = 300;             // the one-vat panel's start key
     constexpr int kStartY = 340;
-    make_fryer({kBoard}, kTimeScale);
-    program_lane_product(kBoard, kProduct, 60, 350);
-    load_settings(kBoard);
-    NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, 0);
-    NVM_paramSetValue(SYS_KT2600_SMART_FILTER_STATE, 0);
-    NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
-    NVM_paramSetValue(ATO_ENABLE, 0);
-    NVM_flushDirtyGroups();
-    start_peers();
+    due_auto_filter();
     board().set_rule(simfib::auto_filter_start_rule(kBasicAuto, kRightVat));
     board().set_rule(simfib::auto_filter_go_rule(kRightVat));
     start_controllers();

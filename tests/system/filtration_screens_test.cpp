@@ -72,21 +72,21 @@ TEST_F(FiltrationScreensTest, ComponentCheckDrivesAValveTheBasketsAndTheHeldPump
     to_tech_modes(kBoard, touch());
     const std::string row = text_in(LANGUAGE_ENGLISH, 63);  // COMPONENT CHECK
     const std::string pump = text_in(LANGUAGE_ENGLISH, 234);  // FILTER PUMP
-    ASSERT_TRUE(tap_for(kBoard, MENU_DOWN_X, MENU_DOWN_Y, row)) << dump(kBoard);
+    ASSERT_TRUE(tap_for(kBoard, MENU_DOWN_X, MENU_DOWN_Y, row)) << screen_dump(kBoard);
     tap_row(kBoard, touch(), row, pump);  // the filter board accepted
 
     // Page 2: the return valve driven open at the valve board.
-    ASSERT_TRUE(tap_for(kBoard, kPageArrowX, kPageArrowY, text_in(LANGUAGE_ENGLISH, 133))) << dump(kBoard);
+    ASSERT_TRUE(tap_for(kBoard, kPageArrowX, kPageArrowY, text_in(LANGUAGE_ENGLISH, 133))) << screen_dump(kBoard);
     const std::string valve = text_in(LANGUAGE_ENGLISH, 462);
     int x = 0, y = 0;
-    ASSERT_TRUE(centre_of(kBoard, valve, x, y)) << dump(kBoard);
+    ASSERT_TRUE(centre_of(kBoard, valve, x, y)) << screen_dump(kBoard);
     ASSERT_FALSE(any_valve_commanded_open());
     tap(kBoard, x, y + kButtonBelowLabel);
-    ASSERT_TRUE(wait_until([&] { return any_valve_commanded_open(); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(wait_until([&] { return any_valve_commanded_open(); }, WAIT_MS)) << screen_dump(kBoard);
 
     // Both baskets lowered and raised at the right vat's heating board.
     simbus::HeatingBoard& heating = fryer().serial_ports(kBoard).heating_board(1);
-    ASSERT_TRUE(centre_of(kBoard, text_in(LANGUAGE_ENGLISH, 898), x, y)) << dump(kBoard);
+    ASSERT_TRUE(centre_of(kBoard, text_in(LANGUAGE_ENGLISH, 898), x, y)) << screen_dump(kBoard);
     tap(kBoard, x, y + kButtonBelowLabel);
     EXPECT_TRUE(wait_until([&] { return heating.coil(kBothBasketsCoil); }, WAIT_MS));
     tap(kBoard, x, y + kButtonBelowLabel);
@@ -95,7 +95,7 @@ TEST_F(FiltrationScreensTest, ComponentCheckDrivesAValveTheBasketsAndTheHeldPump
     // Back on page 1, the filter pump runs while held (the return valve
     // reported open) and stops on release.
     ASSERT_TRUE(wait_until([&] { return valves().valve_status(vib::VALVE_RV1) == vib::VALVE_OPEN; }, WAIT_MS));
-    ASSERT_TRUE(tap_for(kBoard, kPageArrowX, kPageArrowY, pump)) << dump(kBoard);
+    ASSERT_TRUE(tap_for(kBoard, kPageArrowX, kPageArrowY, pump)) << screen_dump(kBoard);
     ASSERT_TRUE(centre_of(kBoard, pump, x, y));
     hold(kBoard, x, y + kButtonBelowLabel, kPumpHoldMs);
     EXPECT_TRUE(wait_until([&] { const auto a = filter_pump_asked(); return !a.empty() && a.back() == 0; }, WAIT_MS));
@@ -106,7 +106,7 @@ TEST_F(FiltrationScreensTest, ComponentCheckDrivesAValveTheBasketsAndTheHeldPump
     // valve driven closed, then the main menu.
     tap(kBoard, HEADER_MENU_X, kHeaderY);
     EXPECT_TRUE(wait_until([&] { return !any_valve_commanded_open(); }, WAIT_MS));
-    EXPECT_TRUE(wait_screen(kBoard, "SERVICE")) << dump(kBoard);
+    EXPECT_TRUE(wait_screen(kBoard, "SERVICE")) << screen_dump(kBoard);
 }
 
 TEST_F(FiltrationScreensTest, ManualFiltrationFromTheServiceMenuOpensAReturnValveAndRunsTheHeldPump)
@@ -126,13 +126,13 @@ TEST_F(FiltrationScreensTest, QuickFilterFromTheHeaderKeyReachesTheAutomaticFilt
     // The row greys until the oil is hot; the reservation accepted, the
     // automatic filtration asks.
     const std::string now = text_in(LANGUAGE_ENGLISH, 705);  // QUICK FILTER NOW?
-    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << screen_dump(kBoard);
     EXPECT_GE(filter_requests(kReserve), 1u);
     // Its YES starts the filtration at the filter board: the basic automatic
     // filtration, as this fryer's settings have it (electric: no oil-level
     // sensor check).
     constexpr int kYesAboveLabel = 45;
-    ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << dump(kBoard);
+    ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << screen_dump(kBoard);
     EXPECT_TRUE(tap_until(kBoard, x, y - kYesAboveLabel, [&] { return filter_requests(kBasicAutoFilter) > 0; }, WAIT_MS))
         << trace();
 }

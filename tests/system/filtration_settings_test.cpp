@@ -15,7 +15,6 @@ namespace system_test {
 namespace {
 
 constexpr std::uint8_t kBoard = 0;
-constexpr std::uint32_t kSettingChangedId = 0x652;
 constexpr const char* kConf = "/opt/tobrix/can_app/config/fryer.conf";
 constexpr int kKeyboardOkX = 730;
 constexpr int kKeyboardOkY = 105;
@@ -27,12 +26,6 @@ constexpr std::uint8_t kSettingWindow0EndHours = 48;
 class FiltrationSettingsTest : public FiltrationWalk<ServiceWalk<SystemTest>> {
 protected:
     void touch(int x, int y) { tap(kBoard, x, y); }
-    std::string dump() const
-    {
-        std::string out;
-        for (const ScreenText& t : screen(kBoard)) out += "[" + t.text + "]";
-        return out;
-    }
     bool has_line(const std::string& line) const
     {
         return ("\n" + read(kBoard, kConf)).find("\n" + line + "\n") != std::string::npos;
@@ -65,15 +58,7 @@ protected:
     void find_row(const std::string& label)
     {
         ASSERT_TRUE(tap_until(kBoard, LIST_DOWN_X, LIST_DOWN_Y, [&] { return shows(kBoard, label); }, WAIT_MS))
-            << label << dump();
-    }
-    std::vector<std::pair<int, int>> changes(const BusRecorder& bus, std::uint8_t setting) const
-    {
-        std::vector<std::pair<int, int>> out;
-        for (const can_frame& f : bus.frames())
-            if ((f.can_id & CAN_SFF_MASK) == kSettingChangedId && f.data[1] == setting)
-                out.emplace_back(f.data[2] << 8 | f.data[3], f.data[4] << 8 | f.data[5]);
-        return out;
+            << label << screen_dump(kBoard);
     }
 };
 
@@ -97,7 +82,7 @@ TEST_F(FiltrationSettingsTest, LocationTimezoneAndMqttPortEditedByTouchesReachTh
     type_on_keyboard("KITCHEN");
     confirm_popup();
     EXPECT_TRUE(wait_until([&] { return has_line("LOCATION=KITCHEN"); }, WAIT_MS)) << read(kBoard, kConf);
-    ASSERT_TRUE(wait_screen(kBoard, "LOCATION")) << dump();
+    ASSERT_TRUE(wait_screen(kBoard, "LOCATION")) << screen_dump(kBoard);
 
     find_row("MQTT PORT");
     tap_text("MQTT PORT");
@@ -147,8 +132,8 @@ TEST_F(FiltrationSettingsTest, FilterOffWindowIsToldAtOnceAndItsSaveSurvivesARes
     ASSERT_TRUE(wait_until([&] { return !keypad_shown(kBoard) && shows(kBoard, "03"); }, WAIT_MS));
     touch(FILTER_OFF_NEXT_X, FILTER_OFF_NEXT_Y);
     ASSERT_TRUE(wait_screen(kBoard, "M-F 2"));
-    ASSERT_TRUE(wait_until([&] { return !changes(bus, kSettingWindow0EndHours).empty(); }, WAIT_MS));
-    EXPECT_EQ(changes(bus, kSettingWindow0EndHours).front(), std::make_pair(15, 14));
+    ASSERT_TRUE(wait_until([&] { return !bus.setting_changes(kSettingWindow0EndHours).empty(); }, WAIT_MS));
+    EXPECT_EQ(bus.setting_changes(kSettingWindow0EndHours).front(), std::make_pair(15, 14));
 
     touch(FILTER_OFF_SAVE_X, FILTER_OFF_SAVE_Y);
     confirm_popup();

@@ -77,13 +77,13 @@ TEST_F(FrontPanelAutoFilterTest, ClicksOnThePageRunTheFiltrationTheCooksCalledFo
     ASSERT_NO_FATAL_FAILURE(cook_until_due(click));
     ASSERT_NO_FATAL_FAILURE(auto_filter_to_draining(kBoard, click, mark, [](const std::string&) {}));
     ASSERT_TRUE(wait_traced_since(kBoard, mark, "auto filtration vat 1 step 30")) << trace(kBoard);
-    EXPECT_TRUE(wait_screen(kBoard, "IS FILTER PAN EMPTY?")) << shown(kBoard);
+    EXPECT_TRUE(wait_screen(kBoard, "IS FILTER PAN EMPTY?")) << screen_dump(kBoard);
     picture("af_pump_error_is_vat_full.png");
     ASSERT_TRUE(wait_traced_since(kBoard, mark, "ERROR_set: ")) << trace(kBoard);
     ASSERT_TRUE(wait_until([&] { return valves(kBoard).valve_status(vib::VALVE_RV1) == vib::VALVE_CLOSED; },
                            WAIT_MS));
     // The system error's popup asks for service first.
-    ASSERT_TRUE(wait_screen(kBoard, "SERVICE REQUIRED", WAIT_MS)) << shown(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, "SERVICE REQUIRED", WAIT_MS)) << screen_dump(kBoard);
     EXPECT_TRUE(page_shows_panel());
     picture("af_e41.png");
 

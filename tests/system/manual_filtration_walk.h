@@ -60,7 +60,7 @@ protected:
         const std::string pump = text_in(LANGUAGE_ENGLISH, 234);    // FILTER PUMP
         const std::string valve = text_in(LANGUAGE_ENGLISH, 462);   // RETURN VALVE
         this->tap_row(board, tap, text_in(LANGUAGE_ENGLISH, 347), pump);  // MANUAL FILTRATION
-        ASSERT_TRUE(this->wait_screen(board, valve)) << this->dump(board);
+        ASSERT_TRUE(this->wait_screen(board, valve)) << this->screen_dump(board);
 
         // The return valve driven open, and seen open on the screen.
         int x = 0, y = 0;
@@ -68,8 +68,8 @@ protected:
         ASSERT_FALSE(valves.valve_commanded_open(vib::VALVE_RV1));
         tap(x, y + RETURN_VALVE_BUTTON_BELOW_LABEL);
         ASSERT_TRUE(wait_until([&] { return valves.valve_commanded_open(vib::VALVE_RV1); }, WAIT_MS))
-            << this->dump(board);
-        ASSERT_TRUE(this->wait_screen(board, text_in(LANGUAGE_ENGLISH, 415))) << this->dump(board);  // OPENED
+            << this->screen_dump(board);
+        ASSERT_TRUE(this->wait_screen(board, text_in(LANGUAGE_ENGLISH, 415))) << this->screen_dump(board);  // OPENED
 
         // The filter pump on while held, off on release. The pump's button
         // takes no press for a second after the valve's command: a press
@@ -86,7 +86,7 @@ protected:
                 return wait_until(pump_asked_on, 1000);
             },
             WAIT_MS))
-            << this->dump(board);
+            << this->screen_dump(board);
         ASSERT_TRUE(wait_until([&] { const auto a = filter_pump_asked(); return !a.empty() && a.back() == 0; },
                                WAIT_MS));
         const std::vector<int> asked = filter_pump_asked();

@@ -47,15 +47,16 @@ TEST_F(BoardNumberSystemTest, TheTechModesOpenTheBoardNumberScreenAndBackReturns
     to_tech_modes(kBoard, tap);
     if (HasFatalFailure()) return;
     const std::string select = text_in(LANGUAGE_ENGLISH, kTextSelectVatId);
-    ASSERT_TRUE(tap_for(kBoard, MENU_DOWN_X, MENU_DOWN_Y, select, tap)) << dump(kBoard);
+    ASSERT_TRUE(tap_for(kBoard, MENU_DOWN_X, MENU_DOWN_Y, select, tap)) << screen_dump(kBoard);
     // The row opens the screen: its five board numbers, under its title.
     int x = 0, y = 0;
     ASSERT_TRUE(centre_of(kBoard, select, x, y));
     tap(x, y);
-    ASSERT_TRUE(wait_until([&] { return shows(kBoard, select) && shows(kBoard, "5"); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(wait_until([&] { return shows(kBoard, select) && shows(kBoard, "5"); }, WAIT_MS))
+        << screen_dump(kBoard);
     // Back: the technician's modes, their last page with its row again.
     tap(HEADER_BACK_X, HEADER_BACK_Y);
-    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, "5") && shows(kBoard, select); }, 10000)) << dump(kBoard);
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, "5") && shows(kBoard, select); }, 10000)) << screen_dump(kBoard);
 }
 
 // The board-number screen in its second mode (the number of panel boards)
@@ -72,13 +73,15 @@ TEST_F(BoardNumberSystemTest, TheConnectivityListOpensTheBoardCountAndBackReturn
     write(kBoard, SCREEN_REQUEST_PATH, std::to_string(kScreenConnectivity) + "\n");
     // NUMBER OF UIs is on the list's first page.
     ASSERT_TRUE(wait_screen(kBoard, "SERIAL NUMBER"));
-    ASSERT_TRUE(wait_screen(kBoard, number_of_ui)) << dump(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, number_of_ui)) << screen_dump(kBoard);
     int x = 0, y = 0;
     ASSERT_TRUE(centre_of(kBoard, number_of_ui, x, y));
     tap(x, y);
-    ASSERT_TRUE(wait_until([&] { return shows(kBoard, "5") && !shows(kBoard, "SERIAL NUMBER"); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(wait_until([&] { return shows(kBoard, "5") && !shows(kBoard, "SERIAL NUMBER"); }, WAIT_MS))
+        << screen_dump(kBoard);
     tap(HEADER_BACK_X, HEADER_BACK_Y);
-    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, "5") && shows(kBoard, number_of_ui); }, 10000)) << dump(kBoard);
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, "5") && shows(kBoard, number_of_ui); }, 10000))
+        << screen_dump(kBoard);
 }
 
 // The skipped-filter-type screen (117) by the manager's way: SETTINGS,
@@ -104,15 +107,16 @@ TEST_F(SkippedFilterTypeSystemTest, TheManagersFilterAttributesLeadToTheSkippedF
     tap(KEYPAD_OK_X, KEYPAD_OK_Y);
     ASSERT_TRUE(wait_screen(kBoard, english(550)));  // DATE & TIME
     const std::string attributes = english(1193);
-    ASSERT_TRUE(tap_until(kBoard, kNextPageX, kNextPageY, [&] { return shows(kBoard, attributes); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(tap_until(kBoard, kNextPageX, kNextPageY, [&] { return shows(kBoard, attributes); }, WAIT_MS))
+        << screen_dump(kBoard);
     tap_row(kBoard, tap, attributes, english(966));  // FILTER PROMPT
     ASSERT_TRUE(tap_until(kBoard, MENU_DOWN_X, MENU_DOWN_Y, [&] { return shows(kBoard, english(952)); }, WAIT_MS))
-        << dump(kBoard);
+        << screen_dump(kBoard);
     tap_row(kBoard, tap, english(952), english(976));  // QUICK FILTER, then SKIPPED FILTER TYPE
     tap_row(kBoard, tap, english(976), english(977));  // SKIPPED COOK COUNT on 117
     tap(HEADER_BACK_X, HEADER_BACK_Y);
     ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(977)) && shows(kBoard, english(976)); }, 10000))
-        << dump(kBoard);
+        << screen_dump(kBoard);
 }
 
 }  // namespace

@@ -26,14 +26,8 @@ protected:
     {
         int x = 0;
         int y = 0;
-        ASSERT_TRUE(wait_until([&] { return centre_of(kBoard, text, x, y); }, WAIT_MS)) << text << dump();
+        ASSERT_TRUE(wait_until([&] { return centre_of(kBoard, text, x, y); }, WAIT_MS)) << text << screen_dump(kBoard);
         tap(kBoard, x, y);
-    }
-    std::string dump() const
-    {
-        std::string out;
-        for (const ScreenText& t : screen(kBoard)) out += "[" + t.text + "]";
-        return out;
     }
     // The text on the same row as a label, right of it.
     std::string value_of(const std::string& label) const
@@ -70,17 +64,17 @@ TEST_F(OqsSetupTest, OilTypeOpensOnceTheListIsCompleteAndTheChoiceStepsTheSensor
     tap_text("OQS TYPE");
     ASSERT_TRUE(wait_screen(kBoard, "FRYER OQS"));
     tap_text("FRYER OQS");
-    ASSERT_TRUE(wait_screen(kBoard, "SETUP COMPLETE \\nRESTART THE SYSTEM")) << dump();
+    ASSERT_TRUE(wait_screen(kBoard, "SETUP COMPLETE \\nRESTART THE SYSTEM")) << screen_dump(kBoard);
     tap(kBoard, kPopupOkX, kPopupOkY);
     ASSERT_TRUE(wait_screen(kBoard, "DISPLAY TYPE"));
     EXPECT_TRUE(bus.wait_for(kOqsSettingsId, WAIT_MS));
 
     tap_text("OIL TYPE");
-    ASSERT_TRUE(wait_screen(kBoard, "OSOY")) << dump();
+    ASSERT_TRUE(wait_screen(kBoard, "OSOY")) << screen_dump(kBoard);
     EXPECT_TRUE(shows(kBoard, "OBEEF"));
     EXPECT_FALSE(shows(kBoard, "OSUN"));  // on the second page
     tap_text("OSOY");
-    ASSERT_TRUE(wait_screen(kBoard, "RESTART THE SYSTEM \\nAFTER 60 SECONDS")) << dump();
+    ASSERT_TRUE(wait_screen(kBoard, "RESTART THE SYSTEM \\nAFTER 60 SECONDS")) << screen_dump(kBoard);
     ASSERT_TRUE(wait_until([&] { return sensor.oil_type() == 4; }, WAIT_MS)) << int(sensor.oil_type());
     // Stepped up from where the list left the sensor, then set there once.
     const std::vector<simoqs::Request> all = sensor.requests();
@@ -105,19 +99,20 @@ TEST_F(OqsSetupTest, VersionPagesShowTheBoardsTheIoBoardAndTheGatewaysAnswers)
     ASSERT_TRUE(open_information(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)));
     ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "SOFTWARE\\nVERSION"));
     ASSERT_TRUE(tap_information(kBoard, "SOFTWARE\\nVERSION", "INITIALIZING..."));
-    ASSERT_TRUE(wait_screen(kBoard, "UIX SOFTWARE VERSION", 15000)) << dump();
+    ASSERT_TRUE(wait_screen(kBoard, "UIX SOFTWARE VERSION", 15000)) << screen_dump(kBoard);
     const std::string sib = value_of("SIB SOFTWARE VERSION");
-    EXPECT_EQ(sib.substr(0, 1), "V") << dump();
+    EXPECT_EQ(sib.substr(0, 1), "V") << screen_dump(kBoard);
     EXPECT_NE(sib, "V00.00.000");
     EXPECT_NE(value_of("UIX SOFTWARE VERSION"), "V00.00.000");
     ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "ACTUAL VAT TEMP"));
     ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "BOARD ID"));
     EXPECT_EQ(value_of("BOARD ID"), "1");
     ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "CELLULAR IMEI"));
-    EXPECT_TRUE(wait_until([&] { return value_of("CELLULAR IMEI") == "356938035643809"; }, WAIT_MS)) << dump();
-    EXPECT_EQ(value_of("IOB SOFTWARE VERSION"), "V02.11.305") << dump();
+    EXPECT_TRUE(wait_until([&] { return value_of("CELLULAR IMEI") == "356938035643809"; }, WAIT_MS))
+        << screen_dump(kBoard);
+    EXPECT_EQ(value_of("IOB SOFTWARE VERSION"), "V02.11.305") << screen_dump(kBoard);
     ASSERT_TRUE(tap_for(kBoard, NEXT_PAGE_X, NEXT_PAGE_Y, "CELLULAR SIM CARD NUMBER"));
-    EXPECT_EQ(value_of("CELLULAR SIM CARD NUMBER"), "8944500102198304826") << dump();
+    EXPECT_EQ(value_of("CELLULAR SIM CARD NUMBER"), "8944500102198304826") << screen_dump(kBoard);
 }
 
 }  // namespace

@@ -41,18 +41,14 @@ protected:
     void cook_hot(std::uint8_t board, const std::function<void()>& press_key, const Press& press)
     {
         ASSERT_TRUE(this->switch_on(board, press_key, press));
-        ASSERT_TRUE(this->wait_screen(board, QUICK_FILTER_PRODUCT, START_MS)) << [&] {
-            std::string all;
-            for (const ScreenText& t : this->screen(board)) all += "[" + t.text + "] ";
-            return all;
-        }();
+        ASSERT_TRUE(this->wait_screen(board, QUICK_FILTER_PRODUCT, START_MS)) << this->screen_dump(board);
         this->fryer().serial_ports(board).heating_board(1).set_temperature(3400.0);
     }
     // The header's filter key: the QUICK FILTER row at (x, y).
     void open_quick_filter(std::uint8_t board, const Press& press, int& x, int& y)
     {
         const std::string quick = text_in(LANGUAGE_ENGLISH, TEXT_QUICK_FILTER);
-        ASSERT_TRUE(this->tap_for(board, HEADER_FILTER_X, HEADER_ITEM_Y, quick, press)) << this->dump(board);
+        ASSERT_TRUE(this->tap_for(board, HEADER_FILTER_X, HEADER_ITEM_Y, quick, press)) << this->screen_dump(board);
         ASSERT_TRUE(this->centre_of(board, quick, x, y));
     }
 
@@ -66,7 +62,7 @@ protected:
         const std::string reason = text_in(LANGUAGE_ENGLISH, 858);  // FILTER BUSY FRYPOT 2 FILTERING
         ASSERT_TRUE(this->tap_until(board, x, y, [&] { return this->shows(board, reason); }, WAIT_MS,
                                     [&] { press(x, y); }))
-            << this->dump(board);
+            << this->screen_dump(board);
         EXPECT_TRUE(this->shows(board, text_in(LANGUAGE_ENGLISH, 863))) << "WAIT FOR FILTRATION TO COMPLETE";
         EXPECT_TRUE(this->shows(board, text_in(LANGUAGE_ENGLISH, 242))) << "the filtration screen's title";
         if (!picture.empty()) this->snapshot(picture, board);
@@ -74,8 +70,8 @@ protected:
         ASSERT_TRUE(this->centre_of(board, text_in(LANGUAGE_ENGLISH, 606), yes_x, yes_y));
         EXPECT_TRUE(this->tap_until(board, yes_x, yes_y - 50, [&] { return !this->shows(board, reason); }, WAIT_MS,
                                     [&] { press(yes_x, yes_y - 50); }))
-            << this->dump(board);
-        EXPECT_TRUE(this->wait_screen(board, QUICK_FILTER_PRODUCT, WAIT_MS)) << this->dump(board);
+            << this->screen_dump(board);
+        EXPECT_TRUE(this->wait_screen(board, QUICK_FILTER_PRODUCT, WAIT_MS)) << this->screen_dump(board);
     }
 };
 

@@ -114,9 +114,9 @@ public:
             if (HasFatalFailure()) return;
             ASSERT_TRUE(tap_product(board, touch, "FISH"));
             tap(board, kHeaderDeleteX, HOME_KEY_Y);
-            ASSERT_TRUE(wait_screen(board, "DISCARD RECIPE?")) << dump(board);
+            ASSERT_TRUE(wait_screen(board, "DISCARD RECIPE?")) << screen_dump(board);
             tap(board, kDiscardYesX, kDiscardYesY);
-            ASSERT_TRUE(wait_until([&] { return !shows(board, "FISH"); }, WAIT_MS)) << dump(board);
+            ASSERT_TRUE(wait_until([&] { return !shows(board, "FISH"); }, WAIT_MS)) << screen_dump(board);
             product = fish;
         }();
         return product;
@@ -134,17 +134,9 @@ protected:
             ASSERT_TRUE(tap_until(board, kSavedOkX, kSavedOkY, [&] { return !shows(board, "SAVED"); }, WAIT_MS));
         else if (!wait_screen(board, crew, kLookMs))
             tap(board, HOME_KEY_X, HOME_KEY_Y);
-        ASSERT_TRUE(wait_screen(board, crew)) << dump(board);
+        ASSERT_TRUE(wait_screen(board, crew)) << screen_dump(board);
     }
     static constexpr int kLookMs = 2000;
-
-    std::string dump(std::uint8_t board) const
-    {
-        std::string out;
-        for (const ScreenText& t : screen(board))
-            out += "[" + t.text + "] ";
-        return out;
-    }
 
     // The product of the board's library file with this name, -1 for none.
     int product_named(std::uint8_t board, const std::string& name) const
@@ -196,7 +188,7 @@ TEST_F(RecipeShareTest, ProductsCreatedOrDeletedOnEitherBoardReachTheOtherBoards
         open_recipes(s.other, touch);
         if (HasFatalFailure()) return;
         const std::string listed = s.name != nullptr ? s.name : "FISH";
-        EXPECT_EQ(shows(s.other, listed), s.name != nullptr) << listed << ": " << dump(s.other);
+        EXPECT_EQ(shows(s.other, listed), s.name != nullptr) << listed << ": " << screen_dump(s.other);
     }
 }
 

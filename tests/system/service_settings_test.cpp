@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::uint8_t kMaster = 0;
 constexpr std::uint8_t kSlave = 1;
-constexpr std::uint32_t kSettingChangedId = 0x652;
 constexpr std::uint32_t kFilterTimesId = 0x167;
 constexpr std::uint32_t kFilterTimes2Id = 0x1A0;
 constexpr std::uint32_t kSystemSettingsId = 0x02E;
@@ -42,15 +41,6 @@ constexpr unsigned kAtoTypeShift = 4;  // byte 7 of the system settings message
 
 class ServiceSettingsTest : public ServiceWalk<SystemTest> {
 protected:
-    // The setting-changed messages of one setting: {new, old} each.
-    static std::vector<std::pair<int, int>> changes(const BusRecorder& bus, std::uint8_t setting)
-    {
-        std::vector<std::pair<int, int>> out;
-        for (const can_frame& f : bus.frames())
-            if ((f.can_id & CAN_SFF_MASK) == kSettingChangedId && f.data[1] == setting)
-                out.emplace_back(f.data[2] << 8 | f.data[3], f.data[4] << 8 | f.data[5]);
-        return out;
-    }
     static std::vector<can_frame> frames_of(const BusRecorder& bus, std::uint32_t id)
     {
         std::vector<can_frame> out;
@@ -67,7 +57,7 @@ protected:
     }
     void confirm_setup_complete()
     {
-        ASSERT_TRUE(wait_screen(kMaster, text_in(LANGUAGE_ENGLISH, kTextSetupComplete))) << service_dump(kMaster);
+        ASSERT_TRUE(wait_screen(kMaster, text_in(LANGUAGE_ENGLISH, kTextSetupComplete))) << screen_dump(kMaster);
         tap(kMaster, kPopupOkX, kPopupOkY);
         ASSERT_TRUE(wait_until([&] { return !shows(kMaster, text_in(LANGUAGE_ENGLISH, kTextSetupComplete)); },
                                WAIT_MS));
@@ -102,8 +92,8 @@ TEST_F(ServiceSettingsTest, ReturnValvesLocaleAndAtoTypeReachTheBusAndTheSecondB
     // The valve count's notice, the flush times raised to the two-valve
     // minimum (the longer boil-out kept) and the second filter-times
     // message with the count.
-    ASSERT_TRUE(wait_until([&] { return !changes(bus, kSettingReturnValves).empty(); }, WAIT_MS));
-    EXPECT_EQ(changes(bus, kSettingReturnValves).back(), std::make_pair(2, 1));
+    ASSERT_TRUE(wait_until([&] { return !bus.setting_changes(kSettingReturnValves).empty(); }, WAIT_MS));
+    EXPECT_EQ(bus.setting_changes(kSettingReturnValves).back(), std::make_pair(2, 1));
     ASSERT_TRUE(wait_until(
         [&] {
             for (const can_frame& f : frames_of(bus, kFilterTimesId))
@@ -123,16 +113,17 @@ TEST_F(ServiceSettingsTest, ReturnValvesLocaleAndAtoTypeReachTheBusAndTheSecondB
     service_row(kMaster, touch, "LOCALE", "NON-CE");
     tap_text("CE");
     confirm_setup_complete();
-    ASSERT_TRUE(wait_until([&] { return !changes(bus, kSettingLocale).empty(); }, WAIT_MS));
-    EXPECT_EQ(changes(bus, kSettingLocale).back(), std::make_pair(static_cast<int>(kCe), static_cast<int>(kNonCe)));
+    ASSERT_TRUE(wait_until([&] { return !bus.setting_changes(kSettingLocale).empty(); }, WAIT_MS));
+    EXPECT_EQ(bus.setting_changes(kSettingLocale).back(),
+              std::make_pair(static_cast<int>(kCe), static_cast<int>(kNonCe)));
 
     // ATO TYPE: BOTH, with its notice and the system settings message
     // carrying the locale and the type.
     open_service_settings(kMaster, touch);
     service_row(kMaster, touch, "ATO TYPE", "BOTH");
     tap_text("BOTH");
-    ASSERT_TRUE(wait_until([&] { return !changes(bus, kSettingAtoType).empty(); }, WAIT_MS));
-    EXPECT_EQ(changes(bus, kSettingAtoType).back(),
+    ASSERT_TRUE(wait_until([&] { return !bus.setting_changes(kSettingAtoType).empty(); }, WAIT_MS));
+    EXPECT_EQ(bus.setting_changes(kSettingAtoType).back(),
               std::make_pair(static_cast<int>(kAtoBoth), static_cast<int>(kAtoAuto)));
     ASSERT_TRUE(wait_until(
         [&] {
@@ -142,13 +133,7 @@ TEST_F(ServiceSettingsTest, ReturnValvesLocaleAndAtoTypeReachTheBusAndTheSecondB
         WAIT_MS));
 
     // The second board took them: its files, once quiet, hold both.
-    const auto files = [&] {
-        std::string all;
-        for (const char* name : {"NVMSETT", "NVMSYSSETT", "NVMSYSPA", "NVMKT2600A"})
-            all += read(kSlave, std::string("/opt/KT2600/") + name);
-        return std::hash<std::string>{}(all);
-    };
-    wait_settled(files, WAIT_MS);
+    wait_settings_quiet(kSlave, {"NVMSETT", "NVMSYSSETT", "NVMSYSPA", "NVMKT2600A"});
     ASSERT_EQ(terminate(kSlave), SIGTERM);
     load_settings(kSlave);
     EXPECT_EQ(NVM_paramGetValue(LOCALE_TYPE), kCe);

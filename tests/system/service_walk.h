@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(wait_until([&] { return this->keypad_shown(board); }, WAIT_MS));
         this->type_code(board, tap, FACTORY_SERVICE_CODE);
         tap(KEYPAD_OK_X, KEYPAD_OK_Y);
-        ASSERT_TRUE(this->wait_screen(board, SERVICE_FIRST_ROW)) << service_dump(board);
+        ASSERT_TRUE(this->wait_screen(board, SERVICE_FIRST_ROW)) << this->screen_dump(board);
     }
 
     // On the service list: the arrows (down, or up with up) until a row
@@ -48,22 +48,15 @@ protected:
         const int x = up ? SERVICE_PAGE_UP_X : SERVICE_PAGE_DOWN_X;
         const int y = up ? SERVICE_PAGE_UP_Y : SERVICE_PAGE_DOWN_Y;
         if (!this->shows(board, row)) {
-            ASSERT_TRUE(this->tap_for(board, x, y, row, tap)) << service_dump(board);
+            ASSERT_TRUE(this->tap_for(board, x, y, row, tap)) << this->screen_dump(board);
         }
         int cx = 0;
         int cy = 0;
         ASSERT_TRUE(this->centre_of(board, row, cx, cy)) << row;
         tap(cx, cy);
-        ASSERT_TRUE(this->wait_screen(board, then)) << then << " " << service_dump(board);
+        ASSERT_TRUE(this->wait_screen(board, then)) << then << " " << this->screen_dump(board);
     }
 
-    std::string service_dump(std::uint8_t board) const
-    {
-        std::string out;
-        for (const ScreenText& t : this->screen(board))
-            out += "[" + std::to_string(t.x0) + "," + std::to_string(t.y0) + " " + t.text + "] ";
-        return out;
-    }
 };
 
 }  // namespace system_test

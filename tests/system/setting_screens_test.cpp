@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::uint8_t kBoard = 0;
 constexpr int kBacklightReadAttempts = 50;
-constexpr std::uint32_t kSettingChangedId = 0x652;
 // The stopped clock: 10 January 2024, 14:25:00 UTC (daylight saving, on
 // from March, plays no part), and what the screens make of it.
 constexpr long kClockStart = 1704896700;
@@ -69,7 +68,7 @@ protected:
         ASSERT_TRUE(wait_until([&] { return keypad_shown(kBoard); }, WAIT_MS));
         type_code(kBoard, touch, FACTORY_MANAGER_CODE);
         tap(kBoard, KEYPAD_OK_X, KEYPAD_OK_Y);
-        ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, kTextDateTime))) << dump();
+        ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, kTextDateTime))) << screen_dump(kBoard);
     }
     void request(int screen, const std::string& shown)
     {
@@ -91,22 +90,7 @@ protected:
         const std::string done = text_in(LANGUAGE_ENGLISH, kTextSetupComplete);
         ASSERT_TRUE(wait_screen(kBoard, done));
         tap(kBoard, kPopupOkX, kPopupOkY);
-        ASSERT_TRUE(wait_until([&] { return !shows(kBoard, done); }, WAIT_MS)) << dump();
-    }
-    // The setting-changed messages of one setting: {new, old} each.
-    std::vector<std::pair<int, int>> changes(const BusRecorder& bus, std::uint8_t setting) const
-    {
-        std::vector<std::pair<int, int>> out;
-        for (const can_frame& f : bus.frames())
-            if ((f.can_id & CAN_SFF_MASK) == kSettingChangedId && f.data[1] == setting)
-                out.emplace_back(f.data[2] << 8 | f.data[3], f.data[4] << 8 | f.data[5]);
-        return out;
-    }
-    std::string dump() const
-    {
-        std::string out;
-        for (const ScreenText& t : screen(kBoard)) out += "[" + t.text + "]";
-        return out;
+        ASSERT_TRUE(wait_until([&] { return !shows(kBoard, done); }, WAIT_MS)) << screen_dump(kBoard);
     }
     // The backlight's level as the panel would read it. The stand-in file is
     // rewritten in place (opened, emptied, written), so a read may fall between
@@ -175,50 +159,51 @@ TEST_F(SettingScreensTest, TimeAndDateSetByTouches)
     ASSERT_NO_FATAL_FAILURE(open_manager_settings());
     ASSERT_NO_FATAL_FAILURE(tap_text(text_in(LANGUAGE_ENGLISH, kTextDateTime)));
     ASSERT_NO_FATAL_FAILURE(tap_text("SET TIME", kPictureAboveCaption));
-    ASSERT_TRUE(wait_screen(kBoard, "02")) << dump();
+    ASSERT_TRUE(wait_screen(kBoard, "02")) << screen_dump(kBoard);
     const auto touch = [this](int x, int y) { tap(kBoard, x, y); };
     tap(kBoard, kTimeHoursX, kTimeHoursY);
     ASSERT_TRUE(wait_until([&] { return keypad_shown(kBoard); }, WAIT_MS));
     type_code(kBoard, touch, "13");
     tap(kBoard, KEYPAD_OK_X, KEYPAD_OK_Y);
-    ASSERT_TRUE(wait_screen(kBoard, "INVALID")) << dump();
+    ASSERT_TRUE(wait_screen(kBoard, "INVALID")) << screen_dump(kBoard);
     int x = 0;
     int y = 0;
     keypad_key_centre('9', x, y);
     tap(kBoard, x, y);
     ASSERT_TRUE(wait_until([&] { return field_text(kBoard) == "9"; }, WAIT_MS)) << field_text(kBoard);
     tap(kBoard, KEYPAD_OK_X, KEYPAD_OK_Y);
-    ASSERT_TRUE(wait_until([&] { return !keypad_shown(kBoard) && shows(kBoard, "09"); }, WAIT_MS)) << dump();
+    ASSERT_TRUE(wait_until([&] { return !keypad_shown(kBoard) && shows(kBoard, "09"); }, WAIT_MS))
+        << screen_dump(kBoard);
     ASSERT_NO_FATAL_FAILURE(tap_text("24HR"));
-    ASSERT_TRUE(wait_screen(kBoard, "21")) << dump();
+    ASSERT_TRUE(wait_screen(kBoard, "21")) << screen_dump(kBoard);
     ASSERT_NO_FATAL_FAILURE(tap_text("AM"));
-    ASSERT_TRUE(wait_screen(kBoard, "09")) << dump();
+    ASSERT_TRUE(wait_screen(kBoard, "09")) << screen_dump(kBoard);
     auto saved = std::chrono::steady_clock::now();
     tap(kBoard, kTimeSaveX, kTimeSaveY);
     ASSERT_NO_FATAL_FAILURE(confirm_popup());
     EXPECT_TRUE(clock_near(kNineTwentyFiveAm, saved)) << read(kBoard, "/dev/rtc0");
     ASSERT_TRUE(wait_screen(kBoard, "SET DATE"));
-    EXPECT_TRUE(wait_until([&] { return !changes(bus, 4).empty(); }, WAIT_MS));
-    EXPECT_EQ(changes(bus, 4), (std::vector<std::pair<int, int>>{{9, 14}}));  // the hour
-    EXPECT_TRUE(changes(bus, 3).empty());  // the 12-hour form was stored already
-    EXPECT_TRUE(changes(bus, 5).empty());
+    EXPECT_TRUE(wait_until([&] { return !bus.setting_changes(4).empty(); }, WAIT_MS));
+    EXPECT_EQ(bus.setting_changes(4), (std::vector<std::pair<int, int>>{{9, 14}}));  // the hour
+    EXPECT_TRUE(bus.setting_changes(3).empty());  // the 12-hour form was stored already
+    EXPECT_TRUE(bus.setting_changes(5).empty());
 
     // DATE: the 15th of the month shown, saved.
     ASSERT_NO_FATAL_FAILURE(tap_text("SET DATE", kPictureAboveCaption));
-    ASSERT_TRUE(wait_screen(kBoard, "JANUARY")) << dump();
+    ASSERT_TRUE(wait_screen(kBoard, "JANUARY")) << screen_dump(kBoard);
     ASSERT_NO_FATAL_FAILURE(tap_text("15"));
     saved = std::chrono::steady_clock::now();
     tap(kBoard, kDateSaveX, kDateSaveY);
     ASSERT_NO_FATAL_FAILURE(confirm_popup());
     EXPECT_TRUE(clock_near(kFifteenthAt0925, saved)) << read(kBoard, "/dev/rtc0");
-    EXPECT_TRUE(wait_until([&] { return !changes(bus, 7).empty(); }, WAIT_MS));
-    EXPECT_EQ(changes(bus, 7), (std::vector<std::pair<int, int>>{{15, 10}}));  // the day
-    EXPECT_TRUE(changes(bus, 8).empty());
+    EXPECT_TRUE(wait_until([&] { return !bus.setting_changes(7).empty(); }, WAIT_MS));
+    EXPECT_EQ(bus.setting_changes(7), (std::vector<std::pair<int, int>>{{15, 10}}));  // the day
+    EXPECT_TRUE(bus.setting_changes(8).empty());
 
     // The status strip of the home screen shows the new date and time.
     ASSERT_NO_FATAL_FAILURE(request(kScreenHome, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON)));
-    EXPECT_TRUE(wait_screen(kBoard, "01-15-2024")) << dump();
-    EXPECT_TRUE(wait_until([&] { return strip_shows_clock(); }, WAIT_MS)) << dump();
+    EXPECT_TRUE(wait_screen(kBoard, "01-15-2024")) << screen_dump(kBoard);
+    EXPECT_TRUE(wait_until([&] { return strip_shows_clock(); }, WAIT_MS)) << screen_dump(kBoard);
 }
 
 TEST_F(SettingScreensTest, BrightnessReachesTheBacklightAndANewSecondaryLanguageTheLanguageKey)
@@ -236,14 +221,14 @@ TEST_F(SettingScreensTest, BrightnessReachesTheBacklightAndANewSecondaryLanguage
     ASSERT_NO_FATAL_FAILURE(open_manager_settings());
     tap(kBoard, kNextPageX, kNextPageY);
     ASSERT_NO_FATAL_FAILURE(tap_text(text_in(LANGUAGE_ENGLISH, kTextBrightness)));
-    ASSERT_TRUE(wait_screen(kBoard, "100")) << dump();
+    ASSERT_TRUE(wait_screen(kBoard, "100")) << screen_dump(kBoard);
     tap(kBoard, kBrightnessMinusX, kBrightnessMinusY);
     ASSERT_TRUE(wait_screen(kBoard, "80"));
     EXPECT_TRUE(wait_until([&] { return backlight() == 6; }, WAIT_MS));
     tap(kBoard, kTimeSaveX, kTimeSaveY);
     ASSERT_NO_FATAL_FAILURE(confirm_popup());
-    EXPECT_TRUE(wait_until([&] { return !changes(bus, 22).empty(); }, WAIT_MS));
-    EXPECT_EQ(changes(bus, 22), (std::vector<std::pair<int, int>>{{80, 100}}));
+    EXPECT_TRUE(wait_until([&] { return !bus.setting_changes(22).empty(); }, WAIT_MS));
+    EXPECT_EQ(bus.setting_changes(22), (std::vector<std::pair<int, int>>{{80, 100}}));
     EXPECT_EQ(backlight(), 6);
 
     // LANGUAGE: FRANCAIS as the secondary language; the header's language key then shows it.
@@ -251,8 +236,8 @@ TEST_F(SettingScreensTest, BrightnessReachesTheBacklightAndANewSecondaryLanguage
     ASSERT_NO_FATAL_FAILURE(tap_text(text_in(LANGUAGE_ENGLISH, kTextSecondary)));
     ASSERT_NO_FATAL_FAILURE(tap_text("FRANCAIS"));
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, kTextPrimary)));
-    EXPECT_TRUE(wait_until([&] { return !changes(bus, 2).empty(); }, WAIT_MS));
-    EXPECT_EQ(changes(bus, 2), (std::vector<std::pair<int, int>>{{1, 9}}));
+    EXPECT_TRUE(wait_until([&] { return !bus.setting_changes(2).empty(); }, WAIT_MS));
+    EXPECT_EQ(bus.setting_changes(2), (std::vector<std::pair<int, int>>{{1, 9}}));
     ASSERT_NO_FATAL_FAILURE(request(kScreenHome, text_in(LANGUAGE_ENGLISH, TEXT_PUSH_TO_TURN_ON)));
     tap(kBoard, HEADER_LANGUAGE_X, HEADER_LANGUAGE_Y);
     EXPECT_TRUE(wait_screen(kBoard, text_in(1, TEXT_POWER_OFF)));

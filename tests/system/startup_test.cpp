@@ -26,16 +26,6 @@ const char* const kSettingsFiles[] = {
 };
 
 class StartupTest : public SystemTest {
-public:
-    // How many times a text is on the board's screen.
-    std::size_t count_on_screen(std::uint8_t board, const std::string& text) const
-    {
-        std::size_t n = 0;
-        for (const ScreenText& t : screen(board))
-            n += t.text == text ? 1 : 0;
-        return n;
-    }
-
 protected:
     // The board started and its language changed to the second one
     // (Japanese) with the header's toggle: a setting the next start shows.
@@ -174,7 +164,7 @@ TEST_F(StartupTest, AFryerStoredAsSplitStartsAsOneFullVat)
     start();
     ASSERT_TRUE(wait_home(kBoard));
     // Every start makes the fryer one full vat: one vat view, powered off.
-    EXPECT_EQ(count_on_screen(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)), 1U);
+    EXPECT_EQ(times_shown(kBoard, text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF)), 1U);
     // The report can still carry the start-up screen for a moment after the
     // home screen's first texts appear on a loaded machine.
     EXPECT_TRUE(wait_until([&] { return !shows(kBoard, "INITIATING STARTUP"); }, WAIT_MS));

@@ -138,6 +138,16 @@ std::size_t BusRecorder::count(std::uint32_t id) const
     return n;
 }
 
+std::vector<std::pair<int, int>> BusRecorder::setting_changes(std::uint8_t setting) const
+{
+    constexpr std::uint32_t kSettingChangedId = 0x652;
+    std::vector<std::pair<int, int>> out;
+    for (const can_frame& f : frames())
+        if ((f.can_id & CAN_SFF_MASK) == kSettingChangedId && f.data[1] == setting)
+            out.emplace_back(f.data[2] << 8 | f.data[3], f.data[4] << 8 | f.data[5]);
+    return out;
+}
+
 bool BusRecorder::wait_for(std::uint32_t id, int timeout_ms) const
 {
     return wait_until([&] { return count(id) > 0; }, timeout_ms);
@@ -277,6 +287,17 @@ void SystemTest::remove(std::uint8_t board, const std::string& program_path) con
     fs::remove(host(board, program_path), ec);
 }
 
+void SystemTest::wait_settings_quiet(std::uint8_t board, std::initializer_list<const char*> names) const
+{
+    const auto files = [&] {
+        std::string all;
+        for (const char* name : names)
+            all += read(board, std::string("/opt/KT2600/") + name);
+        return std::hash<std::string>{}(all);
+    };
+    wait_settled(files, WAIT_MS);
+}
+
 std::vector<ScreenText> SystemTest::screen(std::uint8_t board) const
 {
     return parse_screen(fryer_->screen_texts(board));
@@ -288,6 +309,23 @@ bool SystemTest::shows(std::uint8_t board, const std::string& text) const
         if (t.text == text)
             return true;
     return false;
+}
+
+std::size_t SystemTest::times_shown(std::uint8_t board, const std::string& text) const
+{
+    std::size_t n = 0;
+    for (const ScreenText& t : screen(board))
+        n += t.text == text ? 1 : 0;
+    return n;
+}
+
+std::string SystemTest::screen_dump(std::uint8_t board) const
+{
+    std::string out = "\nthe screen of board " + std::to_string(board) + ":";
+    for (const ScreenText& t : screen(board))
+        out += "\n  " + std::to_string(t.x0) + "," + std::to_string(t.y0) + "-" + std::to_string(t.x1) + "," +
+               std::to_string(t.y1) + " [" + t.text + "]";
+    return out + "\n";
 }
 
 std::vector<std::string> SystemTest::reported_twice(std::uint8_t board) const

@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace system_test {
@@ -71,6 +72,8 @@ public:
     bool send(std::uint32_t id, std::initializer_list<std::uint8_t> data);
     std::vector<can_frame> frames() const;
     std::size_t count(std::uint32_t id) const;
+    // The setting-changed messages of one setting: {new, old} each.
+    std::vector<std::pair<int, int>> setting_changes(std::uint8_t setting) const;
     bool wait_for(std::uint32_t id, int timeout_ms) const;
 
 private:
@@ -123,10 +126,18 @@ protected:
     std::string read(std::uint8_t board, const std::string& program_path) const;
     void write(std::uint8_t board, const std::string& program_path, const std::string& content) const;
     void remove(std::uint8_t board, const std::string& program_path) const;
+    // Waits until a board's settings files (by name, in its settings folder)
+    // stay unchanged a while: all it had to write is written.
+    void wait_settings_quiet(std::uint8_t board, std::initializer_list<const char*> names) const;
 
     // The screen: the texts reported last, and waits for a text.
     std::vector<ScreenText> screen(std::uint8_t board) const;
     bool shows(std::uint8_t board, const std::string& text) const;
+    // How many times a text is on the screen.
+    std::size_t times_shown(std::uint8_t board, const std::string& text) const;
+    // What the screen shows, for a failure's message: every text with its
+    // box, one a line.
+    std::string screen_dump(std::uint8_t board) const;
     // Texts reported more than once at the same place (a truthful report
     // has none): each as "x0 y0 text".
     std::vector<std::string> reported_twice(std::uint8_t board) const;

@@ -125,6 +125,14 @@ protected:
         }
         return answer;
     }
+    // The slave killed once its settings files are quiet: only what it
+    // wrote while running counts.
+    void kill_slave_once_quiet()
+    {
+        wait_settings_quiet(kSlave, {"NVMSETT", "NVMSYSSETT", "NVMSYSPA", "NVMKT2600A", "NVMOILA", "NVMCLN"});
+        ASSERT_TRUE(fryer().signal_controller(kSlave, SIGKILL));
+        ASSERT_EQ(fryer().wait_controller(kSlave, EXIT_MS), 128 + SIGKILL);
+    }
 };
 
 TEST_F(TwoBoardsTest, BoardsZeroAndOneExchangeConfigurationStatusDateAndTimeAndAChangedSetting)
@@ -189,16 +197,7 @@ TEST_F(TwoBoardsTest, BoardsZeroAndOneExchangeConfigurationStatusDateAndTimeAndA
     const std::size_t steps = last_burst_count(bus);
     EXPECT_GT(steps, 40u);
     EXPECT_EQ(slave_count_answer(bus), static_cast<int>(steps & 0xFF));
-    // Killed once its files are quiet: only what it wrote while running counts.
-    const auto files = [&] {
-        std::string all;
-        for (const char* name : {"NVMSETT", "NVMSYSSETT", "NVMSYSPA", "NVMKT2600A", "NVMOILA", "NVMCLN"})
-            all += read(kSlave, std::string("/opt/KT2600/") + name);
-        return std::hash<std::string>{}(all);
-    };
-    wait_settled(files, WAIT_MS);
-    ASSERT_TRUE(fryer().signal_controller(kSlave, SIGKILL));
-    ASSERT_EQ(fryer().wait_controller(kSlave, EXIT_MS), 128 + SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(kill_slave_once_quiet());
     load_settings(kSlave);
     EXPECT_EQ(NVM_paramGetValue(PRIMARY_LANGUAGE), LANGUAGE_SPANISH);
     EXPECT_EQ(NVM_paramGetValue(CURRENT_LANGUAGE), LANGUAGE_SPANISH);
@@ -286,15 +285,7 @@ TEST_F(TwoBoardsImportTest, ASettingsFileImportedOnTheMasterReachesTheSlave)
     tap_row(kMaster, touch, text_in(LANGUAGE_ENGLISH, 1173), complete.substr(0, complete.find('\n')));
     ASSERT_TRUE(wait_until([&] { return bus.count(kSyncEndId) > sync_ends; }, WAIT_MS)) << "the import's burst ended";
 
-    const auto files = [&] {
-        std::string all;
-        for (const char* name : {"NVMSETT", "NVMSYSSETT", "NVMSYSPA", "NVMKT2600A", "NVMOILA", "NVMCLN"})
-            all += read(kSlave, std::string("/opt/KT2600/") + name);
-        return std::hash<std::string>{}(all);
-    };
-    wait_settled(files, WAIT_MS);
-    ASSERT_TRUE(fryer().signal_controller(kSlave, SIGKILL));
-    ASSERT_EQ(fryer().wait_controller(kSlave, EXIT_MS), 128 + SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(kill_slave_once_quiet());
     load_settings(kSlave);
     EXPECT_EQ(NVM_paramGetValue(VOLUME), kVolume);
     EXPECT_EQ(NVM_paramGetValue(TONE), kTone);

@@ -17,12 +17,6 @@ constexpr std::uint16_t kTextMenuUpgradeCompleted = 1096;
 
 class UpgradeTest : public UpgradeWalk<SystemTest> {
 protected:
-    std::string dump(std::uint8_t board) const
-    {
-        std::string out;
-        for (const ScreenText& t : screen(board)) out += "[" + t.text + "] ";
-        return out;
-    }
 };
 
 TEST_F(UpgradeTest, AMenuOfferedByTheGatewayIsLoadedFromItsFolderInstalledAndOnTheLanesAfterTheRestart)
@@ -63,10 +57,10 @@ TEST_F(UpgradeTest, AMenuFromTheGatewayChosenForBothBoardsIsInstalledOnBoth)
 
     // Only board 0 has the gateway's folder: board 1's menu came over the bus.
     take_gateway_menu(kMaster, {}, {}, {kMaster, kSlave});
-    EXPECT_TRUE(wait_screen(kSlave, text_in(LANGUAGE_ENGLISH, kTextMenuUpgradeCompleted))) << dump(kSlave);
+    EXPECT_TRUE(wait_screen(kSlave, text_in(LANGUAGE_ENGLISH, kTextMenuUpgradeCompleted))) << screen_dump(kSlave);
     for (std::uint8_t b : {kMaster, kSlave}) {
         SCOPED_TRACE(int(b));
-        EXPECT_TRUE(wait_until([&] { return read(b, PLIB_MENU_PATH) == sent; }, WAIT_MS)) << dump(b);
+        EXPECT_TRUE(wait_until([&] { return read(b, PLIB_MENU_PATH) == sent; }, WAIT_MS)) << screen_dump(b);
         const std::string library = read(b, PLIB_PAR_PATH);
         EXPECT_NE(library.find("NUGGETS"), std::string::npos);
         EXPECT_EQ(library.find("CHICKEN"), std::string::npos);

@@ -76,18 +76,18 @@ protected:
         tap(kBoard, HOME_KEY_X, HOME_KEY_Y);
         ASSERT_TRUE(wait_screen(kBoard, english(81)));
         tap(kBoard, MAIN_SERVICE_X, MAIN_SERVICE_Y);
-        ASSERT_TRUE(wait_screen(kBoard, english(80), 20000)) << dump(kBoard);  // CREW
+        ASSERT_TRUE(wait_screen(kBoard, english(80), 20000)) << screen_dump(kBoard);  // CREW
         tap(kBoard, DIAG_MANAGER_X, DIAG_MANAGER_Y);
-        ASSERT_TRUE(wait_until([&] { return keypad_shown(kBoard); }, WAIT_MS)) << dump(kBoard);
+        ASSERT_TRUE(wait_until([&] { return keypad_shown(kBoard); }, WAIT_MS)) << screen_dump(kBoard);
         type_code(kBoard, touch_, FACTORY_MANAGER_CODE);
         tap(kBoard, KEYPAD_OK_X, KEYPAD_OK_Y);
-        ASSERT_TRUE(wait_screen(kBoard, english(kTextUsbMenuOperation))) << dump(kBoard);
+        ASSERT_TRUE(wait_screen(kBoard, english(kTextUsbMenuOperation))) << screen_dump(kBoard);
     }
 
     // From "INSERT USB..." to the stick confirmed on "IS USB INSERTED?".
     void confirm_stick(const std::function<void()>& before_yes = {})
     {
-        ASSERT_TRUE(wait_screen(kBoard, english(kTextUsbInserted), kPromptMs)) << dump(kBoard);
+        ASSERT_TRUE(wait_screen(kBoard, english(kTextUsbInserted), kPromptMs)) << screen_dump(kBoard);
         if (before_yes) before_yes();
         tap_text(english(kTextYes));
     }
@@ -104,7 +104,7 @@ protected:
     void tap_text(const std::string& text)
     {
         int x = 0, y = 0;
-        ASSERT_TRUE(wait_screen(kBoard, text)) << text << ": " << dump(kBoard);
+        ASSERT_TRUE(wait_screen(kBoard, text)) << text << ": " << screen_dump(kBoard);
         ASSERT_TRUE(centre_of(kBoard, text, x, y)) << text;
         tap(kBoard, x, y);
     }
@@ -116,7 +116,7 @@ protected:
         tap_row(kBoard, touch_, english(kTextUsbMenuOperation), english(kTextCopyMenu));
         tap_row(kBoard, touch_, english(kTextCopyMenu), english(kTextInsertUsb));
         confirm_stick();
-        ASSERT_TRUE(wait_screen(kBoard, "FRYMENU.cbr", 20000)) << dump(kBoard);
+        ASSERT_TRUE(wait_screen(kBoard, "FRYMENU.cbr", 20000)) << screen_dump(kBoard);
     }
 
     // The service menu's log export onto the stick, to its end.
@@ -126,7 +126,7 @@ protected:
         tap(kBoard, MENU_DOWN_X, MENU_DOWN_Y);
         tap_row(kBoard, touch_, english(kTextExportLogs), english(kTextInsertUsb));
         confirm_stick();
-        ASSERT_TRUE(wait_screen(kBoard, english(kTextExportCompleted), 30000)) << dump(kBoard);
+        ASSERT_TRUE(wait_screen(kBoard, english(kTextExportCompleted), 30000)) << screen_dump(kBoard);
     }
 
     Tap touch_;
@@ -152,14 +152,14 @@ TEST_F(UsbUpgradeTest, AMenuFileFromTheStickIsChosenInstalledAndOnTheLanesAfterT
     to_menu_file_list();
     tap_text("FRYMENU.cbr");
     ASSERT_TRUE(tap_for(kBoard, UPGRADE_GATEWAY_YES_X, UPGRADE_GATEWAY_YES_Y, english(TEXT_SELECT_VATS)))
-        << dump(kBoard);
+        << screen_dump(kBoard);
     choose_first_board(kBoard);
 
     // The upgrade ends on its completion wait and stays there; the crew waits
     // the 30 seconds it asks for and switches the fryer off and on.
-    ASSERT_TRUE(wait_screen(kBoard, english(TEXT_COMPLETION_WAIT), WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, english(TEXT_COMPLETION_WAIT), WAIT_MS)) << screen_dump(kBoard);
     pass_fryer_time(kCompletionWaitMs);
-    EXPECT_TRUE(shows(kBoard, english(TEXT_COMPLETION_WAIT))) << dump(kBoard);
+    EXPECT_TRUE(shows(kBoard, english(TEXT_COMPLETION_WAIT))) << screen_dump(kBoard);
     ASSERT_TRUE(fryer().power_cycle(kBoard));
     ASSERT_TRUE(wait_home(kBoard));
     ASSERT_TRUE(switch_on(kBoard));
@@ -193,7 +193,7 @@ TEST_F(UsbUpgradeTest, TheMenuListShowsEachFileOnceBesideANameTooLongToOpen)
     to_menu_file_list();
     const std::vector<ScreenText> list = screen(kBoard);
     EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const ScreenText& t) { return t.text == "FRYMENU.cbr"; }), 1)
-        << dump(kBoard);
+        << screen_dump(kBoard);
 }
 
 // An export folder whose sub-folders link to a folder outside the board's
@@ -227,9 +227,9 @@ TEST_F(UsbUpgradeTest, AStickWithoutAUsableImageShowsFileNotFoundAndInstallsNoth
     ASSERT_TRUE(wait_home(kBoard));
 
     ASSERT_NO_FATAL_FAILURE(stick_upgrade_from_tech_modes());
-    ASSERT_TRUE(wait_screen(kBoard, english(kTextFileNotFound), 30000)) << dump(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, english(kTextFileNotFound), 30000)) << screen_dump(kBoard);
     tap_text(english(kTextYes));
-    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextFileNotFound)); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextFileNotFound)); }, WAIT_MS)) << screen_dump(kBoard);
     EXPECT_FALSE(shows(kBoard, english(kTextInsertUsb)));
     EXPECT_EQ(seen(kBoard).count(english(kTextReadingCompleted)), 0u) << "no upgrade was offered";
 }
@@ -247,15 +247,15 @@ TEST_F(UsbUpgradeTest, AStickPulledBeforeTheMenuIsReadFailsTheUpgradeAndKeepsThe
     to_menu_file_list();
     tap_text("FRYMENU.cbr");
     ASSERT_TRUE(tap_for(kBoard, UPGRADE_GATEWAY_YES_X, UPGRADE_GATEWAY_YES_Y, english(TEXT_SELECT_VATS)))
-        << dump(kBoard);
+        << screen_dump(kBoard);
     pull();
     touch(kBoard, UPGRADE_BOARD_ONE_X, UPGRADE_BOARD_ONE_Y, {});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     touch(kBoard, UPGRADE_BOARD_CONFIRM_X, UPGRADE_BOARD_CONFIRM_Y, {});
-    ASSERT_TRUE(wait_screen(kBoard, english(kTextUsbUpgradeFailed), 30000)) << dump(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, english(kTextUsbUpgradeFailed), 30000)) << screen_dump(kBoard);
     tap_text(english(kTextYes));
     ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextUsbUpgradeFailed)); }, WAIT_MS))
-        << dump(kBoard);
+        << screen_dump(kBoard);
     EXPECT_EQ(read(kBoard, PLIB_PAR_PATH), library) << "the products are kept";
     EXPECT_EQ(read(kBoard, PLIB_MENU_PATH), menu) << "the menu file is kept";
 }
@@ -301,18 +301,20 @@ TEST_F(UsbUpgradeTest, AStickUpgradesBothBoardsTheFilterBoardAndTheSensor)
     ASSERT_TRUE(wait_home(1));
 
     ASSERT_NO_FATAL_FAILURE(stick_upgrade_from_tech_modes());
-    ASSERT_TRUE(wait_screen(kBoard, english(kTextReadingCompleted), 30000)) << dump(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, english(kTextReadingCompleted), 30000)) << screen_dump(kBoard);
     tap_text(english(kTextYes));
-    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS))
+        << screen_dump(kBoard);
     tap_text(english(kTextYes));  // ALLOW 30 MINUTES ... UPDATE NOW?
 
     // The copy to the others, then each board's own chain.
-    ASSERT_TRUE(wait_until([&] { return fryer().filter_board()->firmware_complete(); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(wait_until([&] { return fryer().filter_board()->firmware_complete(); }, WAIT_MS))
+        << screen_dump(kBoard);
     EXPECT_EQ(fryer().filter_board()->firmware_image(), made.images.at(simstick::StickImage::Fib));
-    ASSERT_TRUE(fryer().oqs_sensor()->wait_image(simoqs::SELECT_FIRST, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(fryer().oqs_sensor()->wait_image(simoqs::SELECT_FIRST, WAIT_MS)) << screen_dump(kBoard);
     EXPECT_EQ(fryer().oqs_sensor()->image(simoqs::SELECT_FIRST).bytes, made.images.at(simstick::StickImage::Oqs));
-    EXPECT_TRUE(wait_screen(1, english(kTextSoftwareUpgradeCompleted), WAIT_MS)) << dump(1);
-    EXPECT_TRUE(wait_screen(kBoard, english(TEXT_COMPLETION_WAIT), WAIT_MS)) << dump(kBoard);
+    EXPECT_TRUE(wait_screen(1, english(kTextSoftwareUpgradeCompleted), WAIT_MS)) << screen_dump(1);
+    EXPECT_TRUE(wait_screen(kBoard, english(TEXT_COMPLETION_WAIT), WAIT_MS)) << screen_dump(kBoard);
 
     const simstick::Bytes& ui = made.images.at(simstick::StickImage::UiX);
     const std::string program(ui.begin() + UI_IMAGE_HEADER_SIZE, ui.end());
@@ -338,11 +340,11 @@ TEST_F(UsbUpgradeTest, AStickUpgradesBothBoardsTheFilterBoardAndTheSensor)
     // The screens stay; the crew switches both boards off and on, and each
     // comes back to its home screen (the program started is this build).
     pass_fryer_time(kCompletionWaitMs);
-    EXPECT_TRUE(shows(kBoard, english(TEXT_COMPLETION_WAIT))) << dump(kBoard);
+    EXPECT_TRUE(shows(kBoard, english(TEXT_COMPLETION_WAIT))) << screen_dump(kBoard);
     for (std::uint8_t b : {kBoard, std::uint8_t{1}})
         ASSERT_TRUE(fryer().power_cycle(b)) << int(b);
-    EXPECT_TRUE(wait_home(kBoard)) << dump(kBoard);
-    EXPECT_TRUE(wait_home(1)) << dump(1);
+    EXPECT_TRUE(wait_home(kBoard)) << screen_dump(kBoard);
+    EXPECT_TRUE(wait_home(1)) << screen_dump(1);
 }
 
 // With the wash-down hose on, the IO board's image on the stick goes to the
@@ -363,13 +365,14 @@ TEST_F(UsbUpgradeTest, WithTheWashDownHoseOnAStickUpgradesTheIoBoardAfterTheFilt
     ASSERT_TRUE(wait_home(kBoard));
 
     ASSERT_NO_FATAL_FAILURE(stick_upgrade_from_tech_modes());
-    ASSERT_TRUE(wait_screen(kBoard, english(kTextReadingCompleted), 30000)) << dump(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, english(kTextReadingCompleted), 30000)) << screen_dump(kBoard);
     tap_text(english(kTextYes));
-    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS))
+        << screen_dump(kBoard);
     tap_text(english(kTextYes));
 
     simiob::IoBoard& iob = *fryer().io_board();
-    ASSERT_TRUE(wait_until([&] { return iob.firmware_complete(); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(wait_until([&] { return iob.firmware_complete(); }, WAIT_MS)) << screen_dump(kBoard);
     EXPECT_EQ(iob.firmware_image(), made.images.at(simstick::StickImage::Iob));
     EXPECT_TRUE(fryer().filter_board()->firmware_complete());
     EXPECT_EQ(fryer().filter_board()->firmware_image(), made.images.at(simstick::StickImage::Fib));
@@ -377,7 +380,7 @@ TEST_F(UsbUpgradeTest, WithTheWashDownHoseOnAStickUpgradesTheIoBoardAfterTheFilt
     using Acks = std::vector<std::pair<int, int>>;
     const auto acks = [&] { return acks_of(fryer().gateway().bus().received(kCompletionAckId), 1); };
     EXPECT_TRUE(wait_until([&] { return acks() == Acks{{4, 0}, {10, 0}, {9, 0}}; }, WAIT_MS))
-        << ::testing::PrintToString(acks()) << dump(kBoard);
+        << ::testing::PrintToString(acks()) << screen_dump(kBoard);
 }
 
 TEST_F(UsbUpgradeTest, AFilterBoardSilencedInTheMiddleOfItsImageEndsInCanCommunicationFailed)
@@ -395,12 +398,13 @@ TEST_F(UsbUpgradeTest, AFilterBoardSilencedInTheMiddleOfItsImageEndsInCanCommuni
     ASSERT_TRUE(wait_home(kBoard));
 
     ASSERT_NO_FATAL_FAILURE(stick_upgrade_from_tech_modes());
-    ASSERT_TRUE(wait_screen(kBoard, english(kTextReadingCompleted), 30000)) << dump(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, english(kTextReadingCompleted), 30000)) << screen_dump(kBoard);
     tap_text(english(kTextYes));
-    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS)) << dump(kBoard);
+    ASSERT_TRUE(wait_until([&] { return !shows(kBoard, english(kTextReadingCompleted)); }, WAIT_MS))
+        << screen_dump(kBoard);
     tap_text(english(kTextYes));
 
-    EXPECT_TRUE(wait_screen(kBoard, english(kTextCanCommunicationFailed))) << dump(kBoard);
+    EXPECT_TRUE(wait_screen(kBoard, english(kTextCanCommunicationFailed))) << screen_dump(kBoard);
     const std::vector<std::uint8_t> taken = fryer().filter_board()->firmware_image();
     const simstick::Bytes& image = made.images.at(simstick::StickImage::Fib);
     ASSERT_EQ(taken.size(), kTakenBytes) << "silenced in the middle of its image";

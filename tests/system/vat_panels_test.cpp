@@ -171,7 +171,7 @@ TEST_F(VatPanelsSystemTest, TheHighLimitTestFollowsItsButtonAndTheBoardsLimits)
     touch(HOME_KEY_X, HOME_KEY_Y);
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, 81)));  // the main menu
     touch(MAIN_SERVICE_X, MAIN_SERVICE_Y);
-    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, 80))) << dump(kBoard);  // CREW
+    ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, 80))) << screen_dump(kBoard);  // CREW
     ASSERT_TRUE(tap_until(kBoard, kCrewX, DIAG_SERVICE_Y, [&] { return keypad_shown(kBoard); }, WAIT_MS));
     ASSERT_NO_FATAL_FAILURE(type_code(kBoard, touch, kFactoryServiceCode));
     simbus::HeatingBoard& board = fryer().serial_ports(kBoard).heating_board(1);
@@ -184,16 +184,12 @@ TEST_F(VatPanelsSystemTest, TheHighLimitTestFollowsItsButtonAndTheBoardsLimits)
     const std::string release_hint = text_in(LANGUAGE_ENGLISH, 449);  // RELEASE THE HOLD BUTTON TO STOP
     const std::string hot_hi_1 = text_in(LANGUAGE_ENGLISH, 273);
     const std::string help_hi_2 = text_in(LANGUAGE_ENGLISH, 274);
-    const auto titles = [&] {
-        std::size_t n = 0;
-        for (const ScreenText& t : screen(kBoard)) n += t.text == title;
-        return n;
-    };
+    const auto titles = [&] { return times_shown(kBoard, title); };
     // Running: the title, the oil temperature and the button, nothing held.
     // The view is laid out afresh for each valve the vat checks first (a
     // button held then is let go): a technician holds it once the heating
     // board has been set up for the test.
-    ASSERT_TRUE(wait_screen(kBoard, press_and_hold)) << dump(kBoard);
+    ASSERT_TRUE(wait_screen(kBoard, press_and_hold)) << screen_dump(kBoard);
     ASSERT_TRUE(wait_until([&] { return board.configurations() > configured_before; }, WAIT_MS));
     EXPECT_TRUE(shows(kBoard, title));
     EXPECT_TRUE(shows(kBoard, text_in(LANGUAGE_ENGLISH, 5)));  // ACTUAL OIL TEMP
@@ -232,11 +228,11 @@ TEST_F(VatPanelsSystemTest, TheHighLimitTestFollowsItsButtonAndTheBoardsLimits)
             return stage_while_held;
         },
         200, WAIT_MS);
-    EXPECT_TRUE(held_shown) << dump(kBoard);
-    EXPECT_TRUE(stage_while_held) << dump(kBoard);
+    EXPECT_TRUE(held_shown) << screen_dump(kBoard);
+    EXPECT_TRUE(stage_while_held) << screen_dump(kBoard);
 
     // Let go: the button asks again, the stage stays while the oil is hot.
-    EXPECT_TRUE(wait_screen(kBoard, press_and_hold)) << dump(kBoard);
+    EXPECT_TRUE(wait_screen(kBoard, press_and_hold)) << screen_dump(kBoard);
     EXPECT_FALSE(shows(kBoard, release_hint));
     EXPECT_TRUE(shows(kBoard, hot_hi_1));
     EXPECT_EQ(titles(), 1u);
@@ -246,14 +242,14 @@ TEST_F(VatPanelsSystemTest, TheHighLimitTestFollowsItsButtonAndTheBoardsLimits)
     // The second limit: its stage replaces the first.
     board.set_error_word(sib::ERR_HOT_HI_1 | sib::ERR_HOT_HI_2);
     EXPECT_TRUE(wait_until([&] { return shows(kBoard, help_hi_2) && !shows(kBoard, hot_hi_1); }, WAIT_MS))
-        << dump(kBoard);
+        << screen_dump(kBoard);
 
     // Out of the test by the vat's power key: the powered-off view.
     board.set_error_word(0);
     const std::string power_off = text_in(LANGUAGE_ENGLISH, TEXT_POWER_OFF);
     EXPECT_TRUE(tap_until(
         kBoard, kPowerKeyX, kPowerKeyY, [&] { return shows(kBoard, power_off) && !shows(kBoard, title); }, WAIT_MS))
-        << dump(kBoard);
+        << screen_dump(kBoard);
 }
 
 }  // namespace
