@@ -5,6 +5,7 @@
 
 #include "gui/gui.h"
 #include "platform/tasks.h"
+#include "testkit/input_events.h"
 #include "testkit/temp_root.h"
 #include "testkit/trace_capture.h"
 
@@ -50,11 +51,7 @@ protected:
     }
     void ev(std::uint16_t type, std::uint16_t code, std::int32_t value)
     {
-        input_event e{};
-        e.type = type;
-        e.code = code;
-        e.value = value;
-        ASSERT_EQ(write(writer_, &e, sizeof e), static_cast<ssize_t>(sizeof e));
+        ASSERT_EQ(write_input_event(writer_, type, code, value), static_cast<ssize_t>(sizeof(input_event)));
     }
     void syn() { ev(EV_SYN, SYN_REPORT, 0); }
     void touch_down(int x, int y)
@@ -277,10 +274,7 @@ TEST_F(TouchTest, DeviceWithoutSynReportsRawCoordinatesAndJoinsPartialReads)
     ev(EV_ABS, ABS_Y, 200);  // a sample, not pressed: nothing handed on
     ev(EV_ABS, ABS_X, 300);
     // A pressure event written in two pieces.
-    input_event e{};
-    e.type = EV_ABS;
-    e.code = ABS_PRESSURE;
-    e.value = 1;
+    const input_event e = make_input_event(EV_ABS, ABS_PRESSURE, 1);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&e);
     ASSERT_EQ(write(writer_, bytes, 5), 5);
     ASSERT_EQ(write(writer_, bytes + 5, sizeof e - 5), static_cast<ssize_t>(sizeof e - 5));

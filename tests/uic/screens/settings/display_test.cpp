@@ -9,8 +9,9 @@
 #include "platform/soft_timer.h"
 #include "platform/tasks.h"
 #include "platform/touch.h"
-#include "screens/settings/manager/screen_saver.h"
 #include "screens/settings/clock_language/date_time.h"
+#include "screens/settings/manager/screen_saver.h"
+#include "testkit/input_events.h"
 #include "ui/header_bar.h"
 #include "ui/ui_common.h"
 #include "ui/screen_router.h"
@@ -54,11 +55,7 @@ protected:
     }
     void event(std::uint16_t type, std::uint16_t code, std::int32_t value)
     {
-        input_event e{};
-        e.type = type;
-        e.code = code;
-        e.value = value;
-        ASSERT_EQ(::write(touch_writer_, &e, sizeof e), static_cast<ssize_t>(sizeof e));
+        ASSERT_EQ(write_input_event(touch_writer_, type, code, value), static_cast<ssize_t>(sizeof(input_event)));
     }
     // A finger on the panel at screen coordinates, read by the touch reader.
     void panel_tap(int x, int y)
