@@ -11,6 +11,7 @@
 // screen reports still showing in the frame.
 
 #include "cook_fixture.h"
+#include "setting_fixture.h"
 
 #include "control/clock_ao.h"
 #include "gui/fonts.h"
@@ -236,20 +237,8 @@ protected:
         // Where the settings' image lies: a tapped row that saves writes it.
         root_.mkdir("/opt/KT2600");
         ASSERT_EQ(EEPROM_Init(), 1);
-        root_.mkdir("/sys/class/backlight/backlight");
-        root_.write("/sys/class/backlight/backlight/brightness", "7\n");
-        gScreenSaver_Reset();
-        gDateTime_Reset();
-        gLanguage_Reset();
-        gBrightness_Reset();
-        gSound_Reset();
-        gVatTuning_Reset();
-        gFilterStats_Reset();
-        gInformation_Reset();
-        gOilStats_Reset();
-        gEnergyStats_Reset();
-        gFreshOil_Reset();
-        gReportCard_Reset();
+        reset_setting_screens(root_);
+        reset_stats_screens();
         ::setenv("UIC_SCREEN_REQUESTS", "1", 1);
         UI_ScreenRequestInit();
         fs::create_directories(gallery_dir());

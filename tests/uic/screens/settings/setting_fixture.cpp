@@ -24,14 +24,10 @@ constexpr std::uint8_t kClockPriority = 6;
 constexpr std::size_t kClockQueue = 32;
 }  // namespace
 
-void SettingScreenTest::SetUp()
+void reset_setting_screens(TempRoot& root)
 {
-    StatsTest::SetUp();
-    // The clock object takes the screens' sets (deterministic, like the audio object).
-    audio_fw_->start(*RTC_getAO(), kClockPriority, kClockQueue);
-    audio_fw_->settle();
-    root_.mkdir("/sys/class/backlight/backlight");
-    root_.write("/sys/class/backlight/backlight/brightness", "7\n");
+    root.mkdir("/sys/class/backlight/backlight");
+    root.write("/sys/class/backlight/backlight/brightness", "7\n");
     // The timer table was emptied: no saver timer is left from an earlier test.
     gScreenSaver_Reset();
     gDateTime_Reset();
@@ -39,6 +35,15 @@ void SettingScreenTest::SetUp()
     gBrightness_Reset();
     gSound_Reset();
     gVatTuning_Reset();
+}
+
+void SettingScreenTest::SetUp()
+{
+    StatsTest::SetUp();
+    // The clock object takes the screens' sets (deterministic, like the audio object).
+    audio_fw_->start(*RTC_getAO(), kClockPriority, kClockQueue);
+    audio_fw_->settle();
+    reset_setting_screens(root_);
     can_.clear();
 }
 

@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+// The date and time, language, display, sound and vat tuning screens and
+// the screen saver back at their start, over a backlight at level 7 in the
+// root.
+void reset_setting_screens(TempRoot& root);
+
 class SettingScreenTest : public StatsTest {
 protected:
     void SetUp() override;

@@ -13,17 +13,22 @@
 
 #include <gtest/gtest.h>
 
-void StatsTest::SetUp()
+void reset_stats_screens()
 {
-    UiHomeTest::SetUp();
-    RTC_init();
-    set_clock(10, 3, 26);
     gFilterStats_Reset();
     gInformation_Reset();
     gOilStats_Reset();
     gEnergyStats_Reset();
     gFreshOil_Reset();
     gReportCard_Reset();
+}
+
+void StatsTest::SetUp()
+{
+    UiHomeTest::SetUp();
+    RTC_init();
+    set_clock(10, 3, 26);
+    reset_stats_screens();
     fryer(false);
 }
 

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// The statistics and information screens back at their start.
+void reset_stats_screens();
+
 class StatsTest : public UiHomeTest {
 protected:
     void SetUp() override;
