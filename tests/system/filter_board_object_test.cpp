@@ -50,22 +50,11 @@ class FilterBoardObjectTest : public SystemTest {
 protected:
     simfib::FilterBoard& board() { return *fryer().filter_board(); }
     bool traced(const std::string& text) const { return read(kBoard, "/trace.txt").find(text) != std::string::npos; }
-    // The peers and a recorder of the bus first, then the controller.
-    void start_recorded(const std::function<void()>& before = {})
-    {
-        start_peers();
-        bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
-        ASSERT_TRUE(bus_->connected());
-        if (before)
-            before();
-        start_controllers();
-    }
-    BusRecorder& bus() { return *bus_; }
     // Filter requests of a type and value on the bus.
     std::size_t requests(std::uint8_t type, std::uint8_t value) const
     {
         std::size_t n = 0;
-        for (const can_frame& f : bus_->frames())
+        for (const can_frame& f : recorder().frames())
             n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == type && f.data[2] == value;
         return n;
     }
@@ -82,9 +71,6 @@ protected:
         }
         return area;
     }
-
-private:
-    std::unique_ptr<BusRecorder> bus_;
 };
 
 // A clock reading as a stored stamp (second, minute, hour, day, month, year
@@ -116,9 +102,9 @@ TEST_F(FilterBoardObjectTest, ColdStartFindsTheBoardAndAHotVatWithItsProbeColdIs
     ASSERT_NO_FATAL_FAILURE(start_recorded());
     // Found: its settings and the demo mode go out, and no E64.
     ASSERT_TRUE(board().wait_received(kSystemConfigId + kBoard, 1, START_MS));
-    ASSERT_TRUE(bus().wait_for(kFilterTimesId, WAIT_MS));
-    ASSERT_TRUE(bus().wait_for(kFilterTimes2Id, WAIT_MS));
-    ASSERT_TRUE(bus().wait_for(kDemoModeId, WAIT_MS));
+    ASSERT_TRUE(recorder().wait_for(kFilterTimesId, WAIT_MS));
+    ASSERT_TRUE(recorder().wait_for(kFilterTimes2Id, WAIT_MS));
+    ASSERT_TRUE(recorder().wait_for(kDemoModeId, WAIT_MS));
     ASSERT_TRUE(wait_home(kBoard));
     EXPECT_TRUE(traced("filter board present"));
     EXPECT_FALSE(traced("filter board not found"));
@@ -145,7 +131,7 @@ TEST_F(FilterBoardObjectTest, ColdStartFindsTheBoardAndAHotVatWithItsProbeColdIs
     // The pump runs, the valve closes, the board ends the top-off.
     ASSERT_TRUE(wait_until([&] { return requests(kRequestTopOff, kValueStop) == 1; }, WAIT_MS));
     EXPECT_FALSE(valves.valve_commanded_open(kRv1));
-    EXPECT_TRUE(bus().wait_for(kSinceTopOffId, WAIT_MS));
+    EXPECT_TRUE(recorder().wait_for(kSinceTopOffId, WAIT_MS));
     EXPECT_TRUE(wait_until([&] { return icon_area() == before; }, WAIT_MS)) << "the icon gone";
     EXPECT_EQ(requests(kRequestReserve, kValueStart), 1u);
 
@@ -197,17 +183,17 @@ TEST_F(FilterBoardObjectTest, AnotherBoardWithThisNumberMakesThisADuplicateUnitT
     make_fryer({kBoard});
     ASSERT_NO_FATAL_FAILURE(start_recorded());
     // The announcement; another board with node 0 answers it at once.
-    ASSERT_TRUE(bus().wait_for(kDuplicateId, START_MS));
-    ASSERT_TRUE(bus().send(kSystemConfigId + kBoard, {0, 0, 0, 0}));
+    ASSERT_TRUE(recorder().wait_for(kDuplicateId, START_MS));
+    ASSERT_TRUE(recorder().send(kSystemConfigId + kBoard, {0, 0, 0, 0}));
     ASSERT_TRUE(wait_until([&] { return traced("Duplicate unit found"); }, WAIT_MS));
     EXPECT_TRUE(wait_until([&] { return traced("system error popup 22"); }, WAIT_MS));
     // The duplicate-id pop-up over the home screen.
     ASSERT_TRUE(wait_screen(kBoard, text_in(LANGUAGE_ENGLISH, kDuplicateIdTitle)));
     // No periodic status from here on.
     pass_fryer_time(2000);
-    const std::size_t statuses = bus().count(kValveStatusId);
+    const std::size_t statuses = recorder().count(kValveStatusId);
     pass_fryer_time(5000);
-    EXPECT_EQ(bus().count(kValveStatusId), statuses);
+    EXPECT_EQ(recorder().count(kValveStatusId), statuses);
     EXPECT_FALSE(traced("filter board present")) << "no poll after";
     // By now its button leads to the board-number set-up, and the pop-up goes.
     const std::string select = text_in(LANGUAGE_ENGLISH, kSelectVatIdText);

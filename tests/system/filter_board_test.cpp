@@ -51,21 +51,12 @@ protected:
     // The fryer with its filter board, the bus recorded from before the
     // controller's start; `before` runs between the peers and the controller;
     // the fryer's time `speed` times the real.
-    void start_recorded(const std::function<void()>& before = {}, int speed = test_time_scale())
+    void start_fryer(const std::function<void()>& before = {}, int speed = test_time_scale())
     {
         make_fryer({kBoard}, 1.0, true, speed);
-        start_peers();
-        bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
-        ASSERT_TRUE(bus_->connected());
-        if (before)
-            before();
-        start_controllers();
+        ASSERT_NO_FATAL_FAILURE(start_recorded(before));
         ASSERT_TRUE(wait_home(kBoard));
     }
-    BusRecorder& bus() { return *bus_; }
-
-private:
-    std::unique_ptr<BusRecorder> bus_;
 };
 
 // Filter-board traffic every 20 ms of the fryer's time, each reliable frame
@@ -127,11 +118,11 @@ private:
 TEST_F(FilterBoardTest, AControllerStartedWhileTheBoardFloodsTheBusComesUpAndKeepsTheBoardsVersion)
 {
     std::unique_ptr<Flood> flooding;
-    ASSERT_NO_FATAL_FAILURE(start_recorded([&] {
+    ASSERT_NO_FATAL_FAILURE(start_fryer([&] {
         board().set_version(kVersion);
         flooding = std::make_unique<Flood>(board(), real_ms(1000));
     }));
-    BusRecorder& bus = this->bus();
+    BusRecorder& bus = recorder();
     // The flood reached the board from its start on, and it answers.
     ASSERT_TRUE(wait_until([&] { return acks(bus, kValveRequestId) > 0; }, WAIT_MS));
     flooding->stop();
@@ -153,8 +144,8 @@ TEST_F(FilterBoardTest, AControllerStartedWhileTheBoardFloodsTheBusComesUpAndKee
 
 TEST_F(FilterBoardTest, AReliableFrameRepeatedByTheBoardIsAcknowledgedEachTimeAndActedOnOnce)
 {
-    ASSERT_NO_FATAL_FAILURE(start_recorded());
-    BusRecorder& bus = this->bus();
+    ASSERT_NO_FATAL_FAILURE(start_fryer());
+    BusRecorder& bus = recorder();
     // A valve request that closes every valve: the controller has the valve
     // board close them all, one command on the RS-485 line.
     simbus::ValveBoard& valves = fryer().serial_ports(kBoard).valve_board();
@@ -185,8 +176,8 @@ TEST_F(FilterBoardTest, AReliableFrameRepeatedByTheBoardIsAcknowledgedEachTimeAn
 TEST_F(FilterBoardTest, ASilentBoardRaisesE64AndItsReturnClearsIt)
 {
     // Its minutes of waiting in the fryer's time, 16 times the real.
-    ASSERT_NO_FATAL_FAILURE(start_recorded({}, 16));
-    BusRecorder& bus = this->bus();
+    ASSERT_NO_FATAL_FAILURE(start_fryer({}, 16));
+    BusRecorder& bus = recorder();
     // Well past the minute the controller waits for the board's status.
     pass_fryer_time(75000);
     EXPECT_EQ(announced(bus, kE64), 0u);

@@ -111,10 +111,8 @@ TEST_F(FiltrationSettingsTest, FilterOffWindowIsToldAtOnceAndItsSaveSurvivesARes
 {
     factory_filter_off_window_ = true;
     make_fryer();
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    start_controllers();
+    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    BusRecorder& bus = recorder();
     ASSERT_TRUE(wait_home(kBoard));
     open_filter_off(kBoard, [this](int x, int y) { touch(x, y); });
 

@@ -26,10 +26,8 @@ TEST_F(NavKeysSystemTest, ManagerSettingsAndBackToTheMainMenu)
     // A product in the library: a menu is loaded, so LANE ASSIGNMENTS
     // leads to the lane configuration.
     program_lane_product(kBoard, "FRIES", 180, 350);
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    start_controllers();
+    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    BusRecorder& bus = recorder();
     ASSERT_TRUE(wait_home(kBoard));
     manager_back_walk(kBoard, [this](int x, int y) { tap(kBoard, x, y); }, bus);
 }

@@ -76,10 +76,8 @@ TEST_F(ServiceSettingsTest, ReturnValvesLocaleAndAtoTypeReachTheBusAndTheSecondB
         NVM_paramSetValue(ATO_TYPE, kAtoAuto);
         NVM_flushDirtyGroups();
     }
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    start_controllers();
+    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    BusRecorder& bus = recorder();
     ASSERT_TRUE(wait_home(kMaster));
     ASSERT_TRUE(wait_home(kSlave));
     const Tap touch = [this](int x, int y) { tap(kMaster, x, y); };

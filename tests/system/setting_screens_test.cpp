@@ -146,10 +146,8 @@ TEST_F(SettingScreensTest, TimeAndDateSetByTouches)
 {
     make_fryer();
     write(kBoard, "/dev/rtc0", "time=" + std::to_string(kClockStart) + "\n");
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    start_controllers();
+    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    BusRecorder& bus = recorder();
     ASSERT_TRUE(wait_home(kBoard));
 
     // TIME, from the manager's settings: 14:25 shows as 02 PM (the 12-hour
@@ -209,10 +207,8 @@ TEST_F(SettingScreensTest, TimeAndDateSetByTouches)
 TEST_F(SettingScreensTest, BrightnessReachesTheBacklightAndANewSecondaryLanguageTheLanguageKey)
 {
     make_fryer();
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    start_controllers();
+    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    BusRecorder& bus = recorder();
     ASSERT_TRUE(wait_home(kBoard));
     ASSERT_TRUE(wait_until([&] { return backlight() == 7; }, WAIT_MS));
 

@@ -198,10 +198,8 @@ TEST_F(StartupTest, BoardNumberSixShowsTheConnectorMessageAndGoesNoFurther)
     make_fryer();
     // Every device is there (start-up error code 0): only the board number is wrong.
     write(kBoard, "/opt/KT2600/vat_id.cfg", "vat_id = 6\n");
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    start_controllers();
+    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    BusRecorder& bus = recorder();
     const std::string message = text_in(LANGUAGE_ENGLISH, 1104);
     ASSERT_EQ(message, "VAT ID CONNECTOR MISSING\\nPLEASE RESTART THE FRYER AGAIN\\nIF ERROR REPEATS, CALL SERVICE.");
     ASSERT_TRUE(wait_screen(kBoard, message, START_MS));
@@ -214,10 +212,8 @@ TEST_F(StartupTest, AMissingClockShowsTheRtcFailureAndGoesNoFurther)
 {
     make_fryer();
     remove(kBoard, "/dev/rtc0");
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    start_controllers();
+    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    BusRecorder& bus = recorder();
     ASSERT_TRUE(wait_screen(kBoard, "SWE002 RTC FAILURE", START_MS));
     ASSERT_TRUE(wait_until([&] { return heartbeat(kBoard) >= 0; }, WAIT_MS));
     expect_stopped_on(kBoard, bus, "SWE002 RTC FAILURE");
@@ -229,10 +225,8 @@ TEST_F(StartupTest, ATouchPanelThatNeverAnswersShowsTheTouchFailureAndGoesNoFurt
 {
     make_fryer();
     remove(kBoard, "/dev/input/event0");
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    start_controllers();
+    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    BusRecorder& bus = recorder();
     ASSERT_TRUE(wait_screen(kBoard, "SWE003 TOUCH SCREEN FAILURE", START_MS));
     ASSERT_TRUE(wait_until([&] { return heartbeat(kBoard) >= 0; }, WAIT_MS));
     expect_stopped_on(kBoard, bus, "SWE003 TOUCH SCREEN FAILURE");

@@ -157,6 +157,7 @@ bool BusRecorder::wait_for(std::uint32_t id, int timeout_ms) const
 
 SystemTest::~SystemTest()
 {
+    recorder_.reset();
     // A failed test shows the end of each board's trace, which usually says
     // what the controller was doing instead.
     if (HasFailure() && fryer_) {
@@ -250,6 +251,16 @@ int SystemTest::terminate(std::uint8_t board)
 {
     EXPECT_TRUE(fryer_->signal_controller(board, SIGTERM));
     return fryer_->wait_controller(board, EXIT_MS);
+}
+
+void SystemTest::start_recorded(const std::function<void()>& before)
+{
+    start_peers();
+    recorder_ = std::make_unique<BusRecorder>(fryer_->bus_path());
+    ASSERT_TRUE(recorder_->connected());
+    if (before)
+        before();
+    start_controllers();
 }
 
 void SystemTest::restart(std::uint8_t board)

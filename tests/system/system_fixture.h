@@ -115,6 +115,11 @@ protected:
     // start() in two halves: the peers and the bus, then the controllers.
     void start_peers();
     void start_controllers();
+    // start() with a recorder joining the bus between the two halves, so
+    // that it sees every frame the controllers send; recorder() is it.
+    // `before` runs once it joined, before the controllers start.
+    void start_recorded(const std::function<void()>& before = {});
+    BusRecorder& recorder() const { return *recorder_; }
     // Ends board's controller with SIGTERM and returns its exit status.
     int terminate(std::uint8_t board);
     // Starts board's controller again, forgetting its last screen report.
@@ -236,6 +241,7 @@ protected:
 private:
     TempRoot folder_;
     std::unique_ptr<simfryer::SimulatedFryer> fryer_;
+    std::unique_ptr<BusRecorder> recorder_;
     std::map<std::uint8_t, std::unique_ptr<TouchInjector>> touch_;
     std::map<std::uint8_t, std::set<std::string>> seen_;
     std::vector<std::uint8_t> boards_;

@@ -69,10 +69,8 @@ TEST_F(TechnicianModeTest, AServiceToolEntersTestsAndLeaves)
 {
     make_fryer();
     sound_to_file(kBoard);
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    start_controllers();
+    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    BusRecorder& bus = recorder();
     ASSERT_TRUE(wait_home(kBoard));
     simbus::HeatingBoard& heating = fryer().serial_ports(kBoard).heating_board(kVat);
 

@@ -140,10 +140,8 @@ TEST_F(TwoBoardsTest, BoardsZeroAndOneExchangeConfigurationStatusDateAndTimeAndA
     make_fryer({kMaster, kSlave});
     import_on_master();
     write(kSlave, "/dev/rtc0", "time=" + std::to_string(kSlaveClock) + "\n");
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    start_controllers();
+    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    BusRecorder& bus = recorder();
     ASSERT_TRUE(wait_screen(kMaster, text_in(LANGUAGE_SPANISH, TEXT_PUSH_TO_TURN_ON), START_MS));
     // The slave's home comes in English, or already in the master's Spanish
     // when the master's burst reached it before its home was first drawn.
@@ -270,10 +268,8 @@ protected:
 TEST_F(TwoBoardsImportTest, ASettingsFileImportedOnTheMasterReachesTheSlave)
 {
     make_fryer_with_stick();
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    start_controllers();
+    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    BusRecorder& bus = recorder();
     ASSERT_TRUE(wait_home(kMaster));
     ASSERT_TRUE(wait_home(kSlave));
     // The master owes no start-up burst: every sync-end is the import's.
@@ -307,10 +303,8 @@ TEST_F(TwoBoardsImportTest, ASettingsFileImportedOnTheMasterReachesTheSlave)
 TEST_F(TwoBoardsImportTest, WithTheSlaveStoppedDuringTheBurstTheCheckFailsAndTheNextStartRepeatsIt)
 {
     make_fryer_with_stick();
-    start_peers();
-    BusRecorder bus(fryer().bus_path());
-    ASSERT_TRUE(bus.connected());
-    start_controllers();
+    ASSERT_NO_FATAL_FAILURE(start_recorded());
+    BusRecorder& bus = recorder();
     ASSERT_TRUE(wait_home(kMaster));
     ASSERT_TRUE(wait_home(kSlave));
     // The master knows the slave is there: both answer the filter board's
