@@ -17,7 +17,6 @@
 #include "system_fixture.h"
 
 #include <cstdlib>
-#include <memory>
 #include <thread>
 
 namespace system_test {
@@ -44,7 +43,7 @@ protected:
     std::size_t requests(std::uint8_t type, std::uint8_t value) const
     {
         std::size_t n = 0;
-        for (const can_frame& f : bus_->frames())
+        for (const can_frame& f : recorder().frames())
             n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == type && f.data[2] == value;
         return n;
     }
@@ -59,20 +58,15 @@ protected:
         NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
         NVM_paramSetValue(ATO_ENABLE, 0);
         NVM_flushDirtyGroups();
-        start_peers();
-        bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
-        ASSERT_TRUE(bus_->connected());
-        start_controllers();
+        ASSERT_NO_FATAL_FAILURE(start_recorded());
         ASSERT_TRUE(wait_home(kBoard));
-        ASSERT_TRUE(bus_->send(kGatewayParamsId, {0, 0, kFilterSystemAuto, 0, 0}));
+        ASSERT_TRUE(recorder().send(kGatewayParamsId, {0, 0, kFilterSystemAuto, 0, 0}));
         ASSERT_TRUE(switch_on(kBoard));
         // The pending disposal may take the vat as soon as it melts, before
         // its lanes ever show: either is the vat switched on.
         ASSERT_TRUE(wait_until([&] { return shows(kBoard, kProduct) || requests(kRequestReserve, kValueStart) >= 1; },
                                START_MS));
     }
-
-    std::unique_ptr<BusRecorder> bus_;
 };
 
 TEST_F(FilterServiceSystemTest, AnOilQualityDisposalIsHandedToTheServiceWhichAsksToDiscardTheOilNow)
@@ -82,7 +76,7 @@ TEST_F(FilterServiceSystemTest, AnOilQualityDisposalIsHandedToTheServiceWhichAsk
         << read(kBoard, "/trace.txt");
     ASSERT_TRUE(wait_until([&] { return traced("Dispose_SetState vat 1 18"); }, WAIT_MS))
         << read(kBoard, "/trace.txt");
-    EXPECT_TRUE(bus_->wait_for(kRotateValvesId, WAIT_MS));
+    EXPECT_TRUE(recorder().wait_for(kRotateValvesId, WAIT_MS));
 
     // The operator's yes reaches the machine through the dispose panel (not
     // drawn yet); until then nothing starts on the board.
@@ -90,10 +84,10 @@ TEST_F(FilterServiceSystemTest, AnOilQualityDisposalIsHandedToTheServiceWhichAsk
 
     // The pan pulled during the service is the service's, not a reason for
     // the main machine to reset the board.
-    const std::size_t resets = bus_->count(kResetRequestId);
+    const std::size_t resets = recorder().count(kResetRequestId);
     board().set_pan_out(true);
     std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(bus_->count(kResetRequestId), resets);
+    EXPECT_EQ(recorder().count(kResetRequestId), resets);
     EXPECT_FALSE(traced("filter service kind"));
 }
 

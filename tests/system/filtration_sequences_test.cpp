@@ -8,7 +8,6 @@
 #include "params/settings_files.h"
 #include "system_fixture.h"
 
-#include <memory>
 
 namespace system_test {
 namespace {
@@ -27,7 +26,6 @@ constexpr const char* kPotFull = "IS FRY POT FULL OF OIL?";
 class FiltrationSequencesTest : public SystemTest {
 protected:
     simfib::FilterBoard& board() { return *fryer().filter_board(); }
-    BusRecorder& bus() { return *bus_; }
     std::string trace() const { return read(kBoard, "/trace.txt"); }
     bool traced(const std::string& text) const { return trace().find(text) != std::string::npos; }
     std::size_t count_traced(const std::string& text) const
@@ -46,7 +44,7 @@ protected:
     std::vector<std::uint8_t> answers() const
     {
         std::vector<std::uint8_t> out;
-        for (const can_frame& f : bus_->frames())
+        for (const can_frame& f : recorder().frames())
             if ((f.can_id & CAN_SFF_MASK) == simfib::FILTER_ANSWER_ID)
                 out.push_back(f.data[1]);
         return out;
@@ -59,19 +57,13 @@ protected:
         load_settings(kBoard);
         NVM_paramSetValue(ATO_ENABLE, 0);
         NVM_flushDirtyGroups();
-        start_peers();
-        bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
-        ASSERT_TRUE(bus_->connected());
-        start_controllers();
+        ASSERT_NO_FATAL_FAILURE(start_recorded());
         ASSERT_TRUE(wait_home(kBoard));
         // The filter board found (found during a sequence, it is reset), the
         // vat managers settled in their off state.
         ASSERT_TRUE(wait_traced("filter board present", START_MS));
         wait_settled([&] { return count_traced("Vat off entry"); }, WAIT_MS);
     }
-
-private:
-    std::unique_ptr<BusRecorder> bus_;
 };
 
 // Oil in the pan while idle: the vat is taken over (switched off, the

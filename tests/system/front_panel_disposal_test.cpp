@@ -11,7 +11,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <memory>
 
 namespace system_test {
 namespace {
@@ -29,17 +28,16 @@ protected:
         make_fryer({kBoard}, kTimeScale);
         program_lane_product(kBoard, kProduct, 60, 350);
         oqs_disposal_settings(kBoard, waste_oil_type, oil_system, kCooks);
-        start_peers();
-        if (waste_oil_type == 1)
-            fryer().filter_board()->set_rule(simfib::dispose_rule(simfib::WasteSystem::BulkTank, simfib::Refill::Bulk));
-        bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
-        ASSERT_TRUE(bus_->connected());
-        start_controllers();
+        ASSERT_NO_FATAL_FAILURE(start_recorded([&] {
+            if (waste_oil_type == 1)
+                fryer().filter_board()->set_rule(
+                    simfib::dispose_rule(simfib::WasteSystem::BulkTank, simfib::Refill::Bulk));
+        }));
         ASSERT_TRUE(wait_home(kBoard));
         ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
         attach_page();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(bus_->send(kFilterSystemAutoId, {0, 0, kFilterSystemAuto, 0, 0}));
+        ASSERT_TRUE(recorder().send(kFilterSystemAutoId, {0, 0, kFilterSystemAuto, 0, 0}));
         on_step = [this, png_prefix](const std::string& step) { snapshot(png_prefix, step); };
         ASSERT_TRUE(switch_on(kBoard, [&] { click_screen(POWER_KEY_X, POWER_KEY_Y, real_ms(POWER_KEY_HOLD_MS)); }, click()));
         ASSERT_TRUE(wait_until([&] { return set_point() != 0; }, WAIT_MS));
@@ -96,7 +94,6 @@ protected:
             << set_point() << " != " << set_point_before_;
     }
 
-    std::unique_ptr<BusRecorder> bus_;
     std::uint16_t set_point_before_ = 0;
     int shots_ = 0;
 };
