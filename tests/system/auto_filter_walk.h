@@ -17,7 +17,6 @@
 #include "system_fixture.h"
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +44,6 @@ protected:
 
     simfib::FilterBoard& filter_board() { return *this->fryer().filter_board(); }
     simbus::ValveBoard& valves(std::uint8_t board) { return this->fryer().serial_ports(board).valve_board(); }
-    BusRecorder& bus() { return *bus_; }
     std::string trace(std::uint8_t board) const { return this->read(board, "/trace.txt"); }
     std::size_t count_traced(std::uint8_t board, const std::string& text) const
     {
@@ -68,7 +66,7 @@ protected:
     std::size_t requests(std::uint8_t kind, std::uint8_t value) const
     {
         std::size_t n = 0;
-        for (const can_frame& f : bus_->frames())
+        for (const can_frame& f : this->recorder().frames())
             n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == kind && f.data[2] == value;
         return n;
     }
@@ -93,21 +91,19 @@ protected:
         NVM_paramSetValue(INITIAL_DELAY_TIMER, 0);
         NVM_paramSetValue(ATO_ENABLE, 0);
         NVM_flushDirtyGroups();
-        this->start_peers();
-        bus_ = std::make_unique<BusRecorder>(this->fryer().bus_path());
-        ASSERT_TRUE(bus_->connected());
-        if (answer.has_value()) {
-            simfib::Rule rule = simfib::reserve_rule();
-            rule.answer = *answer;
-            filter_board().set_rule(rule);
-        } else {
-            filter_board().remove_rule(simfib::RESERVE_RULE);
-        }
-        this->start_controllers();
+        ASSERT_NO_FATAL_FAILURE(this->start_recorded([&] {
+            if (answer.has_value()) {
+                simfib::Rule rule = simfib::reserve_rule();
+                rule.answer = *answer;
+                filter_board().set_rule(rule);
+            } else {
+                filter_board().remove_rule(simfib::RESERVE_RULE);
+            }
+        }));
         ASSERT_TRUE(this->wait_home(board));
-        ASSERT_TRUE(bus_->send(GATEWAY_PARAMS_ID, {0, 0, FILTER_SYSTEM_AUTO, 0, 0}));
+        ASSERT_TRUE(this->recorder().send(GATEWAY_PARAMS_ID, {0, 0, FILTER_SYSTEM_AUTO, 0, 0}));
         if (cooks > 0) {
-            ASSERT_TRUE(bus_->send(GATEWAY_FILTER_PROMPT_ID, {FILTER_PROMPT_BY_COOKS, 0, cooks}));
+            ASSERT_TRUE(this->recorder().send(GATEWAY_FILTER_PROMPT_ID, {FILTER_PROMPT_BY_COOKS, 0, cooks}));
             ASSERT_TRUE(this->wait_traced_since(board, 0, "cooks_to_Filter " + std::to_string(cooks)))
                 << trace(board);
         }
@@ -236,7 +232,6 @@ protected:
     }
 
 private:
-    std::unique_ptr<BusRecorder> bus_;
     std::size_t shown_ = 0;  // the screen's log up to the filtration's last step seen
 };
 

@@ -81,24 +81,23 @@ protected:
         NVM_paramSetValue(CLEAN_TYPE, 0);  // the deep clean boils out
         NVM_paramSetValue(BOILOUT_TIME, kBoilOutSeconds);
         NVM_flushDirtyGroups();
-        start_peers();
-        // The valve board reports its valves' positions (the deep clean's
-        // rinse drives the drain valve through the panel's valve control);
-        // the dispose valve reads closed.
-        fryer().serial_ports(kBoard).valve_board().set_register(vib::REG_142, 1);
-        fryer().filter_board()->set_dispose_valve_open(false);
-        bus_ = std::make_unique<BusRecorder>(fryer().bus_path());
-        ASSERT_TRUE(bus_->connected());
-        // Each of the board's steps 1.5 s of real time, long enough for the
-        // page to show it, whatever the fryer's time scale.
-        timing.step = 1500ms * fryer().options().controller_time_scale;
-        fryer().filter_board()->set_rule(simfib::auto_filter_start_rule(
-            kKindAutoBasic, 1, simfib::AutoFilterVariant::Normal, timing));
-        fryer().filter_board()->set_rule(simfib::auto_filter_go_rule(1, simfib::AutoFilterVariant::Normal, timing));
-        start_controllers();
+        ASSERT_NO_FATAL_FAILURE(start_recorded([&] {
+            // The valve board reports its valves' positions (the deep clean's
+            // rinse drives the drain valve through the panel's valve control);
+            // the dispose valve reads closed.
+            fryer().serial_ports(kBoard).valve_board().set_register(vib::REG_142, 1);
+            fryer().filter_board()->set_dispose_valve_open(false);
+            // Each of the board's steps 1.5 s of real time, long enough for
+            // the page to show it, whatever the fryer's time scale.
+            timing.step = 1500ms * fryer().options().controller_time_scale;
+            fryer().filter_board()->set_rule(simfib::auto_filter_start_rule(
+                kKindAutoBasic, 1, simfib::AutoFilterVariant::Normal, timing));
+            fryer().filter_board()->set_rule(
+                simfib::auto_filter_go_rule(1, simfib::AutoFilterVariant::Normal, timing));
+        }));
         ASSERT_TRUE(wait_home(kBoard));
         ASSERT_TRUE(wait_traced(kBoard, "filter board present", START_MS));
-        ASSERT_TRUE(bus_->send(kGatewayParamsId, {0, 0, kFilterSystemAuto, 0, 0}));
+        ASSERT_TRUE(recorder().send(kGatewayParamsId, {0, 0, kFilterSystemAuto, 0, 0}));
         attach_page();
     }
 
@@ -119,7 +118,6 @@ protected:
     int hour_now() const { return fryer_clock().tm_hour; }
 
     simfib::AutoFilterTiming timing;
-    std::unique_ptr<BusRecorder> bus_;
 };
 
 TEST_F(FrontPanelFiltrationDayTest, AWholeFiltrationDayIsCookedFilteredToppedOffDisposedAndDeepCleanedByClicksOnThePage)
@@ -140,7 +138,7 @@ TEST_F(FrontPanelFiltrationDayTest, AWholeFiltrationDayIsCookedFilteredToppedOff
     ASSERT_NO_FATAL_FAILURE(auto_filtration_walk(kBoard, click, kProduct, kKindAutoBasic));
 
     // The afternoon: the vat hot, its top-off probe cold, topped off.
-    ASSERT_NO_FATAL_FAILURE(automatic_top_off(kBoard, *bus_));
+    ASSERT_NO_FATAL_FAILURE(automatic_top_off(kBoard, recorder()));
     const int topped_off_hour = hour_now();
 
     // Later the crew's oil-quality filtration: the reading calls for the

@@ -129,7 +129,7 @@ TEST_F(FiltrationMainTest, TheAcceptedPromptShowsAndASilentBoardEndsItWithTheVat
     // The panel (the GUI task) and the tune (the filtration machine) come
     // from two threads: either may be traced first.
     EXPECT_TRUE(wait_until([&] { return traced("Play_Tune 2"); }, WAIT_MS));
-    ASSERT_TRUE(wait_until([&] { return bus().count(kSmartFilterStateId) >= 1; }, WAIT_MS));
+    ASSERT_TRUE(wait_until([&] { return recorder().count(kSmartFilterStateId) >= 1; }, WAIT_MS));
     EXPECT_EQ(requests(kKindAuto, kValueStart), 0u) << "the start waits for the operator";
 
     board().set_talking(false);
@@ -250,7 +250,7 @@ TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToT
     // The operator's answers on the bus: the start, the second fill's end
     // (no: no more pumping) and the pan assembled (yes).
     std::vector<std::uint8_t> answers;
-    for (const can_frame& f : bus().frames())
+    for (const can_frame& f : recorder().frames())
         if ((f.can_id & CAN_SFF_MASK) == simfib::FILTER_ANSWER_ID)
             answers.push_back(f.data[1]);
     EXPECT_EQ(answers, (std::vector<std::uint8_t>{simfib::ANSWER_YES, simfib::ANSWER_NO, simfib::ANSWER_YES}));
@@ -269,7 +269,7 @@ TEST_F(FiltrationMainTest, AFillErrorWalksThroughTheSecondFillAndThePanChecksToT
     snapshot("pump_error_is_vat_full.png");
     const auto yeses = [&] {
         std::size_t n = 0;
-        for (const can_frame& f : bus().frames())
+        for (const can_frame& f : recorder().frames())
             n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_ANSWER_ID && f.data[1] == simfib::ANSWER_YES;
         return n;
     };
