@@ -65,10 +65,7 @@ protected:
     // The requests of a kind on the bus (1 start, 2 stop).
     std::size_t requests(std::uint8_t kind, std::uint8_t value) const
     {
-        std::size_t n = 0;
-        for (const can_frame& f : this->recorder().frames())
-            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == kind && f.data[2] == value;
-        return n;
+        return this->recorder().filter_requests(kind, value);
     }
 
     // A one-vat fryer due an automatic filtration once its right vat's cooks

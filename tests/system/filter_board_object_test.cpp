@@ -50,14 +50,6 @@ class FilterBoardObjectTest : public SystemTest {
 protected:
     simfib::FilterBoard& board() { return *fryer().filter_board(); }
     bool traced(const std::string& text) const { return read(kBoard, "/trace.txt").find(text) != std::string::npos; }
-    // Filter requests of a type and value on the bus.
-    std::size_t requests(std::uint8_t type, std::uint8_t value) const
-    {
-        std::size_t n = 0;
-        for (const can_frame& f : recorder().frames())
-            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == type && f.data[2] == value;
-        return n;
-    }
     // The status bar's top-off icon area of the frame.
     std::vector<std::uint8_t> icon_area() const
     {
@@ -117,9 +109,10 @@ TEST_F(FilterBoardObjectTest, ColdStartFindsTheBoardAndAHotVatWithItsProbeColdIs
     ASSERT_TRUE(wait_screen(kBoard, "FRIES", START_MS));
 
     // Hot for three minutes, the vat may be topped off: reservation, start.
-    ASSERT_TRUE(wait_until([&] { return requests(kRequestReserve, kValueStart) == 1; }, 4 * 60 * 1000));
+    ASSERT_TRUE(
+        wait_until([&] { return recorder().filter_requests(kRequestReserve, kValueStart) == 1; }, 4 * 60 * 1000));
     const auto before = icon_area();
-    ASSERT_TRUE(wait_until([&] { return requests(kRequestTopOff, kValueStart) == 1; }, WAIT_MS));
+    ASSERT_TRUE(wait_until([&] { return recorder().filter_requests(kRequestTopOff, kValueStart) == 1; }, WAIT_MS));
     // The board asks the return valve open: RV1 opens on the valve board and
     // the icon shows on the status bar. The fresh oil reaches the probe.
     simbus::ValveBoard& valves = fryer().serial_ports(kBoard).valve_board();
@@ -129,11 +122,11 @@ TEST_F(FilterBoardObjectTest, ColdStartFindsTheBoardAndAHotVatWithItsProbeColdIs
     snapshot("top_off_icon.png");
     EXPECT_TRUE(shown) << "the top-off icon";
     // The pump runs, the valve closes, the board ends the top-off.
-    ASSERT_TRUE(wait_until([&] { return requests(kRequestTopOff, kValueStop) == 1; }, WAIT_MS));
+    ASSERT_TRUE(wait_until([&] { return recorder().filter_requests(kRequestTopOff, kValueStop) == 1; }, WAIT_MS));
     EXPECT_FALSE(valves.valve_commanded_open(kRv1));
     EXPECT_TRUE(recorder().wait_for(kSinceTopOffId, WAIT_MS));
     EXPECT_TRUE(wait_until([&] { return icon_area() == before; }, WAIT_MS)) << "the icon gone";
-    EXPECT_EQ(requests(kRequestReserve, kValueStart), 1u);
+    EXPECT_EQ(recorder().filter_requests(kRequestReserve, kValueStart), 1u);
 
     ASSERT_EQ(terminate(kBoard), SIGTERM);
     const auto ended = stamp_of(fryer_clock());

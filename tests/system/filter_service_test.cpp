@@ -40,13 +40,6 @@ class FilterServiceSystemTest : public SystemTest {
 protected:
     simfib::FilterBoard& board() { return *fryer().filter_board(); }
     bool traced(const std::string& text) const { return read(kBoard, "/trace.txt").find(text) != std::string::npos; }
-    std::size_t requests(std::uint8_t type, std::uint8_t value) const
-    {
-        std::size_t n = 0;
-        for (const can_frame& f : recorder().frames())
-            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == type && f.data[2] == value;
-        return n;
-    }
 
     void start_with_disposal_pending()
     {
@@ -64,15 +57,16 @@ protected:
         ASSERT_TRUE(switch_on(kBoard));
         // The pending disposal may take the vat as soon as it melts, before
         // its lanes ever show: either is the vat switched on.
-        ASSERT_TRUE(wait_until([&] { return shows(kBoard, kProduct) || requests(kRequestReserve, kValueStart) >= 1; },
-                               START_MS));
+        ASSERT_TRUE(wait_until(
+            [&] { return shows(kBoard, kProduct) || recorder().filter_requests(kRequestReserve, kValueStart) >= 1; },
+            START_MS));
     }
 };
 
 TEST_F(FilterServiceSystemTest, AnOilQualityDisposalIsHandedToTheServiceWhichAsksToDiscardTheOilNow)
 {
     ASSERT_NO_FATAL_FAILURE(start_with_disposal_pending());
-    ASSERT_TRUE(wait_until([&] { return requests(kRequestReserve, kValueStart) >= 1; }, WAIT_MS))
+    ASSERT_TRUE(wait_until([&] { return recorder().filter_requests(kRequestReserve, kValueStart) >= 1; }, WAIT_MS))
         << read(kBoard, "/trace.txt");
     ASSERT_TRUE(wait_until([&] { return traced("Dispose_SetState vat 1 18"); }, WAIT_MS))
         << read(kBoard, "/trace.txt");
@@ -80,7 +74,7 @@ TEST_F(FilterServiceSystemTest, AnOilQualityDisposalIsHandedToTheServiceWhichAsk
 
     // The operator's yes reaches the machine through the dispose panel (not
     // drawn yet); until then nothing starts on the board.
-    EXPECT_EQ(requests(simfib::REQUEST_DISPOSE, kValueStart), 0u);
+    EXPECT_EQ(recorder().filter_requests(simfib::REQUEST_DISPOSE, kValueStart), 0u);
 
     // The pan pulled during the service is the service's, not a reason for
     // the main machine to reset the board.

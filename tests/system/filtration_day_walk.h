@@ -105,14 +105,6 @@ protected:
         return out;
     }
 
-    // Filter requests of a type and value on the bus.
-    static std::size_t requests(const BusRecorder& bus, std::uint8_t type, std::uint8_t value)
-    {
-        std::size_t n = 0;
-        for (const can_frame& f : bus.frames())
-            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == type && f.data[2] == value;
-        return n;
-    }
 
     // The hot vat's top-off probe reads cold: once the vat has been hot long
     // enough the controller reserves the board and starts a top-off; the
@@ -122,15 +114,16 @@ protected:
     {
         simbus::HeatingBoard& heating = this->fryer().serial_ports(board).heating_board(1);
         simbus::ValveBoard& valves = this->fryer().serial_ports(board).valve_board();
-        const std::size_t starts = requests(bus, REQUEST_TOP_OFF, REQUEST_VALUE_START);
-        const std::size_t stops = requests(bus, REQUEST_TOP_OFF, REQUEST_VALUE_STOP);
+        const std::size_t starts = bus.filter_requests(REQUEST_TOP_OFF, REQUEST_VALUE_START);
+        const std::size_t stops = bus.filter_requests(REQUEST_TOP_OFF, REQUEST_VALUE_STOP);
         heating.set_probe_temperature(2000.0);
-        ASSERT_TRUE(wait_until([&] { return requests(bus, REQUEST_TOP_OFF, REQUEST_VALUE_START) > starts; },
+        ASSERT_TRUE(wait_until([&] { return bus.filter_requests(REQUEST_TOP_OFF, REQUEST_VALUE_START) > starts; },
                                TOP_OFF_HOT_MS))
             << this->trace(board);
         ASSERT_TRUE(wait_until([&] { return valves.valve_commanded_open(vib::VALVE_RV1); }, WAIT_MS));
         heating.set_probe_temperature(std::nullopt);
-        ASSERT_TRUE(wait_until([&] { return requests(bus, REQUEST_TOP_OFF, REQUEST_VALUE_STOP) > stops; }, WAIT_MS))
+        ASSERT_TRUE(
+            wait_until([&] { return bus.filter_requests(REQUEST_TOP_OFF, REQUEST_VALUE_STOP) > stops; }, WAIT_MS))
             << this->trace(board);
         EXPECT_TRUE(wait_until([&] { return !valves.valve_commanded_open(vib::VALVE_RV1); }, WAIT_MS));
     }

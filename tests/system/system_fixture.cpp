@@ -1,5 +1,6 @@
 #include "system_fixture.h"
 
+#include "filterboard/filter_sequences.h"
 #include "fryer/fryer_products.h"
 #include "panel_frame.h"
 #include "params/param_db.h"
@@ -146,6 +147,14 @@ std::vector<std::pair<int, int>> BusRecorder::setting_changes(std::uint8_t setti
         if ((f.can_id & CAN_SFF_MASK) == kSettingChangedId && f.data[1] == setting)
             out.emplace_back(f.data[2] << 8 | f.data[3], f.data[4] << 8 | f.data[5]);
     return out;
+}
+
+std::size_t BusRecorder::filter_requests(std::uint8_t kind, std::uint8_t value) const
+{
+    std::size_t n = 0;
+    for (const can_frame& f : frames())
+        n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.data[1] == kind && f.data[2] == value;
+    return n;
 }
 
 bool BusRecorder::wait_for(std::uint32_t id, int timeout_ms) const

@@ -74,6 +74,8 @@ public:
     std::size_t count(std::uint32_t id) const;
     // The setting-changed messages of one setting: {new, old} each.
     std::vector<std::pair<int, int>> setting_changes(std::uint8_t setting) const;
+    // The filter requests of a kind with a value (its first two bytes).
+    std::size_t filter_requests(std::uint8_t kind, std::uint8_t value) const;
     bool wait_for(std::uint32_t id, int timeout_ms) const;
 
 private:
