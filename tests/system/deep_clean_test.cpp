@@ -55,7 +55,7 @@ TEST_F(DeepCleanSystemTest, BoilOutIntoTheDisposalUnitLeftByThePowerKeyClosesThe
     // The first questions; the board's acceptance of the start brings the second.
     ASSERT_TRUE(answer(kBoard, "YES", en(TEXT_BOIL_OUT_NOW), touch())) << trace(kBoard);
     ASSERT_TRUE(wait_screen(kBoard, en(TEXT_SAVING_OIL))) << trace(kBoard);
-    EXPECT_EQ(filter_requests(simfib::REQUEST_DEEP_CLEAN, 1), 1u);
+    EXPECT_EQ(board_filter_requests(simfib::REQUEST_DEEP_CLEAN, 1), 1u);
     ASSERT_TRUE(answer(kBoard, "NO", en(TEXT_SAVING_OIL), touch())) << trace(kBoard);
     ASSERT_TRUE(answer(kBoard, "NO", en(TEXT_OIL_DISPOSED), touch())) << trace(kBoard);
 
@@ -75,7 +75,8 @@ TEST_F(DeepCleanSystemTest, BoilOutIntoTheDisposalUnitLeftByThePowerKeyClosesThe
 
     // The drain closed, the board told the deep clean stopped, the vat off.
     EXPECT_TRUE(wait_until([&] { return all_valves_closed(kBoard); }, WAIT_MS)) << trace(kBoard);
-    EXPECT_TRUE(wait_until([&] { return filter_requests(simfib::REQUEST_DEEP_CLEAN, simfib::VALUE_DEEP_CLEAN_STOP) >= 1; }, WAIT_MS))
+    EXPECT_TRUE(wait_until(
+        [&] { return board_filter_requests(simfib::REQUEST_DEEP_CLEAN, simfib::VALUE_DEEP_CLEAN_STOP) >= 1; }, WAIT_MS))
         << trace(kBoard);
     EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << trace(kBoard);
 }

@@ -81,16 +81,6 @@ protected:
             if (valves(board).valve_commanded_open(v) || !valve_is(board, v, vib::VALVE_CLOSED)) return false;
         return true;
     }
-    // The deep clean's filter requests (9 start, cancel, stop; 13/14 the
-    // boil-out's start and stop) with a value.
-    std::size_t filter_requests(std::uint8_t request, std::uint8_t value)
-    {
-        std::size_t n = 0;
-        for (const can_frame& f : this->fryer().filter_board()->received())
-            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.can_dlc >= 3 && f.data[1] == request &&
-                 f.data[2] == value;
-        return n;
-    }
     // The seconds the vat's count-down shows, -1 without one.
     int countdown_seconds(std::uint8_t board)
     {
@@ -166,7 +156,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_BOIL_OUT_NOW));
         // The board's acceptance brings the oil question.
         ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_SAVING_OIL));
-        EXPECT_EQ(filter_requests(simfib::REQUEST_DEEP_CLEAN, 1), 1u);
+        EXPECT_EQ(this->board_filter_requests(simfib::REQUEST_DEEP_CLEAN, 1), 1u);
         snap("deep_clean_02_saving_oil.png");
         ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_SAVING_OIL));
 
@@ -229,13 +219,13 @@ protected:
         // the board is told to stop and reports the vat idle.
         ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_SOLUTION_ADDED));
         ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_BOIL_OUT));
-        EXPECT_EQ(filter_requests(simfib::REQUEST_BOIL_OUT_START, 1), 1u);
+        EXPECT_EQ(this->board_filter_requests(simfib::REQUEST_BOIL_OUT_START, 1), 1u);
         EXPECT_TRUE(wait_until([&] { return heating.temperature() >= BOIL_OUT_DEGREES_TENTHS - 50; }, WAIT_MS))
             << "the boil-out heats the vat; at " << heating.temperature() << "\n"
             << this->trace(board);
         snap("deep_clean_07_boil_out.png");
         ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_BOIL_OUT_DONE));
-        EXPECT_GE(filter_requests(simfib::REQUEST_BOIL_OUT_STOP, 1), 1u);
+        EXPECT_GE(this->board_filter_requests(simfib::REQUEST_BOIL_OUT_STOP, 1), 1u);
         EXPECT_TRUE(wait_until([&] { return !heating.relay(); }, WAIT_MS)) << "the heat off after the boil-out";
         snap("deep_clean_08_boil_out_done.png");
         ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_BOIL_OUT_DONE));
@@ -294,7 +284,8 @@ protected:
         this->fryer().filter_board()->run(simfib::deep_clean_request(static_cast<std::uint8_t>(1u << board)));
         ASSERT_NO_FATAL_FAILURE(shows_step(board, TEXT_SOLUTION_REMOVED));
         snap("deep_clean_resumed_solution_removed.png");
-        EXPECT_EQ(filter_requests(simfib::REQUEST_DEEP_CLEAN, 1), 0u) << "a resumed clean is not started again";
+        EXPECT_EQ(this->board_filter_requests(simfib::REQUEST_DEEP_CLEAN, 1), 0u)
+            << "a resumed clean is not started again";
         std::size_t mark = this->shown_mark(board);
         int rv1_opened = valves(board).valve_times_opened(vib::VALVE_RV1);
         ASSERT_NO_FATAL_FAILURE(yes(board, press, TEXT_SOLUTION_REMOVED));
@@ -353,7 +344,10 @@ protected:
         return out;
     }
     // The deep clean's requests to the board (9) with a value.
-    std::size_t deep_clean_requests(std::uint8_t value) { return filter_requests(simfib::REQUEST_DEEP_CLEAN, value); }
+    std::size_t deep_clean_requests(std::uint8_t value)
+    {
+        return this->board_filter_requests(simfib::REQUEST_DEEP_CLEAN, value);
+    }
 
     // The deep clean's first answers: boil out now, the oil not saved and
     // not yet disposed of (or, `oil_out`, already disposed of); the board's

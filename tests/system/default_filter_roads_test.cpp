@@ -37,14 +37,6 @@ protected:
     {
         return [this](int x, int y) { tap(kBoard, x, y); };
     }
-    std::size_t requests(std::uint8_t kind, std::uint8_t value)
-    {
-        std::size_t n = 0;
-        for (const can_frame& f : fryer().filter_board()->received())
-            n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.can_dlc >= 3 && f.data[1] == kind &&
-                 f.data[2] == value;
-        return n;
-    }
     // The fryer with its filter board's own rules, the oil-quality sensor
     // on (`oqs`), one product, its vat on and hot.
     // QUICK FILTER from the filtration menu, FILTER NOW, then YES until the
@@ -56,8 +48,9 @@ protected:
         const std::string now = text_in(LANGUAGE_ENGLISH, kTextQuickFilterNow);
         ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << screen_dump(kBoard);
         ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << screen_dump(kBoard);
-        ASSERT_TRUE(tap_until(kBoard, x, y - kYesAboveLabel,
-                              [&] { return requests(simfib::REQUEST_AUTO_BASIC, simfib::VALUE_START) > 0; }, WAIT_MS))
+        ASSERT_TRUE(tap_until(
+            kBoard, x, y - kYesAboveLabel,
+            [&] { return board_filter_requests(simfib::REQUEST_AUTO_BASIC, simfib::VALUE_START) > 0; }, WAIT_MS))
             << trace(kBoard);
     }
 
@@ -81,7 +74,7 @@ TEST_F(DefaultFilterRoadsTest, CleanAndFilterWithOilQualityRunsToTheVatOff)
 {
     ASSERT_NO_FATAL_FAILURE(start_hot(true));
     ASSERT_NO_FATAL_FAILURE(maintenance_walk(kBoard, touch(), kTextCleanAndFilterOqs));
-    EXPECT_EQ(requests(simfib::REQUEST_MAINTENANCE_OQS_BASIC, simfib::VALUE_START), 1u)
+    EXPECT_EQ(board_filter_requests(simfib::REQUEST_MAINTENANCE_OQS_BASIC, simfib::VALUE_START), 1u)
         << "the factory's basic automatic filter asks for the basic kind";
     ASSERT_NO_FATAL_FAILURE(maintenance_rest_walk(kBoard, touch()));
     EXPECT_TRUE(wait_home(kBoard, WAIT_MS)) << "the vat's powered-off view";
@@ -143,8 +136,9 @@ TEST_F(DefaultFilterRoadsTest, WithoutTheIoBoardQuickFilterRaisesE91)
     ASSERT_TRUE(tap_until(kBoard, x, y, [&] { return shows(kBoard, now); }, WAIT_MS)) << screen_dump(kBoard);
     EXPECT_EQ(e91_entries(), 0u);
     ASSERT_TRUE(centre_of(kBoard, "YES", x, y)) << screen_dump(kBoard);
-    ASSERT_TRUE(tap_until(kBoard, x, y - kYesAboveLabel,
-                          [&] { return requests(simfib::REQUEST_AUTO_BASIC, simfib::VALUE_START) > 0; }, WAIT_MS))
+    ASSERT_TRUE(tap_until(
+        kBoard, x, y - kYesAboveLabel,
+        [&] { return board_filter_requests(simfib::REQUEST_AUTO_BASIC, simfib::VALUE_START) > 0; }, WAIT_MS))
         << trace(kBoard);
     EXPECT_TRUE(wait_traced(kBoard, "WHICH_ERROR_IOB_MISSING")) << "the error taken during the filtration";
     EXPECT_TRUE(wait_until([&] { return e91_entries() == 1; }, WAIT_MS)) << trace(kBoard);

@@ -130,7 +130,7 @@ TEST_F(FrontPanelDeepCleanTest, ClicksOnThePageRunADeepCleanThatSavesTheOilAndPu
     if (HasFatalFailure()) return;
     EXPECT_TRUE(page_shows_panel());
     // Saved, not disposed of: the board was never told to cancel the clean.
-    EXPECT_EQ(filter_requests(simfib::REQUEST_DEEP_CLEAN, simfib::VALUE_CANCEL), 0u);
+    EXPECT_EQ(board_filter_requests(simfib::REQUEST_DEEP_CLEAN, simfib::VALUE_CANCEL), 0u);
 }
 
 }  // namespace

@@ -615,6 +615,15 @@ std::vector<std::int16_t> SystemTest::sound_left(std::uint8_t board) const
     return left;
 }
 
+std::size_t SystemTest::board_filter_requests(std::uint8_t kind, std::uint8_t value) const
+{
+    std::size_t n = 0;
+    for (const can_frame& f : fryer_->filter_board()->received())
+        n += (f.can_id & CAN_SFF_MASK) == simfib::FILTER_REQUEST_ID && f.can_dlc >= 3 && f.data[1] == kind &&
+             f.data[2] == value;
+    return n;
+}
+
 long SystemTest::heartbeat(std::uint8_t board) const
 {
     const std::string text = read(board, "/tmp/wdt/KT2600");

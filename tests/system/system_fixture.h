@@ -220,6 +220,10 @@ protected:
     void sound_to_file(std::uint8_t board);
     std::vector<std::int16_t> sound_left(std::uint8_t board) const;
 
+    // The filter requests of a kind with a value (its first two bytes) that
+    // the filter board received.
+    std::size_t board_filter_requests(std::uint8_t kind, std::uint8_t value) const;
+
     // The heartbeat's seconds, -1 while there is none.
     long heartbeat(std::uint8_t board) const;
 
