@@ -211,8 +211,9 @@ protected:
         }
     }
 
-    // Settle: the board takes its configuration in before the next poll.
-    QState settleForm(QEvt const* e)
+    // Settle: the board takes its configuration in before the next poll;
+    // `parent` is the state the board settles under (each board has its own).
+    QState settleForm(QEvt const* e, typename ModbusBoardForm<D>::State parent)
     {
         if (pollWhileIn(e, form_.settle_ticks))
             return handled();
@@ -220,7 +221,7 @@ protected:
             answer(requester_, form_.config_done.sig);
             return tran(form_.idle);
         }
-        return super(form_.busy);
+        return super(parent);
     }
 
     QState writingForm(QEvt const* e)

@@ -478,7 +478,7 @@ QState SibBoard::apply(QEvt const* e)
     return super(&SibBoard::configuring);
 }
 
-QState SibBoard::settle(QEvt const* e) { return settleForm(e); }
+QState SibBoard::settle(QEvt const* e) { return settleForm(e, &SibBoard::configuring); }
 
 QState SibBoard::writing(QEvt const* e) { return writingForm(e); }
 

@@ -345,7 +345,7 @@ QState VibBoard::settle(QEvt const* e)
         }
         return tran(&VibBoard::idle);
     default:
-        return settleForm(e);
+        return settleForm(e, &VibBoard::busy);
     }
 }
 

@@ -30,8 +30,8 @@ UiButtonDesc option_desc(const OptionButtonSpec& s)
     return d;
 }
 
-// Every option screen, for resetAll; they are function-local statics, made
-// once each.
+// Every option screen, for resetAll; each registers itself once, when it is
+// made.
 constexpr std::size_t kMaxScreens = 24;
 std::array<OptionScreen*, kMaxScreens> g_screens{};
 std::size_t g_screen_count = 0;
