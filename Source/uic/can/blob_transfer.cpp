@@ -7,12 +7,12 @@
 #include "params/param_ids.h"
 #include "platform/byte_order.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 #include "ui/gui_app_blob.h"
 #include "upgrade/image_integrity.h"
 
 #include <algorithm>
 #include <bit>
-#include <optional>
 
 using namespace can_encode;
 
@@ -39,8 +39,7 @@ constexpr std::uint8_t VAT_RIGHT = 1;
 // A type-3 block: index (big-endian), value length, value.
 constexpr std::size_t CONFIG_HEADER = 3;
 
-std::optional<BlobTransfer> g_blob;
-std::atomic<BlobTransfer*> g_published{nullptr};
+qf::Instance<BlobTransfer> g_blob;
 
 // This board's bit in an announcement, 0 when the node has none.
 std::uint8_t target_bit_of_this_board()
@@ -493,21 +492,12 @@ QState BlobTransfer::acknowledged(std::uint8_t value)
 
 void BLOB_init()
 {
-    if (g_blob) {
-        qf::assert_report("BLOB_init", LOC_INIT_AGAIN);
-        g_published.store(nullptr);
-        g_blob.reset();
-    }
-    g_blob.emplace();
-    g_published.store(&*g_blob);
+    g_blob.init("BLOB_init", LOC_INIT_AGAIN);
 }
 
 BlobTransfer* BLOB_getAO()
 {
-    BlobTransfer* b = g_published.load();
-    if (b == nullptr)
-        qf::assert_report("BLOB_getAO", LOC_GET_AO);
-    return b;
+    return g_blob.get("BLOB_getAO", LOC_GET_AO);
 }
 
 int BLOB_sendRequest(std::uint8_t length, const std::uint8_t* data, std::uint32_t type)

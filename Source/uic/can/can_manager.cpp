@@ -10,9 +10,9 @@
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 
 #include <array>
-#include <optional>
 
 namespace {
 
@@ -40,8 +40,7 @@ constexpr std::uint32_t LAST_ICON_VAT_LIB_SIZE = 1;
 constexpr std::uint8_t VALVE_STATUS_MASK_BITS = 1;
 constexpr std::uint8_t ACCESS_LEVELS = 4;
 
-std::optional<CanManager> g_manager;
-std::atomic<CanManager*> g_published{nullptr};
+qf::Instance<CanManager> g_manager;
 
 // A request-flag parameter and what it has sent.
 struct RequestFlag {
@@ -274,21 +273,12 @@ void CanManager::busRecovered()
 
 void CAN_Init_Manager()
 {
-    if (g_manager) {
-        qf::assert_report("CAN_Init_Manager", LOC_INIT_AGAIN);
-        g_published.store(nullptr);
-        g_manager.reset();
-    }
-    g_manager.emplace();
-    g_published.store(&*g_manager);
+    g_manager.init("CAN_Init_Manager", LOC_INIT_AGAIN);
 }
 
 CanManager* CAN_getAO()
 {
-    CanManager* m = g_published.load();
-    if (m == nullptr)
-        qf::assert_report("CAN_getAO", LOC_GET_AO);
-    return m;
+    return g_manager.get("CAN_getAO", LOC_GET_AO);
 }
 
 void CAN_PeriodicTxStop() { QF_publish_(&kPeriodicTxOff); }
@@ -306,7 +296,7 @@ void CAN_ManagerPost(std::uint16_t sig)
         hook(sig);
         return;
     }
-    CanManager* m = g_published.load();
+    CanManager* m = g_manager.load();
     // Before the object runs nothing follows the send path.
     if (m == nullptr || !m->accepting())
         return;

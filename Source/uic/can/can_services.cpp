@@ -11,6 +11,7 @@
 #include "filtration/devices/filter_board.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/devices/valve_control.h"
+#include "platform/services_slot.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/settings/filtration/oqs_oil_type.h"
 #include "screens/settings/main_menu/passcode_setup.h"
@@ -25,7 +26,6 @@
 #include "ui/status_bar.h"
 
 #include <array>
-#include <atomic>
 
 namespace {
 
@@ -128,12 +128,12 @@ const CanServices kProgram{
     []() -> std::uint8_t { return static_cast<std::uint8_t>(MAIN_errorShownGet(MAIN_getAO())); },
 };
 
-std::atomic<const CanServices*> g_services{&kProgram};
+ServicesSlot<CanServices> g_services{kProgram};
 
 }  // namespace
 
-const CanServices& CAN_services() { return *g_services.load(); }
+const CanServices& CAN_services() { return g_services(); }
 
-void CAN_setServices(const CanServices* services) { g_services.store(services != nullptr ? services : &kProgram); }
+void CAN_setServices(const CanServices* services) { g_services.set(services); }
 
 const CanServices& CAN_programServices() { return kProgram; }

@@ -14,7 +14,9 @@
 #include "params/param_ids.h"
 #include "platform/audio_output.h"
 #include "platform/byte_order.h"
+#include "platform/services_slot.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 #include "screens/settings/upgrade/sw_upgrade.h"
 #include "screens/settings/upgrade/usb_menu_operation.h"
 #include "ui/deferred_action.h"
@@ -27,7 +29,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
 
 namespace {
 
@@ -96,10 +97,9 @@ constexpr FtServices kDefaults{
     mute_audio,               default_errors_off,     default_menu_origin,     default_upgrade_flag,
     default_image_taken,
 };
-std::atomic<const FtServices*> g_services{&kDefaults};
+ServicesSlot<FtServices> ft_svc{kDefaults};
 
-std::optional<FirmwareTransfer> g_ft;
-std::atomic<FirmwareTransfer*> g_published{nullptr};
+qf::Instance<FirmwareTransfer> g_ft;
 
 // Shared with the receive thread and the upgrade code.
 std::array<std::atomic<std::uint32_t>, FT_IMAGE_KINDS> g_sizes{};
@@ -118,11 +118,7 @@ bool sends_progress(std::uint8_t type) { return type != 1 && type != 2 && type !
 
 }  // namespace
 
-namespace {
-const FtServices& ft_svc() { return *g_services.load(); }
-}  // namespace
-
-void FT_setServices(const FtServices* services) { g_services.store(services != nullptr ? services : &kDefaults); }
+void FT_setServices(const FtServices* services) { ft_svc.set(services); }
 const FtServices& FT_services() { return ft_svc(); }
 
 FirmwareTransfer::FirmwareTransfer() : QActive(&FirmwareTransfer::initial) {}
@@ -1151,25 +1147,16 @@ QState FirmwareTransfer::sendEndAck(QEvt const* e)
 
 void FT_init()
 {
-    if (g_ft) {
-        qf::assert_report("FT_init", LOC_INIT_AGAIN);
-        FT_reset();
-    }
-    g_ft.emplace();
-    g_published.store(&*g_ft);
+    g_ft.init("FT_init", LOC_INIT_AGAIN, FT_reset);
 }
 
 FirmwareTransfer* FT_getAO()
 {
-    FirmwareTransfer* ft = g_published.load();
-    if (ft == nullptr)
-        qf::assert_report("FT_getAO", LOC_GET_AO);
-    return ft;
+    return g_ft.get("FT_getAO", LOC_GET_AO);
 }
 
 void FT_reset()
 {
-    g_published.store(nullptr);
     g_ft.reset();
     for (auto& s : g_sizes)
         s.store(0);

@@ -8,6 +8,7 @@
 #include "control/clock_ao.h"
 #include "params/param_ids.h"
 #include "platform/byte_order.h"
+#include "platform/services_slot.h"
 #include "platform/trace.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/settings/service/connectivity.h"
@@ -158,9 +159,7 @@ constexpr GatewayServices kProgram{
     signal_reset_all_task,
     gUsbMenuOperation_SetUpgradeOrigin,
 };
-std::atomic<const GatewayServices*> g_services{&kProgram};
-
-const GatewayServices& services() { return *g_services.load(); }
+ServicesSlot<GatewayServices> services{kProgram};
 
 bool master() { return node() == MASTER; }
 bool addressed(const CanRxFrame* f) { return f->dlc > 0 && (f->data[0] & node_bit()) != 0; }
@@ -343,7 +342,7 @@ int CAN_Send_Gateway_Version_Request()
     return send(frame(GATEWAY_VERSION_REQUEST_ID, 0));
 }
 
-void CAN_setGatewayServices(const GatewayServices* s) { g_services.store(s != nullptr ? s : &kProgram); }
+void CAN_setGatewayServices(const GatewayServices* s) { services.set(s); }
 
 void CAN_gatewayMessagesReset()
 {

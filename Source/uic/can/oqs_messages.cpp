@@ -6,6 +6,7 @@
 #include "control/clock_ao.h"
 #include "params/daily_stats.h"
 #include "platform/byte_order.h"
+#include "platform/services_slot.h"
 #include "platform/rtc.h"
 #include "platform/trace.h"
 #include "screens/settings/information/oil_life.h"
@@ -113,9 +114,7 @@ constexpr OqsServices kProgram{
     gOqsOilType_GetSelectedType,
     FT_sensorReplyForward,
 };
-std::atomic<const OqsServices*> g_services{&kProgram};
-
-const OqsServices& services() { return *g_services.load(); }
+ServicesSlot<OqsServices> services{kProgram};
 
 bool for_this_node(std::uint8_t node_plus_one) { return node_plus_one == node() + 1; }
 
@@ -435,7 +434,7 @@ void CAN_Receive_OQS_Oil_Type(const CanRxFrame* frame)
     }
 }
 
-void CAN_setOqsServices(const OqsServices* services) { g_services.store(services != nullptr ? services : &kProgram); }
+void CAN_setOqsServices(const OqsServices* table) { services.set(table); }
 
 void CAN_oqsMessagesReset()
 {

@@ -6,6 +6,7 @@
 #include "params/record_access.h"
 #include "params/settings_files.h"
 #include "platform/byte_order.h"
+#include "platform/services_slot.h"
 #include "platform/trace.h"
 #include "screens/settings/manager/screen_saver.h"
 #include "ui/app_flags.h"
@@ -220,9 +221,7 @@ constexpr SettingsServices kProgram{
     FILTER_tpmDisplayFlagSet,
     FILTER_quickFilterReset,
 };
-std::atomic<const SettingsServices*> g_services{&kProgram};
-
-const SettingsServices& services() { return *g_services.load(); }
+ServicesSlot<SettingsServices> services{kProgram};
 
 // ---------------------------------------------------------------------------
 // What rows do after their fields
@@ -416,9 +415,9 @@ void CAN_Receive_Settings_Upgrade_Ack_Cmd(const CanRxFrame* frame)
 
 void CAN_Receive_Settings_Sync_End(const CanRxFrame* /*frame*/) { NVM_flushDirtyGroups(); }
 
-void CAN_setSettingsServices(const SettingsServices* services)
+void CAN_setSettingsServices(const SettingsServices* table)
 {
-    g_services.store(services != nullptr ? services : &kProgram);
+    services.set(table);
 }
 
 void CAN_settingsMessagesReset()

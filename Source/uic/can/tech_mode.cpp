@@ -10,6 +10,7 @@
 #include "gui/gui.h"
 #include "platform/audio_output.h"
 #include "platform/byte_order.h"
+#include "platform/services_slot.h"
 #include "platform/install_root.h"
 #include "platform/os_layer.h"
 #include "platform/trace.h"
@@ -189,9 +190,7 @@ constexpr TechModeServices kProgram{
     relay_and_blower,
     [](std::uint8_t output, std::uint8_t on) { SIB_outputCoilWrite(SIB_getAO(SUPER_TEST_VAT), nullptr, output, on); },
 };
-std::atomic<const TechModeServices*> g_services{&kProgram};
-
-const TechModeServices& services() { return *g_services.load(); }
+ServicesSlot<TechModeServices> services{kProgram};
 
 // ---------------------------------------------------------------------------
 // Helpers
@@ -462,9 +461,9 @@ void CAN_Receive_TECH_MODE_AIF_TEMP_REQ(const CanRxFrame* frame)
         CAN_Send_AIF_Temp_Response(vat_of(frame->data[1]));
 }
 
-void CAN_setTechModeServices(const TechModeServices* services)
+void CAN_setTechModeServices(const TechModeServices* table)
 {
-    g_services.store(services != nullptr ? services : &kProgram);
+    services.set(table);
 }
 
 void CAN_techModeReset()

@@ -6,6 +6,7 @@
 #include "control/clock_ao.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "platform/services_slot.h"
 #include "platform/trace.h"
 #include "screens/settings/upgrade/sw_upgrade.h"
 #include "ui/app_flags.h"
@@ -55,8 +56,7 @@ constexpr AutoUpgradeServices kDefaults{
     default_enable_all,
     default_command,
 };
-std::atomic<const AutoUpgradeServices*> g_services{&kDefaults};
-const AutoUpgradeServices& svc() { return *g_services.load(); }
+ServicesSlot<AutoUpgradeServices> svc{kDefaults};
 
 // Written by the monitor's thread only.
 std::atomic<std::uint16_t> g_start_count{0};
@@ -136,7 +136,7 @@ void monitor_skipped()
 
 void SWUP_setAutoUpgradeServices(const AutoUpgradeServices* services)
 {
-    g_services.store(services != nullptr ? services : &kDefaults);
+    svc.set(services);
 }
 
 void SWUP_autoUpgradeStart()

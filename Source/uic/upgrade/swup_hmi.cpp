@@ -4,8 +4,10 @@
 #include "can/gateway_messages.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "platform/services_slot.h"
 #include "platform/trace.h"
 #include "platform/usb_files.h"
+#include "qf/qf_instance.h"
 #include "screens/settings/upgrade/usb_menu_operation.h"
 #include "system_tasks.h"
 #include "ui/app_flags.h"
@@ -23,7 +25,6 @@
 
 #include <array>
 #include <atomic>
-#include <optional>
 
 namespace {
 
@@ -135,11 +136,9 @@ constexpr SwupHmiServices kDefaults{
     release_tick_tasks,       SWUP_SEQ_post,            default_image_status,  SWUP_nodeUpgradeResultGet,
     get_cbr_status,
 };
-std::atomic<const SwupHmiServices*> g_services{&kDefaults};
-const SwupHmiServices& svc() { return *g_services.load(); }
+ServicesSlot<SwupHmiServices> svc{kDefaults};
 
-std::optional<SwupHmi> g_hmi;
-std::atomic<SwupHmi*> g_published{nullptr};
+qf::Instance<SwupHmi> g_hmi;
 std::atomic<std::uint8_t> g_usb_uninitialised{0};
 
 std::uint8_t origin() { return gUsbMenuOperation_GetUpgradeOrigin(); }
@@ -147,7 +146,7 @@ void show(std::uint32_t state) { svc().show_state(state); }
 
 }  // namespace
 
-void SWUP_HMI_setServices(const SwupHmiServices* services) { g_services.store(services != nullptr ? services : &kDefaults); }
+void SWUP_HMI_setServices(const SwupHmiServices* services) { svc.set(services); }
 
 SwupHmi::SwupHmi() : QActive(&SwupHmi::initial) {}
 
@@ -558,25 +557,17 @@ QState SwupHmi::usbWriteFailure(QEvt const* e)
 
 void SWUP_HMI_init()
 {
-    if (g_hmi) {
-        qf::assert_report("SWUP_HMI_init", LOC_INIT_AGAIN);
-        SWUP_HMI_reset();
-    }
-    g_hmi.emplace();
-    g_published.store(&*g_hmi);
+    g_hmi.init("SWUP_HMI_init", LOC_INIT_AGAIN, SWUP_HMI_reset);
 }
 
 SwupHmi* SWUP_HMI_getAO()
 {
-    SwupHmi* h = g_published.load();
-    if (h == nullptr)
-        qf::assert_report("SWUP_HMI_getAO", LOC_GET_AO);
-    return h;
+    return g_hmi.get("SWUP_HMI_getAO", LOC_GET_AO);
 }
 
 void SWUP_HMI_post(QSignal sig)
 {
-    SwupHmi* h = g_published.load();
+    SwupHmi* h = g_hmi.load();
     for (const QEvt& e : kEvents) {
         if (e.sig != sig)
             continue;
@@ -595,7 +586,6 @@ void SWUP_HMI_setUsbUninitialised(std::uint8_t value) { g_usb_uninitialised.stor
 
 void SWUP_HMI_reset()
 {
-    g_published.store(nullptr);
     g_hmi.reset();
     g_usb_uninitialised.store(0);
 }

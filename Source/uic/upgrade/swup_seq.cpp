@@ -8,7 +8,9 @@
 #include "control/vib_board.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "platform/services_slot.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 #include "screens/settings/upgrade/sw_upgrade.h"
 #include "ui/app_flags.h"
 #include "ui/deferred_action.h"
@@ -24,7 +26,6 @@
 
 #include <array>
 #include <atomic>
-#include <optional>
 
 namespace {
 
@@ -77,8 +78,7 @@ const QEvt* event_of(QSignal sig)
     return nullptr;
 }
 
-std::optional<SwupSeq> g_seq;
-std::atomic<SwupSeq*> g_published{nullptr};
+qf::Instance<SwupSeq> g_seq;
 
 std::uint8_t default_image_loaded(std::uint8_t type)
 {
@@ -137,15 +137,14 @@ constexpr SwupSeqServices kDefaults{
     gSwUpgrade_IsBridgeDirPresent,
     SWUP_nodeUpgradeResultGet,
 };
-std::atomic<const SwupSeqServices*> g_services{&kDefaults};
-const SwupSeqServices& svc() { return *g_services.load(); }
+ServicesSlot<SwupSeqServices> svc{kDefaults};
 void show(std::uint32_t state) { svc().show_state(state); }
 
 }  // namespace
 
 void SWUP_SEQ_setServices(const SwupSeqServices* services)
 {
-    g_services.store(services != nullptr ? services : &kDefaults);
+    svc.set(services);
 }
 
 SwupSeq::SwupSeq() : QActive(&SwupSeq::initial) {}
@@ -573,20 +572,15 @@ QState SwupSeq::SWUP_SEQ_slaveCopyFlash(QEvt const* e)
 
 void SWUP_SEQ_init()
 {
-    if (g_seq) {
-        qf::assert_report("SWUP_SEQ_init", LOC_INIT_AGAIN);
-        SWUP_SEQ_reset();
-    }
-    g_seq.emplace();
-    g_published.store(&*g_seq);
+    g_seq.init("SWUP_SEQ_init", LOC_INIT_AGAIN);
 }
 
-SwupSeq* SWUP_SEQ_getAO() { return g_published.load(); }
+SwupSeq* SWUP_SEQ_getAO() { return g_seq.load(); }
 
 void SWUP_SEQ_post(QSignal sig)
 {
     const QEvt* e = event_of(sig);
-    SwupSeq* seq = g_published.load();
+    SwupSeq* seq = g_seq.load();
     if (e == nullptr)
         UIC_TRACE("sequencer signal %u unknown", sig);
     else if (seq == nullptr)
@@ -597,6 +591,5 @@ void SWUP_SEQ_post(QSignal sig)
 
 void SWUP_SEQ_reset()
 {
-    g_published.store(nullptr);
     g_seq.reset();
 }

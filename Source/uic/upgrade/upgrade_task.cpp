@@ -8,6 +8,7 @@
 #include "params/param_ids.h"
 #include "platform/install_root.h"
 #include "platform/tasks.h"
+#include "platform/services_slot.h"
 #include "platform/trace.h"
 #include "platform/usb_files.h"
 #include "ui/app_flags.h"
@@ -88,9 +89,7 @@ constexpr UpgradeTaskServices kDefaults{
     GUI_App_CheckMenuImage,
     gSwUpgrade_SelectedCbrPath,
 };
-std::atomic<const UpgradeTaskServices*> g_services{&kDefaults};
-
-const UpgradeTaskServices& svc() { return *g_services.load(); }
+ServicesSlot<UpgradeTaskServices> svc{kDefaults};
 
 void post_hmi(QSignal sig) { svc().post_hmi(sig); }
 void post_seq(QSignal sig) { svc().post_seq(sig); }
@@ -454,7 +453,7 @@ constexpr std::array<Request, 10> kRequests{{
 
 void SWUP_setUpgradeTaskServices(const UpgradeTaskServices* services)
 {
-    g_services.store(services != nullptr ? services : &kDefaults);
+    svc.set(services);
 }
 
 void SWUP_serveRequests(OsEventFlags requests)
