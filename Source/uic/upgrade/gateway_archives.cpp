@@ -493,19 +493,13 @@ int install_agent_config()
     return SWUP_INSTALL_DONE;
 }
 
-// The next line of the file without its line end, cut to the line limit
-// (the rest of a longer line is dropped, never taken as a line of its own);
-// false at the end.
+// The next line of the file, cut to the line limit, without a carriage
+// return; false at the end.
 bool next_conf_line(std::FILE* f, std::array<char, CONF_LINE_MAX + 1>& line)
 {
-    std::size_t n = 0;
-    int c = 0;
-    while ((c = std::fgetc(f)) != EOF && c != '\n')
-        if (n < CONF_LINE_MAX)
-            line[n++] = static_cast<char>(c);
-    line[n] = '\0';
+    const bool more = swup_read_line(f, line);
     line[std::strcspn(line.data(), "\r")] = '\0';
-    return c != EOF || n > 0;
+    return more;
 }
 
 }  // namespace

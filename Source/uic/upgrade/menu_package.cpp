@@ -205,19 +205,6 @@ int write_menu_file(std::span<const std::uint8_t> package)
     return written ? SWUP_INSTALL_DONE : SWUP_INSTALL_FAILED;
 }
 
-// The next line of the old names file without its newline, cut to the line
-// limit; false at its end.
-bool next_line(std::FILE* f, std::array<char, MENU_NAME_LINE_MAX + 1>& line)
-{
-    std::size_t n = 0;
-    int c = 0;
-    while ((c = std::fgetc(f)) != EOF && c != '\n')
-        if (n < MENU_NAME_LINE_MAX)
-            line[n++] = static_cast<char>(c);
-    line[n] = '\0';
-    return c != EOF || n > 0;
-}
-
 }  // namespace
 
 std::uint8_t check_cbr_image(const char* path)
@@ -313,7 +300,7 @@ void write_cbr_name(const char* name, std::uint8_t node_mask)
     std::array<char, MENU_NAME_LINE_MAX + 1> line{};
     for (int n = 0; n < MENU_NAME_NODES; ++n) {
         // An old file with fewer lines gives the default name for the rest.
-        const bool has_old = old != nullptr && next_line(old.get(), line);
+        const bool has_old = old != nullptr && swup_read_line(old.get(), line);
         const char* text = (node_mask >> n & 1u) != 0 ? new_name.data() : has_old ? line.data() : MENU_NAME_DEFAULT;
         if (!swup_write_block(temp.get(), reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)) ||
             !swup_write_block(temp.get(), reinterpret_cast<const std::uint8_t*>("\n"), 1)) {

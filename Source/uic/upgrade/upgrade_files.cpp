@@ -37,6 +37,18 @@ bool swup_join(SwupPath& path, const char* folder, const char* name)
     return true;
 }
 
+bool swup_read_line(std::FILE* f, std::span<char> line)
+{
+    const std::size_t limit = line.size() - 1;
+    std::size_t n = 0;
+    int c = 0;
+    while ((c = std::fgetc(f)) != EOF && c != '\n')
+        if (n < limit)
+            line[n++] = static_cast<char>(c);
+    line[n] = '\0';
+    return c != EOF || n > 0;
+}
+
 bool swup_folder_exists(const char* path)
 {
     DIR* dir = ::opendir(RootPath(path).c_str());

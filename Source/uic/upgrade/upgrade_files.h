@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -21,6 +22,11 @@ inline constexpr std::uint32_t SWUP_FILE_BLOCK = 512;
 using SwupPath = std::array<char, PATH_MAX>;
 // folder + name into `path`; false (and "") when it does not fit.
 bool swup_join(SwupPath& path, const char* folder, const char* name);
+
+// The next line of `f` without its line end, cut to what `line` holds
+// besides its terminating NUL (the rest of a longer line is dropped, never
+// taken as a line of its own); false at the end.
+bool swup_read_line(std::FILE* f, std::span<char> line);
 
 // True when the program path opens as a folder.
 bool swup_folder_exists(const char* path);
