@@ -1,4 +1,4 @@
-#include "filtration/deep_clean/deep_clean.h"
+#include "filtration/deep_clean/deep_clean_internal.h"
 
 #include "can/can_send.h"
 #include "can/can_signals.h"
@@ -35,27 +35,20 @@ std::atomic<std::uint8_t> stepTimerRestart{0};
 std::atomic<std::uint16_t> FILTER_DEEPCLEAN_deepcleanTimeCountLeft{0};
 std::atomic<std::uint16_t> FILTER_DEEPCLEAN_deepcleanTimeCountRight{0};
 
+using namespace deep_clean;
+
 namespace {
 
-constexpr std::uint8_t LEFT = 0;
-constexpr std::uint8_t RIGHT = 1;
 constexpr int LOC_INIT_TWICE = 10;
 constexpr std::uint8_t PAN_NO_CHECK = 2;
-constexpr std::uint8_t VIEW_DEEP_CLEAN = 14;
 constexpr std::uint8_t VIEW_OFF = 0;
 constexpr std::uint8_t VAT_STATE_FAULT = 10;
 // The VAT machine's filter-mode state (the vat manager numbers its own states).
 constexpr std::uint8_t VAT_STATE_FILTER_MODE = 8;
-constexpr std::uint32_t TUNE_ALERT = 2;
-constexpr std::uint16_t NO_COUNTDOWN = 32767;
 constexpr std::uint8_t CONFIRM_ANSWER_MASK = 1;
 constexpr std::uint16_t CONFIRM_ANSWER = 1;
-constexpr std::uint8_t REQ_DEEP_CLEAN = 9;
 constexpr std::uint8_t DC_CANCEL = 2;
 constexpr std::uint8_t DC_STOP = 3;
-constexpr std::uint8_t OFF = 0;
-constexpr std::uint8_t ON = 1;
-constexpr std::uint8_t KEEP = 4;
 constexpr std::uint16_t VALVE_CLOSED = 1;
 constexpr std::uint16_t VALVE_OPEN = 2;
 constexpr std::uint8_t PAIR_OPEN = 1;

@@ -7,7 +7,7 @@
 #include "can/can_send.h"
 #include "can/fib_messages.h"
 #include "control/vat_signals.h"
-#include "filtration/deep_clean/deep_clean.h"
+#include "filtration/deep_clean/deep_clean_internal.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_service/filter_service.h"
 #include "filtration/devices/valve_control.h"
@@ -19,24 +19,11 @@
 
 #include <atomic>
 
+using namespace deep_clean;
+
 namespace {
 
-constexpr std::uint8_t LEFT = 0;
-constexpr std::uint8_t RIGHT = 1;
-constexpr std::uint8_t OFF = 0;
-constexpr std::uint8_t ON = 1;
-constexpr std::uint8_t KEEP = 4;
-constexpr std::uint8_t REQ_DEEP_CLEAN = 9;
-constexpr std::uint8_t DC_START = 1;
-constexpr std::uint16_t NO_COUNTDOWN = 32767;
-constexpr std::uint32_t TUNE_ALERT = 2;
-constexpr ParamId DEEP_CLEANING_SDU = OIB_QUICK_LEFT;
-constexpr ParamId DEEP_CLEANING_SDU_RIGHT = OIB_QUICK_RIGHT;
-constexpr std::uint8_t DAILY_DC_CONFIRMED_LEFT = 8;
-constexpr std::uint8_t DAILY_DC_CONFIRMED_RIGHT = 9;
-constexpr std::uint16_t DRAIN_SECONDS = 35;
 constexpr std::uint16_t FRONT_DRAIN_SECONDS = 11;
-constexpr std::uint16_t RINSE_SECONDS = 11;
 constexpr std::uint16_t BULK_DISPOSE_SECONDS = 240;
 constexpr std::uint16_t WAND_SECONDS = 120;
 constexpr std::uint32_t PAIR_OPEN = 1;

@@ -5,37 +5,23 @@
 #include "can/can_send.h"
 #include "can/fib_messages.h"
 #include "control/vat_signals.h"
-#include "filtration/deep_clean/deep_clean.h"
+#include "filtration/deep_clean/deep_clean_internal.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/devices/valve_control.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
 
+using namespace deep_clean;
+
 namespace {
 
-constexpr std::uint8_t LEFT = 0;
-constexpr std::uint8_t RIGHT = 1;
-constexpr std::uint8_t OFF = 0;
-constexpr std::uint8_t ON = 1;
-constexpr std::uint8_t KEEP = 4;
-constexpr std::uint8_t VIEW_DEEP_CLEAN = 14;
 constexpr std::uint8_t VAT_STATE_FILTER = 8;
-constexpr std::uint8_t REQ_DEEP_CLEAN = 9;
 constexpr std::uint8_t REQ_BOIL_OUT_START = 13;
 constexpr std::uint8_t REQ_BOIL_OUT_STOP = 14;
-constexpr std::uint8_t DC_START = 1;
-constexpr std::uint16_t NO_COUNTDOWN = 32767;
-constexpr std::uint32_t TUNE_ALERT = 2;
 constexpr std::uint16_t BOIL_OUT_DEGREES = 195;
 constexpr std::uint8_t OIB_OIL_OK = 2;
 constexpr std::uint8_t OIB_LOW = 1;
-constexpr ParamId DEEP_CLEANING_SDU = OIB_QUICK_LEFT;
-constexpr ParamId DEEP_CLEANING_SDU_RIGHT = OIB_QUICK_RIGHT;
-constexpr std::uint8_t DAILY_DC_CONFIRMED_LEFT = 8;
-constexpr std::uint8_t DAILY_DC_CONFIRMED_RIGHT = 9;
-constexpr std::uint16_t DRAIN_SECONDS = 35;
-constexpr std::uint16_t RINSE_SECONDS = 11;
 constexpr std::uint16_t FILL_SECONDS = 270;
 constexpr std::uint16_t FRYER_TYPE_1_COUNTDOWN = 40;
 

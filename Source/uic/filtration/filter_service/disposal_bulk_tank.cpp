@@ -155,14 +155,12 @@ QState FilterService::bulkDisposing(QEvt const* e)
 
 QState FilterService::bulkRemovePan(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(12);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::bulkPanEmptyCheck);
-    }
-    return super(&FilterService::disposeBulk);
+    static constexpr Prompt form{.parent = &FilterService::disposeBulk,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 12,
+                                 .onStep = &FilterService::bulkPanEmptyCheck,
+                                 .stepHeldAbove = true};
+    return prompt(e, form);
 }
 
 QState FilterService::bulkPanEmptyCheck(QEvt const* e)
@@ -191,17 +189,9 @@ QState FilterService::bulkTankFullCheck(QEvt const* e)
         holdAnswer(ANSWER_CONFIRM);
         services_->sib_v_relay(vat(), 0);
         return handled();
-    case FIB_FILTER_COMPLETE_SIG: {
-        const std::uint8_t v = vat();
-        services_->dispose_done(v);
-        if (services_->vat_state(v) != 0)
-            services_->switch_vat_off(v);
-        endPost();
-        services_->view_state_set(v, 0);
-        services_->oil_life_reset(v);
-        NVM_paramSetValue(DISPOSE_BYPASS_COUNT, 0);
+    case FIB_FILTER_COMPLETE_SIG:
+        disposeCompleted(false);
         return tran(&FilterService::serviceIdle);
-    }
     }
     return super(&FilterService::disposeBulk);
 }
@@ -213,7 +203,7 @@ QState FilterService::bulkReturnValveClosing(QEvt const* e)
 
 QState FilterService::bulkManualFill(QEvt const* e)
 {
-    return manualFill(e, &FilterService::disposeBulk, false);
+    return manualFill(e, &FilterService::disposeBulk, ManualFillEnd::Disposal);
 }
 
 QState FilterService::bulkCloseDisposeValve(QEvt const* e)

@@ -205,7 +205,7 @@ QState FilterService::sduWaitBulkFill(QEvt const* e)
     case FIB_BUTTON_REQUEST_SIG:
         return tran(&FilterService::bulkFillConfirmAfterRotate);
     case FIB_FILTER_COMPLETE_SIG:  // the board ends without asking to fill
-        disposeCompleted();
+        disposeCompleted(true);
         return tran(&FilterService::serviceIdle);
     }
     return super(&FilterService::disposeUnit);
@@ -213,7 +213,7 @@ QState FilterService::sduWaitBulkFill(QEvt const* e)
 
 QState FilterService::sduManualFill(QEvt const* e)
 {
-    return manualFill(e, &FilterService::disposeUnit, true);
+    return manualFill(e, &FilterService::disposeUnit, ManualFillEnd::DisposalGiveBack);
 }
 
 QState FilterService::sduRemovePan(QEvt const* e)

@@ -28,6 +28,15 @@ void FilterService::drainGiveBack()
     setPointRestore(vat());
 }
 
+void FilterService::drainCancelled(std::uint8_t v)
+{
+    CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_STOP, 0, v);
+    services_->drain_to_pan_close(v);
+    if (services_->main_vat_status_at_reserve() == 0)
+        services_->view_state_set(v, 0);
+    setPointRestore(v);
+}
+
 QState FilterService::drainToPan(QEvt const* e)
 {
     switch (e->sig) {
@@ -79,11 +88,7 @@ QState FilterService::drainConfirm(QEvt const* e)
         CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_START, 0, v);
         return tran(&FilterService::drainRequested);
     case UI_BUTTON_CANCEL:
-        CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_STOP, 0, v);
-        services_->drain_to_pan_close(v);
-        if (services_->main_vat_status_at_reserve() == 0)
-            services_->view_state_set(v, 0);
-        setPointRestore(v);
+        drainCancelled(v);
         return tran(&FilterService::drainCancelWait);
     case FIB_REQUEST_REFUSED_SIG:
         endPost();
@@ -116,11 +121,7 @@ QState FilterService::drainStartPrompt(QEvt const* e)
         holdAnswer(ANSWER_CONFIRM);
         return tran(&FilterService::drainRunning);
     case UI_BUTTON_CANCEL:
-        CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_STOP, 0, v);
-        services_->drain_to_pan_close(v);
-        if (services_->main_vat_status_at_reserve() == 0)
-            services_->view_state_set(v, 0);
-        setPointRestore(v);
+        drainCancelled(v);
         endPost();
         drainGiveBack();
         holdAnswer(ANSWER_CANCEL);
@@ -400,14 +401,12 @@ QState FilterService::vatFullConfirm(QEvt const* e)
 
 QState FilterService::fillReturnValveClosing(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        fillShow(13);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::vatFullConfirm);
-    }
-    return super(&FilterService::fillVatFromDrainPan);
+    static constexpr Prompt form{.parent = &FilterService::fillVatFromDrainPan,
+                                 .panel = &FilterServiceServices::fill_from_pan_show,
+                                 .prompt = 13,
+                                 .onStep = &FilterService::vatFullConfirm,
+                                 .stepHeldAbove = true};
+    return prompt(e, form);
 }
 
 QState FilterService::fillDrainValveCheck(QEvt const* e)

@@ -223,15 +223,20 @@ std::uint16_t FILTER_stepTimeoutTick()
 
 void FilterService::stepTimeCountDown() { services_->dispose_set_time(vat(), FILTER_stepTimeoutTick()); }
 
-void FilterService::disposeCompleted()
+void FilterService::disposeEnded(bool heedValveErrors)
 {
     const std::uint8_t v = vat();
     services_->dispose_done(v);
-    if (services_->vat_state(v) != 0 && services_->any_valve_error() == 0)
+    if (services_->vat_state(v) != 0 && (!heedValveErrors || services_->any_valve_error() == 0))
         services_->switch_vat_off(v);
     endPost();
     services_->view_state_set(v, 0);
-    services_->oil_life_reset(v);
+}
+
+void FilterService::disposeCompleted(bool heedValveErrors)
+{
+    disposeEnded(heedValveErrors);
+    services_->oil_life_reset(vat());
     NVM_paramSetValue(DISPOSE_BYPASS_COUNT, 0);
 }
 
@@ -481,11 +486,11 @@ QState FilterService::prompt(QEvt const* e, const Prompt& form)
         (services_->*form.panel)(vat(), form.prompt);
         if (form.pan)
             panExpected.store(PAN_CONSUMED);
-        if (form.onStep != nullptr)
+        if (form.onStep != nullptr && !form.stepHeldAbove)
             subscribe(FIB_BUTTON_REQUEST_SIG);
         return handled();
     case QSIG_EXIT:
-        if (form.onStep != nullptr)
+        if (form.onStep != nullptr && !form.stepHeldAbove)
             unsubscribe(FIB_BUTTON_REQUEST_SIG);
         return handled();
     case UI_BUTTON_CONFIRM:
@@ -625,7 +630,7 @@ QState FilterService::alert(QEvt const* e, const Alert& form)
     return super(form.parent);
 }
 
-QState FilterService::manualFill(QEvt const* e, StateFn parent, bool giveBack)
+QState FilterService::manualFill(QEvt const* e, StateFn parent, ManualFillEnd end)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
@@ -634,14 +639,21 @@ QState FilterService::manualFill(QEvt const* e, StateFn parent, bool giveBack)
         return handled();
     case QSIG_EXIT:
         unsubscribe(FIB_FILTER_COMPLETE_SIG);
-        if (giveBack)
+        if (end != ManualFillEnd::Disposal)
             rotateVatBack();
         return handled();
     case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
+        if (end == ManualFillEnd::Rotation)
+            CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE_END, ACTION_STOP, 0, vat());
+        else
+            holdAnswer(ANSWER_CONFIRM);
         return handled();
     case FIB_FILTER_COMPLETE_SIG:
-        disposeCompleted();
+        if (end == ManualFillEnd::Rotation) {
+            rotateCompleted();
+            return handled();
+        }
+        disposeCompleted(true);
         return tran(&FilterService::serviceIdle);
     }
     return super(parent);
@@ -751,15 +763,9 @@ QState FilterService::returnValvesClosing(QEvt const* e, StateFn parent)
     case QSIG_EXIT:
         unsubscribe(FIB_FILTER_COMPLETE_SIG);
         return handled();
-    case FIB_FILTER_COMPLETE_SIG: {
-        const std::uint8_t v = vat();
-        services_->dispose_done(v);
-        if (services_->vat_state(v) != 0)
-            services_->switch_vat_off(v);
-        endPost();
-        services_->view_state_set(v, 0);
+    case FIB_FILTER_COMPLETE_SIG:
+        disposeEnded(false);
         return tran(&FilterService::serviceIdle);
-    }
     }
     return super(parent);
 }

@@ -314,6 +314,7 @@ private:
         StateFn onConfirm{};
         StateFn onStep{};
         bool answerStep = false;
+        bool stepHeldAbove = false;  // the parent holds the step's subscription
     };
     QState prompt(QEvt const* e, const Prompt& form);
     // The disposal's first question (prompt 0 or the variant's own); after an
@@ -358,9 +359,13 @@ private:
         StateFn onStep{};
     };
     QState alert(QEvt const* e, const Alert& form);
-    // The refill by hand after a disposal, ended by the board's filter
-    // complete; `giveBack` gives the vat back on the way out as well.
-    QState manualFill(QEvt const* e, StateFn parent, bool giveBack);
+    // The refill by hand, ended by the board's filter complete. After a
+    // disposal the confirm is answered and the complete ends the service
+    // (`DisposalGiveBack` gives the vat back on the way out as well); after a
+    // declined rotation the confirm tells the board the disposal's end and
+    // the complete is booked, the vat given back on the way out.
+    enum class ManualFillEnd : std::uint8_t { Disposal, DisposalGiveBack, Rotation };
+    QState manualFill(QEvt const* e, StateFn parent, ManualFillEnd end);
     // The return valves closing after a disposal: the board's filter
     // complete ends the service.
     QState returnValvesClosing(QEvt const* e, StateFn parent);
@@ -420,7 +425,11 @@ private:
     QState pressAndHold(QEvt const* e, StateFn parent, Panel panel, StateFn filling);
 
     // The shared disposal steps.
-    void disposeCompleted();
+    // The disposal's end on the vat: the panel told, the vat switched off
+    // when it runs (and, where `heedValveErrors`, no valve is in error), the
+    // main machine told, the view back to 0; completed, the oil is new too.
+    void disposeEnded(bool heedValveErrors);
+    void disposeCompleted(bool heedValveErrors);
     void disposeCancelRecord();
     QState disposeCancelResume();
     void disposeCancelPowerOff(bool answerCancel);
@@ -441,6 +450,10 @@ private:
     void handOff(QSignal sig);
     // The drain ended by the operator or the board: view and set point back.
     void drainGiveBack();
+    // The operator's cancel of the drain: the board's request stopped, the
+    // panel closed, the view (unless the vat ran when reserved) and the set
+    // point back.
+    void drainCancelled(std::uint8_t v);
     void bulkShow(std::uint8_t prompt) { services_->bulk_show(vat(), prompt); }
     void topOffShow(std::uint8_t prompt) { services_->top_off_show(vat(), prompt); }
     void endPost();

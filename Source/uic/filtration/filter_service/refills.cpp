@@ -161,19 +161,14 @@ QState FilterService::rotateDrainSource(QEvt const* e)
 
 QState FilterService::DrainValveClosing(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(40);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
+    // The fill from the source gets its whole time.
+    if (e->sig == FIB_BUTTON_REQUEST_SIG)
         NVM_paramSetValue(FIB_STEP_TIMEOUT, ROTATE_FILL_SECONDS);
-        return tran(&FilterService::ReturnValveOpening);
-    }
-    return super(&FilterService::rotateShortening);
+    static constexpr Prompt form{.parent = &FilterService::rotateShortening,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 40,
+                                 .onStep = &FilterService::ReturnValveOpening};
+    return prompt(e, form);
 }
 
 QState FilterService::ReturnValveOpening(QEvt const* e)
@@ -315,23 +310,7 @@ QState FilterService::RotateOilInsertPan(QEvt const* e)
 
 QState FilterService::ManuallyFillOilToFrypot(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(8);
-        subscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_FILTER_COMPLETE_SIG);
-        rotateVatBack();
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE_END, ACTION_STOP, 0, vat());
-        return handled();
-    case FIB_FILTER_COMPLETE_SIG:
-        rotateCompleted();
-        return handled();
-    }
-    return super(&FilterService::rotateShortening);
+    return manualFill(e, &FilterService::rotateShortening, ManualFillEnd::Rotation);
 }
 
 QState FilterService::rotateBulkFill(QEvt const* e)

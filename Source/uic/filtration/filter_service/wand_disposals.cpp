@@ -305,7 +305,7 @@ QState FilterService::frontRemoveUnit(QEvt const* e)
 
 QState FilterService::frontManualFill(QEvt const* e)
 {
-    return manualFill(e, &FilterService::disposeFrontWand, false);
+    return manualFill(e, &FilterService::disposeFrontWand, ManualFillEnd::Disposal);
 }
 
 QState FilterService::frontCloseDisposeValve(QEvt const* e)
@@ -544,7 +544,7 @@ QState FilterService::extPanDryCheck(QEvt const* e)
 
 QState FilterService::extManualFill(QEvt const* e)
 {
-    return manualFill(e, &FilterService::disposeExternalWand, false);
+    return manualFill(e, &FilterService::disposeExternalWand, ManualFillEnd::Disposal);
 }
 
 QState FilterService::extInsertPan(QEvt const* e)

@@ -1,0 +1,31 @@
+#pragma once
+// What the deep clean's frame and its sequences share inside this folder:
+// the vats, the filter board's request codes and outputs, the panel's and
+// the parameters' numbers that more than one sequence uses.
+
+#include "filtration/deep_clean/deep_clean.h"
+#include "params/param_ids.h"
+
+#include <cstdint>
+
+namespace deep_clean {
+
+constexpr std::uint8_t LEFT = 0;
+constexpr std::uint8_t RIGHT = 1;
+// Filter-board outputs in a manual command: off, on, or left as they are.
+constexpr std::uint8_t OFF = 0;
+constexpr std::uint8_t ON = 1;
+constexpr std::uint8_t KEEP = 4;
+constexpr std::uint8_t REQ_DEEP_CLEAN = 9;
+constexpr std::uint8_t DC_START = 1;
+constexpr std::uint8_t VIEW_DEEP_CLEAN = 14;
+constexpr std::uint16_t NO_COUNTDOWN = 32767;
+constexpr std::uint32_t TUNE_ALERT = 2;
+constexpr ParamId DEEP_CLEANING_SDU = OIB_QUICK_LEFT;
+constexpr ParamId DEEP_CLEANING_SDU_RIGHT = OIB_QUICK_RIGHT;
+constexpr std::uint8_t DAILY_DC_CONFIRMED_LEFT = 8;
+constexpr std::uint8_t DAILY_DC_CONFIRMED_RIGHT = 9;
+constexpr std::uint16_t DRAIN_SECONDS = 35;
+constexpr std::uint16_t RINSE_SECONDS = 11;
+
+}  // namespace deep_clean
