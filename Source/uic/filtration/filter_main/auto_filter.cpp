@@ -214,6 +214,18 @@ QState FilterMain::prompt(QEvt const* e, const Prompt& form)
 void FilterMain::answer(std::uint16_t yesNo) const { CAN_Send_FILTER_RESP_Cmd(1, yesNo, 0); }
 void FilterMain::smartState(std::uint8_t state) const { CAN_Send_Smart_Filter_State(state); }
 
+// The operator passed the filtration by: the board stopped and the skip
+// counted; a prompt the fryer raised by itself also moves the smart-filter
+// state on.
+void FilterMain::autoFilterSkip(bool answerNo, std::uint8_t smart)
+{
+    FILTER_autoFilterCancel(this);
+    if (answerNo)
+        answer(ANSWER_NO);
+    if (triggerMode_.load() == 0)
+        smartState(smart);
+}
+
 bool FilterMain::automaticKind() const
 {
     switch (whichFilter_.load()) {
@@ -453,9 +465,7 @@ QState FilterMain::autoFilterRequest(QEvt const* e)
         break;
     }
     case UI_BUTTON_CANCEL:
-        FILTER_autoFilterCancel(this);
-        if (mode == 0)
-            smartState(3);
+        autoFilterSkip(false, 3);
         return handled();
     }
     return super(&FilterMain::autoFilter);
@@ -521,10 +531,7 @@ QState FilterMain::skimDone(QEvt const* e)
         answer(ANSWER_YES);
         return handled();
     case UI_BUTTON_CANCEL:
-        FILTER_autoFilterCancel(this);
-        answer(ANSWER_NO);
-        if (triggerMode_.load() == 0)
-            smartState(2);
+        autoFilterSkip(true, 2);
         return handled();
     }
     return super(&FilterMain::autoFilter);
@@ -548,10 +555,7 @@ QState FilterMain::startFilter(QEvt const* e)
         quickFilterPending_ = 1;
         return handled();
     case UI_BUTTON_CANCEL:
-        FILTER_autoFilterCancel(this);
-        answer(ANSWER_NO);
-        if (triggerMode_.load() == 0)
-            smartState(2);
+        autoFilterSkip(true, 2);
         return handled();
     }
     return super(&FilterMain::autoFilter);
@@ -570,9 +574,7 @@ QState FilterMain::lowOilLevel(QEvt const* e)
         unsubscribe(FIB_FILTER_COMPLETE_SIG);
         return handled();
     case FIB_FILTER_COMPLETE_SIG:
-        FILTER_autoFilterCancel(this);
-        if (triggerMode_.load() == 0)
-            smartState(3);
+        autoFilterSkip(false, 3);
         return handled();
     case UI_BUTTON_CONFIRM:
         answer(ANSWER_YES);

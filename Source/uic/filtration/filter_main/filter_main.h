@@ -533,6 +533,7 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     QState prompt(QEvt const* e, const Prompt& form);
     void answer(std::uint16_t yesNo) const;
     void smartState(std::uint8_t state) const;
+    void autoFilterSkip(bool answerNo, std::uint8_t smart);
     bool automaticKind() const;
     bool oqsKind() const;
     bool maintKind() const;
