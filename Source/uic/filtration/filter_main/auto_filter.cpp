@@ -38,8 +38,6 @@ using namespace filter_main_internal;
 
 namespace {
 
-constexpr std::uint8_t VIEW_AUTO_FILTER = 7;
-constexpr std::uint32_t TUNE_PROMPT = 2;
 constexpr std::uint32_t TUNE_SERVICE = 9;
 constexpr std::uint8_t CC_V_RELAY_ON = 21;
 constexpr std::uint8_t CC_V_RELAY_OFF = 22;

@@ -21,8 +21,6 @@ using namespace filter_main_internal;
 
 namespace {
 
-constexpr std::uint8_t VIEW_AUTO_FILTER = 7;
-constexpr std::uint32_t TUNE_PROMPT = 2;
 constexpr std::uint8_t PUMP_OFF = 0;
 constexpr std::uint8_t PUMP_ON = 1;
 constexpr std::uint8_t PUMP_COMMAND = 4;

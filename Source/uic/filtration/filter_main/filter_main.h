@@ -352,6 +352,19 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     QState vatOffThenIdle(QEvt const* e);
     QState vatOffAnswerThenIdle(QEvt const* e);
     // Maintenance filtration (filter_maint.cpp).
+    // The timed steps of the maintenance filtration (draining, washing,
+    // rinsing, polishing): the step shown with the board's step time counting
+    // down each second; the board's button request leads on where a next
+    // step is given.
+    struct MaintTimed {
+        std::uint8_t step;
+        std::uint8_t filterStep;
+        bool panTuneStop;     // the pan tune silenced on entry
+        bool quickCountDown;  // the count-down closes a pending quick filter
+        bool vRelayOff;
+        StateFn next;         // nullptr: no button request taken
+    };
+    QState maintTimed(QEvt const* e, const MaintTimed& form);
     QState maintanceFilter(QEvt const* e);
     QState mfFilterRequest(QEvt const* e);
     QState mfWaitStart(QEvt const* e);
@@ -573,6 +586,7 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     void filterModeLeave();
     void filterModeEnterAll();
     void filtrationEnd(bool reloadCountdown, bool panToWastePanel, bool offUnlessValveError = false);
+    void sequencePanelClose(std::uint8_t v, bool panToWastePanel, bool offUnlessValveError = false);
     void oilSensorFailClear(std::uint8_t v);
     bool oilSensorFailed() const;
     void setPointRestore();

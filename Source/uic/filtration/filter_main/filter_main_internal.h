@@ -22,6 +22,11 @@ enum PanExpectation : std::uint8_t { PAN_CHECK = 0, PAN_IGNORED = 1, PAN_CONSUME
 constexpr std::uint8_t RESET_STOP = 1;
 // The VAT's fault state.
 constexpr std::uint8_t VAT_STATE_FAULT = 10;
+// The vat view of the automatic filtration's prompts.
+constexpr std::uint8_t VIEW_AUTO_FILTER = 7;
+// The alert tune: the prompts' and the pan's.
+constexpr std::uint32_t TUNE_PROMPT = 2;
+constexpr std::uint32_t TUNE_PAN = TUNE_PROMPT;
 constexpr QTimeEvtCtr SECOND_TICKS = 100;
 
 // Parameters more than one part reads or writes.

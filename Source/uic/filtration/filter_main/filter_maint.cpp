@@ -23,7 +23,6 @@ using namespace filter_main_internal;
 namespace {
 
 constexpr std::uint8_t VIEW_MAINTENANCE = 8;
-constexpr std::uint32_t TUNE_PAN = 2;
 constexpr std::uint32_t OQS_ON_A = 1;
 constexpr std::uint32_t OQS_ON_B = 3;
 constexpr QTimeEvtCtr STATUS_POLL_TICKS = 24;
@@ -392,28 +391,46 @@ QState FilterMain::mfCloseDisposeValve(QEvt const* e)
     return prompt(e, form);
 }
 
-QState FilterMain::mfDraining(QEvt const* e)
+// One form for the timed steps; with a next step the button request leads
+// on and the pan switch is watched again.
+QState FilterMain::maintTimed(QEvt const* e, const MaintTimed& form)
 {
+    const bool buttons = form.next != nullptr;
     switch (e->sig) {
     case QSIG_ENTRY:
-        services_->maint_show(vat(), 9);
+        if (form.panTuneStop)
+            tunes_.stop(TUNE_PAN);
+        services_->maint_show(vat(), form.step);
         subscribe(TICK_1S_SIG);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
+        if (buttons)
+            subscribe(FIB_BUTTON_REQUEST_SIG);
         services_->maint_time(vat(), NVM_paramGetValue(FIB_STEP_TIMEOUT));
-        filterStep_ = 0;
-        panExpected.store(PAN_CONSUMED);
+        if (buttons)
+            panExpected.store(PAN_CONSUMED);
+        if (form.vRelayOff)
+            services_->sib_v_relay(vat(), 0);
+        filterStep_ = form.filterStep;
         return handled();
     case QSIG_EXIT:
         unsubscribe(TICK_1S_SIG);
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
+        if (buttons)
+            unsubscribe(FIB_BUTTON_REQUEST_SIG);
         return handled();
     case TICK_1S_SIG:
-        maintCountDown(true);
+        maintCountDown(form.quickCountDown);
         return handled();
     case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterMain::mfScrubbing);
+        if (!buttons)
+            break;
+        return tran(form.next);
     }
     return super(&FilterMain::maintanceFilter);
+}
+
+QState FilterMain::mfDraining(QEvt const* e)
+{
+    static const MaintTimed form{9, 0, false, true, false, &FilterMain::mfScrubbing};
+    return maintTimed(e, form);
 }
 
 QState FilterMain::mfScrubbing(QEvt const* e)
@@ -521,27 +538,8 @@ QState FilterMain::mfWandHoseClose(QEvt const* e)
 
 QState FilterMain::mfWashing(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        tunes_.stop(TUNE_PAN);
-        services_->maint_show(vat(), 13);
-        subscribe(TICK_1S_SIG);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        services_->maint_time(vat(), NVM_paramGetValue(FIB_STEP_TIMEOUT));
-        filterStep_ = 1;
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(TICK_1S_SIG);
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case TICK_1S_SIG:
-        maintCountDown(false);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterMain::mfWashAgain);
-    }
-    return super(&FilterMain::maintanceFilter);
+    static const MaintTimed form{13, 1, true, false, false, &FilterMain::mfWashAgain};
+    return maintTimed(e, form);
 }
 
 // The again-questions: a beep every 5 s, the answer no after 30 s. A cancel
@@ -602,29 +600,8 @@ QState FilterMain::mfWashAgain(QEvt const* e)
 
 QState FilterMain::mfRinsing(QEvt const* e)
 {
-    const std::uint8_t v = vat();
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        tunes_.stop(TUNE_PAN);
-        services_->maint_show(v, 15);
-        subscribe(TICK_1S_SIG);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        services_->maint_time(v, NVM_paramGetValue(FIB_STEP_TIMEOUT));
-        panExpected.store(PAN_CONSUMED);
-        services_->sib_v_relay(v, 0);
-        filterStep_ = 2;
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(TICK_1S_SIG);
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case TICK_1S_SIG:
-        maintCountDown(false);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterMain::mfRinseAgain);
-    }
-    return super(&FilterMain::maintanceFilter);
+    static const MaintTimed form{15, 2, true, false, true, &FilterMain::mfRinseAgain};
+    return maintTimed(e, form);
 }
 
 QState FilterMain::mfRinseAgain(QEvt const* e)
@@ -636,22 +613,8 @@ QState FilterMain::mfRinseAgain(QEvt const* e)
 
 QState FilterMain::mfPolishing(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        tunes_.stop(TUNE_PAN);
-        services_->maint_show(vat(), 18);
-        subscribe(TICK_1S_SIG);
-        services_->maint_time(vat(), NVM_paramGetValue(FIB_STEP_TIMEOUT));
-        filterStep_ = 3;
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(TICK_1S_SIG);
-        return handled();
-    case TICK_1S_SIG:
-        maintCountDown(false);
-        return handled();
-    }
-    return super(&FilterMain::maintanceFilter);
+    static const MaintTimed form{18, 3, true, false, false, nullptr};
+    return maintTimed(e, form);
 }
 
 // ---- the refill -----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "can/can_send.h"
 #include "can/fib_messages.h"
+#include "control/vat_manager.h"
 #include "control/vat_signals.h"
 #include "filtration/filter_main/auto_filter.h"
 #include "filtration/filter_main/filter_main.h"
@@ -21,9 +22,7 @@ using namespace filter_main_internal;
 
 namespace {
 
-constexpr std::uint8_t VAT_STATE_OFF = 0;
 constexpr std::uint8_t VIEW_FILL_PAN = 11;
-constexpr std::uint32_t TUNE_PAN = 2;
 constexpr std::uint32_t E41 = 8;
 constexpr std::uint32_t E43 = 15;
 constexpr QTimeEvtCtr VAT_IDLE_POLL_TICKS = 20;
@@ -69,14 +68,23 @@ void FilterMain::oilSensorFailClear(std::uint8_t v)
 void FilterMain::filtrationEnd(bool reloadCountdown, bool panToWastePanel, bool offUnlessValveError)
 {
     const std::uint8_t v = vat();
-    const std::uint32_t kind = whichFilter_.load();
     if (automaticKind()) {
         services_->auto_filter_close(v, triggerMode_.load());
         services_->aif_stop();
         if (reloadCountdown)
             services_->filter_countdown_reset(v);
         FILTER_filterDoneTimeStamp(v);
-    } else if (kind == WHICH_FILTER__DTP) {
+    } else {
+        sequencePanelClose(v, panToWastePanel, offUnlessValveError);
+    }
+    postSelf(&kGotoIdle);
+}
+
+// A drain to the pan is cancelled with its vat off (kept on with a valve
+// error where asked); any other sequence closes its own panel.
+void FilterMain::sequencePanelClose(std::uint8_t v, bool panToWastePanel, bool offUnlessValveError)
+{
+    if (whichFilter_.load() == WHICH_FILTER__DTP) {
         services_->drain_to_pan_cancel(v);
         if (services_->vat_state(v) != VAT_STATE_OFF && (!offUnlessValveError || services_->any_valve_error() == 0))
             services_->switch_vat_off(v);
@@ -85,7 +93,6 @@ void FilterMain::filtrationEnd(bool reloadCountdown, bool panToWastePanel, bool 
     } else {
         services_->fill_from_pan_close(v);
     }
-    postSelf(&kGotoIdle);
 }
 
 // ---- waiting for the vat ------------------------------------------------------------------------------
@@ -431,13 +438,7 @@ QState FilterMain::oilSensorFailOip(QEvt const* e)
         services_->error_set(E43, v == RIGHT ? 1 : 2);
         FILTER_filterCountsReload(v, true);
         FILTER_filterDoneTimeStamp(v);
-        if (whichFilter_.load() == WHICH_FILTER__DTP) {
-            services_->drain_to_pan_cancel(v);
-            if (services_->vat_state(v) != VAT_STATE_OFF)
-                services_->switch_vat_off(v);
-        } else {
-            services_->fill_from_pan_close(v);
-        }
+        sequencePanelClose(v, false);
         postSelf(&kGotoIdle);
         return handled();
     }

@@ -6,6 +6,7 @@
 
 #include "can/can_send.h"
 #include "can/fib_messages.h"
+#include "control/vat_manager.h"
 #include "control/vat_signals.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_main/filter_main_internal.h"
@@ -18,9 +19,7 @@ using namespace filter_main_internal;
 
 namespace {
 
-constexpr std::uint8_t VAT_STATE_FILTER = 6;
 constexpr std::uint8_t VIEW_CHANGE_PAD = 17;
-constexpr std::uint32_t TUNE_PAN = 2;
 constexpr std::uint8_t PAD_INSTRUCTIONS = 15;
 constexpr QSignal FIB_PAPER_CHANGE_SIG = 310;  // status 48
 // Overlays of the filtration-error view.

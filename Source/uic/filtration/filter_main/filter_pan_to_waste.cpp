@@ -5,6 +5,7 @@
 
 #include "can/can_send.h"
 #include "can/fib_messages.h"
+#include "control/vat_manager.h"
 #include "control/vat_signals.h"
 #include "filtration/filter_main/auto_filter.h"
 #include "filtration/filter_main/filter_main.h"
@@ -20,7 +21,6 @@ using namespace filter_main_internal;
 
 namespace {
 
-constexpr std::uint8_t VAT_STATE_OFF = 0;
 constexpr std::uint8_t VIEW_PAN_TO_WASTE = 13;
 constexpr std::uint8_t STOP_KIND = 3;  // this sequence's stop carries kind 3
 constexpr QTimeEvtCtr PAN_POLL_TICKS = 25;
@@ -313,13 +313,7 @@ QState FilterMain::ptwOilSensorFail(QEvt const* e)
         services_->aif_stop();
         services_->filter_countdown_reset(v);
         FILTER_filterDoneTimeStamp(v);
-        if (whichFilter_.load() == WHICH_FILTER__DTP) {
-            services_->drain_to_pan_cancel(v);
-            if (services_->vat_state(v) != VAT_STATE_OFF)
-                services_->switch_vat_off(v);
-        } else {
-            services_->pan_to_waste_close(v);
-        }
+        sequencePanelClose(v, true);
         postSelf(&kGotoIdle);
         return handled();
     }

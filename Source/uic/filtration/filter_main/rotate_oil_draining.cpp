@@ -23,8 +23,6 @@ using namespace filter_main_internal;
 namespace {
 
 constexpr std::uint8_t PAN_OUT = 1;
-constexpr std::uint16_t YES = 1;
-constexpr std::uint16_t NO = 2;
 constexpr std::uint8_t DRAIN_SECONDS = 80;
 constexpr std::uint8_t VIEW_DISPOSE_STATE = 9;
 constexpr std::uint32_t STEP_DRAINING = 0;
@@ -97,7 +95,7 @@ QState FilterMain::ROD_Draining(QEvt const* e)
         services_->dispose_time(v, NO_COUNT);
         panExpected.store(PAN_CONSUMED);
         rotateOilStep.store(STEP_DRAINING);
-        answer(YES);
+        answer(ANSWER_YES);
         subscribe(FIB_DRAINING_SIG);
         services_->view_state_set(v, VIEW_DISPOSE_STATE);
         rotateDrainHeatOff();
@@ -141,10 +139,10 @@ QState FilterMain::ROD_DrainTimer(QEvt const* e)
         case RotateDrainNext::Empty:
             return tran(&FilterMain::IsSelectedFrypotEmpty);
         case RotateDrainNext::InsertPan:
-            answer(NO);
+            answer(ANSWER_NO);
             return tran(&FilterMain::ROD_InsertFilterPan);
         case RotateDrainNext::CloseValve:
-            answer(NO);
+            answer(ANSWER_NO);
             return tran(&FilterMain::ROD_CloseDisposeValve);
         }
         return handled();
@@ -176,7 +174,7 @@ QState FilterMain::rotateDrainWait(QEvt const* e, std::uint8_t prompt, bool (*cl
         return handled();
     case FILTER_STEP_TIMEOUT_SIG:
         if (cleared()) {
-            answer(YES);
+            answer(ANSWER_YES);
             stepEvt_.disarm();
         }
         return handled();
@@ -232,7 +230,7 @@ QState FilterMain::ROD_DrainValveClosing(QEvt const* e)
         QACTIVE_POST(this, &kPowerOff);
         return handled();
     case FILTER_STEP_TIMEOUT_SIG:
-        answer(NO);
+        answer(ANSWER_NO);
         return handled();
     }
     return super(&FilterMain::RotateOilDraining);
