@@ -898,21 +898,29 @@ QState FilterBoard::fibAtoCheck(QEvt const* e)
     return super(&FilterBoard::fibAto);
 }
 
-QState FilterBoard::fibAtoReserve(QEvt const* e)
+// Refused or unanswered, the top-off stops; the board is told to drop the
+// top-off only when it did not answer.
+QState FilterBoard::atoAsk(QEvt const* e, const AtoAsk& form)
 {
     const std::uint8_t vat = activeVat_.load();
     switch (e->sig) {
     case QSIG_ENTRY:
-        CAN_Send_FILTER_REQ_Cmd(REQ_RESERVE, VALUE_START, 0, vat);
+        CAN_Send_FILTER_REQ_Cmd(form.request, VALUE_START, 0, vat);
         NVM_paramSetValue(ATO_REQUEST_STORED, REQUEST_STORED);
-        NVM_paramSetValue(ATO_IN_PROGRESS, 0);
+        if (form.reserve)
+            NVM_paramSetValue(ATO_IN_PROGRESS, 0);
         stepEvt_.armX(FIB_ANSWER_TICKS);
         return handled();
     case QSIG_EXIT:
         stepEvt_.disarm();
         return handled();
     case FIB_REQUEST_ACCEPTED_SIG:
-        return tran(&FilterBoard::fibAtoRequest);
+        if (!form.reserve) {
+            NVM_paramSetValue(FILTRATION_ACTIVE, 1);
+            atoRunning_ = 1;
+            atoSecond_ = 0;
+        }
+        return tran(form.accepted);
     case FIB_REQUEST_REFUSED_SIG:
         postSelf(&kAtoStop);
         return handled();
@@ -924,32 +932,16 @@ QState FilterBoard::fibAtoReserve(QEvt const* e)
     return super(&FilterBoard::fibAto);
 }
 
+QState FilterBoard::fibAtoReserve(QEvt const* e)
+{
+    static const AtoAsk form{REQ_RESERVE, true, &FilterBoard::fibAtoRequest};
+    return atoAsk(e, form);
+}
+
 QState FilterBoard::fibAtoRequest(QEvt const* e)
 {
-    const std::uint8_t vat = activeVat_.load();
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        CAN_Send_FILTER_REQ_Cmd(REQ_TOP_OFF, VALUE_START, 0, vat);
-        NVM_paramSetValue(ATO_REQUEST_STORED, REQUEST_STORED);
-        stepEvt_.armX(FIB_ANSWER_TICKS);
-        return handled();
-    case QSIG_EXIT:
-        stepEvt_.disarm();
-        return handled();
-    case FIB_REQUEST_ACCEPTED_SIG:
-        NVM_paramSetValue(FILTRATION_ACTIVE, 1);
-        atoRunning_ = 1;
-        atoSecond_ = 0;
-        return tran(&FilterBoard::fibAtoStarted);
-    case FIB_REQUEST_REFUSED_SIG:
-        postSelf(&kAtoStop);
-        return handled();
-    case FIB_STEP_TIMEOUT_SIG:
-        postSelf(&kAtoStop);
-        CAN_Send_FILTER_REQ_Cmd(REQ_TOP_OFF, VALUE_NONE, 0, vat);
-        return handled();
-    }
-    return super(&FilterBoard::fibAto);
+    static const AtoAsk form{REQ_TOP_OFF, false, &FilterBoard::fibAtoStarted};
+    return atoAsk(e, form);
 }
 
 QState FilterBoard::fibAtoStarted(QEvt const* e)

@@ -581,6 +581,7 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     // Shared steps of the sequences.
     std::uint8_t maintStopKind() const;
     void maintCancel(bool answerNo);
+    void answerYesOnce();
     void maintCountDown(bool quickFilter);
     void padRestore();
     void filterModeLeave();

@@ -109,6 +109,16 @@ void FilterMain::maintCountDown(bool quickFilter)
     services_->maint_time(v, FILTER_stepTimeoutDecrement());
 }
 
+// The board takes one confirm of the skim and glove steps; more presses
+// are not relayed.
+void FilterMain::answerYesOnce()
+{
+    if (washConfirmSent_ == 0) {
+        washConfirmSent_ = 1;
+        answer(ANSWER_YES);
+    }
+}
+
 QState FilterMain::maintanceFilter(QEvt const* e)
 {
     const std::uint8_t v = vat();
@@ -264,10 +274,7 @@ QState FilterMain::mfSkimDebrisDone(QEvt const* e)
     case UI_BUTTON_CONFIRM:
         if (services_->wash_down_hose() != 0)
             return tran(&FilterMain::mfAddFilterPowder);
-        if (washConfirmSent_ == 0) {
-            washConfirmSent_ = 1;
-            answer(ANSWER_YES);
-        }
+        answerYesOnce();
         return handled();
     case UI_BUTTON_CANCEL:
         maintCancel(true);
@@ -290,10 +297,7 @@ QState FilterMain::mfAddFilterPowder(QEvt const* e)
     case FIB_BUTTON_REQUEST_SIG:
         return tran(&FilterMain::wearProtectiveGloves);
     case UI_BUTTON_CONFIRM:
-        if (washConfirmSent_ == 0) {
-            washConfirmSent_ = 1;
-            answer(ANSWER_YES);
-        }
+        answerYesOnce();
         return handled();
     }
     return super(&FilterMain::maintanceFilter);
@@ -319,10 +323,7 @@ QState FilterMain::wearProtectiveGloves(QEvt const* e)
     case FIB_BUTTON_REQUEST_SIG:
         return tran(&FilterMain::startMaintanceFilter);
     case UI_BUTTON_CONFIRM:
-        if (washConfirmSent_ == 0) {
-            washConfirmSent_ = 1;
-            answer(ANSWER_YES);
-        }
+        answerYesOnce();
         return handled();
     case UI_BUTTON_CANCEL:
         maintCancel(true);
