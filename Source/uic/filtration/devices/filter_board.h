@@ -240,11 +240,10 @@ private:
     QState fibAtoCheck(QEvt const* e);
     // The two asks of a top-off, the reservation and the top-off itself: one
     // form, the request and what the top-off's acceptance starts apart.
-    using StateFn = QState (FilterBoard::*)(QEvt const*);
     struct AtoAsk {
         std::uint8_t request;
         bool reserve;  // the reservation also clears the top-off in progress
-        StateFn accepted;
+        QState (FilterBoard::*accepted)(QEvt const*);
     };
     QState atoAsk(QEvt const* e, const AtoAsk& form);
     QState fibAtoReserve(QEvt const* e);
