@@ -14,6 +14,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/rtc.h"
+#include "platform/services_slot.h"
 #include "platform/trace.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/hold_timers.h"
@@ -150,9 +151,7 @@ const ClockTimerServices kProgram = {
     [] { CAN_Send_OQS_Settings_Cmd(); },
     SWUP_autoUpgradeMonitor,
 };
-std::atomic<const ClockTimerServices*> g_services{&kProgram};
-
-const ClockTimerServices& sv() { return *g_services.load(); }
+ServicesSlot<ClockTimerServices> sv{kProgram};
 
 // ---- helpers ------------------------------------------------------------------------------------
 
@@ -218,7 +217,7 @@ const ClockTimerServices& RTC_timerServices() { return sv(); }
 
 void RTC_setTimerServices(const ClockTimerServices* services)
 {
-    g_services.store(services != nullptr ? services : &kProgram);
+    sv.set(services);
 }
 
 const ClockTimerServices& RTC_programTimerServices() { return kProgram; }

@@ -81,7 +81,7 @@ ErrorManager::ErrorManager()
       left_(make_slots(this, ERROR_KIND_LEFT, std::make_index_sequence<VAT_ERROR_COUNT>{})),
       right_(make_slots(this, ERROR_KIND_RIGHT, std::make_index_sequence<VAT_ERROR_COUNT>{})),
       system_(make_slots(this, ERROR_KIND_SYSTEM, std::make_index_sequence<SYSTEM_ERROR_COUNT>{})),
-      queries_(&kProgramQueries)
+      queries_(kProgramQueries)
 {
     for (auto* group : {&left_, &right_})
         for (auto& s : *group)
@@ -104,7 +104,7 @@ ErrorSlot* ErrorManager::slot(std::uint32_t kind, std::uint32_t id)
     }
 }
 
-void ErrorManager::setQueries(const ErrorDisplayQueries* q) { queries_.store(q != nullptr ? q : &kProgramQueries); }
+void ErrorManager::setQueries(const ErrorDisplayQueries* q) { queries_.set(q); }
 
 QState ErrorManager::initial(QEvt const*)
 {

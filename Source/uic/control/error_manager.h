@@ -9,6 +9,7 @@
 
 #include "control/error_codes.h"
 #include "control/error_slot.h"
+#include "platform/services_slot.h"
 #include "qf/qf.h"
 
 #include <array>
@@ -50,7 +51,7 @@ public:
     bool enabled() const { return enabled_.load(std::memory_order_acquire) != 0; }
     void setEnabledFlag(bool on) { enabled_.store(on ? 1 : 0, std::memory_order_release); }
 
-    const ErrorDisplayQueries& queries() const { return *queries_; }
+    const ErrorDisplayQueries& queries() const { return queries_(); }
     // Tests: other answers for the announcement rules (nullptr: the program's).
     void setQueries(const ErrorDisplayQueries* q);
 
@@ -67,7 +68,7 @@ private:
     std::array<ErrorSlot, VAT_ERROR_COUNT> right_;
     std::array<ErrorSlot, SYSTEM_ERROR_COUNT> system_;
     std::atomic<std::uint8_t> enabled_{0};
-    std::atomic<const ErrorDisplayQueries*> queries_;
+    ServicesSlot<ErrorDisplayQueries> queries_;
 };
 
 void ERROR_init();

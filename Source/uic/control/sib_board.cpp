@@ -11,6 +11,7 @@
 #include "platform/byte_order.h"
 #include "platform/os_layer.h"
 #include "platform/platform_signals.h"
+#include "platform/services_slot.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
 #include "screens/cook/cook_lanes.h"
@@ -66,7 +67,7 @@ constexpr SibServices kDefaultServices{
     VIB_oibTimeCountGet,
     VIB_meltThresholdGet,
 };
-std::atomic<const SibServices*> g_services{&kDefaultServices};
+ServicesSlot<SibServices> g_services{kDefaultServices};
 
 // ---- the configuration block ----------------------------------------------------
 
@@ -544,10 +545,10 @@ QState SibBoard::commFailure(QEvt const* e)
 
 void SIB_setServices(const SibServices* services)
 {
-    g_services.store(services != nullptr ? services : &kDefaultServices);
+    g_services.set(services);
 }
 
-const SibServices& SIB_services() { return *g_services.load(); }
+const SibServices& SIB_services() { return g_services(); }
 
 void SIB_init(std::uint8_t vat, QpModbusClient* client)
 {

@@ -12,6 +12,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/serial.h"
+#include "platform/services_slot.h"
 #include "platform/trace.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
@@ -163,7 +164,7 @@ constexpr VibServices kDefaultServices{
     RTC_e65DelayCounterReset,
     duty_cycle_write,
 };
-std::atomic<const VibServices*> g_services{&kDefaultServices};
+ServicesSlot<VibServices> g_services{kDefaultServices};
 
 bool check(const VibBoard* vib, const char* where) { return modbus_board_check(vib, where); }
 
@@ -622,10 +623,10 @@ void VibBoard::imageRejected(QActive* requester)
 
 void VIB_setServices(const VibServices* services)
 {
-    g_services.store(services != nullptr ? services : &kDefaultServices);
+    g_services.set(services);
 }
 
-const VibServices& VIB_services() { return *g_services.load(); }
+const VibServices& VIB_services() { return g_services(); }
 
 void VIB_init(QpModbusClient* client)
 {
