@@ -30,6 +30,15 @@ public:
         init(where, location, [this] { reset(); });
     }
 
+    // Builds the object afresh, dropping an earlier one without a report: for
+    // modules whose init is meant to start them over.
+    void rebuild()
+    {
+        reset();
+        storage_.emplace();
+        published_.store(&*storage_);
+    }
+
     // The object, with a report at `where` when there is none.
     T* get(const char* where, int location) const
     {

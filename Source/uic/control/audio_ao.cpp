@@ -4,10 +4,10 @@
 #include "params/param_ids.h"
 #include "platform/audio_output.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 
 #include <array>
 #include <mutex>
-#include <optional>
 
 namespace {
 
@@ -65,7 +65,7 @@ constexpr QEvt kPlayEvt{AUDIO_PLAY_SIG, 0, 0};
 constexpr QEvt kStopEvt{AUDIO_STOP_SIG, 0, 0};
 constexpr QEvt kNoteEndEvt{AUDIO_NOTE_END_SIG, 0, 0};
 
-std::optional<AudioAo> g_audio;
+qf::Instance<AudioAo> g_audio;
 
 // The request counters and the selection record, shared by the requesters
 // and the object.
@@ -78,14 +78,7 @@ struct Selection {
 std::mutex g_select_lock;
 Selection g_sel;
 
-AudioAo* audio_object()
-{
-    if (!g_audio) {
-        qf::assert_report("AUDIO_getAO", LOC_NO_OBJECT);
-        return nullptr;
-    }
-    return &*g_audio;
-}
+AudioAo* audio_object() { return g_audio.get("AUDIO_getAO", LOC_NO_OBJECT); }
 
 bool tune_valid(std::uint32_t tune, const char* where)
 {
@@ -235,7 +228,7 @@ void AudioAo::noteTimerTick()
 
 void AUDIO_init()
 {
-    g_audio.emplace();
+    g_audio.rebuild();
     set_audio_volume(static_cast<std::uint8_t>(NVM_paramGetValue(VOLUME)));
 }
 
@@ -274,11 +267,15 @@ void AUDIO_volumeSet(AudioAo* /*me*/, std::uint8_t level) { set_audio_volume(lev
 
 void AUDIO_noteTimerTick()
 {
-    if (g_audio)
-        g_audio->noteTimerTick();
+    if (AudioAo* audio = g_audio.load())
+        audio->noteTimerTick();
 }
 
-std::uint8_t AUDIO_isPlaying() { return g_audio && g_audio->playing() ? 1 : 0; }
+std::uint8_t AUDIO_isPlaying()
+{
+    const AudioAo* audio = g_audio.load();
+    return audio != nullptr && audio->playing() ? 1 : 0;
+}
 
 std::uint8_t AUDIO_requestCount(std::uint32_t tune)
 {

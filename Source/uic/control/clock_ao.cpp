@@ -5,13 +5,13 @@
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 #include "screens/settings/information/filter_stats.h"
 #include "ui/status_bar.h"
 #include "upgrade/upgrade_state.h"
 
 #include <array>
 #include <mutex>
-#include <optional>
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr std::uint8_t DST_BACK = 0;
 // Daylight saving moves at 02:00: hours up to this one are still before it.
 constexpr std::uint8_t DST_LAST_HOUR_BEFORE = 1;
 
-std::optional<ClockAo> g_clock;
+qf::Instance<ClockAo> g_clock;
 
 std::uint32_t pack_date(std::uint8_t day, std::uint8_t month, std::uint8_t year)
 {
@@ -337,16 +337,9 @@ void ClockAo::requestReading()
     resync_te_.armX(RESYNC_RETRY_TICKS);
 }
 
-void RTC_init() { g_clock.emplace(); }
+void RTC_init() { g_clock.rebuild(); }
 
-ClockAo* RTC_getAO()
-{
-    if (!g_clock) {
-        qf::assert_report("RTC_getAO", LOC_NO_CLOCK);
-        return nullptr;
-    }
-    return &*g_clock;
-}
+ClockAo* RTC_getAO() { return g_clock.get("RTC_getAO", LOC_NO_CLOCK); }
 
 void RTC_start(ClockAo* me)
 {

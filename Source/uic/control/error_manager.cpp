@@ -5,9 +5,9 @@
 #include "control/vat_manager.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 #include "ui/gui_app.h"
 
-#include <optional>
 #include <utility>
 
 namespace {
@@ -33,7 +33,7 @@ std::array<ErrorSlot, sizeof...(I)> make_slots(const ErrorManager* owner, std::u
     return {ErrorSlot(owner, kind, static_cast<std::uint32_t>(I))...};
 }
 
-std::optional<ErrorManager> g_manager;
+qf::Instance<ErrorManager> g_manager;
 
 // The slot a request names; a missing manager or an id beyond the table is
 // reported, an unknown kind silently reaches nothing.
@@ -158,16 +158,9 @@ void ErrorManager::dispatchToAll(QEvt const* e)
         s.dispatch(e);
 }
 
-void ERROR_init() { g_manager.emplace(); }
+void ERROR_init() { g_manager.rebuild(); }
 
-ErrorManager* ERROR_getAO()
-{
-    if (!g_manager) {
-        qf::assert_report("ERROR_getAO", LOC_NO_MANAGER);
-        return nullptr;
-    }
-    return &*g_manager;
-}
+ErrorManager* ERROR_getAO() { return g_manager.get("ERROR_getAO", LOC_NO_MANAGER); }
 
 void ERROR_set(ErrorManager* me, std::uint32_t id, std::uint32_t kind)
 {
