@@ -66,8 +66,13 @@ TEST_F(RecipeEditSystemTest, ARecipeSavedOnOneBoardSendsItsAlertsAndReachesTheOt
     EXPECT_EQ(field16(record, PROD_COOK_TEMP), field16(own, PROD_COOK_TEMP));
     EXPECT_EQ(field16(record, PROD_HLD_TIME), field16(own, PROD_HLD_TIME));
     EXPECT_EQ(field16(record, PROD_ALERT_TIME), field16(own, PROD_ALERT_TIME));
-    const auto relayed = fryer().gateway().relayed();
-    ASSERT_FALSE(relayed.empty());
+    // Board 1 stores the record before its answer reaches the gateway, which
+    // relays it as it comes: wait for the relay, not just for the file.
+    std::vector<simgateway::SimulatedGateway::Relayed> relayed;
+    ASSERT_TRUE(wait_until([&] {
+        relayed = fryer().gateway().relayed();
+        return !relayed.empty();
+    }, WAIT_MS));
     EXPECT_EQ(relayed.front().node, kOther);
     EXPECT_EQ(relayed.front().result.ack, 1);
 }
