@@ -21,8 +21,8 @@ constexpr int kAnswerWidth = 192;
 constexpr std::array<std::int32_t, 2> kAnswerX = {170, 438};
 }  // namespace
 
-QuestionLayout::QuestionLayout(const QuestionSpec& question, const UiTextDesc& text)
-    : spec(question),
+QuestionLayout::QuestionLayout(const QuestionAnswers& question, const UiTextDesc& text)
+    : asked(question),
       answers{gSetting_AnswerButton(kTextYes, kAnswerWidth, question.answer_height, &GUI_Font32),
               gSetting_AnswerButton(kTextNo, kAnswerWidth, question.answer_height, &GUI_Font32)},
       elements{{{UI_ELEM_STATIC_TEXT, 0, question.text_y, &text},
@@ -35,10 +35,10 @@ QuestionLayout::QuestionLayout(const QuestionSpec& question, const UiTextDesc& t
 
 void QuestionLayout::arm()
 {
-    records[0] = UiElementState{records[0].widget, nullptr, spec.screen, spec.yes_target, 0,
-                                static_cast<std::uint32_t>(spec.yes_id)};
-    records[1] = UiElementState{records[1].widget, nullptr, spec.screen, spec.no_target, 0,
-                                static_cast<std::uint32_t>(spec.no_id)};
+    records[0] = UiElementState{records[0].widget, nullptr, asked.screen, asked.yes_target, 0,
+                                static_cast<std::uint32_t>(asked.yes_id)};
+    records[1] = UiElementState{records[1].widget, nullptr, asked.screen, asked.no_target, 0,
+                                static_cast<std::uint32_t>(asked.no_id)};
 }
 
 void ButtonPair::showOnOff(bool known, std::uint32_t chosen)

@@ -37,7 +37,7 @@ struct ButtonPair {
 // A question over its YES and NO answers, each switching to its target
 // screen: the layout of the small confirmation screens. The answers' records
 // are set afresh by arm() on each entry, the widgets kept.
-struct QuestionSpec {
+struct QuestionAnswers {
     ScreenId screen;
     std::int32_t text_y;
     std::int32_t answers_y;
@@ -49,13 +49,13 @@ struct QuestionSpec {
 };
 
 struct QuestionLayout {
-    QuestionLayout(const QuestionSpec& spec, const UiTextDesc& text);
+    QuestionLayout(const QuestionAnswers& question, const UiTextDesc& text);
     QuestionLayout(const QuestionLayout&) = delete;
     QuestionLayout& operator=(const QuestionLayout&) = delete;
 
     void arm();
 
-    QuestionSpec spec;
+    QuestionAnswers asked;
     std::array<UiButtonDesc, 2> answers;
     std::array<UiElementState, 2> records{};
     std::array<UiElement, 3> elements;
