@@ -669,6 +669,39 @@ QState DeepClean::insertCaddy(QEvt const* e, const InsertCaddy& form)
     return super(form.parent);
 }
 
+QState DeepClean::panOut(QEvt const* e, const PanOut& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (form.before != nullptr)
+            form.before(*this);
+        if (!form.promptWhileIn || NVM_paramGetValue(FILTER_PAN_SWITCH) == 0) {
+            show(28);
+            status(74, 0);
+        }
+        stepTimer_.armX(form.ticks, form.ticks);
+        if (form.panCheckOff)
+            panCheckOff();
+        if (form.after != nullptr)
+            form.after(*this);
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG: {
+        const bool out = form.fromServices ? services_->pan_out() == 1 : NVM_paramGetValue(FILTER_PAN_SWITCH) == 1;
+        if (!out)
+            return handled();
+        if (form.out != nullptr)
+            return tran(form.out);
+        resume(resumeIndex_);
+        return handled();
+    }
+    }
+    return super(form.parent);
+}
+
 QState DeepClean::delay(QEvt const* e, const Delay& form)
 {
     if (e->sig == QSIG_ENTRY) {

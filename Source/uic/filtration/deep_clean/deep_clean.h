@@ -304,6 +304,19 @@ protected:
         StateFn next;
     };
     QState insertCaddy(QEvt const* e, const InsertCaddy& form);
+    // Waits for the crew to take the pan out: the prompt, the pan looked at on
+    // every step tick, then the way on (or the interrupted step resumed).
+    struct PanOut {
+        StateFn parent;
+        QTimeEvtCtr ticks;     // how often the pan is looked at
+        bool promptWhileIn;    // the prompt only while the pan is still in
+        bool panCheckOff;      // the pan check is switched off on entry
+        bool fromServices;     // the pan as the services see it (disposal unit)
+        void (*before)(DeepClean& me);  // the entry's own action before the prompt
+        void (*after)(DeepClean& me);   // and after the timer is armed
+        StateFn out;           // nullptr: the interrupted step resumes
+    };
+    QState panOut(QEvt const* e, const PanOut& form);
     // A short wait on one of the timers before the next state.
     struct Delay {
         StateFn parent;

@@ -195,21 +195,9 @@ QState DeepClean::rtiIsOilDisposed(QEvt const* e)
 
 QState DeepClean::rtiWaitPanOut(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        stepTimer_.armX(25, 25);
-        show(28);
-        status(74, 0);
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        exitAllowed(1);
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        if (param(FILTER_PAN_SWITCH) == 1) return tran(&DeepClean::rtiIsFilterPanEmpty);
-        return handled();
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const PanOut form{&DeepClean::deepCleanRti, 25, false, false, false, nullptr, nullptr,
+                             &DeepClean::rtiIsFilterPanEmpty};
+    return panOut(e, form);
 }
 
 QState DeepClean::rtiIsFilterPanEmpty(QEvt const* e)
@@ -476,25 +464,13 @@ QState DeepClean::rtiDisposingFront(QEvt const* e)
 
 QState DeepClean::rtiRemovePanAfterDisposal(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        fibCommand(KEEP, KEEP, OFF, KEEP);
-        pumpOn_ = 0;
-        show(28);
-        status(74, 0);
-        stepTimer_.armX(100, 100);
-        panCheckOff();
-        exitAllowed(1);
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        exitAllowed(1);
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        if (param(FILTER_PAN_SWITCH) == 1) return tran(&DeepClean::isPanEmptyRti);
-        return handled();
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const PanOut form{&DeepClean::deepCleanRti, 100, false, true, false,
+                             [](DeepClean& me) {
+                                 me.fibCommand(KEEP, KEEP, OFF, KEEP);
+                                 me.pumpOn_ = 0;
+                             },
+                             [](DeepClean& me) { me.exitAllowed(1); }, &DeepClean::isPanEmptyRti};
+    return panOut(e, form);
 }
 
 QState DeepClean::isPanEmptyRti(QEvt const* e)
@@ -650,24 +626,9 @@ QState DeepClean::rtiCleanDone(QEvt const* e)
 
 QState DeepClean::rtiRemoveFilterPan(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (param(FILTER_PAN_SWITCH) == 0) {
-            show(28);
-            status(74, 0);
-        }
-        stepTimer_.armX(100, 100);
-        panCheckOff();
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        exitAllowed(1);
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        if (param(FILTER_PAN_SWITCH) == 1) return tran(&DeepClean::insertDisposalRtiChecks);
-        return handled();
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const PanOut form{&DeepClean::deepCleanRti, 100, true, true, false, nullptr, nullptr,
+                             &DeepClean::insertDisposalRtiChecks};
+    return panOut(e, form);
 }
 
 QState DeepClean::insertDisposalRtiChecks(QEvt const* e)
@@ -1061,22 +1022,10 @@ QState DeepClean::drainWaterBackWandDispsoe(QEvt const* e)
 
 QState DeepClean::wandRemoveFilterPan(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        stepTimer_.armX(25, 25);
-        show(28);
-        status(74, 0);
-        services_->sib_v_relay_off(vat());
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        exitAllowed(1);
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        if (param(FILTER_PAN_SWITCH) == 1) return tran(&DeepClean::wandFilterPanEmpty);
-        return handled();
-    }
-    return super(&DeepClean::deepCleanWand);
+    static const PanOut form{&DeepClean::deepCleanWand, 25, false, false, false, nullptr,
+                             [](DeepClean& me) { me.services_->sib_v_relay_off(me.vat()); },
+                             &DeepClean::wandFilterPanEmpty};
+    return panOut(e, form);
 }
 
 QState DeepClean::wandFilterPanEmpty(QEvt const* e)

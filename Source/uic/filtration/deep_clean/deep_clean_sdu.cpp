@@ -274,22 +274,8 @@ QState DeepClean::ValveDriveWaitSdu(QEvt const* e)
 
 QState DeepClean::RemovePanSdu(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        stepTimer_.armX(25, 25);
-        show(28);
-        status(74, 0);
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        exitAllowed(1);
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        if (services_->pan_out() == 1)
-            resume(resumeIndex_);
-        return handled();
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const PanOut form{&DeepClean::deepCleanSdu, 25, false, false, true, nullptr, nullptr, nullptr};
+    return panOut(e, form);
 }
 
 QState DeepClean::sduDraining(QEvt const* e)
@@ -506,25 +492,9 @@ QState DeepClean::sduCleanDone(QEvt const* e)
 
 QState DeepClean::sduRemoveFilterPan(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (!panSwitchOut()) {
-            show(28);
-            status(74, 0);
-        }
-        stepTimer_.armX(100, 100);
-        panCheckOff();
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        exitAllowed(1);
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        if (services_->pan_out() == 1)
-            return tran(&DeepClean::InsertDisposeCaddy);
-        return handled();
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const PanOut form{&DeepClean::deepCleanSdu, 100, true, true, true, nullptr, nullptr,
+                             &DeepClean::InsertDisposeCaddy};
+    return panOut(e, form);
 }
 
 QState DeepClean::InsertDisposeCaddy(QEvt const* e)
