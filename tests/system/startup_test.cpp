@@ -7,6 +7,7 @@
 #include "system_fixture.h"
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <chrono>
 #include <set>
@@ -51,13 +52,21 @@ protected:
         EXPECT_TRUE(fryer().controller_running(board));
         // Not one frame of its own; the filter board's status, the
         // oil-quality sensor's announcements and the gateway's filter-system
-        // parameters go on.
+        // parameters go on. The IO board's version, sent as it starts, can
+        // reach the recorder late on a busy machine.
         const std::set<std::uint32_t> peers = {simfib::STATUS_ID, simoqs::ID_VERSION, simoqs::ID_IDENTIFICATION,
-                                               simgateway::ID_FILTER_SYSTEM};
+                                               simgateway::ID_FILTER_SYSTEM, simiob::ID_VERSION};
         std::size_t own = 0;
-        for (const can_frame& f : bus.frames())
-            own += peers.count(f.can_id & CAN_SFF_MASK) == 0 ? 1 : 0;
-        EXPECT_EQ(own, 0u);
+        std::string ids;
+        for (const can_frame& f : bus.frames()) {
+            if (peers.count(f.can_id & CAN_SFF_MASK) != 0)
+                continue;
+            ++own;
+            char id[16];
+            std::snprintf(id, sizeof id, " 0x%X", static_cast<unsigned>(f.can_id & CAN_SFF_MASK));
+            ids += id;
+        }
+        EXPECT_EQ(own, 0u) << "frames not of the peers:" << ids;
     }
 };
 
