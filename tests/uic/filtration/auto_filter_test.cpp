@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace filter_main_test;
+
 constexpr std::uint32_t ID_FILTER_RESPONSE = 0x29;
 constexpr std::uint32_t ID_SMART = 0x193;
 constexpr std::uint32_t ID_CFP_RESET = 0x196;

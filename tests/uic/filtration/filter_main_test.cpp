@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace filter_main_test;
+
 constexpr std::uint32_t ID_FILTER_RESPONSE = 0x29;
 
 // ---- oil in the pan in idle -----------------------------------------------------------------------
