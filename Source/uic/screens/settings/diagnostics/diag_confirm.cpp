@@ -451,25 +451,17 @@ int gEvDiagDoneHandler(std::size_t, const UiEvent* event)
 
 int gEvDiagProgressHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        progress_enter(gCommon_DiagnosticsCaller(0, 0));
-        WM_SelectWindow(event->window);
-        draw_progress(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        draw_progress(event->window);
-        return 0;
-    case UI_EVT_EXIT: {
-        const std::uint32_t code = gCommon_DiagnosticsCaller(0, 0);
-        if (keeps_code_on_exit(code)) gCommon_DiagnosticsCaller(code, 1);
-        return 0;
-    }
-    default:
-        return 0;
-    }
+    struct Progress : PageShape {
+        static void entered(const UiEvent&) { progress_enter(gCommon_DiagnosticsCaller(0, 0)); }
+        static void paint(WM_HWIN window) { draw_progress(window); }
+        static void left(const UiEvent&)
+        {
+            const std::uint32_t code = gCommon_DiagnosticsCaller(0, 0);
+            if (keeps_code_on_exit(code)) gCommon_DiagnosticsCaller(code, 1);
+        }
+        static int other(const UiEvent&) { return 0; }
+    } screen;
+    return gSetting_DispatchEvent(screen, event);
 }
 
 void gDiag_Reset()

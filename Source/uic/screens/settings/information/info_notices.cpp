@@ -158,34 +158,23 @@ int gEvUsageResetDoneHandler(std::size_t, const UiEvent* event)
 int gEvOqsCommissionedHandler(std::size_t, const UiEvent* event)
 {
     if (event == nullptr) return -1;
-    const bool replace = replacing();
-    if (replace) gOqsSetup_StoreSensorInstalledDate();
-    const auto paint = [replace](WM_HWIN window) {
-        GUI_SetBkColor(GUI_WHITE);
-        GUI_Clear();
-        gCommon_DrawTitledLayout(window, replace ? 922 : 545, 0);
-        if (replace) {
-            draw_lines({833, 459}, 110, &GUI_Font30);
-        } else {
-            draw_lines({459}, 160, &GUI_Font30);
+    struct Commissioned : PageShape {
+        bool replace = replacing();
+        void paint(WM_HWIN window) const
+        {
+            GUI_SetBkColor(GUI_WHITE);
+            GUI_Clear();
+            gCommon_DrawTitledLayout(window, replace ? 922 : 545, 0);
+            if (replace) {
+                draw_lines({833, 459}, 110, &GUI_Font30);
+            } else {
+                draw_lines({459}, 160, &GUI_Font30);
+            }
         }
-    };
-    switch (event->code) {
-    case UI_EVT_ENTER:
-    case UI_EVT_SWITCH_WITH_DATA:
-        WM_SelectWindow(event->window);
-        paint(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
-    case UI_EVT_PRESSED:
-    case UI_EVT_RELEASED:
-    case UI_EVT_EXIT:
-        return 0;
-    default:
-        return 1;
-    }
+        static int other(const UiEvent&) { return 1; }
+    } screen;
+    if (screen.replace) gOqsSetup_StoreSensorInstalledDate();
+    return gSetting_DispatchEvent(screen, event);
 }
 
 void gInfoNotices_Reset()

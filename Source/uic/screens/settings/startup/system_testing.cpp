@@ -5,6 +5,7 @@
 #include "params/param_db.h"
 #include "params/record_access.h"
 #include "platform/trace.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
 #include "ui/ui_text.h"
@@ -27,7 +28,7 @@ constexpr std::array<ParamId, 4> kCooksToFilter = {74, 75, 76, 77};
 std::atomic<std::uint16_t> g_title{kTextConfiguration};
 std::atomic<std::uint16_t> g_message{kTextConfigurationRunning};
 
-void paint(WM_HWIN window)
+void paint_page(WM_HWIN window)
 {
     GUI_SetBkColor(GUI_WHITE);
     GUI_Clear();
@@ -65,18 +66,10 @@ void gSystemTesting_ShowConfigurationDone()
 
 int gEvSystemTestingHandler(std::size_t, const UiEvent* event)
 {
-    if (event == nullptr) return -1;
-    switch (event->code) {
-    case UI_EVT_ENTER:
-        WM_SelectWindow(event->window);
-        paint(event->window);
-        return 0;
-    case UI_EVT_PAINT:
-        paint(event->window);
-        return 0;
-    case UI_EVT_EXIT:
-        return 0;
-    default:
-        return 1;
-    }
+    // The crew waits: no timer, nothing to touch, no other code served.
+    struct Testing : PageShape {
+        static void paint(WM_HWIN window) { paint_page(window); }
+        static int other(const UiEvent&) { return 1; }
+    } screen;
+    return gSetting_DispatchEvent(screen, event);
 }

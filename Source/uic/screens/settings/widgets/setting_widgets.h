@@ -140,6 +140,15 @@ struct SettingShape {
     static int other(const UiEvent& event) { return gSetting_ServesCode(event.code) ? 0 : 1; }
 };
 
+// A page that only shows itself: no timer, nothing to touch, nothing to let
+// go of on exit.
+struct PageShape : SettingShape {
+    static SettingTimer timer() { return SettingTimer::none; }
+    static const UiScreenLayout* pressed(const UiEvent&) { return nullptr; }
+    static const UiScreenLayout* released(const UiEvent&) { return nullptr; }
+    static void left(const UiEvent&) {}
+};
+
 // A settings screen of the common shape: a white page with its title bar,
 // the layout, the 60-s inactivity timer; `enter` runs before the first draw,
 // `draw` after the title and before the layout, `released` before the
