@@ -218,6 +218,17 @@ QState FirmwareTransfer::idle(QEvt const* e)
         minuteEvt_.disarm();
         pollEvt_.disarm();
         return handled();
+    case QSIG_EXIT:
+        stepEvt_.disarm();
+        return handled();
+    case FT_TIMEOUT_SIG:
+        // A watched image reached 100 % a minute ago and no all-images end
+        // followed: the master is gone and the main messages must flow again.
+        if (CAN_firmwareUpdateGet() != 0) {
+            debug_printf("FW mngr: no all-images end after the watched image\r\n");
+            FT_firmwareUpdateFlagSet(0);
+        }
+        return handled();
     case FT_START_REQ_SIG:
         requestMask_ = static_cast<const FtStartReqEvent*>(e)->mask;
         if (node_ == 0 && requestMask_ != 0)
@@ -228,6 +239,7 @@ QState FirmwareTransfer::idle(QEvt const* e)
         return role != nullptr ? tran(role) : handled();
     }
     case FT_FW_ALL_IMAGES_END_SIG: {
+        stepEvt_.disarm();
         const FtServices& s = ft_svc();
         if (type_ != 4) {
             s.post_seq(FT_HMI_STATE_SIG);
@@ -251,10 +263,14 @@ QState FirmwareTransfer::observe(QEvt const* e)
             g_fib_done.store(1);
         if (type_ == 11)
             g_iob_done.store(1);
+        // The master's all-images end clears the firmware-update flag; a
+        // board that never hears it must not stay deaf for good.
+        stepEvt_.armRealX(ft_ticks::MINUTE, 0);
         return tran(&FirmwareTransfer::idle);
     };
     switch (e->sig) {
     case QSIG_ENTRY:
+        stepEvt_.disarm();
         g_observed.store(0);
         g_fresh.store(0);
         silence_ = 0;

@@ -736,6 +736,47 @@ TEST_F(FtTest, AnObserverThatNeverHearsProgressGivesUpAfterAMinute)
     EXPECT_EQ(CAN_firmwareUpdateGet(), 0);
 }
 
+// A watched image at 100 %: the master's all-images end normally follows at
+// once. Without it (the master gone), the board takes every other message
+// again after a minute instead of never.
+TEST_F(FtTest, AWatchedImageAtItsEndWithoutTheAllImagesEndFreesTheMainMessagesAfterAMinute)
+{
+    boot(1);
+    receive(0x200, {0xF0, 0xC3});
+    receive(0x21F, {100});
+    fw.tick(100);
+    EXPECT_EQ(FT_fibTransferDoneGet(), 1);
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 1) << "the all-images end may still come";
+    fw.tick(59 * 100);
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 1);
+    fw.tick(100);
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 0);
+
+    // The end in time: it ends the transfer as before, and nothing clears
+    // the flag of the next one a minute later.
+    receive(0x200, {0xF0, 0xC3});
+    receive(0x21F, {100});
+    fw.tick(100);
+    receive(0x21E, {1});
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 0);
+    receive(0x200, {0xF0, 0xC3});
+    receive(0x21F, {50});
+    fw.tick(100);
+    fw.tick(29 * 100);
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 1) << "still watching the next image";
+
+    // A new image watched within the minute keeps the flag until its own end.
+    receive(0x200, {0xF0, 0xC3});
+    receive(0x21F, {100});
+    fw.tick(100);
+    receive(0x200, {0xF0, 0xC3});
+    for (int s = 0; s < 25; ++s) {
+        receive(0x21F, {static_cast<std::uint8_t>(s + 1)});
+        fw.tick(100);
+    }
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 1) << "the next image is still sent";
+}
+
 TEST_F(FtTest, TheMenuPackagesEndGoesToTheHmi)
 {
     boot(1);
