@@ -182,6 +182,17 @@ void FirmwareTransfer::release()
     }
 }
 
+QState FirmwareTransfer::handover(QEvt const* e, const Handover& form)
+{
+    if (e->sig == QSIG_EXIT) {
+        release();
+        return handled();
+    }
+    if (e->sig >= QSIG_USER && std::find(form.held.begin(), form.held.end(), e->sig) != form.held.end())
+        return hold(e);
+    return super(form.parent);
+}
+
 FirmwareTransfer::State FirmwareTransfer::roleOf(const CanRxFrame& f)
 {
     const std::uint8_t t = type_of(f);
@@ -442,17 +453,13 @@ QState FirmwareTransfer::sendInitiation(QEvt const* e)
         bytesDone_ = 0;
         armStep(ft_ticks::STEP);
         return handled();
-    case QSIG_EXIT:
-        release();
-        return handled();
-    case FT_INIT_RESPONSE_SIG:
-        return hold(e);
     case 332:
         pollEvt_.disarm();
         pollEvt_.armRealX(ft_ticks::SECOND, 0);
         return tran(&FirmwareTransfer::waitResponses);
     }
-    return super(&FirmwareTransfer::master);
+    static const Handover form{&FirmwareTransfer::master, {FT_INIT_RESPONSE_SIG}};
+    return handover(e, form);
 }
 
 QState FirmwareTransfer::waitResponses(QEvt const* e)
@@ -516,11 +523,6 @@ QState FirmwareTransfer::sendStart(QEvt const* e)
         }
         armStep(type_ == 3 || type_ == 11 || oqs() ? ft_ticks::LONG_STEP : ft_ticks::STEP);
         return handled();
-    case QSIG_EXIT:
-        release();
-        return handled();
-    case FT_START_ACK_SIG:
-        return hold(e);
     case 332:
         if (!oqs())
             return tran(&FirmwareTransfer::waitStartAck);
@@ -529,7 +531,8 @@ QState FirmwareTransfer::sendStart(QEvt const* e)
         pacing_ = 0;
         return tran(&FirmwareTransfer::sendHeader);
     }
-    return super(&FirmwareTransfer::master);
+    static const Handover form{&FirmwareTransfer::master, {FT_START_ACK_SIG}};
+    return handover(e, form);
 }
 
 QState FirmwareTransfer::waitStartAck(QEvt const* e)
@@ -726,11 +729,6 @@ QState FirmwareTransfer::dataSent(QEvt const* e)
                                  crc16_update(crc_, block_.data(), blockLength_));
         armStep(ft_ticks::STEP);
         return handled();
-    case QSIG_EXIT:
-        release();
-        return handled();
-    case FT_BLOCK_ACK_SIG:
-        return hold(e);
     case FT_NEXT_FRAME_SIG:
         return tran(&FirmwareTransfer::sendData);
     case 332:
@@ -749,7 +747,8 @@ QState FirmwareTransfer::dataSent(QEvt const* e)
         crc_ = crc16_update(crc_, block_.data(), blockLength_);
         return tran(&FirmwareTransfer::sendHeader);
     }
-    return super(&FirmwareTransfer::data);
+    static const Handover form{&FirmwareTransfer::data, {FT_BLOCK_ACK_SIG}};
+    return handover(e, form);
 }
 
 QState FirmwareTransfer::waitBlockAck(QEvt const* e)
@@ -927,15 +926,11 @@ QState FirmwareTransfer::sendResponse(QEvt const* e)
         CAN_Send_FT_InitResponse(node_);
         armStep(ft_ticks::STEP);
         return handled();
-    case QSIG_EXIT:
-        release();
-        return handled();
-    case FT_START_CMD_SIG:
-        return hold(e);
     case 332:
         return tran(&FirmwareTransfer::waitStart);
     }
-    return super(&FirmwareTransfer::slave);
+    static const Handover form{&FirmwareTransfer::slave, {FT_START_CMD_SIG}};
+    return handover(e, form);
 }
 
 QState FirmwareTransfer::waitStart(QEvt const* e)
@@ -1092,14 +1087,6 @@ QState FirmwareTransfer::sendBlockAck(QEvt const* e)
     case QSIG_ENTRY:
         CAN_Send_FT_BlockAck(node_, blockStatus_, blockNumber_);
         return handled();
-    case QSIG_EXIT:
-        release();
-        return handled();
-    case FT_BLOCK_HEADER_SIG:
-    case FT_BLOCK_DATA_SIG:
-    case FT_BLOCK_END_SIG:
-    case FT_IMAGE_END_SIG:
-        return hold(e);
     case 332:
         // A chunk's numbering starts again once its last block is answered
         // with its own number.
@@ -1117,7 +1104,9 @@ QState FirmwareTransfer::sendBlockAck(QEvt const* e)
         }
         return tran(&FirmwareTransfer::waitNext);
     }
-    return super(&FirmwareTransfer::slave);
+    static const Handover form{&FirmwareTransfer::slave,
+                               {FT_BLOCK_HEADER_SIG, FT_BLOCK_DATA_SIG, FT_BLOCK_END_SIG, FT_IMAGE_END_SIG}};
+    return handover(e, form);
 }
 
 QState FirmwareTransfer::waitNext(QEvt const* e)

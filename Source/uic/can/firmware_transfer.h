@@ -192,6 +192,14 @@ private:
     QState sendEndAck(QEvt const* e);
 
     using State = QState (FirmwareTransfer::*)(QEvt const*);
+    // A step that hands one frame to the link and holds the answers that may
+    // beat the link's 332 for it (see hold). The step itself handles its
+    // entry, the 332 and whatever else is its own.
+    struct Handover {
+        State parent;
+        std::array<QSignal, 4> held;  // unused places are 0
+    };
+    QState handover(QEvt const* e, const Handover& form);
     // The role an initiation gives this board; nullptr for a kind above 12.
     State roleOf(const CanRxFrame& f);
     void armStep(QTimeEvtCtr ticks);
