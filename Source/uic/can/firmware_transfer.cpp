@@ -519,7 +519,7 @@ QState FirmwareTransfer::sendStart(QEvt const* e)
             sizeSent_ = 0;
             CAN_Send_OQS_BootStart(type_, blockCount_ != 0 ? 1 : 0);
         } else {
-            CAN_Send_FT_Start(static_cast<std::uint16_t>(blockCount_), size_);
+            sendStartFrame();
         }
         armStep(type_ == 3 || type_ == 11 || oqs() ? ft_ticks::LONG_STEP : ft_ticks::STEP);
         return handled();
@@ -538,10 +538,6 @@ QState FirmwareTransfer::sendStart(QEvt const* e)
 QState FirmwareTransfer::waitStartAck(QEvt const* e)
 {
     switch (e->sig) {
-    case QSIG_ENTRY:
-        retry_ = 0;
-        armStep(ft_ticks::LONG_STEP);
-        return handled();
     case FT_START_ACK_SIG:
         if (status_of(frame_of(e)) != 0)
             return handled();
@@ -552,15 +548,9 @@ QState FirmwareTransfer::waitStartAck(QEvt const* e)
         answers_ = 0;
         retry_ = 0;
         return tran(&FirmwareTransfer::sendHeader);
-    case FT_TIMEOUT_SIG:
-        if (retry_ > FT_RETRY_MAX)
-            break;
-        CAN_Send_FT_Start(static_cast<std::uint16_t>(blockCount_), size_);
-        armStep(period_);
-        ++retry_;
-        return handled();
     }
-    return super(&FirmwareTransfer::master);
+    static const Collect form{ft_ticks::LONG_STEP, &FirmwareTransfer::sendStartFrame};
+    return collect(e, form);
 }
 
 QState FirmwareTransfer::sendHeader(QEvt const* e)
@@ -725,8 +715,7 @@ QState FirmwareTransfer::dataSent(QEvt const* e)
         if (oqs())
             CAN_Send_FT_SentNoFrame();
         else
-            CAN_Send_FT_BlockEnd(static_cast<std::uint16_t>(blockNumber_ + 1),
-                                 crc16_update(crc_, block_.data(), blockLength_));
+            sendBlockEnd();
         armStep(ft_ticks::STEP);
         return handled();
     case FT_NEXT_FRAME_SIG:
@@ -736,28 +725,60 @@ QState FirmwareTransfer::dataSent(QEvt const* e)
             return handled();
         if (!oqs())
             return tran(&FirmwareTransfer::waitBlockAck);
-        bytesDone_ += blockLength_;
-        ++blockNumber_;
-        answers_ = 0;
-        progress();
-        if (blockNumber_ >= blockCount_)
-            return tran(&FirmwareTransfer::sendImageEnd);
-        retry_ = 0;
-        position_ += blockLength_;
-        crc_ = crc16_update(crc_, block_.data(), blockLength_);
-        return tran(&FirmwareTransfer::sendHeader);
+        // The sensor acknowledges no block.
+        blockTaken();
+        return nextBlock();
     }
     static const Handover form{&FirmwareTransfer::data, {FT_BLOCK_ACK_SIG}};
     return handover(e, form);
 }
 
-QState FirmwareTransfer::waitBlockAck(QEvt const* e)
+void FirmwareTransfer::sendStartFrame() { CAN_Send_FT_Start(static_cast<std::uint16_t>(blockCount_), size_); }
+
+void FirmwareTransfer::sendBlockEnd()
+{
+    CAN_Send_FT_BlockEnd(static_cast<std::uint16_t>(blockNumber_ + 1), crc16_update(crc_, block_.data(), blockLength_));
+}
+
+QState FirmwareTransfer::collect(QEvt const* e, const Collect& form)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
         retry_ = 0;
-        armStep(ft_ticks::STEP);
+        armStep(form.wait);
         return handled();
+    case FT_TIMEOUT_SIG:
+        if (retry_ > FT_RETRY_MAX)
+            break;
+        (this->*form.frame)();
+        armStep(period_);
+        ++retry_;
+        return handled();
+    }
+    return super(&FirmwareTransfer::master);
+}
+
+void FirmwareTransfer::blockTaken()
+{
+    bytesDone_ += blockLength_;
+    ++blockNumber_;
+    answers_ = 0;
+    progress();
+}
+
+QState FirmwareTransfer::nextBlock()
+{
+    if (blockNumber_ >= blockCount_)
+        return tran(&FirmwareTransfer::sendImageEnd);
+    retry_ = 0;
+    position_ += blockLength_;
+    crc_ = crc16_update(crc_, block_.data(), blockLength_);
+    return tran(&FirmwareTransfer::sendHeader);
+}
+
+QState FirmwareTransfer::waitBlockAck(QEvt const* e)
+{
+    switch (e->sig) {
     case FT_BLOCK_ACK_SIG: {
         const CanRxFrame& f = frame_of(e);
         if (checksBlockNumbers() && get_le32(&f.data[1]) != blockNumber_ + 1)
@@ -774,10 +795,7 @@ QState FirmwareTransfer::waitBlockAck(QEvt const* e)
         }
         if (answers_ < expected_)
             return handled();
-        bytesDone_ += blockLength_;
-        answers_ = 0;
-        ++blockNumber_;
-        progress();
+        blockTaken();
         if (nackSeen_ != 0) {
             // The same block again, for every receiver; bounded per block.
             --blockNumber_;
@@ -787,23 +805,11 @@ QState FirmwareTransfer::waitBlockAck(QEvt const* e)
             return tran(&FirmwareTransfer::sendHeader);
         }
         blockRepeats_ = 0;
-        if (blockNumber_ >= blockCount_)
-            return tran(&FirmwareTransfer::sendImageEnd);
-        retry_ = 0;
-        position_ += blockLength_;
-        crc_ = crc16_update(crc_, block_.data(), blockLength_);
-        return tran(&FirmwareTransfer::sendHeader);
+        return nextBlock();
     }
-    case FT_TIMEOUT_SIG:
-        if (retry_ > FT_RETRY_MAX)
-            break;
-        CAN_Send_FT_BlockEnd(static_cast<std::uint16_t>(blockNumber_ + 1),
-                             crc16_update(crc_, block_.data(), blockLength_));
-        ++retry_;
-        armStep(ft_ticks::STEP);
-        return handled();
     }
-    return super(&FirmwareTransfer::master);
+    static const Collect form{ft_ticks::STEP, &FirmwareTransfer::sendBlockEnd};
+    return collect(e, form);
 }
 
 QState FirmwareTransfer::sendImageEnd(QEvt const* e)
@@ -992,14 +998,10 @@ void FirmwareTransfer::takeHeader(const CanRxFrame& f)
     duplicate_ = blockNumber_ == lastGoodBlock_ ? 1 : 0;
 }
 
-QState FirmwareTransfer::waitHeader(QEvt const* e)
+QState FirmwareTransfer::awaitHeader(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        armStep(ft_ticks::STEP);
-        return handled();
-    case FT_START_CMD_SIG:
-        CAN_Send_FT_StartAck(node_, 0);
         armStep(ft_ticks::STEP);
         return handled();
     case FT_BLOCK_HEADER_SIG:
@@ -1007,6 +1009,17 @@ QState FirmwareTransfer::waitHeader(QEvt const* e)
         return tran(&FirmwareTransfer::receive);
     }
     return super(&FirmwareTransfer::slave);
+}
+
+QState FirmwareTransfer::waitHeader(QEvt const* e)
+{
+    switch (e->sig) {
+    case FT_START_CMD_SIG:
+        CAN_Send_FT_StartAck(node_, 0);
+        armStep(ft_ticks::STEP);
+        return handled();
+    }
+    return awaitHeader(e);
 }
 
 QState FirmwareTransfer::receive(QEvt const* e)
@@ -1111,19 +1124,13 @@ QState FirmwareTransfer::sendBlockAck(QEvt const* e)
 
 QState FirmwareTransfer::waitNext(QEvt const* e)
 {
+    // The header wait is bounded: after the last block the image end follows at once.
     switch (e->sig) {
-    case QSIG_ENTRY:
-        // Bounded: after the last block the image end follows at once.
-        armStep(ft_ticks::STEP);
-        return handled();
-    case FT_BLOCK_HEADER_SIG:
-        takeHeader(frame_of(e));
-        return tran(&FirmwareTransfer::receive);
     case FT_IMAGE_END_SIG:
         endResult_ = get_le16(&frame_of(e).data[0]) == crc_ && bytesDone_ == size_ ? 0 : 1;
         return tran(&FirmwareTransfer::sendEndAck);
     }
-    return super(&FirmwareTransfer::slave);
+    return awaitHeader(e);
 }
 
 QState FirmwareTransfer::sendEndAck(QEvt const* e)

@@ -200,6 +200,17 @@ private:
         std::array<QSignal, 4> held;  // unused places are 0
     };
     QState handover(QEvt const* e, const Handover& form);
+    // The master's wait for every receiver's answer to the frame just handed
+    // over: a frame no receiver answered in time goes again, with the same
+    // wait, FT_RETRY_MAX times at most; then the master's time-out ends the
+    // transfer. The step itself handles the answers.
+    struct Collect {
+        QTimeEvtCtr wait;  // until the first answer
+        void (FirmwareTransfer::*frame)();
+    };
+    QState collect(QEvt const* e, const Collect& form);
+    // The slave's wait for the master's next block header.
+    QState awaitHeader(QEvt const* e);
     // The role an initiation gives this board; nullptr for a kind above 12.
     State roleOf(const CanRxFrame& f);
     void armStep(QTimeEvtCtr ticks);
@@ -210,6 +221,12 @@ private:
     bool checksBlockNumbers() const;
     void publishResult(std::uint8_t result);
     void readNow();
+    void sendStartFrame();
+    void sendBlockEnd();
+    // The block sent counts as taken (a repeat takes it back); then the next
+    // block, or the image end after the last.
+    void blockTaken();
+    QState nextBlock();
     void stepFailed(QSignal report);
     // A peer's frame that answers (or follows) the frame this object just
     // sent can come in before the link's 332 for it; it is held until the
