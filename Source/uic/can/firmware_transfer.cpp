@@ -132,6 +132,14 @@ void FirmwareTransfer::armStep(QTimeEvtCtr ticks)
     stepEvt_.armRealX(ticks, 0);
 }
 
+bool FirmwareTransfer::hourOver()
+{
+    if (++minutes_ >= FT_HOUR_MINUTES)
+        return true;
+    minuteEvt_.armRealX(ft_ticks::MINUTE, 0);
+    return false;
+}
+
 void FirmwareTransfer::progress()
 {
     const std::uint8_t pct =
@@ -334,10 +342,8 @@ QState FirmwareTransfer::transfer(QEvt const* e)
         pollEvt_.disarm();
         return handled();
     case FT_MINUTE_TICK_SIG:
-        if (++minutes_ < FT_HOUR_MINUTES) {
-            minuteEvt_.armRealX(ft_ticks::MINUTE, 0);
+        if (!hourOver())
             return handled();
-        }
         // The hour is over: a failure, reported like any other.
         debug_printf("FW mngr: FT : transfer hour over\r\n");
         stepFailed(isIn(&FirmwareTransfer::master) ? FT_HMI_DONE_SIG : FT_SLAVE_ERROR_SIG);
@@ -385,11 +391,7 @@ QState FirmwareTransfer::complete(QEvt const* e)
             ft_svc().post_seq(FT_HMI_PROGRESS_SIG);
         return handled();
     case FT_MINUTE_TICK_SIG:
-        if (++minutes_ < FT_HOUR_MINUTES) {
-            minuteEvt_.armRealX(ft_ticks::MINUTE, 0);
-            return handled();
-        }
-        return tran(&FirmwareTransfer::idle);
+        return hourOver() ? tran(&FirmwareTransfer::idle) : handled();
     }
     return super(&FirmwareTransfer::transfer);
 }

@@ -214,6 +214,9 @@ private:
     // The role an initiation gives this board; nullptr for a kind above 12.
     State roleOf(const CanRxFrame& f);
     void armStep(QTimeEvtCtr ticks);
+    // Counts a minute of the transfer's hour: true once the hour is over,
+    // else the next minute is armed.
+    bool hourOver();
     void progress();
     void takeHeader(const CanRxFrame& f);
     bool oqs() const { return type_ == 5 || type_ == 6; }
