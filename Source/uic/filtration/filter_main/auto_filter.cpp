@@ -184,12 +184,20 @@ QState FilterMain::prompt(QEvt const* e, const Prompt& form)
     switch (e->sig) {
     case QSIG_ENTRY:
         panelShow(form.panel, form.step);
+        for (QSignal s : form.watch)
+            if (s != 0)
+                subscribe(s);
         if (form.panCheck)
             panExpected.store(PAN_CONSUMED);
         if (form.tune != NO_TUNE)
             tunes_.play(form.tune);
+        if (form.filterStep != NO_FILTER_STEP)
+            filterStep_ = form.filterStep;
         return handled();
     case QSIG_EXIT:
+        for (QSignal s : form.watch)
+            if (s != 0)
+                unsubscribe(s);
         if (form.tune != NO_TUNE)
             tunes_.stop(form.tune);
         return handled();
@@ -690,59 +698,26 @@ QState FilterMain::washing(QEvt const* e)
 
 QState FilterMain::isVatEmpty(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(10);
-        subscribe(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        panExpected.store(PAN_CONSUMED);
-        tunes_.play(TUNE_PROMPT);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_OIL_IN_PAN_VALVES_CLOSED_SIG);
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        tunes_.stop(TUNE_PROMPT);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        answer(ANSWER_YES);
-        return handled();
-    case UI_BUTTON_CANCEL:
-        answer(ANSWER_NO);
-        return handled();
-    }
-    return super(&FilterMain::autoFilter);
+    static const Prompt form{.parent = &FilterMain::autoFilter, .panel = Panel::AutoFilter, .step = 10,
+                             .tune = TUNE_PROMPT, .panCheck = true, .answers = Answers::YesNo,
+                             .watch = {FIB_OIL_IN_PAN_VALVES_CLOSED_SIG, FIB_BUTTON_REQUEST_SIG}};
+    return prompt(e, form);
 }
 
 QState FilterMain::clearDrain(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(7);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        panExpected.store(PAN_CONSUMED);
-        tunes_.play(TUNE_PROMPT);
-        filterStep_ = 9;
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        tunes_.stop(TUNE_PROMPT);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterMain::isDrainClear);
-    }
-    return super(&FilterMain::autoFilter);
+    static const Prompt form{.parent = &FilterMain::autoFilter, .panel = Panel::AutoFilter, .step = 7,
+                             .tune = TUNE_PROMPT, .panCheck = true, .leaveOn = FIB_BUTTON_REQUEST_SIG,
+                             .next = &FilterMain::isDrainClear, .watch = {FIB_BUTTON_REQUEST_SIG}, .filterStep = 9};
+    return prompt(e, form);
 }
 
 QState FilterMain::isDrainClear(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(8);
-        filterStep_ = 10;
-        return handled();
-    case FIB_DRAINING_SIG:
-        return tran(&FilterMain::autoDraining);
-    case UI_BUTTON_CONFIRM: {
+    static const Prompt form{.parent = &FilterMain::autoFilter, .panel = Panel::AutoFilter, .step = 8,
+                             .answers = Answers::YesNo, .leaveOn = FIB_DRAINING_SIG,
+                             .next = &FilterMain::autoDraining, .filterStep = 10};
+    if (e->sig == UI_BUTTON_CONFIRM) {
         // A split fryer asks twice before the tools question.
         const bool split = NVM_paramGetValue(FRYER_TYPE) == 1;
         if (split && drainClearAsked_ != 0)
@@ -752,30 +727,15 @@ QState FilterMain::isDrainClear(QEvt const* e)
         answer(ANSWER_YES);
         return handled();
     }
-    case UI_BUTTON_CANCEL:
-        answer(ANSWER_NO);
-        return handled();
-    }
-    return super(&FilterMain::autoFilter);
+    return prompt(e, form);
 }
 
 QState FilterMain::allToolsRemoved(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(60);
-        filterStep_ = 10;
-        return handled();
-    case FIB_DRAINING_SIG:
-        return tran(&FilterMain::autoDraining);
-    case UI_BUTTON_CONFIRM:
-        answer(ANSWER_YES);
-        return handled();
-    case UI_BUTTON_CANCEL:
-        answer(ANSWER_NO);
-        return handled();
-    }
-    return super(&FilterMain::autoFilter);
+    static const Prompt form{.parent = &FilterMain::autoFilter, .panel = Panel::AutoFilter, .step = 60,
+                             .answers = Answers::YesNo, .leaveOn = FIB_DRAINING_SIG,
+                             .next = &FilterMain::autoDraining, .filterStep = 10};
+    return prompt(e, form);
 }
 
 QState FilterMain::alertDrainClosingAF(QEvt const* e)
@@ -1032,19 +992,14 @@ QState FilterMain::filling(QEvt const* e)
 
 QState FilterMain::isFrypotFullOnAifNotSatisfied(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(17);
-        return handled();
-    case UI_BUTTON_CONFIRM:
+    static const Prompt form{.parent = &FilterMain::filling, .panel = Panel::AutoFilter, .step = 17,
+                             .answers = Answers::YesNo};
+    if (e->sig == UI_BUTTON_CONFIRM) {
         answer(ANSWER_YES);
         powerOffAfterFill.store(1);
         return handled();
-    case UI_BUTTON_CANCEL:
-        answer(ANSWER_NO);
-        return handled();
     }
-    return super(&FilterMain::filling);
+    return prompt(e, form);
 }
 
 QState FilterMain::aifSatisfiedFilling(QEvt const* e)

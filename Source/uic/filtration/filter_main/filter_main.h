@@ -526,12 +526,14 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     // Helpers of the sequences.
     void show(std::uint32_t step) const;
     // A prompt that waits for the board or the operator: its panel's step
-    // shown on entry (the pan switch watched again after it where asked), the
-    // tune held while it stands, the operator's answers relayed to the board
-    // and the one signal that leads on.
+    // shown on entry (the board's signals it waits for taken from then on,
+    // the pan switch watched again where asked), the tune held while it
+    // stands, the operator's answers relayed to the board and the one signal
+    // that leads on.
     enum class Panel : std::uint8_t { AutoFilter, Maint, FillFromPan, DrainToPan, Dispose };
     enum class Answers : std::uint8_t { None, Yes, YesNo };  // confirm: yes; cancel: no
     static constexpr std::uint32_t NO_TUNE = 0xFFFFFFFFu;
+    static constexpr std::uint8_t NO_FILTER_STEP = 0xFFu;
     struct Prompt {
         StateFn parent;
         Panel panel;
@@ -541,6 +543,8 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
         Answers answers = Answers::None;
         QSignal leaveOn = 0;
         StateFn next = nullptr;
+        std::array<QSignal, 2> watch{};          // subscribed while it stands; 0: none
+        std::uint8_t filterStep = NO_FILTER_STEP;  // the filter step it records on entry
     };
     void panelShow(Panel panel, std::uint8_t step) const;
     QState prompt(QEvt const* e, const Prompt& form);
