@@ -22,7 +22,6 @@
 #include <cstdint>
 
 #include <array>
-#include <optional>
 #include <span>
 
 class FilterMain;
@@ -365,6 +364,25 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
         StateFn next;         // nullptr: no button request taken
     };
     QState maintTimed(QEvt const* e, const MaintTimed& form);
+    // The steps before the start that the board's button request ends: the
+    // operator's confirm is relayed once (the skim and glove steps), the
+    // cancel stops the filtration as skipped where it is offered.
+    struct MaintButtonStep {
+        std::uint8_t step;
+        StateFn next;
+        bool confirmOnce;
+        bool cancels;
+        StateFn hoseNext = nullptr;  // the confirm's step instead with the wash-down hose fitted
+    };
+    QState maintButtonStep(QEvt const* e, const MaintButtonStep& form);
+    // The wash and rinse again-questions: the step shown, whether the pan
+    // switch is watched again and whether a confirm starts the 30 s anew.
+    struct AgainAsk {
+        std::uint8_t step;
+        bool panCheck;
+        bool confirmRestarts;
+    };
+    QState againQuestion(QEvt const* e, const AgainAsk& form);
     QState maintanceFilter(QEvt const* e);
     QState mfFilterRequest(QEvt const* e);
     QState mfWaitStart(QEvt const* e);
@@ -595,7 +613,6 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     void oilSensorFailClear(std::uint8_t v);
     bool oilSensorFailed() const;
     void setPointRestore();
-    std::optional<QState> againQuestion(QEvt const* e, bool rinse);
 
     const FilterMainServices* services_;
     std::atomic<std::uint32_t> whichFilter_{WHICH_FILTER__NONE};

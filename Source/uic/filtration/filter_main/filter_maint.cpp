@@ -16,7 +16,6 @@
 #include "platform/platform_signals.h"
 
 #include <array>
-#include <optional>
 
 using namespace filter_main_internal;
 
@@ -242,94 +241,71 @@ QState FilterMain::mfWaitStart(QEvt const* e)
     return super(&FilterMain::maintanceFilter);
 }
 
-QState FilterMain::mfSkimDebris(QEvt const* e)
+QState FilterMain::maintButtonStep(QEvt const* e, const MaintButtonStep& form)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
         subscribe(FIB_BUTTON_REQUEST_SIG);
-        services_->maint_show(vat(), 3);
+        services_->maint_show(vat(), form.step);
+        if (form.confirmOnce)
+            washConfirmSent_ = 0;
         return handled();
     case QSIG_EXIT:
         unsubscribe(FIB_BUTTON_REQUEST_SIG);
         return handled();
     case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterMain::mfSkimDebrisDone);
+        return tran(form.next);
+    case UI_BUTTON_CONFIRM:
+        if (!form.confirmOnce)
+            break;
+        if (form.hoseNext != nullptr && services_->wash_down_hose() != 0)
+            return tran(form.hoseNext);
+        answerYesOnce();
+        return handled();
+    case UI_BUTTON_CANCEL:
+        if (!form.cancels)
+            break;
+        maintCancel(true);
+        return handled();
     }
     return super(&FilterMain::maintanceFilter);
+}
+
+QState FilterMain::mfSkimDebris(QEvt const* e)
+{
+    static const MaintButtonStep form{3, &FilterMain::mfSkimDebrisDone, false, false};
+    return maintButtonStep(e, form);
 }
 
 QState FilterMain::mfSkimDebrisDone(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        services_->maint_show(vat(), 4);
-        washConfirmSent_ = 0;
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterMain::wearProtectiveGloves);
-    case UI_BUTTON_CONFIRM:
-        if (services_->wash_down_hose() != 0)
-            return tran(&FilterMain::mfAddFilterPowder);
-        answerYesOnce();
-        return handled();
-    case UI_BUTTON_CANCEL:
-        maintCancel(true);
-        return handled();
-    }
-    return super(&FilterMain::maintanceFilter);
+    static const MaintButtonStep form{4, &FilterMain::wearProtectiveGloves, true, true, &FilterMain::mfAddFilterPowder};
+    return maintButtonStep(e, form);
 }
 
 QState FilterMain::mfAddFilterPowder(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        services_->maint_show(vat(), 47);
-        washConfirmSent_ = 0;
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterMain::wearProtectiveGloves);
-    case UI_BUTTON_CONFIRM:
-        answerYesOnce();
-        return handled();
-    }
-    return super(&FilterMain::maintanceFilter);
+    static const MaintButtonStep form{47, &FilterMain::wearProtectiveGloves, true, false};
+    return maintButtonStep(e, form);
 }
 
+// The glove step also readies the vat's heating board for the clean; the
+// panel shows before the board's button request is taken.
 QState FilterMain::wearProtectiveGloves(QEvt const* e)
 {
+    static const MaintButtonStep form{5, &FilterMain::startMaintanceFilter, true, true};
+    if (e->sig != QSIG_ENTRY)
+        return maintButtonStep(e, form);
     const std::uint8_t v = vat();
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->maint_show(v, 5);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        services_->sib_v_relay(v, 1);
-        services_->sib_set_point(v, 0);
-        services_->sib_blower(v, 1);
-        services_->vib_output_drive(v == LEFT ? 10 : 9, 0);
-        panExpected.store(PAN_CONSUMED);
-        washConfirmSent_ = 0;
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterMain::startMaintanceFilter);
-    case UI_BUTTON_CONFIRM:
-        answerYesOnce();
-        return handled();
-    case UI_BUTTON_CANCEL:
-        maintCancel(true);
-        return handled();
-    }
-    return super(&FilterMain::maintanceFilter);
+    services_->maint_show(v, form.step);
+    subscribe(FIB_BUTTON_REQUEST_SIG);
+    services_->sib_v_relay(v, 1);
+    services_->sib_set_point(v, 0);
+    services_->sib_blower(v, 1);
+    services_->vib_output_drive(v == LEFT ? 10 : 9, 0);
+    panExpected.store(PAN_CONSUMED);
+    washConfirmSent_ = 0;
+    return handled();
 }
 
 QState FilterMain::startMaintanceFilter(QEvt const* e)
@@ -436,48 +412,28 @@ QState FilterMain::mfDraining(QEvt const* e)
 
 QState FilterMain::mfScrubbing(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->maint_show(vat(), 10);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM: {
-        // A basic automatic filter waits for the board's next step; the
-        // others go on without telling the board.
-        const std::uint32_t basic = NVM_paramGetValue(BASIC_AUTO_FILTER);
-        if (basic == 1) {
-            answer(ANSWER_YES);
-            return handled();
-        }
-        if (basic == 0)
-            return tran(&FilterMain::mfCleanSensor);
+    static const Prompt form{.parent = &FilterMain::maintanceFilter, .panel = Panel::Maint, .step = 10,
+                             .panCheck = true, .watch = {FIB_BUTTON_REQUEST_SIG}};
+    if (e->sig != UI_BUTTON_CONFIRM)
+        return prompt(e, form);
+    // A basic automatic filter waits for the board's next step; the others
+    // go on without telling the board.
+    const std::uint32_t basic = NVM_paramGetValue(BASIC_AUTO_FILTER);
+    if (basic == 1) {
+        answer(ANSWER_YES);
         return handled();
     }
-    }
-    return super(&FilterMain::maintanceFilter);
+    if (basic == 0)
+        return tran(&FilterMain::mfCleanSensor);
+    return handled();
 }
 
 // Steps whose only answer is the confirm relayed to the board.
 QState FilterMain::mfCleanSensor(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->maint_show(vat(), 11);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        answer(ANSWER_YES);
-        return handled();
-    }
-    return super(&FilterMain::maintanceFilter);
+    static const Prompt form{.parent = &FilterMain::maintanceFilter, .panel = Panel::Maint, .step = 11,
+                             .panCheck = true, .answers = Answers::Yes, .watch = {FIB_BUTTON_REQUEST_SIG}};
+    return prompt(e, form);
 }
 
 QState FilterMain::mfWashDownHose(QEvt const* e)
@@ -545,13 +501,13 @@ QState FilterMain::mfWashing(QEvt const* e)
 
 // The again-questions: a beep every 5 s, the answer no after 30 s. A cancel
 // counts only once the question has been up a second. The beep and its
-// one-second tick end with the question. Handled or not (nullopt).
-std::optional<QState> FilterMain::againQuestion(QEvt const* e, bool rinse)
+// one-second tick end with the question.
+QState FilterMain::againQuestion(QEvt const* e, const AgainAsk& form)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        services_->maint_show(vat(), rinse ? 16 : 14);
-        if (rinse)
+        services_->maint_show(vat(), form.step);
+        if (form.panCheck)
             panExpected.store(PAN_CONSUMED);
         stepEvt_.armX(SECOND_TICKS, SECOND_TICKS);
         againSeconds.store(0);
@@ -575,7 +531,7 @@ std::optional<QState> FilterMain::againQuestion(QEvt const* e, bool rinse)
     }
     case UI_BUTTON_CONFIRM:
         answer(ANSWER_YES);
-        if (!rinse)
+        if (form.confirmRestarts)
             againSeconds.store(0);
         return handled();
     case UI_BUTTON_CANCEL:
@@ -589,14 +545,13 @@ std::optional<QState> FilterMain::againQuestion(QEvt const* e, bool rinse)
         unsubscribe(TICK_1S_SIG);
         return handled();
     }
-    return std::nullopt;
+    return super(&FilterMain::maintanceFilter);
 }
 
 QState FilterMain::mfWashAgain(QEvt const* e)
 {
-    if (const auto r = againQuestion(e, false))
-        return *r;
-    return super(&FilterMain::maintanceFilter);
+    static const AgainAsk form{14, false, true};
+    return againQuestion(e, form);
 }
 
 QState FilterMain::mfRinsing(QEvt const* e)
@@ -607,9 +562,8 @@ QState FilterMain::mfRinsing(QEvt const* e)
 
 QState FilterMain::mfRinseAgain(QEvt const* e)
 {
-    if (const auto r = againQuestion(e, true))
-        return *r;
-    return super(&FilterMain::maintanceFilter);
+    static const AgainAsk form{16, true, false};
+    return againQuestion(e, form);
 }
 
 QState FilterMain::mfPolishing(QEvt const* e)
