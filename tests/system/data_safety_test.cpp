@@ -17,6 +17,7 @@
 #include <csignal>
 #include <ctime>
 #include <random>
+#include <deque>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -166,11 +167,20 @@ TEST_F(DataSafetyTest, AFloodOfFramesLeavesTheControllerRunningAnsweringAndItsSe
                std::string line;
                std::string flag = "(firmware update flag never set)";
                std::size_t taken = 0;
+               std::deque<std::string> transfer;
                while (std::getline(lines, line)) {
                    if (line.find("FW mngr: firmware update") != std::string::npos) flag = line;
                    taken += line.find("reqFrypotId") != std::string::npos ? 1 : 0;
+                   if (line.find("FW mngr") != std::string::npos || line.find("Slave") != std::string::npos ||
+                       line.find("outside input dropped") != std::string::npos) {
+                       transfer.push_back(line);
+                       if (transfer.size() > 40) transfer.pop_front();
+                   }
                }
-               return "status requests taken: " + std::to_string(taken) + "; last flag change: " + flag;
+               std::string steps;
+               for (const std::string& t : transfer) steps += "\n  " + t;
+               return "status requests taken: " + std::to_string(taken) + "; last flag change: " + flag +
+                      "; the transfer's last steps and dropped input:" + steps;
            }();
     // Back in English, as the language messages may have left it otherwise;
     // the queue is drained now, so this one arrives.
