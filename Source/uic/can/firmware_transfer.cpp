@@ -910,6 +910,7 @@ QState FirmwareTransfer::slave(QEvt const* e)
     switch (e->sig) {
     case QSIG_INIT:
         armStep(ft_ticks::FIRST);
+        silentBlocks_ = 0;
         return tran(&FirmwareTransfer::sendResponse);
     case QSIG_EXIT:
         stepEvt_.disarm();
@@ -1037,10 +1038,12 @@ QState FirmwareTransfer::receive(QEvt const* e)
         stepEvt_.disarm();
         return handled();
     case FT_BLOCK_HEADER_SIG:
+        silentBlocks_ = 0;
         takeHeader(frame_of(e));
         armStep(ft_ticks::AFTER_HEADER);
         return handled();
     case FT_BLOCK_DATA_SIG: {
+        silentBlocks_ = 0;
         const CanRxFrame& f = frame_of(e);
         // Bytes past the block are dropped; the block then fails its check.
         if (bytesInBlock_ + f.dlc <= FT_BLOCK_BYTES) {
@@ -1055,6 +1058,7 @@ QState FirmwareTransfer::receive(QEvt const* e)
         return handled();
     }
     case FT_BLOCK_END_SIG: {
+        silentBlocks_ = 0;
         const CanRxFrame& f = frame_of(e);
         if (duplicate_ != 0) {
             blockStatus_ = 0;
@@ -1090,6 +1094,15 @@ QState FirmwareTransfer::receive(QEvt const* e)
         return tran(&FirmwareTransfer::sendBlockAck);
     }
     case FT_TIMEOUT_SIG:
+        // Answered bad, the block comes again; a master that sends nothing
+        // at all any more is gone, and this board must not stay deaf to the
+        // main messages until the transfer's hour is over.
+        if (headerSeen_ == 0 && earlyData_ == 0 && ++silentBlocks_ >= FT_SLAVE_SILENT_BLOCKS) {
+            debug_printf("Slave : no block from the master for %u s\r\n",
+                         static_cast<unsigned>(FT_SLAVE_SILENT_BLOCKS * ft_ticks::BLOCK / ft_ticks::SECOND));
+            stepFailed(FT_SLAVE_ERROR_SIG);
+            return tran(&FirmwareTransfer::error);
+        }
         blockStatus_ = 1;
         return tran(&FirmwareTransfer::sendBlockAck);
     }

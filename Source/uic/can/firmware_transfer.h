@@ -102,6 +102,10 @@ inline constexpr QTimeEvtCtr EARLY_DATA = 10;
 }  // namespace ft_ticks
 inline constexpr std::uint16_t FT_HOUR_MINUTES = 60;
 inline constexpr std::uint8_t FT_OBSERVER_SILENCE = 30;
+// Block waits in a row that a slave answers bad without hearing one frame of
+// the master before it gives the master up: 30 s, well past the master's
+// repeats of a block (three, each after a 5-s wait).
+inline constexpr std::uint8_t FT_SLAVE_SILENT_BLOCKS = 15;
 // Seconds an observer waits for the master's first progress: past the
 // sensor's erase (about 21 s) and the slaves' answers to the initiation.
 inline constexpr std::uint8_t FT_OBSERVER_FIRST_SILENCE = 60;
@@ -275,6 +279,7 @@ private:
     std::uint32_t crcdBlock_ = 0;
     std::uint8_t headerSeen_ = 0;
     std::uint8_t earlyData_ = 0;
+    std::uint8_t silentBlocks_ = 0;  // block waits in a row without a frame
     std::uint32_t lastGoodBlock_ = 0;
     std::uint8_t duplicate_ = 0;
     std::uint32_t readDelay_ = 0;

@@ -609,6 +609,35 @@ TEST_F(FtTest, ASlaveWithoutTheImageEndFailsInsteadOfWaitingAnHour)
     EXPECT_EQ(CAN_firmwareUpdateGet(), 0);
 }
 
+// A master gone in the middle of an image: the slave answers each silent
+// block wait bad, as the master repeats a block after one; after 30 s
+// without one frame it gives the master up, instead of keeping the main
+// messages held until the transfer's hour is over.
+TEST_F(FtTest, ASlaveWhoseMasterFallsSilentInTheMiddleOfAnImageGivesItUpAfterThirtySeconds)
+{
+    boot(1);
+    const Bytes img = image_of(1000);
+    receive(0x200, {0xF0, 0xCA});
+    receive(0x207, {8, 0, 0xE8, 0x03, 0, 0});
+    receive(block_frames(img, 1));
+    const std::size_t acks = count(0x212);
+    // A slow master: silent for two block waits, then block 2 comes.
+    fw.tick(2 * 200);
+    EXPECT_EQ(count(0x212), acks + 2);
+    receive(block_frames(img, 2));
+    EXPECT_EQ(frames().back(), (SentFrame{0x212, {0xF0, 2, 0, 0, 0}}));
+    // Then nothing more: fourteen more waits answered bad, the fifteenth ends it.
+    for (int wait = 1; wait < FT_SLAVE_SILENT_BLOCKS; ++wait)
+        fw.tick(200);
+    EXPECT_TRUE(probe.results.empty());
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 1);
+    fw.tick(200);
+    EXPECT_TRUE(logged("seq 760"));
+    EXPECT_EQ(probe.results, (std::vector<std::pair<int, int>>{{10, 1}}));
+    fw.tick(300);
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 0);
+}
+
 TEST_F(FtTest, TheHourLimitEndsInErrorWithTheUsualReports)
 {
     boot(1);
