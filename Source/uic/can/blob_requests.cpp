@@ -18,7 +18,6 @@ using namespace can_encode;
 
 namespace {
 
-constexpr ParamId VATLIB_ID_TEXT = 10;  // 11-byte text
 constexpr std::size_t VATLIB_ID_BYTES = 10;
 constexpr std::size_t VATLIB_NAME_AT = 11;
 constexpr std::size_t VATLIB_NAME_BYTES = 15;

@@ -41,14 +41,6 @@ std::atomic<std::uint8_t> g_reset_requested{0};
 std::atomic<std::uint8_t> g_reservoir_handled{0};
 std::array<std::atomic<std::uint8_t>, 2> g_reservoir_shown{};
 
-// Run-time parameters without a name of their own.
-constexpr ParamId FIB_INPUT_642 = 642;
-constexpr ParamId FIB_INPUT_643 = 643;
-constexpr ParamId FIB_INPUT_644 = 644;
-constexpr ParamId FIB_INPUT_646 = 646;
-constexpr ParamId FIB_INPUT_653 = 653;
-constexpr ParamId FIB_INPUT_654 = 654;
-
 // Vat states and views the handlers look for.
 constexpr std::uint8_t VAT_FILTERING = VAT_STATE_FILTER;
 constexpr std::uint32_t VIEW_INIT = ngVAT_InitState;
@@ -72,11 +64,11 @@ constexpr std::uint8_t read_field(const CanRxFrame* f, const InputField& field)
 // Stored as they come.
 constexpr std::array<InputField, 6> INPUTS{{
     {1, 0, 0x3, ATO_PUMP_ON},
-    {1, 2, 0x3, FIB_INPUT_642},
-    {1, 5, 0x1, FIB_INPUT_643},
-    {1, 7, 0x1, FIB_INPUT_644},
+    {1, 2, 0x3, FILTER_PUMP_ON},
+    {1, 5, 0x1, JIB_PUMP_ON},
+    {1, 7, 0x1, JIB_RESET_SWITCH},
     {2, 0, 0x3, TOP_OFF_MODE},
-    {2, 2, 0x3, FIB_INPUT_646},
+    {2, 2, 0x3, BULK_SOLENOID},
 }};
 // Kept until the active objects run, and then followed by the posts.
 constexpr InputField PAN_SWITCH{2, 5, 0x1, FILTER_PAN_SWITCH};

@@ -30,14 +30,10 @@ namespace {
 // ---------------------------------------------------------------------------
 // Parameters the messages fill
 
-constexpr ParamId GATEWAY_VERSION_FIRST = 32;  // low byte only; 33..35 hold the other three words
 // The wash-down hose valve's switch pair (bit 0 closed, bit 1 open), which
 // the deep clean's blocker check reads.
 constexpr std::array<ParamId, 2> GATEWAY_STATUS_BITS = {VALVE_SWITCH_A1, VALVE_SWITCH_A2};
 constexpr std::array<ParamId, 4> GATEWAY_PARAMS_162 = {FILTER_SYSTEM_SUBCODE, FILTER_SYSTEM_CODE, 708, BOIL_OUT_STATUS};
-constexpr ParamId LAST_OQS_READING = 382;
-constexpr ParamId GATEWAY_IMEI = 754;        // 26 bytes: the IMEI text
-constexpr ParamId GATEWAY_SIM_NUMBER = 755;  // 28 bytes: the SIM number text
 
 // Gateway information kinds 0..4: the values of bytes 1.. go to these
 // parameters in order.
@@ -572,7 +568,7 @@ void CAN_Receive_OnTime_Request(const CanRxFrame* f)
 
 void CAN_Receive_OQS_Data_Request(const CanRxFrame* f)
 {
-    if (addressed(f) && NVM_paramGetValue(LAST_OQS_READING) != 0)
+    if (addressed(f) && NVM_paramGetValue(OQS_LAST_TPM) != 0)
         CAN_Send_oqs_data();
 }
 

@@ -26,15 +26,6 @@ using namespace can_encode;
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Parameters without a name of their own.
-
-constexpr ParamId OIL_TYPE_NAMES_FIRST = 485;  // 24 ten-byte names, 485..508
-constexpr ParamId OIL_LIFE_DAYS = 601;
-constexpr ParamId SENSOR_VERSION_TYPE = 729;
-constexpr ParamId SENSOR_VERSION_FIRST = 730;  // four numbers, 730..733
-constexpr ParamId SENSOR_ID_FIRST = 734;       // eight bytes, 734..741
-
 constexpr std::uint8_t ERROR_FRAME = 0xFF;  // byte 0 of an error or type frame
 constexpr std::uint8_t NAME_FRAME = 'O';
 constexpr std::uint8_t SENSOR_ON = 1;
@@ -339,7 +330,7 @@ void CAN_Receive_OQS_OilLife(const CanRxFrame* frame)
     const std::uint16_t tpm = get_be16(&frame->data[1]);
     debug_printf("OQSFiltrationSelect = %d tpmValueTemp = %d", static_cast<int>(kind), tpm);
     if (kind == OQS_VIRTUAL || kind == OQS_PREDICTIVE) {
-        NVM_paramSetValue(OIL_LIFE_DAYS, frame->data[3]);
+        NVM_paramSetValue(OIL_LIFE_DAYS_FROM_CLOUD, frame->data[3]);
         debug_printf("OilLifeDaysFromCloud %d", frame->data[3]);
         ClockRecord now{};
         if (ClockAo* clock = RTC_getAO())

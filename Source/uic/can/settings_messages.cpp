@@ -21,14 +21,6 @@ using namespace can_encode;
 namespace {
 
 // ---------------------------------------------------------------------------
-// Parameters without a name of their own.
-
-// The filter-after cook counts the countdowns start from (vat 1, vat 0), and
-// the filter-after times in seconds.
-constexpr ParamId FILTER_AFTER_COOKS_RIGHT = 76;
-constexpr ParamId FILTER_AFTER_COOKS_LEFT = 77;
-constexpr ParamId FILTER_AFTER_SECONDS_RIGHT = 658;
-constexpr ParamId FILTER_AFTER_SECONDS_LEFT = 659;
 // Vat-tuning record fields.
 constexpr std::uint8_t FIELD_FILTER_AFTER_COOKS = 24;
 constexpr std::uint8_t FIELD_FILTER_AFTER_TIME = 25;
@@ -228,7 +220,7 @@ ServicesSlot<SettingsServices> services{kProgram};
 
 void set_cooks_to_filter(std::uint16_t count)
 {
-    for (ParamId id : {FILTER_AFTER_COOKS_RIGHT, COOKS_TO_FILTER_RIGHT, FILTER_AFTER_COOKS_LEFT, COOKS_TO_FILTER_LEFT})
+    for (ParamId id : {COOKS_TO_FILTER_RELOAD_RIGHT, COOKS_TO_FILTER_RIGHT, COOKS_TO_FILTER_RELOAD_LEFT, COOKS_TO_FILTER_LEFT})
         NVM_paramSetValue(id, count);
 }
 
@@ -238,8 +230,8 @@ void filter_prompt(const CanRxFrame* f)
     const std::uint8_t minutes = f->data[1];
     const std::uint8_t cooks = f->data[2];
     NVM_vatLibFieldSetValue(FIELD_FILTER_AFTER_TIME, record, minutes);
-    NVM_paramSetValue(FILTER_AFTER_SECONDS_RIGHT, minutes * SECONDS_PER_MINUTE);
-    NVM_paramSetValue(FILTER_AFTER_SECONDS_LEFT, minutes * SECONDS_PER_MINUTE);
+    NVM_paramSetValue(TIME_TO_FILTER_RIGHT, minutes * SECONDS_PER_MINUTE);
+    NVM_paramSetValue(TIME_TO_FILTER_LEFT, minutes * SECONDS_PER_MINUTE);
     NVM_vatLibFieldSetValue(FIELD_FILTER_AFTER_COOKS, record, cooks);
     set_cooks_to_filter(cooks);
     CAN_Send_Cooks_To_Filter(cooks);

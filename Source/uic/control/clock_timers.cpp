@@ -34,17 +34,6 @@ namespace {
 
 // ---- parameters -----------------------------------------------------------------------------
 
-constexpr ParamId OQS_LAST_MEASUREMENT = 116;  // date and time
-// Auto top-off seconds: of the last hour and day, of the current hour and
-// day, and the hour and day of month the current ones belong to.
-constexpr ParamId ATO_SECONDS_LAST_HOUR = 234;
-constexpr ParamId ATO_SECONDS_LAST_DAY = 235;
-constexpr ParamId ATO_SECONDS_HOUR = 237;
-constexpr ParamId ATO_SECONDS_DAY = 238;
-constexpr ParamId ATO_HOUR = 240;
-constexpr ParamId ATO_DAY = 241;
-constexpr ParamId OQS_INSTALLED = 509;  // date and time; the date in bytes 3..5
-
 // Time-based filtration of one vat: its last filtration (date and time), its
 // interval in minutes and its due flag.
 struct FilterDue {
@@ -52,8 +41,8 @@ struct FilterDue {
     ParamId interval;
     ParamId due;
 };
-constexpr FilterDue DUE_RIGHT{83, 658, FILTER_TIME_DUE_RIGHT};
-constexpr FilterDue DUE_LEFT{82, 659, FILTER_TIME_DUE_LEFT};
+constexpr FilterDue DUE_RIGHT{LAST_FILTER_TIME_RIGHT, TIME_TO_FILTER_RIGHT, FILTER_TIME_DUE_RIGHT};
+constexpr FilterDue DUE_LEFT{LAST_FILTER_TIME_LEFT, TIME_TO_FILTER_LEFT, FILTER_TIME_DUE_LEFT};
 
 // Recovery fault of one vat: how often it recovered and when E45 was raised.
 struct RecoveryFault {
@@ -62,8 +51,8 @@ struct RecoveryFault {
     std::uint32_t kind;
 };
 constexpr std::array<RecoveryFault, 2> RECOVERY = {{
-    {368, 370, ERROR_KIND_LEFT},
-    {369, 371, ERROR_KIND_RIGHT},
+    {RECOVERY_FAULT_COUNT_LEFT, E45_TIME_LEFT, ERROR_KIND_LEFT},
+    {RECOVERY_FAULT_COUNT_RIGHT, E45_TIME_RIGHT, ERROR_KIND_RIGHT},
 }};
 constexpr std::uint32_t RECOVERIES_BEFORE_SERVICE = 2;  // above: E45
 constexpr std::int32_t RECOVERY_REPEAT_SECONDS = 3600;
@@ -287,36 +276,36 @@ void ClockTimers::onAndUseSeconds()
 // clock set) clears them.
 void ClockTimers::topOffCounters(std::uint8_t day, std::uint8_t hour)
 {
-    if (param(ATO_DAY) == 0) {
-        NVM_paramSetValue(ATO_DAY, day);
-        NVM_paramSetValue(ATO_HOUR, hour);
+    if (param(ATO_LAST_DAY) == 0) {
+        NVM_paramSetValue(ATO_LAST_DAY, day);
+        NVM_paramSetValue(ATO_LAST_HOUR, hour);
         debug_printf("\nIn APP RTC \nInitialize date and hour ");
     }
-    const auto days = static_cast<std::uint8_t>(day - param(ATO_DAY));
+    const auto days = static_cast<std::uint8_t>(day - param(ATO_LAST_DAY));
     // The current counters are taken and cleared in one step each: the
     // filter board's top-off adds to them from its own thread.
     if (days == 1) {
-        NVM_paramSetValue(ATO_SECONDS_LAST_DAY, NVM_paramExchangeValue(ATO_SECONDS_DAY, 0));
-        NVM_paramSetValue(ATO_SECONDS_LAST_HOUR, NVM_paramExchangeValue(ATO_SECONDS_HOUR, 0));
+        NVM_paramSetValue(ATO_LAST_DAY_SECONDS, NVM_paramExchangeValue(ATO_DAY_SECONDS, 0));
+        NVM_paramSetValue(ATO_LAST_HOUR_SECONDS, NVM_paramExchangeValue(ATO_HOUR_SECONDS, 0));
     } else if (days > 1) {
-        for (ParamId id : {ATO_SECONDS_LAST_HOUR, ATO_SECONDS_LAST_DAY, ATO_SECONDS_HOUR, ATO_SECONDS_DAY})
+        for (ParamId id : {ATO_LAST_HOUR_SECONDS, ATO_LAST_DAY_SECONDS, ATO_HOUR_SECONDS, ATO_DAY_SECONDS})
             NVM_paramSetValue(id, 0);
         debug_printf("\nIn APP RTC \nReset date timer since not expected ");
     }
     if (days != 0) {
-        NVM_paramSetValue(ATO_DAY, day);
-        NVM_paramSetValue(ATO_HOUR, hour);
+        NVM_paramSetValue(ATO_LAST_DAY, day);
+        NVM_paramSetValue(ATO_LAST_HOUR, hour);
     }
-    const auto hours = static_cast<std::uint8_t>(hour - param(ATO_HOUR));
+    const auto hours = static_cast<std::uint8_t>(hour - param(ATO_LAST_HOUR));
     if (hours == 1) {
-        NVM_paramSetValue(ATO_SECONDS_LAST_HOUR, NVM_paramExchangeValue(ATO_SECONDS_HOUR, 0));
+        NVM_paramSetValue(ATO_LAST_HOUR_SECONDS, NVM_paramExchangeValue(ATO_HOUR_SECONDS, 0));
     } else if (hours > 1) {
-        NVM_paramSetValue(ATO_SECONDS_HOUR, 0);
-        NVM_paramSetValue(ATO_SECONDS_LAST_HOUR, 0);
+        NVM_paramSetValue(ATO_HOUR_SECONDS, 0);
+        NVM_paramSetValue(ATO_LAST_HOUR_SECONDS, 0);
         debug_printf("\nIn APP RTC \nReset hour timer since not expected ");
     }
     if (hours != 0)
-        NVM_paramSetValue(ATO_HOUR, hour);
+        NVM_paramSetValue(ATO_LAST_HOUR, hour);
 }
 
 // After the first seconds the sensor is asked for its oil types every second
@@ -626,7 +615,7 @@ void oqssensortime()
         debug_printf("else do nothing in oqssensortime function");
         return;
     }
-    const ClockRecord installed = stored_time(OQS_INSTALLED);
+    const ClockRecord installed = stored_time(OQS_SENSOR_INSTALLED_DATE);
     ClockDate today{};
     RTC_dateGet(RTC_getAO(), &today);
     const std::int64_t days = static_cast<std::int64_t>(rtc_day_number(today.day, today.month, today.year)) -

@@ -29,12 +29,6 @@ constexpr unsigned YEAR_SHIFT = 16;
 constexpr std::array<ParamId, 2> COOKS_SINCE_DISPOSAL{292, 293};
 constexpr std::array<ParamId, 2> LIFETIME_COOKS{307, 308};
 constexpr std::array<ParamId, 2> COOK_MINUTES{COOK_MINUTES_LEFT, COOK_MINUTES_RIGHT};
-constexpr ParamId OIL_LIFE_RESET_LEFT = 432;
-constexpr ParamId OIL_LIFE_RESET_RIGHT = 433;
-constexpr ParamId OQS_SENSOR_INSTALLED = 509;
-// The cook increment counter, a 32-bit float.
-constexpr ParamId COOK_INCREMENT_COUNTER = 593;
-constexpr ParamId SKIPPED_PERCENTAGE_TARGET = 594;
 
 constexpr std::uint32_t COMMISSION_AFTER_COOKS = 24;
 constexpr std::uint32_t OQS_ENABLE_BIT1 = 0x2;
@@ -89,7 +83,7 @@ void oqs_installation_check()
 {
     const bool sensor_on = (NVM_paramGetValue(OQS_ENABLE) & ~OQS_ENABLE_BIT1) == 1;
     std::array<std::uint8_t, RTC_TIME_DATE_SIZE> installed{};
-    NVM_paramGet(OQS_SENSOR_INSTALLED, installed.data());
+    NVM_paramGet(OQS_SENSOR_INSTALLED_DATE, installed.data());
     if (sensor_on && installed[0] == 0 && commission_date()[0] != 0) {
         UIC_TRACE("\nUpdating OQS Sensor time ");
         gOqsSetup_StoreSensorInstalledDate();
@@ -192,7 +186,7 @@ void counter_path(const PromptSettings& p, std::uint32_t k, std::uint8_t c, std:
         k = p.skipped_cooks;
         UIC_TRACE("Skipped Cook Count Check %d", static_cast<int>(target));
     } else if (p.skipped_type == SKIPPED_BY_PERCENTAGE) {
-        target = NVM_paramGetValue(SKIPPED_PERCENTAGE_TARGET);
+        target = NVM_paramGetValue(NEXT_PROMPT_COOKS);
         k = target;
         UIC_TRACE("Skipped Percentage Check %d", static_cast<int>(target));
     } else {

@@ -51,9 +51,6 @@ constexpr std::uint32_t THREE_RETURN_VALVES = 3;
 constexpr std::uint16_t VALVE_IN_PLACE = 1;
 constexpr std::uint16_t ALL_VALVES_CLOSED = 1;
 
-constexpr ParamId OIL_LEVEL_FLAG_A = 95;
-constexpr ParamId OIL_LEVEL_FLAG_B = 97;
-
 constexpr QEvt kFibResetReq{FIB_RESET_REQ_SIG, 0, 0};
 constexpr QEvt kValveErrorsCleared{VAT_VALVE_ERROR_CLEARED_SIG, 0, 0};
 
@@ -529,8 +526,8 @@ void MainSupervisor::confirm()
         services_->vib_e37_clear(VAT_ID_RIGHT);
     } else if (id == VAT_ERROR_E43) {
         // The error stays until the sensor reports again.
-        NVM_paramSetValue(OIL_LEVEL_FLAG_A, 0);
-        NVM_paramSetValue(OIL_LEVEL_FLAG_B, 0);
+        NVM_paramSetValue(OIL_SENSOR_FAIL_COUNT_RIGHT, 0);
+        NVM_paramSetValue(OIL_LEVEL_SENSOR_FAILED_RIGHT, 0);
         services_->vat_off_flag_set(vat);
     } else if (const ValveErrorRow* row = valve_error(shownGroup(), id)) {
         fib_reset_request();

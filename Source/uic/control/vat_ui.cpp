@@ -37,11 +37,6 @@ constexpr int LOC_BAD_VAT = 11;
 constexpr int LOC_NOT_BUILT = 12;
 constexpr int LOC_NOT_VAT_1 = 13;
 
-// Flag this machine reads: the recovery faults have a view.
-constexpr ParamId RECOVERY_FAULT_VIEW = 49;
-// When E45 was shown last (7 bytes: time, date, spare), vat 0 / vat 1.
-constexpr ParamId E45_TIME_LEFT = 370;
-constexpr ParamId E45_TIME_RIGHT = 371;
 constexpr std::size_t VALVE_ERROR_FLAG_CLEARED_BY_E33 = 2;
 
 constexpr std::uint8_t NO_VIEW = 0xFF;

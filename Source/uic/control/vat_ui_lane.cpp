@@ -40,20 +40,6 @@ constexpr std::uint8_t NO_PRODUCT = 0xFF;
 constexpr std::uint32_t ONE_VAT = 0;
 constexpr std::uint32_t SPLIT = 1;
 
-// The last-load statistics, left set (vat 0 of a split fryer); the right set
-// (vat 1, a one-vat fryer) is each plus one.
-constexpr ParamId LAST_LOAD_PRODUCT = 315;     // 8 bits
-constexpr ParamId LAST_LOAD_START = 317;       // 7 bytes: time, date, spare
-constexpr ParamId LAST_LOAD_REAL_TIME = 319;   // 16 bits, seconds
-constexpr ParamId LAST_LOAD_COOK_TIME = 321;   // 16 bits, the product's
-constexpr ParamId LAST_LOAD_MAX_TEMP = 323;    // 16 bits, whole degrees F
-constexpr ParamId LAST_LOAD_MIN_TEMP = 325;
-constexpr ParamId LAST_LOAD_HEAT_ON = 329;     // 8 bits, seconds
-constexpr ParamId LAST_LOAD_START_TEMP = 331;
-constexpr ParamId LAST_LOAD_END_TEMP = 372;
-// Cooks cancelled (32 bits): lanes 0 and 1 of a split fryer, and the others.
-constexpr ParamId COOKS_CANCELLED_LEFT = 344;
-constexpr ParamId COOKS_CANCELLED_RIGHT = 345;
 constexpr std::uint8_t LAST_LOAD_HEAT_ON_MAX = 0xFF;
 
 // Cook status codes sent to the other boards.

@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr ParamId DISPOSAL_DATE_LEFT = 290;
-constexpr ParamId DISPOSAL_DATE_RIGHT = 291;
-constexpr ParamId OIL_LIFE_RESET_LEFT = 432;
-constexpr ParamId OIL_LIFE_RESET_RIGHT = 433;
-
 using DayRecord = std::array<std::uint8_t, DAILY_STATS_SIZE>;
 
 constexpr std::int32_t DAILY_STATS_DAYS = DAILY_STATS_LAST - DAILY_STATS_TODAY + 1;

@@ -19,10 +19,6 @@ namespace {
 
 constexpr int WRITE_ATTEMPTS = 4;
 constexpr std::size_t RECORD_MAX = store_size(Store::Statistics);
-constexpr ParamId DISPOSAL_DATE_LEFT = 290;
-constexpr ParamId DISPOSAL_DATE_RIGHT = 291;
-constexpr ParamId FILTER_STATS_FIRST = 300;
-constexpr ParamId FILTER_STATS_LAST = 306;
 constexpr std::uint8_t MONTH_FIRST = 1;
 constexpr std::uint8_t MONTH_LAST = 12;
 
@@ -127,8 +123,8 @@ void statistics_defaults(const EepromRecord& r, std::span<std::uint8_t> image)
     }
     debug_printf("total size of stat = %d\n", static_cast<int>(image.size()));
     write_defaults_image(r, image);
-    const std::uint8_t zero[PARAM_LAYOUT[FILTER_STATS_FIRST].length] = {};
-    for (ParamId id = FILTER_STATS_FIRST; id <= FILTER_STATS_LAST; ++id)
+    const std::uint8_t zero[PARAM_LAYOUT[DAILY_FILTER_STATS_TODAY].length] = {};
+    for (ParamId id = DAILY_FILTER_STATS_TODAY; id <= DAILY_FILTER_STATS_LAST; ++id)
         NVM_paramSet(id, zero);
     NVM_paramSet(DISPOSAL_DATE_LEFT, today);
     NVM_paramSet(DISPOSAL_DATE_RIGHT, today);

@@ -14,14 +14,12 @@ namespace {
 
 constexpr std::uint16_t COOKS_TO_FILTER_SPLIT = 6;
 constexpr std::uint16_t COOKS_TO_FILTER_FULL = 15;
-constexpr ParamId COOKS_TO_FILTER_FIRST = 74;
-constexpr ParamId COOKS_TO_FILTER_LAST = 77;
-constexpr std::array<ParamId, 3> SYSSETT_STAMPS = {82, 83, 116};
+constexpr ParamId COOKS_TO_FILTER_FIRST = COOKS_TO_FILTER_RIGHT;
+constexpr ParamId COOKS_TO_FILTER_LAST = COOKS_TO_FILTER_RELOAD_LEFT;
+constexpr std::array<ParamId, 3> SYSSETT_STAMPS = {LAST_FILTER_TIME_LEFT, LAST_FILTER_TIME_RIGHT, OQS_LAST_MEASUREMENT};
 constexpr std::array<ParamId, 2> SYSSETT_VOLATILE_FLAGS = {709, 710};
-constexpr ParamId OIL_RESET_DATE = 436;
-constexpr ParamId OIL_RESET_TIME = 437;
 constexpr ParamId MODEL_SIZE_WORD = 446;
-constexpr ParamId VAT_TUNING_SHARED = 44;  // the tuning value both vats share
+constexpr ParamId VAT_TUNING_SHARED = MELT_BAND_TOP;  // the tuning value both vats share
 constexpr std::uint16_t VAT_TUNING_SHARED_FACTORY = 180;
 // Stored model layouts of version 31 carry this many bytes, whatever their size.
 constexpr std::uint32_t MODEL_VERSION_EXCEPTION = 31;
@@ -138,8 +136,8 @@ void write_OilSettings_default()
     const RtcTimeDate t = now();
     const std::uint8_t date[3] = {t.day, t.month, t.year};
     const std::uint8_t time[3] = {t.second, t.minute, t.hour};
-    std::memcpy(at(OIL_RESET_DATE), date, sizeof date);
-    std::memcpy(at(OIL_RESET_TIME), time, sizeof time);
+    std::memcpy(at(OIL_CHANGE_RESET_DATE), date, sizeof date);
+    std::memcpy(at(OIL_CHANGE_RESET_TIME), time, sizeof time);
     finish(FILE_OIL, image);
 }
 

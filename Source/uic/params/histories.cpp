@@ -33,8 +33,8 @@ constexpr std::array<OilLifeParams, 2> OIL_LIFE = {{
     {439, 441, 293, 299, 291, 295, 297, 433, {308, 345, 310}, CAN_Send_OilLife_Counters_Right},
 }};
 // The right vat's disposal also moves this value into the one before it.
-constexpr ParamId RIGHT_DISPOSAL_CARRY_TO = 236;
-constexpr ParamId RIGHT_DISPOSAL_CARRY_FROM = 239;
+constexpr ParamId RIGHT_DISPOSAL_CARRY_TO = ATO_OIL_LIFE_SECONDS;
+constexpr ParamId RIGHT_DISPOSAL_CARRY_FROM = ATO_DISPOSE_SECONDS;
 
 // Oil-life history: byte 0 the slot written next, byte 1 filler, three
 // 16-bit values from byte 2.

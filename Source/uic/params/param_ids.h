@@ -8,15 +8,23 @@
 inline constexpr ParamId FILTRATION_ACTIVE = 2;
 inline constexpr ParamId OIB_QUICK_LEFT = 3;   // 1: vat 0's oil-in-basin monitor counts 40 s only
 inline constexpr ParamId OIB_QUICK_RIGHT = 4;  // the same for vat 1
+// The deep clean sets them while it heats (the filter board's names for them).
+inline constexpr ParamId DEEP_CLEANING_SDU = OIB_QUICK_LEFT;
+inline constexpr ParamId DEEP_CLEANING_SDU_RIGHT = OIB_QUICK_RIGHT;
 inline constexpr ParamId SYS_ERROR_FLAGS = 5;
 inline constexpr ParamId BLOB_MENU_UPDATED_LO = 6;
 inline constexpr ParamId BLOB_MENU_UPDATED_HI = 7;
+// The filtration's daily prompts keep their flags in the same two parameters.
+inline constexpr ParamId DAILY_FIELD_PROMPTED_LEFT = BLOB_MENU_UPDATED_LO;
+inline constexpr ParamId DAILY_FIELD_PROMPTED_RIGHT = BLOB_MENU_UPDATED_HI;
 
 // NVMHDR
+inline constexpr ParamId VATLIB_ID_TEXT = 10;  // 11-byte text
 inline constexpr ParamId FIB_VERSION_FIRST = 12;  // the low byte of the filter board's first version value
 inline constexpr ParamId FIB_VERSION_BASE = 13;  // + word 0..2: the filter board's version after its first value
 inline constexpr ParamId VIB_VERSION_BASE = 17;  // + word 0..2: the valve-interface board's firmware version
 inline constexpr ParamId SIB_VERSION_BASE = 21;  // + word 0..2: the heating-control board's firmware version
+inline constexpr ParamId GATEWAY_VERSION_FIRST = 32;  // low byte only; 33..35 hold the other three words
 inline constexpr ParamId IOB_VERSION_BASE = 33;  // + word 0..2: the gateway's version after its first value
 
 // NVMSYSSETT
@@ -31,6 +39,7 @@ inline constexpr ParamId SET_POINT_RIGHT = 46;  // the vat's set point, whole de
 inline constexpr ParamId SET_POINT_LEFT = 47;
 inline constexpr ParamId SIB_CONFIG_OPTION = 50;  // 0: bit 4 of the heating-control board's configuration register 1
 inline constexpr ParamId SETTINGS_LOADED = 48;  // 1 after every successful start-up load
+inline constexpr ParamId RECOVERY_FAULT_VIEW = 49;  // the recovery faults have a view
 inline constexpr ParamId BASKET_LIFT = 51;
 inline constexpr ParamId DST_APPLIED = 52;  // daylight saving applied, 0 or 1
 inline constexpr ParamId BRIGHTNESS = 53;
@@ -58,9 +67,15 @@ inline constexpr ParamId PASSCODE_LEVEL2 = PASSCODE_SETTINGS_MANAGER;
 inline constexpr ParamId TEMPERATURE_MODE = 73;
 inline constexpr ParamId COOKS_TO_FILTER_RIGHT = 74;  // cooks left before the next filtration
 inline constexpr ParamId COOKS_TO_FILTER_LEFT = 75;
+inline constexpr ParamId COOKS_TO_FILTER_RELOAD_RIGHT = 76;  // the count the countdown starts from
+inline constexpr ParamId COOKS_TO_FILTER_RELOAD_LEFT = 77;
 inline constexpr ParamId PASSCODE_LEVEL3 = PASSCODE_DIAGNOSTICS_MANAGER;
 inline constexpr ParamId CHANGE_FILTER_PAD = 81;
+inline constexpr ParamId LAST_FILTER_TIME_LEFT = 82;  // date and time
+inline constexpr ParamId LAST_FILTER_TIME_RIGHT = 83;
 inline constexpr ParamId ATO_DELAY_TIME = 93;
+inline constexpr ParamId OIL_SENSOR_FAIL_COUNT_LEFT = 94;
+inline constexpr ParamId OIL_SENSOR_FAIL_COUNT_RIGHT = 95;
 inline constexpr ParamId OIL_LEVEL_SENSOR_FAILED_LEFT = 96;  // 1: E43 once the vat is enabled
 inline constexpr ParamId OIL_LEVEL_SENSOR_FAILED_RIGHT = 97;
 inline constexpr ParamId SCREEN_SAVER = 100;
@@ -77,6 +92,7 @@ inline constexpr ParamId OQS_DISPOSE_DELAY_TIME_HRS = 112;
 inline constexpr ParamId OQS_DISPOSE_DELAY_TIME_MIN = 113;
 inline constexpr ParamId CLEAN_TYPE = 114;
 inline constexpr ParamId ATO_TYPE = 115;
+inline constexpr ParamId OQS_LAST_MEASUREMENT = 116;  // date and time
 inline constexpr ParamId OQS_DISPOSE_PENDING = 117;
 inline constexpr ParamId SHAKE_ALARM_MODE = 118;
 inline constexpr ParamId HOLD_ALARM_MODE = 119;
@@ -95,6 +111,17 @@ inline constexpr ParamId TIME_FORMAT = 132;
 inline constexpr ParamId DATE_FORMAT = 133;
 inline constexpr ParamId BYPASSBUTTONENABLE_TYPE = 136;
 inline constexpr ParamId TONE = 137;
+// Auto top-off seconds: of the last hour and day, of the oil's life, of the
+// current hour and day and since the disposal, and the hour and day of month
+// the current ones belong to.
+inline constexpr ParamId ATO_LAST_HOUR_SECONDS = 234;
+inline constexpr ParamId ATO_LAST_DAY_SECONDS = 235;
+inline constexpr ParamId ATO_OIL_LIFE_SECONDS = 236;
+inline constexpr ParamId ATO_HOUR_SECONDS = 237;
+inline constexpr ParamId ATO_DAY_SECONDS = 238;
+inline constexpr ParamId ATO_DISPOSE_SECONDS = 239;
+inline constexpr ParamId ATO_LAST_HOUR = 240;
+inline constexpr ParamId ATO_LAST_DAY = 241;
 
 // Fryer configuration record
 inline constexpr ParamId ENERGY_TYPE = 263;
@@ -123,6 +150,16 @@ inline constexpr ParamId DISPOSE_BYPASS_COUNT = 281;
 inline constexpr ParamId VATLIB_RECORD_BASE = 284;  // + record 0..3
 
 // Statistics record
+// Per vat, vat 1's at the next id: the last disposal's date, the cooks,
+// filtrations and skipped filtrations since, and the oil-life history.
+inline constexpr ParamId DISPOSAL_DATE_LEFT = 290;
+inline constexpr ParamId DISPOSAL_DATE_RIGHT = 291;
+inline constexpr ParamId COOKS_SINCE_DISPOSAL_LEFT = 292;
+inline constexpr ParamId FILTERS_DONE_LEFT = 294;
+inline constexpr ParamId FILTERS_DONE_RIGHT = 295;
+inline constexpr ParamId FILTERS_SKIPPED_LEFT = 296;
+inline constexpr ParamId FILTERS_SKIPPED_RIGHT = 297;
+inline constexpr ParamId OIL_LIFE_HISTORY_LEFT = 298;
 inline constexpr ParamId DAILY_FILTER_STATS_TODAY = 300;  // 300 today .. 306 six days ago
 inline constexpr ParamId DAILY_FILTER_STATS_LAST = 306;
 inline constexpr ParamId VAT_ON_MINUTES_LEFT = 309;  // minutes switched on; 311, 312 count them again
@@ -131,12 +168,30 @@ inline constexpr ParamId VAT_ON_MINUTES_TOTAL_LEFT = 311;
 inline constexpr ParamId VAT_ON_MINUTES_TOTAL_RIGHT = 312;
 inline constexpr ParamId HEAT_RELAY_CYCLES_LEFT = 313;  // heat-relay switch-ons of the last on period
 inline constexpr ParamId HEAT_RELAY_CYCLES_RIGHT = 314;
+// The last-load statistics, left set (vat 0 of a split fryer); the right set
+// (vat 1, a one-vat fryer) is each plus one.
+inline constexpr ParamId LAST_LOAD_PRODUCT = 315;     // 8 bits
+inline constexpr ParamId LAST_LOAD_START = 317;       // 7 bytes: time, date, spare
+inline constexpr ParamId LAST_LOAD_REAL_TIME = 319;   // 16 bits, seconds
+inline constexpr ParamId LAST_LOAD_COOK_TIME = 321;   // 16 bits, the product's
+inline constexpr ParamId LAST_LOAD_MAX_TEMP = 323;    // 16 bits, whole degrees F
+inline constexpr ParamId LAST_LOAD_MIN_TEMP = 325;
+inline constexpr ParamId LAST_LOAD_HEAT_ON = 329;     // 8 bits, seconds
+inline constexpr ParamId LAST_LOAD_START_TEMP = 331;
 inline constexpr ParamId ERROR_HISTORY_BASE = 333;  // ten entries, 333..342
 inline constexpr ParamId ERROR_HISTORY_INDEX = 343;  // the entry written next
+// Cooks cancelled (32 bits): lanes 0 and 1 of a split fryer, and the others.
+inline constexpr ParamId COOKS_CANCELLED_LEFT = 344;
+inline constexpr ParamId COOKS_CANCELLED_RIGHT = 345;
+inline constexpr ParamId GAS_USAGE_FIRST = 346;  // hourly left, hourly right, daily left, ...
 inline constexpr ParamId LAST_RECOVERY_TIME_LEFT = 366;  // the vat's recovery count sent on CAN
 inline constexpr ParamId LAST_RECOVERY_TIME_RIGHT = 367;
 inline constexpr ParamId RECOVERY_FAULT_COUNT_LEFT = 368;  // recoveries in a row that were too slow
 inline constexpr ParamId RECOVERY_FAULT_COUNT_RIGHT = 369;
+// When E45 was shown last (7 bytes: time, date, spare), vat 0 / vat 1.
+inline constexpr ParamId E45_TIME_LEFT = 370;
+inline constexpr ParamId E45_TIME_RIGHT = 371;
+inline constexpr ParamId LAST_LOAD_END_TEMP = 372;
 inline constexpr ParamId OQS_LAST_TPM = 382;  // last oil-quality reading
 
 // Product library working copy
@@ -144,6 +199,8 @@ inline constexpr ParamId PLIB_LANE_PRODUCTS = 428;
 
 // Commissioning record
 inline constexpr ParamId Commission_Date = 431;
+inline constexpr ParamId OIL_LIFE_RESET_LEFT = 432;
+inline constexpr ParamId OIL_LIFE_RESET_RIGHT = 433;
 
 // NVMOIL
 inline constexpr ParamId OIL_CHANGE_RESET_DATE = 436;  // day, month, year since 2000
@@ -165,6 +222,8 @@ inline constexpr ParamId OQS_DISCARD_SOON = 483;
 inline constexpr ParamId AUTO_FILTER_PROMPT_TIME = 480;  // date and time, 7 bytes
 inline constexpr ParamId AUTO_FILTER_PROMPTED = 481;
 inline constexpr ParamId SYS_KT2600_SMART_FILTER_STATE = 484;
+inline constexpr ParamId OIL_TYPE_NAMES_FIRST = 485;  // 24 ten-byte names, 485..508
+inline constexpr ParamId OQS_SENSOR_INSTALLED_DATE = 509;  // date and time; the date in bytes 3..5
 inline constexpr ParamId OQS_SENSOR_DAYS = 510;  // 33: the sensor's readings are disabled
 inline constexpr ParamId AIF_ATO_TEMPERATURE_DISPLAY = 511;
 inline constexpr ParamId SEDIMENT_TRAY = 512;
@@ -197,25 +256,35 @@ inline constexpr ParamId AUTOMENU_CHANGE_RECIPE6_ON_OFF = 538;
 inline constexpr ParamId AUTOMENU_CHANGE_RECIPE7_ON_OFF = 539;
 inline constexpr ParamId AUTOMENU_CHANGE_RECIPE8_ON_OFF = 540;
 inline constexpr ParamId VAT_TUNING_FLAG = 541;
+inline constexpr ParamId DEMO_SAVED_BASIC_AUTO_FILTER = 542;
+inline constexpr ParamId DEMO_SAVED_OQS_ENABLE = 543;
+inline constexpr ParamId DEMO_SAVED_OQS_DISPLAY_TYPE = 544;
+inline constexpr ParamId DEMO_SETTINGS_SAVED = 545;
 inline constexpr ParamId PRODUCT_COOK_COUNT_BASE = 546;  // + product 0..39
+inline constexpr ParamId SKIPPED_FILTERLOCKOUT_COUNTER = 586;
 inline constexpr ParamId SKIPPED_FILTER_TYPE = 587;
 inline constexpr ParamId FILTER_PROMPT_TYPE = 588;
 inline constexpr ParamId FILTER_LOCKOUT = 589;
 inline constexpr ParamId SKIPPED_FILTER_COUNT = 590;
 inline constexpr ParamId SKIPPED_COOK_COUNT = 591;
 inline constexpr ParamId SKIPPED_PERCENTAGE = 592;
+inline constexpr ParamId COOK_INCREMENT_COUNTER = 593;  // a 32-bit float
+inline constexpr ParamId NEXT_PROMPT_COOKS = 594;
 inline constexpr ParamId FRYER_TYPE = 595;
 inline constexpr ParamId MENU_UPGRADE_PENDING = 598;
 inline constexpr ParamId CW_RECORD_RESTORE = 596;
 inline constexpr ParamId CW_RECORD_BACKUP = 597;
 inline constexpr ParamId CUSTOMER_TYPE = 599;
 inline constexpr ParamId OQS_ADVANCE_OIL_NOTICE = 600;
+inline constexpr ParamId OIL_LIFE_DAYS_FROM_CLOUD = 601;
 inline constexpr ParamId OIL_CHANGE_DATE = 602;
 inline constexpr ParamId CLEAN_SCREEN_TIME_HRS = 603;
 inline constexpr ParamId COOK_FINISHED_SINCE_FILTER = 604;  // 1: a cook finished since the filter countdown was reset
+inline constexpr ParamId NIGHT_FILTER_STATE = 605;
 inline constexpr ParamId NIGHTLY_FILTER_REQUIRED = 606;
 inline constexpr ParamId NIGHTLY_FILTER_TIME_HRS = 607;
 inline constexpr ParamId NIGHTLY_FILTER_TIME_MIN = 608;
+inline constexpr ParamId NIGHT_FILTER_DONE_TIME = 609;  // date and time of the last nightly filtration
 inline constexpr ParamId AUTO_UPGRADE_ENABLE = 610;
 inline constexpr ParamId AUTO_UPGRADE_TIME_HR = 611;
 inline constexpr ParamId AUTO_UPGRADE_TIME_MIN = 612;
@@ -241,14 +310,22 @@ inline constexpr ParamId UI_NODE_ID = 631;
 inline constexpr ParamId CONFIG_ID_SENT = 640;  // node + 1 of the last system configuration sent
 // 641..654: the filter board's inputs from its periodic status.
 inline constexpr ParamId ATO_PUMP_ON = 641;   // 1 while the top-off pump runs
+inline constexpr ParamId FILTER_PUMP_ON = 642;
+inline constexpr ParamId JIB_PUMP_ON = 643;
+inline constexpr ParamId JIB_RESET_SWITCH = 644;
 inline constexpr ParamId TOP_OFF_MODE = 645;  // the fresh-oil reservoir state, 0..3 (2: empty, no top-off)
+inline constexpr ParamId BULK_SOLENOID = 646;
 inline constexpr ParamId FILTER_PAN_SWITCH = 647;  // 0 pan in place, 1 pan out
 inline constexpr ParamId VALVE_SWITCH_A1 = 648;
 inline constexpr ParamId VALVE_SWITCH_A2 = 649;
 inline constexpr ParamId DISPOSE_VALVE_SWITCH_A = 650;
 inline constexpr ParamId DISPOSE_VALVE_SWITCH_B = 651;
 inline constexpr ParamId RTI_TANK_FULL_STATUS = 652;  // 1: the bulk tank is full
+inline constexpr ParamId FIB_INPUT_653 = 653;
+inline constexpr ParamId FIB_INPUT_654 = 654;
 inline constexpr ParamId FIB_STEP_TIMEOUT = 657;      // seconds of the filter board's current step
+inline constexpr ParamId TIME_TO_FILTER_RIGHT = 658;  // the filtration interval
+inline constexpr ParamId TIME_TO_FILTER_LEFT = 659;
 inline constexpr ParamId FILTER_TIME_DUE_RIGHT = 660;  // time-based filtration due
 inline constexpr ParamId FILTER_TIME_DUE_LEFT = 661;
 // Request flags: set to 1 to have the CAN manager send at its next tick.
@@ -294,9 +371,21 @@ inline constexpr ParamId VAT_ALERT_SOUNDING = 715;  // the vat alert tune (9) is
 inline constexpr ParamId SCREEN_SAVER_SEND_PENDING = 716;
 inline constexpr ParamId VALVE_RETRY_RIGHT = 717;  // 1: the filter board is reset once the vat's valves closed
 inline constexpr ParamId VALVE_RETRY_LEFT = 718;
+inline constexpr ParamId GATEWAY_VERSION = 719;
+inline constexpr ParamId GATEWAY_IP = 722;
+inline constexpr ParamId GATEWAY_SIGNAL = 726;
+// The oil-quality sensor's identity.
+inline constexpr ParamId SENSOR_VERSION_TYPE = 729;
+inline constexpr ParamId SENSOR_VERSION_FIRST = 730;  // four numbers, 730..733
+inline constexpr ParamId SENSOR_ID_FIRST = 734;       // eight bytes, 734..741
 inline constexpr ParamId FIB_ERROR_DATA = 743;  // the node mask of the filter board's last error report
 inline constexpr ParamId FIB_LAST_VALVE_ERROR = 744;  // the filter board's last valve-error id
+inline constexpr ParamId ATO_FILTER_NO = 745;
 inline constexpr ParamId SWUP_IMAGES_FROM_TRANSFER = 746;  // 1: the upgrade images came by transfer
+inline constexpr ParamId GATEWAY_MAC = 747;
 // 1 after the filter board refused with confirmation 68 or reported the IO
 // board missing; 0 after an acceptance.
 inline constexpr ParamId IOB_MISSING = 753;
+inline constexpr ParamId GATEWAY_IMEI = 754;        // 26 bytes: the IMEI text
+inline constexpr ParamId GATEWAY_SIM_NUMBER = 755;  // 28 bytes: the SIM number text
+inline constexpr ParamId GATEWAY_CONNECTION = 756;

@@ -83,7 +83,6 @@ constexpr std::uint32_t kFilterRequestComponentCheck = 16;
 constexpr std::uint32_t kErrorViewTypeE44 = 19;
 constexpr std::uint32_t kErrorViewTypeE45 = 20;
 constexpr std::uint32_t kClearMode = 4;
-constexpr ParamId kManualFilterFibOutputs = 642;
 constexpr std::uint8_t kReturnValvesThree = 3;
 
 constexpr QEvt kMeltExit{VAT_MELT_EXIT_SIG};
@@ -601,7 +600,7 @@ void GUI_App_ManualFilter_Enter(std::uint32_t mode)
     VIB_OutputDrive(VIB_getAO(), 6, 0, nullptr);
     if (g_manual_return.load() != kNoReturn) return;
     g_manual_return.store(mode);
-    if (NVM_paramGetValue(kManualFilterFibOutputs) == 1) {
+    if (NVM_paramGetValue(FILTER_PUMP_ON) == 1) {
         set_param(FIB_OUTPUT_2, 0);
         set_param(FIB_OUTPUT_SEND, 1);
     }

@@ -564,14 +564,6 @@ void GUI_App_ComponentCheck_PostEvt384() { cc_post<CC_OIL_SENSOR_TEST_END_SIG>()
 // ---- cooks to filter -----------------------------------------------------------------------------------
 
 namespace {
-constexpr ParamId kCooksToFilterReloadRight = 76;
-constexpr ParamId kCooksToFilterReloadLeft = 77;
-constexpr ParamId kCookIncrementCounter = 593;
-constexpr ParamId kNextPromptCooks = 594;
-constexpr ParamId kFilterDueFlag = 604;
-constexpr ParamId kNightFilterState = 605;
-constexpr ParamId kTimeToFilterRight = 658;
-constexpr ParamId kTimeToFilterLeft = 659;
 constexpr std::uint8_t kFieldFilterAfterCook = 24;
 constexpr std::uint8_t kFieldFilterAfterTime = 25;
 constexpr std::uint32_t kMinutesPerHour = 60;
@@ -603,7 +595,7 @@ std::uint16_t GUI_calculateCooksDone(std::uint16_t tempCount)
 
     std::uint64_t next_prompt = 0;
     if (timed) threshold = next_prompt = skipped_cooks;
-    float counter = std::bit_cast<float>(NVM_paramGetValue(kCookIncrementCounter));
+    float counter = std::bit_cast<float>(NVM_paramGetValue(COOK_INCREMENT_COUNTER));
     if (!std::isfinite(counter) || counter < 0.0F) counter = 0.0F;  // a damaged counter counts nothing
     if (tempCount != 0) counter += static_cast<float>(threshold) / static_cast<float>(tempCount);
     constexpr float kPctMax = 4294967295.0F;
@@ -615,7 +607,7 @@ std::uint16_t GUI_calculateCooksDone(std::uint16_t tempCount)
         else if (skipped == kSkippedByCount)
             threshold = next_prompt = skipped_cooks;
         else
-            threshold = next_prompt = NVM_paramGetValue(kNextPromptCooks);
+            threshold = next_prompt = NVM_paramGetValue(NEXT_PROMPT_COOKS);
     }
     std::uint64_t result = stored;
     if (result != 0) result = threshold > pct / 100 ? threshold - pct / 100 : 0;
@@ -632,20 +624,20 @@ void GUI_App_UpdateCooksToFilter()
 
 void GUI_App_ResetFilterCountdown(std::uint8_t vat)
 {
-    NVM_paramSetValue(kNightFilterState, 0);
-    NVM_paramSetValue(kFilterDueFlag, 0);
+    NVM_paramSetValue(NIGHT_FILTER_STATE, 0);
+    NVM_paramSetValue(COOK_FINISHED_SINCE_FILTER, 0);
     if (vat >= kVats) return;
     const std::uint16_t cooks = filter_after_cook();
     const std::uint32_t minutes = NVM_vatLibFieldGetValue(kFieldFilterAfterTime, gAR_Base_GetVATTuningId()) * kMinutesPerHour;
     if (vat == kRight) {
-        NVM_paramSetValue(kCooksToFilterReloadRight, cooks);
+        NVM_paramSetValue(COOKS_TO_FILTER_RELOAD_RIGHT, cooks);
         NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, cooks);
-        NVM_paramSetValue(kTimeToFilterRight, minutes);
+        NVM_paramSetValue(TIME_TO_FILTER_RIGHT, minutes);
         CAN_Send_Cooks_To_Filter(cooks);
     } else {
-        NVM_paramSetValue(kCooksToFilterReloadLeft, cooks);
+        NVM_paramSetValue(COOKS_TO_FILTER_RELOAD_LEFT, cooks);
         NVM_paramSetValue(COOKS_TO_FILTER_LEFT, cooks);
-        NVM_paramSetValue(kTimeToFilterLeft, minutes);
+        NVM_paramSetValue(TIME_TO_FILTER_LEFT, minutes);
     }
 }
 

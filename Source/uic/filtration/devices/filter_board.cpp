@@ -40,21 +40,10 @@ constexpr int LOC_INIT_TWICE = 10;
 
 // ---- parameters without a name of their own, by the names the filter board
 // gives them ---------------------------------------------------------------------------------------
-constexpr ParamId DEEP_CLEANING_SDU = 3;  // the deep clean's heating flags, per vat
-constexpr ParamId DEEP_CLEANING_SDU_RIGHT = 4;
 constexpr ParamId JIB_RESET_FLAG = POWER_ON_FLAG;  // the reservoir reset shares the power-on record
 constexpr ParamId JIB_RESET_TIME = POWER_ON_TIME;
 constexpr ParamId AIF_PROMPT_TIME = AUTO_FILTER_PROMPT_TIME;
 constexpr ParamId AIF_PROMPTED = AUTO_FILTER_PROMPTED;
-constexpr ParamId ATO_HOUR_SECONDS = 237;
-constexpr ParamId ATO_DAY_SECONDS = 238;
-constexpr ParamId ATO_DISPOSE_SECONDS = 239;
-constexpr ParamId ATO_LAST_HOUR_SECONDS = 234;
-constexpr ParamId ATO_LAST_DAY_SECONDS = 235;
-constexpr ParamId ATO_LAST_HOUR = 240;
-constexpr ParamId ATO_LAST_DAY = 241;
-constexpr ParamId NIGHT_FILTER_STATE = 605;
-constexpr ParamId ATO_FILTER_NO = 745;
 constexpr std::array<ParamId, 2> ATO_READY{ATO_ALLOWED_LEFT, ATO_ALLOWED_RIGHT};
 constexpr std::array<ParamId, 2> ATO_ENABLED{ATO_ENABLE_LEFT, ATO_ENABLE};
 constexpr std::array<ParamId, 2> COOKS_TO_FILTER{COOKS_TO_FILTER_LEFT, COOKS_TO_FILTER_RIGHT};

@@ -53,8 +53,6 @@ constexpr QTimeEvtCtr POLL_TICKS = 24;            // 240 ms
 constexpr QTimeEvtCtr SERVICE_VAT_OFF_TICKS = 1500;
 constexpr QTimeEvtCtr RESTORE_SET_POINT_TICKS = 200;
 
-constexpr ParamId NIGHT_FILTER_DONE_TIME = 609;
-
 const QEvt kDisposeExit{TRIG_DISPOSE_EXIT, 0, 0};
 
 // What the auto-filtration sub-tree takes from the board while it runs.

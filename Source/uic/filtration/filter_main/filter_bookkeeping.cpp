@@ -24,19 +24,8 @@ using namespace filter_main_internal;
 
 namespace {
 
-constexpr ParamId LAST_FILTER_TIME_RIGHT = 83;
-constexpr ParamId LAST_FILTER_TIME_LEFT = 82;
-constexpr ParamId OQS_LAST_TIME = 116;
 constexpr std::uint32_t OQS_TPM_FRESH = 10;  // the reading of fresh oil
-constexpr ParamId FILTERS_DONE_LEFT = 294;
-constexpr ParamId FILTERS_DONE_RIGHT = 295;
-constexpr ParamId FILTERS_SKIPPED_LEFT = 296;
-constexpr ParamId FILTERS_SKIPPED_RIGHT = 297;
 constexpr ParamId DAILY_FILTER_COUNTS = DAILY_FILTER_STATS_TODAY;
-constexpr ParamId SKIPPED_FILTERLOCKOUT_COUNTER = 586;
-constexpr ParamId COOK_INCREMENT_COUNTER = 593;
-constexpr ParamId NEXT_PROMPT_COOKS = 594;
-constexpr ParamId ATO_FILTER_NO = 745;
 
 constexpr std::uint8_t DAILY_PROMPTED_LEFT = 6;
 constexpr std::uint8_t DAILY_PROMPTED_RIGHT = 7;
@@ -309,4 +298,4 @@ void FILTER_oilStatusMark(std::uint8_t vat)
         NVM_dailyStatsSetValue(DAILY_OIL_STATUS_LEFT, 3);
 }
 
-void FILTER_oqsTimeStamp() { stampNow(OQS_LAST_TIME, programNow()); }
+void FILTER_oqsTimeStamp() { stampNow(OQS_LAST_MEASUREMENT, programNow()); }

@@ -42,14 +42,6 @@ namespace {
 
 constexpr int LOC_INIT_TWICE = 10;
 
-// ---- parameters without a name of their own -----------------------------------------------------
-constexpr ParamId DEMO_SAVED_BASIC_AUTO_FILTER = 542;
-constexpr ParamId DEMO_SAVED_OQS_ENABLE = 543;
-constexpr ParamId DEMO_SAVED_OQS_DISPLAY_TYPE = 544;
-constexpr ParamId DEMO_SETTINGS_SAVED = 545;
-constexpr ParamId DAILY_FIELD_PROMPTED_LEFT = 6;
-constexpr ParamId DAILY_FIELD_PROMPTED_RIGHT = 7;
-
 // ---- codes --------------------------------------------------------------------------------------
 constexpr std::uint8_t REQ_RESERVE = 2;
 constexpr std::uint8_t VAT_STATE_BUSY = 8;     // the VAT cannot give the vat up now

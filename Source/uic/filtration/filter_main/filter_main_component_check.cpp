@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::uint8_t VALVE_OPEN = 2;         // GUI_App_GetValveState
 constexpr std::uint8_t BULK_FILL_READY = 2;    // filter-board input 646
-constexpr ParamId BULK_FILL_INPUT = 646;
 
 // Component check: the actuator switched on -> its time event; the time-out
 // (or off button) -> the command that switches it off.
@@ -61,7 +60,7 @@ bool returnValveOpen(const FilterMainServices* s)
     return false;
 }
 
-bool bulkFillReady(const FilterMainServices*) { return NVM_paramGetValue(BULK_FILL_INPUT) == BULK_FILL_READY; }
+bool bulkFillReady(const FilterMainServices*) { return NVM_paramGetValue(BULK_SOLENOID) == BULK_FILL_READY; }
 
 }  // namespace
 

@@ -31,15 +31,6 @@ constexpr QTimeEvtCtr SECOND_TICKS = 100;
 
 // Parameters more than one part reads or writes.
 constexpr ParamId OIL_IN_PAN_ACTIVE = FILTRATION_IN_PROGRESS;
-constexpr ParamId NIGHT_FILTER_STATE = 605;
-constexpr ParamId COOKS_TO_FILTER_RELOAD_RIGHT = 76;
-constexpr ParamId COOKS_TO_FILTER_RELOAD_LEFT = 77;
-constexpr ParamId TIME_TO_FILTER_RIGHT = 658;
-constexpr ParamId TIME_TO_FILTER_LEFT = 659;
-constexpr ParamId OIL_SENSOR_FAIL_COUNT_LEFT = 94;
-constexpr ParamId OIL_SENSOR_FAIL_COUNT_RIGHT = 95;
-constexpr ParamId OIL_SENSOR_FAIL_FLAG_LEFT = 96;
-constexpr ParamId OIL_SENSOR_FAIL_FLAG_RIGHT = 97;
 // Daily-statistics fields of the filter prompts.
 constexpr std::uint8_t FIELD_FILTER_AFTER_COOK = 24;
 constexpr std::uint8_t FIELD_FILTER_AFTER_TIME = 25;

@@ -50,16 +50,16 @@ bool FilterMain::oilSensorFailed() const
 {
     const std::uint32_t v = vatId_.load();
     if (v == LEFT)
-        return NVM_paramGetValue(OIL_SENSOR_FAIL_FLAG_LEFT) == 1;
+        return NVM_paramGetValue(OIL_LEVEL_SENSOR_FAILED_LEFT) == 1;
     if (v == RIGHT)
-        return NVM_paramGetValue(OIL_SENSOR_FAIL_FLAG_RIGHT) == 1;
+        return NVM_paramGetValue(OIL_LEVEL_SENSOR_FAILED_RIGHT) == 1;
     return oilSensorFail_ == 1;
 }
 
 void FilterMain::oilSensorFailClear(std::uint8_t v)
 {
     NVM_paramSetValue(v == RIGHT ? OIL_SENSOR_FAIL_COUNT_RIGHT : OIL_SENSOR_FAIL_COUNT_LEFT, 0);
-    NVM_paramSetValue(v == RIGHT ? OIL_SENSOR_FAIL_FLAG_RIGHT : OIL_SENSOR_FAIL_FLAG_LEFT, 0);
+    NVM_paramSetValue(v == RIGHT ? OIL_LEVEL_SENSOR_FAILED_RIGHT : OIL_LEVEL_SENSOR_FAILED_LEFT, 0);
 }
 
 // Ends the vat's filtration by its kind: the automatic kinds' panel and

@@ -93,7 +93,7 @@ QState FilterMain::oilPanToWaste(QEvt const* e)
     case QSIG_INIT:
         return tran(&FilterMain::ptwWaitPan);
     case FIB_FILTER_COMPLETE_SIG:
-        oilSensorFail_ = NVM_paramGetValue(v == RIGHT ? OIL_SENSOR_FAIL_FLAG_RIGHT : OIL_SENSOR_FAIL_FLAG_LEFT) != 0;
+        oilSensorFail_ = NVM_paramGetValue(v == RIGHT ? OIL_LEVEL_SENSOR_FAILED_RIGHT : OIL_LEVEL_SENSOR_FAILED_LEFT) != 0;
         if (oilSensorFail_ != 0)
             return tran(&FilterMain::ptwOilSensorFail);
         filtrationEnd(true, true);
@@ -302,7 +302,7 @@ QState FilterMain::ptwOilSensorFail(QEvt const* e)
     const std::uint8_t v = vat();
     switch (e->sig) {
     case QSIG_ENTRY:
-        if (NVM_paramGetValue(v == RIGHT ? OIL_SENSOR_FAIL_FLAG_RIGHT : OIL_SENSOR_FAIL_FLAG_LEFT) == 1)
+        if (NVM_paramGetValue(v == RIGHT ? OIL_LEVEL_SENSOR_FAILED_RIGHT : OIL_LEVEL_SENSOR_FAILED_LEFT) == 1)
             services_->fill_from_pan_show(10, v);
         return handled();
     case UI_BUTTON_CONFIRM:

@@ -99,8 +99,6 @@ constexpr std::uint32_t kFromRecipeEditor = SCREEN_RECIPE_EDIT;
 constexpr std::uint8_t kVatLibFieldCooksToFilter = 24;
 constexpr std::uint16_t kCooksToFilterSplit = 6;
 constexpr std::uint16_t kCooksToFilterFull = 12;
-constexpr ParamId kCooksToFilterParam = 76;
-constexpr ParamId kCooksToFilterLeftParam = 77;
 constexpr std::uint8_t kPopupManager = 9;
 constexpr std::uint8_t kPopupService = 10;
 constexpr std::uint32_t kContextHome = 1;
@@ -359,12 +357,12 @@ void gLaneConf_SaveConfiguration(std::uint32_t from_home_key)
         NVM_vatTuningIdUpdate();
         const std::uint32_t record = gAR_Base_GetVATTuningId();
         if (vat_type != 0) {
-            NVM_paramSetValue(kCooksToFilterParam, kCooksToFilterSplit);
-            NVM_paramSetValue(kCooksToFilterLeftParam, kCooksToFilterSplit);
+            NVM_paramSetValue(COOKS_TO_FILTER_RELOAD_RIGHT, kCooksToFilterSplit);
+            NVM_paramSetValue(COOKS_TO_FILTER_RELOAD_LEFT, kCooksToFilterSplit);
             NVM_vatLibFieldSetValue(kVatLibFieldCooksToFilter, record, kCooksToFilterSplit);
         } else {
             NVM_vatLibFieldSetValue(kVatLibFieldCooksToFilter, record, kCooksToFilterFull);
-            NVM_paramSetValue(kCooksToFilterParam, kCooksToFilterFull);
+            NVM_paramSetValue(COOKS_TO_FILTER_RELOAD_RIGHT, kCooksToFilterFull);
         }
     }
     UI_PopupContext(context_home != 0 ? context_home : kContextService, 1);

@@ -55,8 +55,6 @@ constexpr std::uint32_t kStepToolsAlert = 35;
 constexpr std::uint32_t kStepContinueFilling = 46;
 constexpr std::uint32_t kFloatSwitch = 1;       // FRYER_TYPE
 constexpr std::uint32_t kNightFilterNoSkip = 2;  // NIGHT_FILTER_STATE
-constexpr ParamId kNightFilterState = 605;
-constexpr ParamId kSkippedLockoutCounter = 586;
 constexpr std::uint32_t kJibErrorType = 37;
 constexpr std::uint16_t kTextOk = 810;
 constexpr std::uint16_t kTextYes = 606;
@@ -101,7 +99,7 @@ VatText lookup(const std::array<StepText, N>& table, std::uint32_t step)
 VatText title_of(std::uint32_t step)
 {
     switch (step) {
-    case 0: return VatText::of(param(kNightFilterState) == 1 ? 1159 : 244);
+    case 0: return VatText::of(param(NIGHT_FILTER_STATE) == 1 ? 1159 : 244);
     case 1:
         if (param(CUSTOMER_TYPE) == 1) return VatText::of(1128);
         return VatText::of(gFiltrationMenu_GetPromptFlag() != 0 ? 1154 : 705);
@@ -256,14 +254,14 @@ std::uint32_t table_shown(std::uint32_t step)
 // The skip counters are bytes: they compare as unsigned bytes.
 bool lockout_reached()
 {
-    return static_cast<std::uint8_t>(param(kSkippedLockoutCounter)) >= static_cast<std::uint8_t>(param(SKIPPED_FILTER_COUNT));
+    return static_cast<std::uint8_t>(param(SKIPPED_FILTERLOCKOUT_COUNTER)) >= static_cast<std::uint8_t>(param(SKIPPED_FILTER_COUNT));
 }
 
 // Rule A (step 0): the prompt may no longer be skipped.
 bool skip_hidden_a()
 {
     if (FILTER_requestOptionGet() != 0) return false;
-    return param(kNightFilterState) == kNightFilterNoSkip || (lockout_reached() && param(FILTER_LOCKOUT) == 1);
+    return param(NIGHT_FILTER_STATE) == kNightFilterNoSkip || (lockout_reached() && param(FILTER_LOCKOUT) == 1);
 }
 
 // Rule B (steps 3, 22, 25).

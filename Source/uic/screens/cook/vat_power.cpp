@@ -73,7 +73,6 @@ constexpr UiTextDesc kUpdateTime{240, 25, &GUI_Font16, nullptr, nullptr, kTextUp
 
 // The upgrade offer's button: the download icon on a grey face.
 constexpr std::uint32_t kUpgradeButtonFirstId = 3054;
-constexpr ParamId kSwupImagesFromTransfer = 746;
 constexpr UiButtonDesc kUpgradeButton = UI_PictureButton(&bmUpgradeDownload, UI_SquareButtonBox(70, 55),
                                                          UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE, UI_COLOR_FACE_3D);
 
@@ -263,7 +262,7 @@ void gCookVATSpecific_Upgrade_Init(void** runtime, UiElement* elements, std::uin
 
 void gCookVATSpecific_Upgrade_OnPress()
 {
-    NVM_paramSetValue(kSwupImagesFromTransfer, 1);
+    NVM_paramSetValue(SWUP_IMAGES_FROM_TRANSFER, 1);
     const std::uint32_t offer = CAN_SUISwUpgradeFlagGet();
     for (const UpgradeOffer& o : kOffers) {
         if (o.offer != offer) continue;

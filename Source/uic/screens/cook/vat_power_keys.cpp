@@ -189,7 +189,6 @@ void released(std::uint32_t key)
     const bool service_panel = !prompt && way_out(key, s);
     const bool deep_clean = s == ngVAT_DCState || deep_clean_fill(key, s);
     if (NVM_paramGetValue(NIGHTLY_FILTER_REQUIRED) == 1 && !prompt && !service_panel && !deep_clean) {
-        constexpr ParamId kNightlyOutcome = 605;
         constexpr std::uint32_t kOutcomeRequested = 1;
         constexpr std::uint32_t kOutcomeNotReady = 2;
         constexpr std::uint32_t kNightlyFilterRequest = 3;
@@ -197,15 +196,15 @@ void released(std::uint32_t key)
         UIC_TRACE("fryerStateToStartFilter %d", static_cast<int>(d));
         switch (d) {
         case POWER_KEY_FILTER_NOW:
-            NVM_paramSetValue(kNightlyOutcome, kOutcomeRequested);
+            NVM_paramSetValue(NIGHT_FILTER_STATE, kOutcomeRequested);
             FILTER_MAIN_request(kNightlyFilterRequest, VAT_ID_RIGHT, 0);
             return;
         case POWER_KEY_FILTER_WAIT:
             gCommon_SwitchWaitForFilterScreen();
-            NVM_paramSetValue(kNightlyOutcome, kOutcomeRequested);
+            NVM_paramSetValue(NIGHT_FILTER_STATE, kOutcomeRequested);
             return;
         case POWER_KEY_NOT_READY:
-            NVM_paramSetValue(kNightlyOutcome, kOutcomeNotReady);
+            NVM_paramSetValue(NIGHT_FILTER_STATE, kOutcomeNotReady);
             gPower_SwitchOffAction(key);
             return;
         default:
@@ -227,7 +226,6 @@ void released(std::uint32_t key)
 // ---- the nightly decision ---------------------------------------------------------------------
 
 constexpr ParamId kNightlyDue = COOK_FINISHED_SINCE_FILTER;  // 604: 1 while the nightly filtration is due
-constexpr ParamId kLastNightly = 609;                         // date and time of the last nightly filtration
 constexpr std::size_t kLastNightlyHour = 2;
 constexpr std::size_t kLastNightlyDay = 3;
 constexpr std::size_t kLastNightlyMonth = 4;
@@ -255,7 +253,7 @@ std::uint8_t oil_state(std::uint8_t vat)
 bool nightly_window_due(const ClockDate& today, const ClockTime& now)
 {
     std::array<std::uint8_t, 7> last{};
-    NVM_paramGet(kLastNightly, last.data());
+    NVM_paramGet(NIGHT_FILTER_DONE_TIME, last.data());
     const std::uint32_t last_months = last[kLastNightlyYear] * kMonthsPerYear + last[kLastNightlyMonth];
     const std::uint32_t now_months = today.year * kMonthsPerYear + today.month;
     if (last_months < now_months) {

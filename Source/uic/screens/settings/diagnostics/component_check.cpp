@@ -34,10 +34,6 @@ constexpr std::uint32_t kCloseTicks = 2400;
 constexpr std::uint32_t kPopupDrivingValves = 19;
 constexpr std::uint16_t kValveClosed = 1;
 constexpr std::uint16_t kValveOpened = 2;
-constexpr ParamId kFilterPump = 642;
-constexpr ParamId kJibPump = 643;
-constexpr ParamId kJibReset = 644;
-constexpr ParamId kBulkSolenoid = 646;
 constexpr std::uint32_t kBulkOpened = 2;
 constexpr std::uint32_t kBulkClosed = 1;
 
@@ -100,9 +96,9 @@ std::uint16_t valve_status_text(std::uint16_t state)
     return state >= 1 && state <= kTexts.size() ? kTexts[state - 1] : kNone;
 }
 
-std::uint16_t status_filter_pump() { return on_off(g.status.fib_at(kFilterPump) == 1); }
+std::uint16_t status_filter_pump() { return on_off(g.status.fib_at(FILTER_PUMP_ON) == 1); }
 std::uint16_t status_ato_pump() { return on_off(g.status.fib_at(ATO_PUMP_ON) == 1); }
-std::uint16_t status_jib_pump() { return on_off(g.status.fib_at(kJibPump) == 1); }
+std::uint16_t status_jib_pump() { return on_off(g.status.fib_at(JIB_PUMP_ON) == 1); }
 std::uint16_t status_heat_relay() { return on_off(g.status.heat_relay != 0); }
 std::uint16_t status_latch() { return on_off(g.latch != 0); }
 std::uint16_t status_blower() { return on_off(g.blower != 0); }
@@ -115,9 +111,9 @@ std::uint16_t status_oil_sensor()
     default: return kOil;
     }
 }
-std::uint16_t status_jib_reset() { return g.status.fib_at(kJibReset) == 1 ? kOff : kOn; }
+std::uint16_t status_jib_reset() { return g.status.fib_at(JIB_RESET_SWITCH) == 1 ? kOff : kOn; }
 std::uint16_t status_waste_tank() { return g.status.fib_at(RTI_TANK_FULL_STATUS) == 1 ? kFull : kNotFull; }
-std::uint16_t status_bulk() { return g.status.fib_at(kBulkSolenoid) == kBulkOpened ? kOpened : kClosed; }
+std::uint16_t status_bulk() { return g.status.fib_at(BULK_SOLENOID) == kBulkOpened ? kOpened : kClosed; }
 std::uint16_t pair_status(ParamId opened, ParamId closed)
 {
     if (g.status.fib_at(opened) == 1) return kOpened;
@@ -292,7 +288,7 @@ void oil_sensor_released()
 // The close command only when the board reports the solenoid opened.
 void bulk_released()
 {
-    if (param(kBulkSolenoid) == kBulkOpened) {
+    if (param(BULK_SOLENOID) == kBulkOpened) {
         exec(16);
         GUI_App_ComponentCheck_PostEvt367();
     } else {
@@ -430,7 +426,7 @@ Face face_of(const Control& c)
     case CC_BLOWER_RELAY_ID: return energy ? Face{kOn, false} : Face{g.blower != 0 ? kOff : kOn, g.blower != 0};
     case CC_OIL_SENSOR_ID: return energy ? Face{kOn, false} : Face{g.oil_sensor != 0 ? kOff : kOn, g.oil_sensor != 0};
     case CC_BULK_SOLENOID_ID: {
-        const bool opened = g.status.fib_at(kBulkSolenoid) == kBulkOpened;
+        const bool opened = g.status.fib_at(BULK_SOLENOID) == kBulkOpened;
         return {opened ? kClose : kOpen, opened};
     }
     case CC_BASKET_LEFT_ID: return {g.basket[0] != 0 ? kUp : kDown, false};
@@ -654,7 +650,7 @@ std::uint32_t gComponentCheck_GetReturnScreen() { return g.return_screen; }
 void gComponentCheck_CloseAllValvesAndExit()
 {
     gComponentCheck_ReadStatus();
-    bool all_closed = g.oil_sensor == 0 && param(kBulkSolenoid) == kBulkClosed;
+    bool all_closed = g.oil_sensor == 0 && param(BULK_SOLENOID) == kBulkClosed;
     for (std::uint16_t v : g.status.valves) all_closed = all_closed && v == kValveClosed;
     if (all_closed) {
         GUI_App_ComponentCheck_CloseAllValves();

@@ -39,7 +39,6 @@ constexpr std::int32_t kColdOilMaxF = 309;  // at or below: too cold to filter
 constexpr std::uint8_t kNoValveOwner = 7;
 constexpr std::uint32_t kFilterRequestComponentCheck = 16;
 constexpr std::uint32_t kFilterBusy = 1;
-constexpr ParamId kNightFilterMode = 605;
 constexpr std::uint8_t kNightFilterChosen = 3;
 
 // ---- the vat selection (60) --------------------------------------------------------------
@@ -318,7 +317,7 @@ void start_quick(std::uint8_t vat)
 void start_night(std::uint8_t vat)
 {
     g_prompt.store(1);
-    NVM_paramSetValue(kNightFilterMode, kNightFilterChosen);
+    NVM_paramSetValue(NIGHT_FILTER_STATE, kNightFilterChosen);
     const std::uint32_t sub = NVM_paramGetValue(FILTER_SYSTEM_SUBCODE);
     const std::uint32_t code = NVM_paramGetValue(FILTER_SYSTEM_CODE);
     if (code != 10 && !(code == 1 && sub != 1)) {

@@ -110,11 +110,6 @@ void list_left(int id)
 
 // ---- the editor ------------------------------------------------------------------------------
 
-constexpr ParamId kFilterAfterCook = 76;
-constexpr ParamId kCooksCounterRight = 77;
-constexpr ParamId kTimeToFilterRight = 658;
-constexpr ParamId kTimeToFilterLeft = 659;
-constexpr ParamId kSkippedNextPromptCooks = 594;
 constexpr std::uint8_t kFieldAfterCook = 24;
 constexpr std::uint8_t kFieldAfterTime = 25;
 constexpr std::uint8_t kSettingAfterCook = 37;
@@ -212,8 +207,8 @@ bool store(const AttrPage& p, std::uint32_t v)
     switch (p.store) {
     case Store::after_cook:
         NVM_vatLibFieldSetValue(kFieldAfterCook, tuning_record(), static_cast<std::uint16_t>(v));
-        notify16(kFilterAfterCook, v, p.setting);
-        NVM_paramSetValue(kCooksCounterRight, v);
+        notify16(COOKS_TO_FILTER_RELOAD_RIGHT, v, p.setting);
+        NVM_paramSetValue(COOKS_TO_FILTER_RELOAD_LEFT, v);
         NVM_paramSetValue(COOKS_TO_FILTER_LEFT, v);
         GUI_App_UpdateCooksToFilter();
         return true;
@@ -221,8 +216,8 @@ bool store(const AttrPage& p, std::uint32_t v)
         const std::uint16_t old = NVM_vatLibFieldGetValue(kFieldAfterTime, tuning_record());
         CAN_Send_Setting_Changed(kSettingAfterTime, static_cast<std::uint16_t>(v), old);
         NVM_vatLibFieldSetValue(kFieldAfterTime, tuning_record(), static_cast<std::uint16_t>(v));
-        NVM_paramSetValue(kTimeToFilterRight, v * kMinutesPerHour);
-        NVM_paramSetValue(kTimeToFilterLeft, v * kMinutesPerHour);
+        NVM_paramSetValue(TIME_TO_FILTER_RIGHT, v * kMinutesPerHour);
+        NVM_paramSetValue(TIME_TO_FILTER_LEFT, v * kMinutesPerHour);
         FILTER_filterDoneTimeStamp(1);
         FILTER_filterDoneTimeStamp(0);
         return true;
@@ -343,7 +338,7 @@ void editor_left()
     UI_PasscodeKeypadClose();
     if (g_attr_page != FILTER_ATTR_SKIPPED_PERCENT) return;
     const std::uint32_t cooks = NVM_vatLibFieldGetValue(kFieldAfterCook, tuning_record());
-    NVM_paramSetValue(kSkippedNextPromptCooks,
+    NVM_paramSetValue(NEXT_PROMPT_COOKS,
                       static_cast<std::uint8_t>(cooks * NVM_paramGetValue(SKIPPED_PERCENTAGE) / kPercent));
 }
 

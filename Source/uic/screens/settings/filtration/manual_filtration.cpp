@@ -34,7 +34,6 @@ constexpr std::uint8_t kNoValveOwner = 7;
 constexpr std::uint32_t kFilterRequestManual = 11;
 constexpr std::uint32_t kCallerManualFiltration = 14;
 constexpr std::uint32_t kOverlayFilterBusy = 4;
-constexpr ParamId kFilterPumpOn = 642;
 constexpr std::uint32_t kCommandTicks = 100;
 constexpr std::uint32_t kReturnModeStart = 2;
 constexpr std::uint16_t kTextTitle = 347;
@@ -158,7 +157,7 @@ constexpr int kBottomY = 232;
 constexpr std::array<Column, 6> kColumns = {{
     {MANUAL_FILTRATION_DRAIN_ID, 30, kTopY, 0, 1, 0},
     {MANUAL_FILTRATION_RETURN_ID, 220, kTopY, 1, 2, 0},
-    {MANUAL_FILTRATION_FILTER_PUMP_ID, 410, kTopY, kPump, 3, kFilterPumpOn},
+    {MANUAL_FILTRATION_FILTER_PUMP_ID, 410, kTopY, kPump, 3, FILTER_PUMP_ON},
     {MANUAL_FILTRATION_ATO_PUMP_ID, 600, kTopY, kPump, 4, ATO_PUMP_ON},
     {MANUAL_FILTRATION_LEFT_RETURN_ID, 30, kBottomY, 3, 5, 0},
     {MANUAL_FILTRATION_RIGHT_RETURN_ID, 220, kBottomY, 2, 6, 0},
@@ -194,9 +193,9 @@ bool valve_command_allowed(std::size_t c)
 {
     if (timer_running()) return false;
     switch (kColumns[c].drive) {
-    case 2: return !pump_running(kFilterPumpOn) && !pump_running(ATO_PUMP_ON);
+    case 2: return !pump_running(FILTER_PUMP_ON) && !pump_running(ATO_PUMP_ON);
     case 5:
-    case 6: return !pump_running(kFilterPumpOn);
+    case 6: return !pump_running(FILTER_PUMP_ON);
     default: return true;
     }
 }

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr ParamId OIL_TYPE_NAME_FIRST = 485;
 constexpr std::size_t kNameBuffer = 10;
 constexpr std::uint16_t kTitle = 736;
 constexpr std::uint8_t kSettingOilType = 136;
@@ -61,7 +60,7 @@ UiScreenLayout g_layout{SCREEN_OQS_OIL_TYPE, kElements, g_elements.data(), g_run
 void load_name(std::size_t i)
 {
     std::array<char, kNameBuffer> raw{};
-    NVM_paramGet(static_cast<ParamId>(OIL_TYPE_NAME_FIRST + i), raw.data());
+    NVM_paramGet(static_cast<ParamId>(OIL_TYPE_NAMES_FIRST + i), raw.data());
     g_names[i].fill('\0');
     const std::size_t n = strnlen(raw.data(), OQS_OIL_TYPE_NAME_CHARS);
     std::copy_n(raw.begin(), n, g_names[i].begin());

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr ParamId OQS_SENSOR_INSTALLED_DATE = 509;
 constexpr std::uint8_t kInstalled = 1;
 
 // OQS_ENABLE values.

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr ParamId kGasFirst = 346;  // hourly left, hourly right, daily left, ...
 constexpr std::uint32_t kGas = 0;   // ENERGY_TYPE
 constexpr std::uint16_t kTextK = 313;
 constexpr std::uint16_t kTextM = 1087;
@@ -65,7 +64,7 @@ const char* gEnergyStats_ValueText(std::uint32_t row, std::uint8_t vat)
     // No electric unit is defined: the electric counters are not shown.
     if (NVM_paramGetValue(ENERGY_TYPE) != kGas) return STATS_NOT_AVAILABLE;
     std::array<std::uint8_t, 8> raw{};
-    NVM_paramGet(static_cast<ParamId>(kGasFirst + 2 * (row - 1) + vat), raw.data());
+    NVM_paramGet(static_cast<ParamId>(GAS_USAGE_FIRST + 2 * (row - 1) + vat), raw.data());
     const std::uint64_t count = get_le32(raw.data()) | (static_cast<std::uint64_t>(get_le32(raw.data() + 4)) << 32);
     return g_values.print(vat, "%s", gEnergyStats_GasText(count));
 }

@@ -37,8 +37,6 @@ constexpr std::uint16_t kTextFilters = 238;
 constexpr std::uint16_t kTextSkippedFilters = 1150;
 constexpr std::uint16_t kTextCooks = 73;
 constexpr std::uint32_t kPromptByCooks = 2;  // FILTER_PROMPT_TYPE
-constexpr ParamId kFilterPromptType = 588;
-constexpr ParamId kFibBoardMissing = 679;
 constexpr std::uint8_t kByte = 0xFF;
 constexpr unsigned kMonthShift = 8;
 constexpr unsigned kYearShift = 16;
@@ -392,7 +390,7 @@ const char* gFilterStats_ValueText(std::uint32_t row, std::uint8_t vat)
     case 1:
         return date_text(vat, days[0], g_day);
     case 2:
-        if (NVM_paramGetValue(kFilterPromptType) == kPromptByCooks && g_day == 0) {
+        if (NVM_paramGetValue(FILTER_PROMPT_TYPE) == kPromptByCooks && g_day == 0) {
             return g_values.print(vat, "%u", NVM_paramGetValue(vat == 0 ? COOKS_TO_FILTER_LEFT : COOKS_TO_FILTER_RIGHT));
         }
         return STATS_NOT_AVAILABLE;
@@ -414,7 +412,7 @@ const char* gFilterStats_ValueText(std::uint32_t row, std::uint8_t vat)
         return g_values.print(vat, "%u", sum);
     }
     case 9: {
-        const std::uint32_t missing = NVM_paramGetValue(kFibBoardMissing);
+        const std::uint32_t missing = NVM_paramGetValue(FIB_MISSING);
         if (missing == 0) return UI_GetText(kTextEnabled);
         return missing == 1 ? UI_GetText(kTextDisabled) : "";
     }

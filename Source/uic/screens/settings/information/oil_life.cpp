@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr ParamId OIL_LIFE_DAYS_FROM_CLOUD = 601;
 constexpr ParamId OIL_LIFE_MSG_TIME = OIL_CHANGE_DATE;
 constexpr std::uint8_t kVirtual = 2;
 constexpr std::uint8_t kPredictive = 3;

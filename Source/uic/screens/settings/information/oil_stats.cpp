@@ -24,14 +24,6 @@
 
 namespace {
 
-constexpr ParamId kDisposalDateLeft = 290;
-constexpr ParamId kCooksSinceDisposeLeft = 292;
-constexpr ParamId kFiltersSinceDisposeLeft = 294;
-constexpr ParamId kSkippedSinceDisposeLeft = 296;
-constexpr ParamId kOilLifeHistoryLeft = 298;
-constexpr ParamId kTopOffSecondsHour = 234;
-constexpr ParamId kTopOffSecondsDay = 235;
-constexpr ParamId kTopOffSecondsOilLife = 236;
 constexpr std::uint16_t kTextDays = 99;
 constexpr double kDragoutDivisor = 6000000.0;
 constexpr unsigned kMonthShift = 8;
@@ -46,7 +38,7 @@ ParamId of_vat(ParamId left, std::uint8_t vat) { return static_cast<ParamId>(lef
 std::array<std::uint8_t, 3> disposal_date(std::uint8_t vat)
 {
     std::array<std::uint8_t, 3> d{};
-    NVM_paramGet(of_vat(kDisposalDateLeft, vat), d.data());
+    NVM_paramGet(of_vat(DISPOSAL_DATE_LEFT, vat), d.data());
     return d;
 }
 
@@ -81,7 +73,7 @@ const char* oil_life(std::uint8_t vat)
 const char* history_average(std::uint8_t vat)
 {
     std::array<std::uint8_t, 8> h{};
-    NVM_paramGet(of_vat(kOilLifeHistoryLeft, vat), h.data());
+    NVM_paramGet(of_vat(OIL_LIFE_HISTORY_LEFT, vat), h.data());
     unsigned sum = 0;
     unsigned used = 0;
     for (std::size_t slot = 0; slot < 3; ++slot) {
@@ -313,16 +305,16 @@ const char* gOilStats_ValueText(std::uint32_t row, std::uint8_t vat)
         const std::array<std::uint8_t, 3> d = disposal_date(vat);
         return gStats_FormatDate(g_values.data(vat), g_values.size(), d[0], d[1], d[2]);
     }
-    case 2: return g_values.print(vat, "%u", NVM_paramGetValue(of_vat(kCooksSinceDisposeLeft, vat)));
-    case 3: return g_values.print(vat, "%u", NVM_paramGetValue(of_vat(kFiltersSinceDisposeLeft, vat)));
-    case 4: return g_values.print(vat, "%u", NVM_paramGetValue(of_vat(kSkippedSinceDisposeLeft, vat)));
+    case 2: return g_values.print(vat, "%u", NVM_paramGetValue(of_vat(COOKS_SINCE_DISPOSAL_LEFT, vat)));
+    case 3: return g_values.print(vat, "%u", NVM_paramGetValue(of_vat(FILTERS_DONE_LEFT, vat)));
+    case 4: return g_values.print(vat, "%u", NVM_paramGetValue(of_vat(FILTERS_SKIPPED_LEFT, vat)));
     case 5: return oil_life(vat);
     case 6: return history_average(vat);
     // No left-vat bypass counter exists.
     case 7: return vat == 0 ? STATS_NOT_AVAILABLE : g_values.print(vat, "%u", NVM_paramGetValue(DISPOSE_BYPASS_COUNT));
-    case 8: return g_values.print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(kTopOffSecondsOilLife)));
-    case 9: return g_values.print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(kTopOffSecondsDay)));
-    case 10: return g_values.print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(kTopOffSecondsHour)));
+    case 8: return g_values.print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(ATO_OIL_LIFE_SECONDS)));
+    case 9: return g_values.print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(ATO_LAST_DAY_SECONDS)));
+    case 10: return g_values.print(vat, "%s", gOilStats_DragoutText(NVM_paramGetValue(ATO_LAST_HOUR_SECONDS)));
     default: return "";
     }
 }

@@ -22,14 +22,6 @@ constexpr std::uint16_t kTitle = 517;
 constexpr std::uint16_t kTextLastOccurrence = 324;  // "LAST OCCURRENCE"
 constexpr std::uint32_t kVat1 = 1;
 constexpr std::uint32_t kAtoNone = 1;
-constexpr ParamId GATEWAY_VERSION = 719;
-constexpr ParamId GATEWAY_IP = 722;
-constexpr ParamId GATEWAY_SIGNAL = 726;
-constexpr ParamId GATEWAY_MAC = 747;
-constexpr ParamId GATEWAY_IMEI = 754;
-constexpr ParamId GATEWAY_SIM = 755;
-constexpr ParamId GATEWAY_CONNECTION = 756;
-constexpr ParamId OQS_VERSION = 730;
 constexpr std::size_t kCellularChars = 27;
 
 using Text = std::array<char, 32>;
@@ -75,7 +67,7 @@ const char* row1() { return version(1, UI_SW_VERSION_MAJOR); }
 const char* row2() { return version(2, SIB_VERSION_BASE); }
 const char* row3() { return version(3, VIB_VERSION_BASE); }
 const char* row4() { return version(4, FIB_VERSION_BASE); }
-const char* row5() { return version(5, OQS_VERSION); }
+const char* row5() { return version(5, SENSOR_VERSION_FIRST); }
 const char* row6() { return temperature(6, GUI_App_GetActualTemp(kVat1)); }
 const char* row7() { return temperature(7, GUI_App_GetAifRtdTemp(kVat1)); }
 const char* row8()
@@ -121,7 +113,7 @@ const char* row14()
 }
 const char* row15() { return version(15, IOB_VERSION_BASE); }
 const char* row16() { return cellular(16, GATEWAY_IMEI); }
-const char* row17() { return cellular(17, GATEWAY_SIM); }
+const char* row17() { return cellular(17, GATEWAY_SIM_NUMBER); }
 
 constexpr std::array<UiValueCallback, SW_VERSION_ROWS> kValues = {row1,  row2,  row3,  row4,  row5,  row6,
                                                                   row7,  row8,  row9,  row10, row11, row12,

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr ParamId OIL_LIFE_DAYS_FROM_CLOUD = 601;
 constexpr std::size_t kTpmOffset = 34;  // the day's last reading, tenths
 constexpr std::uint16_t kTitle = 822;
 constexpr std::uint16_t kTextLife = 1139;

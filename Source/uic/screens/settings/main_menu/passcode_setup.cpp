@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::uint16_t kTextPasscodeSetup = 419;
 constexpr std::size_t kCodeSize = 15;  // a stored access code with its NUL
-constexpr ParamId kCodeSendPending = 711;
 constexpr std::array<ParamId, 4> kLevelCodes = {PASSCODE_LEVEL0, PASSCODE_LEVEL1, PASSCODE_LEVEL2, PASSCODE_LEVEL3};
 
 std::uint8_t g_selected = 0;
@@ -64,7 +63,7 @@ void gPasscodeSetup_SaveCode(const char* code)
     copy_cut(stored.data(), stored.size(), code);
     NVM_paramSet(kLevelCodes[g_selected], stored.data());
     g_saved_level = g_selected;
-    NVM_paramSetValue(kCodeSendPending, 1);
+    NVM_paramSetValue(ACCESS_CODE_SEND_PENDING, 1);
 }
 
 void gPasscodeSetup_SelectFirstPage() { g_menu.set_page(0); }

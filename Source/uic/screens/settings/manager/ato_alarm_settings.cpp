@@ -38,7 +38,6 @@ constexpr std::uint8_t kPopupAtoVat = 27;
 
 constexpr std::uint8_t kSettingAtoDelay = 132;
 constexpr std::uint8_t kPopupAtoDelay = 12;
-constexpr ParamId kSystemSettingsPending = 662;
 constexpr std::uint8_t kSettingShakeMode = 24;
 constexpr std::uint8_t kSettingHoldMode = 25;
 constexpr std::uint8_t kPopupShakeMode = 37;
@@ -96,7 +95,7 @@ void delay_saved()
     const auto minutes = static_cast<std::int8_t>(delay_screen().value(0));
     UI_ShowPopup(SCREEN_ATO_DELAY_TIME, kPopupAtoDelay);
     NVM_paramSetNotify8(ATO_DELAY_TIME, &minutes, kSettingAtoDelay);
-    NVM_paramSetValue(kSystemSettingsPending, 1);
+    NVM_paramSetValue(SYSTEM_SETTINGS_SEND_PENDING, 1);
 }
 
 // ---- AUTO TOP OFF VAT choice (33) ----------------------------------------------------

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr ParamId kSystemSettingsPending = 662;
 constexpr std::uint32_t kFilterPromptTwo = 2;
 constexpr std::uint16_t kDemoFilterPadHours = 25;
 

@@ -35,7 +35,6 @@ constexpr std::uint8_t kProgramEnter = 0;
 constexpr std::uint8_t kServiceLevel = 2;
 constexpr std::uint32_t kTextSettings = 540;
 constexpr std::uint32_t kTextReturnValves = 1191;
-constexpr ParamId kOqsSetupOption = 510;
 constexpr std::uint32_t kOqsSetupDisabled = 33;
 constexpr std::uint8_t kSettingReturnValves = 157;
 constexpr std::uint8_t kPopupSetupComplete = 13;
@@ -262,7 +261,7 @@ void gServiceSettings_UpdateRows()
     const std::uint32_t demo = NVM_paramGetValue(DEMO_MODE);
     const std::uint32_t fryer = NVM_paramGetValue(FRYER_TYPE);
     const std::uint32_t node = NVM_paramGetValue(UI_NODE_ID);
-    const std::uint32_t oqs = NVM_paramGetValue(kOqsSetupOption);
+    const std::uint32_t oqs = NVM_paramGetValue(OQS_SENSOR_DAYS);
     g_list.enabled.fill(true);
     g_list.shown.fill(true);
     vat_type_label(fryer, energy);

@@ -26,10 +26,6 @@ namespace {
 constexpr std::size_t kPieceLength = 79;
 constexpr std::uint8_t kFieldFilterAfterCooks = 24;
 constexpr std::uint8_t kFieldFilterAfterTime = 25;
-constexpr ParamId kCooksToFilterVat1 = 76;
-constexpr ParamId kCooksToFilterVat0 = 77;
-constexpr ParamId kFilterIntervalVat1 = 658;  // minutes
-constexpr ParamId kFilterIntervalVat0 = 659;
 constexpr std::uint32_t kSecondsPerMinute = 60;
 
 constexpr std::size_t kBypassKey = iniKeyIndex("BYPASSBUTTONENABLE_TYPE");
@@ -69,10 +65,10 @@ void apply_filter_after(std::size_t key, std::uint32_t value)
 {
     if (key == kFilterAfterTimeKey) {
         const std::uint32_t minutes = value * kSecondsPerMinute;
-        NVM_paramSetValue(kFilterIntervalVat1, minutes);
-        NVM_paramSetValue(kFilterIntervalVat0, minutes);
+        NVM_paramSetValue(TIME_TO_FILTER_RIGHT, minutes);
+        NVM_paramSetValue(TIME_TO_FILTER_LEFT, minutes);
     } else if (key == kFilterAfterCookKey) {
-        for (ParamId p : {kCooksToFilterVat1, COOKS_TO_FILTER_RIGHT, kCooksToFilterVat0, COOKS_TO_FILTER_LEFT})
+        for (ParamId p : {COOKS_TO_FILTER_RELOAD_RIGHT, COOKS_TO_FILTER_RIGHT, COOKS_TO_FILTER_RELOAD_LEFT, COOKS_TO_FILTER_LEFT})
             NVM_paramSetValue(p, value);
         CAN_Send_Cooks_To_Filter(static_cast<std::uint16_t>(value));
     }

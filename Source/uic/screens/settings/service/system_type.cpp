@@ -24,7 +24,6 @@ constexpr std::int32_t kFourY = 135;
 constexpr std::array<std::int32_t, 2> kTwoX = {170, 420};
 constexpr std::array<std::int32_t, 4> kFourX = {47, 230, 413, 596};
 constexpr std::uint8_t kPopupSetupComplete = 13;
-constexpr ParamId kSystemSettingsPending = 662;
 constexpr std::uint32_t kNoValue = 0xFFFFFFFF;
 
 constexpr std::array<OptionButtonSpec, SYSTEM_TYPE_OPTIONS> kButtons = {{
@@ -82,7 +81,7 @@ void chosen(std::size_t option)
     }
     UI_ShowPopup(SCREEN_SYSTEM_TYPE, kPopupSetupComplete);
     gSystemType_Store(item, option);
-    NVM_paramSetValue(kSystemSettingsPending, 1);
+    NVM_paramSetValue(SYSTEM_SETTINGS_SEND_PENDING, 1);
 }
 
 }  // namespace

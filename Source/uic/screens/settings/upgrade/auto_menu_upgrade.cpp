@@ -56,7 +56,6 @@ void set_text(std::array<char, kTextSize>& text, std::uint32_t value)
 
 // ---- AUTO MENU CHANGE (113) ------------------------------------------------------------------
 
-constexpr ParamId kFirstSwitch = 533;  // AUTOMENU_CHANGE_RECIPE1_ON_OFF
 constexpr std::uint8_t kFirstSwitchSetting = 103;
 constexpr std::uint8_t kGroupsPerPage = 4;
 constexpr GUI_COLOR kFieldOn = GUI_WHITE;
@@ -121,7 +120,7 @@ void colour_fields(std::size_t group)
 void read_switches()
 {
     for (std::size_t g = 0; g < kGroups; ++g) {
-        g_menu.on[g] = NVM_paramGetValue(static_cast<ParamId>(kFirstSwitch + g)) == 1 ? 1 : 0;
+        g_menu.on[g] = NVM_paramGetValue(static_cast<ParamId>(AUTOMENU_CHANGE_RECIPE1_ON_OFF + g)) == 1 ? 1 : 0;
     }
 }
 
@@ -322,7 +321,7 @@ void gAutoMenuChange_Toggle(std::uint8_t group)
         const std::size_t g = static_cast<std::size_t>(group - 1);
         g_menu.on[g] = g_menu.on[g] != 0 ? 0 : 1;
         const auto v = static_cast<std::int8_t>(g_menu.on[g]);
-        NVM_paramSetNotify8(static_cast<ParamId>(kFirstSwitch + g), &v, static_cast<std::uint8_t>(kFirstSwitchSetting + g));
+        NVM_paramSetNotify8(static_cast<ParamId>(AUTOMENU_CHANGE_RECIPE1_ON_OFF + g), &v, static_cast<std::uint8_t>(kFirstSwitchSetting + g));
         colour_fields(g);
         WM_InvalidateWindow(UI_GetScreenWindow());
     }
