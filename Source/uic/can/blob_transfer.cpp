@@ -3,6 +3,7 @@
 #include "can/can_encode.h"
 #include "can/can_services.h"
 #include "can/can_signals.h"
+#include "control/vat_manager.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/byte_order.h"
@@ -32,9 +33,6 @@ constexpr std::uint8_t CTS_READY = 1;
 constexpr std::uint8_t CTS_REFUSED = 0;
 constexpr std::uint8_t ACK_APPLIED = 1;
 constexpr std::uint8_t NO_PRODUCT = 255;
-constexpr std::uint8_t VAT_OFF = 0;
-constexpr std::uint8_t VAT_LEFT = 0;
-constexpr std::uint8_t VAT_RIGHT = 1;
 
 // A type-3 block: index (big-endian), value length, value.
 constexpr std::size_t CONFIG_HEADER = 3;
@@ -62,7 +60,7 @@ std::uint32_t id_of_bit(std::uint32_t base, std::uint8_t bit)
 bool vats_off()
 {
     const CanServices& s = CAN_services();
-    return s.vat_state(VAT_RIGHT) == VAT_OFF && (!split_fryer() || s.vat_state(VAT_LEFT) == VAT_OFF);
+    return s.vat_state(VAT_ID_RIGHT) == VAT_STATE_OFF && (!split_fryer() || s.vat_state(VAT_ID_LEFT) == VAT_STATE_OFF);
 }
 
 int handed_over(int rc)

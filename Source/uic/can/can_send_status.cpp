@@ -8,6 +8,7 @@
 #include "params/daily_stats.h"
 #include "params/record_access.h"
 #include "platform/byte_order.h"
+#include "platform/rtc.h"
 #include "platform/trace.h"
 #include "screens/settings/service/connectivity.h"
 #include "ui/app_flags.h"
@@ -34,8 +35,6 @@ constexpr int READY_PROBE_MARGIN = 55;
 constexpr int QUICK_FILTER_MIN_TEMPERATURE = 309;
 constexpr std::uint8_t E41_SET = 1;
 constexpr std::uint32_t COOK_COUNT_OFF = 255;
-constexpr std::uint8_t FILTER_AFTER_COOK_FIELD = 24;
-constexpr std::uint8_t FILTER_AFTER_TIME_FIELD = 25;
 constexpr std::uint32_t WAIT_STATE_FREE = 10;
 constexpr std::uint32_t WAIT_STATE_ALLOWED = 1;
 constexpr std::uint8_t OIB_AIR = 1;
@@ -191,8 +190,8 @@ std::uint8_t CAN_quickFilterDueGet()
         return 0;
 
     const std::uint32_t tuning = gAR_Base_GetVATTuningId();
-    const bool by_cooks = NVM_vatLibFieldGetValue(FILTER_AFTER_COOK_FIELD, tuning) != 0;
-    const bool by_time = NVM_vatLibFieldGetValue(FILTER_AFTER_TIME_FIELD, tuning) != 0;
+    const bool by_cooks = NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_COOK, tuning) != 0;
+    const bool by_time = NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_TIME, tuning) != 0;
     auto qualifies = [&](std::uint8_t v) {
         const std::uint32_t cooks = by_cooks ? NVM_paramGetValue(v == 1 ? COOKS_TO_FILTER_RIGHT : COOKS_TO_FILTER_LEFT)
                                              : COOK_COUNT_OFF;
@@ -345,7 +344,6 @@ int CAN_Send_OilLife_Counters_Left()
 
 int CAN_Send_Misc_OnTime()
 {
-    constexpr std::uint32_t SECONDS_PER_MINUTE = 60;
     constexpr std::array<std::uint8_t, 4> fields = {DAILY_STATS_ON_SECONDS_RIGHT, DAILY_STATS_USE_SECONDS_RIGHT,
                                                     DAILY_STATS_ON_SECONDS_LEFT, DAILY_STATS_USE_SECONDS_LEFT};
     std::array<std::uint16_t, 4> minutes{};

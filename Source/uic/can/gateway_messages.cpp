@@ -6,6 +6,7 @@
 #include "can/can_services.h"
 #include "can/can_signals.h"
 #include "control/clock_ao.h"
+#include "control/vat_manager.h"
 #include "params/param_ids.h"
 #include "platform/byte_order.h"
 #include "platform/services_slot.h"
@@ -103,14 +104,11 @@ constexpr std::uint8_t CONFIG_ACCEPTED = 0;
 constexpr std::uint8_t CONFIG_REFUSED = 1;
 
 // Vat states (VAT_stateGet).
-constexpr std::uint8_t VAT_OFF = 0;
 constexpr std::uint8_t VAT_READY_IDLE = 3;
 constexpr std::uint8_t VAT_ENERGY_SAVING = 7;
 constexpr std::array<std::uint8_t, 4> VAT_OFF_REFUSED = {0, 6, 8, 9};
 constexpr std::uint8_t ENERGY_LEAVE = 1;
 constexpr std::uint8_t ENERGY_ENTER = 0;
-constexpr std::uint8_t VAT_LEFT = 0;
-constexpr std::uint8_t VAT_RIGHT = 1;
 
 constexpr std::uint8_t LAST_PRODUCT = 39;
 constexpr std::uint8_t VIB_STATUS_BYTES = 3;
@@ -174,8 +172,8 @@ std::array<std::uint8_t, 8> bytes_of(const CanRxFrame* f)
 void refresh_vat_views()
 {
     const CanServices& s = CAN_services();
-    for (std::uint8_t vat : {VAT_LEFT, VAT_RIGHT})
-        if (s.vat_view_state(vat) == ngVAT_PoweredOff && s.vat_state(vat) == VAT_OFF)
+    for (std::uint8_t vat : {VAT_ID_LEFT, VAT_ID_RIGHT})
+        if (s.vat_view_state(vat) == ngVAT_PoweredOff && s.vat_state(vat) == VAT_STATE_OFF)
             services().show_powered_off(vat);
 }
 
@@ -474,8 +472,8 @@ void CAN_Receive_Remote_Config(const CanRxFrame* f)
 {
     const std::uint8_t kind = f->data[1];
     if (f->data[0] == CONFIG_START) {
-        const bool vat_on = split_fryer() ? vat_state(VAT_LEFT) != VAT_OFF || vat_state(VAT_RIGHT) != VAT_OFF
-                                          : vat_state(VAT_RIGHT) != VAT_OFF;
+        const bool vat_on = split_fryer() ? vat_state(VAT_ID_LEFT) != VAT_STATE_OFF || vat_state(VAT_ID_RIGHT) != VAT_STATE_OFF
+                                          : vat_state(VAT_ID_RIGHT) != VAT_STATE_OFF;
         if (vat_on) {
             CAN_Send_Config_Status(CONFIG_REFUSED);
             return;
@@ -594,8 +592,8 @@ void CAN_Receive_Energy_Saver_Cmd(const CanRxFrame* f)
     const std::uint8_t vat = f->data[1];
     const std::uint8_t command = f->data[2];
     std::uint8_t result = 0;
-    if (vat == VAT_RIGHT || vat == VAT_LEFT) {
-        const bool right = vat == VAT_RIGHT;
+    if (vat == VAT_ID_RIGHT || vat == VAT_ID_LEFT) {
+        const bool right = vat == VAT_ID_RIGHT;
         if (command == ENERGY_LEAVE && vat_state(vat) == VAT_ENERGY_SAVING) {
             services().energy_saver_exit(vat);
             debug_printf("%s", right ? " right exit energy saver mode " : " left exit energy saver mode ");
@@ -615,11 +613,11 @@ void CAN_Receive_Vat_Off_Cmd(const CanRxFrame* f)
         return;
     const std::uint8_t vat = f->data[1];
     std::uint8_t result = 0;
-    if (vat == VAT_RIGHT || vat == VAT_LEFT) {
+    if (vat == VAT_ID_RIGHT || vat == VAT_ID_LEFT) {
         const std::uint8_t state = vat_state(vat);
         if (std::find(VAT_OFF_REFUSED.begin(), VAT_OFF_REFUSED.end(), state) == VAT_OFF_REFUSED.end()) {
             services().switch_vat_off(vat);
-            debug_printf("%s", vat == VAT_RIGHT ? " right turn off the vat " : " left turn off the vat ");
+            debug_printf("%s", vat == VAT_ID_RIGHT ? " right turn off the vat " : " left turn off the vat ");
             result = 1;
         }
     }

@@ -32,7 +32,6 @@ constexpr std::uint8_t CONFIG_ATO = 0x10;
 constexpr std::uint8_t VATLIB_FIELD_8 = 8;
 constexpr std::array<std::uint8_t, 4> VATLIB_BYTE_FIELDS = {11, 12, 13, 14};
 
-constexpr std::int64_t SECONDS_PER_MINUTE = 60;
 constexpr std::uint8_t BOTH = 1;
 
 std::uint8_t bit_of(ParamId id) { return static_cast<std::uint8_t>(NVM_paramGetValue(id) & BIT0); }

@@ -6,6 +6,7 @@
 #include "params/record_access.h"
 #include "params/settings_files.h"
 #include "platform/byte_order.h"
+#include "platform/rtc.h"
 #include "platform/services_slot.h"
 #include "platform/trace.h"
 #include "screens/settings/manager/screen_saver.h"
@@ -19,12 +20,6 @@
 using namespace can_encode;
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Vat-tuning record fields.
-constexpr std::uint8_t FIELD_FILTER_AFTER_COOKS = 24;
-constexpr std::uint8_t FIELD_FILTER_AFTER_TIME = 25;
-constexpr std::uint32_t SECONDS_PER_MINUTE = 60;
 
 // ---------------------------------------------------------------------------
 // The settings table: each message's bytes and the parameters they go to.
@@ -232,7 +227,7 @@ void filter_prompt(const CanRxFrame* f)
     NVM_vatLibFieldSetValue(FIELD_FILTER_AFTER_TIME, record, minutes);
     NVM_paramSetValue(TIME_TO_FILTER_RIGHT, minutes * SECONDS_PER_MINUTE);
     NVM_paramSetValue(TIME_TO_FILTER_LEFT, minutes * SECONDS_PER_MINUTE);
-    NVM_vatLibFieldSetValue(FIELD_FILTER_AFTER_COOKS, record, cooks);
+    NVM_vatLibFieldSetValue(FIELD_FILTER_AFTER_COOK, record, cooks);
     set_cooks_to_filter(cooks);
     CAN_Send_Cooks_To_Filter(cooks);
 }
@@ -314,7 +309,7 @@ void CAN_CooksToFilterReset()
     NVM_paramSetValue(OQS_DISPOSE_PENDING, 0);
     services().tpm_display_flag(0);
     services().quick_filter_reset(0);
-    const std::uint16_t cooks = NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_COOKS, gAR_Base_GetVATTuningId());
+    const std::uint16_t cooks = NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_COOK, gAR_Base_GetVATTuningId());
     set_cooks_to_filter(cooks);
     CAN_Send_Cooks_To_Filter(cooks);
 }

@@ -6,6 +6,7 @@
 #include "can/can_services.h"
 #include "can/can_signals.h"
 #include "control/sib_board.h"
+#include "control/vat_manager.h"
 #include "control/vib_board.h"
 #include "gui/gui.h"
 #include "platform/audio_output.h"
@@ -40,9 +41,6 @@ constexpr std::uint8_t MODE_ENTER = 1;
 constexpr std::uint8_t MODE_LEAVE = 0;
 constexpr std::uint8_t KIND_MASK = 0x0F;
 constexpr std::uint8_t BIT0 = 0x01;
-constexpr std::uint8_t VAT_OFF = 0;
-constexpr std::uint8_t VAT_LEFT = 0;
-constexpr std::uint8_t VAT_RIGHT = 1;
 constexpr int TENTHS = 10;
 
 // Query kinds (0x125) answered with something of their own.
@@ -87,7 +85,7 @@ constexpr std::uint16_t BEEP_MS = 333;
 constexpr std::uint8_t BEEP = 1;
 // The super test's heating-control outputs and the vat it drives.
 constexpr std::uint8_t SUPER_TEST_OUTPUTS = 3;
-constexpr std::uint8_t SUPER_TEST_VAT = VAT_RIGHT;
+constexpr std::uint8_t SUPER_TEST_VAT = VAT_ID_RIGHT;
 constexpr std::uint8_t SUPER_TEST_OUTPUT_ON = 0;
 constexpr std::uint16_t BLOWER_COIL = 3;
 
@@ -205,8 +203,8 @@ bool vats_off()
 {
     const CanServices& s = CAN_services();
     if (split_fryer())
-        return s.vat_state(VAT_LEFT) == VAT_OFF && s.vat_state(VAT_RIGHT) == VAT_OFF;
-    return s.vat_state(VAT_RIGHT) == VAT_OFF;
+        return s.vat_state(VAT_ID_LEFT) == VAT_STATE_OFF && s.vat_state(VAT_ID_RIGHT) == VAT_STATE_OFF;
+    return s.vat_state(VAT_ID_RIGHT) == VAT_STATE_OFF;
 }
 
 void enter()
@@ -436,8 +434,8 @@ void CAN_Receive_TECH_MODE_PROBE_TEMP_REQ(const CanRxFrame* frame)
     const std::uint8_t vat = vat_of(frame->data[1]);
     if (split_fryer())
         CAN_Send_Probe_Temp_Response(vat);
-    else if (vat == VAT_RIGHT)
-        CAN_Send_Probe_Temp_Response(VAT_RIGHT);
+    else if (vat == VAT_ID_RIGHT)
+        CAN_Send_Probe_Temp_Response(VAT_ID_RIGHT);
 }
 
 void CAN_Receive_TECH_MODE_SUPER_TEST_REQ(const CanRxFrame* frame)

@@ -4,6 +4,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
+#include "platform/rtc.h"
 #include "platform/trace.h"
 #include "qf/qf_instance.h"
 #include "screens/settings/information/filter_stats.h"
@@ -24,7 +25,6 @@ constexpr std::uint8_t LAST_SECOND = 59;
 constexpr std::uint8_t LAST_MINUTE = 59;
 constexpr std::uint8_t LAST_HOUR = 23;
 constexpr std::uint8_t LAST_MONTH = 12;
-constexpr std::uint8_t DAYS_PER_WEEK = 7;
 constexpr std::uint8_t DST_ON = 1;
 constexpr std::uint8_t DST_FORWARD = 1;
 constexpr std::uint8_t DST_BACK = 0;

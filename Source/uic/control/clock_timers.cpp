@@ -60,8 +60,6 @@ constexpr std::uint8_t ALARM_RECOVERY_FAULT = 7;
 
 // ---- codes ----------------------------------------------------------------------------------
 
-constexpr std::uint8_t VAT_LEFT = 0;
-constexpr std::uint8_t VAT_RIGHT = 1;
 constexpr std::uint8_t OQS_REQUEST_OIL_TYPES = 2;
 constexpr std::uint32_t AF_STEP_PROMPT_FIRST = 2;
 constexpr std::uint32_t AF_STEP_PROMPT_LAST = 3;
@@ -81,7 +79,6 @@ constexpr std::uint8_t SMART_FILTER_INITIAL = 1;
 constexpr std::uint8_t FILTER_PROMPT_BY_TIME = 1;
 
 // Oil-quality sensor age: seconds from its installation.
-constexpr std::int64_t SECONDS_PER_DAY = 86400;
 constexpr std::int64_t SENSOR_AGEING = 1034 * SECONDS_PER_DAY;  // 34 months: the second stage begins
 constexpr std::int64_t SENSOR_EXPIRED = 1095 * SECONDS_PER_DAY;  // 36 months: readings are disabled
 constexpr std::int64_t SENSOR_SECOND_STAGE = 30 * SECONDS_PER_DAY;
@@ -188,15 +185,15 @@ bool split_fryer() { return param(VAT_LIB_SIZE) != 0; }
 // enough for a prompt.
 bool filtration_quiet()
 {
-    return sv().filtration_blocked() == 0 && sv().vat_state(VAT_RIGHT) != VAT_STATE_FAULTED &&
-           sv().other_vat_filtering(VAT_RIGHT) == 0 && sv().filter_busy() == 0;
+    return sv().filtration_blocked() == 0 && sv().vat_state(VAT_ID_RIGHT) != VAT_STATE_FAULTED &&
+           sv().other_vat_filtering(VAT_ID_RIGHT) == 0 && sv().filter_busy() == 0;
 }
 
 void switch_view_off_unless_returning(const char* trace)
 {
-    if (sv().previous_view_state(VAT_RIGHT) != 0)
+    if (sv().previous_view_state(VAT_ID_RIGHT) != 0)
         return;
-    sv().set_powered_off(VAT_RIGHT);
+    sv().set_powered_off(VAT_ID_RIGHT);
     debug_printf("%s", trace);
 }
 
@@ -223,10 +220,10 @@ ClockTimers::~ClockTimers()
 
 void ClockTimers::load()
 {
-    use_seconds[VAT_LEFT].store(NVM_dailyStatsGetValue(DAILY_STATS_USE_SECONDS_LEFT));
-    on_seconds[VAT_LEFT].store(NVM_dailyStatsGetValue(DAILY_STATS_ON_SECONDS_LEFT));
-    use_seconds[VAT_RIGHT].store(NVM_dailyStatsGetValue(DAILY_STATS_USE_SECONDS_RIGHT));
-    on_seconds[VAT_RIGHT].store(NVM_dailyStatsGetValue(DAILY_STATS_ON_SECONDS_RIGHT));
+    use_seconds[VAT_ID_LEFT].store(NVM_dailyStatsGetValue(DAILY_STATS_USE_SECONDS_LEFT));
+    on_seconds[VAT_ID_LEFT].store(NVM_dailyStatsGetValue(DAILY_STATS_ON_SECONDS_LEFT));
+    use_seconds[VAT_ID_RIGHT].store(NVM_dailyStatsGetValue(DAILY_STATS_USE_SECONDS_RIGHT));
+    on_seconds[VAT_ID_RIGHT].store(NVM_dailyStatsGetValue(DAILY_STATS_ON_SECONDS_RIGHT));
 }
 
 void ClockTimers::dailyCountersReset()
@@ -256,18 +253,18 @@ void ClockTimers::onAndUseSeconds()
 {
     const bool filtering = sv().filter_main_state() != FILTER_MAIN_IDLE;
     const std::uint8_t filter_vat = filtering ? sv().filter_main_vat() : 0;
-    for (std::uint8_t v = VAT_LEFT; v <= VAT_RIGHT; ++v) {
+    for (std::uint8_t v = VAT_ID_LEFT; v <= VAT_ID_RIGHT; ++v) {
         on_seconds[v].fetch_add(1);
         if (in_use(sv().vat_state(v)) || (filtering && filter_vat == v))
             use_seconds[v].fetch_add(1);
     }
-    if (on_seconds[VAT_RIGHT].load() % STORE_EVERY_SECONDS != 0)
+    if (on_seconds[VAT_ID_RIGHT].load() % STORE_EVERY_SECONDS != 0)
         return;
     // A restart loses at most the seconds since this store.
-    NVM_dailyStatsSetValue(DAILY_STATS_USE_SECONDS_LEFT, use_seconds[VAT_LEFT].load());
-    NVM_dailyStatsSetValue(DAILY_STATS_ON_SECONDS_LEFT, on_seconds[VAT_LEFT].load());
-    NVM_dailyStatsSetValue(DAILY_STATS_USE_SECONDS_RIGHT, use_seconds[VAT_RIGHT].load());
-    NVM_dailyStatsSetValue(DAILY_STATS_ON_SECONDS_RIGHT, on_seconds[VAT_RIGHT].load());
+    NVM_dailyStatsSetValue(DAILY_STATS_USE_SECONDS_LEFT, use_seconds[VAT_ID_LEFT].load());
+    NVM_dailyStatsSetValue(DAILY_STATS_ON_SECONDS_LEFT, on_seconds[VAT_ID_LEFT].load());
+    NVM_dailyStatsSetValue(DAILY_STATS_USE_SECONDS_RIGHT, use_seconds[VAT_ID_RIGHT].load());
+    NVM_dailyStatsSetValue(DAILY_STATS_ON_SECONDS_RIGHT, on_seconds[VAT_ID_RIGHT].load());
     sv().send_on_times();
 }
 
@@ -331,14 +328,14 @@ void ClockTimers::filtrationAlarm()
         filter_alarm_playing_ = false;
         debug_printf("%s", trace);
     };
-    const std::uint32_t step = sv().af_step(VAT_LEFT);
-    const bool prompting = sv().vat_state(VAT_RIGHT) == VAT_STATE_FILTER &&
-                           sv().vat_view_state(VAT_LEFT) == ngVAT_AFState && step >= AF_STEP_PROMPT_FIRST &&
+    const std::uint32_t step = sv().af_step(VAT_ID_LEFT);
+    const bool prompting = sv().vat_state(VAT_ID_RIGHT) == VAT_STATE_FILTER &&
+                           sv().vat_view_state(VAT_ID_LEFT) == ngVAT_AFState && step >= AF_STEP_PROMPT_FIRST &&
                            step <= AF_STEP_PROMPT_LAST;
     if (!prompting) {
         filter_alarm_count_ = 0;
         filter_alarm_step_ = 0;
-        stop(sv().vat_state(VAT_RIGHT) == VAT_STATE_FILTER ? "filterAudioPlaying false 2"
+        stop(sv().vat_state(VAT_ID_RIGHT) == VAT_STATE_FILTER ? "filterAudioPlaying false 2"
                                                            : "filterAudioPlaying false 3");
         return;
     }
@@ -407,7 +404,7 @@ void ClockTimers::cleanScreenSecond()
 
 void ClockTimers::oilLevelWatch()
 {
-    for (std::uint8_t v = VAT_LEFT; v <= VAT_RIGHT; ++v)
+    for (std::uint8_t v = VAT_ID_LEFT; v <= VAT_ID_RIGHT; ++v)
         if (sv().oil_level_watch(v) != 0)
             count_up_to(oil_level_watch[v], OIL_LEVEL_WATCH_SECONDS);
 }
@@ -447,7 +444,7 @@ void ClockTimers::timeBasedFiltration(std::int32_t now)
 // from an hour after it was raised (the error manager ignores repeats).
 void ClockTimers::recoveryFault(std::int32_t now)
 {
-    for (std::uint8_t v = VAT_LEFT; v <= VAT_RIGHT; ++v) {
+    for (std::uint8_t v = VAT_ID_LEFT; v <= VAT_ID_RIGHT; ++v) {
         const RecoveryFault& r = RECOVERY[v];
         if (sv().home_screen() == 0 || sv().vat_state(v) != VAT_STATE_READY || sv().recovery_fault_shown(v) != 0 ||
             param(r.count) <= RECOVERIES_BEFORE_SERVICE)
@@ -473,8 +470,8 @@ void ClockTimers::twoSecondTick(ClockAo&)
 void ClockTimers::idleCount()
 {
     const std::uint32_t smart = param(SYS_KT2600_SMART_FILTER_STATE);
-    const bool idle = filtration_quiet() && sv().actual_temp(VAT_RIGHT) > IDLE_MIN_TEMPERATURE &&
-                      sv().vat_filter_status(VAT_RIGHT) != 0 && smart != SMART_FILTER_OFF &&
+    const bool idle = filtration_quiet() && sv().actual_temp(VAT_ID_RIGHT) > IDLE_MIN_TEMPERATURE &&
+                      sv().vat_filter_status(VAT_ID_RIGHT) != 0 && smart != SMART_FILTER_OFF &&
                       sv().filter_off_time() == 0 &&
                       (param(SKIPPED_FILTER_TYPE) == SKIPPED_TYPE_IDLE || smart == SMART_FILTER_INITIAL);
     if (idle) {
@@ -499,7 +496,7 @@ void ClockTimers::cleanScreenPrompt()
     case CleanStep::WaitingForQuiet: {
         // The fryer must stay quiet for the initial delay before the prompt.
         const auto delay = static_cast<std::int32_t>(param(INITIAL_DELAY_TIMER) * TWO_SECONDS_PER_MINUTE);
-        const std::uint8_t state = sv().vat_state(VAT_RIGHT);
+        const std::uint8_t state = sv().vat_state(VAT_ID_RIGHT);
         const bool quiet = filtration_quiet() && state != VAT_STATE_COOKING_BUSY && state != VAT_STATE_MELT &&
                            state != VAT_STATE_LOW_TEMP;
         if (quiet && clean_delay_count.load() <= delay) {

@@ -7,6 +7,7 @@
 #include "params/param_ids.h"
 #include "params/product_library.h"
 #include "params/record_access.h"
+#include "platform/rtc.h"
 #include "platform/trace.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/settings/filtration/oqs_setup.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr std::int64_t SECONDS_PER_MINUTE = 60;
 constexpr unsigned MONTH_SHIFT = 8;
 constexpr unsigned YEAR_SHIFT = 16;
 
@@ -32,8 +32,6 @@ constexpr std::array<ParamId, 2> COOK_MINUTES{COOK_MINUTES_LEFT, COOK_MINUTES_RI
 
 constexpr std::uint32_t COMMISSION_AFTER_COOKS = 24;
 constexpr std::uint32_t OQS_ENABLE_BIT1 = 0x2;
-constexpr std::uint8_t FILTER_AFTER_COOK_FIELD = 24;
-constexpr std::uint8_t FILTER_AFTER_TIME_FIELD = 25;
 constexpr std::uint32_t PROMPT_BY_COOKS = 2;  // FILTER_PROMPT_TYPE
 constexpr std::uint32_t PROMPT_BY_TIME = 1;
 constexpr std::uint32_t SKIPPED_BY_COUNT = 1;  // SKIPPED_FILTER_TYPE
@@ -240,8 +238,8 @@ void filter_prompt_count(std::uint32_t slot, std::uint8_t product)
     auto c = static_cast<std::uint8_t>(
         NVM_productFieldGetValue(static_cast<std::uint8_t>(ProductFieldId::FilterCount), lane_product));
     const std::uint32_t tuning = gAR_Base_GetVATTuningId();
-    std::uint32_t k = NVM_vatLibFieldGetValue(FILTER_AFTER_COOK_FIELD, tuning);
-    const std::uint32_t t = NVM_vatLibFieldGetValue(FILTER_AFTER_TIME_FIELD, tuning);
+    std::uint32_t k = NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_COOK, tuning);
+    const std::uint32_t t = NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_TIME, tuning);
     if (c == 0)
         c = static_cast<std::uint8_t>(k);
     if (aif != 1 || c == 0)

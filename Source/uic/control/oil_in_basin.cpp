@@ -1,5 +1,6 @@
 #include "control/oil_in_basin.h"
 
+#include "control/vat_manager.h"
 #include "control/vib_board.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -15,9 +16,6 @@
 namespace oib {
 namespace {
 
-constexpr std::uint8_t VAT_LEFT = 0;
-constexpr std::uint8_t VAT_RIGHT = 1;
-constexpr std::uint8_t VAT_COUNT = 2;
 constexpr std::uint32_t ENERGY_ELECTRIC = 0;
 constexpr std::uint32_t ENERGY_GAS = 1;
 constexpr std::uint32_t FRYER_TYPE_SPECIAL = 1;
@@ -42,7 +40,7 @@ struct Monitor {
     std::atomic<std::uint8_t> ringIndex{0};
 };
 
-std::array<Monitor, VAT_COUNT> g_monitors;
+std::array<Monitor, VAT_ID_COUNT> g_monitors;
 std::atomic<std::uint8_t> g_short_melt{0};
 std::atomic<std::uint8_t> g_e65_armed{0};  // vat 1's oil-level watch
 std::atomic<std::uint8_t> g_e65_air{0};
@@ -66,7 +64,7 @@ struct VatTexts {
     const char* oil_after_melt;
     const char* time_count;
 };
-constexpr std::array<VatTexts, VAT_COUNT> kTexts{{
+constexpr std::array<VatTexts, VAT_ID_COUNT> kTexts{{
     {"L Setpoint = %d Actual %d", nullptr, "OIBLeftSensorReadValTimeUpdate", nullptr, nullptr,
      "OIB declared In preheat LEFT", "VIB_timeCount_left Preheat %d", nullptr, "OIB declared In Ready LEFT",
      "VIB_timeCount_left Ready %d", nullptr, "GPF AIR 20 sec sample L", "GPF AIR D L", "GPF OIL D L",
@@ -90,14 +88,14 @@ void trace(const char* text, Args... args)
         debug_printf(text, args...);
 }
 
-Monitor& monitor(std::uint8_t vat) { return g_monitors[vat == VAT_RIGHT ? VAT_RIGHT : VAT_LEFT]; }
+Monitor& monitor(std::uint8_t vat) { return g_monitors[vat == VAT_ID_RIGHT ? VAT_ID_RIGHT : VAT_ID_LEFT]; }
 
-std::uint8_t vat_of(std::uint8_t selector) { return selector != 0 ? VAT_RIGHT : VAT_LEFT; }
+std::uint8_t vat_of(std::uint8_t selector) { return selector != 0 ? VAT_ID_RIGHT : VAT_ID_LEFT; }
 
-void hook_left() { secondUpdate(VAT_LEFT); }
-void hook_right() { secondUpdate(VAT_RIGHT); }
+void hook_left() { secondUpdate(VAT_ID_LEFT); }
+void hook_right() { secondUpdate(VAT_ID_RIGHT); }
 
-void hook_install(std::uint8_t vat) { clock_tick_set_second_hook(vat, vat == VAT_RIGHT ? hook_right : hook_left); }
+void hook_install(std::uint8_t vat) { clock_tick_set_second_hook(vat, vat == VAT_ID_RIGHT ? hook_right : hook_left); }
 void hook_remove(std::uint8_t vat) { clock_tick_set_second_hook(vat, nullptr); }
 
 // What one second of the update reads afresh.
@@ -141,7 +139,7 @@ std::int16_t recompute(std::uint8_t vat, const Inputs& in, int baseline, int t, 
             UIC_TRACE("updated Preheat monitor time");
         }
     }
-    if (vat == VAT_RIGHT && NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_SPECIAL)
+    if (vat == VAT_ID_RIGHT && NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_SPECIAL)
         count = READY_SECONDS;
     return static_cast<std::int16_t>(count);
 }
@@ -239,7 +237,7 @@ void runningClear()
 
 void reset()
 {
-    for (std::uint8_t vat = 0; vat < VAT_COUNT; ++vat) {
+    for (std::uint8_t vat = 0; vat < VAT_ID_COUNT; ++vat) {
         monitorStop(vat);
         Monitor& m = g_monitors[vat];
         for (auto* field : {&m.melt, &m.preheat, &m.oilAfterMelt, &m.airFlag})
@@ -257,7 +255,7 @@ void monitorStart(std::uint8_t vat)
 {
     Monitor& m = monitor(vat);
     const Inputs in = inputs_read(vat);
-    if (vat == VAT_RIGHT)
+    if (vat == VAT_ID_RIGHT)
         m.running.store(0);
     const int b = temperature(vat);
     m.baseline.store(static_cast<std::int16_t>(b));
@@ -271,9 +269,9 @@ void monitorStart(std::uint8_t vat)
         trace(kTexts[vat].raw_below_set_point);
         count = VIB_services().set_point_restored(vat) != 0 ? READY_SECONDS : PREHEAT_SECONDS;
     }
-    if (vat == VAT_RIGHT && NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_SPECIAL)
+    if (vat == VAT_ID_RIGHT && NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_SPECIAL)
         count = READY_SECONDS;
-    if (NVM_paramGetValue(vat == VAT_RIGHT ? OIB_QUICK_RIGHT : OIB_QUICK_LEFT) == 1)
+    if (NVM_paramGetValue(vat == VAT_ID_RIGHT ? OIB_QUICK_RIGHT : OIB_QUICK_LEFT) == 1)
         count = READY_SECONDS;
     m.count.store(count);
     // A gas fryer's monitor never counts and is never declared.
@@ -348,8 +346,8 @@ void secondUpdate(std::uint8_t vat)
 
 void samplesRecord(std::uint16_t right, std::uint16_t left)
 {
-    const std::array<std::uint16_t, VAT_COUNT> readings{left, right};
-    for (std::uint8_t vat = 0; vat < VAT_COUNT; ++vat) {
+    const std::array<std::uint16_t, VAT_ID_COUNT> readings{left, right};
+    for (std::uint8_t vat = 0; vat < VAT_ID_COUNT; ++vat) {
         Monitor& m = g_monitors[vat];
         const std::uint8_t i = m.ringIndex.load();
         m.ring[i].store(static_cast<std::uint8_t>(readings[vat] & 0xFF));
@@ -359,8 +357,8 @@ void samplesRecord(std::uint16_t right, std::uint16_t left)
 
 void detect(std::uint16_t right, std::uint16_t left)
 {
-    Monitor& r = g_monitors[VAT_RIGHT];
-    Monitor& l = g_monitors[VAT_LEFT];
+    Monitor& r = g_monitors[VAT_ID_RIGHT];
+    Monitor& l = g_monitors[VAT_ID_LEFT];
     if (r.running.load() == 0) {
         r.airSamples.store(0);
         r.airFlag.store(0);
@@ -371,24 +369,24 @@ void detect(std::uint16_t right, std::uint16_t left)
         l.airFlag.store(0);
     }
     if (r.running.load() != 0)
-        detect_vat(VAT_RIGHT, right);
+        detect_vat(VAT_ID_RIGHT, right);
     if (l.running.load() != 0)
-        detect_vat(VAT_LEFT, left);
+        detect_vat(VAT_ID_LEFT, left);
 }
 
 void e65Watch(std::uint16_t right)
 {
     const VibServices& sv = VIB_services();
-    Monitor& m = g_monitors[VAT_RIGHT];
+    Monitor& m = g_monitors[VAT_ID_RIGHT];
     if (m.running.load() == 0 || NVM_paramGetValue(BASIC_AUTO_FILTER) != 0 || getDemoMode() != 0)
         return;
-    const Inputs in = inputs_read(VAT_RIGHT);
-    const int t = temperature(VAT_RIGHT);
-    if (t > in.melt_top || sv.melt_skipped(VAT_RIGHT) != 0) {
+    const Inputs in = inputs_read(VAT_ID_RIGHT);
+    const int t = temperature(VAT_ID_RIGHT);
+    if (t > in.melt_top || sv.melt_skipped(VAT_ID_RIGHT) != 0) {
         g_e65_armed.store(0);
         UIC_TRACE("bypass the e65 error condition");
     }
-    const std::uint16_t d = sv.e65_delay_get(VAT_RIGHT);
+    const std::uint16_t d = sv.e65_delay_get(VAT_ID_RIGHT);
     bool air_check = false;
     if (NVM_paramGetValue(FRYER_TYPE) != FRYER_TYPE_SPECIAL && in.energy == ENERGY_ELECTRIC &&
         m.preheat.load() != 0 &&
@@ -414,9 +412,9 @@ void e65Watch(std::uint16_t right)
     if (air <= E65_AIR_READINGS)
         return;
     UIC_TRACE("counting to declare e65");
-    sv.oib_sensor_fail(VAT_RIGHT);
-    sv.oil_level_fault_set(VAT_RIGHT);
-    sv.e65_delay_reset(VAT_RIGHT);
+    sv.oib_sensor_fail(VAT_ID_RIGHT);
+    sv.oil_level_fault_set(VAT_ID_RIGHT);
+    sv.e65_delay_reset(VAT_ID_RIGHT);
     UIC_TRACE("e65 declared");
     g_e65_armed.store(1);
     g_e65_air.store(0);
@@ -430,21 +428,21 @@ std::uint8_t VIB_oibSensorStateGet(VibBoard* vib, std::uint8_t vat)
 {
     if (NVM_paramGetValue(BASIC_AUTO_FILTER) == 1)
         return vib::OIB_OIL;
-    if (vib == nullptr || vat > oib::VAT_RIGHT || oib::g_monitors[vat].running.load() == 0)
+    if (vib == nullptr || vat > VAT_ID_RIGHT || oib::g_monitors[vat].running.load() == 0)
         return 0;
     return static_cast<std::uint8_t>(VIB_oibSensorRawGet(vib, vat));
 }
 
 std::uint8_t VIB_oibSensorRawGet(VibBoard* vib, std::uint8_t vat)
 {
-    if (vib == nullptr || vat > oib::VAT_RIGHT)
+    if (vib == nullptr || vat > VAT_ID_RIGHT)
         return 0;
-    return static_cast<std::uint8_t>(vib->imageGet(vat == oib::VAT_RIGHT ? vib::REG_OIB_RIGHT : vib::REG_OIB_LEFT));
+    return static_cast<std::uint8_t>(vib->imageGet(vat == VAT_ID_RIGHT ? vib::REG_OIB_RIGHT : vib::REG_OIB_LEFT));
 }
 
 std::uint8_t VIB_oibMajorityGet(std::uint8_t vat)
 {
-    if (vat > oib::VAT_RIGHT)
+    if (vat > VAT_ID_RIGHT)
         return vib::OIB_OIL;
     int air = 0;
     int oil = 0;
@@ -458,7 +456,7 @@ std::uint8_t VIB_oibMajorityGet(std::uint8_t vat)
 
 std::uint8_t VIB_vatFlagGet(VibBoard* vib, std::uint8_t vat)
 {
-    if (vib == nullptr || vat > oib::VAT_RIGHT)
+    if (vib == nullptr || vat > VAT_ID_RIGHT)
         return 0;
     return oib::g_monitors[vat].airFlag.load();
 }

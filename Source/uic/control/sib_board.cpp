@@ -32,7 +32,6 @@ constexpr int LOC_NOT_BUILT = 12;
 constexpr int LOC_NOT_ENABLED = 14;
 constexpr int LOC_BAD_COIL = 16;
 
-constexpr std::uint8_t VAT_RIGHT = 1;
 constexpr std::uint8_t VAT_STATE_SERVICE = 11;
 constexpr std::uint16_t SET_POINT_LIMIT = 3760;
 constexpr std::uint16_t SET_POINT_FALLBACK = 3630;
@@ -137,7 +136,7 @@ std::array<std::uint16_t, sib::CONFIG_REGISTERS> config_block_build(std::uint8_t
     std::uint8_t view = 0;
     NVM_vatViewStateGet(vat, &view);
     std::uint8_t view_right = 0;
-    NVM_vatViewStateGet(VAT_RIGHT, &view_right);
+    NVM_vatViewStateGet(VAT_ID_RIGHT, &view_right);
     const bool locale_1 = NVM_paramGetValue(LOCALE_TYPE) == 1;
     const bool short_melt = sv.short_melt_cycle() != 0;
 
@@ -617,7 +616,7 @@ void SIB_setPointWrite(SibBoard* sib, QActive* requester, std::uint16_t set_poin
     if (!check(sib, "SIB_setPointWrite"))
         return;
     std::uint16_t value = set_point;
-    if (value >= SET_POINT_LIMIT && SIB_services().vat_state(VAT_RIGHT) != VAT_STATE_SERVICE &&
+    if (value >= SET_POINT_LIMIT && SIB_services().vat_state(VAT_ID_RIGHT) != VAT_STATE_SERVICE &&
         SIB_services().technician_mode() == 0) {
         UIC_TRACE("SIB Set point not in range changing to 363F");
         value = SET_POINT_FALLBACK;
@@ -677,7 +676,7 @@ void SIB_blowerSet(SibBoard* sib, QActive* requester, std::uint16_t coil, std::u
         return;
     }
     std::uint8_t view_right = 0;
-    NVM_vatViewStateGet(VAT_RIGHT, &view_right);
+    NVM_vatViewStateGet(VAT_ID_RIGHT, &view_right);
     bool value = on != 0;
     if (getDemoMode() != 0 || (NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_SPECIAL && view_right != 1))
         value = false;
@@ -865,7 +864,7 @@ std::uint16_t SIB_expectedEcho()
 std::uint16_t SIB_laneProductSetPoint(std::uint8_t vat)
 {
     int lane = 0;
-    if (NVM_paramGetValue(VAT_LIB_SIZE) != 0 && vat == VAT_RIGHT) {
+    if (NVM_paramGetValue(VAT_LIB_SIZE) != 0 && vat == VAT_ID_RIGHT) {
         switch (NVM_paramGetValue(BASKET_CONFIG)) {
         case 1:
         case 3:

@@ -3,6 +3,7 @@
 
 #include "control/sib_board.h"
 #include "control/board_temperature.h"
+#include "control/vat_manager.h"
 
 #include "gui/gui.h"
 #include "gui/wm.h"
@@ -15,10 +16,7 @@
 
 namespace {
 
-constexpr std::uint8_t VAT_LEFT = 0;
-constexpr std::uint8_t VAT_RIGHT = 1;
 constexpr std::uint16_t HOT_REACHED_ABOVE = 2999;
-constexpr std::uint8_t VAT_STATE_OFF = 0;
 constexpr std::uint8_t VAT_STATE_6 = 6;
 constexpr std::uint8_t RESTART_READS = 5;
 constexpr std::uint8_t TOP_OFF_DEBOUNCE = 29;
@@ -168,7 +166,7 @@ void SibBoard::blowerSwitchCheck()
 {
     bool fault = false;
     if (NVM_paramGetValue(VAT_LIB_SIZE) == 0) {
-        const SibBoard* right = vat_ == VAT_RIGHT ? this : SibBoard::find(VAT_RIGHT);
+        const SibBoard* right = vat_ == VAT_ID_RIGHT ? this : SibBoard::find(VAT_ID_RIGHT);
         if (right != nullptr && right->enabledGet() != 0) {
             const std::uint16_t w = right->lastStatusGet();
             fault = (w & sib::ST_BLOWER_ON) != 0 && (w & sib::ST_BLOWER_SWITCH) == 0;
@@ -176,7 +174,7 @@ void SibBoard::blowerSwitchCheck()
     } else {
         bool blower_on = false;
         bool switch_closed = false;
-        for (std::uint8_t v : {VAT_LEFT, VAT_RIGHT}) {
+        for (std::uint8_t v : {VAT_ID_LEFT, VAT_ID_RIGHT}) {
             const SibBoard* board = v == vat_ ? this : SibBoard::find(v);
             if (board == nullptr || board->enabledGet() == 0)
                 continue;
@@ -207,13 +205,13 @@ void SibBoard::restartCheck()
     if (image_[sib::IN_CONFIG_ECHO].load() != SIB_expectedEcho()) {
         UIC_TRACE("SIB board is restarted");
         SIB_configWrite(this, this);
-        UIC_TRACE("%s", vat_ == VAT_RIGHT ? "sent config command right" : "sent config command left");
+        UIC_TRACE("%s", vat_ == VAT_ID_RIGHT ? "sent config command right" : "sent config command left");
         const std::uint8_t state = sv.vat_state(vat_);
         if (state != VAT_STATE_OFF && state != VAT_STATE_6)
             sv.switch_vat_off(vat_);
         if (sv.vat_off_flag(vat_) == 1) {
             restartError_ = 1;
-            UIC_TRACE("%s", vat_ == VAT_RIGHT ? "error flag set right" : "error flag set Left");
+            UIC_TRACE("%s", vat_ == VAT_ID_RIGHT ? "error flag set right" : "error flag set Left");
         }
     }
     if (restartError_ == 1) {

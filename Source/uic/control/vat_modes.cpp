@@ -14,6 +14,7 @@
 #include "params/product_library.h"
 #include "params/record_access.h"
 #include "platform/platform_signals.h"
+#include "platform/rtc.h"
 #include "platform/trace.h"
 #include "screens/cook/cook_vat_views.h"
 #include "ui/app_flags.h"
@@ -38,7 +39,6 @@ constexpr std::uint16_t HILIMIT_SET_POINT = 5000;
 // The test heats past the limits only from its 21st second; its count stops at 25.
 constexpr std::uint8_t HILIMIT_HEAT_FROM_SECOND = 21;
 constexpr std::uint8_t HILIMIT_SECONDS_MAX = 25;
-constexpr std::uint32_t SECONDS_PER_MINUTE = 60;
 
 // Common states of the vat view the prompts ask for.
 constexpr std::uint32_t COMMON_VAT_FULL = 0;

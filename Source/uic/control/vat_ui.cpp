@@ -15,6 +15,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
+#include "platform/rtc.h"
 #include "platform/trace.h"
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/cook_vat_views.h"
@@ -50,7 +51,6 @@ constexpr std::uint32_t ERROR_VIEW_DETAIL = 4;
 constexpr std::uint32_t ERROR_VIEW_E44 = 19;
 constexpr std::uint32_t ERROR_VIEW_E45 = 20;
 
-constexpr std::uint32_t SECONDS_PER_MINUTE = 60;
 constexpr std::uint8_t LOW_TEMP_ALARM_ON = 1;
 constexpr std::int32_t LANE_KEY_LOW_MARGIN = 15;   // whole degrees F below the set point
 constexpr std::int32_t LOW_TEMP_MARGIN_ALARM = 40;

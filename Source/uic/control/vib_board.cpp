@@ -29,9 +29,6 @@ constexpr int LOC_NOT_BUILT = 12;
 constexpr int LOC_NOT_ENABLED = 14;
 constexpr int LOC_BAD_OUTPUT = 16;
 
-constexpr std::uint8_t VAT_LEFT = 0;
-constexpr std::uint8_t VAT_RIGHT = 1;
-constexpr std::uint8_t VAT_COUNT = 2;
 constexpr std::uint8_t NO_VAT = 2;  // the filter board serves no vat
 
 // Vat manager state codes the decode looks at.
@@ -372,7 +369,7 @@ QState VibBoard::commFailure(QEvt const* e)
         // Set before the vats hear of the failure, so that whoever reacts to
         // it already reads the board as missing.
         boardMissing_.store(1);
-        for (std::uint32_t vat = 0; vat < VAT_COUNT; ++vat)
+        for (std::uint32_t vat = 0; vat < VAT_ID_COUNT; ++vat)
             QF_publish_(qf::new_event<VibCommFailEvent>(VIB_STATUS_COMM_FAIL, vat));
         return handled();
     }
@@ -402,7 +399,7 @@ void VibBoard::statusDecode()
     oib::detect(imageGet(vib::REG_OIB_RIGHT), imageGet(vib::REG_OIB_LEFT));
 
     if (boardMissing_.load() == 0) {
-        const std::uint8_t s = sv.vat_state(VAT_RIGHT);
+        const std::uint8_t s = sv.vat_state(VAT_ID_RIGHT);
         if (s != STATE_OFF && s != STATE_6 && s != STATE_10) {
             if (s != STATE_SERVICE) {
                 aifProbeCheck();
@@ -433,32 +430,32 @@ void VibBoard::airSwitchCheck(std::uint32_t energy)
         return;
     }
     const VibServices& sv = VIB_services();
-    const std::uint8_t left = sv.vat_state(VAT_LEFT);
-    const std::uint8_t right = sv.vat_state(VAT_RIGHT);
+    const std::uint8_t left = sv.vat_state(VAT_ID_LEFT);
+    const std::uint8_t right = sv.vat_state(VAT_ID_RIGHT);
     const auto count_up = [](std::uint8_t& c) { c = std::min<std::uint8_t>(c + 1, AIR_COUNT_LIMIT); };
     if (left == STATE_OFF) {
-        airCounter_[VAT_LEFT] = 0;
+        airCounter_[VAT_ID_LEFT] = 0;
     } else if (imageGet(vib::REG_AIR_SWITCH_LEFT) == 1) {
-        airCounter_[VAT_LEFT] = 0;
+        airCounter_[VAT_ID_LEFT] = 0;
         UIC_TRACE("LEFT AIR detected");
     } else {
-        count_up(airCounter_[VAT_LEFT]);
+        count_up(airCounter_[VAT_ID_LEFT]);
         UIC_TRACE("LEFT AIR not detected");
     }
     if (right == STATE_OFF) {
-        airCounter_[VAT_RIGHT] = 0;
+        airCounter_[VAT_ID_RIGHT] = 0;
     } else if (imageGet(vib::REG_AIR_SWITCH_RIGHT) == 1) {
-        airCounter_[VAT_RIGHT] = 0;
+        airCounter_[VAT_ID_RIGHT] = 0;
     } else {
-        count_up(airCounter_[VAT_RIGHT]);
+        count_up(airCounter_[VAT_ID_RIGHT]);
         UIC_TRACE("RIGHT AIR not detected");
     }
     if (left == STATE_OFF && right == STATE_OFF) {
         NVM_paramSetValue(AIR_SWITCH_ERROR_POSTED, 0);
-    } else if ((airCounter_[VAT_LEFT] == AIR_COUNT_LIMIT || airCounter_[VAT_RIGHT] == AIR_COUNT_LIMIT) &&
+    } else if ((airCounter_[VAT_ID_LEFT] == AIR_COUNT_LIMIT || airCounter_[VAT_ID_RIGHT] == AIR_COUNT_LIMIT) &&
                NVM_paramGetValue(AIR_SWITCH_ERROR_POSTED) == 0) {
-        sv.energy_type_error(VAT_RIGHT);
-        sv.energy_type_error(VAT_LEFT);
+        sv.energy_type_error(VAT_ID_RIGHT);
+        sv.energy_type_error(VAT_ID_LEFT);
         NVM_paramSetValue(AIR_SWITCH_ERROR_POSTED, 1);
     }
 }
@@ -500,15 +497,15 @@ void VibBoard::aifProbeCheck()
         aifCounter_.store(count);
         if (count > AIF_FAULT_READS) {
             sv.error_set(VAT_ERROR_E37, ERROR_KIND_RIGHT);
-            sv.lon_alarm(LON_AIF_ALARM, VAT_RIGHT, 1);
+            sv.lon_alarm(LON_AIF_ALARM, VAT_ID_RIGHT, 1);
             aifFault_.store(1);
         }
     } else if (aif != 0 && aif < AIF_FAULT_ABOVE) {
         aifCounter_.store(0);
         if (aifFault_.load() != 0) {
             sv.error_clear(VAT_ERROR_E37, ERROR_KIND_RIGHT);
-            if (sv.top_off_alarm(VAT_RIGHT) == 0)
-                sv.lon_alarm(LON_AIF_ALARM, VAT_RIGHT, 0);
+            if (sv.top_off_alarm(VAT_ID_RIGHT) == 0)
+                sv.lon_alarm(LON_AIF_ALARM, VAT_ID_RIGHT, 0);
             aifFault_.store(0);
         }
     }
@@ -527,7 +524,7 @@ void VibBoard::valvesLeftOpenCheck(std::uint8_t state)
             continue;
         if (row.code == DRAIN_ERROR) {
             UIC_TRACE("vAt_Drain_Valve_Open(VAT_ID_RIGHT);");
-            sv.drain_valve_open_error(VAT_RIGHT);
+            sv.drain_valve_open_error(VAT_ID_RIGHT);
         } else {
             sv.valve_error_set(static_cast<std::uint8_t>(row.code), 1);
         }
@@ -688,7 +685,7 @@ void VIB_OutputDrive(VibBoard* vib, std::uint8_t output, std::uint8_t on, QActiv
     if (output == VIB_OUTPUT_OIB_RIGHT || output == VIB_OUTPUT_OIB_LEFT) {
         if (NVM_paramGetValue(BASIC_AUTO_FILTER) != 0)
             return;
-        const std::uint8_t vat = output == VIB_OUTPUT_OIB_RIGHT ? VAT_RIGHT : VAT_LEFT;
+        const std::uint8_t vat = output == VIB_OUTPUT_OIB_RIGHT ? VAT_ID_RIGHT : VAT_ID_LEFT;
         if (on == 1)
             oib::monitorStart(vat);
         else if (on == 0)
@@ -717,9 +714,9 @@ std::uint16_t VIB_valveStatusGet(VibBoard* vib, std::uint8_t valve)
 
 std::uint16_t VIB_aifTempGet(VibBoard* vib, std::uint8_t vat)
 {
-    if (!check(vib, "VIB_aifTempGet") || vat >= VAT_COUNT)
+    if (!check(vib, "VIB_aifTempGet") || vat >= VAT_ID_COUNT)
         return 0;
-    const std::uint16_t reg = vat == VAT_RIGHT ? vib::REG_AIF_TEMP_RIGHT : vib::REG_AIF_TEMP_LEFT;
+    const std::uint16_t reg = vat == VAT_ID_RIGHT ? vib::REG_AIF_TEMP_RIGHT : vib::REG_AIF_TEMP_LEFT;
     if (getDemoMode() != 0)
         vib->imageSet(reg, DEMO_AIF_TEMPERATURE);
     return vib->imageGet(reg);
@@ -753,12 +750,12 @@ std::uint8_t VIB_e37FlagGet(std::uint8_t vat, VibBoard* vib)
 {
     if (!check(vib, "VIB_e37FlagGet"))
         return 0;
-    return vat == VAT_RIGHT ? vib->e37FlagGet() : 0;
+    return vat == VAT_ID_RIGHT ? vib->e37FlagGet() : 0;
 }
 
 void VIB_e37FlagClear(VibBoard* vib, std::uint8_t vat)
 {
-    if (check(vib, "VIB_e37FlagClear") && vat == VAT_RIGHT)
+    if (check(vib, "VIB_e37FlagClear") && vat == VAT_ID_RIGHT)
         vib->e37FlagClear();
 }
 

@@ -85,3 +85,6 @@ void NVM_vatLibFieldSet(std::uint8_t field, std::uint32_t record, const void* in
 // The same with a number, stored little-endian over the field's width.
 void NVM_vatLibFieldSetValue(std::uint8_t field, std::uint32_t record, std::uint16_t value);
 std::uint16_t NVM_vatLibFieldGetValue(std::uint8_t field, std::uint32_t record);
+// The fields the filtration prompts count from: cooks, and the time.
+inline constexpr std::uint8_t FIELD_FILTER_AFTER_COOK = 24;
+inline constexpr std::uint8_t FIELD_FILTER_AFTER_TIME = 25;

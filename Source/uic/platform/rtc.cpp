@@ -41,8 +41,6 @@ constexpr const char* TIME_PARSE_FORMAT = "%Y-%m-%d %H:%M:%S";
 constexpr std::array<std::uint8_t, 12> kMonthDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 // Day of month of the first Sunday when the first falls on Sunday .. Saturday.
 constexpr std::array<std::uint8_t, 7> kFirstSunday{1, 7, 6, 5, 4, 3, 2};
-constexpr int DAYS_PER_WEEK = 7;
-constexpr std::int64_t SECONDS_PER_DAY = 86400;
 constexpr std::int64_t SECONDS_PER_YEAR = 31536000;
 
 constexpr QEvt kRtcTimeEvt{RTC_TIME_SIG, 0, 0};

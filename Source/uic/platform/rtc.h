@@ -37,6 +37,11 @@ inline constexpr const char* RTC_DEVICE_PATH = "/dev/rtc0";
 // Year values accepted by the chip: below this (2038).
 inline constexpr int RTC_YEAR_LIMIT = 38;
 
+// Calendar units of the clock's arithmetic.
+inline constexpr std::uint32_t SECONDS_PER_MINUTE = 60;
+inline constexpr std::int64_t SECONDS_PER_DAY = 86400;
+inline constexpr int DAYS_PER_WEEK = 7;
+
 // The 7 stored bytes in field order.
 void rtc_to_bytes(const RtcTimeDate& t, std::uint8_t* out);
 

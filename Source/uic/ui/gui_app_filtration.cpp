@@ -564,11 +564,9 @@ void GUI_App_ComponentCheck_PostEvt384() { cc_post<CC_OIL_SENSOR_TEST_END_SIG>()
 // ---- cooks to filter -----------------------------------------------------------------------------------
 
 namespace {
-constexpr std::uint8_t kFieldFilterAfterCook = 24;
-constexpr std::uint8_t kFieldFilterAfterTime = 25;
 constexpr std::uint32_t kMinutesPerHour = 60;
 
-std::uint16_t filter_after_cook() { return NVM_vatLibFieldGetValue(kFieldFilterAfterCook, gAR_Base_GetVATTuningId()); }
+std::uint16_t filter_after_cook() { return NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_COOK, gAR_Base_GetVATTuningId()); }
 }  // namespace
 
 std::uint16_t GUI_calculateCooksDone(std::uint16_t tempCount)
@@ -628,7 +626,7 @@ void GUI_App_ResetFilterCountdown(std::uint8_t vat)
     NVM_paramSetValue(COOK_FINISHED_SINCE_FILTER, 0);
     if (vat >= kVats) return;
     const std::uint16_t cooks = filter_after_cook();
-    const std::uint32_t minutes = NVM_vatLibFieldGetValue(kFieldFilterAfterTime, gAR_Base_GetVATTuningId()) * kMinutesPerHour;
+    const std::uint32_t minutes = NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_TIME, gAR_Base_GetVATTuningId()) * kMinutesPerHour;
     if (vat == kRight) {
         NVM_paramSetValue(COOKS_TO_FILTER_RELOAD_RIGHT, cooks);
         NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, cooks);

@@ -5,6 +5,7 @@
 
 #include "gui/edit.h"
 #include "gui/fonts.h"
+#include "platform/rtc.h"
 #include "screens/cook/recipe_edit.h"
 #include "ui/element_kinds.h"
 #include "ui/header_bar.h"
@@ -92,7 +93,6 @@ constexpr std::uint16_t kTextOff = 399;
 
 constexpr std::uint32_t kLevelMax = 9;
 constexpr std::uint32_t kSecondsMax = 59;
-constexpr std::uint32_t kSecondsPerMinute = 60;
 // Character positions of the time text "mm:ss".
 constexpr int kMinTens = 0;
 constexpr int kMinUnits = 1;
@@ -202,7 +202,7 @@ void time_key(ValueEditorRow& r, int id)
     case VALUE_KEY_TAKE: {
         const auto seconds = static_cast<std::uint32_t>(digit(t[kSecTens]) * 10 + digit(t[kSecUnits]));
         const auto minutes = static_cast<std::uint32_t>(digit(t[kMinTens]) * 10 + digit(t[kMinUnits]));
-        const std::uint32_t time = minutes * kSecondsPerMinute + seconds;
+        const std::uint32_t time = minutes * SECONDS_PER_MINUTE + seconds;
         const bool shake2_zero = time == 0 && gRecipeEdit_IsShake2TimeEntry() != 0;
         if (seconds > kSecondsMax) {
             show_message(kTextInvalidSeconds);

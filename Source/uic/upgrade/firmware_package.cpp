@@ -38,8 +38,6 @@ std::atomic<std::uint32_t> g_written{0};
 std::atomic<std::uint8_t> g_check_result{FUM_COMPATIBLE};
 std::array<char, FUM_NAME_MAX + 1> g_name{};
 
-constexpr unsigned FOLDER_MODE = 0777;
-constexpr mode_t NEW_FILE_MODE = 0666;
 constexpr std::uint8_t PROGRESS_IN_PLACE = 99;
 constexpr int PROGRESS_WAIT_MS = 10;
 constexpr int SAME_VERSION_WAIT_MS = 15000;

@@ -49,7 +49,6 @@ constexpr const char* CAN_APP_CERTS = "/opt/tobrix/can_app/certs";
 constexpr const char* CAN_APP_BIN = "/opt/tobrix/can_app/bin";
 constexpr const char* INSTALLED_VERSION = "/opt/tobrix/can_app/config/version.txt";
 constexpr unsigned WORK_DIR_MODE = 0777;
-constexpr mode_t NEW_FILE_MODE = 0666;
 constexpr std::size_t VERSION_LINE_MAX = 128;
 constexpr std::size_t CONF_LINE_MAX = 512;
 

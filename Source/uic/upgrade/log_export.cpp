@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr mode_t FOLDER_MODE = 0777;
-constexpr mode_t NEW_FILE_MODE = 0666;
 constexpr int EXPORT_FAILED = 9;
 constexpr int EXPORT_DONE = 1;
 constexpr int MAX_DEPTH = 16;

@@ -34,7 +34,6 @@ std::atomic<std::uint8_t> g_cbr_status{SWUP_STATUS_BAD};
 constexpr std::uint32_t PERCENT = 100;
 constexpr int BLOCK_WAIT_MS = 1;
 constexpr int WRITE_PASSES = 2;
-constexpr mode_t NEW_FILE_MODE = 0666;
 
 // The check's scratch: the header, and one chunk at a time (an icon is the
 // largest).

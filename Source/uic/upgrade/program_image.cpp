@@ -30,7 +30,6 @@ const std::array<std::span<std::uint8_t>, UI_TYPE_COUNT> kUiBuffers{g_ui0_buffer
 std::array<std::atomic<std::uint32_t>, UI_TYPE_COUNT> g_ui_size{};
 
 constexpr int WRITE_PASSES = 2;
-constexpr mode_t NEW_FILE_MODE = 0666;
 constexpr mode_t EXECUTABLE_BITS = S_IXUSR | S_IXGRP | S_IXOTH;
 
 constexpr QEvt kBlockCopied{FT_IMAGE_BLOCK_COPIED_SIG, 0, 0};

@@ -16,8 +16,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 // Images move between files and buffers in blocks of this size.
 inline constexpr std::uint32_t SWUP_FILE_BLOCK = 512;
+// Permissions of the files and folders the upgrade writes (before the umask).
+inline constexpr mode_t NEW_FILE_MODE = 0666;
+inline constexpr mode_t FOLDER_MODE = 0777;
 
 using SwupPath = std::array<char, PATH_MAX>;
 // folder + name into `path`; false (and "") when it does not fit.

@@ -42,7 +42,6 @@ namespace {
 constexpr int LOC_INIT_TWICE = 10;
 constexpr std::uint8_t PAN_NO_CHECK = 2;
 constexpr std::uint8_t VIEW_OFF = 0;
-constexpr std::uint8_t VAT_STATE_FAULT = 10;
 // The VAT machine's filter-mode state (the vat manager numbers its own states).
 constexpr std::uint8_t VAT_STATE_FILTER_MODE = 8;
 constexpr std::uint8_t CONFIRM_ANSWER_MASK = 1;
@@ -907,7 +906,7 @@ QState DeepClean::deepCleanIdle(QEvt const* e)
     case DEEP_CLEAN_STEP_SIG:
     case DEEP_CLEAN_RIGHT_OFF_SIG: {
         const std::uint8_t v = e->sig == DEEP_CLEAN_STEP_SIG ? LEFT : RIGHT;
-        if (services_->vat_state(v) != VAT_STATE_FAULT) {
+        if (services_->vat_state(v) != VAT_STATE_FAULTED) {
             services_->view_state_set(v, VIEW_OFF);
             services_->switch_vat_off(v);
         }
@@ -966,8 +965,8 @@ QState DeepClean::deepClean(QEvt const* e)
         if (exitRequested_ == 0)
             endNotify();
         const std::uint8_t st = services_->vat_state(v);
-        if (st == 0 || st == VAT_STATE_FAULT || services_->any_valve_error() != 0) {
-            if (st != VAT_STATE_FAULT)
+        if (st == 0 || st == VAT_STATE_FAULTED || services_->any_valve_error() != 0) {
+            if (st != VAT_STATE_FAULTED)
                 services_->view_state_set(v, VIEW_OFF);
         } else {
             (v == LEFT ? leftSwitchOffPending_ : rightSwitchOffPending_) = 1;

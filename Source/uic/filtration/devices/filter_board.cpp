@@ -50,10 +50,6 @@ constexpr std::array<ParamId, 2> COOKS_TO_FILTER{COOKS_TO_FILTER_LEFT, COOKS_TO_
 constexpr std::array<ParamId, 2> TIME_DUE{FILTER_TIME_DUE_LEFT, FILTER_TIME_DUE_RIGHT};
 constexpr std::array<ParamId, 2> SET_POINT{SET_POINT_LEFT, SET_POINT_RIGHT};
 
-// Vat library fields of the filtration triggers.
-constexpr std::uint8_t FIELD_FILTER_AFTER_COOK = 24;
-constexpr std::uint8_t FIELD_FILTER_AFTER_TIME = 25;
-
 // ---- codes --------------------------------------------------------------------------------------
 constexpr std::uint8_t LEFT = VAT_ID_LEFT;
 constexpr std::uint8_t RIGHT = VAT_ID_RIGHT;

@@ -364,7 +364,7 @@ QState FilterMain::autoFilter(QEvt const* e)
     }
     case QSIG_EXIT: {
         const std::uint8_t v = vat();
-        if (services_->vat_state(v) != VAT_STATE_FAULT) {
+        if (services_->vat_state(v) != VAT_STATE_FAULTED) {
             std::uint8_t view = 0;
             NVM_vatViewStateGet(v, &view);
             if (view == VIEW_AUTO_FILTER)

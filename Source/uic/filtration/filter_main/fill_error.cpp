@@ -73,7 +73,7 @@ QState FilterMain::fibFillError(QEvt const* e)
             subscribe(s);
         return handled();
     case QSIG_EXIT:
-        if (services_->vat_state(vat()) != VAT_STATE_FAULT)
+        if (services_->vat_state(vat()) != VAT_STATE_FAULTED)
             viewStateRestore();
         for (QSignal s : kFillErrorSubscriptions)
             unsubscribe(s);

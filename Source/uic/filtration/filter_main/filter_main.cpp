@@ -447,7 +447,7 @@ QState FilterMain::filterMainTop(QEvt const* e)
             services_->view_state_set(v, 0);
             services_->default_view_show(v);
         } else if (services_->any_valve_error() == 0 && vatSwitchedOff_ != 0 &&
-                   services_->vat_state(v) != VAT_STATE_FAULT) {
+                   services_->vat_state(v) != VAT_STATE_FAULTED) {
             vatOff(v);
         }
         return tran(&FilterMain::filterMainIdle);
@@ -560,7 +560,7 @@ QState FilterMain::resetAnswer(QSignal sig)
     if (services_->vib_busy() != 0)
         return handled();
     const std::uint32_t kind = whichFilter_.load();
-    const bool faulted = services_->vat_state(v) == VAT_STATE_FAULT;
+    const bool faulted = services_->vat_state(v) == VAT_STATE_FAULTED;
     const bool manualOrCheck = kind == WHICH_FILTER__COMPONENT_CHECK || kind == WHICH_FILTER__MANUAL;
     if (manualOrCheck) {
         if (!faulted)
@@ -643,7 +643,7 @@ QState FilterMain::filterMainIdle(QEvt const* e)
         if (services_->vib_busy() != 0 || services_->oil_in_pan_held(v) != 0)
             return handled();
         vatId_.store(v);
-        if (services_->vat_state(v) == VAT_STATE_FAULT)
+        if (services_->vat_state(v) == VAT_STATE_FAULTED)
             return handled();
         NVM_paramSetValue(OIL_IN_PAN_ACTIVE, 1);
         if (panOut)
@@ -665,7 +665,7 @@ QState FilterMain::filterMainIdle(QEvt const* e)
         return tran(&FilterMain::changeFp);
     case FIB_DEEP_CLEAN_REQUEST_SIG: {
         const std::uint8_t v = FILTER_currentVat.load() & 1;
-        if (services_->vat_state(v) == VAT_STATE_FAULT || services_->sib_comm_fail(v) != 0)
+        if (services_->vat_state(v) == VAT_STATE_FAULTED || services_->sib_comm_fail(v) != 0)
             return handled();
         NVM_paramSetValue(FILTRATION_ACTIVE, 1);
         vatId_.store(v);

@@ -4,9 +4,11 @@
 // request's actions, the pan switch's expectation and the static events the
 // sequences post to the machine. Private to those files.
 
+#include "control/vat_manager.h"
 #include "filtration/filter_main/filter_main.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "params/record_access.h"
 #include "qf/qf.h"
 
 #include <cstdint>
@@ -20,8 +22,6 @@ enum FilterAction : std::uint8_t { ACTION_START = 1, ACTION_STOP = 2 };
 enum PanExpectation : std::uint8_t { PAN_CHECK = 0, PAN_IGNORED = 1, PAN_CONSUMED = 2 };
 // The board reset that stops the running sequence.
 constexpr std::uint8_t RESET_STOP = 1;
-// The VAT's fault state.
-constexpr std::uint8_t VAT_STATE_FAULT = 10;
 // The vat view of the automatic filtration's prompts.
 constexpr std::uint8_t VIEW_AUTO_FILTER = 7;
 // The alert tune: the prompts' and the pan's.
@@ -31,9 +31,6 @@ constexpr QTimeEvtCtr SECOND_TICKS = 100;
 
 // Parameters more than one part reads or writes.
 constexpr ParamId OIL_IN_PAN_ACTIVE = FILTRATION_IN_PROGRESS;
-// Daily-statistics fields of the filter prompts.
-constexpr std::uint8_t FIELD_FILTER_AFTER_COOK = 24;
-constexpr std::uint8_t FIELD_FILTER_AFTER_TIME = 25;
 // The board's status 81 and the dispose-done step of the disposal panel.
 constexpr QSignal FIB_DISPOSING_FRONT_SIG = 409;
 constexpr std::uint8_t DISPOSE_DONE = 15;

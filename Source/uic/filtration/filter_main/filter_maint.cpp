@@ -141,7 +141,7 @@ QState FilterMain::maintanceFilter(QEvt const* e)
     }
     case QSIG_EXIT: {
         std::uint8_t view = services_->view_state_get(v);
-        if (services_->vat_state(v) != VAT_STATE_FAULT && view == VIEW_MAINTENANCE)
+        if (services_->vat_state(v) != VAT_STATE_FAULTED && view == VIEW_MAINTENANCE)
             services_->view_state_set(v, savedViewState_);
         for (QSignal s : kRootSubscriptions)
             unsubscribe(s);

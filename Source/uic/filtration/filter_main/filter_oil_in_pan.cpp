@@ -196,7 +196,7 @@ QState FilterMain::oilInPan(QEvt const* e)
         }
         return handled();
     case QSIG_EXIT:
-        if (services_->vat_state(v) != VAT_STATE_FAULT)
+        if (services_->vat_state(v) != VAT_STATE_FAULTED)
             services_->view_state_set(v, savedViewState_);
         for (QSignal s : kSubscriptions)
             unsubscribe(s);

@@ -73,7 +73,7 @@ QState FilterMain::changeFp(QEvt const* e)
         Filtration_State.store(1);
         return handled();
     case QSIG_EXIT:
-        if (services_->vat_state(v) != VAT_STATE_FAULT && triggerMode_.load() == 0)
+        if (services_->vat_state(v) != VAT_STATE_FAULTED && triggerMode_.load() == 0)
             FILTER_SERVICE_viewRestore(v);
         services_->filter_busy_set(0);
         services_->change_pad_mode(0);

@@ -84,7 +84,7 @@ QState FilterMain::oilPanToWaste(QEvt const* e)
         fillTimerReload_ = 1;
         return handled();
     case QSIG_EXIT:
-        if (services_->vat_state(v) != VAT_STATE_FAULT)
+        if (services_->vat_state(v) != VAT_STATE_FAULTED)
             FILTER_SERVICE_viewRestore(v);
         for (QSignal s : kSubscriptions)
             unsubscribe(s);

@@ -28,7 +28,6 @@ constexpr std::uint8_t VIEW_DISPOSE_STATE = 9;
 constexpr std::uint32_t STEP_DRAINING = 0;
 constexpr std::uint32_t STEP_SOURCE_EMPTY = 10;
 constexpr std::uint32_t TUNE_DRAIN_CLOSING = 2;
-constexpr QTimeEvtCtr ONE_SECOND_TICKS = 100;
 constexpr QTimeEvtCtr ANSWER_NO_TICKS = 1000;
 constexpr std::uint32_t AUTO_VAT_EMPTY_PROMPT = 10;
 
@@ -158,7 +157,7 @@ QState FilterMain::rotateDrainWait(QEvt const* e, std::uint8_t prompt, bool (*cl
     switch (e->sig) {
     case QSIG_ENTRY:
         services_->dispose_show(prompt, vat());
-        stepEvt_.armX(ONE_SECOND_TICKS, ONE_SECOND_TICKS);
+        stepEvt_.armX(SECOND_TICKS, SECOND_TICKS);
         for (QSignal s : kWaitSubscriptions)
             subscribe(s);
         panExpected.store(PAN_CONSUMED);

@@ -190,7 +190,7 @@ void FilterService::viewRestore(std::uint8_t v) { viewRestoreWith(*services_, v)
 void FilterService::vatBack(std::uint8_t v, std::uint8_t view, bool switchOff)
 {
     const std::uint8_t state = services_->vat_state(v);
-    if (state != 0 && state != VAT_STATE_FAULT && services_->any_valve_error() == 0) {
+    if (state != 0 && state != VAT_STATE_FAULTED && services_->any_valve_error() == 0) {
         services_->view_state_set(v, view);
         if (switchOff)
             services_->switch_vat_off(v);

@@ -47,7 +47,6 @@ constexpr std::uint8_t REQ_DISPOSE = 5;
 constexpr std::uint8_t REQ_FILL_FROM_BULK = 8;
 constexpr std::uint8_t REQ_DISPOSE_END = 15;
 constexpr std::uint8_t REQ_TOP_OFF = 20;
-constexpr std::uint8_t VAT_STATE_FAULT = 10;
 constexpr std::uint8_t PAN_CONSUMED = 2;
 constexpr std::uint8_t PAN_OUT = 1;
 constexpr std::uint16_t STEP_TIME_STOPPED = 32767;

@@ -96,7 +96,6 @@ constexpr int kLaneSize = 85;
 constexpr int kSeparatorTop = 100;
 constexpr int kSeparatorBottom = 370;
 constexpr std::uint32_t kFromRecipeEditor = SCREEN_RECIPE_EDIT;
-constexpr std::uint8_t kVatLibFieldCooksToFilter = 24;
 constexpr std::uint16_t kCooksToFilterSplit = 6;
 constexpr std::uint16_t kCooksToFilterFull = 12;
 constexpr std::uint8_t kPopupManager = 9;
@@ -359,9 +358,9 @@ void gLaneConf_SaveConfiguration(std::uint32_t from_home_key)
         if (vat_type != 0) {
             NVM_paramSetValue(COOKS_TO_FILTER_RELOAD_RIGHT, kCooksToFilterSplit);
             NVM_paramSetValue(COOKS_TO_FILTER_RELOAD_LEFT, kCooksToFilterSplit);
-            NVM_vatLibFieldSetValue(kVatLibFieldCooksToFilter, record, kCooksToFilterSplit);
+            NVM_vatLibFieldSetValue(FIELD_FILTER_AFTER_COOK, record, kCooksToFilterSplit);
         } else {
-            NVM_vatLibFieldSetValue(kVatLibFieldCooksToFilter, record, kCooksToFilterFull);
+            NVM_vatLibFieldSetValue(FIELD_FILTER_AFTER_COOK, record, kCooksToFilterFull);
             NVM_paramSetValue(COOKS_TO_FILTER_RELOAD_RIGHT, kCooksToFilterFull);
         }
     }

@@ -11,6 +11,7 @@
 #include "params/product_library.h"
 #include "params/record_access.h"
 #include "platform/byte_order.h"
+#include "platform/rtc.h"
 #include "screens/cook/cook_images.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/menu_product.h"
@@ -48,7 +49,6 @@ constexpr std::uint32_t kHoldTimeMax = 6000;
 constexpr std::uint32_t kLevelMax = 9;
 constexpr std::uint32_t kFilterCountMax = 99;
 constexpr std::uint32_t kInstantOnLimit = 60;  // above this cook time instant-on may reach 60 s
-constexpr std::uint32_t kSecondsPerMinute = 60;
 constexpr std::uint32_t kTempModeFahrenheit = 1;
 constexpr std::uint32_t kFromOwnLoad = UI_EVT_SWITCH_WITH_DATA;  // the editor's switch to itself
 constexpr std::uint32_t kSplitVat = 1;                           // VAT_LIB_SIZE
@@ -272,9 +272,9 @@ void setter(std::uint32_t row, std::uint32_t v)
 
 const char* format_time(std::uint32_t s, char* out, std::size_t size)
 {
-    const std::uint32_t m = s / kSecondsPerMinute;
-    const std::uint32_t sec = s % kSecondsPerMinute;
-    if (s < kSecondsPerMinute) {
+    const std::uint32_t m = s / SECONDS_PER_MINUTE;
+    const std::uint32_t sec = s % SECONDS_PER_MINUTE;
+    if (s < SECONDS_PER_MINUTE) {
         std::snprintf(out, size, "  :%02u", static_cast<unsigned>(sec));
     } else if (m < 10) {
         std::snprintf(out, size, " %u:%02u", static_cast<unsigned>(m), static_cast<unsigned>(sec));

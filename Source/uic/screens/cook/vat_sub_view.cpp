@@ -2,6 +2,7 @@
 
 #include "screens/cook/vat_sub_view.h"
 
+#include "platform/rtc.h"
 #include "screens/cook/lane_config.h"
 #include "ui/gui_app.h"
 #include "ui/popups.h"
@@ -18,7 +19,6 @@ constexpr std::uint32_t kHidden = 1;
 constexpr std::uint32_t kShown = 0;
 constexpr std::uint32_t kSlotShift = 8;
 constexpr std::uint32_t kSlotMask = 0xFF;
-constexpr std::uint32_t kSecondsPerMinute = 60;
 constexpr std::uint32_t kTwoDigitMinutes = 599;  // from 600 s the minutes take two digits
 constexpr std::uint32_t kOneDigit = 9;
 
@@ -150,8 +150,8 @@ void VatSubView::set_time(std::uint32_t vat, std::uint32_t seconds)
     if (seconds == VAT_TIME_UNKNOWN) {
         std::snprintf(text.data(), text.size(), "-:-");
     } else {
-        const unsigned minutes = seconds / kSecondsPerMinute;
-        const unsigned secs = seconds % kSecondsPerMinute;
+        const unsigned minutes = seconds / SECONDS_PER_MINUTE;
+        const unsigned secs = seconds % SECONDS_PER_MINUTE;
         const char* format = seconds > kTwoDigitMinutes ? (secs > kOneDigit ? "%u:%u" : "%u:0%u")
                                                         : (secs > kOneDigit ? "0%u:%u" : "0%u:0%u");
         std::snprintf(text.data(), text.size(), format, minutes, secs);

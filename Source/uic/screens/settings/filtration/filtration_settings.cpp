@@ -110,8 +110,6 @@ void list_left(int id)
 
 // ---- the editor ------------------------------------------------------------------------------
 
-constexpr std::uint8_t kFieldAfterCook = 24;
-constexpr std::uint8_t kFieldAfterTime = 25;
 constexpr std::uint8_t kSettingAfterCook = 37;
 constexpr std::uint16_t kSettingAfterTime = 36;
 constexpr std::uint32_t kMinutesPerHour = 60;
@@ -173,8 +171,8 @@ std::uint32_t tuning_record() { return gAR_Base_GetVATTuningId(); }
 std::uint32_t stored_value(const AttrPage& p)
 {
     switch (p.store) {
-    case Store::after_cook: return NVM_vatLibFieldGetValue(kFieldAfterCook, tuning_record());
-    case Store::after_time: return NVM_vatLibFieldGetValue(kFieldAfterTime, tuning_record());
+    case Store::after_cook: return NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_COOK, tuning_record());
+    case Store::after_time: return NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_TIME, tuning_record());
     case Store::ntp: return gConnectivity_GetNtpStatus();
     default: return NVM_paramGetValue(p.param);
     }
@@ -206,16 +204,16 @@ bool store(const AttrPage& p, std::uint32_t v)
 {
     switch (p.store) {
     case Store::after_cook:
-        NVM_vatLibFieldSetValue(kFieldAfterCook, tuning_record(), static_cast<std::uint16_t>(v));
+        NVM_vatLibFieldSetValue(FIELD_FILTER_AFTER_COOK, tuning_record(), static_cast<std::uint16_t>(v));
         notify16(COOKS_TO_FILTER_RELOAD_RIGHT, v, p.setting);
         NVM_paramSetValue(COOKS_TO_FILTER_RELOAD_LEFT, v);
         NVM_paramSetValue(COOKS_TO_FILTER_LEFT, v);
         GUI_App_UpdateCooksToFilter();
         return true;
     case Store::after_time: {
-        const std::uint16_t old = NVM_vatLibFieldGetValue(kFieldAfterTime, tuning_record());
+        const std::uint16_t old = NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_TIME, tuning_record());
         CAN_Send_Setting_Changed(kSettingAfterTime, static_cast<std::uint16_t>(v), old);
-        NVM_vatLibFieldSetValue(kFieldAfterTime, tuning_record(), static_cast<std::uint16_t>(v));
+        NVM_vatLibFieldSetValue(FIELD_FILTER_AFTER_TIME, tuning_record(), static_cast<std::uint16_t>(v));
         NVM_paramSetValue(TIME_TO_FILTER_RIGHT, v * kMinutesPerHour);
         NVM_paramSetValue(TIME_TO_FILTER_LEFT, v * kMinutesPerHour);
         FILTER_filterDoneTimeStamp(1);
@@ -337,7 +335,7 @@ void editor_left()
 {
     UI_PasscodeKeypadClose();
     if (g_attr_page != FILTER_ATTR_SKIPPED_PERCENT) return;
-    const std::uint32_t cooks = NVM_vatLibFieldGetValue(kFieldAfterCook, tuning_record());
+    const std::uint32_t cooks = NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_COOK, tuning_record());
     NVM_paramSetValue(NEXT_PROMPT_COOKS,
                       static_cast<std::uint8_t>(cooks * NVM_paramGetValue(SKIPPED_PERCENTAGE) / kPercent));
 }

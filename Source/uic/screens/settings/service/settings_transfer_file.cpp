@@ -7,6 +7,7 @@
 #include "params/stored_file.h"
 #include "platform/byte_order.h"
 #include "platform/install_root.h"
+#include "platform/rtc.h"
 #include "platform/trace.h"
 #include "platform/usb_files.h"
 #include "screens/settings/service/settings_broadcast.h"
@@ -24,9 +25,6 @@ namespace {
 // A line is read in pieces of this many characters; the rest of a longer line
 // is read as the next line.
 constexpr std::size_t kPieceLength = 79;
-constexpr std::uint8_t kFieldFilterAfterCooks = 24;
-constexpr std::uint8_t kFieldFilterAfterTime = 25;
-constexpr std::uint32_t kSecondsPerMinute = 60;
 
 constexpr std::size_t kBypassKey = iniKeyIndex("BYPASSBUTTONENABLE_TYPE");
 constexpr std::size_t kFilterAfterTimeKey = iniKeyIndex("FILTER_AFTER_TIME");
@@ -64,7 +62,7 @@ void store_value(std::size_t key, std::uint32_t value)
 void apply_filter_after(std::size_t key, std::uint32_t value)
 {
     if (key == kFilterAfterTimeKey) {
-        const std::uint32_t minutes = value * kSecondsPerMinute;
+        const std::uint32_t minutes = value * SECONDS_PER_MINUTE;
         NVM_paramSetValue(TIME_TO_FILTER_RIGHT, minutes);
         NVM_paramSetValue(TIME_TO_FILTER_LEFT, minutes);
     } else if (key == kFilterAfterCookKey) {

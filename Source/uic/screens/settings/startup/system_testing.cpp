@@ -22,7 +22,6 @@ constexpr std::uint16_t kTextConfiguration = 64;
 constexpr std::uint16_t kTextConfigurationRunning = 66;
 constexpr std::uint16_t kTextConfigurationDone = 996;
 constexpr GUI_RECT kMessageArea{0, 180, 799, 330};
-constexpr std::uint8_t kFieldFilterAfterCooks = 24;
 constexpr std::array<ParamId, 4> kCooksToFilter = {74, 75, 76, 77};
 
 std::atomic<std::uint16_t> g_title{kTextConfiguration};
@@ -59,7 +58,7 @@ void gSystemTesting_ShowConfiguration() { show(kTextConfiguration, kTextConfigur
 void gSystemTesting_ShowConfigurationDone()
 {
     UIC_TRACE("configuration done");
-    const std::uint16_t cooks = NVM_vatLibFieldGetValue(kFieldFilterAfterCooks, gAR_Base_GetVATTuningId());
+    const std::uint16_t cooks = NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_COOK, gAR_Base_GetVATTuningId());
     for (ParamId p : kCooksToFilter) NVM_paramSetValue(p, cooks);
     show(kTextConfiguration, kTextConfigurationDone);
 }
