@@ -21,7 +21,6 @@ namespace {
 constexpr std::size_t VATLIB_ID_BYTES = 10;
 constexpr std::size_t VATLIB_NAME_AT = 11;
 constexpr std::size_t VATLIB_NAME_BYTES = 15;
-constexpr std::uint32_t VATLIB_RECORDS = 4;
 
 constexpr std::uint8_t ALARM_RESEND = 8;
 constexpr std::uint8_t ALARM_ON = 1;

@@ -87,7 +87,6 @@ constexpr std::uint8_t BEEP = 1;
 constexpr std::uint8_t SUPER_TEST_OUTPUTS = 3;
 constexpr std::uint8_t SUPER_TEST_VAT = VAT_ID_RIGHT;
 constexpr std::uint8_t SUPER_TEST_OUTPUT_ON = 0;
-constexpr std::uint16_t BLOWER_COIL = 3;
 
 // ---------------------------------------------------------------------------
 // State (written by the receive thread; read by any)
@@ -169,7 +168,7 @@ void relay_and_blower(std::uint8_t vat, std::uint8_t on)
     } else {
         SIB_vRelayOffWrite(sib, nullptr);
     }
-    SIB_blowerSet(sib, nullptr, BLOWER_COIL, on);
+    SIB_blowerSet(sib, nullptr, sib::COIL_BLOWER, on);
 }
 
 constexpr TechModeServices kProgram{

@@ -5,6 +5,7 @@
 // holds this data; the table, the block sizes and the factory images are
 // derived from them at compile time and checked there.
 
+#include "params/daily_stats.h"
 #include "params/param_db.h"
 #include "platform/byte_order.h"
 
@@ -137,8 +138,7 @@ inline constexpr auto FILTER_OFF_TIME_TABLE_FACTORY = le16_words<48>({
 });
 
 // A day record: oil status of both vats "no reading", all else zero.
-inline constexpr std::size_t DAY_RECORD_SIZE = 36;
-inline constexpr std::uint8_t OIL_STATUS_NO_READING = 3;
+inline constexpr std::size_t DAY_RECORD_SIZE = DAILY_STATS_SIZE;
 constexpr std::array<std::uint8_t, DAY_RECORD_SIZE> day_record_factory()
 {
     std::array<std::uint8_t, DAY_RECORD_SIZE> r{};

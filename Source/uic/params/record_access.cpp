@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t VATLIB_RECORDS = 4;
 constexpr std::uint8_t VATLIB_READ_ONLY_FIRST = 9;
 constexpr std::uint8_t VATLIB_READ_ONLY_LAST = 10;
 constexpr int VATLIB_FIELD_GET_OK = 60;

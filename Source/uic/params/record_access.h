@@ -80,6 +80,7 @@ void NVM_vatTuningIdUpdate();
 // Set: copies when different and marks the record dirty; fields 9, 10, ids
 // above 26 and records above 3 do nothing (the record id comes from a
 // parameter the gateway can write).
+inline constexpr std::uint32_t VATLIB_RECORDS = 4;
 int NVM_vatLibFieldGet(std::uint8_t field, std::uint32_t record, void* out);
 void NVM_vatLibFieldSet(std::uint8_t field, std::uint32_t record, const void* in);
 // The same with a number, stored little-endian over the field's width.

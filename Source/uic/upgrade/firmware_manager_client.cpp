@@ -20,7 +20,6 @@ namespace {
 constexpr int READ_WRITE_MS = 1000;
 constexpr int IDLE_WAIT_MS = 1000;
 constexpr int AFTER_SIGNAL_WAIT_MS = 1000;
-constexpr int SAME_VERSION_WAIT_MS = 15000;
 constexpr int OWNER_QUERY_MS = 1000;
 constexpr std::size_t PAYLOAD_LOG_MAX = 10240;
 constexpr std::uint8_t PROGRESS_DONE = 100;

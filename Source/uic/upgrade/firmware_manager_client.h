@@ -32,6 +32,8 @@ inline constexpr std::size_t FUM_PAYLOAD_MAX = 112639;
 inline constexpr unsigned FUM_STATE_BACKUP_STARTED = 55;
 inline constexpr unsigned FUM_STATE_UPDATE_STARTED = 56;
 inline constexpr unsigned FUM_STATE_SAME_VERSION = 57;
+// How long the screen stays in that state before the upgrade ends.
+inline constexpr int SAME_VERSION_WAIT_MS = 15000;
 
 // Connects to the system bus unless connected: true when connected.
 bool fum_connect();

@@ -40,7 +40,6 @@ std::array<char, FUM_NAME_MAX + 1> g_name{};
 
 constexpr std::uint8_t PROGRESS_IN_PLACE = 99;
 constexpr int PROGRESS_WAIT_MS = 10;
-constexpr int SAME_VERSION_WAIT_MS = 15000;
 constexpr std::uint8_t PROGRESS_DONE = 100;
 constexpr std::size_t VERSION_LINE_MAX = 256;
 constexpr std::size_t RULES_LINE_MAX = 512;

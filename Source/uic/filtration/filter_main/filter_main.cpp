@@ -58,7 +58,6 @@ constexpr std::uint8_t VIB_OUT_RV1 = 1;
 constexpr std::uint8_t VIB_OUT_RV4 = 2;
 constexpr std::uint8_t VIB_OUT_RV3 = 3;
 constexpr std::uint8_t VIB_OUT_4 = 4;
-constexpr std::uint16_t BLOWER_COIL = 3;
 
 // Stop codes by kind: A for a reservation answered in boil-out, B for the
 // board reset. Kinds not listed send nothing.
@@ -151,7 +150,7 @@ const FilterMainServices kProgram{
                 SIB_vRelayOffWrite(sib(v), FILTER_MAIN_active());
         },
     .sib_set_point = [](std::uint8_t v, std::uint16_t value) { SIB_setPointWrite(sib(v), FILTER_MAIN_active(), value); },
-    .sib_blower = [](std::uint8_t v, std::uint8_t on) { SIB_blowerSet(sib(v), FILTER_MAIN_active(), BLOWER_COIL, on); },
+    .sib_blower = [](std::uint8_t v, std::uint8_t on) { SIB_blowerSet(sib(v), FILTER_MAIN_active(), sib::COIL_BLOWER, on); },
     .error_clear = [](std::uint32_t id, std::uint32_t kind) { ERROR_clear(ERROR_getAO(), id, kind); },
     .error_enable = [](std::uint8_t on) { ERROR_enable(ERROR_getAO(), on); },
     .e41_update = [](std::uint8_t a, std::uint8_t b, std::uint8_t c) { GUI_APP_NVM_Update_E41_Error_Flag(a, b, c); },

@@ -74,7 +74,7 @@ const FilterServiceServices kProgram{
                 SIB_vRelayOffWrite(sib(v), self());
         },
     .sib_set_point = [](std::uint8_t v, std::uint16_t value) { SIB_setPointWrite(sib(v), self(), value); },
-    .sib_blower = [](std::uint8_t v, std::uint8_t on) { SIB_blowerSet(sib(v), self(), BLOWER_COIL, on); },
+    .sib_blower = [](std::uint8_t v, std::uint8_t on) { SIB_blowerSet(sib(v), self(), sib::COIL_BLOWER, on); },
     .vib_output_drive = [](std::uint8_t output, std::uint8_t on) { VIB_OutputDrive(VIB_getAO(), output, on, self()); },
     .main_post = [](QEvt const* e) { FILTER_MAIN_postStatic(e); },
     .tpm_done = [] { return FILTER_MAIN_tpmDoneGet(FILTER_MAIN_getAO()); },

@@ -58,7 +58,6 @@ constexpr std::uint8_t OIL_SYSTEM_RESERVOIR = 1;
 constexpr std::uint8_t VIEW_TOP_OFF_END = 3;
 constexpr QTimeEvtCtr PAN_POLL_TICKS = 25;
 constexpr QTimeEvtCtr SWITCH_OFF_POLL_TICKS = 100;
-constexpr std::uint16_t BLOWER_COIL = 3;
 
 inline const QEvt kIdleRequest{FILTER_SERVICE_IDLE_REQ_SIG, 0, 0};
 
