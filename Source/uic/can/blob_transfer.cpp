@@ -32,7 +32,6 @@ constexpr QEvt kTxOk{CAN_TX_OK_SIG, 0, 0};
 constexpr std::uint8_t CTS_READY = 1;
 constexpr std::uint8_t CTS_REFUSED = 0;
 constexpr std::uint8_t ACK_APPLIED = 1;
-constexpr std::uint8_t NO_PRODUCT = 255;
 
 // A type-3 block: index (big-endian), value length, value.
 constexpr std::size_t CONFIG_HEADER = 3;

@@ -76,6 +76,8 @@ int CAN_Send_Vat_Statistics(std::uint8_t vat);  // 0x24D + node
 // 4..7 set or clear bit code - 3, 8 sends the mask unchanged, any other code
 // sets or clears bit 0.
 int CAN_Send_Lon_Alarm_Status(std::uint8_t alarm_code, std::uint8_t vat, std::uint8_t on);
+// The alarm code of a vat's recovery fault.
+inline constexpr std::uint8_t ALARM_RECOVERY_FAULT = 7;
 // A new error-history entry for remote monitoring (0x10D + node): E-number and
 // place code (0 left vat, 1 right vat, 2 fryer-wide).
 int CAN_Send_Remote_Mon_Error(std::uint8_t e_number, std::uint8_t place);

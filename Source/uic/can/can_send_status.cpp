@@ -5,6 +5,7 @@
 #include "can/can_services.h"
 #include "control/board_temperature.h"
 #include "control/clock_ao.h"
+#include "control/vib_registers.h"
 #include "params/daily_stats.h"
 #include "params/record_access.h"
 #include "platform/byte_order.h"
@@ -37,8 +38,6 @@ constexpr std::uint8_t E41_SET = 1;
 constexpr std::uint32_t COOK_COUNT_OFF = 255;
 constexpr std::uint32_t WAIT_STATE_FREE = 10;
 constexpr std::uint32_t WAIT_STATE_ALLOWED = 1;
-constexpr std::uint8_t OIB_AIR = 1;
-constexpr std::uint8_t OIB_OIL = 2;
 constexpr std::uint32_t ENERGY_TYPE_NO_SENSOR = 1;
 
 std::array<std::atomic<std::uint8_t>, 2> g_readiness{};
@@ -87,7 +86,7 @@ bool oil_in_basin(const CanServices& s, std::uint8_t v)
     if (NVM_paramGetValue(ENERGY_TYPE) == ENERGY_TYPE_NO_SENSOR)
         return true;
     const std::uint8_t state = s.vib_oib_state(v);
-    return state == OIB_OIL || (state == OIB_AIR && s.vib_vat_flag(v) == 0);
+    return state == vib::OIB_OIL || (state == vib::OIB_AIR && s.vib_vat_flag(v) == 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "can/can_send.h"
 #include "can/can_services.h"
 #include "can/can_signals.h"
+#include "control/board_temperature.h"
 #include "control/sib_board.h"
 #include "control/vat_manager.h"
 #include "control/vib_board.h"
@@ -41,7 +42,6 @@ constexpr std::uint8_t MODE_ENTER = 1;
 constexpr std::uint8_t MODE_LEAVE = 0;
 constexpr std::uint8_t KIND_MASK = 0x0F;
 constexpr std::uint8_t BIT0 = 0x01;
-constexpr int TENTHS = 10;
 
 // Query kinds (0x125) answered with something of their own.
 constexpr std::uint8_t QUERY_ALIVE = 1;
@@ -305,7 +305,7 @@ int CAN_Send_TECH_MODE_Return_Valve_Response()
 int CAN_Send_TECH_MODE_Temp_Response(std::uint8_t vat)
 {
     CanMsg m = frame(TEMP_ANSWER_ID, 4, {node_bit(), vat});
-    put_be16(&m.data[2], static_cast<std::uint16_t>(CAN_services().sib_actual_temp(vat) / TENTHS));
+    put_be16(&m.data[2], static_cast<std::uint16_t>(CAN_services().sib_actual_temp(vat) / BOARD_TEMP_TENTHS_PER_DEGREE));
     return send(m);
 }
 

@@ -56,7 +56,6 @@ constexpr std::array<RecoveryFault, 2> RECOVERY = {{
 }};
 constexpr std::uint32_t RECOVERIES_BEFORE_SERVICE = 2;  // above: E45
 constexpr std::int32_t RECOVERY_REPEAT_SECONDS = 3600;
-constexpr std::uint8_t ALARM_RECOVERY_FAULT = 7;
 
 // ---- codes ----------------------------------------------------------------------------------
 

@@ -50,8 +50,8 @@ constexpr int ROUND_UP_TENTHS = 6;
 std::int32_t COOK_stretchGet(std::uint16_t temperature, std::uint16_t set_point, std::uint8_t flex)
 {
     const std::int32_t tenths = board_temp_tenths(temperature);
-    int whole = tenths / TENTHS;
-    if (tenths % TENTHS >= ROUND_UP_TENTHS)
+    int whole = tenths / BOARD_TEMP_TENTHS_PER_DEGREE;
+    if (tenths % BOARD_TEMP_TENTHS_PER_DEGREE >= ROUND_UP_TENTHS)
         ++whole;
     int error = static_cast<std::int16_t>(set_point - whole);
     const int f = std::min(flex, FLEX_MAX);

@@ -1,6 +1,7 @@
 #include "control/sib_board.h"
 
 #include "can/tech_mode.h"
+#include "control/board_temperature.h"
 #include "control/vat_manager.h"
 #include "control/vib_board.h"
 #include "gui/gui.h"
@@ -39,7 +40,6 @@ constexpr std::uint16_t TECH_HEAT_DUTY = 100;
 constexpr std::uint8_t FRYER_TYPE_SPECIAL = 1;
 constexpr std::uint8_t VIEW_STATE_MELT = 1;
 constexpr std::uint16_t DEMO_TEMPERATURE = 3600;
-constexpr int TENTHS = 10;
 constexpr std::uint8_t PRODUCT_FIELD_COOK_TEMP = 3;
 
 constexpr QEvt kRequestDone{SIB_REQUEST_DONE_SIG, 0, 0};
@@ -632,7 +632,7 @@ std::uint16_t SIB_setPointGet(SibBoard* sib)
     if (!check(sib, "SIB_setPointGet"))
         return 0;
     if (getDemoMode() != 0)
-        sib->setPointStore(static_cast<std::uint16_t>(SIB_laneProductSetPoint(sib->vat()) * TENTHS));
+        sib->setPointStore(static_cast<std::uint16_t>(SIB_laneProductSetPoint(sib->vat()) * BOARD_TEMP_TENTHS_PER_DEGREE));
     return sib->setPointRemembered();
 }
 
@@ -765,7 +765,7 @@ std::uint16_t SIB_actualTempGet(SibBoard* sib)
         return 0;
     if (getDemoMode() != 0)
         sib->imageSet(sib::IN_TEMPERATURE, 
-            static_cast<std::uint16_t>((SIB_laneProductSetPoint(sib->vat()) + 1) * TENTHS));
+            static_cast<std::uint16_t>((SIB_laneProductSetPoint(sib->vat()) + 1) * BOARD_TEMP_TENTHS_PER_DEGREE));
     return sib->imageGet(sib::IN_TEMPERATURE);
 }
 

@@ -73,7 +73,6 @@ constexpr std::uint8_t ALARM_E17 = 17;
 constexpr std::uint8_t ALARM_E28 = 28;
 constexpr std::uint8_t ALARM_E29 = 29;
 
-constexpr std::uint8_t OIB_AIR = 1;
 constexpr std::uint8_t ENERGY_GAS = 0;
 constexpr std::uint32_t VALUE_BYTE = 0xFF;
 
@@ -227,7 +226,7 @@ QState Vat::boardFault(QEvt const* e)
         return tran(&Vat::VAT_faulted);
     case SIB_STATUS_IGNITION_LOCKOUT:
         // Without oil in the basin the burner cannot light: a level fault.
-        if (VIB_oibMajorityGet(id_) == OIB_AIR) {
+        if (VIB_oibMajorityGet(id_) == vib::OIB_AIR) {
             VAT_errorRaise(this, VAT_ERROR_E65);
             g_oil_level_fault[id_].store(1);
         } else {

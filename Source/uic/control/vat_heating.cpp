@@ -53,7 +53,6 @@ constexpr std::uint16_t MELT_DUTY_MAX = 100;
 constexpr std::uint16_t PERCENT = 100;
 constexpr std::uint16_t INSTANT_ON_REFILL_AT = 10;
 constexpr std::uint8_t LOW_TEMP_ALARM_SECONDS = 4;
-constexpr std::uint8_t OIB_OIL = 2;
 
 // Module variables shared by both managers.
 std::atomic<std::uint8_t> g_melt_blower_wait{0};
@@ -66,12 +65,12 @@ constexpr std::array<const char*, VAT_ID_COUNT> kShortMeltTick{"In VM L - 3 Mins
 
 std::uint16_t melt_exit_temperature()
 {
-    return static_cast<std::uint16_t>(NVM_paramGetValue(MELT_BAND_TOP) * TENTHS);
+    return static_cast<std::uint16_t>(NVM_paramGetValue(MELT_BAND_TOP) * BOARD_TEMP_TENTHS_PER_DEGREE);
 }
 
 std::uint16_t product_set_point(std::uint8_t vat)
 {
-    return static_cast<std::uint16_t>(SIB_laneProductSetPoint(vat) * TENTHS);
+    return static_cast<std::uint16_t>(SIB_laneProductSetPoint(vat) * BOARD_TEMP_TENTHS_PER_DEGREE);
 }
 
 }  // namespace
@@ -105,7 +104,7 @@ void Vat::setPointUpdate(std::uint16_t tenths)
         static constexpr QEvt kChanged{VAT_SET_POINT_CHANGED_SIG, 0, 0};
         forward(&kChanged);
         setPoint_.store(value);
-        NVM_paramSetValue(set_point_param(id_), value / TENTHS);
+        NVM_paramSetValue(set_point_param(id_), value / BOARD_TEMP_TENTHS_PER_DEGREE);
     }
     SIB_setPointWrite(board_, nullptr, setPoint_.load());
 }
@@ -122,7 +121,7 @@ std::uint16_t Vat::instantOnTimeOf(const CookStartEvent* e) const
 
 void Vat::instantOnControl(bool cooking)
 {
-    const int band = tuningField(TUNING_INSTANT_ON_BAND) * TENTHS;
+    const int band = tuningField(TUNING_INSTANT_ON_BAND) * BOARD_TEMP_TENTHS_PER_DEGREE;
     if (board_temp_tenths(SIB_actualTempGet(board_)) > SIB_setPointGet(board_) - band) {
         if (SIB_instantOnTimeGet(board_) != 0)
             SIB_instantOnTimeWrite(board_, nullptr, 0);
@@ -284,7 +283,7 @@ QState Vat::VAT_heat(QEvt const* e)
     case COOK_START_SIG: {
         const auto* start = static_cast<const CookStartEvent*>(e);
         cookStarted_ = 1;
-        setPointUpdate(static_cast<std::uint16_t>(start->request.setPoint * TENTHS));
+        setPointUpdate(static_cast<std::uint16_t>(start->request.setPoint * BOARD_TEMP_TENTHS_PER_DEGREE));
         const std::uint16_t time = instantOnTimeOf(start);
         if (getDemoMode() == 0 &&
             GUI_App_GetActualTemp(id_) <= start->request.setPoint + tuningField(TUNING_INSTANT_ON_MARGIN) + 1) {
@@ -492,7 +491,7 @@ QState Vat::VAT_melting(QEvt const* e)
             return tran(&Vat::VAT_heat);
         }
         if (meltSkipped_.load() != 0 && (melted || meltCountdown_ == 0)) {
-            if (VIB_oibSensorStateGet(VIB_getAO(), id_) == OIB_OIL || energy_type() == ENERGY_TYPE_SPECIAL) {
+            if (VIB_oibSensorStateGet(VIB_getAO(), id_) == vib::OIB_OIL || energy_type() == ENERGY_TYPE_SPECIAL) {
                 UIC_TRACE(" Cook State updated else");
                 return tran(&Vat::VAT_heat);
             }
@@ -522,7 +521,7 @@ void VAT_setPointSet(Vat* me, std::uint16_t degrees)
 {
     if (!vat_check(me, "VAT_setPointSet"))
         return;
-    me->setPointUpdate(static_cast<std::uint16_t>(degrees * TENTHS));
+    me->setPointUpdate(static_cast<std::uint16_t>(degrees * BOARD_TEMP_TENTHS_PER_DEGREE));
 }
 
 void VAT_heatingSuspend(Vat* me)

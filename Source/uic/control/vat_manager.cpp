@@ -452,7 +452,7 @@ QState Vat::VAT_off(QEvt const* e)
             NVM_paramSetValue(SET_POINT_RIGHT, 0);
             vatOneBoardIdle();
         } else {
-            setPoint_.store(static_cast<std::uint16_t>(NVM_paramGetValue(set_point_param(id_)) * TENTHS));
+            setPoint_.store(static_cast<std::uint16_t>(NVM_paramGetValue(set_point_param(id_)) * BOARD_TEMP_TENTHS_PER_DEGREE));
         }
         SIB_hotReachedClear(board_);
         offState_.store(0);

@@ -16,7 +16,6 @@ class Vat;
 
 namespace vat_internal {
 
-constexpr int TENTHS = 10;
 constexpr QTimeEvtCtr TICKS_PER_SECOND = 100;
 // Signal 27 carries the vat temperature in its value's low 16 bits.
 constexpr std::uint32_t TEMPERATURE_MASK = 0xFFFF;

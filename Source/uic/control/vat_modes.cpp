@@ -212,7 +212,7 @@ QState Vat::VAT_energySaving(QEvt const* e)
         subscribe(TICK_1S_SIG);
         if (getDemoMode() == 0) {
             SIB_setPointWrite(board_, nullptr,
-                              static_cast<std::uint16_t>(NVM_paramGetValue(ENERGY_SAVING_SETPONT_TEMP) * TENTHS));
+                              static_cast<std::uint16_t>(NVM_paramGetValue(ENERGY_SAVING_SETPONT_TEMP) * BOARD_TEMP_TENTHS_PER_DEGREE));
             SIB_coil15Write(board_, 1);
         }
         mode_.store(VAT_MODE_ENERGY_SAVING);
@@ -227,7 +227,7 @@ QState Vat::VAT_energySaving(QEvt const* e)
                                                              static_cast<std::uint8_t>(product));
             UIC_TRACE("Product Setpoint temperature = %d", p);
             if (getDemoMode() == 0) {
-                SIB_setPointWrite(board_, nullptr, static_cast<std::uint16_t>(p * TENTHS));
+                SIB_setPointWrite(board_, nullptr, static_cast<std::uint16_t>(p * BOARD_TEMP_TENTHS_PER_DEGREE));
                 SIB_coil15Write(board_, 0);
             }
         } else {

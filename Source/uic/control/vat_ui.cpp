@@ -752,7 +752,7 @@ QState VatUi::VAT_UI_hiLimitTest(QEvt const* e)
             return handled();
         }
         const std::uint16_t end = locale == LOCALE_LOW_END ? HI_LIMIT_END_LOW : locale == 0 ? HI_LIMIT_END : 0;
-        if (t / TENTHS >= end)
+        if (t / BOARD_TEMP_TENTHS_PER_DEGREE >= end)
             return unhandled();
         if (hiLimitLatched_ == 0) {
             hiLimitViewMode_.store(HOLD_VIEW_PRESS);

@@ -64,7 +64,6 @@ struct RecoveryParams {
 };
 constexpr RecoveryParams RECOVERY_LEFT{366, 368, 370};
 constexpr RecoveryParams RECOVERY_RIGHT{367, 369, 371};
-constexpr std::uint8_t ALARM_RECOVERY_FAULT = 7;
 constexpr std::uint8_t ALARM_OFF = 0;
 
 void set_zero(ParamId id)

@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::uint8_t PRODUCTS = 40;
 constexpr std::uint8_t LOW_WORD_PRODUCTS = 32;
-constexpr std::uint8_t NO_PRODUCT = 255;
 constexpr std::size_t BLOCK_MAX = 60;
 constexpr std::uint32_t TYPE_PRODUCT = 0;
 constexpr std::size_t PRODUCT_MESSAGE_SIZE = 26;

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 inline constexpr std::size_t GUI_APP_PRODUCT_MESSAGE_SIZE = 26;
+// The product number that stands for none.
+inline constexpr std::uint8_t NO_PRODUCT = 255;
 
 // The glue's copy of a menu-updated word (which 1: products 0..31, 2: 32..39).
 void GUI_App_BlobMaskSet(std::uint32_t mask, std::uint8_t which);
