@@ -32,7 +32,6 @@ constexpr QTimeEvtCtr BOARDS_POLL_TICKS = 10;
 constexpr QTimeEvtCtr ON_MINUTE_TICKS = 6000;
 constexpr std::uint8_t MOTION_WAIT_SECONDS = 8;
 constexpr std::uint8_t NO_VALVE_OWNER = 7;
-constexpr std::uint16_t VALVE_CLOSED = 1;
 constexpr std::uint8_t VALVE_OFF = 0;
 
 // Filter-board resets requested at the end of the check.
@@ -117,7 +116,7 @@ void oibMonitorDrive(std::uint8_t vat, std::uint8_t on, QActive* requester)
 
 bool Vat::valveClosed() const
 {
-    return GUI_App_GetValveState(static_cast<std::uint8_t>(valveIndex_)) == VALVE_CLOSED;
+    return GUI_App_GetValveState(static_cast<std::uint8_t>(valveIndex_)) == vib::VALVE_CLOSED;
 }
 
 void Vat::valveNext()

@@ -48,8 +48,6 @@ constexpr std::uint8_t CONFIRM_ANSWER_MASK = 1;
 constexpr std::uint16_t CONFIRM_ANSWER = 1;
 constexpr std::uint8_t DC_CANCEL = 2;
 constexpr std::uint8_t DC_STOP = 3;
-constexpr std::uint16_t VALVE_CLOSED = 1;
-constexpr std::uint16_t VALVE_OPEN = 2;
 constexpr std::uint8_t PAIR_OPEN = 1;
 constexpr std::uint8_t PAIR_CLOSED = 2;
 // Today's statistics: deep cleans requested and confirmed, per vat.
@@ -841,7 +839,7 @@ QState DeepClean::panRemoved(std::uint8_t v)
     if (expected != 0 || DeepClean_stopRequested[v].load() == 1 || u8(FILTER_PAN_SWITCH) == 0)
         return handled();
     const std::uint16_t drain = services_->valve_status(drainOf(v));
-    if (drain == VALVE_CLOSED) {
+    if (drain == vib::VALVE_CLOSED) {
         panWatch[v].store(0);
         panStop(v);
         DeepClean_stopRequested[v].store(1);
@@ -853,7 +851,7 @@ QState DeepClean::panRemoved(std::uint8_t v)
         panWatch[v].store(0);
         return tran(&DeepClean::panStopDelayLeft);
     }
-    if (drain == VALVE_OPEN) {
+    if (drain == vib::VALVE_OPEN) {
         panWatch[v].store(0);
         return tran(&DeepClean::panStopDelayRight);
     }
@@ -867,13 +865,13 @@ QState DeepClean::vatManagerStop(std::uint8_t v)
     CAN_Send_Manual_Filter_Cmd(v, KEEP, KEEP, OFF, KEEP);
     pumpOn_ = 0;
     const std::uint16_t drain = services_->valve_status(drainOf(v));
-    if (drain == VALVE_CLOSED) {
+    if (drain == vib::VALVE_CLOSED) {
         CAN_Send_FILTER_REQ_Cmd(REQ_DEEP_CLEAN, notConfirmed_ == 1 ? DC_CANCEL : DC_STOP, 0, v);
         endNotify();
         boilOutClear(v);
         return tran(&DeepClean::deepCleanIdle);
     }
-    if (drain == 0 || drain == VALVE_OPEN) {
+    if (drain == 0 || drain == vib::VALVE_OPEN) {
         stopVat_ = v;
         return tran(&DeepClean::stopDelay);
     }
@@ -1000,7 +998,7 @@ QState DeepClean::stopCloseDrainValve(QEvt const* e)
         disposeTimer_.disarm();
         return handled();
     case DEEP_CLEAN_DISPOSE_SIG:
-        if (services_->valve_status(drainOf(stopVat_)) == VALVE_CLOSED) {
+        if (services_->valve_status(drainOf(stopVat_)) == vib::VALVE_CLOSED) {
             CAN_Send_FILTER_REQ_Cmd(REQ_DEEP_CLEAN, DC_STOP, 0, stopVat_);
             endNotify();
             boilOutClear(stopVat_);
@@ -1094,7 +1092,7 @@ QState DeepClean::exitVat(QEvt const* e, std::uint8_t v, void (*done)(DeepClean&
         return handled();
     case DEEP_CLEAN_DISPOSE_SIG: {
         const std::uint16_t drain = services_->valve_status(drainOf(v));
-        if (drain != 0 && drain != VALVE_CLOSED)
+        if (drain != 0 && drain != vib::VALVE_CLOSED)
             return handled();
         CAN_Send_FILTER_REQ_Cmd(REQ_DEEP_CLEAN, DC_STOP, 0, v);
         services_->restore(v);

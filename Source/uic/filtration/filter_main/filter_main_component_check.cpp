@@ -4,6 +4,7 @@
 // tests wait for their condition, then stop through one form each.
 
 #include "can/can_send.h"
+#include "control/vib_registers.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_main/filter_main_internal.h"
 #include "filtration/filtration_signals.h"
@@ -14,8 +15,7 @@ using namespace filter_main_internal;
 
 namespace {
 
-constexpr std::uint8_t VALVE_OPEN = 2;         // GUI_App_GetValveState
-constexpr std::uint8_t BULK_FILL_READY = 2;    // filter-board input 646
+constexpr std::uint8_t BULK_FILL_READY = 2;  // filter-board input 646
 
 // Component check: the actuator switched on -> its time event; the time-out
 // (or off button) -> the command that switches it off.
@@ -55,7 +55,7 @@ constexpr std::array<std::uint8_t, 4> kCcValves{0, 3, 2, 1};
 bool returnValveOpen(const FilterMainServices* s)
 {
     for (std::uint8_t valve : {1, 3, 2})
-        if (s->valve_state(valve) == VALVE_OPEN)
+        if (s->valve_state(valve) == vib::VALVE_OPEN)
             return true;
     return false;
 }
