@@ -132,6 +132,16 @@ void FirmwareTransfer::armStep(QTimeEvtCtr ticks)
     stepEvt_.armRealX(ticks, 0);
 }
 
+// The master's all-images end clears the firmware-update flag; a board left
+// waiting for it after an image (taken or watched) must not stay deaf for good.
+// The master's next initiation follows an image's end within seconds.
+void FirmwareTransfer::awaitAllImagesEnd()
+{
+    stepEvt_.disarm();
+    if (CAN_firmwareUpdateGet() != 0)
+        stepEvt_.armRealX(ft_ticks::MINUTE, 0);
+}
+
 bool FirmwareTransfer::hourOver()
 {
     if (++minutes_ >= FT_HOUR_MINUTES)
@@ -236,15 +246,17 @@ QState FirmwareTransfer::idle(QEvt const* e)
         stepEvt_.disarm();
         minuteEvt_.disarm();
         pollEvt_.disarm();
+        awaitAllImagesEnd();
         return handled();
     case QSIG_EXIT:
         stepEvt_.disarm();
         return handled();
     case FT_TIMEOUT_SIG:
-        // A watched image reached 100 % a minute ago and no all-images end
-        // followed: the master is gone and the main messages must flow again.
+        // An image ended a minute ago and neither the master's next initiation
+        // nor its all-images end followed: the master is gone and the main
+        // messages must flow again.
         if (CAN_firmwareUpdateGet() != 0) {
-            debug_printf("FW mngr: no all-images end after the watched image\r\n");
+            debug_printf("FW mngr: no all-images end after the image\r\n");
             FT_firmwareUpdateFlagSet(0);
         }
         return handled();
@@ -282,9 +294,7 @@ QState FirmwareTransfer::observe(QEvt const* e)
             g_fib_done.store(1);
         if (type_ == 11)
             g_iob_done.store(1);
-        // The master's all-images end clears the firmware-update flag; a
-        // board that never hears it must not stay deaf for good.
-        stepEvt_.armRealX(ft_ticks::MINUTE, 0);
+        awaitAllImagesEnd();
         return tran(&FirmwareTransfer::idle);
     };
     switch (e->sig) {

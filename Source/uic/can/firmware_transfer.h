@@ -218,6 +218,8 @@ private:
     // The role an initiation gives this board; nullptr for a kind above 12.
     State roleOf(const CanRxFrame& f);
     void armStep(QTimeEvtCtr ticks);
+    // Arms IDLE's minute for the all-images end while the update flag is on.
+    void awaitAllImagesEnd();
     // Counts a minute of the transfer's hour: true once the hour is over,
     // else the next minute is armed.
     bool hourOver();

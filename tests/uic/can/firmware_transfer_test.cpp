@@ -806,6 +806,44 @@ TEST_F(FtTest, AWatchedImageAtItsEndWithoutTheAllImagesEndFreesTheMainMessagesAf
     EXPECT_EQ(CAN_firmwareUpdateGet(), 1) << "the next image is still sent";
 }
 
+// A slave that took a whole image waits for the next initiation or the
+// all-images end, as the observer does; a master gone after the image's end
+// acknowledgement must not leave it deaf to the main messages for good.
+TEST_F(FtTest, ASlaveThatTookAWholeImageFreesTheMainMessagesAMinuteAfterItsMasterFellSilent)
+{
+    boot(1);
+    const Bytes img = image_of(100);
+    const auto take_image = [&] {
+        receive(0x200, {0xF0, 0xCA});
+        receive(0x207, {1, 0, 100, 0, 0, 0});
+        receive(block_frames(img, 1));
+        receive(0x217, le16(crc_of(img, img.size())));
+    };
+    take_image();
+    EXPECT_EQ(probe.results, (std::vector<std::pair<int, int>>{{10, 0}}));
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 1) << "the all-images end may still come";
+    fw.tick(59 * 100);
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 1);
+    fw.tick(100);
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 0);
+    CanRxFrame main;
+    main.id = 0x600;
+    main.dlc = 1;
+    EXPECT_TRUE(CAN_RxDispatch(main));
+
+    // The master's next image within the minute keeps the flag through it,
+    // and its all-images end still ends the upgrade as before.
+    take_image();
+    fw.tick(30 * 100);
+    take_image();
+    fw.tick(45 * 100);
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 1) << "the second image restarted the minute";
+    EXPECT_EQ(probe.results, (std::vector<std::pair<int, int>>{{10, 0}, {10, 0}, {10, 0}}));
+    receive(0x21E, {1});
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 0);
+    EXPECT_TRUE(logged("seq 755"));
+}
+
 TEST_F(FtTest, TheMenuPackagesEndGoesToTheHmi)
 {
     boot(1);
