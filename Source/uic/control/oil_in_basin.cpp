@@ -16,8 +16,6 @@
 namespace oib {
 namespace {
 
-constexpr std::uint32_t ENERGY_ELECTRIC = 0;
-constexpr std::uint32_t ENERGY_GAS = 1;
 constexpr std::uint32_t FRYER_TYPE_SPECIAL = 1;
 constexpr std::uint8_t STATE_SERVICE = 11;
 constexpr int PERCENT = 100;
@@ -120,13 +118,13 @@ std::int16_t recompute(std::uint8_t vat, const Inputs& in, int baseline, int t, 
     int count = 0;
     if (baseline <= in.melt_top) {
         const int f = PERCENT - (MELT_SECONDS - last) * PERCENT / MELT_SECONDS;
-        if (in.energy == ENERGY_GAS)
+        if (in.energy == ENERGY_ELECTRIC)
             count = READY_SECONDS * f / PERCENT;
         else
             count = t < in.ready ? PREHEAT_SECONDS * f / PERCENT : READY_SECONDS;
     } else {
         trace(kTexts[vat].calc_in_preheat);
-        if (in.energy == ENERGY_GAS) {
+        if (in.energy == ENERGY_ELECTRIC) {
             const int f = PERCENT - (READY_SECONDS - last) * PERCENT / READY_SECONDS;
             count = READY_SECONDS * f / PERCENT;
             UIC_TRACE("updated OIB monitor time");
@@ -262,8 +260,8 @@ void monitorStart(std::uint8_t vat)
     trace(kTexts[vat].start, in.ready, b);
     std::int16_t count = 0;
     if (b <= in.melt_top) {
-        count = in.ready <= b && in.energy != ENERGY_GAS ? READY_SECONDS : MELT_SECONDS;
-    } else if (in.energy == ENERGY_GAS || in.ready <= b) {
+        count = in.ready <= b && in.energy != ENERGY_ELECTRIC ? READY_SECONDS : MELT_SECONDS;
+    } else if (in.energy == ENERGY_ELECTRIC || in.ready <= b) {
         count = READY_SECONDS;
     } else {
         trace(kTexts[vat].raw_below_set_point);
@@ -274,8 +272,8 @@ void monitorStart(std::uint8_t vat)
     if (NVM_paramGetValue(vat == VAT_ID_RIGHT ? OIB_QUICK_RIGHT : OIB_QUICK_LEFT) == 1)
         count = READY_SECONDS;
     m.count.store(count);
-    // A gas fryer's monitor never counts and is never declared.
-    if (in.energy != ENERGY_GAS)
+    // An electric fryer's monitor never counts and is never declared.
+    if (in.energy != ENERGY_ELECTRIC)
         hook_install(vat);
 }
 
@@ -312,7 +310,7 @@ void secondUpdate(std::uint8_t vat)
     // Preheat.
     const auto in_preheat_band = [&](int temp) {
         return temp > in.melt_top &&
-               (in.energy == ENERGY_GAS || (in.energy == ENERGY_ELECTRIC && temp < in.ready));
+               (in.energy == ENERGY_ELECTRIC || (in.energy == ENERGY_GAS && temp < in.ready));
     };
     if (in_preheat_band(b)) {
         const int t = temperature(vat);
@@ -332,7 +330,7 @@ void secondUpdate(std::uint8_t vat)
     }
 
     // Ready.
-    if (in.energy == ENERGY_ELECTRIC && b >= in.ready) {
+    if (in.energy == ENERGY_GAS && b >= in.ready) {
         const int t = temperature(vat);
         if (t < in.ready) {
             m.count.store(recompute(vat, in, b, t, m.last.load()));
@@ -388,7 +386,7 @@ void e65Watch(std::uint16_t right)
     }
     const std::uint16_t d = sv.e65_delay_get(VAT_ID_RIGHT);
     bool air_check = false;
-    if (NVM_paramGetValue(FRYER_TYPE) != FRYER_TYPE_SPECIAL && in.energy == ENERGY_ELECTRIC &&
+    if (NVM_paramGetValue(FRYER_TYPE) != FRYER_TYPE_SPECIAL && in.energy == ENERGY_GAS &&
         m.preheat.load() != 0 &&
         (t > in.ready || (t > in.melt_top && t < in.ready && d <= E65_WATCH_SECONDS))) {
         UIC_TRACE("e65DelayCounter %d", d);

@@ -21,7 +21,6 @@ constexpr std::uint8_t VAT_STATE_6 = 6;
 constexpr std::uint8_t RESTART_READS = 5;
 constexpr std::uint8_t TOP_OFF_DEBOUNCE = 29;
 constexpr std::uint8_t ATO_TYPE_SILENT = 1;
-constexpr std::uint32_t ENERGY_GAS = 0;
 
 // Lane taps: only layouts without bits 1 and 3..7 (layouts 0, 1, 4 and 5),
 // and lane 6 not with layout 4.

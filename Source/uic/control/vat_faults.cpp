@@ -73,7 +73,6 @@ constexpr std::uint8_t ALARM_E17 = 17;
 constexpr std::uint8_t ALARM_E28 = 28;
 constexpr std::uint8_t ALARM_E29 = 29;
 
-constexpr std::uint8_t ENERGY_GAS = 0;
 constexpr std::uint32_t VALUE_BYTE = 0xFF;
 
 // A fault report that raises one error and faults the vat.

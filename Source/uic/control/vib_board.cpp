@@ -41,7 +41,6 @@ constexpr std::uint8_t STATE_13 = 13;
 // The filtration main machine's step that reports the valve board's state.
 constexpr std::uint32_t FILTER_STEP_VIB_REPORT = 16;
 
-constexpr std::uint32_t ENERGY_GAS = 1;
 constexpr std::uint8_t AIR_COUNT_LIMIT = 4;
 constexpr std::uint16_t AIF_FAULT_ABOVE = 5000;
 constexpr std::uint8_t AIF_FAULT_READS = 59;  // a fault once the count passes this
@@ -424,7 +423,7 @@ void VibBoard::statusDecode()
 
 void VibBoard::airSwitchCheck(std::uint32_t energy)
 {
-    if (energy != ENERGY_GAS) {
+    if (energy != ENERGY_ELECTRIC) {
         NVM_paramSetValue(AIR_SWITCH_ERROR_POSTED, 0);
         airCounter_.fill(0);
         return;
@@ -666,7 +665,7 @@ void VIB_configWrite(VibBoard* vib, QActive* requester)
     if (valves >= 1 && valves <= 3)
         vib->imageSet(vib::REG_RETURN_VALVES, static_cast<std::uint16_t>(valves * vib::RETURN_VALVES_SCALE));
     const std::uint32_t energy = NVM_paramGetValue(ENERGY_TYPE);
-    if (energy <= ENERGY_GAS)
+    if (energy <= ENERGY_ELECTRIC)
         vib->imageSet(vib::REG_ENERGY_TYPE, static_cast<std::uint16_t>(energy));
     if (vib->enabledGet() == 0)
         qf::assert_report("VIB_configWrite", LOC_NOT_ENABLED);

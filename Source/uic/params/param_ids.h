@@ -125,6 +125,9 @@ inline constexpr ParamId ATO_LAST_DAY = 241;
 
 // Fryer configuration record
 inline constexpr ParamId ENERGY_TYPE = 263;
+// Its values: the fryer's heat source.
+inline constexpr std::uint32_t ENERGY_GAS = 0;
+inline constexpr std::uint32_t ENERGY_ELECTRIC = 1;
 inline constexpr ParamId VAT_LIB_SIZE = 264;
 inline constexpr ParamId BASKET_CONFIG = 265;
 inline constexpr ParamId OIL_SYSTEM_TYPE = 266;

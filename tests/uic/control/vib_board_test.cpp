@@ -332,7 +332,7 @@ TEST_F(VibTest, TheAifProbeFaultIsRaisedAfterSixtyHotReadsAndClearedByAGoodOne)
     EXPECT_TRUE(vib_world().calls.empty());
 }
 
-TEST_F(VibTest, MissingAirOnAGasFryerIsPostedToBothVatsOnceUntilBothAreOff)
+TEST_F(VibTest, MissingAirOnAnElectricFryerIsPostedToBothVatsOnceUntilBothAreOff)
 {
     NVM_paramSetValue(ENERGY_TYPE, 1);
     vib_world().vat_state = {3, 3};
