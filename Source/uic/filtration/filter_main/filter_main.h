@@ -325,22 +325,21 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     QState componentCheckStart(QEvt const* e);
     QState manualFilter(QEvt const* e);
     QState componentCheck(QEvt const* e);
-    // The pump and bulk-fill tests: one form for the wait, one for the stop,
-    // each state handing it its data (filter_main_component_check.cpp).
-    struct CcTestWait {
+    // The pump and bulk-fill tests: one record a test, read by its wait and
+    // its stop state (filter_main_component_check.cpp).
+    struct CcTest {
         QSignal endSig;
         StateFn stop;
         bool (*ready)(const FilterMainServices* s);  // whether the actuator may go on
         std::uint8_t onCmd;
-    };
-    struct CcTestStop {
         std::size_t offTimer;            // the actuator time event that stops
         QTimeEvtCtr interval;            // of the two-second time event; 0: once
         std::uint8_t offCmd;             // sent on entry; CC_CMD_NONE: nothing
         std::span<const std::uint8_t> doneCmds;  // sent when the time event comes
     };
-    QState ccTestWait(QEvt const* e, const CcTestWait& form);
-    QState ccTestStop(QEvt const* e, const CcTestStop& form);
+    static const std::array<CcTest, 3> kCcTests;
+    QState ccTestWait(QEvt const* e, const CcTest& form);
+    QState ccTestStop(QEvt const* e, const CcTest& form);
     QState ccFilterPumpWait(QEvt const* e);
     QState ccFilterPumpStop(QEvt const* e);
     QState ccAtoPumpWait(QEvt const* e);

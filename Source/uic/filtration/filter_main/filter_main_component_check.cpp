@@ -44,6 +44,10 @@ constexpr std::uint8_t CC_CMD_BULK_FILL_ON = 13;
 constexpr std::uint8_t CC_CMD_HEAT_TEST_ON = 17;
 constexpr std::uint8_t CC_CMD_HEAT_TEST_OFF = 18;
 constexpr std::uint8_t CC_CMD_NONE = 0;       // a stop that sends nothing on entry
+// The rows of FilterMain::kCcTests.
+constexpr std::size_t CC_TEST_FILTER_PUMP = 0;
+constexpr std::size_t CC_TEST_ATO_PUMP = 1;
+constexpr std::size_t CC_TEST_BULK_FILL = 2;
 constexpr std::array<std::uint8_t, 3> kCcValvesOff{8, 6, 4};
 constexpr std::array<std::uint8_t, 1> kCcBulkFillOff{kCcActuators[CC_BULK_FILL].offCmd};
 std::uint8_t ccOilSensorOn(std::uint8_t vat) { return vat == RIGHT ? 23 : 25; }
@@ -196,7 +200,7 @@ QState FilterMain::componentCheck(QEvt const* e)
 
 // Every second the test looks whether its condition holds and switches the
 // actuator on; the end of the test leads to its stop state.
-QState FilterMain::ccTestWait(QEvt const* e, const CcTestWait& form)
+QState FilterMain::ccTestWait(QEvt const* e, const CcTest& form)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
@@ -219,7 +223,7 @@ QState FilterMain::ccTestWait(QEvt const* e, const CcTestWait& form)
 
 // The actuator goes off at once; two seconds later the listed commands close
 // what the test opened.
-QState FilterMain::ccTestStop(QEvt const* e, const CcTestStop& form)
+QState FilterMain::ccTestStop(QEvt const* e, const CcTest& form)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
@@ -242,46 +246,23 @@ QState FilterMain::ccTestStop(QEvt const* e, const CcTestStop& form)
     return super(&FilterMain::componentCheck);
 }
 
-QState FilterMain::ccFilterPumpWait(QEvt const* e)
-{
-    static const CcTestWait form{CC_FILTER_PUMP_TEST_END_SIG, &FilterMain::ccFilterPumpStop, returnValveOpen,
-                                 CC_CMD_FILTER_PUMP_ON};
-    return ccTestWait(e, form);
-}
+// The ATO pump's test stops on the filter pump's time event, as the
+// filter-pump test does; the bulk fill goes off only after the two seconds.
+const std::array<FilterMain::CcTest, 3> FilterMain::kCcTests{{
+    {CC_FILTER_PUMP_TEST_END_SIG, &FilterMain::ccFilterPumpStop, returnValveOpen, CC_CMD_FILTER_PUMP_ON,
+     CC_FILTER_PUMP, 0, CC_CMD_FILTER_PUMP_OFF, kCcValvesOff},
+    {CC_ATO_PUMP_TEST_END_SIG, &FilterMain::ccAtoPumpStop, returnValveOpen, CC_CMD_ATO_PUMP_ON, CC_FILTER_PUMP,
+     200, CC_CMD_ATO_PUMP_OFF, kCcValvesOff},
+    {CC_BULK_FILL_TEST_END_SIG, &FilterMain::ccBulkFillStop, bulkFillReady, CC_CMD_BULK_FILL_ON, CC_BULK_FILL,
+     200, CC_CMD_NONE, kCcBulkFillOff},
+}};
 
-QState FilterMain::ccFilterPumpStop(QEvt const* e)
-{
-    static const CcTestStop form{CC_FILTER_PUMP, 0, CC_CMD_FILTER_PUMP_OFF, kCcValvesOff};
-    return ccTestStop(e, form);
-}
-
-QState FilterMain::ccAtoPumpWait(QEvt const* e)
-{
-    static const CcTestWait form{CC_ATO_PUMP_TEST_END_SIG, &FilterMain::ccAtoPumpStop, returnValveOpen,
-                                 CC_CMD_ATO_PUMP_ON};
-    return ccTestWait(e, form);
-}
-
-// The filter pump's time event, as the filter-pump test does.
-QState FilterMain::ccAtoPumpStop(QEvt const* e)
-{
-    static const CcTestStop form{CC_FILTER_PUMP, 200, CC_CMD_ATO_PUMP_OFF, kCcValvesOff};
-    return ccTestStop(e, form);
-}
-
-QState FilterMain::ccBulkFillWait(QEvt const* e)
-{
-    static const CcTestWait form{CC_BULK_FILL_TEST_END_SIG, &FilterMain::ccBulkFillStop, bulkFillReady,
-                                 CC_CMD_BULK_FILL_ON};
-    return ccTestWait(e, form);
-}
-
-// The bulk fill goes off only after the two seconds.
-QState FilterMain::ccBulkFillStop(QEvt const* e)
-{
-    static const CcTestStop form{CC_BULK_FILL, 200, CC_CMD_NONE, kCcBulkFillOff};
-    return ccTestStop(e, form);
-}
+QState FilterMain::ccFilterPumpWait(QEvt const* e) { return ccTestWait(e, kCcTests[CC_TEST_FILTER_PUMP]); }
+QState FilterMain::ccFilterPumpStop(QEvt const* e) { return ccTestStop(e, kCcTests[CC_TEST_FILTER_PUMP]); }
+QState FilterMain::ccAtoPumpWait(QEvt const* e) { return ccTestWait(e, kCcTests[CC_TEST_ATO_PUMP]); }
+QState FilterMain::ccAtoPumpStop(QEvt const* e) { return ccTestStop(e, kCcTests[CC_TEST_ATO_PUMP]); }
+QState FilterMain::ccBulkFillWait(QEvt const* e) { return ccTestWait(e, kCcTests[CC_TEST_BULK_FILL]); }
+QState FilterMain::ccBulkFillStop(QEvt const* e) { return ccTestStop(e, kCcTests[CC_TEST_BULK_FILL]); }
 
 QState FilterMain::ccOilSensorTest(QEvt const* e)
 {
