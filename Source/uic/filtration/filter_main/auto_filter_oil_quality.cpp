@@ -319,52 +319,60 @@ QState FilterMain::tpmVatOff(QEvt const* e)
     return super(&FilterMain::displayTpmStatus);
 }
 
-QState FilterMain::discardSoon(QEvt const* e)
+// The pages of the reading's result: each shows its step on entry and acts
+// on the operator's confirm; the pad change the board may start meanwhile is
+// taken while one stands.
+QState FilterMain::oqsResultPage(QEvt const* e, const OqsResultPage& page)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        show(27);
+        page.shown(*this);
         subscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
         return handled();
     case QSIG_EXIT:
         unsubscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
         return handled();
     case UI_BUTTON_CONFIRM:
-        NVM_paramSetValue(OQS_DISPOSE_PENDING, 0);
-        answer(ANSWER_YES);
-        services_->header_refresh();
+        page.confirmed(*this);
         return handled();
     }
     return super(&FilterMain::displayTpmStatus);
 }
 
-QState FilterMain::oqsError(QEvt const* e)
+QState FilterMain::discardSoon(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY: {
-        OqsErrorRow row = kOqsNoReading;
-        if (auto_->count_reached() != 0) {
-            const std::uint8_t code = auto_->oqs_error_code();
-            for (const OqsErrorRow& r : kOqsErrors) {
-                if ((code & r.bit) != 0) {
-                    row = r;
-                    break;
-                }
+    static const OqsResultPage page{[](FilterMain& me) { me.show(27); },
+                                    [](FilterMain& me) {
+                                        NVM_paramSetValue(OQS_DISPOSE_PENDING, 0);
+                                        me.answer(ANSWER_YES);
+                                        me.services_->header_refresh();
+                                    }};
+    return oqsResultPage(e, page);
+}
+
+// The first error bit the sensor reports (none counted: no reading) picks
+// the step shown and the error recorded.
+void FilterMain::oqsErrorShow()
+{
+    OqsErrorRow row = kOqsNoReading;
+    if (auto_->count_reached() != 0) {
+        const std::uint8_t code = auto_->oqs_error_code();
+        for (const OqsErrorRow& r : kOqsErrors) {
+            if ((code & r.bit) != 0) {
+                row = r;
+                break;
             }
         }
-        show(row.step);
-        services_->error_history_add(row.error, ERROR_KIND_FILTRATION);
-        subscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
-        return handled();
     }
-    case QSIG_EXIT:
-        unsubscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        answer(ANSWER_YES);
-        return handled();
-    }
-    return super(&FilterMain::displayTpmStatus);
+    show(row.step);
+    services_->error_history_add(row.error, ERROR_KIND_FILTRATION);
+}
+
+QState FilterMain::oqsError(QEvt const* e)
+{
+    static const OqsResultPage page{[](FilterMain& me) { me.oqsErrorShow(); },
+                                    [](FilterMain& me) { me.answer(ANSWER_YES); }};
+    return oqsResultPage(e, page);
 }
 
 void FilterMain::tpmConfirm()
@@ -391,20 +399,11 @@ void FilterMain::tpmConfirm()
 
 QState FilterMain::displayTpmValue(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY: {
-        const std::uint16_t tpm = tpmNow();
-        show(31);
-        auto_->panel_tpm(vat(), tpm);
-        subscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
-        return handled();
-    }
-    case QSIG_EXIT:
-        unsubscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        tpmConfirm();
-        return handled();
-    }
-    return super(&FilterMain::displayTpmStatus);
+    static const OqsResultPage page{[](FilterMain& me) {
+                                        const std::uint16_t tpm = me.tpmNow();
+                                        me.show(31);
+                                        me.auto_->panel_tpm(me.vat(), tpm);
+                                    },
+                                    [](FilterMain& me) { me.tpmConfirm(); }};
+    return oqsResultPage(e, page);
 }

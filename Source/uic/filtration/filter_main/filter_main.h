@@ -521,6 +521,13 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     QState tpmFillingOrDisplay(QEvt const* e);
     QState displayTpmStatus(QEvt const* e);
     QState tpmVatOff(QEvt const* e);
+    // The result pages: what each shows on entry, what the confirm does.
+    struct OqsResultPage {
+        void (*shown)(FilterMain& me);
+        void (*confirmed)(FilterMain& me);
+    };
+    QState oqsResultPage(QEvt const* e, const OqsResultPage& page);
+    void oqsErrorShow();
     QState discardSoon(QEvt const* e);
     QState oqsError(QEvt const* e);
     QState displayTpmValue(QEvt const* e);
