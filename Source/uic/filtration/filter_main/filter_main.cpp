@@ -931,17 +931,19 @@ QState FilterMain::vatOffAnswerThenIdle(QEvt const* e)
     return super(&FilterMain::filterMainTop);
 }
 
-// Filter mode ends on both vats for a pad change started by the filter
-// side, else on the served vat.
-void FilterMain::filterModeLeave()
+// Filter mode is entered and left on both vats for a pad change started by
+// the filter side, else on the served vat.
+void FilterMain::filterModeEach(void (*apply)(std::uint8_t vat)) const
 {
     if (triggerMode_.load() != 0) {
-        services_->filter_mode_exit(RIGHT);
-        services_->filter_mode_exit(LEFT);
+        apply(RIGHT);
+        apply(LEFT);
     } else {
-        services_->filter_mode_exit(vat());
+        apply(vat());
     }
 }
+
+void FilterMain::filterModeLeave() { filterModeEach(services_->filter_mode_exit); }
 
 // ---- board reset ------------------------------------------------------------------------------------
 

@@ -420,6 +420,17 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     QState cfpRemovePan(QEvt const* e);
     QState cfpChangePaper(QEvt const* e);
     QState cfpIsVatFull(QEvt const* e);
+    // The pan and paper steps: the overlay, the board's signals taken while
+    // it stands, whether the button request asks whether the vat is full,
+    // and the signals that lead on.
+    struct PadStep {
+        std::uint32_t overlay;
+        std::array<QSignal, 4> watch;  // 0: none
+        bool buttonAsksFull;
+        std::array<QSignal, 2> leaveOn;
+        StateFn next;
+    };
+    QState padStep(QEvt const* e, const PadStep& form);
     // One form for the instruction pages: the overlay, the pages either side
     // (back nullptr: none) and whether leaving forward ends the instructions.
     struct PadPage {
@@ -612,7 +623,9 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     void answerYesOnce();
     void maintCountDown(bool quickFilter);
     void padRestore();
+    void padEnd();
     void filterModeLeave();
+    void filterModeEach(void (*apply)(std::uint8_t vat)) const;
     void filterModeEnterAll();
     void filtrationEnd(bool reloadCountdown, bool panToWastePanel, bool offUnlessValveError = false);
     void sequencePanelClose(std::uint8_t v, bool panToWastePanel, bool offUnlessValveError = false);

@@ -44,21 +44,21 @@ bool FILTER_padAlertOn(std::uint32_t panSwitch, bool playing)
     return playing;
 }
 
-void FilterMain::filterModeEnterAll()
-{
-    if (triggerMode_.load() != 0) {
-        services_->filter_mode_enter(RIGHT);
-        services_->filter_mode_enter(LEFT);
-    } else {
-        services_->filter_mode_enter(vat());
-    }
-}
+void FilterMain::filterModeEnterAll() { filterModeEach(services_->filter_mode_enter); }
 
 // The vat view back and filter mode left.
 void FilterMain::padRestore()
 {
     services_->restore_request(vatId_.load(), triggerMode_.load());
     filterModeLeave();
+}
+
+// The board completed the change: the view back, its error cleared, idle.
+void FilterMain::padEnd()
+{
+    padRestore();
+    services_->e41_update(0, 3, 2);
+    postSelf(&kGotoIdle);
 }
 
 QState FilterMain::changeFp(QEvt const* e)
@@ -146,26 +146,18 @@ QState FilterMain::changeFilterPad(QEvt const* e)
         if (services_->air_detected() != 0) {
             answer(ANSWER_NO);
             const std::uint32_t mode = triggerMode_.load();
-            if (mode == 1) {
+            if (mode == 1)
                 services_->restore_request(v, 1);
-                services_->filter_mode_exit(RIGHT);
-                services_->filter_mode_exit(LEFT);
-            } else if (mode == 0) {
+            else if (mode == 0)
                 services_->fill_from_pan_close(v);
-                services_->filter_mode_exit(v);
-            } else {
-                services_->filter_mode_exit(RIGHT);
-                services_->filter_mode_exit(LEFT);
-            }
+            filterModeLeave();
             stepEvt_.disarm();
             postSelf(&kGotoIdle);
         }
         return handled();
     }
     case FIB_FILTER_COMPLETE_SIG:
-        padRestore();
-        services_->e41_update(0, 3, 2);
-        postSelf(&kGotoIdle);
+        padEnd();
         return handled();
     case FIB_REMOVE_PAN_SIG:
         return tran(&FilterMain::cfpRemovePan);
@@ -186,60 +178,54 @@ QState FilterMain::changeFilterPad(QEvt const* e)
     return super(&FilterMain::changeFp);
 }
 
-QState FilterMain::cfpRemovePan(QEvt const* e)
+// The pan and paper steps: the overlay shown, the board's signals taken
+// while it stands; the board's completion ends the change.
+QState FilterMain::padStep(QEvt const* e, const PadStep& form)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        services_->overlay_request(OV_REMOVE_PAN, vat(), triggerMode_.load());
-        subscribe(FIB_PAPER_CHANGE_SIG);
-        subscribe(FIB_FILTER_COMPLETE_SIG);
+        for (QSignal s : form.watch)
+            if (s != 0)
+                subscribe(s);
         panExpected.store(PAN_CONSUMED);
+        services_->overlay_request(form.overlay, vat(), triggerMode_.load());
         return handled();
     case QSIG_EXIT:
-        unsubscribe(FIB_PAPER_CHANGE_SIG);
-        unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        for (QSignal s : form.watch)
+            if (s != 0)
+                unsubscribe(s);
         return handled();
     case FIB_FILTER_COMPLETE_SIG:
-        padRestore();
-        services_->e41_update(0, 3, 2);
-        postSelf(&kGotoIdle);
+        padEnd();
         return handled();
-    case FIB_PAPER_CHANGE_SIG:
-        return tran(&FilterMain::cfpChangePaper);
+    case FIB_BUTTON_REQUEST_SIG:
+        if (!form.buttonAsksFull)
+            break;
+        triggerMode_.store(0);
+        return tran(&FilterMain::cfpIsVatFull);
     }
+    for (QSignal s : form.leaveOn)
+        if (s != 0 && e->sig == s)
+            return tran(form.next);
     return super(&FilterMain::changeFp);
+}
+
+QState FilterMain::cfpRemovePan(QEvt const* e)
+{
+    static const PadStep form{OV_REMOVE_PAN, {FIB_PAPER_CHANGE_SIG, FIB_FILTER_COMPLETE_SIG}, false,
+                              {FIB_PAPER_CHANGE_SIG}, &FilterMain::cfpChangePaper};
+    return padStep(e, form);
 }
 
 QState FilterMain::cfpChangePaper(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        subscribe(FIB_FILTER_COMPLETE_SIG);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        subscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
-        subscribe(FIB_FILTER_CHANGE_FILTER_PAD_LOG_SIG);
-        panExpected.store(PAN_CONSUMED);
-        services_->overlay_request(OV_CHANGE_PAPER, vat(), triggerMode_.load());
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_FILTER_COMPLETE_SIG);
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        unsubscribe(FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG);
-        unsubscribe(FIB_FILTER_CHANGE_FILTER_PAD_LOG_SIG);
-        return handled();
-    case FIB_FILTER_COMPLETE_SIG:
-        padRestore();
-        services_->e41_update(0, 3, 2);
-        postSelf(&kGotoIdle);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        triggerMode_.store(0);
-        return tran(&FilterMain::cfpIsVatFull);
-    case FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG:
-    case FIB_FILTER_CHANGE_FILTER_PAD_LOG_SIG:
-        return tran(&FilterMain::changeFilterPad);
-    }
-    return super(&FilterMain::changeFp);
+    static const PadStep form{OV_CHANGE_PAPER,
+                              {FIB_FILTER_COMPLETE_SIG, FIB_BUTTON_REQUEST_SIG, FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG,
+                               FIB_FILTER_CHANGE_FILTER_PAD_LOG_SIG},
+                              true,
+                              {FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG, FIB_FILTER_CHANGE_FILTER_PAD_LOG_SIG},
+                              &FilterMain::changeFilterPad};
+    return padStep(e, form);
 }
 
 QState FilterMain::cfpIsVatFull(QEvt const* e)
