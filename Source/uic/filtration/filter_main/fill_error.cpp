@@ -148,20 +148,35 @@ QState FilterMain::fillingError(QEvt const* e)
     return super(&FilterMain::fibFillError);
 }
 
-QState FilterMain::feCheckPrescreen(QEvt const* e)
+// The pump stops (a gas fryer is to be powered off afterwards) and the
+// operator is asked whether the board is to fill again: the confirm gives
+// the board the form's seconds.
+QState FilterMain::pumpStopAsk(QEvt const* e, const PumpStopAsk& form)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        show(44);
+        show(form.step);
+        if (form.secondFill)
+            fillErrorSecondFill.store(1);
         pumpCommand(PUMP_OFF);
         if (!electric())
             powerOffRequired.store(1);
         return handled();
     case UI_BUTTON_CONFIRM:
-        NVM_paramSetValue(FIB_STEP_TIMEOUT, PRESCREEN_FILL_SECONDS);
+        NVM_paramSetValue(FIB_STEP_TIMEOUT, form.fillSeconds);
         return tran(&FilterMain::errorFilling);
+    case UI_BUTTON_CANCEL:
+        if (form.cancelled == nullptr)
+            break;
+        return tran(form.cancelled);
     }
     return super(&FilterMain::fibFillError);
+}
+
+QState FilterMain::feCheckPrescreen(QEvt const* e)
+{
+    static const PumpStopAsk form{44, false, PRESCREEN_FILL_SECONDS, nullptr};
+    return pumpStopAsk(e, form);
 }
 
 // The board pumps again; each second the oil-return monitor, then the
@@ -239,21 +254,8 @@ QState FilterMain::errorFilling(QEvt const* e)
 
 QState FilterMain::feContinueFilling(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(46);
-        fillErrorSecondFill.store(1);
-        pumpCommand(PUMP_OFF);
-        if (!electric())
-            powerOffRequired.store(1);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        NVM_paramSetValue(FIB_STEP_TIMEOUT, SECOND_FILL_SECONDS);
-        return tran(&FilterMain::errorFilling);
-    case UI_BUTTON_CANCEL:
-        return tran(&FilterMain::feCheckPan);
-    }
-    return super(&FilterMain::fibFillError);
+    static const PumpStopAsk form{46, true, SECOND_FILL_SECONDS, &FilterMain::feCheckPan};
+    return pumpStopAsk(e, form);
 }
 
 QState FilterMain::feCheckPan(QEvt const* e)

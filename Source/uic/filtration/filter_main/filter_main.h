@@ -546,6 +546,16 @@ void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
     QState fibFillError(QEvt const* e);
     QState fillingError(QEvt const* e);
     QState errorFilling(QEvt const* e);
+    // The pump-stop questions of the recovery: the step shown, whether it
+    // starts the second fill, the seconds a confirm fills for and the state a
+    // cancel leads to (nullptr: none).
+    struct PumpStopAsk {
+        std::uint8_t step;
+        bool secondFill;
+        std::uint16_t fillSeconds;
+        StateFn cancelled;
+    };
+    QState pumpStopAsk(QEvt const* e, const PumpStopAsk& form);
     QState feCheckPrescreen(QEvt const* e);
     QState feContinueFilling(QEvt const* e);
     QState feCheckPan(QEvt const* e);
