@@ -72,6 +72,29 @@ void dailyAdd(std::uint8_t field)
 
 bool fullVat() { return NVM_paramGetValue(VAT_LIB_SIZE) == 0; }
 
+// A count kept per vat: vat 1's and vat 0's byte of today's filter counts and
+// their lifetime counts.
+struct VatCount {
+    std::uint8_t dayRight;
+    std::uint8_t dayLeft;
+    ParamId totalRight;
+    ParamId totalLeft;
+};
+constexpr VatCount kSkipped{3, 2, FILTERS_SKIPPED_RIGHT, FILTERS_SKIPPED_LEFT};
+constexpr VatCount kDone{1, 0, FILTERS_DONE_RIGHT, FILTERS_DONE_LEFT};
+
+// Vats other than 0 and 1 count nothing.
+void vatCountAdd(std::uint8_t vat, const VatCount& count)
+{
+    if (vat == RIGHT) {
+        NVM_paramAddByte(DAILY_FILTER_COUNTS, count.dayRight, 1);
+        NVM_paramAddValue(count.totalRight, 1);
+    } else if (vat == LEFT) {
+        NVM_paramAddByte(DAILY_FILTER_COUNTS, count.dayLeft, 1);
+        NVM_paramAddValue(count.totalLeft, 1);
+    }
+}
+
 }  // namespace
 
 void checkForNextPrompt()
@@ -177,16 +200,7 @@ void FILTER_autoFilterCancel(FilterMain* me)
     }
 }
 
-void FILTER_countFilterSkipped(std::uint8_t vat)
-{
-    if (vat == RIGHT) {
-        NVM_paramAddByte(DAILY_FILTER_COUNTS, 3, 1);
-        NVM_paramAddValue(FILTERS_SKIPPED_RIGHT, 1);
-    } else if (vat == LEFT) {
-        NVM_paramAddByte(DAILY_FILTER_COUNTS, 2, 1);
-        NVM_paramAddValue(FILTERS_SKIPPED_LEFT, 1);
-    }
-}
+void FILTER_countFilterSkipped(std::uint8_t vat) { vatCountAdd(vat, kSkipped); }
 
 void FILTER_filterCountsReload(std::uint8_t vat, bool time)
 {
@@ -207,16 +221,7 @@ void FILTER_filterCountsReload(std::uint8_t vat, bool time)
     }
 }
 
-void FILTER_countFilterDone(std::uint8_t vat)
-{
-    if (vat == RIGHT) {
-        NVM_paramAddByte(DAILY_FILTER_COUNTS, 1, 1);
-        NVM_paramAddValue(FILTERS_DONE_RIGHT, 1);
-    } else if (vat == LEFT) {
-        NVM_paramAddByte(DAILY_FILTER_COUNTS, 0, 1);
-        NVM_paramAddValue(FILTERS_DONE_LEFT, 1);
-    }
-}
+void FILTER_countFilterDone(std::uint8_t vat) { vatCountAdd(vat, kDone); }
 
 void FILTER_filterDoneTimeStamp(std::uint8_t vat)
 {
