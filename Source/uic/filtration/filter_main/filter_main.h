@@ -286,9 +286,6 @@ private:
     friend void FILTER_autoFilterCancel(FilterMain* me);
     friend void FILTER_countFilterPrompted(FilterMain* me);
     friend void FILTER_countFilterConfirmed(FilterMain* me);
-// The same two counts for a vat id (the filter service counts its services).
-void FILTER_countFilterPromptedOf(std::uint8_t vatId);
-void FILTER_countFilterConfirmedOf(std::uint8_t vatId);
 
     QState initial(QEvt const* e);
     QState filterMainTop(QEvt const* e);
