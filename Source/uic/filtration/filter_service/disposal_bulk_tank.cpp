@@ -14,14 +14,10 @@ QState FilterService::disposeBulk(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        viewSave(vat(), VIEW_DISPOSE);
-        for (QSignal s : kDisposeBulkSubscriptions)
-            subscribe(s);
+        disposeRoadEnter(kDisposeBulkSubscriptions);
         return handled();
     case QSIG_EXIT:
-        for (QSignal s : kDisposeBulkSubscriptions)
-            unsubscribe(s);
-        panExpected.store(PAN_CONSUMED);
+        roadExit(kDisposeBulkSubscriptions);
         return handled();
     case QSIG_INIT:
         return tran(&FilterService::bulkDisposeConfirm);
@@ -112,9 +108,13 @@ QState FilterService::bulkCleanComplete(QEvt const* e)
 
 QState FilterService::bulkAlert(QEvt const* e)
 {
-    static constexpr Alert form{.parent = &FilterService::disposeBulk,
-                                .onStep = &FilterService::bulkOpenDisposeValve};
-    return alert(e, form);
+    static constexpr Prompt form{.parent = &FilterService::disposeBulk,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 22,
+                                 .onStep = &FilterService::bulkOpenDisposeValve,
+                                 .stepHeldAbove = true,
+                                 .alertTune = true};
+    return prompt(e, form);
 }
 
 QState FilterService::bulkOpenDisposeValve(QEvt const* e)
@@ -173,32 +173,32 @@ QState FilterService::bulkPanEmptyCheck(QEvt const* e)
     return prompt(e, form);
 }
 
+// The confirm answers the board and lets the heating's relay go.
 QState FilterService::bulkTankFullCheck(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(9);
-        subscribe(FIB_FILTER_COMPLETE_SIG);
-        setPointSave(vat());
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
+    if (e->sig == UI_BUTTON_CONFIRM) {
         holdAnswer(ANSWER_CONFIRM);
         services_->sib_v_relay(vat(), 0);
         return handled();
-    case FIB_FILTER_COMPLETE_SIG:
-        disposeCompleted(false);
-        return tran(&FilterService::serviceIdle);
     }
-    return super(&FilterService::disposeBulk);
+    static constexpr Prompt form{.parent = &FilterService::disposeBulk,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 9,
+                                 .pan = true,
+                                 .onComplete = DisposalEnd::Completed};
+    const QState r = prompt(e, form);
+    if (e->sig == QSIG_ENTRY)
+        setPointSave(vat());
+    return r;
 }
 
 QState FilterService::bulkReturnValveClosing(QEvt const* e)
 {
-    return returnValvesClosing(e, &FilterService::disposeBulk);
+    static constexpr Prompt form{.parent = &FilterService::disposeBulk,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 23,
+                                 .onComplete = DisposalEnd::Ended};
+    return prompt(e, form);
 }
 
 QState FilterService::bulkManualFill(QEvt const* e)

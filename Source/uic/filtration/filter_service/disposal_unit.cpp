@@ -13,15 +13,11 @@ QState FilterService::disposeUnit(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        viewSave(vat(), VIEW_DISPOSE);
-        for (QSignal s : kDisposeUnitSubscriptions)
-            subscribe(s);
+        disposeRoadEnter(kDisposeUnitSubscriptions);
         Filtration_State.store(1);
         return handled();
     case QSIG_EXIT:
-        for (QSignal s : kDisposeUnitSubscriptions)
-            unsubscribe(s);
-        panExpected.store(PAN_CONSUMED);
+        roadExit(kDisposeUnitSubscriptions);
         Filtration_State.store(0);
         return handled();
     case QSIG_INIT:
@@ -66,39 +62,26 @@ QState FilterService::sduPanEmptyConfirm(QEvt const* e)
 
 QState FilterService::sduWaitBoard(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::sduInsertUnit);
-    }
-    return super(&FilterService::disposeUnit);
+    static constexpr Prompt form{.parent = &FilterService::disposeUnit,
+                                 .onStep = &FilterService::sduInsertUnit};
+    return prompt(e, form);
 }
 
+// The heating goes down as the operator is asked for the unit.
 QState FilterService::sduInsertUnit(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(2);
-        subscribe(FIB_BUTTON_REQUEST_SIG);
+    static constexpr Prompt form{.parent = &FilterService::disposeUnit,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 2,
+                                 .pan = true,
+                                 .answerConfirm = true,
+                                 .onStep = &FilterService::sduUnitInPlace};
+    const QState r = prompt(e, form);
+    if (e->sig == QSIG_ENTRY) {
         setPointSave(vat());
-        panExpected.store(PAN_CONSUMED);
         heatingDown();
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::sduUnitInPlace);
     }
-    return super(&FilterService::disposeUnit);
+    return r;
 }
 
 QState FilterService::sduUnitInPlace(QEvt const* e)
@@ -147,28 +130,23 @@ QState FilterService::sduVatEmptyCheck(QEvt const* e)
 
 QState FilterService::sduCleanVatCompleted(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(7);
-        subscribe(FIB_DRAIN_CLOSING_SIG);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_DRAIN_CLOSING_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case FIB_DRAIN_CLOSING_SIG:
-        return tran(&FilterService::sduAlert);
-    }
-    return super(&FilterService::disposeUnit);
+    static constexpr Prompt form{.parent = &FilterService::disposeUnit,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 7,
+                                 .pan = true,
+                                 .answerConfirm = true,
+                                 .onStep = &FilterService::sduAlert,
+                                 .stepSig = FIB_DRAIN_CLOSING_SIG};
+    return prompt(e, form);
 }
 
 QState FilterService::sduAlert(QEvt const* e)
 {
-    static constexpr Alert form{.parent = &FilterService::disposeUnit};
-    return alert(e, form);
+    static constexpr Prompt form{.parent = &FilterService::disposeUnit,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 22,
+                                 .alertTune = true};
+    return prompt(e, form);
 }
 
 QState FilterService::sduButtonRequest(QEvt const* e)
@@ -191,24 +169,13 @@ QState FilterService::sduButtonRequest(QEvt const* e)
     return super(&FilterService::disposeUnit);
 }
 
+// The board asks for the bulk fill, or ends without asking to fill.
 QState FilterService::sduWaitBulkFill(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        subscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        unsubscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::bulkFillConfirmAfterRotate);
-    case FIB_FILTER_COMPLETE_SIG:  // the board ends without asking to fill
-        disposeCompleted(true);
-        return tran(&FilterService::serviceIdle);
-    }
-    return super(&FilterService::disposeUnit);
+    static constexpr Prompt form{.parent = &FilterService::disposeUnit,
+                                 .onStep = &FilterService::bulkFillConfirmAfterRotate,
+                                 .onComplete = DisposalEnd::CompletedHeedingValves};
+    return prompt(e, form);
 }
 
 QState FilterService::sduManualFill(QEvt const* e)

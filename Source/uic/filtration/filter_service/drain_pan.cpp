@@ -133,11 +133,8 @@ QState FilterService::drainStartPrompt(QEvt const* e)
 QState FilterService::drainRunning(QEvt const* e)
 {
     if (e->sig == QSIG_ENTRY) {
-        const std::uint8_t v = vat();
         panExpected.store(PAN_CONSUMED);
-        services_->sib_v_relay(v, 1);
-        services_->sib_set_point(v, 0);
-        services_->sib_blower(v, 1);
+        heatingForDrain();
         return handled();
     }
     return super(&FilterService::drainToPan);
@@ -145,25 +142,14 @@ QState FilterService::drainRunning(QEvt const* e)
 
 QState FilterService::draining(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        drainShow(5);
-        services_->drain_to_pan_set_time(vat(), static_cast<std::uint16_t>(NVM_paramGetValue(FIB_STEP_TIMEOUT)));
-        subscribe(FIB_BUTTON_REQUEST_SIG);
-        subscribe(TICK_1S_SIG);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        unsubscribe(TICK_1S_SIG);
-        return handled();
-    case TICK_1S_SIG:
-        services_->drain_to_pan_set_time(vat(), FILTER_stepTimeoutTick());
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        return tran(&FilterService::vatEmptyConfirm);
-    }
-    return super(&FilterService::drainToPan);
+    static constexpr Draining form{.parent = &FilterService::drainToPan,
+                                   .panel = &FilterServiceServices::drain_to_pan_show,
+                                   .time = &FilterServiceServices::drain_to_pan_set_time,
+                                   .prompt = 5,
+                                   .subscribeStep = true,
+                                   .disposal = false,
+                                   .next = &FilterService::vatEmptyConfirm};
+    return vatDraining(e, form);
 }
 
 QState FilterService::vatEmptyConfirm(QEvt const* e)
@@ -178,17 +164,18 @@ QState FilterService::vatEmptyConfirm(QEvt const* e)
 // by itself.
 QState FilterService::panCountdown(QEvt const* e)
 {
+    static constexpr Prompt form{.parent = &FilterService::drainToPan,
+                                 .panel = &FilterServiceServices::drain_to_pan_show,
+                                 .prompt = 12,
+                                 .alertTune = true};
     switch (e->sig) {
     case QSIG_ENTRY:
         countdown_ = PAN_COUNTDOWN_SECONDS;
         subscribe(TICK_1S_SIG);
-        drainShow(12);
-        tune(TUNE_DISPOSE_ALERT, true);
-        return handled();
+        break;
     case QSIG_EXIT:
         unsubscribe(TICK_1S_SIG);
-        tune(TUNE_DISPOSE_ALERT, false);
-        return handled();
+        break;
     case TICK_1S_SIG:
         if (--countdown_ == 0) {
             holdAnswer(ANSWER_CONFIRM);
@@ -196,7 +183,7 @@ QState FilterService::panCountdown(QEvt const* e)
         }
         break;
     }
-    return super(&FilterService::drainToPan);
+    return prompt(e, form);
 }
 
 QState FilterService::waitValveClose(QEvt const* e)
@@ -266,18 +253,12 @@ QState FilterService::fillVatFromDrainPan(QEvt const* e)
     const std::uint8_t v = vat();
     switch (e->sig) {
     case QSIG_ENTRY:
-        services_->view_state_set(v, VIEW_FILL_FROM_PAN);
-        for (QSignal s : kFillFromPanSubscriptions)
-            subscribe(s);
-        if (services_->vat_state(v) != 0)
-            services_->sib_set_point(v, 0);
+        fillRoadEnter(VIEW_FILL_FROM_PAN, kFillFromPanSubscriptions);
         FILTER_MAIN_fillTimerReload().store(1);
         return handled();
     case QSIG_EXIT:
         vatBack(v, 0, true);
-        for (QSignal s : kFillFromPanSubscriptions)
-            unsubscribe(s);
-        panExpected.store(PAN_CONSUMED);
+        roadExit(kFillFromPanSubscriptions);
         return handled();
     case QSIG_INIT:
         return tran(&FilterService::fillPanCheck);

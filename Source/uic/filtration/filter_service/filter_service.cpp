@@ -199,18 +199,55 @@ void FilterService::vatBack(std::uint8_t v, std::uint8_t view, bool switchOff)
 
 void FilterService::disposeStop() { CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_STOP, 0, vat()); }
 
-void FilterService::heatingDown()
+void FilterService::disposeRoadEnter(std::span<const QSignal> statuses)
+{
+    viewSave(vat(), VIEW_DISPOSE);
+    for (QSignal s : statuses)
+        subscribe(s);
+}
+
+void FilterService::roadExit(std::span<const QSignal> statuses)
+{
+    for (QSignal s : statuses)
+        unsubscribe(s);
+    panExpected.store(PAN_CONSUMED);
+}
+
+// The heating board holds the set point at 0 while the vat is filled.
+void FilterService::fillRoadEnter(std::uint8_t view, std::span<const QSignal> statuses)
+{
+    const std::uint8_t v = vat();
+    services_->view_state_set(v, view);
+    for (QSignal s : statuses)
+        subscribe(s);
+    if (services_->vat_state(v) != 0)
+        services_->sib_set_point(v, 0);
+}
+
+void FilterService::disposeWithdraw()
+{
+    disposeStop();
+    services_->dispose_close(vat());
+    viewRestore(vat());
+}
+
+void FilterService::heatingForDrain()
 {
     const std::uint8_t v = vat();
     services_->sib_v_relay(v, 1);
     services_->sib_set_point(v, 0);
     services_->sib_blower(v, 1);
-    services_->vib_output_drive(v == RIGHT ? VIB_OUT_MONITOR_RIGHT : VIB_OUT_MONITOR_LEFT, 0);
 }
 
-void FilterService::stepTimeShow()
+void FilterService::heatingDown()
 {
-    services_->dispose_set_time(vat(), static_cast<std::uint16_t>(NVM_paramGetValue(FIB_STEP_TIMEOUT)));
+    heatingForDrain();
+    services_->vib_output_drive(vat() == RIGHT ? VIB_OUT_MONITOR_RIGHT : VIB_OUT_MONITOR_LEFT, 0);
+}
+
+void FilterService::stepTimeShow(PanelTime time)
+{
+    (services_->*time)(vat(), static_cast<std::uint16_t>(NVM_paramGetValue(FIB_STEP_TIMEOUT)));
 }
 
 std::uint16_t FILTER_stepTimeoutTick()
@@ -221,16 +258,21 @@ std::uint16_t FILTER_stepTimeoutTick()
     return static_cast<std::uint16_t>(t);
 }
 
-void FilterService::stepTimeCountDown() { services_->dispose_set_time(vat(), FILTER_stepTimeoutTick()); }
+void FilterService::stepTimeCountDown(PanelTime time) { (services_->*time)(vat(), FILTER_stepTimeoutTick()); }
 
-void FilterService::disposeEnded(bool heedValveErrors)
+void FilterService::disposeGiveBack(bool heedValveErrors)
 {
     const std::uint8_t v = vat();
-    services_->dispose_done(v);
     if (services_->vat_state(v) != 0 && (!heedValveErrors || services_->any_valve_error() == 0))
         services_->switch_vat_off(v);
     endPost();
     services_->view_state_set(v, 0);
+}
+
+void FilterService::disposeEnded(bool heedValveErrors)
+{
+    services_->dispose_done(vat());
+    disposeGiveBack(heedValveErrors);
 }
 
 void FilterService::disposeCompleted(bool heedValveErrors)
@@ -250,23 +292,21 @@ void FilterService::disposeCancelRecord()
         NVM_paramAddValue(DISPOSE_BYPASS_COUNT, 1);
 }
 
+// A disposal that interrupted a filtration hands the vat back to it.
 QState FilterService::disposeCancelResume()
 {
-    const std::uint8_t v = vat();
     disposeCancelRecord();
-    if (tpmDisplayPending.load() == 1) {
+    const bool resume = tpmDisplayPending.load() == 1;
+    if (resume)
         requestType_ = services_->suspended_kind();
-        disposeStop();
-        services_->dispose_close(v);
-        viewRestore(v);
+    else
+        services_->aif_stop();
+    disposeWithdraw();
+    if (resume) {
         services_->main_which_filter_set(requestType_);
         services_->main_post(&kResumeFilling);
         return tran(&FilterService::waitForDisposeExit);
     }
-    services_->aif_stop();
-    disposeStop();
-    services_->dispose_close(v);
-    viewRestore(v);
     endPost();
     return tran(&FilterService::serviceIdle);
 }
@@ -278,14 +318,13 @@ void FilterService::disposeCancelPowerOff(bool answerCancel)
     disposeStop();
     if (fillErrorSecondFill.load() == 1) {
         services_->dispose_close(v);
-        if (services_->vat_state(v) != 0 && services_->any_valve_error() == 0)
-            services_->switch_vat_off(v);
-        endPost();
-        services_->view_state_set(v, 0);
+        disposeGiveBack(true);
         tpmDisplayPending.store(0);
-    } else if (tpmDisplayPending.load() == 1) {
-        const std::uint32_t kind = services_->suspended_kind();
-        if (powerOffRequired.load() == 1 || kind == WHICH_FILTER__MAINT_OQS || kind == WHICH_FILTER__MAINT_OQS_BASIC) {
+    } else {
+        const bool pending = tpmDisplayPending.load() == 1;
+        const std::uint32_t kind = pending ? services_->suspended_kind() : 0;
+        if (pending && (powerOffRequired.load() == 1 || kind == WHICH_FILTER__MAINT_OQS ||
+                        kind == WHICH_FILTER__MAINT_OQS_BASIC)) {
             services_->main_post(&kPowerOff);
         } else {
             services_->aif_stop();
@@ -293,12 +332,8 @@ void FilterService::disposeCancelPowerOff(bool answerCancel)
             services_->dispose_close(v);
             endPost();
         }
-        tpmDisplayPending.store(0);
-    } else {
-        services_->aif_stop();
-        viewRestore(v);
-        services_->dispose_close(v);
-        endPost();
+        if (pending)
+            tpmDisplayPending.store(0);
     }
     if (answerCancel)
         holdAnswer(ANSWER_CANCEL);
@@ -483,15 +518,24 @@ QState FilterService::prompt(QEvt const* e, const Prompt& form)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        (services_->*form.panel)(vat(), form.prompt);
+        if (form.panel != nullptr)
+            (services_->*form.panel)(vat(), form.prompt);
         if (form.pan)
             panExpected.store(PAN_CONSUMED);
         if (form.onStep != nullptr && !form.stepHeldAbove)
-            subscribe(FIB_BUTTON_REQUEST_SIG);
+            subscribe(form.stepSig);
+        if (form.onComplete != DisposalEnd::None)
+            subscribe(FIB_FILTER_COMPLETE_SIG);
+        if (form.alertTune)
+            tune(TUNE_DISPOSE_ALERT, true);
         return handled();
     case QSIG_EXIT:
         if (form.onStep != nullptr && !form.stepHeldAbove)
-            unsubscribe(FIB_BUTTON_REQUEST_SIG);
+            unsubscribe(form.stepSig);
+        if (form.onComplete != DisposalEnd::None)
+            unsubscribe(FIB_FILTER_COMPLETE_SIG);
+        if (form.alertTune)
+            tune(TUNE_DISPOSE_ALERT, false);
         return handled();
     case UI_BUTTON_CONFIRM:
         if (!form.answerConfirm && form.onConfirm == nullptr)
@@ -503,15 +547,36 @@ QState FilterService::prompt(QEvt const* e, const Prompt& form)
         if (!form.answerCancel)
             break;
         holdAnswer(ANSWER_CANCEL);
+        if (form.cancelPrompt.has_value())
+            (services_->*form.panel)(vat(), *form.cancelPrompt);
         return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        if (form.onStep == nullptr)
-            break;
+    }
+    if (e->sig == form.stepSig && form.onStep != nullptr) {
         if (form.answerStep)
             holdAnswer(ANSWER_CONFIRM);
         return tran(form.onStep);
     }
+    if (e->sig == FIB_FILTER_COMPLETE_SIG && form.onComplete != DisposalEnd::None)
+        return disposalEnd(form.onComplete);
     return super(form.parent);
+}
+
+QState FilterService::disposalEnd(DisposalEnd how)
+{
+    switch (how) {
+    case DisposalEnd::None:
+        return handled();
+    case DisposalEnd::Ended:
+        disposeEnded(false);
+        break;
+    case DisposalEnd::Completed:
+        disposeCompleted(false);
+        break;
+    case DisposalEnd::CompletedHeedingValves:
+        disposeCompleted(true);
+        break;
+    }
+    return tran(&FilterService::serviceIdle);
 }
 
 QState FilterService::disposeCancel(Cancel how)
@@ -572,9 +637,7 @@ QState FilterService::panEmptyConfirm(QEvt const* e, const PanEmptyConfirm& form
             CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, v);
         return tran(form.next);
     case UI_BUTTON_CANCEL:
-        disposeStop();
-        services_->dispose_close(v);
-        viewRestore(v);
+        disposeWithdraw();
         if (services_->tpm_done() == 1)
             NVM_paramAddValue(DISPOSE_BYPASS_COUNT, 1);
         endPost();
@@ -608,28 +671,6 @@ QState FilterService::startDispose(QEvt const* e, const StartDispose& form)
     return super(form.parent);
 }
 
-QState FilterService::alert(QEvt const* e, const Alert& form)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (form.subscribeStep)
-            subscribe(FIB_BUTTON_REQUEST_SIG);
-        show(22);
-        tune(TUNE_DISPOSE_ALERT, true);
-        return handled();
-    case QSIG_EXIT:
-        if (form.subscribeStep)
-            unsubscribe(FIB_BUTTON_REQUEST_SIG);
-        tune(TUNE_DISPOSE_ALERT, false);
-        return handled();
-    case FIB_BUTTON_REQUEST_SIG:
-        if (form.onStep == nullptr)
-            break;
-        return tran(form.onStep);
-    }
-    return super(form.parent);
-}
-
 QState FilterService::manualFill(QEvt const* e, StateFn parent, ManualFillEnd end)
 {
     switch (e->sig) {
@@ -653,8 +694,7 @@ QState FilterService::manualFill(QEvt const* e, StateFn parent, ManualFillEnd en
             rotateCompleted();
             return handled();
         }
-        disposeCompleted(true);
-        return tran(&FilterService::serviceIdle);
+        return disposalEnd(DisposalEnd::CompletedHeedingValves);
     }
     return super(parent);
 }
@@ -666,18 +706,19 @@ QState FilterService::vatDraining(QEvt const* e, const Draining& form)
     case QSIG_ENTRY:
         if (form.oilLifeFirst)
             services_->oil_life_reset(v);
-        show(form.prompt);
+        (services_->*form.panel)(v, form.prompt);
         if (form.subscribeStep)
             subscribe(FIB_BUTTON_REQUEST_SIG);
         subscribe(TICK_1S_SIG);
         if (form.savePoint)
             setPointSave(v);
         if (form.countAtEntry)
-            stepTimeCountDown();
+            stepTimeCountDown(form.time);
         else
-            stepTimeShow();
+            stepTimeShow(form.time);
         panExpected.store(PAN_CONSUMED);
-        services_->dispose_record(v);
+        if (form.disposal)
+            services_->dispose_record(v);
         return handled();
     case QSIG_EXIT:
         if (form.subscribeStep)
@@ -685,7 +726,7 @@ QState FilterService::vatDraining(QEvt const* e, const Draining& form)
         unsubscribe(TICK_1S_SIG);
         return handled();
     case TICK_1S_SIG:
-        stepTimeCountDown();
+        stepTimeCountDown(form.time);
         return handled();
     case FIB_BUTTON_REQUEST_SIG:
         return tran(form.next);
@@ -749,23 +790,6 @@ QState FilterService::refill(StateFn manual, StateFn parent)
         return tran(manual);
     case Refill::None:
         break;
-    }
-    return super(parent);
-}
-
-QState FilterService::returnValvesClosing(QEvt const* e, StateFn parent)
-{
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(23);
-        subscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_FILTER_COMPLETE_SIG);
-        return handled();
-    case FIB_FILTER_COMPLETE_SIG:
-        disposeEnded(false);
-        return tran(&FilterService::serviceIdle);
     }
     return super(parent);
 }

@@ -14,6 +14,7 @@
 // What the machine calls outside goes through FilterServiceServices (program
 // defaults call the owners by name; tests replace them).
 
+#include "can/fib_messages.h"
 #include "filtration/filter_main/auto_filter.h"
 #include "control/tune_holds.h"
 #include "filtration/filter_main/filter_main.h"
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 // ---- signals -------------------------------------------------------------------------------------
@@ -300,10 +302,20 @@ private:
     using StateFn = QState (FilterService::*)(QEvt const*);
     using Panel = void (*FilterServiceServices::*)(std::uint8_t vat, std::uint8_t prompt);
     using PanelClose = void (*FilterServiceServices::*)(std::uint8_t vat);
-    // A prompt on one of the vat's panels. A button the form takes answers
+    using PanelTime = void (*FilterServiceServices::*)(std::uint8_t vat, std::uint16_t seconds);
+    // How the board's filter complete ends a disposal: the vat given back,
+    // and for a completed one the oil booked new as well (a valve in error
+    // leaving the vat running where the road heeds the valves).
+    enum class DisposalEnd : std::uint8_t { None, Ended, Completed, CompletedHeedingValves };
+    QState disposalEnd(DisposalEnd how);
+    // A prompt on one of the vat's panels (none without `panel`: the state
+    // only waits for the board). A button the form takes answers
     // the board (`answer...`) and/or moves on (`on...`); one it does not take
     // goes to the parent. With `onStep` the state waits for the board's
-    // button request (answered first when `answerStep`).
+    // status `stepSig` (answered first when `answerStep`). A cancel's answer
+    // puts up `cancelPrompt` where the panel has one for it. With
+    // `onComplete` the board's filter complete ends the disposal; with
+    // `alertTune` the dispose alert sounds while the prompt is up.
     struct Prompt {
         StateFn parent{};
         Panel panel{};
@@ -313,8 +325,12 @@ private:
         bool answerCancel = false;
         StateFn onConfirm{};
         StateFn onStep{};
+        QSignal stepSig = FIB_BUTTON_REQUEST_SIG;
         bool answerStep = false;
         bool stepHeldAbove = false;  // the parent holds the step's subscription
+        std::optional<std::uint8_t> cancelPrompt{};
+        DisposalEnd onComplete = DisposalEnd::None;
+        bool alertTune = false;
     };
     QState prompt(QEvt const* e, const Prompt& form);
     // The disposal's first question (prompt 0 or the variant's own); after an
@@ -351,14 +367,6 @@ private:
         Cancel cancel = Cancel::Resume;
     };
     QState startDispose(QEvt const* e, const StartDispose& form);
-    // The dispose alert with its tune; with `onStep` the state waits for the
-    // board's button request (subscribed first when `subscribeStep`).
-    struct Alert {
-        StateFn parent{};
-        bool subscribeStep = false;
-        StateFn onStep{};
-    };
-    QState alert(QEvt const* e, const Alert& form);
     // The refill by hand, ended by the board's filter complete. After a
     // disposal the confirm is answered and the complete ends the service
     // (`DisposalGiveBack` gives the vat back on the way out as well); after a
@@ -366,9 +374,6 @@ private:
     // the complete is booked, the vat given back on the way out.
     enum class ManualFillEnd : std::uint8_t { Disposal, DisposalGiveBack, Rotation };
     QState manualFill(QEvt const* e, StateFn parent, ManualFillEnd end);
-    // The return valves closing after a disposal: the board's filter
-    // complete ends the service.
-    QState returnValvesClosing(QEvt const* e, StateFn parent);
     // The request's question on a fill or top-off panel: the confirm and the
     // cancel start and stop the board's request, whose answer moves on.
     struct RequestConfirm {
@@ -382,17 +387,20 @@ private:
         bool fillEnds = false;  // a refusal ends the fill (else only 705)
     };
     QState requestConfirm(QEvt const* e, const RequestConfirm& form);
-    // The vat draining while the board's step time counts down (the oil
-    // life reset first when `oilLifeFirst`; the button request subscribed
-    // here when `subscribeStep`, else by the parent); the board's button
-    // request moves on.
+    // The vat draining while the board's step time counts down on a panel
+    // (the oil life reset first when `oilLifeFirst`; the button request
+    // subscribed here when `subscribeStep`, else by the parent); the board's
+    // button request moves on.
     struct Draining {
         StateFn parent{};
+        Panel panel = &FilterServiceServices::dispose_show;
+        PanelTime time = &FilterServiceServices::dispose_set_time;
         std::uint8_t prompt = 0;
         bool oilLifeFirst = false;
         bool subscribeStep = false;
         bool savePoint = false;
         bool countAtEntry = false;  // the step time counted down at the entry (else shown)
+        bool disposal = true;       // the oil's disposal booked at the entry
         StateFn next{};
     };
     QState vatDraining(QEvt const* e, const Draining& form);
@@ -423,12 +431,17 @@ private:
     QState buttonsWait(QEvt const* e, StateFn parent);
     // The hold button while the board gets ready to pump.
     QState pressAndHold(QEvt const* e, StateFn parent, Panel panel, StateFn filling);
+    // The pump running while the button is held: a release (one kept from
+    // the hold state too) tells the board to stop.
+    QState holdFilling(QEvt const* e, StateFn parent);
 
     // The shared disposal steps.
-    // The disposal's end on the vat: the panel told, the vat switched off
-    // when it runs (and, where `heedValveErrors`, no valve is in error), the
-    // main machine told, the view back to 0; completed, the oil is new too.
+    // The disposal's end on the vat: the panel told; given back, the vat is
+    // switched off when it runs (and, where `heedValveErrors`, no valve is in
+    // error), the main machine told, the view back to 0; completed, the oil
+    // is new too.
     void disposeEnded(bool heedValveErrors);
+    void disposeGiveBack(bool heedValveErrors);
     void disposeCompleted(bool heedValveErrors);
     void disposeCancelRecord();
     QState disposeCancelResume();
@@ -436,9 +449,20 @@ private:
     enum class Refill : std::uint8_t { Rotate, Bulk, Manual, None };
     Refill disposeButtonRequest();
     void disposeStop();
+    // A road's container: the road's view shown (for a disposal over the
+    // vat's own, kept to go back to) and the board statuses it takes
+    // subscribed; on the way out the pan's oil is the service's to the end.
+    void disposeRoadEnter(std::span<const QSignal> statuses);
+    void fillRoadEnter(std::uint8_t view, std::span<const QSignal> statuses);
+    void roadExit(std::span<const QSignal> statuses);
+    // The request stopped, the dispose panel closed and the view given back.
+    void disposeWithdraw();
+    // The heating board set for a drain (relay on, set point 0, blower
+    // on); for a disposal the oil monitor output goes off too.
+    void heatingForDrain();
     void heatingDown();
-    void stepTimeShow();
-    void stepTimeCountDown();
+    void stepTimeShow(PanelTime time = &FilterServiceServices::dispose_set_time);
+    void stepTimeCountDown(PanelTime time = &FilterServiceServices::dispose_set_time);
     void topOffAccount();
     std::int64_t nowSeconds() const;
 

@@ -331,16 +331,30 @@ QState FilterService::rotateBulkFill(QEvt const* e)
 }
 
 // ---- fill from bulk -------------------------------------------------------------------------------
+// The fill from bulk and the manual top-off pump while the operator holds
+// the button.
+
+QState FilterService::holdFilling(QEvt const* e, StateFn parent)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (holdReleased_ != 0) {
+            holdReleased_ = 0;
+            holdAnswer(ANSWER_CANCEL);
+        }
+        return handled();
+    case UI_BUTTON_CANCEL:
+        holdAnswer(ANSWER_CANCEL);
+        return handled();
+    }
+    return super(parent);
+}
 
 QState FilterService::fillVatFromBulk(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        services_->view_state_set(vat(), VIEW_FILL_FROM_BULK);
-        for (QSignal s : kBulkFillSubscriptions)
-            subscribe(s);
-        if (services_->vat_state(vat()) != 0)
-            services_->sib_set_point(vat(), 0);
+        fillRoadEnter(VIEW_FILL_FROM_BULK, kBulkFillSubscriptions);
         Filtration_State.store(1);
         return handled();
     case QSIG_EXIT:
@@ -396,18 +410,7 @@ QState FilterService::bulkPressAndHold(QEvt const* e)
 
 QState FilterService::bulkFilling(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (holdReleased_ != 0) {
-            holdReleased_ = 0;
-            holdAnswer(ANSWER_CANCEL);
-        }
-        return handled();
-    case UI_BUTTON_CANCEL:
-        holdAnswer(ANSWER_CANCEL);
-        return handled();
-    }
-    return super(&FilterService::fillVatFromBulk);
+    return holdFilling(e, &FilterService::fillVatFromBulk);
 }
 
 QState FilterService::bulkStopFilling(QEvt const* e)
@@ -544,33 +547,20 @@ QState FilterService::mtoConfirmWait(QEvt const* e)
 
 QState FilterService::mtoAccepted(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        subscribe(FIB_STATUS_58_SIG);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_STATUS_58_SIG);
-        return handled();
-    case FIB_STATUS_58_SIG:
-        return tran(&FilterService::mtoReady);
-    }
-    return super(&FilterService::manualTopOff);
+    static constexpr Prompt form{.parent = &FilterService::manualTopOff,
+                                 .onStep = &FilterService::mtoReady,
+                                 .stepSig = FIB_STATUS_58_SIG};
+    return prompt(e, form);
 }
 
 QState FilterService::mtoReady(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        subscribe(FIB_PRESS_AND_HOLD_SIG);
-        topOffShow(5);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_PRESS_AND_HOLD_SIG);
-        return handled();
-    case FIB_PRESS_AND_HOLD_SIG:
-        return tran(&FilterService::mtoPressAndHold);
-    }
-    return super(&FilterService::manualTopOff);
+    static constexpr Prompt form{.parent = &FilterService::manualTopOff,
+                                 .panel = &FilterServiceServices::top_off_show,
+                                 .prompt = 5,
+                                 .onStep = &FilterService::mtoPressAndHold,
+                                 .stepSig = FIB_PRESS_AND_HOLD_SIG};
+    return prompt(e, form);
 }
 
 QState FilterService::mtoPressAndHold(QEvt const* e)
@@ -579,6 +569,7 @@ QState FilterService::mtoPressAndHold(QEvt const* e)
                         &FilterService::mtoFilling);
 }
 
+// The pump's run is timed from here to the board's stop.
 QState FilterService::mtoFilling(QEvt const* e)
 {
     switch (e->sig) {
@@ -586,51 +577,44 @@ QState FilterService::mtoFilling(QEvt const* e)
         subscribe(FIB_STOP_FILLING_SIG);
         panExpected.store(PAN_CONSUMED);
         pumpStart_ = nowSeconds();
-        if (holdReleased_ != 0) {
-            holdReleased_ = 0;
-            holdAnswer(ANSWER_CANCEL);
-        }
-        return handled();
+        break;
     case QSIG_EXIT:
         unsubscribe(FIB_STOP_FILLING_SIG);
-        return handled();
-    case UI_BUTTON_CANCEL:
-        holdAnswer(ANSWER_CANCEL);
         return handled();
     case FIB_STOP_FILLING_SIG:
         return tran(&FilterService::mtoContinue);
     }
-    return super(&FilterService::manualTopOff);
+    return holdFilling(e, &FilterService::manualTopOff);
 }
 
+// The board stopped: a new press and hold fills on, the board's filter
+// complete ends the top-off.
 QState FilterService::mtoContinue(QEvt const* e)
 {
+    static constexpr Prompt form{.parent = &FilterService::manualTopOff,
+                                 .panel = &FilterServiceServices::top_off_show,
+                                 .prompt = 3,
+                                 .pan = true,
+                                 .answerConfirm = true,
+                                 .answerCancel = true,
+                                 .onStep = &FilterService::mtoPressAndHold,
+                                 .stepSig = FIB_PRESS_AND_HOLD_SIG,
+                                 .cancelPrompt = 6};
     switch (e->sig) {
-    case QSIG_ENTRY:
-        topOffShow(3);
+    case QSIG_ENTRY: {
+        const QState shown = prompt(e, form);
         subscribe(FIB_FILTER_COMPLETE_SIG);
-        subscribe(FIB_PRESS_AND_HOLD_SIG);
-        panExpected.store(PAN_CONSUMED);
         pumpStop_ = nowSeconds();
         // A clock set back during the run counts 0, never a huge run.
         topOffSeconds_ = static_cast<std::uint16_t>(topOffSeconds_ + FILTER_secondsBetween(pumpStart_, pumpStop_));
-        return handled();
+        return shown;
+    }
     case QSIG_EXIT:
         unsubscribe(FIB_FILTER_COMPLETE_SIG);
-        unsubscribe(FIB_PRESS_AND_HOLD_SIG);
-        return handled();
+        break;
     case FIB_FILTER_COMPLETE_SIG:
         services_->top_off_close(vat());
         return tran(&FilterService::serviceIdle);
-    case FIB_PRESS_AND_HOLD_SIG:
-        return tran(&FilterService::mtoPressAndHold);
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case UI_BUTTON_CANCEL:
-        holdAnswer(ANSWER_CANCEL);
-        topOffShow(6);
-        return handled();
     }
-    return super(&FilterService::manualTopOff);
+    return prompt(e, form);
 }

@@ -16,14 +16,10 @@ QState FilterService::disposeFrontWand(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        viewSave(vat(), VIEW_DISPOSE);
-        for (QSignal s : kFrontWandSubscriptions)
-            subscribe(s);
+        disposeRoadEnter(kFrontWandSubscriptions);
         return handled();
     case QSIG_EXIT:
-        for (QSignal s : kFrontWandSubscriptions)
-            unsubscribe(s);
-        panExpected.store(PAN_CONSUMED);
+        roadExit(kFrontWandSubscriptions);
         return handled();
     case QSIG_INIT:
         return tran(&FilterService::frontDisposeConfirm);
@@ -153,10 +149,12 @@ QState FilterService::frontCleanComplete(QEvt const* e)
 
 QState FilterService::frontAlert(QEvt const* e)
 {
-    static constexpr Alert form{.parent = &FilterService::disposeFrontWand,
-                                .subscribeStep = true,
-                                .onStep = &FilterService::frontPositionUnit};
-    return alert(e, form);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 22,
+                                 .onStep = &FilterService::frontPositionUnit,
+                                 .alertTune = true};
+    return prompt(e, form);
 }
 
 QState FilterService::frontPositionUnit(QEvt const* e)
@@ -288,7 +286,11 @@ QState FilterService::frontInsertPan(QEvt const* e)
 
 QState FilterService::returnValveClosingRTI(QEvt const* e)
 {
-    return returnValvesClosing(e, &FilterService::disposeFrontWand);
+    static constexpr Prompt form{.parent = &FilterService::disposeFrontWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 23,
+                                 .onComplete = DisposalEnd::Ended};
+    return prompt(e, form);
 }
 
 QState FilterService::frontRemoveUnit(QEvt const* e)
@@ -346,14 +348,10 @@ QState FilterService::disposeExternalWand(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        viewSave(vat(), VIEW_DISPOSE);
-        for (QSignal s : kExtWandSubscriptions)
-            subscribe(s);
+        disposeRoadEnter(kExtWandSubscriptions);
         return handled();
     case QSIG_EXIT:
-        for (QSignal s : kExtWandSubscriptions)
-            unsubscribe(s);
-        panExpected.store(PAN_CONSUMED);
+        roadExit(kExtWandSubscriptions);
         return handled();
     case QSIG_INIT:
         return tran(&FilterService::extDisposeConfirm);
@@ -450,28 +448,23 @@ QState FilterService::extDisposing(QEvt const* e)
     return super(&FilterService::disposeExternalWand);
 }
 
+// A cancel goes back to the wand with its count-down reloaded.
 QState FilterService::extFrypotEmpty(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(31);
-        subscribe(FIB_REMOVE_PAN_SIG);
-        panExpected.store(PAN_CONSUMED);
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_REMOVE_PAN_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        holdAnswer(ANSWER_CONFIRM);
-        return handled();
-    case UI_BUTTON_CANCEL:
+    if (e->sig == UI_BUTTON_CANCEL) {
         FILTER_MAIN_fillTimerReload().store(1);
         return tran(&FilterService::extDisposing);
-    case FIB_REMOVE_PAN_SIG:
-        services_->sib_v_relay(vat(), 0);
-        return tran(&FilterService::extRemovePan);
     }
-    return super(&FilterService::disposeExternalWand);
+    if (e->sig == FIB_REMOVE_PAN_SIG)
+        services_->sib_v_relay(vat(), 0);
+    static constexpr Prompt form{.parent = &FilterService::disposeExternalWand,
+                                 .panel = &FilterServiceServices::dispose_show,
+                                 .prompt = 31,
+                                 .pan = true,
+                                 .answerConfirm = true,
+                                 .onStep = &FilterService::extRemovePan,
+                                 .stepSig = FIB_REMOVE_PAN_SIG};
+    return prompt(e, form);
 }
 
 QState FilterService::extRemovePan(QEvt const* e)
