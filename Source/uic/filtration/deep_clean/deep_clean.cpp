@@ -729,6 +729,202 @@ QState DeepClean::ending(QEvt const* e, StateFn parent, bool filterModeExit)
     return super(parent);
 }
 
+QState DeepClean::start(QEvt const* e, const Start& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        stepTimer_.armX(25, 25);
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (services_->vat_status(vat()) != 0)
+            return tran(form.switchVatOff);
+        if (resumeMode_ == 0) {
+            if (form.exitAllowed)
+                exitAllowed(1);
+            return tran(form.confirm);
+        }
+        if (form.viewOnResume)
+            services_->view_state_set(vat(), VIEW_DEEP_CLEAN);
+        otherVatOff();
+        return tran(form.solutionRemoved);
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::confirm(QEvt const* e, const Confirm& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (form.subscribes)
+            subscribe(FIB_REQUEST_ACCEPTED_SIG);
+        show(0);
+        panCheckOff();
+        otherVatOff();
+        if (form.once)
+            confirmLatch_ = 0;
+        services_->filter_mode_enter(vat());
+        return handled();
+    case QSIG_EXIT:
+        if (form.subscribes)
+            unsubscribe(FIB_REQUEST_ACCEPTED_SIG);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (form.once) {
+            if (confirmLatch_ != 0)
+                return handled();
+            confirmLatch_ = 1;
+        }
+        countDaily(DAILY_DC_CONFIRMED_RIGHT, DAILY_DC_CONFIRMED_LEFT);
+        filterRequest(REQ_DEEP_CLEAN, DC_START);
+        sibCleaningSetup();
+        return handled();
+    case FIB_REQUEST_ACCEPTED_SIG:
+        notConfirmed_ = 0;
+        if (fryerType1() != 0) {
+            isSavingOil.store(0);
+            return tran(form.oilNotSaved);
+        }
+        return tran(form.saveOil);
+    case UI_BUTTON_CANCEL:
+        return cancel(true);
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::emptyPan(QEvt const* e, const EmptyPan& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(WasteOilType_ == WASTE_BULK ? form.bulkStep : form.step);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (form.vatOff)
+            services_->switch_vat_off(vat());
+        return cancel(false);
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::valveDrive(QEvt const* e, const ValveDrive& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (form.before != nullptr)
+            form.before(*this);
+        if (form.drain)
+            valvesOpen_ = 1;
+        show(form.step);
+        showTime(NO_COUNTDOWN);
+        status(form.statusCode, RemainingTime_);
+        openValves(form.valveSet);
+        exitAllowed(0);
+        return handled();
+    case QSIG_EXIT:
+        exitAllowed(1);
+        return handled();
+    case VALVES_OPEN_DONE:
+        stepTimerRestart.store(1);
+        if (form.opened != nullptr)
+            form.opened(*this);
+        return tran(form.next);
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::disposeValve(QEvt const* e, const DisposeValve& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(form.step);
+        status(form.statusCode, 0);
+        stepTimer_.armX(100, 100);
+        panCheckOff();
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        if (form.exitAllowed)
+            exitAllowed(1);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        if (services_->dispose_valve_state() != form.expected)
+            return handled();
+        expectedDisposeValve_ = form.expected;
+        if (const StateFn next = form.next(*this); next != nullptr)
+            return tran(next);
+        return handled();
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::boilOutStop(QEvt const* e, const BoilOutStop& form)
+{
+    if (e->sig == QSIG_ENTRY) {
+        filterRequest(REQ_BOIL_OUT_STOP, 1);
+        subscribe(form.idleSig);
+        (this->*form.repeat).armX(1000, 1000);
+        services_->filter_busy_set(1);
+        panCheckOff();
+        return handled();
+    }
+    if (e->sig == QSIG_EXIT) {
+        unsubscribe(form.idleSig);
+        (this->*form.repeat).disarm();
+        return handled();
+    }
+    if (e->sig == form.repeatSig) {
+        filterRequest(REQ_BOIL_OUT_STOP, 1);
+        return handled();
+    }
+    if (e->sig == form.idleSig)
+        return tran(form.done);
+    return super(form.parent);
+}
+
+QState DeepClean::cleanDone(QEvt const* e, const CleanDone& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        services_->filter_busy_set(1);
+        show(17);
+        services_->filter_mode_enter(vat());
+        status(67, 0);
+        panCheckOff();
+        services_->tune(TUNE_ALERT, 1);
+        return handled();
+    case QSIG_EXIT:
+        services_->tune(TUNE_ALERT, 0);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(form.savedOil != nullptr && isSavingOil.load() == 1 ? form.savedOil : form.next);
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::vatAndPanDry(QEvt const* e, const VatAndPanDry& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(form.savedOilStep && isSavingOil.load() == 1 ? 42 : 21);
+        panCheckOff();
+        stepTimer_.armX(100, 100);
+        return handled();
+    case QSIG_EXIT:
+        CAN_Send_Solution_Removed(vat(), 0);
+        stepTimer_.disarm();
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (const StateFn next = form.next(*this); next != nullptr)
+            return tran(next);
+        return handled();
+    }
+    return super(form.parent);
+}
+
 // ---- drain water back ---------------------------------------------------------------------------------
 
 QState DeepClean::drainBack(QEvt const* e, const DrainBack& form)

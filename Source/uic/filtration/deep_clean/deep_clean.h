@@ -329,6 +329,82 @@ protected:
     // The one-second wait before a sequence ends (with or without the vat's
     // filter mode left).
     QState ending(QEvt const* e, StateFn parent, bool filterModeExit);
+    // The sequence's first step: a vat still on is switched off first, a
+    // resumed deep clean goes on at the solution-removed question.
+    struct Start {
+        StateFn parent;
+        StateFn switchVatOff;
+        StateFn confirm;
+        StateFn solutionRemoved;
+        bool exitAllowed;   // the exit is allowed before the confirmation
+        bool viewOnResume;  // a resumed one marks the vat's view as deep clean first
+    };
+    QState start(QEvt const* e, const Start& form);
+    // The crew confirms the deep clean: the board is asked, and its
+    // acceptance leads on to the oil's way.
+    struct Confirm {
+        StateFn parent;
+        bool subscribes;  // the acceptance is subscribed here, not in the sequence's super-state
+        bool once;        // the board is asked on the first yes only
+        StateFn saveOil;
+        StateFn oilNotSaved;  // fryer type 1 never saves the oil
+    };
+    QState confirm(QEvt const* e, const Confirm& form);
+    // The pan still holds oil: the crew empties it and the deep clean ends
+    // as cancelled.
+    struct EmptyPan {
+        StateFn parent;
+        std::uint32_t step;
+        std::uint32_t bulkStep;  // the step when the waste oil goes to the bulk tank
+        bool vatOff;             // the vat is switched off first
+    };
+    QState emptyPan(QEvt const* e, const EmptyPan& form);
+    // Opens a valve set for the timed step that follows: the panel shows the
+    // step without its time and the exit waits until the valves are open.
+    struct ValveDrive {
+        StateFn parent;
+        void (*before)(DeepClean& me);  // the entry's own action first
+        bool drain;                     // the drain valves: a blocker closes them again
+        std::uint32_t step;
+        std::uint8_t statusCode;
+        std::uint8_t valveSet;
+        void (*opened)(DeepClean& me);  // once they are open, before the next step
+        StateFn next;
+    };
+    QState valveDrive(QEvt const* e, const ValveDrive& form);
+    // Waits for the crew to open or close the dispose valve.
+    struct DisposeValve {
+        StateFn parent;
+        std::uint32_t step;
+        std::uint8_t statusCode;
+        std::uint32_t expected;  // the valve pair's state waited for
+        bool exitAllowed;        // the exit is allowed again on leaving
+        StateFn (*next)(const DeepClean& me);  // nullptr: stay
+    };
+    QState disposeValve(QEvt const* e, const DisposeValve& form);
+    // The boil-out's stop is repeated until the board reports its filter idle.
+    struct BoilOutStop {
+        StateFn parent;
+        QSignal idleSig;
+        QTimeEvt DeepClean::*repeat;
+        QSignal repeatSig;
+        StateFn done;
+    };
+    QState boilOutStop(QEvt const* e, const BoilOutStop& form);
+    // The boil-out or soak is done: the alert sounds until the crew confirms.
+    struct CleanDone {
+        StateFn parent;
+        StateFn next;
+        StateFn savedOil;  // the way on while the oil is saved; nullptr: `next`
+    };
+    QState cleanDone(QEvt const* e, const CleanDone& form);
+    // The vat and the pan are dry: the solution counts as out on leaving.
+    struct VatAndPanDry {
+        StateFn parent;
+        bool savedOilStep;  // the saved oil's own step while the oil is saved
+        StateFn (*next)(const DeepClean& me);  // nullptr: stay
+    };
+    QState vatAndPanDry(QEvt const* e, const VatAndPanDry& form);
     // The pan-removal stop closes the vat's own drain valve, then stops.
     struct PanStopClose {
         std::uint8_t vat;
@@ -470,7 +546,6 @@ protected:
     // The boil-out's one-second tick; true when the boil-out is done.
     bool boilOutTick();
     QState boilOut(QEvt const* e, ParamId param, StateFn stop);
-    QState boilOutStop(QEvt const* e, QSignal idleSig, QTimeEvt& repeat, QSignal repeatSig);
     // The vat manager's stop (741/742) for vat v.
     QState vatManagerStop(std::uint8_t v);
     // The pan-removal stop (738/739) for vat v.

@@ -18,6 +18,8 @@ constexpr std::uint8_t ON = 1;
 constexpr std::uint8_t KEEP = 4;
 constexpr std::uint8_t REQ_DEEP_CLEAN = 9;
 constexpr std::uint8_t DC_START = 1;
+constexpr std::uint8_t REQ_BOIL_OUT_START = 13;
+constexpr std::uint8_t REQ_BOIL_OUT_STOP = 14;
 constexpr std::uint8_t VIEW_DEEP_CLEAN = 14;
 constexpr std::uint16_t NO_COUNTDOWN = 32767;
 constexpr std::uint32_t TUNE_ALERT = 2;
@@ -25,5 +27,10 @@ constexpr std::uint8_t DAILY_DC_CONFIRMED_LEFT = 8;
 constexpr std::uint8_t DAILY_DC_CONFIRMED_RIGHT = 9;
 constexpr std::uint16_t DRAIN_SECONDS = 35;
 constexpr std::uint16_t RINSE_SECONDS = 11;
+// Where the waste oil goes: the disposal unit (0), the bulk tank, the front
+// disposal or the external wand.
+constexpr std::uint8_t WASTE_BULK = 1;
+constexpr std::uint8_t WASTE_FRONT = 2;
+constexpr std::uint8_t WASTE_WAND = 3;
 
 }  // namespace deep_clean

@@ -30,10 +30,6 @@ constexpr std::uint32_t PAIR_OPEN = 1;
 constexpr std::uint32_t PAIR_CLOSED = 2;
 constexpr std::uint32_t TRIGGER_MAIN = 0;
 
-// Waste oil types of this variant.
-constexpr std::uint8_t WASTE_BULK = 1;
-constexpr std::uint8_t WASTE_FRONT = 2;
-constexpr std::uint8_t WASTE_WAND = 3;
 // Oil systems: refilled by hand or from bulk.
 constexpr std::uint32_t OIL_MANUAL = 1;
 constexpr std::uint32_t OIL_BULK = 2;
@@ -99,20 +95,9 @@ QState DeepClean::deepCleanWand(QEvt const*) { return super(&DeepClean::deepClea
 
 QState DeepClean::rtiStart(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        stepTimer_.armX(25, 25);
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        if (services_->vat_status(vat()) != 0) return tran(&DeepClean::rtiSwitchVatOff);
-        if (resumeMode_ == 0) return tran(&DeepClean::rtiConfirm);
-        otherVatOff();
-        return tran(&DeepClean::rtiSolutionRemoved);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const Start form{&DeepClean::deepCleanRti, &DeepClean::rtiSwitchVatOff, &DeepClean::rtiConfirm,
+                            &DeepClean::rtiSolutionRemoved, false, false};
+    return start(e, form);
 }
 
 QState DeepClean::rtiSwitchVatOff(QEvt const* e)
@@ -123,37 +108,9 @@ QState DeepClean::rtiSwitchVatOff(QEvt const* e)
 
 QState DeepClean::rtiConfirm(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        subscribe(FIB_REQUEST_ACCEPTED_SIG);
-        show(0);
-        panCheckOff();
-        otherVatOff();
-        confirmLatch_ = 0;
-        services_->filter_mode_enter(vat());
-        return handled();
-    case QSIG_EXIT:
-        unsubscribe(FIB_REQUEST_ACCEPTED_SIG);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        if (confirmLatch_ == 0) {
-            confirmLatch_ = 1;
-            countDaily(DAILY_DC_CONFIRMED_RIGHT, DAILY_DC_CONFIRMED_LEFT);
-            filterRequest(REQ_DEEP_CLEAN, DC_START);
-            sibCleaningSetup();
-        }
-        return handled();
-    case FIB_REQUEST_ACCEPTED_SIG:
-        notConfirmed_ = 0;
-        if (fryerType1() != 0) {
-            isSavingOil.store(0);
-            return tran(&DeepClean::rtiIsOilDisposed);
-        }
-        return tran(&DeepClean::rtiSaveOil);
-    case UI_BUTTON_CANCEL:
-        return cancel(true);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const Confirm form{&DeepClean::deepCleanRti, true, true, &DeepClean::rtiSaveOil,
+                              &DeepClean::rtiIsOilDisposed};
+    return confirm(e, form);
 }
 
 QState DeepClean::rtiSaveOil(QEvt const* e)
@@ -209,17 +166,8 @@ QState DeepClean::rtiIsFilterPanEmpty(QEvt const* e)
 
 QState DeepClean::rtiEmptyPan(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(43);
-        return handled();
-    case UI_BUTTON_CONFIRM: {
-        const std::uint8_t v = vat();
-        services_->switch_vat_off(v);
-        return cancel(false);
-    }
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const EmptyPan form{&DeepClean::deepCleanRti, 43, 43, true};
+    return emptyPan(e, form);
 }
 
 // ---- draining and disposal -----------------------------------------------------------------------------
@@ -287,19 +235,13 @@ QState DeepClean::rtiInsertPan(QEvt const* e)
 
 QState DeepClean::rtiDrainValveDrive(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        openDrain(RemainingTime_);
-        return handled();
-    case QSIG_EXIT:
-        exitAllowed(1);
-        return handled();
-    case VALVES_OPEN_DONE:
-        stepTimerRestart.store(1);
-        DrainingTimeLeft_ = WasteOilType_ == WASTE_FRONT ? FRONT_DRAIN_SECONDS : DRAIN_SECONDS;
-        return tran(&DeepClean::rtiDraining);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const ValveDrive form{&DeepClean::deepCleanRti, nullptr, true, 9, 3, VALVE_SET_DV2,
+                                 [](DeepClean& me) {
+                                     me.DrainingTimeLeft_ =
+                                         me.WasteOilType_ == WASTE_FRONT ? FRONT_DRAIN_SECONDS : DRAIN_SECONDS;
+                                 },
+                                 &DeepClean::rtiDraining};
+    return valveDrive(e, form);
 }
 
 QState DeepClean::rtiDraining(QEvt const* e)
@@ -356,27 +298,14 @@ QState DeepClean::drainWaterBackRtiAfterVatEmpty(QEvt const* e)
 
 QState DeepClean::rtiOpenDisposeValve(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(10);
-        status(34, 0);
-        stepTimer_.armX(100, 100);
-        panCheckOff();
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        if (services_->dispose_valve_state() != PAIR_OPEN) return handled();
-        expectedDisposeValve_ = PAIR_OPEN;
-        if (WasteOilType_ == WASTE_FRONT) return tran(&DeepClean::rtiDisposingFront);
-        if (WasteOilType_ == WASTE_BULK) {
-            stepTimerRestart.store(1);
-            return tran(&DeepClean::rtiDisposingBulk);
-        }
-        return handled();
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const DisposeValve form{&DeepClean::deepCleanRti, 10, 34, PAIR_OPEN, false,
+                                   [](const DeepClean& me) -> StateFn {
+                                       if (me.WasteOilType_ == WASTE_FRONT) return &DeepClean::rtiDisposingFront;
+                                       if (me.WasteOilType_ != WASTE_BULK) return nullptr;
+                                       stepTimerRestart.store(1);
+                                       return &DeepClean::rtiDisposingBulk;
+                                   }};
+    return disposeValve(e, form);
 }
 
 QState DeepClean::rtiDisposingBulk(QEvt const* e)
@@ -496,22 +425,9 @@ QState DeepClean::isPanEmptyRti(QEvt const* e)
 
 QState DeepClean::rtiCloseDisposeValve(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(14);
-        status(36, 0);
-        stepTimer_.armX(100, 100);
-        panCheckOff();
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        exitAllowed(1);
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        if (services_->dispose_valve_state() == PAIR_CLOSED) return tran(&DeepClean::rtiDisposeCountdown);
-        return handled();
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const DisposeValve form{&DeepClean::deepCleanRti, 14, 36, PAIR_CLOSED, true,
+                                   [](const DeepClean&) -> StateFn { return &DeepClean::rtiDisposeCountdown; }};
+    return disposeValve(e, form);
 }
 
 QState DeepClean::rtiDisposeCountdown(QEvt const* e)
@@ -594,34 +510,22 @@ QState DeepClean::rtiBoilOutRight(QEvt const* e)
 
 QState DeepClean::rtiBoilOutStopLeft(QEvt const* e)
 {
-    if (e->sig == FIB_FILTER_IDLE_LEFT_SIG) return tran(&DeepClean::rtiCleanDone);
-    return rtiParent(boilOutStop(e, FIB_FILTER_IDLE_LEFT_SIG, stepTimer_, DEEP_CLEAN_STEP_SIG));
+    static const BoilOutStop form{&DeepClean::deepCleanRti, FIB_FILTER_IDLE_LEFT_SIG, &DeepClean::stepTimer_,
+                                  DEEP_CLEAN_STEP_SIG, &DeepClean::rtiCleanDone};
+    return boilOutStop(e, form);
 }
 
 QState DeepClean::rtiBoilOutStopRight(QEvt const* e)
 {
-    if (e->sig == FIB_FILTER_IDLE_SIG) return tran(&DeepClean::rtiCleanDone);
-    return rtiParent(boilOutStop(e, FIB_FILTER_IDLE_SIG, rightOffTimer_, DEEP_CLEAN_RIGHT_OFF_SIG));
+    static const BoilOutStop form{&DeepClean::deepCleanRti, FIB_FILTER_IDLE_SIG, &DeepClean::rightOffTimer_,
+                                  DEEP_CLEAN_RIGHT_OFF_SIG, &DeepClean::rtiCleanDone};
+    return boilOutStop(e, form);
 }
 
 QState DeepClean::rtiCleanDone(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->filter_busy_set(1);
-        show(17);
-        services_->filter_mode_enter(vat());
-        panCheckOff();
-        status(67, 0);
-        services_->tune(TUNE_ALERT, 1);
-        return handled();
-    case QSIG_EXIT:
-        services_->tune(TUNE_ALERT, 0);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::rtiRemoveFilterPan);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const CleanDone form{&DeepClean::deepCleanRti, &DeepClean::rtiRemoveFilterPan, nullptr};
+    return cleanDone(e, form);
 }
 
 QState DeepClean::rtiRemoveFilterPan(QEvt const* e)
@@ -652,24 +556,10 @@ QState DeepClean::insertCaddyYes(QEvt const* e)
 
 QState DeepClean::rtiRinseValveDrive(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        CAN_Send_Solution_Removed(vat(), 1);
-        show(9);
-        showTime(NO_COUNTDOWN);
-        status(3, RemainingTime_);
-        openValves(VALVE_SET_DV2);
-        valvesOpen_ = 1;
-        exitAllowed(0);
-        return handled();
-    case QSIG_EXIT:
-        exitAllowed(1);
-        return handled();
-    case VALVES_OPEN_DONE:
-        stepTimerRestart.store(1);
-        return tran(&DeepClean::rtiRinseDraining);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const ValveDrive form{&DeepClean::deepCleanRti,
+                                 [](DeepClean& me) { CAN_Send_Solution_Removed(me.vat(), 1); },
+                                 true, 9, 3, VALVE_SET_DV2, nullptr, &DeepClean::rtiRinseDraining};
+    return valveDrive(e, form);
 }
 
 QState DeepClean::rtiRinseDraining(QEvt const* e)
@@ -776,24 +666,13 @@ QState DeepClean::rtiCleanFilterPanEnd(QEvt const* e)
 
 QState DeepClean::rtiVatAndPanDry(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(21);
-        panCheckOff();
-        stepTimer_.armX(100, 100);
-        return handled();
-    case QSIG_EXIT:
-        CAN_Send_Solution_Removed(vat(), 0);
-        stepTimer_.disarm();
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        if (WasteOilType_ == WASTE_FRONT || WasteOilType_ == WASTE_WAND) return tran(&DeepClean::rtiInsertPanWand);
-        if (WasteOilType_ == WASTE_BULK) return tran(&DeepClean::rtiInsertPanBulk);
-        return handled();
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const VatAndPanDry form{&DeepClean::deepCleanRti, false, [](const DeepClean& me) -> StateFn {
+                                       if (me.WasteOilType_ == WASTE_FRONT || me.WasteOilType_ == WASTE_WAND)
+                                           return &DeepClean::rtiInsertPanWand;
+                                       if (me.WasteOilType_ == WASTE_BULK) return &DeepClean::rtiInsertPanBulk;
+                                       return nullptr;
+                                   }};
+    return vatAndPanDry(e, form);
 }
 
 // Polls the pan switch until the pan is in, then refills by the oil system.

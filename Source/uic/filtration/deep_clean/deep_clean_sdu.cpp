@@ -17,8 +17,6 @@ using namespace deep_clean;
 namespace {
 
 constexpr std::uint8_t VAT_STATE_FILTER = 8;
-constexpr std::uint8_t REQ_BOIL_OUT_START = 13;
-constexpr std::uint8_t REQ_BOIL_OUT_STOP = 14;
 constexpr std::uint16_t BOIL_OUT_DEGREES = 195;
 constexpr std::uint8_t OIB_OIL_OK = 2;
 constexpr std::uint8_t OIB_LOW = 1;
@@ -90,25 +88,9 @@ void DeepClean::otherVatOff()
 
 QState DeepClean::sduStart(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        stepTimer_.armX(25, 25);
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        if (services_->vat_status(vat()) != 0)
-            return tran(&DeepClean::sduSwitchVatOff);
-        if (resumeMode_ == 0) {
-            exitAllowed(1);
-            return tran(&DeepClean::sduConfirm);
-        }
-        services_->view_state_set(vat(), VIEW_DEEP_CLEAN);
-        otherVatOff();
-        return tran(&DeepClean::sduSolutionRemoved);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const Start form{&DeepClean::deepCleanSdu, &DeepClean::sduSwitchVatOff, &DeepClean::sduConfirm,
+                            &DeepClean::sduSolutionRemoved, true, true};
+    return start(e, form);
 }
 
 QState DeepClean::sduSwitchVatOff(QEvt const* e)
@@ -119,29 +101,9 @@ QState DeepClean::sduSwitchVatOff(QEvt const* e)
 
 QState DeepClean::sduConfirm(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(0);
-        panCheckOff();
-        otherVatOff();
-        services_->filter_mode_enter(vat());
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        countDaily(DAILY_DC_CONFIRMED_RIGHT, DAILY_DC_CONFIRMED_LEFT);
-        filterRequest(REQ_DEEP_CLEAN, DC_START);
-        sibCleaningSetup();
-        return handled();
-    case FIB_REQUEST_ACCEPTED_SIG:
-        notConfirmed_ = 0;
-        if (fryerType1() != 0) {
-            isSavingOil.store(0);
-            return tran(&DeepClean::sduOilRemoved);
-        }
-        return tran(&DeepClean::sduSaveOil);
-    case UI_BUTTON_CANCEL:
-        return cancel(true);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const Confirm form{&DeepClean::deepCleanSdu, false, false, &DeepClean::sduSaveOil,
+                              &DeepClean::sduOilRemoved};
+    return confirm(e, form);
 }
 
 QState DeepClean::sduSaveOil(QEvt const* e)
@@ -191,26 +153,14 @@ QState DeepClean::sduIsFilterPanEmpty2(QEvt const* e)
 
 QState DeepClean::sduEmptyFilterPan(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(WasteOilType_ == 1 ? 56 : 55);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return cancel(false);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const EmptyPan form{&DeepClean::deepCleanSdu, 55, 56, false};
+    return emptyPan(e, form);
 }
 
 QState DeepClean::sduEmptyFilterPan2(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(43);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return cancel(false);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const EmptyPan form{&DeepClean::deepCleanSdu, 43, 43, false};
+    return emptyPan(e, form);
 }
 
 QState DeepClean::sduInsertPanOrUnit(QEvt const* e)
@@ -435,59 +385,25 @@ QState DeepClean::sduBoilOutRight(QEvt const* e)
     return boilOut(e, DEEP_CLEANING_SDU_RIGHT, &DeepClean::sduBoilOutStopRight);
 }
 
-// The boil-out stop is repeated every 10 s until the board reports idle.
-QState DeepClean::boilOutStop(QEvt const* e, QSignal idleSig, QTimeEvt& repeat, QSignal repeatSig)
-{
-    if (e->sig == QSIG_ENTRY) {
-        filterRequest(REQ_BOIL_OUT_STOP, 1);
-        subscribe(idleSig);
-        repeat.armX(1000, 1000);
-        services_->filter_busy_set(1);
-        panCheckOff();
-        return handled();
-    }
-    if (e->sig == QSIG_EXIT) {
-        unsubscribe(idleSig);
-        repeat.disarm();
-        return handled();
-    }
-    if (e->sig == repeatSig) {
-        filterRequest(REQ_BOIL_OUT_STOP, 1);
-        return handled();
-    }
-    if (e->sig == idleSig)
-        return tran(&DeepClean::sduCleanDone);
-    return super(&DeepClean::deepCleanSdu);
-}
-
 QState DeepClean::sduBoilOutStopLeft(QEvt const* e)
 {
-    return boilOutStop(e, FIB_FILTER_IDLE_LEFT_SIG, stepTimer_, DEEP_CLEAN_STEP_SIG);
+    static const BoilOutStop form{&DeepClean::deepCleanSdu, FIB_FILTER_IDLE_LEFT_SIG, &DeepClean::stepTimer_,
+                                  DEEP_CLEAN_STEP_SIG, &DeepClean::sduCleanDone};
+    return boilOutStop(e, form);
 }
 
 QState DeepClean::sduBoilOutStopRight(QEvt const* e)
 {
-    return boilOutStop(e, FIB_FILTER_IDLE_SIG, rightOffTimer_, DEEP_CLEAN_RIGHT_OFF_SIG);
+    static const BoilOutStop form{&DeepClean::deepCleanSdu, FIB_FILTER_IDLE_SIG, &DeepClean::rightOffTimer_,
+                                  DEEP_CLEAN_RIGHT_OFF_SIG, &DeepClean::sduCleanDone};
+    return boilOutStop(e, form);
 }
 
 QState DeepClean::sduCleanDone(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        services_->filter_busy_set(1);
-        show(17);
-        services_->filter_mode_enter(vat());
-        status(67, 0);
-        panCheckOff();
-        services_->tune(TUNE_ALERT, 1);
-        return handled();
-    case QSIG_EXIT:
-        services_->tune(TUNE_ALERT, 0);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return isSavingOil.load() == 1 ? tran(&DeepClean::InsertDisposeCaddy) : tran(&DeepClean::sduRemoveFilterPan);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const CleanDone form{&DeepClean::deepCleanSdu, &DeepClean::sduRemoveFilterPan,
+                                &DeepClean::InsertDisposeCaddy};
+    return cleanDone(e, form);
 }
 
 QState DeepClean::sduRemoveFilterPan(QEvt const* e)
@@ -635,24 +551,12 @@ QState DeepClean::sduFillFromPan(QEvt const* e)
     return super(&DeepClean::deepCleanSdu);
 }
 
+// Entered only from the crew's yes, which clears the time spent: the board hears 0.
 QState DeepClean::sduFillValveDrive(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(35);
-        showTime(NO_COUNTDOWN);
-        status(8, 0);
-        openValves(VALVE_SET_RV1);
-        exitAllowed(0);
-        return handled();
-    case QSIG_EXIT:
-        exitAllowed(1);
-        return handled();
-    case VALVES_OPEN_DONE:
-        stepTimerRestart.store(1);
-        return tran(&DeepClean::sduFilling);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const ValveDrive form{&DeepClean::deepCleanSdu, nullptr, false, 35, 8, VALVE_SET_RV1, nullptr,
+                                 &DeepClean::sduFilling};
+    return valveDrive(e, form);
 }
 
 QState DeepClean::sduFilling(QEvt const* e)
@@ -727,22 +631,9 @@ QState DeepClean::sduIsFilterPanClean(QEvt const* e)
 
 QState DeepClean::sduVatAndPanDry(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(isSavingOil.load() == 1 ? 42 : 21);
-        panCheckOff();
-        stepTimer_.armX(100, 100);
-        return handled();
-    case QSIG_EXIT:
-        CAN_Send_Solution_Removed(vat(), 0);
-        stepTimer_.disarm();
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::sduInsertPanEnd);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const VatAndPanDry form{&DeepClean::deepCleanSdu, true,
+                                   [](const DeepClean&) -> StateFn { return &DeepClean::sduInsertPanEnd; }};
+    return vatAndPanDry(e, form);
 }
 
 QState DeepClean::sduInsertPanEnd(QEvt const* e)
