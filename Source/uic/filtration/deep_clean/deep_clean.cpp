@@ -280,6 +280,16 @@ void DeepClean::rinseSecond(std::uint16_t& left, std::uint16_t full)
     stepSecond(left);
 }
 
+void DeepClean::countedSecond(std::uint16_t& left, std::uint16_t full, std::uint16_t exitFrom)
+{
+    if (stepTimerRestart.load() == 1) {
+        left = full;
+        stepTimerRestart.store(0);
+    }
+    exitAllowed(left <= exitFrom ? 1 : 0);
+    stepSecond(left);
+}
+
 void DeepClean::openDrain(std::uint16_t statusValue)
 {
     valvesOpen_ = 1;
@@ -855,6 +865,47 @@ QState DeepClean::disposeValve(QEvt const* e, const DisposeValve& form)
         if (const StateFn next = form.next(*this); next != nullptr)
             return tran(next);
         return handled();
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::rinseDrain(QEvt const* e, const RinseDrain& form)
+{
+    std::uint16_t& left = this->*form.left;
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        checkPan_ = 0;
+        exitAllowed(0);
+        show(9);
+        status(3, RemainingTime_);
+        armTimedStep(RINSE_SECONDS);
+        subscribe(TICK_1S_SIG);
+        panCheckOff();
+        if (form.entered != nullptr)
+            form.entered(*this);
+        return handled();
+    case QSIG_EXIT:
+        stepTimer_.disarm();
+        unsubscribe(TICK_1S_SIG);
+        if (form.relayOffOnExit)
+            services_->sib_v_relay_off(vat());
+        exitAllowed(1);
+        return handled();
+    case TICK_1S_SIG:
+        rinseSecond(left, fryerType1() != 0 ? form.type1Length : RINSE_SECONDS);
+        if (form.panCheckAtFive && left == 5)
+            panCheckOff();
+        if (checkBlockers() == 1)
+            block(DC_RESUME_RINSE_DRAINING);
+        return handled();
+    case DEEP_CLEAN_STEP_SIG:
+        unsubscribe(TICK_1S_SIG);
+        show(20);
+        if (!form.relayOffOnExit)
+            services_->sib_v_relay_off(vat());
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        return tran(form.next);
     }
     return super(form.parent);
 }

@@ -192,6 +192,9 @@ public:
     // One second of the rinse drain: a restarted rinse counts `full` seconds
     // afresh, and the exit is allowed in its last five.
     void rinseSecond(std::uint16_t& left, std::uint16_t full);
+    // One second of a timed drain or fill: a restarted step counts `full`
+    // seconds afresh, and the exit is allowed from `exitFrom` seconds left.
+    void countedSecond(std::uint16_t& left, std::uint16_t full, std::uint16_t exitFrom);
     // Opens the drain valves for a timed step: the panel shows the step without its time.
     void openDrain(std::uint16_t statusValue);
     // Posts the resume event of `index` to this machine.
@@ -382,6 +385,18 @@ protected:
         StateFn (*next)(const DeepClean& me);  // nullptr: stay
     };
     QState disposeValve(QEvt const* e, const DisposeValve& form);
+    // The rinse water drains for a timed step a blocker may interrupt; the
+    // crew's yes after it leads on.
+    struct RinseDrain {
+        StateFn parent;
+        std::uint16_t DeepClean::*left;  // the panel's count-down
+        std::uint16_t type1Length;       // a restarted rinse's length on fryer type 1
+        void (*entered)(DeepClean& me);  // the entry's own action last
+        bool panCheckAtFive;             // the pan check is switched off again 5 s before the end
+        bool relayOffOnExit;             // the heating board's relay goes off on leaving, not at the end
+        StateFn next;
+    };
+    QState rinseDrain(QEvt const* e, const RinseDrain& form);
     // The boil-out's stop is repeated until the board reports its filter idle.
     struct BoilOutStop {
         StateFn parent;

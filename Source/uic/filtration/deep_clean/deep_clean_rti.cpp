@@ -264,12 +264,7 @@ QState DeepClean::rtiDraining(QEvt const* e)
         exitAllowed(1);
         return handled();
     case TICK_1S_SIG:
-        if (stepTimerRestart.load() == 1) {
-            stepTimerRestart.store(0);
-            DrainingTimeLeft_ = full;
-        }
-        exitAllowed(DrainingTimeLeft_ <= 28 ? 1 : 0);
-        stepSecond(DrainingTimeLeft_);
+        countedSecond(DrainingTimeLeft_, full, 28);
         rightPanCheckOff();
         if (checkBlockers() == 1) block(DC_RESUME_DRAINING);
         return handled();
@@ -564,38 +559,14 @@ QState DeepClean::rtiRinseValveDrive(QEvt const* e)
 
 QState DeepClean::rtiRinseDraining(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        exitAllowed(0);
-        show(9);
-        status(3, RemainingTime_);
-        armTimedStep(RINSE_SECONDS);
-        subscribe(TICK_1S_SIG);
-        panCheckOff();
-        expectedDisposeValve_ = PAIR_CLOSED;
-        checkDisposeValve_ = 1;
-        checkPan_ = 0;
-        sibCleaningSetup();
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        unsubscribe(TICK_1S_SIG);
-        services_->sib_v_relay_off(vat());
-        exitAllowed(1);
-        return handled();
-    case TICK_1S_SIG:
-        rinseSecond(rtiRinseCountdown_, RINSE_SECONDS);
-        if (rtiRinseCountdown_ == 5) panCheckOff();
-        if (checkBlockers() == 1) block(DC_RESUME_RINSE_DRAINING);
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        unsubscribe(TICK_1S_SIG);
-        show(20);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::rtiSolutionRemoved);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const RinseDrain form{&DeepClean::deepCleanRti, &DeepClean::rtiRinseCountdown_, RINSE_SECONDS,
+                                 [](DeepClean& me) {
+                                     me.expectedDisposeValve_ = PAIR_CLOSED;
+                                     me.checkDisposeValve_ = 1;
+                                     me.sibCleaningSetup();
+                                 },
+                                 true, true, &DeepClean::rtiSolutionRemoved};
+    return rinseDrain(e, form);
 }
 
 QState DeepClean::rtiSolutionRemoved(QEvt const* e)

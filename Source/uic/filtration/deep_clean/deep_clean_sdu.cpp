@@ -251,12 +251,7 @@ QState DeepClean::sduDraining(QEvt const* e)
         exitAllowed(1);
         return handled();
     case TICK_1S_SIG:
-        if (stepTimerRestart.load() == 1) {
-            stepCountdown_ = full;
-            stepTimerRestart.store(0);
-        }
-        exitAllowed(stepCountdown_ <= (fryerType1() != 0 ? 33 : 28) ? 1 : 0);
-        stepSecond(stepCountdown_);
+        countedSecond(stepCountdown_, full, fryerType1() != 0 ? 33 : 28);
         if (stepCountdown_ == (fryerType1() != 0 ? 35 : 30))
             panCheckOff();
         if (checkBlockers() == 1)
@@ -443,35 +438,9 @@ QState DeepClean::InsertDisposeCaddyYes(QEvt const* e)
 
 QState DeepClean::sduRinseDraining(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        checkPan_ = 0;
-        exitAllowed(0);
-        show(9);
-        status(3, RemainingTime_);
-        armTimedStep(RINSE_SECONDS);
-        subscribe(TICK_1S_SIG);
-        panCheckOff();
-        return handled();
-    case QSIG_EXIT:
-        stepTimer_.disarm();
-        unsubscribe(TICK_1S_SIG);
-        exitAllowed(1);
-        return handled();
-    case TICK_1S_SIG:
-        rinseSecond(stepCountdown_, fryerType1() != 0 ? FRYER_TYPE_1_COUNTDOWN : RINSE_SECONDS);
-        if (checkBlockers() == 1)
-            block(DC_RESUME_RINSE_DRAINING);
-        return handled();
-    case DEEP_CLEAN_STEP_SIG:
-        unsubscribe(TICK_1S_SIG);
-        show(20);
-        services_->sib_v_relay_off(vat());
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::sduSolutionRemoved);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const RinseDrain form{&DeepClean::deepCleanSdu, &DeepClean::stepCountdown_, FRYER_TYPE_1_COUNTDOWN,
+                                 nullptr, false, false, &DeepClean::sduSolutionRemoved};
+    return rinseDrain(e, form);
 }
 
 QState DeepClean::sduSolutionRemoved(QEvt const* e)
@@ -579,12 +548,7 @@ QState DeepClean::sduFilling(QEvt const* e)
         exitAllowed(1);
         return handled();
     case TICK_1S_SIG:
-        if (stepTimerRestart.load() == 1) {
-            stepCountdown_ = FILL_SECONDS;
-            stepTimerRestart.store(0);
-        }
-        exitAllowed(stepCountdown_ < 261 ? 1 : 0);
-        stepSecond(stepCountdown_);
+        countedSecond(stepCountdown_, FILL_SECONDS, 260);
         if (checkBlockers() == 1)
             block(DC_RESUME_FILLING);
         return handled();
