@@ -397,6 +397,14 @@ void DeepClean::blockFiltration()
     }
 }
 
+DeepClean::StateFn DeepClean::resumeTarget(QSignal sig, std::span<const ResumeRow> rows)
+{
+    for (const ResumeRow& r : rows)
+        if (r.sig == sig)
+            return r.target;
+    return nullptr;
+}
+
 QState DeepClean::blocked(QEvt const* e, StateFn unblockState)
 {
     switch (e->sig) {
@@ -491,6 +499,28 @@ QState DeepClean::question(QEvt const* e, const Question& form)
         if (form.no != nullptr)
             return tran(form.no);
         break;
+    }
+    return super(form.parent);
+}
+
+QState DeepClean::prompt(QEvt const* e, const Prompt& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        show(form.step);
+        if (form.panCheckOff)
+            panCheckOff();
+        if (form.entered != nullptr)
+            form.entered(*this);
+        return handled();
+    case QSIG_EXIT:
+        if (form.left != nullptr)
+            form.left(*this);
+        return handled();
+    case UI_BUTTON_CONFIRM:
+        if (form.yes != nullptr)
+            form.yes(*this);
+        return tran(form.next);
     }
     return super(form.parent);
 }

@@ -9,10 +9,10 @@
 // back with FILTER_END_SIG (705).
 //
 // The frame (idle, the top state's stops, the shared step actions, the
-// filter blockers with their resume table, the drain-water-back form) serves
-// both variants: the disposal unit (`deepCleanSdu`) is built here; the bulk
-// oil, front and wand disposals (`deepCleanRti`) join it as further states
-// of this class.
+// filter blockers with their resume table) and the state forms serve both
+// variants: the disposal unit (`deepCleanSdu`) and the bulk oil, front and
+// wand disposals (`deepCleanRti`) are further states of this class, most of
+// them a form record passed to the form their step shares.
 //
 // What the machine calls outside goes through DeepCleanServices (program
 // defaults call the owners by name; tests replace them). CAN frames go out
@@ -24,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 // ---- signals -------------------------------------------------------------------------------------
 inline constexpr QSignal DEEP_CLEAN_STEP_SIG = 302;
@@ -227,6 +228,13 @@ protected:
     QState unblockFiltrationSdu(QEvt const* e);
     QState filtrationBlockedRti(QEvt const* e);
     QState unblockFiltrationRti(QEvt const* e);
+    // A resume event and the state it returns to, in a sequence's table.
+    struct ResumeRow {
+        QSignal sig;
+        StateFn target;
+    };
+    // The state `sig` returns to by `rows`; nullptr: none.
+    static StateFn resumeTarget(QSignal sig, std::span<const ResumeRow> rows);
     QState blocked(QEvt const* e, StateFn unblockState);
     QState unblock(QEvt const* e);
     // ---- drain water back: one form, parent and next state as data ----
@@ -246,6 +254,17 @@ protected:
         StateFn no;  // nullptr: the panel has no "no"
     };
     QState question(QEvt const* e, const Question& form);
+    // A panel step the crew confirms: yes runs its action (if any) and goes on.
+    struct Prompt {
+        StateFn parent;
+        std::uint32_t step;
+        bool panCheckOff;                // the pan check is switched off on entry
+        void (*entered)(DeepClean& me);  // the entry's own action after the panel
+        void (*yes)(DeepClean& me);
+        void (*left)(DeepClean& me);     // on leaving
+        StateFn next;
+    };
+    QState prompt(QEvt const* e, const Prompt& form);
     // The ten-second alert count-down before a step closes the drain.
     struct Countdown {
         StateFn parent;
@@ -555,12 +574,18 @@ protected:
     QState wandInsertPan(QEvt const* e);
     // The pan-in poll of this variant.
     QState rtiPanInPoll(QEvt const* e, StateFn parent);
-    // Remaps a frame helper's parent to this variant's super-state.
-    QState rtiParent(QState r) { return r == QState::super ? super(&DeepClean::deepCleanRti) : r; }
 
     // The boil-out's one-second tick; true when the boil-out is done.
     bool boilOutTick();
-    QState boilOut(QEvt const* e, ParamId param, StateFn stop);
+    // The boil-out or cold soak of one vat, `param` raised while it runs.
+    struct BoilOut {
+        StateFn parent;
+        ParamId param;
+        bool exitAllowedEachSecond;  // the exit is allowed on every tick
+        bool exitAllowedOnExit;      // and on leaving
+        StateFn stop;
+    };
+    QState boilOut(QEvt const* e, const BoilOut& form);
     // The vat manager's stop (741/742) for vat v.
     QState vatManagerStop(std::uint8_t v);
     // The pan-removal stop (738/739) for vat v.

@@ -54,10 +54,6 @@ void DEEP_CLEAN_fillBulkPanelSet(void (*show)(std::uint32_t prompt, std::uint8_t
 
 QState DeepClean::deepCleanRti(QEvt const* e)
 {
-    struct ResumeRow {
-        QSignal sig;
-        StateFn target;
-    };
     switch (e->sig) {
     case QSIG_ENTRY:
         sequenceEnter();
@@ -84,8 +80,7 @@ QState DeepClean::deepCleanRti(QEvt const* e)
         {DC_RESUME_SIGNALS[DC_RESUME_DRAINING], &DeepClean::rtiDraining},
         {DC_RESUME_SIGNALS[DC_RESUME_RINSE_DRAINING], &DeepClean::rtiRinseDraining},
     }};
-    for (const ResumeRow& r : kResumeTargets)
-        if (r.sig == e->sig) return tran(r.target);
+    if (const StateFn target = resumeTarget(e->sig, kResumeTargets)) return tran(target);
     return super(&DeepClean::deepClean);
 }
 
@@ -469,16 +464,9 @@ QState DeepClean::rtiPositionDisposalUnit(QEvt const* e)
 
 QState DeepClean::rtiDisposeContainerInPlace(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(5);
-        panCheckOff();
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        stepTimerRestart.store(1);
-        return tran(&DeepClean::rtiOpenDisposeValve);
-    }
-    return super(&DeepClean::deepCleanRti);
+    static const Prompt form{&DeepClean::deepCleanRti, 5, true, nullptr,
+                             [](DeepClean&) { stepTimerRestart.store(1); }, nullptr, &DeepClean::rtiOpenDisposeValve};
+    return prompt(e, form);
 }
 
 // ---- solution, boil-out, rinse -------------------------------------------------------------------------
@@ -489,18 +477,17 @@ QState DeepClean::rtiSolutionAdded(QEvt const* e)
     return solutionAdded(e, form);
 }
 
-// The exit is allowed on every boil-out tick of this variant, and on leaving
-// either vat's boil-out.
 QState DeepClean::rtiBoilOutLeft(QEvt const* e)
 {
-    if (e->sig == TICK_1S_SIG || e->sig == QSIG_EXIT) exitAllowed(1);
-    return rtiParent(boilOut(e, DEEP_CLEANING_SDU, &DeepClean::rtiBoilOutStopLeft));
+    static const BoilOut form{&DeepClean::deepCleanRti, DEEP_CLEANING_SDU, true, true, &DeepClean::rtiBoilOutStopLeft};
+    return boilOut(e, form);
 }
 
 QState DeepClean::rtiBoilOutRight(QEvt const* e)
 {
-    if (e->sig == TICK_1S_SIG) exitAllowed(1);
-    return rtiParent(boilOut(e, DEEP_CLEANING_SDU_RIGHT, &DeepClean::rtiBoilOutStopRight));
+    static const BoilOut form{&DeepClean::deepCleanRti, DEEP_CLEANING_SDU_RIGHT, true, true,
+                              &DeepClean::rtiBoilOutStopRight};
+    return boilOut(e, form);
 }
 
 QState DeepClean::rtiBoilOutStopLeft(QEvt const* e)
@@ -801,15 +788,9 @@ QState DeepClean::rtiManualFillComplete(QEvt const* e) { return ending(e, &DeepC
 
 QState DeepClean::wandSystemInPlace(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(47);
-        exitAllowed(1);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::wandExtractFromFrypot);
-    }
-    return super(&DeepClean::deepCleanWand);
+    static const Prompt form{&DeepClean::deepCleanWand, 47, false, [](DeepClean& me) { me.exitAllowed(1); }, nullptr,
+                             nullptr, &DeepClean::wandExtractFromFrypot};
+    return prompt(e, form);
 }
 
 QState DeepClean::wandExtractFromFrypot(QEvt const* e)
@@ -893,17 +874,9 @@ QState DeepClean::wandExtractFromPan(QEvt const* e)
 
 QState DeepClean::wandRemoveSystem(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(50);
-        return handled();
-    case QSIG_EXIT:
-        exitAllowed(1);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::wandInsertPan);
-    }
-    return super(&DeepClean::deepCleanWand);
+    static const Prompt form{&DeepClean::deepCleanWand, 50, false, nullptr, nullptr,
+                             [](DeepClean& me) { me.exitAllowed(1); }, &DeepClean::wandInsertPan};
+    return prompt(e, form);
 }
 
 QState DeepClean::wandInsertPan(QEvt const* e)

@@ -34,10 +34,6 @@ std::atomic<std::uint16_t>& boilOutCount(std::uint8_t vat)
 QState DeepClean::deepCleanSdu(QEvt const* e)
 {
     // Resume events under this variant and the states they return to.
-    struct ResumeRow {
-        QSignal sig;
-        StateFn target;
-    };
     static const std::array<ResumeRow, 11> kResumeTargets{{
         {DC_RESUME_SIGNALS[DC_RESUME_FILLING], &DeepClean::sduFilling},
         {DEEP_CLEAN_BLOCKED_SIG, &DeepClean::filtrationBlockedSdu},
@@ -65,12 +61,10 @@ QState DeepClean::deepCleanSdu(QEvt const* e)
     case QSIG_INIT:
         return tran(&DeepClean::sduStart);
     }
-    for (const ResumeRow& r : kResumeTargets) {
-        if (r.sig != e->sig)
-            continue;
-        if (r.sig == DC_RESUME_SIGNALS[DC_RESUME_SOLUTION_ADDED])
+    if (const StateFn target = resumeTarget(e->sig, kResumeTargets)) {
+        if (e->sig == DC_RESUME_SIGNALS[DC_RESUME_SOLUTION_ADDED])
             CAN_Send_OIP_Clear(vat());
-        return tran(r.target);
+        return tran(target);
     }
     return super(&DeepClean::deepClean);
 }
@@ -290,17 +284,9 @@ QState DeepClean::sduCloseDrainValve(QEvt const* e)
 
 QState DeepClean::RemoveSDU(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(38);
-        return handled();
-    case QSIG_EXIT:
-        CAN_Send_OIP_Clear(vat());
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        return tran(&DeepClean::sduIsFilterPanEmpty2);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const Prompt form{&DeepClean::deepCleanSdu, 38, false, nullptr, nullptr,
+                             [](DeepClean& me) { CAN_Send_OIP_Clear(me.vat()); }, &DeepClean::sduIsFilterPanEmpty2};
+    return prompt(e, form);
 }
 
 // ---- solution, boil-out or cold soak, rinse -------------------------------------------------------
@@ -337,8 +323,9 @@ bool DeepClean::boilOutTick()
     return false;
 }
 
-QState DeepClean::boilOut(QEvt const* e, ParamId param, StateFn stop)
+QState DeepClean::boilOut(QEvt const* e, const BoilOut& form)
 {
+    const ParamId param = form.param;
     switch (e->sig) {
     case QSIG_ENTRY: {
         const std::uint16_t length = services_->boil_out_time();
@@ -359,25 +346,31 @@ QState DeepClean::boilOut(QEvt const* e, ParamId param, StateFn stop)
         NVM_paramSetValue(param, 0);
         unsubscribe(TICK_1S_SIG);
         services_->vat_set_point(vat(), 0);
-        if (param == DEEP_CLEANING_SDU_RIGHT)
+        if (form.exitAllowedOnExit)
             exitAllowed(1);
         return handled();
     case TICK_1S_SIG:
+        if (form.exitAllowedEachSecond)
+            exitAllowed(1);
         if (boilOutTick())
-            return tran(stop);
+            return tran(form.stop);
         return handled();
     }
-    return super(&DeepClean::deepCleanSdu);
+    return super(form.parent);
 }
 
 QState DeepClean::sduBoilOutLeft(QEvt const* e)
 {
-    return boilOut(e, DEEP_CLEANING_SDU, &DeepClean::sduBoilOutStopLeft);
+    static const BoilOut form{&DeepClean::deepCleanSdu, DEEP_CLEANING_SDU, false, false,
+                              &DeepClean::sduBoilOutStopLeft};
+    return boilOut(e, form);
 }
 
 QState DeepClean::sduBoilOutRight(QEvt const* e)
 {
-    return boilOut(e, DEEP_CLEANING_SDU_RIGHT, &DeepClean::sduBoilOutStopRight);
+    static const BoilOut form{&DeepClean::deepCleanSdu, DEEP_CLEANING_SDU_RIGHT, false, true,
+                              &DeepClean::sduBoilOutStopRight};
+    return boilOut(e, form);
 }
 
 QState DeepClean::sduBoilOutStopLeft(QEvt const* e)
@@ -509,15 +502,9 @@ QState DeepClean::sduInsertPan(QEvt const* e)
 
 QState DeepClean::sduFillFromPan(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        show(34);
-        return handled();
-    case UI_BUTTON_CONFIRM:
-        RemainingTime_ = 0;
-        return tran(&DeepClean::sduFillValveDrive);
-    }
-    return super(&DeepClean::deepCleanSdu);
+    static const Prompt form{&DeepClean::deepCleanSdu, 34, false, nullptr, [](DeepClean& me) { me.RemainingTime_ = 0; },
+                             nullptr, &DeepClean::sduFillValveDrive};
+    return prompt(e, form);
 }
 
 // Entered only from the crew's yes, which clears the time spent: the board hears 0.
