@@ -318,30 +318,32 @@ constexpr VatPicture kGloves = vat_picture(&bmSafetyGloves);
 constexpr VatPicture kPaperRing = vat_picture(&bmPhotoPaperRing);
 
 // A split vat's panel, between the header (its top 50 below the screen's)
-// and the key bar; the warning pages of vat 0 take the whole width.
+// and the key bar; the warning pages of vat 0 take the whole width. The one
+// vat's: its left edge 5 left of the screen's, its top 50 below.
 constexpr std::int32_t kAnswerY = 238;
 constexpr std::int32_t kLabelY = 320;
-constexpr std::array<UiElement, ELEMENTS> kLeft = {{
-    {UI_ELEM_CALLBACK_TEXT, 10, 2, &kTitle},
-    {UI_ELEM_CALLBACK_TEXT, 10, 60, &kInstruction},
-    {UI_ELEM_CALLBACK_TEXT, 50, 90, &kVatCountdown},
-    {UI_ELEM_FRAME, 50, 90, &kVatCountdownFrame},
-    {UI_ELEM_CALLBACK_BITMAP, 125, 95, nullptr},
-    {UI_ELEM_BUTTON, 60, kAnswerY, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 60, kLabelY, &kYesLabel},
-    {UI_ELEM_BUTTON, 260, kAnswerY, &kVatNoButton},
-    {UI_ELEM_CALLBACK_TEXT, 230, kLabelY, &kNoLabel},
-    {UI_ELEM_BUTTON, 160, kAnswerY, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 160, kLabelY, &kYesLabel},
-    {UI_ELEM_BUTTON, 60, 235, &kVatStartButton},
-    {UI_ELEM_CALLBACK_TEXT, 150, 90, &kTpm},
-    {UI_ELEM_CALLBACK_TEXT, 15, 2, &kWarnTitle},
-    {UI_ELEM_CALLBACK_TEXT, 15, 45, &kWarnText},
-    {UI_ELEM_ROUND_FRAME, 5, 0, &kWarnFrame},
-    {UI_ELEM_CALLBACK_TEXT, 540, 290, &kNextLabel},
-    {UI_ELEM_CALLBACK_BITMAP, 495, 45, nullptr},
-    {UI_ELEM_CALLBACK_BITMAP, 620, 45, nullptr},
+constexpr std::array<VatElementRow, ELEMENTS> kRows = {{
+    {UI_ELEM_CALLBACK_TEXT, {10, 2}, {25, 2}, &kTitle, &kFullTitle},
+    {UI_ELEM_CALLBACK_TEXT, {10, 60}, {25, 60}, &kInstruction, &kFullInstruction},
+    {UI_ELEM_CALLBACK_TEXT, {50, 90}, {255, 90}, &kVatCountdown},
+    {UI_ELEM_FRAME, {50, 90}, {255, 90}, &kVatCountdownFrame},
+    {UI_ELEM_CALLBACK_BITMAP, {125, 95}, {330, 95}, nullptr},
+    {UI_ELEM_BUTTON, {60, kAnswerY}, {250, kAnswerY}, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, {60, kLabelY}, {250, kLabelY}, &kYesLabel},
+    {UI_ELEM_BUTTON, {260, kAnswerY}, {480, kAnswerY}, &kVatNoButton},
+    {UI_ELEM_CALLBACK_TEXT, {230, kLabelY}, {450, kLabelY}, &kNoLabel},
+    {UI_ELEM_BUTTON, {160, kAnswerY}, {365, kAnswerY}, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, {160, kLabelY}, {365, kLabelY}, &kYesLabel},
+    {UI_ELEM_BUTTON, {60, 235}, {250, 235}, &kVatStartButton},
+    {UI_ELEM_CALLBACK_TEXT, {150, 90}, {655, 90}, &kTpm},
+    {UI_ELEM_CALLBACK_TEXT, {15, 2}, {25, 2}, &kWarnTitle},
+    {UI_ELEM_CALLBACK_TEXT, {15, 45}, {130, 45}, &kWarnText, &kFullWarnText},
+    {UI_ELEM_ROUND_FRAME, {5, 0}, {10, 0}, &kWarnFrame},
+    {UI_ELEM_CALLBACK_TEXT, {540, 290}, {545, 290}, &kNextLabel},
+    {UI_ELEM_CALLBACK_BITMAP, {495, 45}, {500, 45}, nullptr},
+    {UI_ELEM_CALLBACK_BITMAP, {620, 45}, {625, 45}, nullptr},
 }};
+constexpr auto kLeft = vat_split_elements(kRows);
 // The right vat: the same places in its half; the warning elements reach
 // back over the left half.
 constexpr std::int32_t kRightShift = -400;
@@ -352,28 +354,7 @@ constexpr std::array<UiElement, ELEMENTS> right_table()
     return t;
 }
 constexpr std::array<UiElement, ELEMENTS> kRight = right_table();
-// The one vat (its left edge 5 left of the screen's, its top 50 below).
-constexpr std::array<UiElement, ELEMENTS> kFull = {{
-    {UI_ELEM_CALLBACK_TEXT, 25, 2, &kFullTitle},
-    {UI_ELEM_CALLBACK_TEXT, 25, 60, &kFullInstruction},
-    {UI_ELEM_CALLBACK_TEXT, 255, 90, &kVatCountdown},
-    {UI_ELEM_FRAME, 255, 90, &kVatCountdownFrame},
-    {UI_ELEM_CALLBACK_BITMAP, 330, 95, nullptr},
-    {UI_ELEM_BUTTON, 250, kAnswerY, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 250, kLabelY, &kYesLabel},
-    {UI_ELEM_BUTTON, 480, kAnswerY, &kVatNoButton},
-    {UI_ELEM_CALLBACK_TEXT, 450, kLabelY, &kNoLabel},
-    {UI_ELEM_BUTTON, 365, kAnswerY, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 365, kLabelY, &kYesLabel},
-    {UI_ELEM_BUTTON, 250, 235, &kVatStartButton},
-    {UI_ELEM_CALLBACK_TEXT, 655, 90, &kTpm},
-    {UI_ELEM_CALLBACK_TEXT, 25, 2, &kWarnTitle},
-    {UI_ELEM_CALLBACK_TEXT, 130, 45, &kFullWarnText},
-    {UI_ELEM_ROUND_FRAME, 10, 0, &kWarnFrame},
-    {UI_ELEM_CALLBACK_TEXT, 545, 290, &kNextLabel},
-    {UI_ELEM_CALLBACK_BITMAP, 500, 45, nullptr},
-    {UI_ELEM_CALLBACK_BITMAP, 625, 45, nullptr},
-}};
+constexpr auto kFull = vat_full_elements(kRows);
 
 // ---- per-step pictures and places ------------------------------------------------------------
 

@@ -136,32 +136,22 @@ constexpr VatPicture kCleaningCompleteLarge = vat_picture(&picCleaningCompleteLa
 constexpr VatPicture kHose = vat_picture(&bmCleaningHose);
 constexpr VatPicture kHoseLarge = vat_picture(&bmCleaningHoseLarge);
 
-constexpr std::array<UiElement, ELEMENTS> kLeft = {{
-    {UI_ELEM_CALLBACK_TEXT, 0, kSplitTextY, &kSplitText},
-    {UI_ELEM_BUTTON, 60, 150, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 60, 232, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 240, 150, &kVatNoButton},
-    {UI_ELEM_STATIC_TEXT, 240, 232, &kVatNoLabel},
-    {UI_ELEM_BUTTON, 150, 150, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 150, 232, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_TEXT, 40, 130, &kVatCountdown},
-    {UI_ELEM_FRAME, 40, 130, &kVatCountdownFrame},
-    {UI_ELEM_CALLBACK_BITMAP, 30, 115, nullptr},
+constexpr std::array<VatElementRow, ELEMENTS> kRows = {{
+    {UI_ELEM_CALLBACK_TEXT, {0, kSplitTextY}, {0, kFullTextY}, &kSplitText, &kFullText},
+    {UI_ELEM_BUTTON, {60, 150}, {250, 250}, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, {60, 232}, {250, 332}, &kVatYesLabel},
+    {UI_ELEM_BUTTON, {240, 150}, {430, 250}, &kVatNoButton},
+    {UI_ELEM_STATIC_TEXT, {240, 232}, {430, 332}, &kVatNoLabel},
+    {UI_ELEM_BUTTON, {150, 150}, {340, 250}, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, {150, 232}, {340, 332}, &kVatYesLabel},
+    {UI_ELEM_CALLBACK_TEXT, {40, 130}, {230, 200}, &kVatCountdown},
+    {UI_ELEM_FRAME, {40, 130}, {230, 200}, &kVatCountdownFrame},
+    {UI_ELEM_CALLBACK_BITMAP, {30, 115}, {185, 150}, nullptr},
 }};
+constexpr auto kLeft = vat_split_elements(kRows);
 // The right view is the left one's mirror image of places: the same table.
 constexpr const std::array<UiElement, ELEMENTS>& kRight = kLeft;
-constexpr std::array<UiElement, ELEMENTS> kFull = {{
-    {UI_ELEM_CALLBACK_TEXT, 0, kFullTextY, &kFullText},
-    {UI_ELEM_BUTTON, 250, 250, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 250, 332, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 430, 250, &kVatNoButton},
-    {UI_ELEM_STATIC_TEXT, 430, 332, &kVatNoLabel},
-    {UI_ELEM_BUTTON, 340, 250, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 340, 332, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_TEXT, 230, 200, &kVatCountdown},
-    {UI_ELEM_FRAME, 230, 200, &kVatCountdownFrame},
-    {UI_ELEM_CALLBACK_BITMAP, 185, 150, nullptr},
-}};
+constexpr auto kFull = vat_full_elements(kRows);
 
 const VatPicture* picture_of(std::uint32_t step, bool full)
 {

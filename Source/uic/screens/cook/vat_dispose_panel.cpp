@@ -142,42 +142,26 @@ constexpr UiTextDesc kNoLabel{140, 100, &GUI_Font20, nullptr, VatSubView::provid
 
 // Frypot buttons in two rows of three; while they show, YES sits beside them
 // (one-vat view) or under them (split view).
-constexpr std::array<UiElement, ELEMENTS> kSplit = {{
-    {UI_ELEM_CALLBACK_TEXT, 0, 10, &kSplitText},
-    {UI_ELEM_BUTTON, 60, 150, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 60, 232, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 240, 150, &kVatNoButton},
-    {UI_ELEM_CALLBACK_TEXT, 210, 195, &kNoLabel},
-    {UI_ELEM_BUTTON, 150, 150, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 150, 232, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_TEXT, 40, 120, &kVatCountdown},
-    {UI_ELEM_FRAME, 40, 120, &kVatCountdownFrame},
-    {UI_ELEM_BUTTON, 50, 135, &kVatStartButton},
-    {UI_ELEM_BUTTON, 45, 45, &kFrypotOtherSplit[0]},
-    {UI_ELEM_BUTTON, 142, 45, &kFrypotOtherSplit[1]},
-    {UI_ELEM_BUTTON, 239, 45, &kFrypotOtherSplit[2]},
-    {UI_ELEM_BUTTON, 45, 142, &kFrypotOtherSplit[3]},
-    {UI_ELEM_BUTTON, 142, 142, &kFrypotOtherSplit[4]},
-    {UI_ELEM_BUTTON, 239, 142, &kFrypotOtherSplit[5]},
+constexpr std::array<VatElementRow, ELEMENTS> kRows = {{
+    {UI_ELEM_CALLBACK_TEXT, {0, 10}, {0, 30}, &kSplitText, &kFullText},
+    {UI_ELEM_BUTTON, {60, 150}, {250, 250}, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, {60, 232}, {250, 332}, &kVatYesLabel},
+    {UI_ELEM_BUTTON, {240, 150}, {430, 250}, &kVatNoButton},
+    {UI_ELEM_CALLBACK_TEXT, {210, 195}, {400, 295}, &kNoLabel},
+    {UI_ELEM_BUTTON, {150, 150}, {340, 250}, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, {150, 232}, {340, 332}, &kVatYesLabel},
+    {UI_ELEM_CALLBACK_TEXT, {40, 120}, {230, 190}, &kVatCountdown},
+    {UI_ELEM_FRAME, {40, 120}, {230, 190}, &kVatCountdownFrame},
+    {UI_ELEM_BUTTON, {50, 135}, {250, 235}, &kVatStartButton},
+    {UI_ELEM_BUTTON, {45, 45}, {180, 150}, &kFrypotOtherSplit[0], &kFrypotOther[0]},
+    {UI_ELEM_BUTTON, {142, 45}, {300, 150}, &kFrypotOtherSplit[1], &kFrypotOther[1]},
+    {UI_ELEM_BUTTON, {239, 45}, {420, 150}, &kFrypotOtherSplit[2], &kFrypotOther[2]},
+    {UI_ELEM_BUTTON, {45, 142}, {180, 270}, &kFrypotOtherSplit[3], &kFrypotOther[3]},
+    {UI_ELEM_BUTTON, {142, 142}, {300, 270}, &kFrypotOtherSplit[4], &kFrypotOther[4]},
+    {UI_ELEM_BUTTON, {239, 142}, {420, 270}, &kFrypotOtherSplit[5], &kFrypotOther[5]},
 }};
-constexpr std::array<UiElement, ELEMENTS> kFull = {{
-    {UI_ELEM_CALLBACK_TEXT, 0, 30, &kFullText},
-    {UI_ELEM_BUTTON, 250, 250, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 250, 332, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 430, 250, &kVatNoButton},
-    {UI_ELEM_CALLBACK_TEXT, 400, 295, &kNoLabel},
-    {UI_ELEM_BUTTON, 340, 250, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 340, 332, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_TEXT, 230, 190, &kVatCountdown},
-    {UI_ELEM_FRAME, 230, 190, &kVatCountdownFrame},
-    {UI_ELEM_BUTTON, 250, 235, &kVatStartButton},
-    {UI_ELEM_BUTTON, 180, 150, &kFrypotOther[0]},
-    {UI_ELEM_BUTTON, 300, 150, &kFrypotOther[1]},
-    {UI_ELEM_BUTTON, 420, 150, &kFrypotOther[2]},
-    {UI_ELEM_BUTTON, 180, 270, &kFrypotOther[3]},
-    {UI_ELEM_BUTTON, 300, 270, &kFrypotOther[4]},
-    {UI_ELEM_BUTTON, 420, 270, &kFrypotOther[5]},
-}};
+constexpr auto kSplit = vat_split_elements(kRows);
+constexpr auto kFull = vat_full_elements(kRows);
 
 constexpr std::array<VatMove, 5> kMoves = {{
     {kStepSelect, kStepSelect, VAT_TABLE_SPLIT, TEXT, 0, -25},

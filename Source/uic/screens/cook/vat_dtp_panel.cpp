@@ -91,32 +91,21 @@ constexpr UiTextDesc kFullText{760, 120, &GUI_Font30, nullptr, VatSubView::provi
                                GUI_TA_CENTER | GUI_TA_VCENTER};
 constexpr UiTextDesc kNoLabel{140, 100, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 
-constexpr std::array<UiElement, ELEMENTS> kSplit = {{
-    {UI_ELEM_CALLBACK_TEXT, 10, 0, &kSplitText},
-    {UI_ELEM_BUTTON, 60, 200, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 60, 282, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 260, 200, &kVatNoButton},
-    {UI_ELEM_CALLBACK_TEXT, 230, 282, &kNoLabel},
-    {UI_ELEM_BUTTON, 160, 200, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 160, 282, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_BITMAP, 125, 120, nullptr},
-    {UI_ELEM_CALLBACK_TEXT, 50, 130, &kVatCountdown},
-    {UI_ELEM_FRAME, 50, 130, &kVatCountdownFrame},
-    {UI_ELEM_BUTTON, 60, 185, &kVatStartButton},
+constexpr std::array<VatElementRow, ELEMENTS> kRows = {{
+    {UI_ELEM_CALLBACK_TEXT, {10, 0}, {25, 50}, &kSplitText, &kFullText},
+    {UI_ELEM_BUTTON, {60, 200}, {250, 260}, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, {60, 282}, {250, 342}, &kVatYesLabel},
+    {UI_ELEM_BUTTON, {260, 200}, {480, 260}, &kVatNoButton},
+    {UI_ELEM_CALLBACK_TEXT, {230, 282}, {450, 342}, &kNoLabel},
+    {UI_ELEM_BUTTON, {160, 200}, {365, 260}, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, {160, 282}, {365, 342}, &kVatYesLabel},
+    {UI_ELEM_CALLBACK_BITMAP, {125, 120}, {295, 170}, nullptr},
+    {UI_ELEM_CALLBACK_TEXT, {50, 130}, {255, 180}, &kVatCountdown},
+    {UI_ELEM_FRAME, {50, 130}, {255, 180}, &kVatCountdownFrame},
+    {UI_ELEM_BUTTON, {60, 185}, {250, 245}, &kVatStartButton},
 }};
-constexpr std::array<UiElement, ELEMENTS> kFull = {{
-    {UI_ELEM_CALLBACK_TEXT, 25, 50, &kFullText},
-    {UI_ELEM_BUTTON, 250, 260, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 250, 342, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 480, 260, &kVatNoButton},
-    {UI_ELEM_CALLBACK_TEXT, 450, 342, &kNoLabel},
-    {UI_ELEM_BUTTON, 365, 260, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 365, 342, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_BITMAP, 295, 170, nullptr},
-    {UI_ELEM_CALLBACK_TEXT, 255, 180, &kVatCountdown},
-    {UI_ELEM_FRAME, 255, 180, &kVatCountdownFrame},
-    {UI_ELEM_BUTTON, 250, 245, &kVatStartButton},
-}};
+constexpr auto kSplit = vat_split_elements(kRows);
+constexpr auto kFull = vat_full_elements(kRows);
 
 void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
 {

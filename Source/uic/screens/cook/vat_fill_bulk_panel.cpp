@@ -163,36 +163,24 @@ constexpr std::array<VatStepShown, 6> kTopOffShown = {{
 constexpr UiTextDesc kSplitText{380, 45, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kFullText{760, 75, &GUI_Font30, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 
-template <Which W>
-constexpr std::array<UiElement, ELEMENTS> split_table(const HoldSlot* hold)
+// The hold element's descriptor is the view's and vat's own control.
+constexpr std::array<VatElementRow, ELEMENTS> rows(const HoldSlot* hold)
 {
     return {{
-        {UI_ELEM_CALLBACK_TEXT, 10, 20, &kSplitText},
-        {UI_ELEM_BUTTON, 60, 200, &kVatYesButton},
-        {UI_ELEM_STATIC_TEXT, 60, 282, &kVatYesLabel},
-        {UI_ELEM_BUTTON, 260, 200, &kVatNoButton},
-        {UI_ELEM_STATIC_TEXT, 260, 282, &kVatNoLabel},
-        {UI_ELEM_CALLBACK_BITMAP, 109, 90, hold},
+        {UI_ELEM_CALLBACK_TEXT, {10, 20}, {25, 90}, &kSplitText, &kFullText},
+        {UI_ELEM_BUTTON, {60, 200}, {250, 285}, &kVatYesButton},
+        {UI_ELEM_STATIC_TEXT, {60, 282}, {250, 367}, &kVatYesLabel},
+        {UI_ELEM_BUTTON, {260, 200}, {480, 285}, &kVatNoButton},
+        {UI_ELEM_STATIC_TEXT, {260, 282}, {480, 367}, &kVatNoLabel},
+        {UI_ELEM_CALLBACK_BITMAP, {109, 90}, {289, 170}, hold},
     }};
 }
-template <Which W>
-constexpr std::array<UiElement, ELEMENTS> full_table(const HoldSlot* hold)
-{
-    return {{
-        {UI_ELEM_CALLBACK_TEXT, 25, 90, &kFullText},
-        {UI_ELEM_BUTTON, 250, 285, &kVatYesButton},
-        {UI_ELEM_STATIC_TEXT, 250, 367, &kVatYesLabel},
-        {UI_ELEM_BUTTON, 480, 285, &kVatNoButton},
-        {UI_ELEM_STATIC_TEXT, 480, 367, &kVatNoLabel},
-        {UI_ELEM_CALLBACK_BITMAP, 289, 170, hold},
-    }};
-}
-constexpr auto kFillLeft = split_table<FILL>(&kFillHold0);
-constexpr auto kFillRight = split_table<FILL>(&kFillHold1);
-constexpr auto kFillFull = full_table<FILL>(&kFillHold0);
-constexpr auto kTopOffLeft = split_table<TOP_OFF>(&kTopOffHold0);
-constexpr auto kTopOffRight = split_table<TOP_OFF>(&kTopOffHold1);
-constexpr auto kTopOffFull = full_table<TOP_OFF>(&kTopOffHold0);
+constexpr auto kFillLeft = vat_split_elements(rows(&kFillHold0));
+constexpr auto kFillRight = vat_split_elements(rows(&kFillHold1));
+constexpr auto kFillFull = vat_full_elements(rows(&kFillHold0));
+constexpr auto kTopOffLeft = vat_split_elements(rows(&kTopOffHold0));
+constexpr auto kTopOffRight = vat_split_elements(rows(&kTopOffHold1));
+constexpr auto kTopOffFull = vat_full_elements(rows(&kTopOffHold0));
 
 // ---- buttons -------------------------------------------------------------------------------
 

@@ -89,28 +89,19 @@ constexpr UiTextDesc kFullText{760, 60, &GUI_Font30, nullptr, VatSubView::provid
 constexpr UiTextDesc kSplitSensor{340, 40, &GUI_Font16, nullptr, VatSubView::provide_text, 0, GUI_RED, GUI_TA_CENTER};
 constexpr UiTextDesc kFullSensor{760, 50, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_RED, GUI_TA_CENTER};
 
-constexpr std::array<UiElement, ELEMENTS> kSplit = {{
-    {UI_ELEM_CALLBACK_TEXT, 10, 20, &kSplitText},
-    {UI_ELEM_CALLBACK_TEXT, 30, 90, &kSplitSensor},
-    {UI_ELEM_BUTTON, 60, 238, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 60, 320, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 260, 238, &kVatNoButton},
-    {UI_ELEM_STATIC_TEXT, 260, 320, &kVatNoLabel},
-    {UI_ELEM_CALLBACK_TEXT, 50, 100, &kVatCountdown},
-    {UI_ELEM_FRAME, 50, 100, &kVatCountdownFrame},
-    {UI_ELEM_CALLBACK_BITMAP, 145, 100, nullptr},
+constexpr std::array<VatElementRow, ELEMENTS> kRows = {{
+    {UI_ELEM_CALLBACK_TEXT, {10, 20}, {25, 70}, &kSplitText, &kFullText},
+    {UI_ELEM_CALLBACK_TEXT, {30, 90}, {25, 170}, &kSplitSensor, &kFullSensor},
+    {UI_ELEM_BUTTON, {60, 238}, {250, 288}, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, {60, 320}, {250, 370}, &kVatYesLabel},
+    {UI_ELEM_BUTTON, {260, 238}, {480, 288}, &kVatNoButton},
+    {UI_ELEM_STATIC_TEXT, {260, 320}, {480, 370}, &kVatNoLabel},
+    {UI_ELEM_CALLBACK_TEXT, {50, 100}, {255, 150}, &kVatCountdown},
+    {UI_ELEM_FRAME, {50, 100}, {255, 150}, &kVatCountdownFrame},
+    {UI_ELEM_CALLBACK_BITMAP, {145, 100}, {350, 140}, nullptr},
 }};
-constexpr std::array<UiElement, ELEMENTS> kFull = {{
-    {UI_ELEM_CALLBACK_TEXT, 25, 70, &kFullText},
-    {UI_ELEM_CALLBACK_TEXT, 25, 170, &kFullSensor},
-    {UI_ELEM_BUTTON, 250, 288, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 250, 370, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 480, 288, &kVatNoButton},
-    {UI_ELEM_STATIC_TEXT, 480, 370, &kVatNoLabel},
-    {UI_ELEM_CALLBACK_TEXT, 255, 150, &kVatCountdown},
-    {UI_ELEM_FRAME, 255, 150, &kVatCountdownFrame},
-    {UI_ELEM_CALLBACK_BITMAP, 350, 140, nullptr},
-}};
+constexpr auto kSplit = vat_split_elements(kRows);
+constexpr auto kFull = vat_full_elements(kRows);
 
 void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
 {

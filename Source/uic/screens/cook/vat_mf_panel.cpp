@@ -206,36 +206,23 @@ constexpr VatPicture kHoseStore = vat_picture(&bmPhotoHoseStore);
 constexpr VatPicture kPanApart = vat_picture(&bmPhotoFilterPanApartLarge);
 
 // A split vat's panel (top 50 below the screen's), between the header and
-// the key bar.
-constexpr std::array<UiElement, ELEMENTS> kSplit = {{
-    {UI_ELEM_CALLBACK_TEXT, 10, 2, &kTitle},
-    {UI_ELEM_CALLBACK_TEXT, 10, 60, &kInstruction},
-    {UI_ELEM_CALLBACK_TEXT, 50, 90, &kVatCountdown},
-    {UI_ELEM_FRAME, 50, 90, &kVatCountdownFrame},
-    {UI_ELEM_CALLBACK_BITMAP, 110, 95, nullptr},
-    {UI_ELEM_BUTTON, 160, 238, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 160, 320, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 60, 238, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 60, 320, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 260, 238, &kVatNoButton},
-    {UI_ELEM_CALLBACK_TEXT, 230, 320, &kNoLabel},
-    {UI_ELEM_BUTTON, 145, 110, &kVatStartButton},
+// the key bar; the one vat's (top at the screen's: 50 more for the header).
+constexpr std::array<VatElementRow, ELEMENTS> kRows = {{
+    {UI_ELEM_CALLBACK_TEXT, {10, 2}, {25, 52}, &kTitle, &kFullTitle},
+    {UI_ELEM_CALLBACK_TEXT, {10, 60}, {25, 110}, &kInstruction, &kFullInstruction},
+    {UI_ELEM_CALLBACK_TEXT, {50, 90}, {255, 140}, &kVatCountdown},
+    {UI_ELEM_FRAME, {50, 90}, {255, 140}, &kVatCountdownFrame},
+    {UI_ELEM_CALLBACK_BITMAP, {110, 95}, {315, 145}, nullptr},
+    {UI_ELEM_BUTTON, {160, 238}, {660, 288}, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, {160, 320}, {660, 370}, &kVatYesLabel},
+    {UI_ELEM_BUTTON, {60, 238}, {250, 288}, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, {60, 320}, {250, 370}, &kVatYesLabel},
+    {UI_ELEM_BUTTON, {260, 238}, {480, 288}, &kVatNoButton},
+    {UI_ELEM_CALLBACK_TEXT, {230, 320}, {450, 370}, &kNoLabel},
+    {UI_ELEM_BUTTON, {145, 110}, {350, 175}, &kVatStartButton},
 }};
-// The one vat (top at the screen's: 50 more for the header).
-constexpr std::array<UiElement, ELEMENTS> kFull = {{
-    {UI_ELEM_CALLBACK_TEXT, 25, 52, &kFullTitle},
-    {UI_ELEM_CALLBACK_TEXT, 25, 110, &kFullInstruction},
-    {UI_ELEM_CALLBACK_TEXT, 255, 140, &kVatCountdown},
-    {UI_ELEM_FRAME, 255, 140, &kVatCountdownFrame},
-    {UI_ELEM_CALLBACK_BITMAP, 315, 145, nullptr},
-    {UI_ELEM_BUTTON, 660, 288, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 660, 370, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 250, 288, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 250, 370, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 480, 288, &kVatNoButton},
-    {UI_ELEM_CALLBACK_TEXT, 450, 370, &kNoLabel},
-    {UI_ELEM_BUTTON, 350, 175, &kVatStartButton},
-}};
+constexpr auto kSplit = vat_split_elements(kRows);
+constexpr auto kFull = vat_full_elements(kRows);
 
 const VatPicture* picture_of(std::uint32_t step, bool full)
 {

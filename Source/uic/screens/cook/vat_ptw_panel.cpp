@@ -64,28 +64,19 @@ constexpr std::array<VatStepShown, 9> kShown = {{
 constexpr UiTextDesc kSplitText{380, 40, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kFullText{760, 60, &GUI_Font30, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 
-constexpr std::array<UiElement, ELEMENTS> kSplit = {{
-    {UI_ELEM_CALLBACK_TEXT, 10, 30, &kSplitText},
-    {UI_ELEM_BUTTON, 60, 180, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 60, 262, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 260, 180, &kVatNoButton},
-    {UI_ELEM_STATIC_TEXT, 260, 262, &kVatNoLabel},
-    {UI_ELEM_BUTTON, 160, 180, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 160, 262, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_TEXT, 50, 110, &kVatCountdown},
-    {UI_ELEM_FRAME, 50, 110, &kVatCountdownFrame},
+constexpr std::array<VatElementRow, ELEMENTS> kRows = {{
+    {UI_ELEM_CALLBACK_TEXT, {10, 30}, {25, 90}, &kSplitText, &kFullText},
+    {UI_ELEM_BUTTON, {60, 180}, {250, 260}, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, {60, 262}, {250, 342}, &kVatYesLabel},
+    {UI_ELEM_BUTTON, {260, 180}, {480, 260}, &kVatNoButton},
+    {UI_ELEM_STATIC_TEXT, {260, 262}, {480, 342}, &kVatNoLabel},
+    {UI_ELEM_BUTTON, {160, 180}, {365, 260}, &kVatYesButton},
+    {UI_ELEM_STATIC_TEXT, {160, 262}, {365, 342}, &kVatYesLabel},
+    {UI_ELEM_CALLBACK_TEXT, {50, 110}, {255, 170}, &kVatCountdown},
+    {UI_ELEM_FRAME, {50, 110}, {255, 170}, &kVatCountdownFrame},
 }};
-constexpr std::array<UiElement, ELEMENTS> kFull = {{
-    {UI_ELEM_CALLBACK_TEXT, 25, 90, &kFullText},
-    {UI_ELEM_BUTTON, 250, 260, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 250, 342, &kVatYesLabel},
-    {UI_ELEM_BUTTON, 480, 260, &kVatNoButton},
-    {UI_ELEM_STATIC_TEXT, 480, 342, &kVatNoLabel},
-    {UI_ELEM_BUTTON, 365, 260, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, 365, 342, &kVatYesLabel},
-    {UI_ELEM_CALLBACK_TEXT, 255, 170, &kVatCountdown},
-    {UI_ELEM_FRAME, 255, 170, &kVatCountdownFrame},
-}};
+constexpr auto kSplit = vat_split_elements(kRows);
+constexpr auto kFull = vat_full_elements(kRows);
 
 
 constexpr std::array<VatButton, 3> kButtons = {{

@@ -125,6 +125,39 @@ struct VatPlacement {
     std::int32_t y;
 };
 
+// One element of a view in both shapes: its kind, its place on a vat's half
+// and on the one-vat view, and its descriptor (the one-vat view's own where
+// that differs). A view lists its elements once, so that both shapes keep
+// the same elements in the same order.
+struct VatElementRow {
+    UiElementKind kind;
+    VatPlacement split;
+    VatPlacement full;
+    const void* descriptor;
+    const void* full_descriptor = nullptr;  // none: the split view's
+};
+
+// The element table of a vat's half from a view's rows.
+template <std::size_t N>
+constexpr std::array<UiElement, N> vat_split_elements(const std::array<VatElementRow, N>& rows)
+{
+    std::array<UiElement, N> table{};
+    for (std::size_t e = 0; e < N; ++e) table[e] = UiElement{rows[e].kind, rows[e].split.x, rows[e].split.y, rows[e].descriptor};
+    return table;
+}
+
+// The element table of the one-vat view from a view's rows.
+template <std::size_t N>
+constexpr std::array<UiElement, N> vat_full_elements(const std::array<VatElementRow, N>& rows)
+{
+    std::array<UiElement, N> table{};
+    for (std::size_t e = 0; e < N; ++e) {
+        const void* descriptor = rows[e].full_descriptor != nullptr ? rows[e].full_descriptor : rows[e].descriptor;
+        table[e] = UiElement{rows[e].kind, rows[e].full.x, rows[e].full.y, descriptor};
+    }
+    return table;
+}
+
 struct VatSubViewTable {
     std::uint32_t vat_element;  // its slot in the vat's container
     std::uint32_t view_state;   // the vat view state that shows it
