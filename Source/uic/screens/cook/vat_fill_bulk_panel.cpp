@@ -57,22 +57,25 @@ HoldFace hold_face(bool held)
 std::uint8_t vat_of_index(std::uint32_t index) { return static_cast<std::uint8_t>(index); }
 
 void repaint() { UI_InvalidateScreen(); }
+// What the machine of each view hears of a hold control.
+struct HoldGlue {
+    void (*pressed)(std::uint8_t vat);
+    void (*released)(std::uint8_t vat);
+};
+constexpr std::array<HoldGlue, 2> kHoldGlue = {{
+    {GUI_App_FillFromBulk_HoldPressed, GUI_App_FillFromBulk_HoldReleased},
+    {GUI_App_TopOff_HoldPressed, GUI_App_TopOff_HoldReleased},
+}};
 template <Which W, std::uint8_t I>
 void hold_on()
 {
-    if constexpr (W == FILL)
-        GUI_App_FillFromBulk_HoldPressed(I);
-    else
-        GUI_App_TopOff_HoldPressed(I);
+    kHoldGlue[W].pressed(I);
     repaint();
 }
 template <Which W, std::uint8_t I>
 void hold_off()
 {
-    if constexpr (W == FILL)
-        GUI_App_FillFromBulk_HoldReleased(I);
-    else
-        GUI_App_TopOff_HoldReleased(I);
+    kHoldGlue[W].released(I);
     repaint();
 }
 HoldButton make_hold(Which w, int id, void (*on)(), void (*off)())
@@ -93,12 +96,14 @@ std::array<std::array<HoldButton, VAT_VIEW_COUNT>, 2> g_holds = {{
      make_hold(TOP_OFF, 2245, hold_on<TOP_OFF, 1>, hold_off<TOP_OFF, 1>)},
 }};
 
-// Deleting the control clears its held flag without a release: the machine
-// sets the next step itself.
-void delete_hold(Which w, std::uint32_t index)
+// The control goes with the view's buttons (every new step and close).
+// Deleting it clears its held flag without a release: the machine sets the
+// next step itself.
+template <Which W>
+void delete_hold(std::uint32_t index)
 {
     if (index >= VAT_VIEW_COUNT) return;
-    HoldButton& b = g_holds[w][index];
+    HoldButton& b = g_holds[W][index];
     b.held = false;
     gHoldButton_Delete(b);
 }
@@ -195,16 +200,23 @@ constexpr std::array<VatButton, 2> kTopOffButtons = {{
 
 constexpr std::array<std::uint32_t, 1> kEntrySteps = {0};
 
+// A top-off error on the vat gives way to the top-off it asks for.
+void top_off_entry(std::uint32_t vat, std::uint32_t index)
+{
+    if (gCookVATSpecific_Error_GetErrorType(index) == kErrorTypeTopOff) GUI_App_JibError_Clear(vat_of_index(vat));
+}
+
 const VatSubViewTable kFillSpec{
     VAT_EL_FILL_BULK_PANEL, ngVAT_FillBulkState, ELEMENTS,    kFillLeft.data(), kFillRight.data(), kFillFull.data(),
     {-155, 0},              {-355, -75},         kFillShown,  nullptr,          {},                nullptr,
     kFillTextSlots,         kFillButtons,        kEntrySteps, kStepClosed,      -1,
+    nullptr,                delete_hold<FILL>,
 };
-// The top-off's step 0 calls the operator home itself (after its error).
 const VatSubViewTable kTopOffSpec{
     VAT_EL_MTO_PANEL, ngVAT_MTOState, ELEMENTS,     kTopOffLeft.data(), kTopOffRight.data(), kTopOffFull.data(),
     {-155, 0},        {-355, -75},    kTopOffShown, nullptr,            {},                  nullptr,
-    kTopOffTextSlots, kTopOffButtons, {},           kStepClosed,        -1,
+    kTopOffTextSlots, kTopOffButtons, kEntrySteps,  kStepClosed,        -1,
+    top_off_entry,    delete_hold<TOP_OFF>,
 };
 
 VatSubView g_fill{kFillSpec};
@@ -222,12 +234,7 @@ void gCookVATSpecific_FillBulk_Init(void** runtime, UiElement* elements, std::ui
     g_fill.init(runtime, elements, vat);
 }
 
-void gCookVATSpecific_FillBulk_ButtonDelete(std::uint32_t index)
-{
-    GUI_ScopedLock lock;
-    g_fill.button_delete(index);
-    delete_hold(FILL, index);
-}
+void gCookVATSpecific_FillBulk_ButtonDelete(std::uint32_t index) { g_fill.button_delete(index); }
 
 void gCookVATSpecific_FillBulk_SetState(std::uint32_t vat, std::uint32_t step)
 {
@@ -235,7 +242,6 @@ void gCookVATSpecific_FillBulk_SetState(std::uint32_t vat, std::uint32_t step)
     std::uint32_t index = 0;
     if (!VatSubView::index_of(vat, index)) return;
     GUI_ScopedLock lock;
-    delete_hold(FILL, index);
     g_fill.set_state(vat, step);
     for (HoldButton& b : g_holds[FILL]) b.held = false;
 }
@@ -243,10 +249,6 @@ void gCookVATSpecific_FillBulk_SetState(std::uint32_t vat, std::uint32_t step)
 void gCookVATSpecific_FillBulk_EndToOff(std::uint32_t vat)
 {
     UIC_TRACE("FillBulk_EndToOff vat %u", vat);
-    std::uint32_t index = 0;
-    if (!VatSubView::index_of(vat, index)) return;
-    GUI_ScopedLock lock;
-    delete_hold(FILL, index);
     g_fill.close(vat, ngVAT_PoweredOff);
 }
 
@@ -263,25 +265,11 @@ void gCookVATSpecific_MTO_Init(void** runtime, UiElement* elements, std::uint32_
     g_top_off.init(runtime, elements, vat);
 }
 
-void gCookVATSpecific_MTO_ButtonDelete(std::uint32_t index)
-{
-    GUI_ScopedLock lock;
-    g_top_off.button_delete(index);
-    delete_hold(TOP_OFF, index);
-}
+void gCookVATSpecific_MTO_ButtonDelete(std::uint32_t index) { g_top_off.button_delete(index); }
 
 void gCookVATSpecific_MTO_SetState(std::uint32_t vat, std::uint32_t step)
 {
     UIC_TRACE("MTO_SetState vat %u %u", vat, step);
-    std::uint32_t index = 0;
-    if (!VatSubView::index_of(vat, index)) return;
-    GUI_ScopedLock lock;
-    if (step == 0) {
-        // A top-off error on the vat gives way to the top-off it asks for.
-        if (gCookVATSpecific_Error_GetErrorType(index) == kErrorTypeTopOff) GUI_App_JibError_Clear(vat_of_index(vat));
-        UI_SwitchScreen(SCREEN_HOME);
-    }
-    delete_hold(TOP_OFF, index);
     g_top_off.set_state(vat, step);
 }
 
@@ -292,7 +280,6 @@ void gCookVATSpecific_MTO_End(std::uint32_t vat)
     std::uint32_t index = 0;
     if (!VatSubView::index_of(vat, index)) return;
     GUI_ScopedLock lock;
-    delete_hold(TOP_OFF, index);
     g_top_off.close(vat, gCookVATSpecific_GetVATState(index));
 }
 

@@ -112,6 +112,7 @@ void VatSubView::set_state(std::uint32_t vat, std::uint32_t step)
     if (!index_of(vat, index)) return;
     GUI_ScopedLock lock;
     if (std::find(table_.entry_steps.begin(), table_.entry_steps.end(), step) != table_.entry_steps.end()) {
+        if (table_.on_entry != nullptr) table_.on_entry(vat, index);
         UI_SwitchScreen(SCREEN_HOME);
     }
     store_step(index, step);
@@ -177,6 +178,7 @@ void VatSubView::button_delete(std::uint32_t index)
     for (const VatButton& b : table_.buttons) {
         if (b.element < VAT_SUB_VIEW_MAX_ELEMENTS) UI_DeleteWidget(&views_[index].buttons[b.element].widget);
     }
+    if (table_.buttons_deleted != nullptr) table_.buttons_deleted(index);
 }
 
 std::uint32_t VatSubView::shown_of(std::uint32_t index, std::uint32_t step) const

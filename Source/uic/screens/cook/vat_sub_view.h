@@ -64,6 +64,10 @@ using VatTextRule = VatText (*)(const VatSubView& view, std::uint32_t index, std
 using VatShownRule = std::uint32_t (*)(const VatSubView& view, std::uint32_t index, std::uint32_t step);
 // After the flags: moves, pictures and other per-step changes.
 using VatLayoutHook = void (*)(VatSubView& view, std::uint32_t index, std::uint32_t step);
+// Before an entry step calls the operator home.
+using VatEntryHook = void (*)(std::uint32_t vat, std::uint32_t index);
+// With the buttons of a view index: controls a view places itself.
+using VatDeleteHook = void (*)(std::uint32_t index);
 
 // Steps first..last show these elements; a step no row names leaves the flags
 // as they are.
@@ -179,6 +183,8 @@ struct VatSubViewTable {
     std::uint32_t closing_step = 0;
     // The element showing the countdown text (-1: none).
     std::int32_t countdown = -1;
+    VatEntryHook on_entry = nullptr;
+    VatDeleteHook buttons_deleted = nullptr;
 };
 
 class VatSubView {
@@ -201,9 +207,10 @@ public:
     // when the fryer's shape changed) every element starts hidden at its table
     // place; a rebuild of the home screen keeps the step and its layout.
     void init(void** runtime, UiElement* elements, std::uint32_t vat);
-    // SetState: calls the operator home for an entry step, stores the step and
-    // lays it out, deletes the buttons; unless an error view covers the vat,
-    // the view's vat state and a redraw of the screen.
+    // SetState: calls the operator home for an entry step (after its entry
+    // hook), stores the step and lays it out, deletes the buttons; unless an
+    // error view covers the vat, the view's vat state and a redraw of the
+    // screen.
     void set_state(std::uint32_t vat, std::uint32_t step);
     // Close: the closing step, every element hidden, the buttons deleted;
     // unless an error view covers the vat, the vat state `after` (or the one
@@ -212,7 +219,7 @@ public:
     // SetTime: the countdown text, "-:-" for VAT_TIME_UNKNOWN; redraws the
     // countdown only.
     void set_time(std::uint32_t vat, std::uint32_t seconds);
-    // ButtonDelete: the button widgets of a view index.
+    // ButtonDelete: the button widgets of a view index, then its delete hook.
     void button_delete(std::uint32_t index);
 
     // ---- pieces the views compose their own operations from ------------------
