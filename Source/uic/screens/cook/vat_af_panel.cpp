@@ -409,8 +409,7 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     const bool with_instruction = step == 0 || step == 20 || step == 41;
     const bool warning_page = (step >= 43 && step <= 49) || ((step == 11 || step == 12) && full);
     if (p != nullptr && !warning_page) {
-        const std::int32_t centre = full ? 405 : 200;
-        std::int32_t x = centre - vat_picture_width(p) / 2;
+        std::int32_t x = vat_picture_centred_x(p, full);
         // The large sign stands left of the answers.
         if (full && vat_picture_width(p) > 150 && (step == 0 || step == 41)) x = 40;
         view.place(index, PICTURE, x, with_instruction ? 95 : 60);

@@ -112,11 +112,10 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     if (step > kStepValveClose || step == 12) return;  // the layout shown stays
     view.set_descriptor(index, PICTURE, p);
     if (p != nullptr) {
-        const std::int32_t centre = full ? 405 : 200;
         // The pan and cover stand a little lower, clear of the two-line text.
         const bool pan = step == kStepPanAndCover;
         const std::int32_t top = full ? (pan ? 145 : 130) : (pan ? 95 : 90);
-        view.place(index, PICTURE, centre - vat_picture_width(p) / 2, top);
+        view.place(index, PICTURE, vat_picture_centred_x(p, full), top);
     }
 }
 

@@ -254,8 +254,7 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
         // A lone answer stands right of the picture.
         const bool beside_answer = (mask & kY2) != 0 && (mask & kN) == 0;
         const bool below_text = (mask & kI) != 0;
-        const std::int32_t centre = full ? 405 : 200;
-        std::int32_t x = centre - vat_picture_width(p) / 2;
+        std::int32_t x = vat_picture_centred_x(p, full);
         if (beside_answer && vat_picture_width(p) < 300) x = full ? 120 : 20;
         const std::int32_t y = (below_text ? 95 : 60) + (full ? 50 : 0);
         view.place(index, PICTURE, x, y);

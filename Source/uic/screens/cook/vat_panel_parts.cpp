@@ -77,6 +77,13 @@ int vat_picture_height(const VatPicture* p)
     return p->plain != nullptr ? p->plain->YSize : p->packed != nullptr ? p->packed->YSize : 0;
 }
 
+int vat_picture_centred_x(const VatPicture* p, bool full)
+{
+    constexpr int kSplitCentre = 200;
+    constexpr int kFullCentre = 405;
+    return (full ? kFullCentre : kSplitCentre) - vat_picture_width(p) / 2;
+}
+
 const char* vat_format_temperature(char* buffer, std::size_t size, std::int32_t fahrenheit)
 {
     if (buffer == nullptr || size == 0) return "";

@@ -43,6 +43,8 @@ constexpr VatPicture vat_picture(const GUI_LZF_PICTURE* picture) { return VatPic
 // Width and height of a panel picture (0 for none).
 int vat_picture_width(const VatPicture* picture);
 int vat_picture_height(const VatPicture* picture);
+// The x of a picture centred in a view (a vat's half, or the one-vat view).
+int vat_picture_centred_x(const VatPicture* picture, bool full);
 // The fry pot full of oil (plain) and the filter pan with its cover in
 // place (plain on a vat's half, packed on the one-vat view), of the fill and
 // drain prompts.
