@@ -69,11 +69,7 @@ bool float_switch() { return param(FRYER_TYPE) == kFloatSwitch; }
 
 // ---- texts ---------------------------------------------------------------------------------
 
-struct StepText {
-    std::uint32_t step;
-    std::uint16_t text;
-};
-constexpr std::array<StepText, 49> kTitles = {{
+constexpr std::array<VatStepText, 49> kTitles = {{
     {5, 1086},  {6, 223},   {7, 993},   {8, 298},   {9, 402},   {10, 303},  {13, 367},  {14, 289},  {15, 289},
     {16, 1082}, {17, 304},  {18, 994},  {19, 1043}, {22, 636},  {23, 371},  {24, 372},  {25, 644},  {26, 801},
     {27, 741},  {28, 681},  {29, 803},  {30, 702},  {31, 746},  {32, 693},  {33, 806},  {34, 808},  {35, 734},
@@ -81,19 +77,10 @@ constexpr std::array<StepText, 49> kTitles = {{
     {45, 941},  {46, 941},  {47, 943},  {48, 948},  {49, 946},  {50, 895},  {51, 1223}, {52, 1226}, {54, 1228},
     {55, 1234}, {58, 1244}, {59, 1243}, {60, 1303},
 }};
-constexpr std::array<StepText, 20> kInstructions = {{
+constexpr std::array<VatStepText, 20> kInstructions = {{
     {0, 231},  {3, 373},  {11, 1305}, {12, 1305}, {33, 667}, {34, 667}, {36, 668}, {37, 669}, {38, 668}, {39, 670},
     {40, 950}, {41, 763}, {43, 938},  {44, 940},  {45, 223}, {46, 942}, {47, 944}, {48, 949}, {49, 947}, {51, 1224},
 }};
-
-template <std::size_t N>
-VatText lookup(const std::array<StepText, N>& table, std::uint32_t step)
-{
-    for (const StepText& t : table) {
-        if (t.step == step) return VatText::of(t.text);
-    }
-    return VatText::nothing();
-}
 
 // The titles of vat 0's (and the one vat's) list.
 VatText title_of(std::uint32_t step)
@@ -110,14 +97,14 @@ VatText title_of(std::uint32_t step)
     case 11:
     case 12: return VatText::of(float_switch() ? 1304 : 192);
     case 20: return VatText::of(float_switch() ? 1167 : 1009);
-    default: return lookup(kTitles, step);
+    default: return vat_step_text(kTitles, step, VatText::nothing());
     }
 }
 
 VatText instruction_of(std::uint32_t step)
 {
     if (step == 20) return VatText::of(float_switch() ? 1163 : 192);
-    return lookup(kInstructions, step);
+    return vat_step_text(kInstructions, step, VatText::nothing());
 }
 
 // The right vat's own lists have no warning pages (its warning elements show vat 0's).

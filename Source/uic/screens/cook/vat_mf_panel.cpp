@@ -51,31 +51,18 @@ std::uint32_t param(ParamId id) { return NVM_paramGetValue(id); }
 
 // ---- texts ---------------------------------------------------------------------------------
 
-struct StepText {
-    std::uint32_t step;
-    std::uint16_t text;
-};
-constexpr std::array<StepText, 41> kTitles = {{
+constexpr std::array<VatStepText, 41> kTitles = {{
     {1, 289},  {2, 289},  {5, 379},   {6, 367},   {7, 1082},  {8, 636},   {9, 365},   {10, 376},  {12, 599},
     {13, 1086}, {14, 377}, {15, 375},  {16, 374},  {17, 371},  {18, 372},  {19, 476},  {20, 368},  {21, 223},
     {22, 370}, {23, 227}, {25, 702},  {26, 693},  {27, 734},  {28, 760},  {29, 803},  {30, 1218}, {31, 1219},
     {32, 1219}, {33, 223}, {34, 223},  {35, 1220}, {36, 741},  {37, 1222}, {38, 893},  {39, 414},  {40, 993},
     {41, 298}, {42, 303}, {43, 994},  {44, 379},  {45, 1243},
 }};
-constexpr std::array<StepText, 2> kTitlesLast = {{{46, 1244}, {47, 1249}}};
-constexpr std::array<StepText, 9> kInstructions = {{
+constexpr std::array<VatStepText, 2> kTitlesLast = {{{46, 1244}, {47, 1249}}};
+constexpr std::array<VatStepText, 9> kInstructions = {{
     {4, kTextPressYes}, {5, kTextPressYes}, {10, kTextPressYes}, {11, kTextPressYes}, {19, kTextPressYes},
     {28, 763},          {31, 1221},         {32, 1221},          {44, kTextPressYes},
 }};
-
-template <std::size_t N>
-const StepText* find(const std::array<StepText, N>& table, std::uint32_t step)
-{
-    for (const StepText& t : table) {
-        if (t.step == step) return &t;
-    }
-    return nullptr;
-}
 
 VatText title(const VatSubView&, std::uint32_t, std::uint32_t step)
 {
@@ -87,16 +74,13 @@ VatText title(const VatSubView&, std::uint32_t, std::uint32_t step)
     case kStepClosed: return VatText::nothing();
     default: break;
     }
-    const StepText* t = find(kTitles, step);
-    if (t == nullptr) t = find(kTitlesLast, step);
     // A step without a title keeps the one shown.
-    return t != nullptr ? VatText::of(t->text) : VatText::previous();
+    return vat_step_text(kTitles, step, vat_step_text(kTitlesLast, step, VatText::previous()));
 }
 
 VatText instruction(const VatSubView&, std::uint32_t, std::uint32_t step)
 {
-    const StepText* t = find(kInstructions, step);
-    return t != nullptr ? VatText::of(t->text) : VatText::nothing();
+    return vat_step_text(kInstructions, step, VatText::nothing());
 }
 
 VatText no_label(const VatSubView&, std::uint32_t, std::uint32_t step)

@@ -56,6 +56,20 @@ struct VatText {
     static constexpr VatText str(const char* s) { return VatText{string, 0, s}; }
 };
 
+// A step's text in a view's list of the steps that have one.
+struct VatStepText {
+    std::uint32_t step;
+    std::uint16_t text;
+};
+// The text a list gives a step, or `otherwise` for a step it does not name.
+constexpr VatText vat_step_text(std::span<const VatStepText> list, std::uint32_t step, VatText otherwise)
+{
+    for (const VatStepText& t : list) {
+        if (t.step == step) return VatText::of(t.text);
+    }
+    return otherwise;
+}
+
 class VatSubView;
 
 // The text of an element at a step of a view index.
