@@ -138,6 +138,7 @@ void FirmwareTransfer::armStep(QTimeEvtCtr ticks)
 void FirmwareTransfer::awaitAllImagesEnd()
 {
     stepEvt_.disarm();
+    g_fresh.store(0);
     if (CAN_firmwareUpdateGet() != 0)
         stepEvt_.armRealX(ft_ticks::MINUTE, 0);
 }
@@ -252,6 +253,12 @@ QState FirmwareTransfer::idle(QEvt const* e)
         stepEvt_.disarm();
         return handled();
     case FT_TIMEOUT_SIG:
+        // Another board's progress in that minute: the upgrade goes on with
+        // an image whose initiation this board missed; its end is still due.
+        if (g_fresh.exchange(0) != 0 && CAN_firmwareUpdateGet() != 0) {
+            stepEvt_.armRealX(ft_ticks::MINUTE, 0);
+            return handled();
+        }
         // An image ended a minute ago and neither the master's next initiation
         // nor its all-images end followed: the master is gone and the main
         // messages must flow again.

@@ -844,6 +844,41 @@ TEST_F(FtTest, ASlaveThatTookAWholeImageFreesTheMainMessagesAMinuteAfterItsMaste
     EXPECT_TRUE(logged("seq 755"));
 }
 
+// The next image's initiation lost on this board: the other board's progress
+// shows the upgrade going on, so the all-images end still finds the flag on
+// and this board's image is installed; once the bus falls silent the minute
+// frees the main messages.
+TEST_F(FtTest, AfterItsImageASlaveThatHearsAnotherBoardsProgressWaitsForTheAllImagesEnd)
+{
+    boot(1);
+    const Bytes img = image_of(100);
+    const auto take_image = [&] {
+        receive(0x200, {0xF0, 0xCA});
+        receive(0x207, {1, 0, 100, 0, 0, 0});
+        receive(block_frames(img, 1));
+        receive(0x217, le16(crc_of(img, img.size())));
+    };
+    const auto progress_for = [&](int seconds) {
+        for (int s = 0; s < seconds; s += 10) {
+            fw.tick(10 * 100);
+            receive(0x21F, {static_cast<std::uint8_t>(s / 10 + 1)});
+        }
+    };
+    take_image();
+    progress_for(150);
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 1) << "another board's image is still sent";
+    receive(0x21E, {1});
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 0);
+    EXPECT_TRUE(logged("seq 755"));
+
+    take_image();
+    progress_for(90);
+    fw.tick(59 * 100);
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 1);
+    fw.tick(61 * 100);
+    EXPECT_EQ(CAN_firmwareUpdateGet(), 0) << "two silent minutes at the most";
+}
+
 TEST_F(FtTest, TheMenuPackagesEndGoesToTheHmi)
 {
     boot(1);
