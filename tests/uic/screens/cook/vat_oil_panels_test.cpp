@@ -274,6 +274,39 @@ TEST_F(FilterPanelsTest, TheHoldButtonTurnsTheStepTextWhileHeldAndPostsPressAndR
     }
 }
 
+// Step 0 takes the crew home: the hold control of the step before must not
+// stay live over it, or a touch there would send the machine a hold press.
+TEST_F(FilterPanelsTest, BackAtTheFirstStepNoHoldControlIsLeftToPress)
+{
+    for (Fryer f : {Fryer::right, Fryer::full}) {
+        SCOPED_TRACE(name(f));
+        restart(f);
+        GUI_App_SetTriggerMode(0);
+        const auto vat = static_cast<std::uint8_t>(vat_of(f));
+        for (bool top_off : {false, true}) {
+            SCOPED_TRACE(top_off ? "top-off" : "fill from bulk");
+            const auto show = top_off ? GUI_App_TopOff_Show : GUI_App_FillFromBulk_Show;
+            HoldButton& hold =
+                top_off ? gCookVATSpecific_MTO_Hold(index_of(f)) : gCookVATSpecific_FillBulk_Hold(index_of(f));
+            show(2, vat);
+            redraw();
+            ASSERT_NE(hold.window, 0);
+            const GUI_RECT r = (top_off ? gCookVATSpecific_MTO_View() : gCookVATSpecific_FillBulk_View())
+                                   .screen_rect(index_of(f), 5);
+            show(0, vat);
+            redraw();
+            EXPECT_EQ(hold.window, 0);
+            TraceCapture trace;
+            press(r.x0 + 60, r.y0 + 60);
+            settle();
+            release(r.x0 + 60, r.y0 + 60);
+            settle();
+            EXPECT_FALSE(hold.held);
+            EXPECT_EQ(trace.count("signal 693"), 0);
+        }
+    }
+}
+
 TEST_F(FilterPanelsTest, ANewStepClearsTheHeldFlagsAndTheTopOffEndKeepsItsViewState)
 {
     start_fryer(Fryer::left);
