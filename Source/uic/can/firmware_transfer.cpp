@@ -244,7 +244,6 @@ QState FirmwareTransfer::idle(QEvt const* e)
     case QSIG_ENTRY:
         minutes_ = 0;
         node_ = static_cast<std::uint8_t>(NVM_paramGetValue(UI_NODE_ID));
-        stepEvt_.disarm();
         minuteEvt_.disarm();
         pollEvt_.disarm();
         awaitAllImagesEnd();
@@ -253,19 +252,19 @@ QState FirmwareTransfer::idle(QEvt const* e)
         stepEvt_.disarm();
         return handled();
     case FT_TIMEOUT_SIG:
+        if (CAN_firmwareUpdateGet() == 0)
+            return handled();
         // Another board's progress in that minute: the upgrade goes on with
         // an image whose initiation this board missed; its end is still due.
-        if (g_fresh.exchange(0) != 0 && CAN_firmwareUpdateGet() != 0) {
+        if (g_fresh.exchange(0) != 0) {
             stepEvt_.armRealX(ft_ticks::MINUTE, 0);
             return handled();
         }
-        // An image ended a minute ago and neither the master's next initiation
-        // nor its all-images end followed: the master is gone and the main
-        // messages must flow again.
-        if (CAN_firmwareUpdateGet() != 0) {
-            debug_printf("FW mngr: no all-images end after the image\r\n");
-            FT_firmwareUpdateFlagSet(0);
-        }
+        // An image ended and neither the master's next initiation nor its
+        // all-images end followed: the master is gone and the main messages
+        // must flow again.
+        debug_printf("FW mngr: no all-images end after the image\r\n");
+        FT_firmwareUpdateFlagSet(0);
         return handled();
     case FT_START_REQ_SIG:
         requestMask_ = static_cast<const FtStartReqEvent*>(e)->mask;

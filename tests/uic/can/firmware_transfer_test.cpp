@@ -202,6 +202,15 @@ struct Rig {
     {
         return std::find(calls.log.begin(), calls.log.end(), s) != calls.log.end();
     }
+    // As a slave, this board takes a whole image of one block (kind 10, 100 bytes).
+    void take_whole_image()
+    {
+        const Bytes img = image_of(100);
+        receive(0x200, {0xF0, 0xCA});
+        receive(0x207, {1, 0, 100, 0, 0, 0});
+        receive(block_frames(img, 1));
+        receive(0x217, le16(crc_of(img, img.size())));
+    }
     // The master asks for the mask and one board answers the initiation.
     void start_master(std::uint16_t mask, bool answer = true)
     {
@@ -812,14 +821,7 @@ TEST_F(FtTest, AWatchedImageAtItsEndWithoutTheAllImagesEndFreesTheMainMessagesAf
 TEST_F(FtTest, ASlaveThatTookAWholeImageFreesTheMainMessagesAMinuteAfterItsMasterFellSilent)
 {
     boot(1);
-    const Bytes img = image_of(100);
-    const auto take_image = [&] {
-        receive(0x200, {0xF0, 0xCA});
-        receive(0x207, {1, 0, 100, 0, 0, 0});
-        receive(block_frames(img, 1));
-        receive(0x217, le16(crc_of(img, img.size())));
-    };
-    take_image();
+    take_whole_image();
     EXPECT_EQ(probe.results, (std::vector<std::pair<int, int>>{{10, 0}}));
     EXPECT_EQ(CAN_firmwareUpdateGet(), 1) << "the all-images end may still come";
     fw.tick(59 * 100);
@@ -833,9 +835,9 @@ TEST_F(FtTest, ASlaveThatTookAWholeImageFreesTheMainMessagesAMinuteAfterItsMaste
 
     // The master's next image within the minute keeps the flag through it,
     // and its all-images end still ends the upgrade as before.
-    take_image();
+    take_whole_image();
     fw.tick(30 * 100);
-    take_image();
+    take_whole_image();
     fw.tick(45 * 100);
     EXPECT_EQ(CAN_firmwareUpdateGet(), 1) << "the second image restarted the minute";
     EXPECT_EQ(probe.results, (std::vector<std::pair<int, int>>{{10, 0}, {10, 0}, {10, 0}}));
@@ -851,27 +853,20 @@ TEST_F(FtTest, ASlaveThatTookAWholeImageFreesTheMainMessagesAMinuteAfterItsMaste
 TEST_F(FtTest, AfterItsImageASlaveThatHearsAnotherBoardsProgressWaitsForTheAllImagesEnd)
 {
     boot(1);
-    const Bytes img = image_of(100);
-    const auto take_image = [&] {
-        receive(0x200, {0xF0, 0xCA});
-        receive(0x207, {1, 0, 100, 0, 0, 0});
-        receive(block_frames(img, 1));
-        receive(0x217, le16(crc_of(img, img.size())));
-    };
     const auto progress_for = [&](int seconds) {
         for (int s = 0; s < seconds; s += 10) {
             fw.tick(10 * 100);
             receive(0x21F, {static_cast<std::uint8_t>(s / 10 + 1)});
         }
     };
-    take_image();
+    take_whole_image();
     progress_for(150);
     EXPECT_EQ(CAN_firmwareUpdateGet(), 1) << "another board's image is still sent";
     receive(0x21E, {1});
     EXPECT_EQ(CAN_firmwareUpdateGet(), 0);
     EXPECT_TRUE(logged("seq 755"));
 
-    take_image();
+    take_whole_image();
     progress_for(90);
     fw.tick(59 * 100);
     EXPECT_EQ(CAN_firmwareUpdateGet(), 1);
