@@ -269,15 +269,10 @@ void DeepClean::stepSecond(std::uint16_t& left)
 
 void DeepClean::rinseSecond(std::uint16_t& left, std::uint16_t full)
 {
-    if (stepTimerRestart.load() == 1) {
+    // A restarted rinse also counts its time from nought again.
+    if (stepTimerRestart.load() == 1)
         RemainingTime_ = 0;
-        stepTimerRestart.store(0);
-        left = full;
-        exitAllowed(0);
-    } else {
-        exitAllowed(left <= 5 ? 1 : 0);
-    }
-    stepSecond(left);
+    countedSecond(left, full, RINSE_EXIT_SECONDS);
 }
 
 void DeepClean::countedSecond(std::uint16_t& left, std::uint16_t full, std::uint16_t exitFrom)

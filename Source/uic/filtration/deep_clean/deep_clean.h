@@ -401,7 +401,7 @@ protected:
         std::uint8_t statusCode;
         std::uint32_t expected;  // the valve pair's state waited for
         bool exitAllowed;        // the exit is allowed again on leaving
-        StateFn (*next)(const DeepClean& me);  // nullptr: stay
+        StateFn (*next)(const DeepClean& me);  // the way on; it returns nullptr to stay
     };
     QState disposeValve(QEvt const* e, const DisposeValve& form);
     // The rinse water drains for a timed step a blocker may interrupt; the
@@ -436,7 +436,7 @@ protected:
     struct VatAndPanDry {
         StateFn parent;
         bool savedOilStep;  // the saved oil's own step while the oil is saved
-        StateFn (*next)(const DeepClean& me);  // nullptr: stay
+        StateFn (*next)(const DeepClean& me);  // the way on; it returns nullptr to stay
     };
     QState vatAndPanDry(QEvt const* e, const VatAndPanDry& form);
     // The pan-removal stop closes the vat's own drain valve, then stops.

@@ -27,6 +27,9 @@ constexpr std::uint8_t DAILY_DC_CONFIRMED_LEFT = 8;
 constexpr std::uint8_t DAILY_DC_CONFIRMED_RIGHT = 9;
 constexpr std::uint16_t DRAIN_SECONDS = 35;
 constexpr std::uint16_t RINSE_SECONDS = 11;
+// The rinse drain's exit is allowed in its last five seconds (a restarted
+// rinse is longer than that).
+constexpr std::uint16_t RINSE_EXIT_SECONDS = 5;
 // Where the waste oil goes: the disposal unit (0), the bulk tank, the front
 // disposal or the external wand.
 constexpr std::uint8_t WASTE_BULK = 1;

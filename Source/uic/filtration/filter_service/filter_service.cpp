@@ -547,7 +547,7 @@ QState FilterService::prompt(QEvt const* e, const Prompt& form)
         if (!form.answerCancel)
             break;
         holdAnswer(ANSWER_CANCEL);
-        if (form.cancelPrompt.has_value())
+        if (form.cancelPrompt.has_value() && form.panel != nullptr)
             (services_->*form.panel)(vat(), *form.cancelPrompt);
         return handled();
     }
