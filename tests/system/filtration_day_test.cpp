@@ -23,6 +23,7 @@
 #include <csignal>
 #include <ctime>
 #include <cstdlib>
+#include <string>
 
 namespace system_test {
 namespace {
@@ -46,6 +47,11 @@ constexpr ParamId kLastFilterTimeRight = static_cast<ParamId>(83);
 constexpr ParamId kFiltersDoneRight = static_cast<ParamId>(295);
 constexpr ParamId kAtoHourSeconds = 237;
 constexpr ParamId kAtoDaySeconds = 238;
+// The hour the fryer's clock is set to at the start: the day's work takes
+// some minutes of the fryer's time, and must all fall on one day for its
+// daily statistics, whenever the test runs.
+constexpr int kMorningHour = 10;
+constexpr std::int64_t kHourSeconds = 3600;
 
 class FrontPanelFiltrationDayTest : public FiltrationDayWalk<FrontPanelBrowserTest> {
 protected:
@@ -56,6 +62,7 @@ protected:
     void start_day()
     {
         make_fryer({kBoard}, 20.0, true);
+        set_morning_clock();
         const simfryer::LaneProduct fries{kProduct, kCookSeconds, 350, nullptr, 0, true, kCooksToFilter};
         ASSERT_TRUE(simfryer::program_lane_products(fryer().board_root(kBoard), {&fries, 1}));
         load_settings(kBoard);
@@ -114,10 +121,26 @@ protected:
         fib.set_rule(simfib::dispose_rule(simfib::WasteSystem::BulkTank, simfib::Refill::Bulk));
     }
 
+    // The clock stand-in's offset that puts the fryer at kMorningHour:00 of
+    // its day.
+    void set_morning_clock()
+    {
+        const std::tm now = fryer_clock();
+        clock_offset_ = (kMorningHour - now.tm_hour) * kHourSeconds - now.tm_min * 60 - now.tm_sec;
+        write(kBoard, "/dev/rtc0", "offset=" + std::to_string(clock_offset_) + "\n");
+    }
+
     // The fryer's clock's hour (whole-hour time zones alike).
-    int hour_now() const { return fryer_clock().tm_hour; }
+    int hour_now()
+    {
+        const std::time_t t = fryer().clock_now() + static_cast<std::time_t>(clock_offset_);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        return tm.tm_hour;
+    }
 
     simfib::AutoFilterTiming timing;
+    std::int64_t clock_offset_ = 0;
 };
 
 TEST_F(FrontPanelFiltrationDayTest, AWholeFiltrationDayIsCookedFilteredToppedOffDisposedAndDeepCleanedByClicksOnThePage)
