@@ -408,6 +408,7 @@ TEST_F(FirstStart, ACutAfterAnyTuningRecordWriteIsMendedByTheNextStart)
 }
 
 constexpr int FIRST_START_KILLS = 100;
+constexpr int MAX_KILLS = 10 * FIRST_START_KILLS;
 
 [[noreturn]] void first_start_then_wait(Progress* progress)
 {
@@ -463,7 +464,14 @@ TEST_F(FirstStart, AFirstStartKilledAtAnyMomentEndsWithTheTuningDefaultsAfterThe
 
     std::mt19937 random(20261215);
     int cut_short = 0;
-    for (int round = 0; round < FIRST_START_KILLS; ++round) {
+    int rounds = 0;
+    // At least FIRST_START_KILLS kills, and more until over half that many
+    // fell inside the first start: on a loaded core the parent wakes late and
+    // many kills find the start already ended, which says nothing of the
+    // recovery this test is about.
+    for (int round = 0; round < FIRST_START_KILLS || (cut_short <= FIRST_START_KILLS / 2 && round < MAX_KILLS);
+         ++round) {
+        ++rounds;
         empty_root();
         progress->completed.store(0);
         ASSERT_TRUE(kill_while_writing(progress, first_start_then_wait, random, round, false,
@@ -479,7 +487,7 @@ TEST_F(FirstStart, AFirstStartKilledAtAnyMomentEndsWithTheTuningDefaultsAfterThe
     EXPECT_GT(cut_short, FIRST_START_KILLS / 2);
     std::printf("%d kills, %d during the first start (the quickest took %u us); the tuning defaults applied "
                 "after each\n",
-                FIRST_START_KILLS, cut_short, quickest);
+                rounds, cut_short, quickest);
     ::munmap(progress, sizeof(Progress));
 }
 
