@@ -72,6 +72,7 @@ inline constexpr std::size_t PROD_RESERVED_SIZE = 37;
 inline constexpr std::size_t PLIB_ICON_COUNT = 40;
 inline constexpr std::size_t PLIB_ICON_SIZE = 9818;
 inline constexpr std::size_t PLIB_ICON_DATA = 2;  // the image data after the CRC
+inline constexpr std::size_t PLIB_ICON_IMAGE_BYTES = PLIB_ICON_SIZE - PLIB_ICON_DATA;
 inline constexpr std::size_t PLIB_ICONS_SIZE = PLIB_ICON_COUNT * PLIB_ICON_SIZE;
 
 // Lane products: CRC, then one byte per position (product + 1, 0 = none).

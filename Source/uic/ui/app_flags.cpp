@@ -36,8 +36,6 @@ constexpr std::uint32_t kE41Raised = 0;
 constexpr std::uint32_t kE41Interrupted = 1;
 constexpr std::uint32_t kE41KindPump = 2;
 constexpr std::uint32_t kE41KindClear = 3;
-constexpr std::uint8_t kVatLeft = 0;
-constexpr std::uint8_t kVatRight = 1;
 constexpr std::uint32_t kJibErrorType = 37;
 constexpr std::uint32_t kProductCounts = 40;
 constexpr std::uint8_t kPanNoCheck = 2;
@@ -61,7 +59,7 @@ std::atomic<std::uint8_t> g_product_select{0};
 std::atomic<std::uint8_t> g_filtration_blocked{0};
 
 bool split() { return gLaneConf_IsSplitVat() != 0; }
-std::uint8_t v_of(std::uint8_t vat) { return split() ? vat : kVatRight; }
+std::uint8_t v_of(std::uint8_t vat) { return split() ? vat : VAT_ID_RIGHT; }
 std::uint8_t view_of(std::uint8_t vat) { return split() ? vat : 0; }
 std::uint8_t state_of(std::uint8_t vat) { return VAT_stateGet(VAT_getAO(vat)); }
 
@@ -155,7 +153,7 @@ void GUI_App_SetFiltrationBlocked(std::uint8_t value) { g_filtration_blocked.sto
 
 void GUI_App_UpdateLastLoadedLane(std::uint32_t lane, std::uint8_t vat)
 {
-    if (vat > kVatRight || lane >= LANE_PLACES) return;
+    if (vat > VAT_ID_RIGHT || lane >= LANE_PLACES) return;
     std::array<std::uint8_t, 8> r{};
     NVM_paramGet(LAST_LOADED_LANE, r.data());
     put_le32(&r[vat * 4U], lane < 3 ? lane : 3);
@@ -173,12 +171,12 @@ std::uint8_t GUI_App_GetVatAFState(std::uint8_t vat) { return VAT_alertFlagGet(V
 
 std::uint8_t GUI_App_VatLockFlag(std::uint8_t op, std::uint8_t value)
 {
-    if (op == kVatRight) {
+    if (op == VAT_ID_RIGHT) {
         NVM_paramSet(VAT_LOCK_FLAG, &value);
         return value;
     }
-    if (op != kVatLeft) return 0;
-    for (std::uint8_t vat : {kVatLeft, kVatRight}) {
+    if (op != VAT_ID_LEFT) return 0;
+    for (std::uint8_t vat : {VAT_ID_LEFT, VAT_ID_RIGHT}) {
         if (state_of(vat) == VAT_STATE_FILTER || state_of(vat) == VAT_STATE_BOIL_OUT) return 1;
     }
     return static_cast<std::uint8_t>(NVM_paramGetValue(VAT_LOCK_FLAG));

@@ -55,8 +55,6 @@
 
 namespace {
 
-constexpr std::uint8_t kVatLeft = 0;
-constexpr std::uint8_t kVatRight = 1;
 constexpr std::uint8_t kVats = 2;
 
 static_assert(LANE_PLACES == KEY_LANES);
@@ -133,7 +131,7 @@ std::atomic<std::uint8_t> g_last_product{0xFF};
 bool split() { return gLaneConf_IsSplitVat() != 0; }
 
 // The vat index rule: the vat itself on a split fryer, vat 1 on a one-vat fryer.
-std::uint8_t v_of(std::uint8_t vat) { return split() ? vat : kVatRight; }
+std::uint8_t v_of(std::uint8_t vat) { return split() ? vat : VAT_ID_RIGHT; }
 
 // The view index of a vat: the vat on a split fryer, 0 on a one-vat fryer.
 std::uint8_t view_of(std::uint8_t vat) { return split() ? vat : 0; }
@@ -169,7 +167,7 @@ void energy_timeout(std::uint8_t vat)
 
 bool sib_comm_failed(std::uint8_t vat)
 {
-    return (vat == kVatLeft ? SIB_commFailLeftGet(SIB_getAO(kVatLeft)) : SIB_commFailRightGet(SIB_getAO(kVatRight))) != 0;
+    return (vat == VAT_ID_LEFT ? SIB_commFailLeftGet(SIB_getAO(VAT_ID_LEFT)) : SIB_commFailRightGet(SIB_getAO(VAT_ID_RIGHT))) != 0;
 }
 
 }  // namespace
@@ -244,11 +242,11 @@ std::int32_t GUI_App_GetActualTempView(std::uint8_t vat) { return GUI_App_GetAct
 
 void GUI_App_SwitchVatOn(std::uint8_t vat)
 {
-    if (split() && vat == kVatLeft) {
-        if (state_of(kVatLeft) == VAT_STATE_OFF && state_of(kVatRight) != VAT_STATE_BOIL_OUT) KEY_pressPublish(KEY_VAT_LEFT);
+    if (split() && vat == VAT_ID_LEFT) {
+        if (state_of(VAT_ID_LEFT) == VAT_STATE_OFF && state_of(VAT_ID_RIGHT) != VAT_STATE_BOIL_OUT) KEY_pressPublish(KEY_VAT_LEFT);
         return;
     }
-    if (state_of(kVatRight) == VAT_STATE_OFF && state_of(kVatLeft) != VAT_STATE_BOIL_OUT) KEY_pressPublish(KEY_VAT_RIGHT);
+    if (state_of(VAT_ID_RIGHT) == VAT_STATE_OFF && state_of(VAT_ID_LEFT) != VAT_STATE_BOIL_OUT) KEY_pressPublish(KEY_VAT_RIGHT);
 }
 
 namespace {
@@ -266,7 +264,7 @@ bool vat_to_switch_off(std::uint8_t v)
 void GUI_App_SwitchVatOff(std::uint8_t vat)
 {
     if (!vat_to_switch_off(v_of(vat))) return;
-    KEY_pressPublish(split() && vat == kVatLeft ? KEY_VAT_LEFT : KEY_VAT_RIGHT);
+    KEY_pressPublish(split() && vat == VAT_ID_LEFT ? KEY_VAT_LEFT : KEY_VAT_RIGHT);
     gCookVATSpecific_SetPoweredOff(vat);
 }
 
@@ -363,7 +361,7 @@ void GUI_App_RaiseError8() { ERROR_set(ERROR_getAO(), SYSTEM_ERROR_E41, ERROR_KI
 
 void GUI_App_RaiseVatError15(std::uint8_t vat)
 {
-    ERROR_set(ERROR_getAO(), VAT_ERROR_E43, vat == kVatLeft ? ERROR_KIND_LEFT : ERROR_KIND_RIGHT);
+    ERROR_set(ERROR_getAO(), VAT_ERROR_E43, vat == VAT_ID_LEFT ? ERROR_KIND_LEFT : ERROR_KIND_RIGHT);
 }
 
 std::uint8_t GUI_App_GetMainState() { return MAIN_errorShownGet(MAIN_getAO()); }
@@ -374,8 +372,8 @@ void GUI_App_ApplyProductSetPoint(std::uint8_t vat, std::uint8_t product)
 {
     if (getDemoMode() != 0) {
         VAT_setPointSet(VAT_getAO(vat), 0);
-        SIB_setPointWrite(SIB_getAO(kVatRight), nullptr, 0);
-        SIB_blowerSet(SIB_getAO(kVatRight), nullptr, sib::COIL_BLOWER, 0);
+        SIB_setPointWrite(SIB_getAO(VAT_ID_RIGHT), nullptr, 0);
+        SIB_blowerSet(SIB_getAO(VAT_ID_RIGHT), nullptr, sib::COIL_BLOWER, 0);
         return;
     }
     std::int32_t p = NVM_productFieldGetValue(kFieldCookTemp, product);
@@ -411,11 +409,11 @@ void GUI_App_ReadBoardUsageCounters()
 {
     switch (NVM_paramGetValue(VAT_LIB_SIZE)) {
     case 0:
-        SIB_versionStore(SIB_getAO(kVatRight));
+        SIB_versionStore(SIB_getAO(VAT_ID_RIGHT));
         break;
     case 1:
-        SIB_versionStore(SIB_getAO(kVatRight));
-        SIB_versionStore(SIB_getAO(kVatLeft));
+        SIB_versionStore(SIB_getAO(VAT_ID_RIGHT));
+        SIB_versionStore(SIB_getAO(VAT_ID_LEFT));
         break;
     default:
         return;
@@ -427,11 +425,11 @@ void GUI_App_ResetUsageCounters()
 {
     const std::uint32_t size = NVM_paramGetValue(VAT_LIB_SIZE);
     if (size == 0 || size == 1) {
-        SIB_start(SIB_getAO(kVatRight), nullptr);
-        SIB_versionClear(SIB_getAO(kVatRight));
+        SIB_start(SIB_getAO(VAT_ID_RIGHT), nullptr);
+        SIB_versionClear(SIB_getAO(VAT_ID_RIGHT));
         if (size == 1) {
-            SIB_start(SIB_getAO(kVatLeft), nullptr);
-            SIB_versionClear(SIB_getAO(kVatLeft));
+            SIB_start(SIB_getAO(VAT_ID_LEFT), nullptr);
+            SIB_versionClear(SIB_getAO(VAT_ID_LEFT));
         }
         VIB_start(VIB_getAO(), nullptr);
         VIB_versionClear(VIB_getAO());
@@ -445,7 +443,7 @@ void GUI_App_ResetUsageCounters()
 void GUI_App_GoToMenuScreen(std::uint32_t screen)
 {
     if (UI_IsFullVat() != 0) {
-        if (state_of(kVatRight) == VAT_STATE_COOKING_BUSY && g_busy[0].load() != 0) return;
+        if (state_of(VAT_ID_RIGHT) == VAT_STATE_COOKING_BUSY && g_busy[0].load() != 0) return;
         for (std::uint32_t s = 0; s < LANE_SLOTS; ++s) {
             if (gLaneProducts_GetSavedSelectedLane(s) != 0) return;
         }
@@ -456,7 +454,7 @@ void GUI_App_GoToMenuScreen(std::uint32_t screen)
         gCook_LeaveToScreen(screen);
         return;
     }
-    const bool cooking = state_of(kVatLeft) == VAT_STATE_COOKING_BUSY || state_of(kVatRight) == VAT_STATE_COOKING_BUSY;
+    const bool cooking = state_of(VAT_ID_LEFT) == VAT_STATE_COOKING_BUSY || state_of(VAT_ID_RIGHT) == VAT_STATE_COOKING_BUSY;
     if (cooking && (g_busy[1].load() != 0 || g_busy[2].load() != 0)) return;
     gCook_LeaveToScreen(screen);
 }
@@ -514,7 +512,7 @@ void GUI_App_CloseReturnValves(std::uint8_t vat)
     set_param(FIB_OUTPUT_1, 0);
     constexpr std::array<std::uint8_t, 2> kRightOutputs = {0, 1};
     constexpr std::array<std::uint8_t, 2> kLeftOutputs = {2, 3};
-    for (std::uint8_t output : vat == kVatRight ? kRightOutputs : kLeftOutputs) VIB_OutputDrive(VIB_getAO(), output, 0, nullptr);
+    for (std::uint8_t output : vat == VAT_ID_RIGHT ? kRightOutputs : kLeftOutputs) VIB_OutputDrive(VIB_getAO(), output, 0, nullptr);
     UI_SwitchScreen(SCREEN_HOME);
     gCookVATSpecific_SetVATState(view_of(vat), ngVAT_PoweredOff);
 }
@@ -539,7 +537,7 @@ void GUI_App_VatUi_Request490All()
         UI_SwitchScreenFrom(SCREEN_DIAGNOSTICS, SCREEN_VAT_SELECT);
     } else {
         gCommon_StopInactivityTimer();
-        if (!sib_comm_failed(kVatLeft) && GUI_App_GetVibBusyFlag() == 0) VAT_UI_postStatic(kVatRight, &kHiLimitTest);
+        if (!sib_comm_failed(VAT_ID_LEFT) && GUI_App_GetVibBusyFlag() == 0) VAT_UI_postStatic(VAT_ID_RIGHT, &kHiLimitTest);
         UI_KeyboardClose();
         UI_ClearKeypadActive();
         UI_SwitchScreen(SCREEN_HOME);
@@ -565,7 +563,7 @@ void GUI_App_EnergySaver_ShowAndTime(std::uint8_t vat)
     if (vat >= kVats) return;
     gCookVATSpecific_EnergySaving_SetState(vat, kEnergyViewTimed);
     if (g_energy_timer[vat].load() != 0) return;
-    const TimerCallback cb = vat == kVatRight ? GUI_App_EnergySaver_Timer_Cb_Right : GUI_App_EnergySaver_Timer_Cb_Left;
+    const TimerCallback cb = vat == VAT_ID_RIGHT ? GUI_App_EnergySaver_Timer_Cb_Right : GUI_App_EnergySaver_Timer_Cb_Left;
     const int slot = TIMER_Create(TIMER_TYPE_ONE_SHOT, kEnergyTicks, cb);
     if (slot <= 0) return;
     g_energy_timer[vat].store(slot);
@@ -576,8 +574,8 @@ void GUI_App_EnergySaver_Show(std::uint8_t vat, std::uint32_t mode) { gCookVATSp
 
 void GUI_App_EnergySaver_Activate(std::uint8_t vat) { gCookVATSpecific_EnergySaving_Enter(vat); }
 
-void GUI_App_EnergySaver_Timer_Cb_Right() { energy_timeout(kVatRight); }
-void GUI_App_EnergySaver_Timer_Cb_Left() { energy_timeout(kVatLeft); }
+void GUI_App_EnergySaver_Timer_Cb_Right() { energy_timeout(VAT_ID_RIGHT); }
+void GUI_App_EnergySaver_Timer_Cb_Left() { energy_timeout(VAT_ID_LEFT); }
 
 // ---- manual filtration ----------------------------------------------------------------------
 
@@ -671,12 +669,12 @@ void GUI_App_FilterMenu_Request16()
         return;
     }
     if (gComponentCheck_GetVat() != 0) return;
-    gComponentCheck_SetVat(kVatRight);
+    gComponentCheck_SetVat(VAT_ID_RIGHT);
     if (getFilterstatus() == 0) {
         if (FILTER_MAIN_blockedGet() != 0) {
-            FILTER_MAIN_request2(kFilterRequestComponentCheck, kVatRight, 1);
+            FILTER_MAIN_request2(kFilterRequestComponentCheck, VAT_ID_RIGHT, 1);
         } else {
-            FILTER_MAIN_request(kFilterRequestComponentCheck, kVatRight, 1);
+            FILTER_MAIN_request(kFilterRequestComponentCheck, VAT_ID_RIGHT, 1);
         }
         return;
     }
@@ -686,7 +684,7 @@ void GUI_App_FilterMenu_Request16()
 
 void GUI_App_FiltrationError_ShowKind2()
 {
-    UI_RequestVatOverlay(kOverlayFilterBusy, kVatLeft, UI_DEFER_MODE_FULL_SCREEN);
+    UI_RequestVatOverlay(kOverlayFilterBusy, VAT_ID_LEFT, UI_DEFER_MODE_FULL_SCREEN);
     Play_Tune(kTuneError);
     GUI_App_SetPendingAction();
 }
@@ -707,8 +705,8 @@ void GUI_App_ComponentCheck_Refresh()
 
 void GUI_App_SelectHomeLayout()
 {
-    bool all_off = state_of(kVatRight) == VAT_STATE_OFF;
-    if (split()) all_off = all_off && state_of(kVatLeft) == VAT_STATE_OFF;
+    bool all_off = state_of(VAT_ID_RIGHT) == VAT_STATE_OFF;
+    if (split()) all_off = all_off && state_of(VAT_ID_LEFT) == VAT_STATE_OFF;
     gComponentCheck_SetFullAccess(all_off ? 1 : 0);
 }
 
@@ -739,7 +737,7 @@ int GUI_App_IsOnHomeScreen() { return UI_GetCurrentScreen() == SCREEN_HOME ? 1 :
 std::uint8_t GUI_App_IsOtherVatFiltering(std::uint8_t vat)
 {
     if (vat >= kVats) return 0;
-    return state_of(vat == kVatLeft ? kVatRight : kVatLeft) == VAT_STATE_BOIL_OUT ? 1 : 0;
+    return state_of(vat == VAT_ID_LEFT ? VAT_ID_RIGHT : VAT_ID_LEFT) == VAT_STATE_BOIL_OUT ? 1 : 0;
 }
 
 void Set_Previous_VATState(std::uint8_t vat, std::uint8_t state)

@@ -6,6 +6,7 @@
 #include "can/can_send.h"
 #include "control/audio_ao.h"
 #include "control/menu_groups.h"
+#include "control/vat_manager.h"
 #include "gui/button.h"
 #include "gui/edit.h"
 #include "gui/fonts.h"
@@ -64,7 +65,6 @@ namespace {
 // ---- texts and limits ----------------------------------------------------------
 
 constexpr std::uint16_t kTextWrongPassword = 605;
-constexpr std::uint16_t kTextInvalid = 292;
 constexpr std::uint16_t kTextEnterPassword = 186;
 constexpr std::uint16_t kTextErrorRetry = 188;
 constexpr std::uint16_t kTextRetypePassword = 463;
@@ -81,8 +81,6 @@ constexpr std::uint8_t kProgramEnter = 0;
 constexpr std::uint8_t kLevelMenus = 5;
 constexpr std::uint8_t kLevelRecipes = 6;
 constexpr std::uint32_t kOilQualityCommonState = 8;
-constexpr std::uint8_t kLeftVat = 0;
-constexpr std::uint8_t kRightVat = 1;
 constexpr std::uint32_t kVats = 2;
 constexpr std::uint64_t k16BitMax = std::numeric_limits<std::uint16_t>::max();
 
@@ -392,7 +390,7 @@ Close deliver_keyboard_text(const Entry& e)
 
 Close oil_life_reset(const Entry&)
 {
-    if (UI_IsFullVat() != 0) NVM_oilLifeReset(kRightVat);
+    if (UI_IsFullVat() != 0) NVM_oilLifeReset(VAT_ID_RIGHT);
     return Close::accept;
 }
 
@@ -469,8 +467,8 @@ Close prompt_confirm(std::uint8_t vat)
     }
     return Close::accept;
 }
-Close prompt_confirm_right(const Entry&) { return prompt_confirm(kRightVat); }
-Close prompt_confirm_left(const Entry&) { return prompt_confirm(kLeftVat); }
+Close prompt_confirm_right(const Entry&) { return prompt_confirm(VAT_ID_RIGHT); }
+Close prompt_confirm_left(const Entry&) { return prompt_confirm(VAT_ID_LEFT); }
 
 Close keep_new_code(const Entry& e)
 {
@@ -513,9 +511,9 @@ Close oil_settings_reset(const Entry&)
 
 Close oil_quality_prompt(const Entry&)
 {
-    UI_RequestVatCommonState(kOilQualityCommonState, kLeftVat);
+    UI_RequestVatCommonState(kOilQualityCommonState, VAT_ID_LEFT);
     UI_InvalidateScreen();
-    GUI_App_Oqs_ConfirmPressed(kLeftVat);
+    GUI_App_Oqs_ConfirmPressed(VAT_ID_LEFT);
     return Close::accept;
 }
 
@@ -565,7 +563,7 @@ constexpr PurposeRow number(std::uint64_t min, std::uint64_t max, ActionFn actio
     r.min = min;
     r.max = max;
     r.limit = limit;
-    r.refusal = kTextInvalid;
+    r.refusal = UI_TEXT_INVALID;
     r.narrow = narrow;
     return r;
 }
@@ -575,7 +573,7 @@ constexpr PurposeRow checked_by(CheckFn check, ActionFn action, bool narrow)
     PurposeRow r{};
     r.check = check;
     r.action = action;
-    r.refusal = kTextInvalid;
+    r.refusal = UI_TEXT_INVALID;
     r.narrow = narrow;
     return r;
 }

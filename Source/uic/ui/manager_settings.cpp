@@ -20,6 +20,7 @@
 #include "ui/screen_router.h"
 #include "platform/trace.h"
 #include "ui/ui_common.h"
+#include "ui/ui_text.h"
 
 #include <array>
 
@@ -27,7 +28,6 @@ namespace {
 
 constexpr std::uint8_t kProgramEnter = 0;
 constexpr std::uint8_t kManagerLevel = 1;
-constexpr std::uint16_t kTextSettings = 540;
 constexpr std::uint16_t kTextSkippedFilterType = 976;
 constexpr std::uint32_t kTextFahrenheitToCelsius = 204;
 constexpr std::uint32_t kTextCelsiusToFahrenheit = 44;
@@ -210,7 +210,7 @@ std::uint32_t gManagerSettings_GetPage() { return g_page; }
 
 int gEvManagerSettingsHandler(std::size_t, const UiEvent* event)
 {
-    static const SettingScreen screen{kTextSettings, &kLayout, enter, nullptr, leave};
+    static const SettingScreen screen{UI_TEXT_SETTINGS, &kLayout, enter, nullptr, leave};
     if (event == nullptr) return -1;
     if (event->code == UI_EVT_ROW_SELECTED) {
         const auto* row = UI_EventArgAs<const UiRowSelection>(*event);

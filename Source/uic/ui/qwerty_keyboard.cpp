@@ -109,7 +109,6 @@ constexpr const char kUpperLetters[] = "QWERTYUIOPASDFGHJKLZXCVBNM";
 
 // ---- the checks ------------------------------------------------------------------------
 
-constexpr std::uint16_t kTextInvalid = 292;
 constexpr std::uint16_t kTextDuplicate = 142;
 constexpr std::uint16_t kTextInvalidTimezone = 1327;
 constexpr std::size_t kNameChars = 39;
@@ -415,7 +414,7 @@ std::uint8_t UI_KeyboardAccept()
             gUtils_CutToChars(entry, kNameChars);
             gUtils_TrimSpaces(entry, 0, TRIM_SPACES);
             if (entry[0] == '\0') {
-                show_message(kTextInvalid);
+                show_message(UI_TEXT_INVALID);
                 return 0;
             }
             bool duplicate = false;

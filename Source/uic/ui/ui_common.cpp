@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::uint16_t kTextFahrenheit = 1027;
 constexpr std::uint16_t kTextCelsius = 991;
-constexpr std::uint16_t kTextOn = 411;
-constexpr std::uint16_t kTextOff = 399;
 constexpr std::uint8_t kViewCook = 3;
 
 constexpr GUI_COLOR kTitleBar = UI_TITLE_BAR_COLOUR;
@@ -44,7 +42,7 @@ constexpr UiButtonDesc on_off_button(std::uint32_t text)
     return d;
 }
 
-std::array<UiButtonDesc, 2> g_on_off = {on_off_button(kTextOn), on_off_button(kTextOff)};
+std::array<UiButtonDesc, 2> g_on_off = {on_off_button(UI_TEXT_ON), on_off_button(UI_TEXT_OFF)};
 std::uint32_t g_diagnostics_caller = 0;
 std::uint32_t g_title = 0;
 std::uint32_t g_subtitle = 0;
@@ -173,7 +171,7 @@ void gCommon_DrawTitledLayout(WM_HWIN window, std::uint32_t title, std::uint32_t
 void gCommon_Reset()
 {
     gCommon_ResetTimers();
-    g_on_off = {on_off_button(kTextOn), on_off_button(kTextOff)};
+    g_on_off = {on_off_button(UI_TEXT_ON), on_off_button(UI_TEXT_OFF)};
     g_diagnostics_caller = 0;
     g_title = 0;
     g_subtitle = 0;

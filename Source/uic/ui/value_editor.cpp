@@ -88,8 +88,6 @@ constexpr int kChoiceRadius = 12;
 constexpr std::uint16_t kTextErrorHigh = 189;
 constexpr std::uint16_t kTextErrorLow = 190;
 constexpr std::uint16_t kTextInvalidSeconds = 193;
-constexpr std::uint16_t kTextOn = 411;
-constexpr std::uint16_t kTextOff = 399;
 
 constexpr std::uint32_t kLevelMax = 9;
 constexpr std::uint32_t kSecondsMax = 59;
@@ -379,7 +377,7 @@ void paint_on_off(std::uint32_t value)
 {
     GUI_SetFont(&GUI_Font30);
     GUI_SetTextMode(GUI_TM_TRANS);
-    const std::array<std::uint16_t, 2> texts = {kTextOn, kTextOff};
+    const std::array<std::uint16_t, 2> texts = {UI_TEXT_ON, UI_TEXT_OFF};
     for (std::size_t i = 0; i < kOnOffKeys.size(); ++i) {
         const UiKeyDef& k = kOnOffKeys[i];
         const bool chosen = (i == 0) == (value != 0);

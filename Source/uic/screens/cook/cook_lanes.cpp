@@ -3,6 +3,7 @@
 
 #include "screens/cook/cook_lanes.h"
 
+#include "control/vat_manager.h"
 #include "params/param_ids.h"
 #include "platform/soft_timer.h"
 #include "screens/cook/cook_lane_record.h"
@@ -64,8 +65,6 @@ constexpr std::array<CodeRule, LANE_STATE_CODES> kCodes = {{
 constexpr std::uint32_t kRefreshTicks = 100;
 constexpr std::int32_t kPercent = 100;
 constexpr std::int32_t kMinutesPadLimit = 600;
-constexpr std::uint8_t kVatLeft = 0;
-constexpr std::uint8_t kVatRight = 1;
 
 std::atomic<std::uint8_t> g_low_temp_copy{0};
 std::atomic<std::uint8_t> g_low_temp_pending{0};
@@ -359,12 +358,12 @@ void gCook_UpdatePreheatPercents()
     GUI_ScopedLock lock;
     const std::uint32_t config = gCook_GetBasketConfig();
     if (!split()) {
-        const std::uint32_t p = percent_of(kVatRight);
+        const std::uint32_t p = percent_of(VAT_ID_RIGHT);
         for (std::uint32_t place = 0; place < gCook_LaneCount(); ++place) cook_lane(place).preheat_percent = p;
         return;
     }
-    const std::uint32_t left = percent_of(kVatLeft);
-    const std::uint32_t right = percent_of(kVatRight);
+    const std::uint32_t left = percent_of(VAT_ID_LEFT);
+    const std::uint32_t right = percent_of(VAT_ID_RIGHT);
     for (const PreheatShare& s : kSplitShares) {
         if (s.config != config) continue;
         for (std::uint32_t place = 0; place < 8; ++place) {

@@ -121,7 +121,7 @@ constexpr HoldPlaces kHoldOther{{30, 260}, {40, 280}};
 
 constexpr std::uint32_t kViewCook = ngVAT_CookState;
 constexpr std::uint32_t kViewError = ngVAT_ErrorState;
-constexpr int kIconStreamBytes = static_cast<int>(PLIB_ICON_SIZE - PLIB_ICON_DATA);
+constexpr int kIconStreamBytes = static_cast<int>(PLIB_ICON_IMAGE_BYTES);
 constexpr std::uint32_t kProducts = 40;
 
 // ---- temperature display -------------------------------------------------------------------
@@ -132,8 +132,6 @@ constexpr std::uint32_t kTempDisplayToggle = 1;
 constexpr std::uint8_t kSplitVatId = 1;  // VAT_LIB_SIZE of a split fryer
 constexpr std::uint32_t kE41VatSplitLeft = 0;
 constexpr std::uint32_t kE41VatFull = 1;
-constexpr std::uint8_t kVatLeft = 0;
-constexpr std::uint8_t kVatRight = 1;
 constexpr std::uint32_t kPowerOnWaitMs = 5;
 
 // ---- state --------------------------------------------------------------------------------
@@ -378,7 +376,7 @@ void paint_home_timers()
         gCommon_StartLowTempPromptTimer();
     }
     if (gCommon_IsLowTempPopupActive() != 0 &&
-        (gCommon_GetLowTempPromptVatState() != VAT_stateGet(VAT_getAO(kVatRight)) ||
+        (gCommon_GetLowTempPromptVatState() != VAT_stateGet(VAT_getAO(VAT_ID_RIGHT)) ||
          gCookVATSpecific_GetVATState(0) == kViewError)) {
         clearLowTempPopupMsg();
     }
@@ -399,10 +397,10 @@ void power_on(std::uint8_t vat)
     std::array<std::uint8_t, 8> e41{};
     NVM_paramGet(SYS_ERROR_FLAGS, e41.data());
     const std::uint32_t e41_vat = get_le32(&e41[E41_VAT]);
-    const bool left = vat == kVatLeft;
+    const bool left = vat == VAT_ID_LEFT;
     const ParamId sensor_flag = left && split_fryer ? OIL_LEVEL_SENSOR_FAILED_LEFT : OIL_LEVEL_SENSOR_FAILED_RIGHT;
     const std::uint32_t own_vat = left && split_fryer ? kE41VatSplitLeft : kE41VatFull;
-    const std::uint8_t manager = left && split_fryer ? kVatLeft : kVatRight;
+    const std::uint8_t manager = left && split_fryer ? VAT_ID_LEFT : VAT_ID_RIGHT;
     if (e41_vat == own_vat && e41[E41_NODE] == node) {
         if (GUI_App_GetVibBusyFlag() != 0 || NVM_paramGetValue(FIB_MISSING) != 0) return;
         if (e41[E41_ACTIVE] == 1) {
@@ -829,10 +827,10 @@ void gCookVATSpecific_InvalidateTemperature(std::uint32_t vat)
 
 // ---- power keys -----------------------------------------------------------------------------------
 
-void gCook_PowerOnLeft() { power_on(kVatLeft); }
-void gCook_PowerOnRight() { power_on(kVatRight); }
-void gCook_PowerOffLeft() { power_off(kVatLeft); }
-void gCook_PowerOffRight() { power_off(kVatRight); }
+void gCook_PowerOnLeft() { power_on(VAT_ID_LEFT); }
+void gCook_PowerOnRight() { power_on(VAT_ID_RIGHT); }
+void gCook_PowerOffLeft() { power_off(VAT_ID_LEFT); }
+void gCook_PowerOffRight() { power_off(VAT_ID_RIGHT); }
 
 void gCook_MeltRefreshLeftCb() { melt_refresh(0); }
 void gCook_MeltRefreshRightCb() { melt_refresh(1); }

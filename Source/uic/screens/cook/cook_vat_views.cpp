@@ -21,6 +21,7 @@
 #include "ui/popups.h"
 #include "ui/screen_router.h"
 #include "screens/cook/cook_images.h"
+#include "ui/ui_text.h"
 
 #include <array>
 
@@ -28,7 +29,6 @@ namespace {
 
 constexpr std::uint16_t kTextMelt = 355;
 constexpr std::uint16_t kTextBypass = 43;
-constexpr std::uint16_t kTextOff = 399;
 constexpr std::uint16_t kTextInitialising = 284;
 constexpr int kBypassFirstId = 2179;
 constexpr GUI_COLOR kBypassFace = 0xD0D1D5;
@@ -40,7 +40,7 @@ constexpr int kPercent = 100;
 
 constexpr UiTextDesc kMeltText{380, 30, &GUI_Font26, nullptr, nullptr, kTextMelt, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kBypassText{110, 44, &GUI_Font16, nullptr, nullptr, kTextBypass, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kOffText{110, 30, &GUI_Font24, nullptr, nullptr, kTextOff, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kOffText{110, 30, &GUI_Font24, nullptr, nullptr, UI_TEXT_OFF, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kInitText{380, 40, &GUI_Font30, nullptr, nullptr, kTextInitialising, GUI_BLACK, GUI_TA_CENTER};
 
 UiButtonDesc bypass_desc()

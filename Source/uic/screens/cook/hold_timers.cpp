@@ -279,7 +279,6 @@ constexpr GUI_COLOR kFrameColour = 0x808080;
 constexpr int kAckX = 670;
 constexpr int kAckY = 170;
 constexpr int kAckSize = 64;
-constexpr std::size_t kIconBytes = PLIB_ICON_SIZE - PLIB_ICON_DATA;
 constexpr std::size_t kNameSize = 64;
 
 enum Element : std::uint32_t {
@@ -379,7 +378,7 @@ void gHoldTimers_FillGrid()
         // The icon shows only on a widget made again.
         UI_DeleteWidget(&g.states[E_ICON + k].widget);
         if (!on) continue;
-        g.icons[k] = UiStreamedBitmap{PLIB_productIconDataGet(products[k]), kIconBytes};
+        g.icons[k] = UiStreamedBitmap{PLIB_productIconDataGet(products[k]), PLIB_ICON_IMAGE_BYTES};
         auto& name = g.names[k];
         copy_cut_utf8(name.data(), name.size(), gMenuProduct_GetName(products[k]));
         g.name_descs[k].font = UI_FontToFit(name.data(), kNameW, &GUI_Font20);

@@ -103,7 +103,6 @@ constexpr std::uint8_t kPopupService = 10;
 constexpr std::uint32_t kContextHome = 1;
 constexpr std::uint32_t kContextManager = 5;
 constexpr std::uint32_t kContextService = 31;
-constexpr std::size_t kIconBytes = PLIB_ICON_SIZE - PLIB_ICON_DATA;
 
 struct AssignLayout {
     std::uint32_t lanes;
@@ -185,7 +184,8 @@ void set_icon(std::uint32_t lane, std::int32_t product)
 {
     if (lane >= kAssignLanes) return;
     if (product >= 0 && product < static_cast<std::int32_t>(PLIB_PRODUCT_COUNT)) {
-        g_icons[lane] = UiStreamedBitmap{PLIB_productIconDataGet(static_cast<std::uint8_t>(product)), kIconBytes};
+        g_icons[lane] =
+            UiStreamedBitmap{PLIB_productIconDataGet(static_cast<std::uint8_t>(product)), PLIB_ICON_IMAGE_BYTES};
         g_lane_buttons[lane] = lane_button(&g_icons[lane], UI_BTN_STREAMED | UI_BTN_BITMAP_CENTRED | UI_BTN_ALWAYS_CLICKABLE);
         UI_DeleteWidget(&g_lane_states[lane].widget);
     }

@@ -25,7 +25,6 @@ namespace {
 
 constexpr std::uint16_t kTextPreheat = 428;
 constexpr std::uint16_t kTextPreheatShort = 776;  // the small lanes'
-constexpr std::uint16_t kTextStart = 523;
 constexpr std::uint16_t kTextCooking = 770;
 constexpr std::uint16_t kTextHiTemp = 771;
 constexpr std::uint16_t kTextLowTemp = 772;
@@ -53,7 +52,6 @@ constexpr int kIconX = 5;
 constexpr int kIconY = 5;
 constexpr int kIconScaleX = 932;
 constexpr int kIconScaleY = 853;
-constexpr std::size_t kIconBytes = PLIB_ICON_SIZE - PLIB_ICON_DATA;
 
 // The geometry and fonts of one big lane size.
 struct BigLane {
@@ -222,7 +220,7 @@ void draw_big(std::uint32_t place, CookLane& l, const BigLane& b, bool pressed, 
         } else {
             white_disc(c, c, b.disc);
         }
-        text(kTextStart, a, language == 0 ? b.start_first : b.start_other, pressed ? GUI_WHITE : GUI_BLACK,
+        text(UI_TEXT_START, a, language == 0 ? b.start_first : b.start_other, pressed ? GUI_WHITE : GUI_BLACK,
              GUI_TA_CENTER);
         break;
     case LANE_HOLD_EXPIRED:
@@ -253,8 +251,8 @@ void product_icon(std::uint32_t place)
 {
     const std::int32_t product = gCook_GetLaneProduct(place);
     if (product < 0 || product >= static_cast<std::int32_t>(PLIB_PRODUCT_COUNT)) return;
-    GUI_DrawStreamedBitmapEx(PLIB_productIconDataGet(static_cast<std::uint8_t>(product)), kIconBytes, kIconX, kIconY,
-                             kIconScaleX, kIconScaleY);
+    GUI_DrawStreamedBitmapEx(PLIB_productIconDataGet(static_cast<std::uint8_t>(product)), PLIB_ICON_IMAGE_BYTES, kIconX,
+                             kIconY, kIconScaleX, kIconScaleY);
 }
 
 // While a long press is held on the lane its mark replaces the icon; the

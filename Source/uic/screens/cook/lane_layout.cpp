@@ -43,8 +43,6 @@ constexpr std::uint16_t kTextFull = 249;
 constexpr std::uint8_t kFieldCookTemp = 3;
 constexpr std::uint32_t kProducts = 40;
 constexpr std::uint16_t kPositionsPerGroup = 24;
-constexpr std::uint8_t kLeftVat = 0;
-constexpr std::uint8_t kRightVat = 1;
 
 std::atomic<std::uint32_t> g_config{BASKET_CONFIG_ALL};
 std::atomic<const BasketMaps*> g_maps{nullptr};
@@ -107,8 +105,8 @@ struct SplitHalf {
     Pair shared;
     Pair baskets;  // the half's shared baskets
 };
-constexpr SplitHalf kLeftHalf{kLeftVat, {1, 3}, {2, BASKET_CONFIG_ALL}, {0, 1}};
-constexpr SplitHalf kRightHalf{kRightVat, {1, 2}, {3, BASKET_CONFIG_ALL}, {2, 3}};
+constexpr SplitHalf kLeftHalf{VAT_ID_LEFT, {1, 3}, {2, BASKET_CONFIG_ALL}, {0, 1}};
+constexpr SplitHalf kRightHalf{VAT_ID_RIGHT, {1, 2}, {3, BASKET_CONFIG_ALL}, {2, 3}};
 
 int assign_split(const SplitHalf& half, std::uint32_t k, const Assignment& a)
 {
@@ -152,19 +150,19 @@ bool others_share_set_point(std::uint32_t k, const Assignment& a)
 
 int assign_full(std::uint32_t k, const Assignment& a)
 {
-    if (Get_Current_Vat_Status(kRightVat) == VAT_STATE_COOKING_BUSY) {
-        if (!equal_set_points(kRightVat, a)) return -1;
+    if (Get_Current_Vat_Status(VAT_ID_RIGHT) == VAT_STATE_COOKING_BUSY) {
+        if (!equal_set_points(VAT_ID_RIGHT, a)) return -1;
         set_basket(k, a.product);
         return 0;
     }
     if (a.config == 0) {
         set_basket(k, a.product);
-        GUI_App_ApplyProductSetPoint(kRightVat, static_cast<std::uint8_t>(a.product));
+        GUI_App_ApplyProductSetPoint(VAT_ID_RIGHT, static_cast<std::uint8_t>(a.product));
         return 0;
     }
     set_basket(k, a.product);
     if (others_share_set_point(k, a)) return 0;
-    GUI_App_ApplyProductSetPoint(kRightVat, static_cast<std::uint8_t>(a.product));
+    GUI_App_ApplyProductSetPoint(VAT_ID_RIGHT, static_cast<std::uint8_t>(a.product));
     set_basket(k, a.product);
     auto spread = [&](std::initializer_list<std::uint32_t> baskets) {
         for (std::uint32_t b : baskets) {

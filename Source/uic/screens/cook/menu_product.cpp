@@ -106,7 +106,6 @@ constexpr int kSideSize = 72;
 constexpr int kNoteY = 175;
 constexpr int kNoteWidth = 800;
 constexpr int kNoteHeight = 70;
-constexpr std::size_t kIconBytes = PLIB_ICON_SIZE - PLIB_ICON_DATA;
 // A wrapped name: the name and one line break.
 constexpr std::size_t kCellNameSize = MENU_PRODUCT_NAME_SIZE + 2;
 
@@ -216,7 +215,8 @@ void fill_page()
         if (product != s.cells[i]) UI_DeleteWidget(&s.states[E_CELL + i].widget);
         s.cells[i] = product;
         if (product < kProducts) {
-            s.icons[i] = UiStreamedBitmap{PLIB_productIconDataGet(static_cast<std::uint8_t>(product)), kIconBytes};
+            s.icons[i] =
+                UiStreamedBitmap{PLIB_productIconDataGet(static_cast<std::uint8_t>(product)), PLIB_ICON_IMAGE_BYTES};
             fill_name(i, product);
         }
         s.cell_descs[i].colour = product < kProducts && gMenuProduct_MaskTest(s.selection, product) ? UI_COLOR_PRESSED

@@ -46,7 +46,6 @@ constexpr int kSaveY = 180;
 constexpr int kSaveSize = 85;
 constexpr std::uint32_t kPopupContextEditor = SCREEN_RECIPE_EDIT;
 constexpr std::uint32_t kPopupOver = SCREEN_RECIPE_ICON;
-constexpr std::size_t kIconBytes = PLIB_ICON_SIZE - PLIB_ICON_DATA;
 constexpr std::uint8_t kGroupZero = 0x01;  // every valid product is in group 0
 
 constexpr std::uint32_t kElements = 2 * RG_GROUPS + 1;
@@ -67,7 +66,7 @@ bool member(std::uint32_t g) { return (g_grid.groups & (1U << g)) != 0; }
 void build()
 {
     Grid& s = g_grid;
-    s.icon = UiStreamedBitmap{PLIB_iconDataGet(0), kIconBytes};
+    s.icon = UiStreamedBitmap{PLIB_iconDataGet(0), PLIB_ICON_IMAGE_BYTES};
     const std::uint32_t n = gRG_GetNumGroups();
     for (std::uint32_t g = 0; g < RG_GROUPS; ++g) {
         const int x = kButtonX + kStepX * static_cast<int>(g % kGridColumns);

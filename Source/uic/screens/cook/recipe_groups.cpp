@@ -185,8 +185,6 @@ void ensure_one_on()
 
 constexpr std::uint16_t kTextMenus = 363;
 constexpr std::uint16_t kTextCreateNew = 79;
-constexpr std::uint16_t kTextOn = 411;
-constexpr std::uint16_t kTextOff = 399;
 constexpr std::uint16_t kTextAllRecipes = 15;
 constexpr const char* kUnknown = "Unknown";
 constexpr int kSelectFirstId = 2498;
@@ -351,7 +349,7 @@ void on_off_cb(WM_MESSAGE* msg)
     const bool on = g < RG_GROUPS && g < gRG_GetNumGroups() && g == gRG_GetActiveGroup();
     const UiSavedDrawState saved;
     GUI_DrawBitmap(on ? &bmGroupOn : &bmGroupOff, 0, 0);
-    const char* text = UI_GetText(on ? kTextOn : kTextOff);
+    const char* text = UI_GetText(on ? UI_TEXT_ON : UI_TEXT_OFF);
     GUI_SetFont(UI_FontToFit(text, kOnOffCaptionWidth, &GUI_Font24));
     GUI_SetTextMode(GUI_TM_TRANS);
     GUI_SetColor(on ? GUI_WHITE : GUI_BLACK);

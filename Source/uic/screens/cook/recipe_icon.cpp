@@ -37,7 +37,6 @@ constexpr int kArrowSize = 54;
 constexpr int kConfirmX = 680;
 constexpr int kConfirmY = 185;
 constexpr int kConfirmSize = 64;
-constexpr std::size_t kIconBytes = PLIB_ICON_SIZE - PLIB_ICON_DATA;
 constexpr std::uint8_t kFieldImage = static_cast<std::uint8_t>(ProductFieldId::ImageIndex);
 
 enum Element : std::uint32_t { E_CELL, E_FORWARD = E_CELL + RECIPE_ICON_CELLS, E_BACK, E_CONFIRM, E_COUNT };
@@ -91,7 +90,7 @@ void fill_cells()
     for (std::uint32_t i = 0; i < RECIPE_ICON_CELLS; ++i) {
         const bool on = i < shown;
         const UiStreamedBitmap icon{on ? PLIB_iconDataGet(static_cast<std::uint8_t>((g.offset + i) % g.count)) : nullptr,
-                                    kIconBytes};
+                                    PLIB_ICON_IMAGE_BYTES};
         if (icon.data != g.icons[i].data) UI_DeleteWidget(&g.states[E_CELL + i].widget);
         g.icons[i] = icon;
         g.hidden[E_CELL + i] = on ? 0 : 1;

@@ -20,6 +20,7 @@
 #include "ui/gui_app.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
+#include "ui/ui_text.h"
 
 #include <array>
 #include <cstdio>
@@ -57,9 +58,6 @@ constexpr std::uint32_t kFloatSwitch = 1;       // FRYER_TYPE
 constexpr std::uint32_t kNightFilterNoSkip = 2;  // NIGHT_FILTER_STATE
 constexpr std::uint32_t kJibErrorType = 37;
 constexpr std::uint16_t kTextOk = 810;
-constexpr std::uint16_t kTextYes = 606;
-constexpr std::uint16_t kTextNo = 389;
-constexpr std::uint16_t kTextCancelFilter = 951;
 constexpr std::uint16_t kTextCompleted = 61;
 constexpr std::uint16_t kTextNext = 945;
 
@@ -128,7 +126,7 @@ VatText warn_text(const VatSubView& view, std::uint32_t, std::uint32_t) { return
 VatText no_label(const VatSubView&, std::uint32_t, std::uint32_t step)
 {
     const bool cancel = step == 2 || step == 3 || step == 22 || step == 25;
-    return VatText::of(cancel ? kTextCancelFilter : kTextNo);
+    return VatText::of(cancel ? UI_TEXT_CANCEL_FILTER : UI_TEXT_NO);
 }
 
 VatText next_label(const VatSubView&, std::uint32_t, std::uint32_t step)
@@ -276,7 +274,8 @@ constexpr UiTextDesc kInstruction{380, 30, &GUI_Font20, nullptr, VatSubView::pro
 constexpr UiTextDesc kFullInstruction{760, 30, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                       GUI_TA_CENTER};
 constexpr UiTextDesc kNoLabel{140, 34, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kYesLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, kTextYes, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kYesLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, UI_TEXT_YES, GUI_BLACK,
+                               GUI_TA_CENTER};
 constexpr UiTextDesc kOkLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, kTextOk, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kTpm{100, 120, &GUI_Font38, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                           GUI_TA_CENTER | GUI_TA_VCENTER};

@@ -14,6 +14,7 @@
 #include "screens/cook/vat_panel_parts.h"
 #include "ui/gui_app_filtration.h"
 #include "ui/screen_router.h"
+#include "ui/ui_text.h"
 
 #include <array>
 #include <atomic>
@@ -41,7 +42,6 @@ constexpr std::uint32_t kStepClosed = 17;
 constexpr std::uint32_t kStepStart = 20;
 constexpr std::uint32_t kStepSelect = 39;
 constexpr std::uint32_t kLastStep = 45;
-constexpr std::uint16_t kTextNo = 389;
 constexpr std::uint16_t kTextCancel = 1095;
 constexpr std::uint16_t kTextFrypot1 = 111;
 constexpr GUI_COLOR kChosen = 0x009600;
@@ -65,7 +65,7 @@ VatText step_text(const VatSubView&, std::uint32_t, std::uint32_t step)
 
 VatText no_label(const VatSubView&, std::uint32_t, std::uint32_t step)
 {
-    return VatText::of(step == kStepStart ? kTextCancel : kTextNo);
+    return VatText::of(step == kStepStart ? kTextCancel : UI_TEXT_NO);
 }
 
 constexpr std::array<VatTextSlot, 3> kTexts = {{

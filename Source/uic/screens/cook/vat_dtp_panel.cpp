@@ -11,6 +11,7 @@
 #include "screens/cook/lane_config.h"
 #include "screens/cook/vat_panel_parts.h"
 #include "ui/gui_app_filtration.h"
+#include "ui/ui_text.h"
 
 #include <array>
 
@@ -36,8 +37,6 @@ constexpr std::uint32_t kStepPanAndCover = 3;
 constexpr std::uint32_t kStepStart = 10;
 constexpr std::uint32_t kStepToolsAlert = 12;
 constexpr std::uint32_t kLastStep = 13;
-constexpr std::uint16_t kTextNo = 389;
-constexpr std::uint16_t kTextCancelFilter = 951;
 // The filter request the cancelled drain leaves to the filter board.
 constexpr std::uint8_t kRequestFilter = 6;
 constexpr std::uint8_t kRequestValue = 2;
@@ -56,7 +55,7 @@ VatText step_text(const VatSubView&, std::uint32_t, std::uint32_t step)
 
 VatText no_label(const VatSubView&, std::uint32_t, std::uint32_t step)
 {
-    return VatText::of(step == kStepStart ? kTextCancelFilter : kTextNo);
+    return VatText::of(step == kStepStart ? UI_TEXT_CANCEL_FILTER : UI_TEXT_NO);
 }
 
 constexpr std::array<VatTextSlot, 3> kTexts = {{

@@ -15,6 +15,7 @@
 #include "screens/cook/vat_panel_parts.h"
 #include "ui/gui_app.h"
 #include "ui/popups.h"
+#include "ui/ui_text.h"
 
 #include <array>
 
@@ -43,8 +44,6 @@ constexpr std::uint32_t kStepStart = 8;
 constexpr std::uint32_t kLastStep = 47;
 constexpr std::uint32_t kFloatSwitch = 1;  // FRYER_TYPE
 constexpr std::uint16_t kTextPressYes = 373;
-constexpr std::uint16_t kTextNo = 389;
-constexpr std::uint16_t kTextCancelFilter = 951;
 
 bool split() { return gLaneConf_IsSplitVat() != 0; }
 std::uint32_t param(ParamId id) { return NVM_paramGetValue(id); }
@@ -86,7 +85,7 @@ VatText instruction(const VatSubView&, std::uint32_t, std::uint32_t step)
 VatText no_label(const VatSubView&, std::uint32_t, std::uint32_t step)
 {
     const bool cancel = step == 3 || step == 4 || step == 5 || step == 8 || step == 44;
-    return VatText::of(cancel ? kTextCancelFilter : kTextNo);
+    return VatText::of(cancel ? UI_TEXT_CANCEL_FILTER : UI_TEXT_NO);
 }
 
 constexpr std::array<VatTextSlot, 4> kTexts = {{

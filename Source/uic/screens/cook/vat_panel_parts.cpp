@@ -7,14 +7,13 @@
 #include "screens/cook/vat_sub_view.h"
 #include "ui/gui_app.h"
 #include "ui/ui_common.h"
+#include "ui/ui_text.h"
 
 #include <array>
 #include <cstdio>
 
 namespace {
 
-constexpr std::uint16_t kTextYes = 606;
-constexpr std::uint16_t kTextNo = 389;
 constexpr std::uint16_t kTextCompleted = 61;
 constexpr std::int16_t kFace = 70;
 
@@ -27,8 +26,9 @@ constexpr UiButtonDesc answer(const GUI_BITMAP* bitmap)
 
 const UiButtonDesc kVatYesButton = answer(&bmVatYes);
 const UiButtonDesc kVatNoButton = answer(&bmVatNo);
-const UiTextDesc kVatYesLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, kTextYes, GUI_BLACK, GUI_TA_CENTER};
-const UiTextDesc kVatNoLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, kTextNo, GUI_BLACK, GUI_TA_CENTER};
+const UiTextDesc kVatYesLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, UI_TEXT_YES, GUI_BLACK,
+                              GUI_TA_CENTER};
+const UiTextDesc kVatNoLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, UI_TEXT_NO, GUI_BLACK, GUI_TA_CENTER};
 const UiTextDesc kVatCompletedLabel{140, 25, &GUI_Font20, nullptr, nullptr, kTextCompleted, GUI_BLACK, GUI_TA_CENTER};
 const UiTextDesc kVatCountdown{300, 120, &GUI_Font40, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                GUI_TA_CENTER | GUI_TA_VCENTER};

@@ -15,6 +15,7 @@
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
+#include "ui/ui_text.h"
 
 #include <array>
 #include <cstdio>
@@ -25,7 +26,6 @@ namespace {
 constexpr std::uint16_t kTextTitle = 549;  // "TIME"
 constexpr std::uint16_t kText24Hr = 0;
 constexpr std::uint16_t kTextAm = 17;
-constexpr std::uint16_t kTextPm = 427;
 constexpr std::int8_t kPurposeTime = 11;
 constexpr std::uint8_t kPopupTimeSaved = 1;
 constexpr std::uint8_t kSettingTimeFormat = 3;
@@ -74,8 +74,6 @@ constexpr int kMinutesX = 400;
 constexpr int kChoiceY = 350;
 constexpr int kChoiceWidth = 180;
 constexpr int kChoiceHeight = 54;
-constexpr int kSaveX = 715;
-constexpr int kSaveY = 330;
 
 UiTextButtonDesc g_hours_desc{GUI_WHITE, UI_OPT_KEYPAD, GUI_BLACK, &GUI_Font40, g.hours.data(), kFieldWidth, kFieldHeight};
 UiTextButtonDesc g_minutes_desc{GUI_WHITE, UI_OPT_KEYPAD, GUI_BLACK, &GUI_Font40, g.minutes.data(), kFieldWidth, kFieldHeight};
@@ -85,7 +83,7 @@ const UiTextDesc kColon{kColonWidth, kFieldHeight, &GUI_Font40, ":", nullptr, 0,
 std::array<UiButtonDesc, kFormats> g_choices = {
     gSetting_ChoiceButton(kText24Hr, kChoiceWidth, kChoiceHeight, &GUI_Font30),
     gSetting_ChoiceButton(kTextAm, kChoiceWidth, kChoiceHeight, &GUI_Font30),
-    gSetting_ChoiceButton(kTextPm, kChoiceWidth, kChoiceHeight, &GUI_Font30),
+    gSetting_ChoiceButton(UI_TEXT_PM, kChoiceWidth, kChoiceHeight, &GUI_Font30),
 };
 const UiButtonDesc kSave = gSetting_PictureButton(&bmSettingSave, true);
 
@@ -111,7 +109,7 @@ const std::array<UiElement, 9> kElements = {{
     {UI_ELEM_BUTTON, 110, kChoiceY, &g_choices[TIME_FORMAT_AM]},
     {UI_ELEM_BUTTON, 310, kChoiceY, &g_choices[TIME_FORMAT_PM]},
     {UI_ELEM_BUTTON, 510, kChoiceY, &g_choices[TIME_FORMAT_24H]},
-    {UI_ELEM_BUTTON, kSaveX, kSaveY, &kSave},
+    {UI_ELEM_BUTTON, SETTING_SAVE_X, SETTING_SAVE_Y, &kSave},
 }};
 std::array<void*, 9> g_runtime = {nullptr,
                                   nullptr,

@@ -2,6 +2,7 @@
 
 #include "control/audio_ao.h"
 #include "control/sib_board.h"
+#include "control/vat_manager.h"
 #include "control/vib_board.h"
 #include "gui/button.h"
 #include "gui/fonts.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr std::uint8_t kVatRight = 1;
 constexpr std::uint16_t kTextTitle = 63;
 constexpr std::uint32_t kCloseTicks = 2400;
 constexpr std::uint32_t kPopupDrivingValves = 19;
@@ -336,10 +336,10 @@ void right_return_released() { valve_released(kValveButtons[3]); }
 void basket_coil(std::size_t basket, bool down)
 {
     if (!g.v_relay) {
-        SIB_VRelay_on(kVatRight);
+        SIB_VRelay_on(VAT_ID_RIGHT);
         g.v_relay = true;
     }
-    SIB_outputCoilWrite(SIB_getAO(kVatRight), nullptr, static_cast<std::uint8_t>(basket), down ? 1 : 0);
+    SIB_outputCoilWrite(SIB_getAO(VAT_ID_RIGHT), nullptr, static_cast<std::uint8_t>(basket), down ? 1 : 0);
 }
 void basket_side_released(std::size_t side)
 {
@@ -574,12 +574,12 @@ void leave()
     g.oil_sensor = 0;
     g.heat_warning = false;
     for (HoldButton& h : g_holds) gHoldButton_Release(h);
-    if (g.basket[2] != 0) SIB_outputCoilWrite(SIB_getAO(kVatRight), nullptr, 2, 0);
-    if (g.basket[0] != 0) SIB_outputCoilWrite(SIB_getAO(kVatRight), nullptr, 0, 0);
-    if (g.basket[1] != 0) SIB_outputCoilWrite(SIB_getAO(kVatRight), nullptr, 1, 0);
+    if (g.basket[2] != 0) SIB_outputCoilWrite(SIB_getAO(VAT_ID_RIGHT), nullptr, 2, 0);
+    if (g.basket[0] != 0) SIB_outputCoilWrite(SIB_getAO(VAT_ID_RIGHT), nullptr, 0, 0);
+    if (g.basket[1] != 0) SIB_outputCoilWrite(SIB_getAO(VAT_ID_RIGHT), nullptr, 1, 0);
     g.basket = {};
     if (g.v_relay) {
-        SIB_VRelay_off(kVatRight);
+        SIB_VRelay_off(VAT_ID_RIGHT);
         g.v_relay = false;
     }
     delete_widgets();
@@ -620,10 +620,10 @@ void gComponentCheck_ReadStatus()
         g.status.fib[i] = param(static_cast<ParamId>(ATO_PUMP_ON + i));
     for (std::size_t v = 0; v < g.status.valves.size(); ++v)
         g.status.valves[v] = GUI_App_GetValveState(static_cast<std::uint8_t>(v));
-    SibBoard* sib = SIB_getAO(kVatRight);
+    SibBoard* sib = SIB_getAO(VAT_ID_RIGHT);
     g.status.heat_relay = sib != nullptr ? SIB_heatRelayGet(sib) : 0;
     VibBoard* vib = VIB_getAO();
-    if (param(ENERGY_TYPE) != 1) g.status.oil_sensor = vib != nullptr ? VIB_oibSensorStateGet(vib, kVatRight) : 0;
+    if (param(ENERGY_TYPE) != 1) g.status.oil_sensor = vib != nullptr ? VIB_oibSensorStateGet(vib, VAT_ID_RIGHT) : 0;
 }
 
 void gComponentCheck_RefreshTexts()

@@ -3,6 +3,7 @@
 #include "can/can_send.h"
 #include "can/fib_messages.h"
 #include "can/settings_messages.h"
+#include "control/vat_manager.h"
 #include "gui/fonts.h"
 #include "params/daily_stats.h"
 #include "params/histories.h"
@@ -34,8 +35,6 @@ namespace {
 constexpr std::uint16_t kNoText = 0;
 constexpr std::uint16_t kConfirm = 69;
 constexpr std::uint8_t kKeepCode = 0xFF;
-constexpr std::uint8_t kRightVat = 1;
-constexpr std::uint8_t kLeftVat = 0;
 constexpr std::uint16_t kTpmAfterReset = 10;  // the oil-quality reading a sensor reset starts from
 constexpr std::uint8_t kFibReset1 = 1;
 constexpr std::uint8_t kFibReset2 = 2;
@@ -86,7 +85,7 @@ void left_vat_off()
     GUI_ScopedLock lock;
     const int slot = g_vat_off_timer.exchange(0);
     if (slot != 0) TIMER_Delete(slot);
-    GUI_App_SwitchVatOff(kLeftVat);
+    GUI_App_SwitchVatOff(VAT_ID_LEFT);
 }
 
 constexpr std::uint32_t kVatOffDelayTicks = 100;
@@ -95,7 +94,7 @@ void bad_crc()
 {
     NVM_paramSetValue(CW_RECORD_RESTORE, 1);
     NVM_restoreFromBackup();
-    GUI_App_SwitchVatOff(kRightVat);
+    GUI_App_SwitchVatOff(VAT_ID_RIGHT);
     if (g_vat_off_timer.load() == 0) {
         const int slot = TIMER_Create(TIMER_TYPE_ONE_SHOT, kVatOffDelayTicks, left_vat_off);
         if (slot > 0) {

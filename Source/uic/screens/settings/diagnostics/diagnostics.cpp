@@ -1,6 +1,7 @@
 #include "screens/settings/diagnostics/diagnostics.h"
 
 #include "can/can_send.h"
+#include "control/vat_manager.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -32,8 +33,6 @@ constexpr std::uint8_t kProgramEnter = 0;
 constexpr std::uint8_t kManagerDiagnosticsLevel = 3;
 constexpr std::uint8_t kServiceDiagnosticsLevel = 4;
 constexpr std::uint8_t kMasterNode = 0;
-constexpr std::uint8_t kVatLeft = 0;
-constexpr std::uint8_t kVatRight = 1;
 constexpr std::uint8_t kVatOff = 0;
 constexpr std::uint8_t kVatFiltering = 8;
 
@@ -248,13 +247,13 @@ std::uint8_t gDiagnostics_IsCrewAvailable()
     const bool ours = r.flagged && r.node == NVM_paramGetValue(UI_NODE_ID);
     const auto state = [](std::uint8_t vat) { return Get_Current_Vat_Status(vat); };
     if (UI_IsFullVat() != 0) {
-        const bool blocked = (ours && r.vat == kVatRight) || state(kVatRight) != kVatOff || UI_IsVatErrorShown(0) != 0;
+        const bool blocked = (ours && r.vat == VAT_ID_RIGHT) || state(VAT_ID_RIGHT) != kVatOff || UI_IsVatErrorShown(0) != 0;
         return blocked ? 0 : 1;
     }
-    const bool blocked = (ours && (r.vat == kVatRight || r.vat == kVatLeft)) || state(kVatLeft) == kVatFiltering ||
-                         state(kVatRight) == kVatFiltering ||
-                         (state(kVatLeft) != kVatOff && state(kVatRight) != kVatOff) ||
-                         (UI_IsVatErrorShown(kVatLeft) != 0 && UI_IsVatErrorShown(kVatRight) != 0);
+    const bool blocked = (ours && (r.vat == VAT_ID_RIGHT || r.vat == VAT_ID_LEFT)) || state(VAT_ID_LEFT) == kVatFiltering ||
+                         state(VAT_ID_RIGHT) == kVatFiltering ||
+                         (state(VAT_ID_LEFT) != kVatOff && state(VAT_ID_RIGHT) != kVatOff) ||
+                         (UI_IsVatErrorShown(VAT_ID_LEFT) != 0 && UI_IsVatErrorShown(VAT_ID_RIGHT) != 0);
     return blocked ? 0 : 1;
 }
 

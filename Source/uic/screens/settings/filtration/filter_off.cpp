@@ -37,13 +37,10 @@ constexpr unsigned kLastMinute = 59;
 constexpr unsigned kMinutesPerHour = 60;
 constexpr unsigned kHalfDay = 720;
 constexpr std::uint16_t kTextTitle = 243;
-constexpr std::uint16_t kTextStart = 523;
 constexpr std::uint16_t kTextEnd = 177;
 constexpr std::uint16_t kTextHours = 275;
 constexpr std::uint16_t kTextMinutes = 1084;
 constexpr std::uint16_t kTextAm = 17;
-constexpr std::uint16_t kTextPm = 427;
-constexpr std::uint16_t kTextInvalid = 292;
 constexpr std::array<std::uint16_t, FILTER_OFF_WINDOWS> kWindowNames = {338, 339, 340, 341, 468, 469,
                                                                         470, 471, 533, 534, 535, 536};
 constexpr std::int8_t kPurposeTime = 10;
@@ -158,8 +155,6 @@ constexpr std::array<int, kFieldsPerWindow> kFieldX = {150, 280, 460, 590};
 constexpr int kChoiceY = 250;
 constexpr int kChoiceWidth = 110;
 constexpr int kChoiceHeight = 60;
-constexpr int kSaveX = 715;
-constexpr int kSaveY = 330;
 constexpr int kArrowX = 14;
 constexpr int kPreviousY = 100;
 constexpr int kNextY = 306;
@@ -179,9 +174,9 @@ const UiFrameDesc kFieldFrame{0, 0, kFieldWidth + 4, kFieldHeight + 4};
 // Start AM, start PM, end AM, end PM.
 std::array<UiButtonDesc, 4> g_choice_desc = {
     gSetting_ChoiceButton(kTextAm, kChoiceWidth, kChoiceHeight, &GUI_Font30),
-    gSetting_ChoiceButton(kTextPm, kChoiceWidth, kChoiceHeight, &GUI_Font30),
+    gSetting_ChoiceButton(UI_TEXT_PM, kChoiceWidth, kChoiceHeight, &GUI_Font30),
     gSetting_ChoiceButton(kTextAm, kChoiceWidth, kChoiceHeight, &GUI_Font30),
-    gSetting_ChoiceButton(kTextPm, kChoiceWidth, kChoiceHeight, &GUI_Font30),
+    gSetting_ChoiceButton(UI_TEXT_PM, kChoiceWidth, kChoiceHeight, &GUI_Font30),
 };
 const UiButtonDesc kPrevious = gSetting_PictureButton(&bmPageUp, true);
 const UiButtonDesc kNext = gSetting_PictureButton(&bmPageDown, true);
@@ -219,7 +214,7 @@ const std::array<UiElement, 15> kElements = {{
     {UI_ELEM_BUTTON, kFieldX[3], kChoiceY, &g_choice_desc[3]},
     {UI_ELEM_BUTTON, kArrowX, kPreviousY, &kPrevious},
     {UI_ELEM_BUTTON, kArrowX, kNextY, &kNext},
-    {UI_ELEM_BUTTON, kSaveX, kSaveY, &kSave},
+    {UI_ELEM_BUTTON, SETTING_SAVE_X, SETTING_SAVE_Y, &kSave},
 }};
 std::array<void*, 15> g_runtime = {nullptr,      nullptr,      nullptr,      nullptr,      &g_states[0],
                                    &g_states[1], &g_states[2], &g_states[3], &g_states[4], &g_states[5],
@@ -258,7 +253,7 @@ void draw(WM_HWIN)
 {
     apply_visibility();
     text_at(kWindowNames[g.window % FILTER_OFF_WINDOWS], 90, 72, 710, 98, &GUI_Font30);
-    text_at(kTextStart, kFieldX[0], 100, kFieldX[1] + kFieldWidth, 122, &GUI_Font24);
+    text_at(UI_TEXT_START, kFieldX[0], 100, kFieldX[1] + kFieldWidth, 122, &GUI_Font24);
     text_at(kTextEnd, kFieldX[2], 100, kFieldX[3] + kFieldWidth, 122, &GUI_Font24);
     for (std::size_t i = 0; i < kFieldsPerWindow; ++i) {
         text_at(i % 2 == 0 ? kTextHours : kTextMinutes, kFieldX[i] - 10, 124, kFieldX[i] + kFieldWidth + 10, 146,
@@ -307,7 +302,7 @@ std::uint32_t field_of(int id)
 
 void refuse(WM_HWIN edit)
 {
-    if (edit != 0) EDIT_SetText(edit, UI_GetText(kTextInvalid));
+    if (edit != 0) EDIT_SetText(edit, UI_GetText(UI_TEXT_INVALID));
 }
 
 // ---- screens 114 and 115 ------------------------------------------------------------------

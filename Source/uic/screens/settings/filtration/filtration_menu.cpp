@@ -2,6 +2,7 @@
 
 #include "control/audio_ao.h"
 #include "control/sib_board.h"
+#include "control/vat_manager.h"
 #include "filtration/filter_main/filter_main.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"
@@ -28,8 +29,6 @@
 
 namespace {
 
-constexpr std::uint32_t kVatLeft = 0;
-constexpr std::uint32_t kVatRight = 1;
 constexpr std::uint8_t kStateOff = 0;
 constexpr std::uint8_t kStateDrained = 7;
 constexpr std::uint8_t kStateFiltering = 8;
@@ -44,7 +43,7 @@ constexpr std::uint8_t kNightFilterChosen = 3;
 // ---- the vat selection (60) --------------------------------------------------------------
 
 std::atomic<std::uint32_t> g_purpose{VAT_SELECT_FILTRATION};
-std::atomic<std::uint32_t> g_vat{kVatLeft};
+std::atomic<std::uint32_t> g_vat{VAT_ID_LEFT};
 std::array<std::atomic<std::uint32_t>, 2> g_hidden{};
 
 struct PurposeTexts {
@@ -63,8 +62,8 @@ bool split() { return gLaneConf_IsSplitVat() != 0; }
 std::uint8_t state_of(std::uint32_t vat) { return Get_Current_Vat_Status(static_cast<std::uint8_t>(vat)); }
 
 void vat_pressed(std::uint32_t vat);
-void left_pressed(std::uint32_t, std::uintptr_t, std::uint32_t) { vat_pressed(kVatLeft); }
-void right_pressed(std::uint32_t, std::uintptr_t, std::uint32_t) { vat_pressed(kVatRight); }
+void left_pressed(std::uint32_t, std::uintptr_t, std::uint32_t) { vat_pressed(VAT_ID_LEFT); }
+void right_pressed(std::uint32_t, std::uintptr_t, std::uint32_t) { vat_pressed(VAT_ID_RIGHT); }
 
 ButtonPair g_vat_buttons{SCREEN_VAT_SELECT,
                          {{{0, left_pressed, SCREEN_VAT_SELECT, SCREEN_VAT_SELECT, 0, VAT_SELECT_LEFT_ID},
@@ -76,8 +75,8 @@ ButtonPair g_vat_buttons{SCREEN_VAT_SELECT,
 void vat_select_enter()
 {
     if (g_purpose.load() == VAT_SELECT_COMPONENT_CHECK) {
-        if (NVM_paramGetValue(OIL_LEVEL_SENSOR_FAILED_LEFT) == 1) g_hidden[kVatLeft].store(1);
-        if (NVM_paramGetValue(OIL_LEVEL_SENSOR_FAILED_RIGHT) == 1) g_hidden[kVatRight].store(1);
+        if (NVM_paramGetValue(OIL_LEVEL_SENSOR_FAILED_LEFT) == 1) g_hidden[VAT_ID_LEFT].store(1);
+        if (NVM_paramGetValue(OIL_LEVEL_SENSOR_FAILED_RIGHT) == 1) g_hidden[VAT_ID_RIGHT].store(1);
     }
     for (std::size_t v = 0; v < g_hidden.size(); ++v) g_vat_buttons.hidden[v] = g_hidden[v].load();
 }
@@ -136,7 +135,7 @@ void vat_pressed(std::uint32_t vat)
     case VAT_SELECT_ENERGY_SAVING: {
         Play_Tune(TUNE_KEY_CLICK);
         const auto state = static_cast<std::uint8_t>(ngVAT_EnergySavingState);
-        NVM_paramSet(vat == kVatLeft ? VAT_VIEW_STATE_LEFT : VAT_VIEW_STATE_RIGHT, &state);
+        NVM_paramSet(vat == VAT_ID_LEFT ? VAT_VIEW_STATE_LEFT : VAT_VIEW_STATE_RIGHT, &state);
         UI_SwitchScreen(SCREEN_HOME);
         gCookVATSpecific_EnergySaving_SetState(vat, 3);
         break;
@@ -262,7 +261,7 @@ bool sib_comm_failed(std::uint32_t vat)
 {
     SibBoard* sib = SIB_getAO(static_cast<std::uint8_t>(vat));
     if (sib == nullptr) return false;
-    return (vat == kVatLeft ? SIB_commFailLeftGet(sib) : SIB_commFailRightGet(sib)) != 0;
+    return (vat == VAT_ID_LEFT ? SIB_commFailLeftGet(sib) : SIB_commFailRightGet(sib)) != 0;
 }
 
 RowSet disabled_rows(const FiltrationMenuFacts& f)
@@ -361,13 +360,13 @@ std::uint32_t gVatSelect_Purpose(std::uint32_t value, std::uint32_t set)
 
 std::uint32_t gVatSelect_GetVat()
 {
-    if (!split()) g_vat.store(kVatRight);
+    if (!split()) g_vat.store(VAT_ID_RIGHT);
     return g_vat.load();
 }
 
 void gVatSelect_SetVat(std::uint32_t vat)
 {
-    if (vat <= kVatRight) g_vat.store(vat);
+    if (vat <= VAT_ID_RIGHT) g_vat.store(vat);
 }
 
 void gVatSelect_SetVatHidden(std::uint32_t vat, std::uint32_t hidden)
@@ -389,13 +388,13 @@ FiltrationMenuFacts gFiltrationMenu_ReadFacts(std::uint32_t vat)
 {
     FiltrationMenuFacts f;
     f.vat = vat & 1U;
-    f.state = {state_of(kVatLeft), state_of(kVatRight)};
+    f.state = {state_of(VAT_ID_LEFT), state_of(VAT_ID_RIGHT)};
     const auto v = static_cast<std::uint8_t>(f.vat);
     f.oil_temp_f = GUI_App_GetActualTempAO(v);
     f.vib_vat_flag = GUI_App_GetVibVatFlag(v) != 0;
     f.vib_busy = GUI_App_GetVibBusyFlag() != 0;
     f.duplicate = GUI_App_IsDuplicateUnit() != 0;
-    const ParamId sensor = f.vat == kVatLeft && split() ? OIL_LEVEL_SENSOR_FAILED_LEFT : OIL_LEVEL_SENSOR_FAILED_RIGHT;
+    const ParamId sensor = f.vat == VAT_ID_LEFT && split() ? OIL_LEVEL_SENSOR_FAILED_LEFT : OIL_LEVEL_SENSOR_FAILED_RIGHT;
     f.sensor_failed = NVM_paramGetValue(sensor) == 1;
     f.valve_owner = GUI_App_GetValveOwnerNode();
     f.fib_missing = NVM_paramGetValue(FIB_MISSING) == 1;
@@ -445,7 +444,7 @@ void gFiltrationMenu_StartRequest20() { GUI_App_FilterMenu_TopOff(static_cast<st
 void gFiltrationMenu_Reset()
 {
     g_purpose.store(VAT_SELECT_FILTRATION);
-    g_vat.store(kVatLeft);
+    g_vat.store(VAT_ID_LEFT);
     for (auto& h : g_hidden) h.store(0);
     g_prompt.store(0);
     g_turning = false;

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr std::uint16_t kTextSettings = 540;
 constexpr std::uint16_t kTextQuickFilter = 952;
 constexpr std::uint16_t kTextExpressFilter = 1131;
 constexpr std::uint32_t kExpressCustomer = 1;  // CUSTOMER_TYPE
@@ -241,8 +240,6 @@ constexpr int kValueY = 120;
 constexpr int kValueWidth = 240;
 constexpr int kValueHeight = 80;
 constexpr GUI_RECT kUnitArea{100, 215, 700, 290};
-constexpr int kSaveX = 715;
-constexpr int kSaveY = 330;
 constexpr int kOnX = 170;
 constexpr int kOffX = 450;
 constexpr int kOnOffY = 150;
@@ -266,7 +263,7 @@ std::array<UiElementState, 2> g_on_off_states = {{
 const std::array<UiElement, 5> kEditorElements = {{
     {UI_ELEM_FRAME, kValueX - 2, kValueY - 2, &kValueFrame},
     {UI_ELEM_TEXT_BUTTON, kValueX, kValueY, &g_value_desc},
-    {UI_ELEM_BUTTON, kSaveX, kSaveY, &kSave},
+    {UI_ELEM_BUTTON, SETTING_SAVE_X, SETTING_SAVE_Y, &kSave},
     {UI_ELEM_BUTTON, kOnX, kOnOffY, &g_on_off[0]},
     {UI_ELEM_BUTTON, kOffX, kOnOffY, &g_on_off[1]},
 }};
@@ -419,7 +416,7 @@ int gEvFiltrationSettingsHandler(std::size_t, const UiEvent* event)
     static constexpr MenuHooks hooks{.enter = list_entered, .left = list_left, .turned = list_turned};
     // The quick-filter row's text follows CUSTOMER_TYPE: the list is chosen before it is drawn.
     if (event != nullptr && (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA)) choose_list();
-    return g_list->handle(event, kTextSettings, hooks);
+    return g_list->handle(event, UI_TEXT_SETTINGS, hooks);
 }
 
 int gEvSubFilterAttributesHandler(std::size_t, const UiEvent* event)

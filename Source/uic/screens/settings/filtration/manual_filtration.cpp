@@ -1,6 +1,7 @@
 #include "screens/settings/filtration/manual_filtration.h"
 
 #include "control/sib_board.h"
+#include "control/vat_manager.h"
 #include "filtration/filter_main/filter_main.h"
 #include "gui/button.h"
 #include "gui/fonts.h"
@@ -27,8 +28,6 @@
 
 namespace {
 
-constexpr std::uint8_t kVatLeft = 0;
-constexpr std::uint8_t kVatRight = 1;
 constexpr std::uint8_t kStateOff = 0;
 constexpr std::uint8_t kNoValveOwner = 7;
 constexpr std::uint32_t kFilterRequestManual = 11;
@@ -44,7 +43,7 @@ bool split() { return gLaneConf_IsSplitVat() != 0; }
 std::uint8_t state_of(std::uint8_t vat) { return Get_Current_Vat_Status(vat); }
 bool comm_failed(std::uint8_t vat)
 {
-    return (vat == kVatLeft ? SIB_commFailLeftGet(SIB_getAO(kVatLeft)) : SIB_commFailRightGet(SIB_getAO(kVatRight))) != 0;
+    return (vat == VAT_ID_LEFT ? SIB_commFailLeftGet(SIB_getAO(VAT_ID_LEFT)) : SIB_commFailRightGet(SIB_getAO(VAT_ID_RIGHT))) != 0;
 }
 bool system_error_clear()
 {
@@ -75,7 +74,7 @@ ButtonPair g_side_buttons{
 
 bool side_hidden(std::uint8_t vat)
 {
-    const ParamId sensor = vat == kVatLeft ? OIL_LEVEL_SENSOR_FAILED_LEFT : OIL_LEVEL_SENSOR_FAILED_RIGHT;
+    const ParamId sensor = vat == VAT_ID_LEFT ? OIL_LEVEL_SENSOR_FAILED_LEFT : OIL_LEVEL_SENSOR_FAILED_RIGHT;
     return state_of(vat) != kStateOff || comm_failed(vat) || NVM_paramGetValue(sensor) == 1;
 }
 
@@ -290,7 +289,7 @@ void draw_return_valves(WM_HWIN window)
     const GUI_RECT label{160, 360, 535, 385};
     GUI_DispStringInRect(UI_GetText(5), &label, GUI_TA_RIGHT | GUI_TA_VCENTER);
     char temp[16];
-    std::snprintf(temp, sizeof temp, "%d%s", static_cast<int>(GUI_App_ToDisplayTemp(GUI_App_GetActualTempAO(kVatRight))),
+    std::snprintf(temp, sizeof temp, "%d%s", static_cast<int>(GUI_App_ToDisplayTemp(GUI_App_GetActualTempAO(VAT_ID_RIGHT))),
                   gCommon_GetTempUnitText());
     const GUI_RECT value{540, 360, 660, 385};
     GUI_DispStringInRect(temp, &value, GUI_TA_LEFT | GUI_TA_VCENTER);
@@ -327,19 +326,19 @@ std::uint8_t gManualFiltration_IsServiceRowEnabled()
     if (e41[E41_ACTIVE] != 0 || e41[E41_PAD_CHANGE] != 0 || GUI_App_IsDuplicateUnit() != 0) return 0;
     if (GUI_App_GetVibBusyFlag() != 0) return 0;
     if (split()) {
-        if (comm_failed(kVatLeft) && comm_failed(kVatRight)) return 0;
-        return state_of(kVatLeft) == kStateOff || state_of(kVatRight) == kStateOff ? 1 : 0;
+        if (comm_failed(VAT_ID_LEFT) && comm_failed(VAT_ID_RIGHT)) return 0;
+        return state_of(VAT_ID_LEFT) == kStateOff || state_of(VAT_ID_RIGHT) == kStateOff ? 1 : 0;
     }
-    if (comm_failed(kVatRight) || NVM_paramGetValue(OIL_LEVEL_SENSOR_FAILED_RIGHT) == 1) return 0;
-    return state_of(kVatRight) == kStateOff ? 1 : 0;
+    if (comm_failed(VAT_ID_RIGHT) || NVM_paramGetValue(OIL_LEVEL_SENSOR_FAILED_RIGHT) == 1) return 0;
+    return state_of(VAT_ID_RIGHT) == kStateOff ? 1 : 0;
 }
 
 void gManualFiltration_ServiceRowPressed()
 {
     if (!system_error_clear() || GUI_App_IsDuplicateUnit() != 0 || GUI_App_GetValveOwnerNode() != kNoValveOwner) return;
-    const bool right_off = state_of(kVatRight) == kStateOff;
+    const bool right_off = state_of(VAT_ID_RIGHT) == kStateOff;
     if (split()) {
-        if (right_off || state_of(kVatLeft) == kStateOff) UI_SwitchScreen(SCREEN_MANUAL_FILTRATION);
+        if (right_off || state_of(VAT_ID_LEFT) == kStateOff) UI_SwitchScreen(SCREEN_MANUAL_FILTRATION);
         return;
     }
     if (right_off) gManualFiltration_StartRequest(0);
@@ -351,19 +350,19 @@ void gManualFiltration_SetBusy(std::uint8_t busy) { g_busy.store(busy != 0 ? 1 :
 void gManualFiltration_StartRequest(std::uint8_t from_side_select)
 {
     const bool oil_in_pan = FILTER_oilInPanSequenceGet() != 0 && GUI_App_IsFiltrationBlocked() == 0;
-    if (getFilterstatus() != 0 || oil_in_pan || GUI_App_GetVibBusyFlag() != 0 || comm_failed(kVatRight)) {
+    if (getFilterstatus() != 0 || oil_in_pan || GUI_App_GetVibBusyFlag() != 0 || comm_failed(VAT_ID_RIGHT)) {
         gManualFiltration_SetBusy(0);
-        UI_RequestVatOverlay(kOverlayFilterBusy, kVatLeft, UI_DEFER_MODE_FULL_SCREEN);
+        UI_RequestVatOverlay(kOverlayFilterBusy, VAT_ID_LEFT, UI_DEFER_MODE_FULL_SCREEN);
         GUI_App_SetPendingAction();
         return;
     }
     if (from_side_select != 0) gCommon_DiagnosticsCaller(kCallerManualFiltration, 1);
-    if (state_of(kVatRight) != kStateOff) return;
+    if (state_of(VAT_ID_RIGHT) != kStateOff) return;
     gManualFiltration_SetBusy(1);
     if (GUI_App_IsFiltrationBlocked() != 0) {
-        FILTER_MAIN_request2(kFilterRequestManual, kVatRight, 1);
+        FILTER_MAIN_request2(kFilterRequestManual, VAT_ID_RIGHT, 1);
     } else {
-        FILTER_MAIN_request(kFilterRequestManual, kVatRight, 1);
+        FILTER_MAIN_request(kFilterRequestManual, VAT_ID_RIGHT, 1);
     }
 }
 

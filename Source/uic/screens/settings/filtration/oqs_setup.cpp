@@ -232,8 +232,6 @@ constexpr int kBoxY = 160;
 constexpr int kOneBoxX = 320;
 constexpr int kHoursX = 200;
 constexpr int kMinutesX = 440;
-constexpr int kSaveX = 715;
-constexpr int kSaveY = 330;
 
 template <std::size_t N>
 struct ValueLayout {
@@ -249,7 +247,7 @@ struct ValueLayout {
             runtime[i] = &states[i];
         }
         states[N] = UiElementState{0, save, screen, screen, 0, static_cast<std::uint32_t>(save_id)};
-        elements[N] = UiElement{UI_ELEM_BUTTON, kSaveX, kSaveY, &kSave};
+        elements[N] = UiElement{UI_ELEM_BUTTON, SETTING_SAVE_X, SETTING_SAVE_Y, &kSave};
         runtime[N] = &states[N];
         layout = UiScreenLayout{screen, N + 1, elements.data(), runtime.data(), nullptr};
     }

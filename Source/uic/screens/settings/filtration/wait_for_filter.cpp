@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr std::uint8_t kRightVat = 1;
 std::atomic<std::uint8_t> g_waiting_page{0};
 
 const UiTextDesc kQuestion{800, 60, &GUI_Font32, nullptr, nullptr, 1160, GUI_BLACK, GUI_TA_CENTER};
@@ -60,11 +59,11 @@ void released(int id)
     switch (id) {
     case WAIT_FOR_FILTER_YES_ID:
         g_waiting_page.store(1);
-        VAT_heatingResume(VAT_getAO(kRightVat));
+        VAT_heatingResume(VAT_getAO(VAT_ID_RIGHT));
         break;
     case WAIT_FOR_FILTER_NO_ID:
         g_waiting_page.store(0);
-        VAT_turnOff(VAT_getAO(kRightVat));
+        VAT_turnOff(VAT_getAO(VAT_ID_RIGHT));
         break;
     case WAIT_FOR_FILTER_CANCEL_ID:
         g_waiting_page.store(0);

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr std::uint32_t kTextSettings = 540;
 
 const UiButtonDesc kManager = gSetting_MenuPictureButton(bmAccessManager, bmAccessManagerPressed, UI_OPT_KEYPAD);
 const UiButtonDesc kService = gSetting_MenuPictureButton(bmAccessService, bmAccessServicePressed, UI_OPT_KEYPAD);
@@ -69,7 +68,7 @@ void apply_blocking()
 int gEvSettingsAccessHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{
-        kTextSettings, &g_layout, nullptr, fit_labels, UI_PasscodeKeypadClose, released, SettingTimer::stopped, 0};
+        UI_TEXT_SETTINGS, &g_layout, nullptr, fit_labels, UI_PasscodeKeypadClose, released, SettingTimer::stopped, 0};
     const int result = gSetting_ScreenEvent(screen, event);
     if (event != nullptr && event->code == UI_EVT_ENTER) apply_blocking();
     return result;

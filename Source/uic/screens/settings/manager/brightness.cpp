@@ -34,8 +34,6 @@ constexpr int kStepperSize = 70;
 constexpr GUI_RECT kValueArea{280, 165, 520, 245};
 constexpr int kIconX = 365;
 constexpr int kIconY = 85;
-constexpr int kSaveX = 715;
-constexpr int kSaveY = 330;
 
 std::uint8_t g_value = 0;
 
@@ -55,7 +53,7 @@ const std::array<UiElement, 4> kElements = {{
     {UI_ELEM_BITMAP, kIconX, kIconY, &kIcon},
     {UI_ELEM_BUTTON, kMinusX, kStepperY, &kMinus},
     {UI_ELEM_BUTTON, kPlusX, kStepperY, &kPlus},
-    {UI_ELEM_BUTTON, kSaveX, kSaveY, &kSave},
+    {UI_ELEM_BUTTON, SETTING_SAVE_X, SETTING_SAVE_Y, &kSave},
 }};
 std::array<void*, 4> g_runtime = {nullptr, &g_states[0], &g_states[1], &g_states[2]};
 const UiScreenLayout kLayout{SCREEN_BRIGHTNESS, kElements.size(), kElements.data(), g_runtime.data(), nullptr};

@@ -14,6 +14,7 @@
 #include "ui/gui_app.h"
 #include "ui/popups.h"
 #include "ui/screen_ids.h"
+#include "ui/ui_text.h"
 #include "ui/ui_utils.h"
 
 #include <array>
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr std::uint32_t kTextOn = 411;
-constexpr std::uint32_t kTextOff = 399;
 constexpr std::uint32_t kTextDegF = 107;
 constexpr std::uint32_t kTextDegC = 1114;
 constexpr std::uint8_t kSettingEnable = 18;
@@ -32,7 +31,7 @@ constexpr std::uint8_t kSettingIdle = 20;
 constexpr std::uint8_t kPopupEnergySavings = 8;
 
 struct Pending {
-    std::uint32_t toggle_text = kTextOn;
+    std::uint32_t toggle_text = UI_TEXT_ON;
     std::uint16_t enable = 0;
     std::uint16_t setback = 0;  // as entered, in the display unit
     std::uint16_t idle = 0;
@@ -51,7 +50,7 @@ constexpr std::array<ValueBoxSpec, 2> kBoxes = {{
     {ENERGY_SAVINGS_SETBACK_ID, 6, 325, 140, 493, kTextDegF},
     {ENERGY_SAVINGS_IDLE_ID, 7, 540, 140, 277, 380},
 }};
-constexpr ValueToggleSpec kToggle{ENERGY_SAVINGS_TOGGLE_ID, 130, 140, 175, kTextOn};
+constexpr ValueToggleSpec kToggle{ENERGY_SAVINGS_TOGGLE_ID, 130, 140, 175, UI_TEXT_ON};
 
 void toggled();
 void saved() { gEnergySavings_Save(); }
@@ -82,8 +81,8 @@ void confirm_released(int id)
 void gEnergySavings_Prepare()
 {
     const std::uint32_t enabled = NVM_paramGetValue(ENERGY_SAVING_ENABLE);
-    if (enabled == 1) g.toggle_text = kTextOff;
-    if (enabled == 0) g.toggle_text = kTextOn;
+    if (enabled == 1) g.toggle_text = UI_TEXT_OFF;
+    if (enabled == 0) g.toggle_text = UI_TEXT_ON;
     screen().setToggleLabel(g.toggle_text);
     const std::int32_t shown = GUI_App_ToDisplayTemp(static_cast<std::int32_t>(NVM_paramGetValue(ENERGY_SAVING_SETPONT_TEMP)));
     screen().setValue(kSetbackBox, static_cast<std::uint32_t>(shown > 0 ? shown : 0));
@@ -94,11 +93,11 @@ void gEnergySavings_Prepare()
 
 void gEnergySavings_Toggle()
 {
-    if (g.toggle_text == kTextOff) {
-        g.toggle_text = kTextOn;
+    if (g.toggle_text == UI_TEXT_OFF) {
+        g.toggle_text = UI_TEXT_ON;
         g.enable = 0;
     } else {
-        g.toggle_text = kTextOff;
+        g.toggle_text = UI_TEXT_OFF;
         g.enable = 1;
     }
     screen().setToggleLabel(g.toggle_text);

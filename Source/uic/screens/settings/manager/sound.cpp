@@ -54,8 +54,6 @@ constexpr int kValueX1 = 540;
 constexpr int kPlusX = 560;
 constexpr std::array<int, 2> kRowY = {100, 215};
 constexpr int kRowHeight = 70;
-constexpr int kSaveX = 715;
-constexpr int kSaveY = 330;
 
 const UiButtonDesc kMinus = gSetting_PictureButton(&bmSettingMinus, true);
 const UiButtonDesc kPlus = gSetting_PictureButton(&bmSettingPlus, true);
@@ -84,7 +82,7 @@ const std::array<UiElement, 9> kElements = {{
     {UI_ELEM_BITMAP, kIconX, kRowY[1] + 5, &kToneIcon},
     {UI_ELEM_BUTTON, kMinusX, kRowY[1], &kMinus},
     {UI_ELEM_BUTTON, kPlusX, kRowY[1], &kPlus},
-    {UI_ELEM_BUTTON, kSaveX, kSaveY, &kSave},
+    {UI_ELEM_BUTTON, SETTING_SAVE_X, SETTING_SAVE_Y, &kSave},
 }};
 std::array<void*, 9> g_runtime = {nullptr, nullptr, &g_states[0], &g_states[1], nullptr,
                                   nullptr, &g_states[2], &g_states[3], &g_states[4]};

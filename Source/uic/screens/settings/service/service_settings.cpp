@@ -24,6 +24,7 @@
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
+#include "ui/ui_text.h"
 
 #include <array>
 #include <atomic>
@@ -33,7 +34,6 @@ namespace {
 
 constexpr std::uint8_t kProgramEnter = 0;
 constexpr std::uint8_t kServiceLevel = 2;
-constexpr std::uint32_t kTextSettings = 540;
 constexpr std::uint32_t kTextReturnValves = 1191;
 constexpr std::uint32_t kOqsSetupDisabled = 33;
 constexpr std::uint8_t kSettingReturnValves = 157;
@@ -323,12 +323,12 @@ void gOptionSelect_LoadCurrentValue()
 int gEvServiceSettingsHandler(std::size_t, const UiEvent* event)
 {
     static const SettingScreen screen{
-        kTextSettings,
+        UI_TEXT_SETTINGS,
         &g_list.layout,
         [] {
             gServiceSettings_UpdateRows();
             gBackButton_LaneConfigFromService(1, 1);
-            gCommon_SetScreenTitle(kTextSettings);
+            gCommon_SetScreenTitle(UI_TEXT_SETTINGS);
         },
         [](WM_HWIN) { build(); },
         [] {

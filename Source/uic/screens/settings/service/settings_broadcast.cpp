@@ -18,6 +18,7 @@
 #include "ui/screen_ids.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
+#include "ui/ui_text.h"
 
 #include <array>
 #include <atomic>
@@ -249,7 +250,6 @@ constexpr std::uint32_t kTextUsbMenuOperation = 1085;
 constexpr std::uint32_t kTextEmpty = 1089;
 constexpr std::uint32_t kTextFryerToUsb = 1174;
 constexpr std::uint32_t kTextUsbToFryer = 1173;
-constexpr std::uint32_t kTextSettings = 540;
 constexpr std::uint32_t kTextCopyService = 1179;
 constexpr std::uint32_t kTextCopyManager = 1178;
 constexpr std::uint32_t kTextUpdateOrder = 1180;
@@ -356,7 +356,7 @@ void import_from_stick()
 
 // Screen 132.
 std::array<UiTextDesc, 2> g_usb_texts = {{
-    {560, 40, &GUI_Font24, nullptr, nullptr, kTextSettings, GUI_BLACK, GUI_TA_LEFT | GUI_TA_VCENTER},
+    {560, 40, &GUI_Font24, nullptr, nullptr, UI_TEXT_SETTINGS, GUI_BLACK, GUI_TA_LEFT | GUI_TA_VCENTER},
     {760, 70, &GUI_Font20, nullptr, nullptr, kTextUpdateOrder, UI_COLOR_RED, GUI_TA_HCENTER | GUI_TA_VCENTER},
 }};
 std::array<UiRowDesc, 2> g_usb_rows = {{

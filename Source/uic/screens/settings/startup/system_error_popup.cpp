@@ -51,8 +51,6 @@ constexpr auto kKinds = std::to_array<KindTexts>({
 constexpr std::uint16_t kTextServiceRequired = 1043;
 constexpr std::uint16_t kTextFixed = 1046;
 constexpr std::uint16_t kTextError = 187;
-constexpr std::uint16_t kTextYes = 606;
-constexpr std::uint16_t kTextNo = 389;
 constexpr std::uint16_t kTextSelectVatId = 1190;
 constexpr std::uint16_t kTextEmpty = 1089;
 
@@ -120,9 +118,9 @@ constexpr UiTextDesc label(std::uint16_t text)
 {
     return UiTextDesc{88, 30, &GUI_Font24, nullptr, nullptr, text, GUI_BLACK, GUI_TA_HCENTER | GUI_TA_TOP};
 }
-const UiTextDesc kYesLabel = label(kTextYes);
-const UiTextDesc kNoLabel = label(kTextNo);
-const UiTextDesc kAckLabel = label(kTextYes);
+const UiTextDesc kYesLabel = label(UI_TEXT_YES);
+const UiTextDesc kNoLabel = label(UI_TEXT_NO);
+const UiTextDesc kAckLabel = label(UI_TEXT_YES);
 const UiTextDesc kHeading{800, 38, &GUI_Font30, nullptr, nullptr, kTextError, GUI_WHITE,
                           GUI_TA_HCENTER | GUI_TA_VCENTER};
 

@@ -55,8 +55,6 @@ constexpr std::uint16_t kTextTobrixUsbMenu = 1264;
 constexpr std::uint16_t kTextUsbMenu = 360;
 constexpr std::uint16_t kTextConfigWriterMenu = 65;
 constexpr std::uint16_t kTextExportLogsTitle = 1272;
-constexpr std::uint16_t kTextYes = 606;
-constexpr std::uint16_t kTextNo = 389;
 constexpr std::uint16_t kTextOk = 810;
 constexpr std::uint16_t kTextNotification = 958;
 constexpr std::uint16_t kTextMenuUpgrade = 956;
@@ -117,14 +115,14 @@ UiButtonDesc arrow_button(const GUI_BITMAP* picture)
 const char* sub_heading_text(std::uintptr_t, std::uintptr_t);
 const char* retry_text(std::uintptr_t, std::uintptr_t);
 
-UiButtonDesc g_yes = text_button(kTextYes);
-UiButtonDesc g_no = text_button(kTextNo);
-UiButtonDesc g_ok = text_button(kTextYes);
-UiButtonDesc g_usb_yes = text_button(kTextYes);
-UiButtonDesc g_file_yes = text_button(kTextYes);
-UiButtonDesc g_usb_error_yes = text_button(kTextYes);
-UiButtonDesc g_read_yes = text_button(kTextYes);
-UiButtonDesc g_gateway_yes = text_button(kTextYes);
+UiButtonDesc g_yes = text_button(UI_TEXT_YES);
+UiButtonDesc g_no = text_button(UI_TEXT_NO);
+UiButtonDesc g_ok = text_button(UI_TEXT_YES);
+UiButtonDesc g_usb_yes = text_button(UI_TEXT_YES);
+UiButtonDesc g_file_yes = text_button(UI_TEXT_YES);
+UiButtonDesc g_usb_error_yes = text_button(UI_TEXT_YES);
+UiButtonDesc g_read_yes = text_button(UI_TEXT_YES);
+UiButtonDesc g_gateway_yes = text_button(UI_TEXT_YES);
 UiButtonDesc g_exit_ok = text_button(kTextOk);
 UiButtonDesc g_restart_ok = text_button(kTextOk);
 UiButtonDesc g_board_confirm = text_button(kTextOk, 140, 80);
@@ -511,7 +509,7 @@ void configure(std::uint32_t state, bool first)
     if (r.bar == SwupBar::none) g_screen.bar_wanted = false;
     if (r.diag_caller != 0) gCommon_DiagnosticsCaller(r.diag_caller, 1);
     if ((r.flags & SWUP_ROW_NO_BUSY) == 0) GUI_App_SwUpgrade_UpdateBusyFlag(state);
-    if (state == 7 && !menu) g_ok.text_id = g_screen.ok_label_ok != 0 ? kTextOk : kTextYes;
+    if (state == 7 && !menu) g_ok.text_id = g_screen.ok_label_ok != 0 ? kTextOk : UI_TEXT_YES;
 
     if (first) {
         if ((r.flags & SWUP_ROW_CLEAR_746) != 0) NVM_paramSetValue(SWUP_IMAGES_FROM_TRANSFER, 0);
@@ -587,7 +585,7 @@ void on_release(std::uint32_t target, std::uintptr_t, std::uint32_t)
     case SWUP_ID_OK:
         if (g_screen.shown_type == SWUP_IMAGE_OQS || g_screen.shown_type == SWUP_IMAGE_OQS_OC) {
             g_screen.ok_label_ok = 0;
-            g_ok.text_id = kTextYes;
+            g_ok.text_id = UI_TEXT_YES;
         }
         SWUP_HMI_post(SWUP_OK_SIG);
         return;
@@ -1024,6 +1022,6 @@ void gSwUpgrade_Reset()
     g_page = 0;
     g_selected = 0;
     g_states = {};
-    g_ok.text_id = kTextYes;
+    g_ok.text_id = UI_TEXT_YES;
 }
 

@@ -21,7 +21,6 @@ namespace {
 constexpr std::uint16_t kTextUsbMenuOperation = 1085;
 constexpr std::uint16_t kTextCopyMenu = 78;
 constexpr std::uint16_t kTextUploadMenu = 573;
-constexpr std::uint16_t kTextStart = 523;
 constexpr std::uint32_t kCodeUpload = 4;
 constexpr std::uint32_t kCodeDownload = 5;
 constexpr std::uint8_t kMasterNode = 0;
@@ -49,7 +48,7 @@ void row_selected(const UiRowSelection& row)
 // ---- the upload start page (48) ---------------------------------------------------
 
 constexpr GUI_RECT kLineArea{20, 80, 779, 130};
-UiButtonDesc g_start = gSetting_TextButton(kTextStart, 270, 220, 16, &GUI_Font32);
+UiButtonDesc g_start = gSetting_TextButton(UI_TEXT_START, 270, 220, 16, &GUI_Font32);
 UiElementState g_start_state{0, nullptr, SCREEN_USB_MENU_UPLOAD, SCREEN_USB_MENU_UPLOAD_PROGRESS, 0, USB_MENU_START_ID};
 const std::array<UiElement, 1> kUploadElements = {{{UI_ELEM_BUTTON, 265, 170, &g_start}}};
 std::array<void*, 1> g_upload_runtime = {&g_start_state};
@@ -82,7 +81,7 @@ struct UploadShape : SettingShape {
     static SettingTimer timer() { return SettingTimer::none; }
     void entered(const UiEvent&) const
     {
-        g_start.text_id = kTextStart;
+        g_start.text_id = UI_TEXT_START;
         if (code == kCodeUpload) g_line = kTextUploadMenu;
         if (code == kCodeDownload) g_line = kTextCopyMenu;
     }

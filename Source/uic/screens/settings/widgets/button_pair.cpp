@@ -3,6 +3,7 @@
 #include "gui/fonts.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/ui_common.h"
+#include "ui/ui_text.h"
 
 ButtonPair::ButtonPair(ScreenId screen, const std::array<UiElementState, 2>& records,
                        const std::array<ButtonPlace, 2>& places, const std::array<UiButtonDesc, 2>& faces)
@@ -15,16 +16,14 @@ ButtonPair::ButtonPair(ScreenId screen, const std::array<UiElementState, 2>& rec
 }
 
 namespace {
-constexpr std::uint32_t kTextYes = 606;
-constexpr std::uint32_t kTextNo = 389;
 constexpr int kAnswerWidth = 192;
 constexpr std::array<std::int32_t, 2> kAnswerX = {170, 438};
 }  // namespace
 
 QuestionLayout::QuestionLayout(const QuestionAnswers& question, const UiTextDesc& text)
     : asked(question),
-      answers{gSetting_AnswerButton(kTextYes, kAnswerWidth, question.answer_height, &GUI_Font32),
-              gSetting_AnswerButton(kTextNo, kAnswerWidth, question.answer_height, &GUI_Font32)},
+      answers{gSetting_AnswerButton(UI_TEXT_YES, kAnswerWidth, question.answer_height, &GUI_Font32),
+              gSetting_AnswerButton(UI_TEXT_NO, kAnswerWidth, question.answer_height, &GUI_Font32)},
       elements{{{UI_ELEM_STATIC_TEXT, 0, question.text_y, &text},
                 {UI_ELEM_BUTTON, kAnswerX[0], question.answers_y, &answers[0]},
                 {UI_ELEM_BUTTON, kAnswerX[1], question.answers_y, &answers[1]}}},

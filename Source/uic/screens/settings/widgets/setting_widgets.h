@@ -18,6 +18,9 @@
 // Colours of a choice button: the stored or chosen one, and the others.
 inline constexpr GUI_COLOR SETTING_CHOSEN = UI_COLOR_PRESSED;  // 0x009600
 inline constexpr GUI_COLOR SETTING_NOT_CHOSEN = UI_COLOR_FACE_3D;  // 0xD0D1D5
+// Where a settings screen's SAVE key stands.
+inline constexpr int SETTING_SAVE_X = 715;
+inline constexpr int SETTING_SAVE_Y = 330;
 
 // A picture button: a release switches to the record's target, or calls the
 // record's callback when `clickable`.

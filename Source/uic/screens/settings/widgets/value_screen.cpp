@@ -20,8 +20,6 @@ constexpr std::int32_t kLabelHeight = 60;
 constexpr std::int32_t kCaptionGap = 45;
 constexpr std::int32_t kUnitGap = 10;
 constexpr std::int16_t kToggleSize = 117;
-constexpr std::int32_t kSaveX = 715;
-constexpr std::int32_t kSaveY = 330;
 
 const UiButtonDesc kSave = gSetting_PictureButton(&bmSettingSave, false);
 
@@ -73,7 +71,7 @@ ValueScreen::ValueScreen(ScreenId screen, std::uint32_t title, std::span<const V
     }
     if (save_id_ != kNoSave) {
         save_state_ = UiElementState{0, nullptr, screen_, save_target, 0, static_cast<std::uint32_t>(save_id_)};
-        add(UiElement{UI_ELEM_BUTTON, kSaveX, kSaveY, &kSave}, &save_state_);
+        add(UiElement{UI_ELEM_BUTTON, SETTING_SAVE_X, SETTING_SAVE_Y, &kSave}, &save_state_);
     }
     layout_ = UiScreenLayout{screen_, static_cast<std::uint32_t>(count_), elements_.data(), runtime_.data(), nullptr};
     if (g_screen_count < kMaxScreens) g_screens[g_screen_count++] = this;
