@@ -46,7 +46,6 @@ constexpr std::uint32_t kCooksPlenty = 6;
 constexpr std::uint32_t kPromptTypeCooks = 2;
 constexpr std::uint32_t kMaxLanguage = 10;
 constexpr std::uint32_t kFallbackLanguage = 3;
-constexpr std::uint8_t kVats = 2;
 
 constexpr GUI_RECT kDateArea{590, -5, 740, 40};
 constexpr GUI_RECT kTimeArea{-35, -5, 290, 40};
@@ -124,7 +123,7 @@ bool split() { return gLaneConf_IsSplitVat() != 0; }
 
 bool all_views_off()
 {
-    const std::uint32_t views = split() ? kVats : 1;
+    const std::uint32_t views = split() ? VAT_ID_COUNT : 1;
     for (std::uint32_t v = 0; v < views; ++v) {
         if (gCookVATSpecific_GetVATState(v) != ngVAT_PoweredOff) return false;
     }

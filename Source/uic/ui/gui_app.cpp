@@ -55,7 +55,6 @@
 
 namespace {
 
-constexpr std::uint8_t kVats = 2;
 
 static_assert(LANE_PLACES == KEY_LANES);
 
@@ -107,25 +106,25 @@ constexpr std::array<KindCode, 6> kPopupKinds = {{{2, 24}, {5, 26}, {6, 29}, {7,
 
 // Half-screen and single-vat rectangles.
 constexpr GUI_RECT kVatAreaSingle{325, 130, 465, 190};
-constexpr std::array<GUI_RECT, kVats> kVatAreaSplit = {{{160, 140, 230, 175}, {560, 140, 630, 175}}};
+constexpr std::array<GUI_RECT, VAT_ID_COUNT> kVatAreaSplit = {{{160, 140, 230, 175}, {560, 140, 630, 175}}};
 constexpr GUI_RECT kErrorAreaSingle{440, 375, 495, 400};
-constexpr std::array<GUI_RECT, kVats> kErrorAreaSplit = {{{250, 350, 305, 375}, {650, 350, 705, 375}}};
-constexpr std::array<GUI_RECT, kVats> kHalves = {{{0, 0, 400, 480}, {400, 0, 800, 480}}};
+constexpr std::array<GUI_RECT, VAT_ID_COUNT> kErrorAreaSplit = {{{250, 350, 305, 375}, {650, 350, 705, 375}}};
+constexpr std::array<GUI_RECT, VAT_ID_COUNT> kHalves = {{{0, 0, 400, 480}, {400, 0, 800, 480}}};
 
 // ---- glue state ----------------------------------------------------------------------
 std::atomic<std::uint32_t> g_manual_return{kNoReturn};
 std::atomic<int> g_manual_timer{0};
 std::atomic<std::uint32_t> g_trigger_mode{2};
-std::array<std::atomic<std::uint8_t>, kVats> g_filter_status{};
-std::array<std::atomic<std::uint8_t>, kVats> g_previous_view{};
+std::array<std::atomic<std::uint8_t>, VAT_ID_COUNT> g_filter_status{};
+std::array<std::atomic<std::uint8_t>, VAT_ID_COUNT> g_previous_view{};
 std::atomic<std::uint8_t> g_pending_action{0};
 std::atomic<std::uint8_t> g_change_pad_mode{0};
 std::atomic<std::uint32_t> g_filter_busy{0};
 std::array<std::atomic<std::uint32_t>, 3> g_busy{};
 std::atomic<std::uint8_t> g_product_update{0};
-std::array<std::atomic<std::uint8_t>, kVats> g_instant_on{};
-std::array<std::atomic<std::uint32_t>, kVats> g_hold_value{};
-std::array<std::atomic<int>, kVats> g_energy_timer{};
+std::array<std::atomic<std::uint8_t>, VAT_ID_COUNT> g_instant_on{};
+std::array<std::atomic<std::uint32_t>, VAT_ID_COUNT> g_hold_value{};
+std::array<std::atomic<int>, VAT_ID_COUNT> g_energy_timer{};
 std::atomic<std::uint8_t> g_last_product{0xFF};
 
 bool split() { return gLaneConf_IsSplitVat() != 0; }
@@ -469,7 +468,7 @@ void GUI_App_InvalidateVatArea(std::uint8_t vat)
 {
     if (!split()) {
         WM_InvalidateArea(&kVatAreaSingle);
-    } else if (vat < kVats) {
+    } else if (vat < VAT_ID_COUNT) {
         WM_InvalidateArea(&kVatAreaSplit[vat]);
     }
 }
@@ -478,7 +477,7 @@ void GUI_App_InvalidateVatErrorArea(std::uint8_t vat)
 {
     if (!split()) {
         WM_InvalidateArea(&kErrorAreaSingle);
-    } else if (vat < kVats) {
+    } else if (vat < VAT_ID_COUNT) {
         WM_InvalidateArea(&kErrorAreaSplit[vat]);
     }
 }
@@ -486,7 +485,7 @@ void GUI_App_InvalidateVatErrorArea(std::uint8_t vat)
 void GUI_App_UpdateVatHoldView(std::uint8_t vat, std::uint32_t value)
 {
     const std::uint8_t cache = v_of(vat);
-    if (cache >= kVats || g_hold_value[cache].load() == value) return;
+    if (cache >= VAT_ID_COUNT || g_hold_value[cache].load() == value) return;
     g_hold_value[cache].store(value);
     gCookVATSpecific_Hold_SetState(view_of(vat), value);
     if (split()) {
@@ -499,7 +498,7 @@ void GUI_App_UpdateVatHoldView(std::uint8_t vat, std::uint32_t value)
 void GUI_App_VatView_ShowValveCheck(std::uint8_t vat)
 {
     const std::uint8_t cache = v_of(vat);
-    if (cache >= kVats) return;
+    if (cache >= VAT_ID_COUNT) return;
     g_hold_value[cache].store(0);
     gCookVATSpecific_SetVATState(view_of(vat), ngVAT_HoldState);
     gCookVATSpecific_Hold_SetState(view_of(vat), 0);
@@ -529,7 +528,7 @@ void GUI_App_VatUi_Request490All()
     if (split()) {
         UI_KeyboardClose();
         UI_ClearKeypadActive();
-        for (std::uint8_t vat = 0; vat < kVats; ++vat) {
+        for (std::uint8_t vat = 0; vat < VAT_ID_COUNT; ++vat) {
             const bool busy = state_of(vat) != VAT_STATE_OFF || UI_IsVatErrorShown(vat) != 0;
             gVatSelect_SetVatHidden(vat, busy ? 1 : 0);
         }
@@ -560,7 +559,7 @@ void GUI_App_EnergySaver_Exit(std::uint8_t vat) { VAT_UI_postStatic(v_of(vat), &
 
 void GUI_App_EnergySaver_ShowAndTime(std::uint8_t vat)
 {
-    if (vat >= kVats) return;
+    if (vat >= VAT_ID_COUNT) return;
     gCookVATSpecific_EnergySaving_SetState(vat, kEnergyViewTimed);
     if (g_energy_timer[vat].load() != 0) return;
     const TimerCallback cb = vat == VAT_ID_RIGHT ? GUI_App_EnergySaver_Timer_Cb_Right : GUI_App_EnergySaver_Timer_Cb_Left;
@@ -717,12 +716,12 @@ std::uint32_t GUI_App_GetTriggerMode() { return g_trigger_mode.load(); }
 
 void GUI_App_SetVatStatusFlag(std::uint8_t vat, std::uint8_t value)
 {
-    if (vat < kVats) g_filter_status[vat].store(value);
+    if (vat < VAT_ID_COUNT) g_filter_status[vat].store(value);
 }
 
 std::uint8_t GUI_App_GetVatFilterStatus(std::uint8_t vat)
 {
-    if (vat >= kVats) return 0;
+    if (vat >= VAT_ID_COUNT) return 0;
     const std::uint8_t s = state_of(vat);
     if (s == VAT_STATE_COOKING) g_filter_status[vat].store(1);
     if (s == VAT_STATE_COOKING_BUSY) g_filter_status[vat].store(0);
@@ -736,20 +735,20 @@ int GUI_App_IsOnHomeScreen() { return UI_GetCurrentScreen() == SCREEN_HOME ? 1 :
 
 std::uint8_t GUI_App_IsOtherVatFiltering(std::uint8_t vat)
 {
-    if (vat >= kVats) return 0;
+    if (vat >= VAT_ID_COUNT) return 0;
     return state_of(vat == VAT_ID_LEFT ? VAT_ID_RIGHT : VAT_ID_LEFT) == VAT_STATE_BOIL_OUT ? 1 : 0;
 }
 
 void Set_Previous_VATState(std::uint8_t vat, std::uint8_t state)
 {
     const std::uint8_t view = view_of(vat);
-    if (view < kVats) g_previous_view[view].store(state);
+    if (view < VAT_ID_COUNT) g_previous_view[view].store(state);
 }
 
 std::uint8_t Get_Previous_VATState(std::uint8_t vat)
 {
     const std::uint8_t view = view_of(vat);
-    if (view >= kVats) return 0;
+    if (view >= VAT_ID_COUNT) return 0;
     if (state_of(v_of(vat)) == VAT_STATE_FAULTED) return ngVAT_ErrorState;
     return g_previous_view[view].load();
 }
@@ -781,7 +780,7 @@ void GUI_App_SetBusyFlag(std::uint32_t kind, std::uint32_t value)
 
 void GUI_App_SetInstantOnFlag(std::uint8_t vat, std::uint8_t value)
 {
-    if (vat < kVats) g_instant_on[vat].store(value);
+    if (vat < VAT_ID_COUNT) g_instant_on[vat].store(value);
 }
 std::uint8_t GUI_App_GetAuxFlag() { return 0; }
 

@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr std::uint8_t kVats = 2;
 constexpr std::uint8_t kLeft = 0;
 constexpr std::uint8_t kRight = 1;
 constexpr std::uint32_t kTriggerFilterMain = 0;
@@ -67,12 +66,12 @@ constexpr QEvt kDeepCleanExitLeft{308};
 constexpr QEvt kDeepCleanExitRight{309};
 
 std::atomic<std::uint8_t> g_overlay_restore{0};
-std::array<std::atomic<std::uint8_t>, kVats> g_passcode{};
-std::array<std::atomic<std::uint32_t>, kVats> g_dc_saved{};
-std::array<std::atomic<std::uint8_t>, kVats> g_dc_exit{};
+std::array<std::atomic<std::uint8_t>, VAT_ID_COUNT> g_passcode{};
+std::array<std::atomic<std::uint32_t>, VAT_ID_COUNT> g_dc_saved{};
+std::array<std::atomic<std::uint8_t>, VAT_ID_COUNT> g_dc_exit{};
 // The fill-from-bulk step a deep clean's exit question covers, plus 1 (0: the
 // question covers the deep-clean panel).
-std::array<std::atomic<std::uint32_t>, kVats> g_dc_fill_saved{};
+std::array<std::atomic<std::uint32_t>, VAT_ID_COUNT> g_dc_fill_saved{};
 std::atomic<std::uint8_t> g_cc_active{0};
 
 bool split() { return gLaneConf_IsSplitVat() != 0; }
@@ -140,7 +139,7 @@ std::uint8_t other_of(std::uint8_t vat) { return vat == kLeft ? kRight : kLeft; 
 
 bool other_boiling_out(std::uint8_t vat)
 {
-    if (vat >= kVats) return false;
+    if (vat >= VAT_ID_COUNT) return false;
     return vat_state(other_of(vat)) == VAT_STATE_BOIL_OUT;
 }
 
@@ -224,13 +223,13 @@ void GUI_App_FillFromPan_SetTime(std::uint8_t vat, std::uint32_t seconds) { gCoo
 // The refill moving on ends what an exit question covered.
 void GUI_App_FillFromBulk_Show(std::uint32_t prompt, std::uint8_t vat)
 {
-    if (vat < kVats) g_dc_fill_saved[vat].store(0);
+    if (vat < VAT_ID_COUNT) g_dc_fill_saved[vat].store(0);
     gCookVATSpecific_FillBulk_SetState(vat, prompt);
 }
 
 void GUI_App_FillFromBulk_Close(std::uint8_t vat)
 {
-    if (vat < kVats) g_dc_fill_saved[vat].store(0);
+    if (vat < VAT_ID_COUNT) g_dc_fill_saved[vat].store(0);
     gCookVATSpecific_FillBulk_EndToOff(vat);
 }
 
@@ -242,7 +241,7 @@ void GUI_App_PanToWaste_SetTime(std::uint8_t vat, std::uint32_t seconds) { gCook
 
 void GUI_App_DeepClean_Show(std::uint8_t vat, std::uint32_t state)
 {
-    if (vat < kVats) {
+    if (vat < VAT_ID_COUNT) {
         if (state == kDeepCleanSavedState) {
             g_dc_saved[vat].store(gCookVATSpecific_DC_GetStep(vat));
             std::uint32_t fill = 0;
@@ -267,17 +266,17 @@ void GUI_App_DeepClean_SetTime(std::uint8_t vat, std::uint32_t seconds) { gCookV
 
 void GUI_App_DeepClean_SetSavedState(std::uint32_t state, std::uint8_t vat)
 {
-    if (vat < kVats) g_dc_saved[vat].store(state);
+    if (vat < VAT_ID_COUNT) g_dc_saved[vat].store(state);
 }
 
-std::uint32_t GUI_App_DeepClean_GetSavedState(std::uint8_t vat) { return vat < kVats ? g_dc_saved[vat].load() : 0; }
+std::uint32_t GUI_App_DeepClean_GetSavedState(std::uint8_t vat) { return vat < VAT_ID_COUNT ? g_dc_saved[vat].load() : 0; }
 
 void GUI_App_DeepClean_SetExitFlag(std::uint8_t slot, std::uint8_t value)
 {
-    if (slot < kVats) g_dc_exit[slot].store(value);
+    if (slot < VAT_ID_COUNT) g_dc_exit[slot].store(value);
 }
 
-std::uint8_t GUI_App_DeepClean_GetExitFlag(std::uint8_t slot) { return slot < kVats ? g_dc_exit[slot].load() : 0; }
+std::uint8_t GUI_App_DeepClean_GetExitFlag(std::uint8_t slot) { return slot < VAT_ID_COUNT ? g_dc_exit[slot].load() : 0; }
 
 // ---- service passcode ------------------------------------------------------------------------------
 
@@ -288,21 +287,21 @@ void GUI_App_RequestServicePasscode(std::uint8_t vat)
     if (vat == kRight) purpose = split() ? UI_PURPOSE_VAT_PROMPT_SPLIT : UI_PURPOSE_VAT_PROMPT_RIGHT;
     UI_PasscodeRequest(purpose, 1);
     UI_OpenPasscodeKeypadPopup();
-    if (vat < kVats) g_passcode[vat].store(1);
+    if (vat < VAT_ID_COUNT) g_passcode[vat].store(1);
 }
 
-std::uint8_t GUI_App_GetPasscodeRequested(std::uint8_t vat) { return vat < kVats ? g_passcode[vat].load() : 0; }
+std::uint8_t GUI_App_GetPasscodeRequested(std::uint8_t vat) { return vat < VAT_ID_COUNT ? g_passcode[vat].load() : 0; }
 
 void GUI_App_ClearPasscodeRequested(std::uint8_t vat)
 {
-    if (vat < kVats) g_passcode[vat].store(0);
+    if (vat < VAT_ID_COUNT) g_passcode[vat].store(0);
 }
 
 // ---- filter-menu entries -------------------------------------------------------------------------------
 
 void GUI_App_FilterMenu_AutoFilter(std::uint8_t vat)
 {
-    if (vat >= kVats) return;
+    if (vat >= VAT_ID_COUNT) return;
     // Oil in the basin as every other filtration reads it: a sensor that
     // reads oil (always so with the basic automatic filter) or air with the
     // vat's flag clear.
@@ -458,13 +457,13 @@ void GUI_DC_Ack_Pressed(std::uint8_t vat) { post(DeepClean_getAO(board_of(vat)),
 
 void GUI_App_DeepCleanExit_Request(std::uint8_t vat)
 {
-    if (vat >= kVats) return;
+    if (vat >= VAT_ID_COUNT) return;
     post(deepCleanExit_getAO(vat), vat == kLeft ? &kDeepCleanExitLeft : &kDeepCleanExitRight, "deep clean exit");
 }
 
 void GUI_App_PostFilterVatSig(std::uint8_t vat)
 {
-    if (vat >= kVats) return;
+    if (vat >= VAT_ID_COUNT) return;
     to_filter_owner(vat == kLeft ? &kFilterKeyLeft : &kFilterKeyRight);
 }
 
@@ -624,7 +623,7 @@ void GUI_App_ResetFilterCountdown(std::uint8_t vat)
 {
     NVM_paramSetValue(NIGHT_FILTER_STATE, 0);
     NVM_paramSetValue(COOK_FINISHED_SINCE_FILTER, 0);
-    if (vat >= kVats) return;
+    if (vat >= VAT_ID_COUNT) return;
     const std::uint16_t cooks = filter_after_cook();
     const std::uint32_t minutes = NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_TIME, gAR_Base_GetVATTuningId()) * kMinutesPerHour;
     if (vat == kRight) {

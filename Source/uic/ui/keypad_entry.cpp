@@ -81,7 +81,6 @@ constexpr std::uint8_t kProgramEnter = 0;
 constexpr std::uint8_t kLevelMenus = 5;
 constexpr std::uint8_t kLevelRecipes = 6;
 constexpr std::uint32_t kOilQualityCommonState = 8;
-constexpr std::uint32_t kVats = 2;
 constexpr std::uint64_t k16BitMax = std::numeric_limits<std::uint16_t>::max();
 
 // Screens on which a key restarts the inactivity timer.
@@ -754,7 +753,7 @@ void cancel_released()
     restart_timer_on_key();
     UI_PasscodeKeypadClose();
     UI_KeyboardClose();
-    for (std::uint8_t vat = 0; vat < kVats; ++vat) {
+    for (std::uint8_t vat = 0; vat < VAT_ID_COUNT; ++vat) {
         if (GUI_App_GetPasscodeRequested(vat) == 0) continue;
         GUI_App_FillFromPan_CancelPressed();
         GUI_App_ClearPasscodeRequested(vat);

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::uint32_t kHidden = 1;
 constexpr int kNotifyClicked = WM_NOTIFICATION_CLICKED;
 
 // One record is shown pressed at a time, across all layouts.
@@ -136,7 +135,7 @@ int UI_DrawLayoutElements(WM_HWIN window, const UiScreenLayout* layout, void** r
     if (layout == nullptr) return -1;
     // The count is read again after every element: a draw may change the layout.
     for (std::uint32_t i = 0; i < layout->count; ++i) {
-        if (layout->hidden != nullptr && layout->hidden[i] == kHidden) continue;
+        if (layout->hidden != nullptr && layout->hidden[i] == UI_HIDDEN) continue;
         const UiElement& e = layout->elements[i];
         const int px = x + e.x;
         const int py = y + e.y;

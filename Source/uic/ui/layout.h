@@ -63,6 +63,9 @@ struct UiScreenLayout {
     void** runtime;
     std::uint32_t* hidden;
 };
+// The values of a hidden flag.
+inline constexpr std::uint32_t UI_SHOWN = 0;
+inline constexpr std::uint32_t UI_HIDDEN = 1;
 
 // Run-time record flags.
 inline constexpr std::uint8_t UI_FLAG_HIGHLIGHT = 0x01;

@@ -34,8 +34,6 @@ constexpr std::uint32_t kTextCelsiusToFahrenheit = 44;
 constexpr std::uint32_t kLastPage = 4;
 constexpr std::uint32_t kCallerTempUnit = 26;
 constexpr std::uint32_t kCleanScreenAttributePage = 8;
-constexpr std::uint32_t kShown = 0;
-constexpr std::uint32_t kHidden = 1;
 
 constexpr int kRowX = 80;
 constexpr std::array<int, 4> kRowY = {100, 175, 250, 325};
@@ -137,11 +135,11 @@ void reset_records()
 // its row-table entry, so only the shown page's rows take touches.
 void show_page(WM_HWIN window)
 {
-    for (std::size_t i = 0; i < kRowCount; ++i) g_hidden[i] = page_of(i) == g_page ? kShown : kHidden;
-    g_hidden[kPrevious] = g_page == 0 ? kHidden : kShown;
-    g_hidden[kNext] = g_page >= kLastPage ? kHidden : kShown;
+    for (std::size_t i = 0; i < kRowCount; ++i) g_hidden[i] = page_of(i) == g_page ? UI_SHOWN : UI_HIDDEN;
+    g_hidden[kPrevious] = g_page == 0 ? UI_HIDDEN : UI_SHOWN;
+    g_hidden[kNext] = g_page >= kLastPage ? UI_HIDDEN : UI_SHOWN;
     for (std::size_t i = 0; i < kElementCount; ++i) {
-        if (g_hidden[i] == kShown || g_records[i].widget == 0) continue;
+        if (g_hidden[i] == UI_SHOWN || g_records[i].widget == 0) continue;
         const UiElementKindOps& ops = UI_ElementKindOps(kElements[i].kind);
         if (ops.erase != nullptr) ops.erase(&g_records[i]);
     }

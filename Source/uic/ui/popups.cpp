@@ -2,7 +2,9 @@
 
 #include "ui/popups.h"
 
+#include "control/vat_manager.h"
 #include "params/param_ids.h"
+#include "params/product_library.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/cook/recipe_edit.h"
 #include "screens/settings/startup/system_error_popup.h"
@@ -43,18 +45,16 @@ constexpr std::array<UiPopupEntry, UI_POPUP_COUNT> make_popups()
 }
 constexpr std::array<UiPopupEntry, UI_POPUP_COUNT> kPopups = make_popups();
 
-constexpr std::uint32_t kProducts = 40;
 
 // Popup 11: the product being edited changed since the last menu transfer.
 void mark_edited_product()
 {
     const std::uint32_t product = gRecipeEdit_GetProductIndex();
-    if (product < kProducts) GUI_App_BlobProductChanged(static_cast<std::uint8_t>(product));
+    if (product < PLIB_PRODUCT_COUNT) GUI_App_BlobProductChanged(static_cast<std::uint8_t>(product));
 }
 
 // ---- vat error views ------------------------------------------------------------
 
-constexpr std::uint32_t kVats = 2;
 constexpr std::uint32_t kNoCode = 0xFFFFFFFF;
 constexpr std::uint32_t kSystemErrorPopup = 25;
 constexpr std::uint32_t kClearView = 49;
@@ -69,7 +69,7 @@ struct VatErrorView {
     std::uint32_t code = kNoCode;
     std::uint32_t vat = 0;
 };
-std::array<VatErrorView, kVats> g_views{};
+std::array<VatErrorView, VAT_ID_COUNT> g_views{};
 
 enum class CodeKind : std::uint8_t { none, system_popup, takes_over, notice, waits };
 
@@ -99,7 +99,7 @@ bool view_index(std::uint32_t vat, std::uint32_t& index)
         return true;
     }
     index = vat;
-    return vat < kVats;
+    return vat < VAT_ID_COUNT;
 }
 
 void remember(VatErrorView& v, std::uint32_t code, std::uint32_t vat)

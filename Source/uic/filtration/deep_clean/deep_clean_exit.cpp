@@ -1,6 +1,7 @@
 #include "filtration/deep_clean/deep_clean_exit.h"
 
 #include "can/can_send.h"
+#include "control/vat_manager.h"
 #include "control/vat_signals.h"
 #include "control/vib_board.h"
 #include "filtration/deep_clean/deep_clean.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr int LOC_INIT_TWICE = 10;
 constexpr std::uint8_t kLeft = 0;
 constexpr std::uint8_t kRight = 1;
-constexpr std::uint8_t kVats = 2;
 
 // The two valves the exit watches, and their positions.
 constexpr std::uint8_t kDrainValve = 0;
@@ -58,8 +58,8 @@ const DeepCleanExitServices kProgram{
     [] { return static_cast<std::uint8_t>(gLaneConf_IsSplitVat() != 0); },
 };
 
-std::array<std::optional<DeepCleanExit>, kVats> g_storage;
-std::array<std::atomic<DeepCleanExit*>, kVats> g_self{};
+std::array<std::optional<DeepCleanExit>, VAT_ID_COUNT> g_storage;
+std::array<std::atomic<DeepCleanExit*>, VAT_ID_COUNT> g_self{};
 
 }  // namespace
 
@@ -213,7 +213,7 @@ void deepCleanExit_Init(std::uint8_t vat)
     g_self[i].store(&*g_storage[i]);
 }
 
-QActive* deepCleanExit_instanceGet(std::uint8_t instance) { return instance < kVats ? g_self[instance].load() : nullptr; }
+QActive* deepCleanExit_instanceGet(std::uint8_t instance) { return instance < VAT_ID_COUNT ? g_self[instance].load() : nullptr; }
 
 QActive* deepCleanExit_getAO(std::uint8_t vat)
 {

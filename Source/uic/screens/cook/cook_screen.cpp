@@ -122,7 +122,6 @@ constexpr HoldPlaces kHoldOther{{30, 260}, {40, 280}};
 constexpr std::uint32_t kViewCook = ngVAT_CookState;
 constexpr std::uint32_t kViewError = ngVAT_ErrorState;
 constexpr int kIconStreamBytes = static_cast<int>(PLIB_ICON_IMAGE_BYTES);
-constexpr std::uint32_t kProducts = 40;
 
 // ---- temperature display -------------------------------------------------------------------
 constexpr std::uint32_t kTempRevertTicks = 500;
@@ -204,7 +203,7 @@ HoldPlaces hold_places(std::uint32_t place)
 void fill_name(CookLane& l, std::int32_t product)
 {
     l.name_desc.font = &GUI_Font20;
-    if (product < 0 || product >= static_cast<std::int32_t>(kProducts)) {
+    if (product < 0 || product >= static_cast<std::int32_t>(PLIB_PRODUCT_COUNT)) {
         l.name[0] = '\0';
         return;
     }
@@ -244,7 +243,7 @@ void lane_cancel_cb(std::uint32_t target, std::uintptr_t, std::uint32_t) { gCook
 
 void fill_icon(CookLane& l, std::int32_t product)
 {
-    const bool known = product >= 0 && product < static_cast<std::int32_t>(kProducts);
+    const bool known = product >= 0 && product < static_cast<std::int32_t>(PLIB_PRODUCT_COUNT);
     if (known) {
         l.icon_stream = UiStreamedBitmap{PLIB_productIconDataGet(static_cast<std::uint8_t>(product)),
                                          static_cast<std::size_t>(kIconStreamBytes)};

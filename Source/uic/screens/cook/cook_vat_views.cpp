@@ -17,6 +17,7 @@
 #include "screens/cook/vat_sub_view.h"
 #include "screens/settings/startup/system_error_popup.h"
 #include "ui/gui_app.h"
+#include "ui/layout.h"
 #include "ui/picture_button.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
@@ -33,8 +34,6 @@ constexpr std::uint16_t kTextInitialising = 284;
 constexpr int kBypassFirstId = 2179;
 constexpr GUI_COLOR kBypassFace = 0xD0D1D5;
 constexpr std::uint32_t kMeltTicks = 100;
-constexpr std::uint32_t kHidden = 1;
-constexpr std::uint32_t kShown = 0;
 constexpr std::uint32_t kOqsSensorDisabled = 33;
 constexpr int kPercent = 100;
 
@@ -154,13 +153,13 @@ constexpr std::array<std::int32_t, ngVAT_STATE_COUNT> kStatePanel = {
 
 bool update_offered() { return CAN_SUINotifyMenuFlagGet() == 1 || CAN_SUINotifySwFlagGet() == 1; }
 
-void show(VatView& v, std::uint32_t element) { v.hidden[element] = kShown; }
+void show(VatView& v, std::uint32_t element) { v.hidden[element] = UI_SHOWN; }
 
 void apply_visibility(VatView& v, std::uint32_t state)
 {
     if (state == ngVAT_KeepView) return;
     for (std::uint32_t e = 0; e < VAT_VIEW_ELEMENTS; ++e) {
-        if (e != VAT_EL_COOK_SLOT) v.hidden[e] = kHidden;
+        if (e != VAT_EL_COOK_SLOT) v.hidden[e] = UI_HIDDEN;
     }
     switch (state) {
     case ngVAT_PoweredOff: {
@@ -283,7 +282,7 @@ void gCookVATSpecific_Priv_InitContainer(std::uint32_t vat)
     VatView& v = g_views[vat];
     gCookVATSpecific_GetOrigin(vat, &v.x, &v.y);
     if (UI_IsVatErrorShown(vat) == 0) {
-        v.hidden.fill(kHidden);
+        v.hidden.fill(UI_HIDDEN);
         std::uint8_t saved = 0;
         NVM_vatViewStateGet(static_cast<std::uint8_t>(vat), &saved);
         gCookVATSpecific_SetVATState(vat, saved);
@@ -291,7 +290,7 @@ void gCookVATSpecific_Priv_InitContainer(std::uint32_t vat)
     } else if (!v.built) {
         // The first build happens under an error view: the panels still
         // need their slots.
-        v.hidden.fill(kHidden);
+        v.hidden.fill(UI_HIDDEN);
         build(vat);
     }
     if (UI_GetVatPendingState(vat) == 1) {
@@ -461,17 +460,17 @@ void gCookVATSpecific_SetElementHidden(std::uint32_t value, std::uint32_t vat, s
 void gCookVATSpecific_ToggleElementHidden(std::uint32_t vat, std::uint32_t element)
 {
     if (vat >= VAT_VIEW_COUNT || element >= VAT_VIEW_ELEMENTS) return;
-    g_views[vat].hidden[element] = g_views[vat].hidden[element] == kHidden ? kShown : kHidden;
+    g_views[vat].hidden[element] = g_views[vat].hidden[element] == UI_HIDDEN ? UI_SHOWN : UI_HIDDEN;
 }
 
 void gCookVATSpecific_HideAllElements(std::uint32_t vat)
 {
-    if (vat < VAT_VIEW_COUNT) g_views[vat].hidden.fill(kHidden);
+    if (vat < VAT_VIEW_COUNT) g_views[vat].hidden.fill(UI_HIDDEN);
 }
 
 std::uint32_t gCookVATSpecific_IsElementHidden(std::uint32_t vat, std::uint32_t element)
 {
-    if (vat >= VAT_VIEW_COUNT || element >= VAT_VIEW_ELEMENTS) return kHidden;
+    if (vat >= VAT_VIEW_COUNT || element >= VAT_VIEW_ELEMENTS) return UI_HIDDEN;
     return g_views[vat].hidden[element];
 }
 

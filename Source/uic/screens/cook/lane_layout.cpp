@@ -4,6 +4,7 @@
 
 #include "control/vat_manager.h"
 #include "params/param_ids.h"
+#include "params/product_library.h"
 #include "params/record_access.h"
 #include "screens/cook/lane_config.h"
 #include "screens/cook/recipe_groups.h"
@@ -41,7 +42,6 @@ constexpr std::uint16_t kTextSplit = 521;
 constexpr std::uint16_t kTextFull = 249;
 
 constexpr std::uint8_t kFieldCookTemp = 3;
-constexpr std::uint32_t kProducts = 40;
 constexpr std::uint16_t kPositionsPerGroup = 24;
 
 std::atomic<std::uint32_t> g_config{BASKET_CONFIG_ALL};
@@ -142,7 +142,7 @@ bool others_share_set_point(std::uint32_t k, const Assignment& a)
     for (std::uint32_t place = 0; place < LANE_PLACES; ++place) {
         if (gCook_PlaceToBasket(place) == k) continue;
         const std::int32_t p = gCook_GetLaneProduct(place);
-        if (p < 0 || p >= static_cast<std::int32_t>(kProducts)) continue;
+        if (p < 0 || p >= static_cast<std::int32_t>(PLIB_PRODUCT_COUNT)) continue;
         if (product_set_point(p) != a.set_point) return false;
     }
     return true;
@@ -262,7 +262,7 @@ std::int32_t gCook_GetLaneProduct(std::uint32_t place)
 int gCook_AssignProductToLane(std::uint32_t place, std::int32_t product, std::uint32_t source)
 {
     const std::uint32_t k = gCook_PlaceToBasket(place);
-    if (k >= LANE_PLACES || product < 0 || product >= static_cast<std::int32_t>(kProducts)) return -1;
+    if (k >= LANE_PLACES || product < 0 || product >= static_cast<std::int32_t>(PLIB_PRODUCT_COUNT)) return -1;
     GUI_App_SetProductUpdateFlag();
     bool split = false;
     std::uint32_t config = 0;

@@ -40,8 +40,7 @@
 
 namespace {
 
-constexpr std::uint32_t kProducts = PLIB_PRODUCT_COUNT;
-constexpr std::uint32_t kNone = kProducts;
+constexpr std::uint32_t kNone = PLIB_PRODUCT_COUNT;
 constexpr std::uint8_t kFieldName = static_cast<std::uint8_t>(ProductFieldId::Name);
 constexpr std::uint8_t kFieldValid = static_cast<std::uint8_t>(ProductFieldId::Valid);
 constexpr std::uint8_t kFieldGroup = static_cast<std::uint8_t>(ProductFieldId::Group);
@@ -56,7 +55,7 @@ char g_name[MENU_PRODUCT_NAME_SIZE] = "";
 
 struct ValidList {
     std::uint32_t count = 0;
-    std::array<std::uint8_t, kProducts> ids{};
+    std::array<std::uint8_t, PLIB_PRODUCT_COUNT> ids{};
 };
 ValidList g_valid;
 
@@ -65,7 +64,7 @@ std::uint16_t field(std::uint8_t id, std::uint32_t product)
     return NVM_productFieldGetValue(id, static_cast<std::uint8_t>(product));
 }
 
-bool valid(std::uint32_t product) { return product < kProducts && field(kFieldValid, product) == 1; }
+bool valid(std::uint32_t product) { return product < PLIB_PRODUCT_COUNT && field(kFieldValid, product) == 1; }
 
 // The stored name of a product in the slot the first-language flag picks.
 std::string_view stored_name(std::uint32_t product)
@@ -124,7 +123,7 @@ struct Screen : UiLayoutStore<E_COUNT, SCREEN_PRODUCT_SELECTION> {
     std::uint32_t argument = 0;
     std::uint32_t mode = kModePick;
     ProductMask selection{};
-    std::array<std::uint8_t, kProducts> list{};
+    std::array<std::uint8_t, PLIB_PRODUCT_COUNT> list{};
     std::uint32_t count = 0;
     std::uint32_t first = 0;  // the list place of cell 0
     std::array<std::uint32_t, kCells> cells{};
@@ -189,7 +188,7 @@ void build_list(std::uint32_t group)
     gRG_BuildGroupMasks();
     const ProductMask mask = gRG_GetGroupMask(group);
     s.count = 0;
-    for (std::uint32_t p = 0; p < kProducts; ++p) {
+    for (std::uint32_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
         if (gMenuProduct_MaskTest(mask, p)) s.list[s.count++] = static_cast<std::uint8_t>(p);
     }
     s.first = 0;
@@ -199,7 +198,7 @@ void build_list(std::uint32_t group)
 void fill_name(std::uint32_t cell, std::uint32_t product)
 {
     auto& text = g_screen.names[cell];
-    copy_cut_utf8(text.data(), text.size(), product < kProducts ? gMenuProduct_GetName(product) : "UNKNOWN");
+    copy_cut_utf8(text.data(), text.size(), product < PLIB_PRODUCT_COUNT ? gMenuProduct_GetName(product) : "UNKNOWN");
     if (std::strchr(text.data(), '\n') == nullptr) UI_WrapProductName(text.data(), text.size());
     g_screen.name_descs[cell].font = UI_FontToFit(text.data(), kNameWidth, &GUI_Font20);
 }
@@ -214,12 +213,12 @@ void fill_page()
         const std::uint32_t product = i < shown ? s.list[(s.first + i) % s.count] : kNone;
         if (product != s.cells[i]) UI_DeleteWidget(&s.states[E_CELL + i].widget);
         s.cells[i] = product;
-        if (product < kProducts) {
+        if (product < PLIB_PRODUCT_COUNT) {
             s.icons[i] =
                 UiStreamedBitmap{PLIB_productIconDataGet(static_cast<std::uint8_t>(product)), PLIB_ICON_IMAGE_BYTES};
             fill_name(i, product);
         }
-        s.cell_descs[i].colour = product < kProducts && gMenuProduct_MaskTest(s.selection, product) ? UI_COLOR_PRESSED
+        s.cell_descs[i].colour = product < PLIB_PRODUCT_COUNT && gMenuProduct_MaskTest(s.selection, product) ? UI_COLOR_PRESSED
                                                                                                        : UI_COLOR_FACE_3D;
         s.hidden[E_CELL + i] = i < shown ? 0 : 1;
         s.hidden[E_NAME + i] = s.hidden[E_CELL + i];
@@ -312,7 +311,7 @@ void store_lane_positions()
     const std::uint32_t layout = gLaneProducts_GetLaneLayout();
     for (std::uint32_t lane = 0; lane < LANE_PLACES; ++lane) {
         const auto product = static_cast<std::int8_t>(NVM_paramGetValue(static_cast<ParamId>(LANE_PRODUCT_BASE + lane)));
-        if (product < 0 || product >= static_cast<std::int32_t>(kProducts)) continue;
+        if (product < 0 || product >= static_cast<std::int32_t>(PLIB_PRODUCT_COUNT)) continue;
         const std::uint32_t set = gLaneProducts_GetActiveSet(set_pair(lane, layout)) == 1 ? kSetA : 0;
         NVM_laneProductSet(static_cast<std::uint16_t>(g + set + lane), static_cast<std::uint8_t>(product));
     }
@@ -328,7 +327,7 @@ void cell_released(std::uint32_t cell)
 {
     Screen& s = g_screen;
     const std::uint32_t product = s.cells[cell];
-    if (product >= kProducts) return;
+    if (product >= PLIB_PRODUCT_COUNT) return;
     if (s.mode == kModeMembers) {
         gMenuProduct_MaskSet(s.selection, product, !gMenuProduct_MaskTest(s.selection, product));
     } else {
@@ -343,7 +342,7 @@ void cell_released(std::uint32_t cell)
 
 void create_pressed()
 {
-    if (gMenuProduct_GetValidCount() >= kProducts) {
+    if (gMenuProduct_GetValidCount() >= PLIB_PRODUCT_COUNT) {
         UI_ShowPopup(SCREEN_PRODUCT_SELECTION, UI_POPUP_MAXIMUM_REACHED);
         return;
     }
@@ -357,7 +356,7 @@ void create_pressed()
 
 std::uint32_t first_invalid()
 {
-    for (std::uint32_t p = 0; p < kProducts; ++p) {
+    for (std::uint32_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
         if (!valid(p)) return p;
     }
     return kNone;
@@ -371,7 +370,7 @@ void text_entered(const char* text)
     gCommon_RestartInactivityTimer();
     if (text == nullptr) return;
     const std::uint32_t b = gMenuProduct_FirstSelected(s.selection.data());
-    if (b < kProducts) {
+    if (b < PLIB_PRODUCT_COUNT) {
         if (UI_ProductNameEquals(b, text) != 0 && gMenuProduct_SetName(b, text) == MENU_PRODUCT_NAME_REFUSED) {
             fill_page();
             redraw();
@@ -379,7 +378,7 @@ void text_entered(const char* text)
         }
     } else {
         const std::uint32_t p = first_invalid();
-        if (p >= kProducts || GUI_App_IsMenuLoaded() == kMenuNotLoaded) return;
+        if (p >= PLIB_PRODUCT_COUNT || GUI_App_IsMenuLoaded() == kMenuNotLoaded) return;
         if (gMenuProduct_SetName(p, text) == MENU_PRODUCT_NAME_REFUSED) return;
         gMenuProduct_MaskSet(s.selection, p, true);
         gMenuProduct_InitNew(p);
@@ -466,7 +465,7 @@ std::uint32_t gMenuProduct_FirstSelected(const std::uint8_t* mask)
 
 const char* gMenuProduct_GetName(std::uint32_t product)
 {
-    if (product >= kProducts) return g_name;
+    if (product >= PLIB_PRODUCT_COUNT) return g_name;
     const std::string_view name = stored_name(product);
     if (name.empty()) {
         std::snprintf(g_name, sizeof g_name, "Unknown%u", static_cast<unsigned>(product));
@@ -480,10 +479,10 @@ const char* gMenuProduct_GetName(std::uint32_t product)
 // cut name is the one checked and stored.
 int gMenuProduct_SetName(std::uint32_t product, const char* name)
 {
-    if (product >= kProducts || name == nullptr) return MENU_PRODUCT_NAME_REFUSED;
+    if (product >= PLIB_PRODUCT_COUNT || name == nullptr) return MENU_PRODUCT_NAME_REFUSED;
     char text[PROD_NAME_MAX + 1] = "";
     copy_cut_utf8(text, sizeof text, name);
-    for (std::uint32_t p = 0; p < kProducts; ++p) {
+    for (std::uint32_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
         if (p != product && valid(p) && stored_name(p) == text) return MENU_PRODUCT_NAME_REFUSED;
     }
     if (GUI_App_IsMenuLoaded() == kMenuNotLoaded) return MENU_PRODUCT_NAME_REFUSED;
@@ -497,7 +496,7 @@ int gMenuProduct_CheckDuplicateName(const char* name)
 {
     if (name == nullptr) return 0;
     const std::uint32_t editing = gMenuProduct_FirstSelected(g_screen.selection.data());
-    for (std::uint32_t p = 0; p < kProducts; ++p) {
+    for (std::uint32_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
         if (p == editing || !valid(p)) continue;
         char stored[PROD_NAME_MAX + 1] = "";
         copy_cut(stored, sizeof stored, stored_name(p));
@@ -510,7 +509,7 @@ int gMenuProduct_CheckDuplicateName(const char* name)
 
 void gMenuProduct_InitNew(std::uint32_t product)
 {
-    if (product >= kProducts) return;
+    if (product >= PLIB_PRODUCT_COUNT) return;
     struct Default {
         ProductFieldId id;
         std::uint16_t value;
@@ -534,7 +533,7 @@ void gMenuProduct_InitNew(std::uint32_t product)
 void gMenuProduct_BuildValidList()
 {
     ValidList l;
-    for (std::uint32_t p = 0; p < kProducts; ++p) {
+    for (std::uint32_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
         if (valid(p)) l.ids[l.count++] = static_cast<std::uint8_t>(p);
     }
     g_valid = l;
@@ -560,13 +559,13 @@ ProductMask gMenuProduct_GetSelection() { return g_screen.selection; }
 std::uint32_t gMenuProduct_GetSelectedImageIndex()
 {
     const std::uint32_t p = gMenuProduct_FirstSelected(g_screen.selection.data());
-    return p < kProducts ? field(kFieldImage, p) : 0;
+    return p < PLIB_PRODUCT_COUNT ? field(kFieldImage, p) : 0;
 }
 
 std::uint8_t gMenuProduct_IsSelectionShown()
 {
     for (std::uint32_t product : g_screen.cells) {
-        if (product < kProducts && gMenuProduct_MaskTest(g_screen.selection, product)) return 1;
+        if (product < PLIB_PRODUCT_COUNT && gMenuProduct_MaskTest(g_screen.selection, product)) return 1;
     }
     return 0;
 }
@@ -588,7 +587,7 @@ void gMenuProduct_EditName()
 void gMenuProduct_DeleteSelected(int)
 {
     const std::uint32_t p = gMenuProduct_FirstSelected(g_screen.selection.data());
-    if (p >= kProducts || GUI_App_IsMenuLoaded() == kMenuNotLoaded) return;
+    if (p >= PLIB_PRODUCT_COUNT || GUI_App_IsMenuLoaded() == kMenuNotLoaded) return;
     NVM_productFieldSetValue(kFieldValid, static_cast<std::uint8_t>(p), 0);
     NVM_productFieldSetValue(kFieldGroup, static_cast<std::uint8_t>(p), 0);
     GUI_App_BlobProductChanged(static_cast<std::uint8_t>(p));

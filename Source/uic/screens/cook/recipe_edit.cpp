@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr std::uint32_t kProducts = PLIB_PRODUCT_COUNT;
 
 constexpr std::uint16_t kTextEditRecipe = 167;
 constexpr std::uint16_t kTextRecipes = 443;
@@ -539,7 +538,7 @@ void enter_with_product(std::size_t size, const UiEvent* event)
     g.title = kTextEditRecipe;
     if (UI_EventPayloadSize(size) >= PRODUCT_MASK_SIZE) {
         const std::uint32_t p = gMenuProduct_FirstSelected(UI_EventPayload(event));
-        if (p < kProducts) g_product.store(p);
+        if (p < PLIB_PRODUCT_COUNT) g_product.store(p);
     }
     g_entered_with_product.store(0);
     gRecipeEdit_LoadProduct();
@@ -655,7 +654,7 @@ std::uint32_t gRecipeEdit_GetProductIndex() { return g_product.load(); }
 
 void gRecipeEdit_SetProductIndex(std::uint32_t p)
 {
-    if (p < kProducts) g_product.store(p);
+    if (p < PLIB_PRODUCT_COUNT) g_product.store(p);
 }
 
 std::uint8_t gRecipeEdit_IsPopupOpen() { return g.editor_open ? 1 : 0; }

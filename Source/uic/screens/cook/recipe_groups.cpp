@@ -42,7 +42,6 @@ constexpr std::uint8_t kKindOnOff = 2;
 constexpr std::uint8_t kFieldGroup = static_cast<std::uint8_t>(ProductFieldId::Group);
 constexpr std::uint32_t kLanes = 12;
 constexpr std::uint32_t kPositionsPerGroup = 24;
-constexpr std::uint32_t kProducts = PLIB_PRODUCT_COUNT;
 constexpr std::uint32_t kVatSetPointBasket = 2;  // from basket 2 on the first lane is the right vat's
 constexpr std::uint8_t kFilterState = VAT_STATE_FILTER;
 constexpr std::uint32_t kMenuNotLoaded = 1;  // GUI_App_IsMenuLoaded: the library did not load
@@ -137,7 +136,7 @@ void apply_set_point(bool traced)
         UIC_TRACE("size=%d, basketId=%d, VAT_ID_RIGHT=%d, VAT_stateGet=%d\n", static_cast<int>(size),
                   static_cast<int>(basket), static_cast<int>(VAT_ID_RIGHT), static_cast<int>(right_state));
     }
-    if (product < 0 || product >= static_cast<std::int32_t>(kProducts)) return;
+    if (product < 0 || product >= static_cast<std::int32_t>(PLIB_PRODUCT_COUNT)) return;
     const auto p = static_cast<std::uint8_t>(product);
     const bool right = basket >= kVatSetPointBasket || UI_IsFullVat() != 0;
     if (right && right_state != kFilterState) {
@@ -417,7 +416,7 @@ void add_group(const char* text)
     }
     write_count(n + 1);
     const auto bit = static_cast<std::uint8_t>(1U << n);
-    for (std::uint32_t p = 0; p < kProducts; ++p) set_product_groups(p, static_cast<std::uint8_t>(product_groups(p) & ~bit));
+    for (std::uint32_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) set_product_groups(p, static_cast<std::uint8_t>(product_groups(p) & ~bit));
     for (std::uint8_t language = 0; language < PLIB_LANGUAGE_COUNT; ++language)
         NVM_groupFieldSet(kKindName, static_cast<std::uint8_t>(n), name, language);
 }
@@ -430,7 +429,7 @@ void take_members(std::uint32_t column, const std::uint8_t* payload)
     ProductMask mask{};
     std::memcpy(mask.data(), payload, mask.size());
     const auto bit = static_cast<std::uint8_t>(1U << g);
-    for (std::uint32_t p = 0; p < kProducts; ++p) {
+    for (std::uint32_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
         const std::uint8_t groups = product_groups(p);
         const bool member = gMenuProduct_MaskTest(mask, p) && product_valid(p);
         set_product_groups(p, static_cast<std::uint8_t>(member ? groups | bit : groups & ~bit));
@@ -555,7 +554,7 @@ ProductMask gRG_GetGroupMask(std::uint32_t group) { return group < RG_GROUPS ? g
 void gRG_BuildGroupMasks()
 {
     std::array<ProductMask, RG_GROUPS> masks{};
-    for (std::uint32_t p = 0; p < kProducts; ++p) {
+    for (std::uint32_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
         if (!product_valid(p)) continue;
         const std::uint8_t groups = product_groups(p);
         gMenuProduct_MaskSet(masks[0], p, true);
@@ -637,7 +636,7 @@ void gRG_DeleteSelectedGroup()
     const std::uint32_t d = gRG_ColumnGroup(static_cast<std::uint32_t>(g_selected));
     if (d == 0 || d >= n || !library_writable()) return;
     const auto below = static_cast<std::uint8_t>((1U << d) - 1);
-    for (std::uint32_t p = 0; p < kProducts; ++p) {
+    for (std::uint32_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
         const std::uint8_t groups = product_groups(p);
         set_product_groups(p, static_cast<std::uint8_t>((groups & below) | ((groups >> (d + 1)) << d)));
     }

@@ -6,6 +6,7 @@
 #include "screens/cook/vat_power.h"
 
 #include "control/audio_ao.h"
+#include "control/vat_manager.h"
 #include "gui/button.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"
@@ -39,7 +40,6 @@ constexpr std::uint16_t kTextUpdate = 959;
 constexpr std::uint16_t kTextUpdateTime = 960;
 constexpr std::uint16_t kTextPreheat = 428;
 
-constexpr std::uint32_t kVats = 2;
 constexpr std::uint32_t kPowerButtonFirstId = 2190;
 constexpr std::uint32_t kPowerButtonArgument = 16;
 // The power key: a 178 x 178 face with the symbol in it; during the melt it
@@ -60,7 +60,7 @@ constexpr int kButtonY = 22;
 void power_button_left(WM_MESSAGE* msg) { gCookVATSpecific_PowerOff_OnButton(msg, 0); }
 void power_button_right(WM_MESSAGE* msg) { gCookVATSpecific_PowerOff_OnButton(msg, 1); }
 
-constexpr std::array<UiPlainButtonDesc, kVats> kPowerButton = {{
+constexpr std::array<UiPlainButtonDesc, VAT_ID_COUNT> kPowerButton = {{
     {0, 0, &power_button_left, 0, 0, kButtonSize, kButtonSize},
     {0, 0, &power_button_right, 0, 0, kButtonSize, kButtonSize},
 }};
@@ -93,9 +93,9 @@ constexpr std::array<UpgradeOffer, 3> kOffers = {{
 // Per vat: the button's record and whether a finger is on it. The long press
 // is one for both buttons: only one press is followed at a time. All of it is
 // touched by the GUI task only.
-std::array<UiElementState, kVats> g_power{};
-std::array<UiElementState, kVats> g_upgrade{};
-std::array<std::uint8_t, kVats> g_pressed{};
+std::array<UiElementState, VAT_ID_COUNT> g_power{};
+std::array<UiElementState, VAT_ID_COUNT> g_upgrade{};
+std::array<std::uint8_t, VAT_ID_COUNT> g_pressed{};
 int g_hold_timer = 0;
 std::uint32_t g_hold_ticks = 0;
 
@@ -169,7 +169,7 @@ void released(std::uint32_t vat, WM_HWIN window)
 
 void gCookVATSpecific_PowerOff_Init(void** runtime, UiElement* elements, std::uint32_t vat)
 {
-    if (elements == nullptr || vat >= kVats) return;
+    if (elements == nullptr || vat >= VAT_ID_COUNT) return;
     g_power[vat] = UiElementState{0, nullptr, SCREEN_HOME, kPowerButtonArgument, 0, kPowerButtonFirstId + vat};
     g_pressed[vat] = 0;
     elements[VAT_EL_POWER_KEY] = UiElement{UI_ELEM_PLAIN_BUTTON, kButtonX, kButtonY, &kPowerButton[vat]};
@@ -184,7 +184,7 @@ void gCookVATSpecific_PowerOff_FitTexts() { g_push.font = UI_FontToFit(UI_GetTex
 
 void gCookVATSpecific_PowerOff_OnButton(WM_MESSAGE* msg, std::uint32_t vat)
 {
-    if (msg == nullptr || vat >= kVats) return;
+    if (msg == nullptr || vat >= VAT_ID_COUNT) return;
     switch (msg->MsgId) {
     case WM_DELETE:
         hold_stop();
@@ -231,12 +231,12 @@ void gCookVATSpecific_PowerOff_HoldTick()
 
 void gCookVATSpecific_PowerOff_DeleteButton(std::uint32_t vat)
 {
-    if (vat < kVats) UI_DeleteWidget(&g_power[vat].widget);
+    if (vat < VAT_ID_COUNT) UI_DeleteWidget(&g_power[vat].widget);
 }
 
 void gCookVATSpecific_PowerOff_GetButton(std::uint32_t vat, WM_HWIN* widget)
 {
-    if (widget != nullptr) *widget = vat < kVats ? g_power[vat].widget : 0;
+    if (widget != nullptr) *widget = vat < VAT_ID_COUNT ? g_power[vat].widget : 0;
 }
 
 void gCookVATSpecific_PowerOff_Reset()
@@ -247,7 +247,7 @@ void gCookVATSpecific_PowerOff_Reset()
 
 void gCookVATSpecific_Upgrade_Init(void** runtime, UiElement* elements, std::uint32_t vat)
 {
-    if (elements == nullptr || vat >= kVats) return;
+    if (elements == nullptr || vat >= VAT_ID_COUNT) return;
     UiElementState& rec = g_upgrade[vat];
     rec.callback = [](std::uint32_t, std::uintptr_t, std::uint32_t) { gCookVATSpecific_Upgrade_OnPress(); };
     rec.source = SCREEN_HOME;
@@ -275,10 +275,10 @@ void gCookVATSpecific_Upgrade_OnPress()
 
 void gVATSpecific_upgradeButtonDelete(std::uint32_t vat)
 {
-    if (vat < kVats) UI_DeleteWidget(&g_upgrade[vat].widget);
+    if (vat < VAT_ID_COUNT) UI_DeleteWidget(&g_upgrade[vat].widget);
 }
 
-WM_HWIN gVATSpecific_upgradeButtonGet(std::uint32_t vat) { return vat < kVats ? g_upgrade[vat].widget : 0; }
+WM_HWIN gVATSpecific_upgradeButtonGet(std::uint32_t vat) { return vat < VAT_ID_COUNT ? g_upgrade[vat].widget : 0; }
 
 WM_HWIN gCookVATSpecific_PowerKey_GetWidget(std::uint32_t vat)
 {

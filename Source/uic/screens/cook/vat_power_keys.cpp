@@ -28,6 +28,7 @@
 #include "screens/settings/startup/system_error_popup.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
+#include "ui/layout.h"
 #include "ui/popups.h"
 #include "ui/ui_common.h"
 
@@ -37,8 +38,6 @@
 namespace {
 
 constexpr std::uint32_t kKeys = 2;
-constexpr std::uint32_t kHidden = 1;
-constexpr std::uint32_t kShown = 0;
 constexpr std::int16_t kKeySize = 50;
 
 void on_left(WM_MESSAGE* msg) { gPower_OnKey(msg, 0); }
@@ -64,7 +63,7 @@ std::array<UiElementState, kKeys> g_keys = {{
     {0, switch_off_right, SCREEN_HOME, 1, 0, 2193},
 }};
 std::array<void*, kKeys> g_runtime = {&g_keys[0], &g_keys[1]};
-std::array<std::uint32_t, kKeys> g_hidden = {kHidden, kHidden};
+std::array<std::uint32_t, kKeys> g_hidden = {UI_HIDDEN, UI_HIDDEN};
 std::array<std::uint8_t, kKeys> g_pressed{};
 std::uint8_t g_suppressed = 0;
 
@@ -123,29 +122,29 @@ std::uint32_t key_hidden(std::uint32_t key, std::uint32_t previous)
     const std::uint8_t vat = object_vat(key);
     const std::uint32_t s = gCookVATSpecific_GetVATState(view);
     if (s < kStateFirstPrompt) {
-        return GUI_App_GetVatAFState(vat) == 1 || Get_Current_Vat_Status(vat) == 0 ? kHidden : kShown;
+        return GUI_App_GetVatAFState(vat) == 1 || Get_Current_Vat_Status(vat) == 0 ? UI_HIDDEN : UI_SHOWN;
     }
-    if (way_out(key, s) || deep_clean_fill(key, s)) return kShown;
+    if (way_out(key, s) || deep_clean_fill(key, s)) return UI_SHOWN;
     switch (s) {
     case ngVAT_DCState:
         if (contains(kDeepCleanQuietSteps, gCookVATSpecific_DC_GetStep(view)) || FILTER_boilOutActiveGet() == 0) {
             UI_DeleteWidget(&g_keys[key].widget);
-            return kHidden;
+            return UI_HIDDEN;
         }
-        return kShown;
+        return UI_SHOWN;
     case ngVAT_AFState:
-        if (contains(kOilTooLowSteps, gCookVATSpecific_AF_GetStep(view))) return kShown;
-        return split() ? previous : kHidden;
+        if (contains(kOilTooLowSteps, gCookVATSpecific_AF_GetStep(view))) return UI_SHOWN;
+        return split() ? previous : UI_HIDDEN;
     case ngVAT_MFState:
-        return gCookVATSpecific_MF_GetStep(view) == kMaintenanceKeyStep ? kShown : kHidden;
+        return gCookVATSpecific_MF_GetStep(view) == kMaintenanceKeyStep ? UI_SHOWN : UI_HIDDEN;
     case ngVAT_MTOState:
         if (split()) UI_DeleteWidget(&g_keys[key].widget);
-        return kHidden;
+        return UI_HIDDEN;
     case ngVAT_CommonState:
-        if (common_asks(view)) return kShown;
-        return split() ? previous : kHidden;
+        if (common_asks(view)) return UI_SHOWN;
+        return split() ? previous : UI_HIDDEN;
     default:
-        return kHidden;
+        return UI_HIDDEN;
     }
 }
 
@@ -333,9 +332,9 @@ void gPower_DrawKeys(WM_HWIN window)
     const std::uint32_t keys = split() ? kKeys : 1;
     for (std::uint32_t key = 0; key < keys; ++key) {
         g_hidden[key] = key_hidden(key, g_hidden[key]);
-        if (UI_IsVatErrorShown(view_of(key)) != 0) g_hidden[key] = kShown;
+        if (UI_IsVatErrorShown(view_of(key)) != 0) g_hidden[key] = UI_SHOWN;
     }
-    if (!split() && g_suppressed != 0) g_hidden[0] = kHidden;
+    if (!split() && g_suppressed != 0) g_hidden[0] = UI_HIDDEN;
     UI_DrawLayout(window, split() ? &g_split_layout : &g_full_layout, g_runtime.data());
 }
 
@@ -384,7 +383,7 @@ void gPower_SetSuppressed(std::uint8_t flag) { g_suppressed = flag; }
 
 std::uint8_t gPower_IsSuppressed() { return g_suppressed; }
 
-std::uint32_t gPower_IsKeyHidden(std::uint32_t vat) { return vat < kKeys ? g_hidden[vat] : kHidden; }
+std::uint32_t gPower_IsKeyHidden(std::uint32_t vat) { return vat < kKeys ? g_hidden[vat] : UI_HIDDEN; }
 
 WM_HWIN gPower_GetKey(std::uint32_t vat) { return vat < kKeys ? g_keys[vat].widget : 0; }
 
@@ -392,7 +391,7 @@ void gPower_Reset()
 {
     GUI_ScopedLock lock;
     for (UiElementState& k : g_keys) k.widget = 0;
-    g_hidden.fill(kHidden);
+    g_hidden.fill(UI_HIDDEN);
     g_pressed.fill(0);
     g_suppressed = 0;
 }

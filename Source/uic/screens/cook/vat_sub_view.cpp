@@ -5,6 +5,7 @@
 #include "platform/rtc.h"
 #include "screens/cook/lane_config.h"
 #include "ui/gui_app.h"
+#include "ui/layout.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
 #include "gui/fonts.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr std::uint32_t kHidden = 1;
-constexpr std::uint32_t kShown = 0;
 constexpr std::uint32_t kSlotShift = 8;
 constexpr std::uint32_t kSlotMask = 0xFF;
 constexpr std::uint32_t kTwoDigitMinutes = 599;  // from 600 s the minutes take two digits
@@ -44,7 +43,7 @@ void VatSubView::init(void** runtime, UiElement* elements, std::uint32_t vat)
     if (!v.placed || v.table != table) {
         v.table = table;
         v.table_bit = full ? VAT_TABLE_FULL : vat == 0 ? VAT_TABLE_LEFT : VAT_TABLE_RIGHT;
-        v.hidden.fill(kHidden);
+        v.hidden.fill(UI_HIDDEN);
         restore_elements(vat);
     }
     v.runtime.fill(nullptr);
@@ -205,7 +204,7 @@ void VatSubView::lay_out(std::uint32_t index)
     PerIndex& v = views_[index];
     const std::uint32_t shown = shown_of(index, v.step);
     if (shown != VAT_SHOWN_UNCHANGED) {
-        for (std::uint32_t e = 0; e < table_.count; ++e) v.hidden[e] = (shown & (1u << e)) != 0 ? kShown : kHidden;
+        for (std::uint32_t e = 0; e < table_.count; ++e) v.hidden[e] = (shown & (1u << e)) != 0 ? UI_SHOWN : UI_HIDDEN;
         restore_elements(index);
         for (const VatMove& m : table_.moves) {
             if (v.step >= m.first && v.step <= m.last && (m.tables & v.table_bit) != 0) place(index, m.element, m.x, m.y);
@@ -223,12 +222,12 @@ void VatSubView::set_hidden(std::uint32_t index, std::uint32_t element, std::uin
 
 std::uint32_t VatSubView::hidden(std::uint32_t index, std::uint32_t element) const
 {
-    return index < VAT_VIEW_COUNT && element < table_.count ? views_[index].hidden[element] : kHidden;
+    return index < VAT_VIEW_COUNT && element < table_.count ? views_[index].hidden[element] : UI_HIDDEN;
 }
 
 void VatSubView::hide_all(std::uint32_t index)
 {
-    if (index < VAT_VIEW_COUNT) views_[index].hidden.fill(kHidden);
+    if (index < VAT_VIEW_COUNT) views_[index].hidden.fill(UI_HIDDEN);
 }
 
 void VatSubView::place(std::uint32_t index, std::uint32_t element, std::int32_t x, std::int32_t y)

@@ -23,8 +23,6 @@
 namespace {
 
 constexpr std::uint8_t kNoMark = 2;
-constexpr int kOnX = 170;
-constexpr int kOffX = 450;
 constexpr int kPairY = 150;
 
 // ---- the two ON/OFF screens -----------------------------------------------------------
@@ -37,7 +35,7 @@ struct OnOffScreen {
     std::uint32_t popup;
     ScreenId screen;
     std::uint8_t marked = kNoMark;
-    ButtonPair pair{screen, gSetting_OnOffRecords(screen, pair_chosen), {{{kOnX, kPairY}, {kOffX, kPairY}}}};
+    ButtonPair pair{screen, gSetting_OnOffRecords(screen, pair_chosen), {{{SETTING_ON_X, kPairY}, {SETTING_OFF_X, kPairY}}}};
 };
 
 OnOffScreen g_menubook{MENU_BOOK, 31, 48, SCREEN_MENUBOOK};

@@ -6,6 +6,7 @@
 #include "params/param_ids.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "screens/settings/settings_images.h"
+#include "ui/layout.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
@@ -35,8 +36,6 @@ constexpr int kDownY = 300;
 constexpr std::size_t kDown = OQS_OIL_TYPE_COUNT;
 constexpr std::size_t kUp = OQS_OIL_TYPE_COUNT + 1;
 constexpr std::size_t kElements = OQS_OIL_TYPE_COUNT + 2;
-constexpr std::uint32_t kShown = 0;
-constexpr std::uint32_t kHidden = 1;
 
 std::array<std::array<char, kNameBuffer>, OQS_OIL_TYPE_COUNT> g_names{};
 std::array<std::uint8_t, OQS_OIL_TYPE_COUNT> g_listed{};  // types in order
@@ -142,15 +141,15 @@ void gOqsOilType_Init()
         load_name(i);
         if (g_names[i][0] != '\0') g_listed[g_listed_count++] = static_cast<std::uint8_t>(i + 1);
     }
-    for (auto& page : g_page_hidden) page.fill(kHidden);
+    for (auto& page : g_page_hidden) page.fill(UI_HIDDEN);
     for (std::size_t p = 0; p < g_listed_count; ++p) {
         const std::size_t page = p / OQS_OIL_TYPE_ROWS_PER_PAGE;
         const std::size_t type_index = g_listed[p] - 1U;
         g_elements[type_index].y = kRowY[p % OQS_OIL_TYPE_ROWS_PER_PAGE];
-        g_page_hidden[page][type_index] = kShown;
+        g_page_hidden[page][type_index] = UI_SHOWN;
         if (page > 0) {
-            g_page_hidden[page - 1][kDown] = kShown;
-            g_page_hidden[page][kUp] = kShown;
+            g_page_hidden[page - 1][kDown] = UI_SHOWN;
+            g_page_hidden[page][kUp] = UI_SHOWN;
         }
     }
     show_page(0);
@@ -185,10 +184,10 @@ std::uint8_t gOqsOilType_TypeAt(std::size_t page, std::size_t row)
 
 bool gOqsOilType_HasDownArrow(std::size_t page)
 {
-    return page < OQS_OIL_TYPE_PAGES && g_page_hidden[page][kDown] == kShown;
+    return page < OQS_OIL_TYPE_PAGES && g_page_hidden[page][kDown] == UI_SHOWN;
 }
 
-bool gOqsOilType_HasUpArrow(std::size_t page) { return page < OQS_OIL_TYPE_PAGES && g_page_hidden[page][kUp] == kShown; }
+bool gOqsOilType_HasUpArrow(std::size_t page) { return page < OQS_OIL_TYPE_PAGES && g_page_hidden[page][kUp] == UI_SHOWN; }
 
 const char* gOqsOilType_Name(std::uint8_t type)
 {

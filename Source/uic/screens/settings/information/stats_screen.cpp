@@ -3,6 +3,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "screens/cook/lane_config.h"
+#include "ui/layout.h"
 #include "ui/screen_convention.h"
 #include "ui/ui_common.h"
 #include "ui/ui_text.h"
@@ -32,8 +33,6 @@ constexpr int kPageButtonX = 735;
 constexpr int kPreviousY = 80;
 constexpr int kNextY = 335;
 
-constexpr std::uint32_t kShown = 0;
-constexpr std::uint32_t kHidden = 1;
 
 const char* left_title() { return gStats_LeftColumnTitle(); }
 const char* right_title() { return gStats_RightColumnTitle(); }
@@ -92,7 +91,7 @@ void PagedLayout::add(const UiElement& element, void* runtime, bool shown)
     if (n >= MAX_ELEMENTS) return;
     elements_[n] = element;
     runtime_[n] = runtime;
-    hidden_[n] = shown ? kShown : kHidden;
+    hidden_[n] = shown ? UI_SHOWN : UI_HIDDEN;
     layout_.count = n + 1;
 }
 

@@ -88,8 +88,6 @@ enum Element : std::uint32_t {
     F_SELECT_VAT_ID_WAITS = 14,
     F_COUNT = 15,
 };
-constexpr std::uint32_t kHidden = 1;
-constexpr std::uint32_t kShown = 0;
 
 constexpr GUI_COLOR kHeaderBand = 0x734218;
 constexpr GUI_RECT kHeaderRect{0, 29, 799, 67};
@@ -218,7 +216,7 @@ std::array<UiElement, E_COUNT> g_elements = {{
 }};
 std::array<std::uint32_t, F_COUNT> g_hidden = [] {
     std::array<std::uint32_t, F_COUNT> h{};
-    h[F_SELECT_VAT_ID_WAITS] = kHidden;
+    h[F_SELECT_VAT_ID_WAITS] = UI_HIDDEN;
     return h;
 }();
 UiScreenLayout g_layout{0, E_COUNT, g_elements.data(), g_runtime.data(), g_hidden.data()};
@@ -260,21 +258,21 @@ bool split() { return gLaneConf_IsSplitVat() != 0; }
 std::uint32_t key_hidden_for(std::uint32_t view)
 {
     const std::uint32_t state = gCookVATSpecific_GetVATState(view);
-    if (state == ngVAT_PoweredOff || state > kVatOffStateLimit) return kHidden;
-    if (state == ngVAT_ErrorState && gCookVATSpecific_Error_GetErrorType(view) == kErrorTypeNoKeys) return kHidden;
-    return kShown;
+    if (state == ngVAT_PoweredOff || state > kVatOffStateLimit) return UI_HIDDEN;
+    if (state == ngVAT_ErrorState && gCookVATSpecific_Error_GetErrorType(view) == kErrorTypeNoKeys) return UI_HIDDEN;
+    return UI_SHOWN;
 }
 
 void update_power_keys()
 {
     const std::uint8_t kind = g_kind.load();
     if (kind == SYSERR_KIND_DUPLICATE_ID || kind == SYSERR_KIND_ENERGY_TYPE) {
-        g_hidden[E_POWER_LEFT] = kHidden;
-        g_hidden[E_POWER_RIGHT] = kHidden;
+        g_hidden[E_POWER_LEFT] = UI_HIDDEN;
+        g_hidden[E_POWER_RIGHT] = UI_HIDDEN;
         return;
     }
     g_hidden[E_POWER_LEFT] = key_hidden_for(0);
-    g_hidden[E_POWER_RIGHT] = split() ? key_hidden_for(1) : kHidden;
+    g_hidden[E_POWER_RIGHT] = split() ? key_hidden_for(1) : UI_HIDDEN;
 }
 
 void place(Arrangement a)
@@ -321,10 +319,10 @@ void apply_step()
     std::uint16_t mask = 0;
     for (const StepShows& s : kStepShows)
         if (s.step == step) mask = s.mask;
-    for (std::uint32_t e = 0; e <= E_ACK_LABEL; ++e) g_hidden[e] = (mask & (1U << e)) != 0 ? kShown : kHidden;
-    g_hidden[E_LANGUAGE] = kShown;
+    for (std::uint32_t e = 0; e <= E_ACK_LABEL; ++e) g_hidden[e] = (mask & (1U << e)) != 0 ? UI_SHOWN : UI_HIDDEN;
+    g_hidden[E_LANGUAGE] = UI_SHOWN;
     g_hidden[E_SELECT_VAT_ID] =
-        step == SYSERR_STEP_DUPLICATE_ID && g_hidden[F_SELECT_VAT_ID_WAITS] == kShown ? kShown : kHidden;
+        step == SYSERR_STEP_DUPLICATE_ID && g_hidden[F_SELECT_VAT_ID_WAITS] == UI_SHOWN ? UI_SHOWN : UI_HIDDEN;
     update_power_keys();
 }
 
@@ -343,7 +341,7 @@ void redraw()
 void duplicate_id_timeout()
 {
     GUI_ScopedLock lock;
-    g_hidden[F_SELECT_VAT_ID_WAITS] = kShown;
+    g_hidden[F_SELECT_VAT_ID_WAITS] = UI_SHOWN;
     UI_ClearKeypadActive();
     if (g_step.load() == SYSERR_STEP_DUPLICATE_ID) {
         apply_step();
@@ -357,7 +355,7 @@ void duplicate_id_timeout()
 // Kind 22 shows its select-vat-id button only after 3 s.
 void start_duplicate_id_timer()
 {
-    if (g_timer > 0 || g_hidden[F_SELECT_VAT_ID_WAITS] != kHidden) return;
+    if (g_timer > 0 || g_hidden[F_SELECT_VAT_ID_WAITS] != UI_HIDDEN) return;
     g_timer = TIMER_Create(TIMER_TYPE_ONE_SHOT, kDuplicateIdTicks, duplicate_id_timeout);
     if (g_timer > 0) TIMER_Start(g_timer, 0, kDuplicateIdTicks);
 }
@@ -411,7 +409,7 @@ void window_cb(WM_MESSAGE* msg)
     switch (msg->MsgId) {
     case WM_CREATE:
         g_open.store(1);
-        if (!split()) g_hidden[E_POWER_RIGHT] = kHidden;
+        if (!split()) g_hidden[E_POWER_RIGHT] = UI_HIDDEN;
         return;
     case WM_DELETE:
         g_open.store(0);
@@ -555,7 +553,7 @@ WM_HWIN gSystemErrorPopup_GetElementWidget(std::uint32_t element)
 std::uint8_t gSystemErrorPopup_IsElementHidden(std::uint32_t element)
 {
     GUI_ScopedLock lock;
-    return element < E_COUNT && g_hidden[element] == kHidden ? 1 : 0;
+    return element < E_COUNT && g_hidden[element] == UI_HIDDEN ? 1 : 0;
 }
 
 void gSystemErrorPopup_Reset()
@@ -566,6 +564,6 @@ void gSystemErrorPopup_Reset()
     g_timer = 0;
     g_kind.store(0);
     g_step.store(0);
-    g_hidden.fill(kShown);
-    g_hidden[F_SELECT_VAT_ID_WAITS] = kHidden;
+    g_hidden.fill(UI_SHOWN);
+    g_hidden[F_SELECT_VAT_ID_WAITS] = UI_HIDDEN;
 }

@@ -3,14 +3,13 @@
 #include "screens/settings/widgets/setting_widgets.h"
 
 #include "screens/settings/settings_images.h"
+#include "ui/layout.h"
 #include "ui/screen_convention.h"
 #include "ui/ui_common.h"
 
 namespace {
 
 constexpr std::uint32_t kTextEmpty = 1089;
-constexpr std::uint32_t kShown = 0;
-constexpr std::uint32_t kHidden = 1;
 constexpr std::size_t kSubtitle = 0;
 
 UiRowDesc row_desc(std::uint32_t text_id) { return gSetting_Row(text_id, MENU_ROW_WIDTH, MENU_ROW_HEIGHT); }
@@ -55,15 +54,15 @@ MenuList::MenuList(ScreenId screen, std::span<const MenuRow> rows, int down_id, 
 
 void MenuList::apply_page()
 {
-    hidden_[0] = kShown;
-    for (std::size_t i = 0; i < rows_.size(); ++i) hidden_[i + 1] = rows_[i].page == page_ ? kShown : kHidden;
+    hidden_[0] = UI_SHOWN;
+    for (std::size_t i = 0; i < rows_.size(); ++i) hidden_[i + 1] = rows_[i].page == page_ ? UI_SHOWN : UI_HIDDEN;
     if (page_ < arrows_.size()) {
-        hidden_[up_element_] = (arrows_[page_] & 1U) != 0 ? kShown : kHidden;
-        hidden_[down_element_] = (arrows_[page_] & 2U) != 0 ? kShown : kHidden;
+        hidden_[up_element_] = (arrows_[page_] & 1U) != 0 ? UI_SHOWN : UI_HIDDEN;
+        hidden_[down_element_] = (arrows_[page_] & 2U) != 0 ? UI_SHOWN : UI_HIDDEN;
         return;
     }
-    hidden_[up_element_] = page_ > 0 ? kShown : kHidden;
-    hidden_[down_element_] = page_ + 1 < pages_ ? kShown : kHidden;
+    hidden_[up_element_] = page_ > 0 ? UI_SHOWN : UI_HIDDEN;
+    hidden_[down_element_] = page_ + 1 < pages_ ? UI_SHOWN : UI_HIDDEN;
 }
 
 void MenuList::set_arrows(std::span<const std::uint8_t> per_page)

@@ -21,6 +21,9 @@ inline constexpr GUI_COLOR SETTING_NOT_CHOSEN = UI_COLOR_FACE_3D;  // 0xD0D1D5
 // Where a settings screen's SAVE key stands.
 inline constexpr int SETTING_SAVE_X = 715;
 inline constexpr int SETTING_SAVE_Y = 330;
+// The columns of a settings screen's ON and OFF choice.
+inline constexpr int SETTING_ON_X = 170;
+inline constexpr int SETTING_OFF_X = 450;
 
 // A picture button: a release switches to the record's target, or calls the
 // record's callback when `clickable`.
