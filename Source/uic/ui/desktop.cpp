@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr std::uint16_t kTextAllRecipes = 15;
 constexpr std::uint16_t kTextCrewMode = 81;
 constexpr GUI_COLOR kBlueGrey = 0x734218;
 constexpr GUI_COLOR kCooksGreen = 0x00FF00;
@@ -315,7 +314,7 @@ const char* UI_StatusTimeText() { return g_time; }
 const char* UI_GetMenuNameText(std::uint32_t group)
 {
     if (group == 0) {
-        copy_cut_utf8(g_title, sizeof g_title, UI_GetText(kTextAllRecipes));
+        copy_cut_utf8(g_title, sizeof g_title, UI_GetText(UI_TEXT_ALL_RECIPES));
         return g_title;
     }
     const char* name = nullptr;
@@ -330,7 +329,7 @@ const char* UI_DesktopTitleText()
     if (Get_Current_Vat_Status(1) == VAT_STATE_FILTER) return UI_GetText(kTextCrewMode);
     const std::uint32_t group = gRG_GetActiveGroup();
     if (group < gRG_GetNumGroups()) return UI_GetMenuNameText(group);
-    return UI_GetText(kTextAllRecipes);
+    return UI_GetText(UI_TEXT_ALL_RECIPES);
 }
 
 void UI_StatusIconShow() { icon_set(A_STATUS, P_STATUS, kStatusArea, 0); }

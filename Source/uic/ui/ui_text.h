@@ -9,6 +9,8 @@ inline constexpr std::uint16_t UI_TEXT_COUNT = 1336;
 inline constexpr std::uint8_t UI_LANGUAGE_COUNT = 10;
 
 // Texts that many screens show.
+inline constexpr std::uint16_t UI_TEXT_ALL_RECIPES = 15;
+inline constexpr std::uint16_t UI_TEXT_AM = 17;
 inline constexpr std::uint16_t UI_TEXT_INVALID = 292;
 inline constexpr std::uint16_t UI_TEXT_NO = 389;
 inline constexpr std::uint16_t UI_TEXT_OFF = 399;
@@ -18,6 +20,7 @@ inline constexpr std::uint16_t UI_TEXT_START = 523;
 inline constexpr std::uint16_t UI_TEXT_SETTINGS = 540;
 inline constexpr std::uint16_t UI_TEXT_YES = 606;
 inline constexpr std::uint16_t UI_TEXT_CANCEL_FILTER = 951;
+inline constexpr std::uint16_t UI_TEXT_EMPTY = 1089;
 
 enum Language : std::uint8_t {
     LANG_ENGLISH = 0,

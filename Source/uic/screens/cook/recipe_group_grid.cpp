@@ -26,7 +26,6 @@
 namespace {
 
 constexpr std::uint16_t kTextTitle = 618;
-constexpr std::uint16_t kTextAllRecipes = 15;
 constexpr std::uint8_t kFieldGroup = static_cast<std::uint8_t>(ProductFieldId::Group);
 constexpr int kGroupFirstId = 2858;
 constexpr int kSaveId = 2866;
@@ -81,7 +80,7 @@ void build()
         s.runtime[g] = &s.states[g];
         auto& name = s.names[g];
         copy_cut_utf8(name.data(), name.size(), UI_GroupNameText(g));
-        if (g == 0 && name[0] == '\0') copy_cut_utf8(name.data(), name.size(), UI_GetText(kTextAllRecipes));
+        if (g == 0 && name[0] == '\0') copy_cut_utf8(name.data(), name.size(), UI_GetText(UI_TEXT_ALL_RECIPES));
         s.captions[g] = UiTextDesc{kCaptionWidth, kCaptionHeight, UI_FontToFit(name.data(), kCaptionWidth, &GUI_Font20),
                                    name.data(), nullptr, 0, GUI_BLACK, GUI_TA_CENTER};
         s.elements[RG_GROUPS + g] = UiElement{UI_ELEM_TEXT, kCaptionX + kStepX * static_cast<int>(g % kGridColumns),

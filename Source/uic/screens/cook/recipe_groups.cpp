@@ -184,7 +184,6 @@ void ensure_one_on()
 
 constexpr std::uint16_t kTextMenus = 363;
 constexpr std::uint16_t kTextCreateNew = 79;
-constexpr std::uint16_t kTextAllRecipes = 15;
 constexpr const char* kUnknown = "Unknown";
 constexpr int kSelectFirstId = 2498;
 constexpr int kOnOffFirstId = 2502;
@@ -285,7 +284,7 @@ void refresh_list_view()
             copy_cut(name.data(), name.size(), kUnknown);
         } else {
             copy_cut_utf8(name.data(), name.size(), group_name(g, UI_GetLanguage()));
-            if (g == 0 && name[0] == '\0') copy_cut_utf8(name.data(), name.size(), UI_GetText(kTextAllRecipes));
+            if (g == 0 && name[0] == '\0') copy_cut_utf8(name.data(), name.size(), UI_GetText(UI_TEXT_ALL_RECIPES));
         }
         s.name_descs[c].font = UI_FontToFit(name.data(), kNameWidth, &GUI_Font16);
         s.select[c].colour = g_selected == static_cast<std::int32_t>(c) ? UI_COLOR_PRESSED : UI_COLOR_FACE_3D;

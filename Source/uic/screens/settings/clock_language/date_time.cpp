@@ -145,7 +145,6 @@ const char* dst_value(std::int32_t, std::uint32_t text_id, std::uint32_t)
     return g_row_value.data();
 }
 
-constexpr int kOnOffY = 150;
 std::array<UiButtonDesc, 2> g_on_off{};
 std::array<UiRowDesc, 4> g_dst_rows = {menu_row(140, dst_value), menu_row(141, dst_value), menu_row(135, dst_value),
                                        menu_row(136, dst_value)};
@@ -159,8 +158,8 @@ std::array<UiElementState, 6> g_dst_states = {{
     {0, nullptr, SCREEN_DST_ENABLE, 0, UI_FLAG_ROW_EVENT, DST_END_SUNDAY_ROW_ID},
 }};
 const std::array<UiElement, 6> kDstElements = {{
-    {UI_ELEM_BUTTON, SETTING_ON_X, kOnOffY, &g_on_off[0]},
-    {UI_ELEM_BUTTON, SETTING_OFF_X, kOnOffY, &g_on_off[1]},
+    {UI_ELEM_BUTTON, SETTING_ON_X, SETTING_ON_OFF_Y, &g_on_off[0]},
+    {UI_ELEM_BUTTON, SETTING_OFF_X, SETTING_ON_OFF_Y, &g_on_off[1]},
     {UI_ELEM_MENU_ROW, 0, kFirstRowY, &g_dst_rows[0]},
     {UI_ELEM_MENU_ROW, 0, kFirstRowY + kRowPitch, &g_dst_rows[1]},
     {UI_ELEM_MENU_ROW, 0, kFirstRowY + 2 * kRowPitch, &g_dst_rows[2]},

@@ -78,9 +78,6 @@ constexpr int kFirstRowY = 90;
 constexpr int kRowPitch = 72;
 constexpr std::int16_t kRowWidth = 600;
 constexpr std::int16_t kRowHeight = 60;
-constexpr int kPageButtonX = 735;
-constexpr int kPreviousY = 80;
-constexpr int kNextY = 335;
 
 std::array<UiRowDesc, kRowsPerPage> g_row_descs{};
 std::array<UiElementState, kRowsPerPage> g_row_states{};
@@ -116,10 +113,10 @@ void build_list()
         g_list_runtime[place] = &g_row_states[place];
         g_list_hidden[place] = shown ? 0 : 1;
     }
-    g_list_elements[kRowsPerPage] = UiElement{UI_ELEM_BUTTON, kPageButtonX, kPreviousY, &kPrevious};
+    g_list_elements[kRowsPerPage] = UiElement{UI_ELEM_BUTTON, SETTING_PAGE_X, SETTING_PREVIOUS_Y, &kPrevious};
     g_list_runtime[kRowsPerPage] = &g_page_states[0];
     g_list_hidden[kRowsPerPage] = g.page > 1 ? 0 : 1;
-    g_list_elements[kRowsPerPage + 1] = UiElement{UI_ELEM_BUTTON, kPageButtonX, kNextY, &kNext};
+    g_list_elements[kRowsPerPage + 1] = UiElement{UI_ELEM_BUTTON, SETTING_PAGE_X, SETTING_NEXT_Y, &kNext};
     g_list_runtime[kRowsPerPage + 1] = &g_page_states[1];
     g_list_hidden[kRowsPerPage + 1] = g.page < LANGUAGE_PAGES ? 0 : 1;
 }

@@ -25,7 +25,6 @@ namespace {
 
 constexpr std::uint16_t kTextTitle = 549;  // "TIME"
 constexpr std::uint16_t kText24Hr = 0;
-constexpr std::uint16_t kTextAm = 17;
 constexpr std::int8_t kPurposeTime = 11;
 constexpr std::uint8_t kPopupTimeSaved = 1;
 constexpr std::uint8_t kSettingTimeFormat = 3;
@@ -82,7 +81,7 @@ const UiTextDesc kColon{kColonWidth, kFieldHeight, &GUI_Font40, ":", nullptr, 0,
 // By format: 24HR, AM, PM.
 std::array<UiButtonDesc, kFormats> g_choices = {
     gSetting_ChoiceButton(kText24Hr, kChoiceWidth, kChoiceHeight, &GUI_Font30),
-    gSetting_ChoiceButton(kTextAm, kChoiceWidth, kChoiceHeight, &GUI_Font30),
+    gSetting_ChoiceButton(UI_TEXT_AM, kChoiceWidth, kChoiceHeight, &GUI_Font30),
     gSetting_ChoiceButton(UI_TEXT_PM, kChoiceWidth, kChoiceHeight, &GUI_Font30),
 };
 const UiButtonDesc kSave = gSetting_PictureButton(&bmSettingSave, true);

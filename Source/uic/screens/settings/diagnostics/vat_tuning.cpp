@@ -120,9 +120,6 @@ constexpr int kFirstRowY = 100;
 constexpr int kRowPitch = 75;
 constexpr std::int16_t kRowWidth = 600;
 constexpr std::int16_t kRowHeight = 60;
-constexpr int kPageButtonX = 735;
-constexpr int kPreviousY = 80;
-constexpr int kNextY = 335;
 constexpr GUI_RECT kSubtitle{0, 68, 799, 95};
 
 const char* row_value(std::int32_t, std::uint32_t text_id, std::uint32_t)
@@ -175,9 +172,9 @@ struct ListLayout {
             elements[i] = UiElement{UI_ELEM_MENU_ROW, 0, kFirstRowY + kRowPitch * place, &kRowDescs[i]};
             runtime[i] = &g_row_states[i];
         }
-        elements[VAT_TUNING_ROWS] = UiElement{UI_ELEM_BUTTON, kPageButtonX, kPreviousY, &kPrevious};
+        elements[VAT_TUNING_ROWS] = UiElement{UI_ELEM_BUTTON, SETTING_PAGE_X, SETTING_PREVIOUS_Y, &kPrevious};
         runtime[VAT_TUNING_ROWS] = &g_page_states[0];
-        elements[VAT_TUNING_ROWS + 1] = UiElement{UI_ELEM_BUTTON, kPageButtonX, kNextY, &kNext};
+        elements[VAT_TUNING_ROWS + 1] = UiElement{UI_ELEM_BUTTON, SETTING_PAGE_X, SETTING_NEXT_Y, &kNext};
         runtime[VAT_TUNING_ROWS + 1] = &g_page_states[1];
         layout.elements = elements.data();
         layout.runtime = runtime.data();

@@ -40,7 +40,6 @@ constexpr std::uint16_t kTextTitle = 243;
 constexpr std::uint16_t kTextEnd = 177;
 constexpr std::uint16_t kTextHours = 275;
 constexpr std::uint16_t kTextMinutes = 1084;
-constexpr std::uint16_t kTextAm = 17;
 constexpr std::array<std::uint16_t, FILTER_OFF_WINDOWS> kWindowNames = {338, 339, 340, 341, 468, 469,
                                                                         470, 471, 533, 534, 535, 536};
 constexpr std::int8_t kPurposeTime = 10;
@@ -173,9 +172,9 @@ std::array<UiTextButtonDesc, kFieldsPerWindow> g_field_desc = {{
 const UiFrameDesc kFieldFrame{0, 0, kFieldWidth + 4, kFieldHeight + 4};
 // Start AM, start PM, end AM, end PM.
 std::array<UiButtonDesc, 4> g_choice_desc = {
-    gSetting_ChoiceButton(kTextAm, kChoiceWidth, kChoiceHeight, &GUI_Font30),
+    gSetting_ChoiceButton(UI_TEXT_AM, kChoiceWidth, kChoiceHeight, &GUI_Font30),
     gSetting_ChoiceButton(UI_TEXT_PM, kChoiceWidth, kChoiceHeight, &GUI_Font30),
-    gSetting_ChoiceButton(kTextAm, kChoiceWidth, kChoiceHeight, &GUI_Font30),
+    gSetting_ChoiceButton(UI_TEXT_AM, kChoiceWidth, kChoiceHeight, &GUI_Font30),
     gSetting_ChoiceButton(UI_TEXT_PM, kChoiceWidth, kChoiceHeight, &GUI_Font30),
 };
 const UiButtonDesc kPrevious = gSetting_PictureButton(&bmPageUp, true);

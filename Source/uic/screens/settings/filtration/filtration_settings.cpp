@@ -240,7 +240,6 @@ constexpr int kValueY = 120;
 constexpr int kValueWidth = 240;
 constexpr int kValueHeight = 80;
 constexpr GUI_RECT kUnitArea{100, 215, 700, 290};
-constexpr int kOnOffY = 150;
 
 void save_touched(std::uint32_t, std::uintptr_t, std::uint32_t);
 void on_off_touched(std::uint32_t value, std::uintptr_t, std::uint32_t);
@@ -262,8 +261,8 @@ const std::array<UiElement, 5> kEditorElements = {{
     {UI_ELEM_FRAME, kValueX - 2, kValueY - 2, &kValueFrame},
     {UI_ELEM_TEXT_BUTTON, kValueX, kValueY, &g_value_desc},
     {UI_ELEM_BUTTON, SETTING_SAVE_X, SETTING_SAVE_Y, &kSave},
-    {UI_ELEM_BUTTON, SETTING_ON_X, kOnOffY, &g_on_off[0]},
-    {UI_ELEM_BUTTON, SETTING_OFF_X, kOnOffY, &g_on_off[1]},
+    {UI_ELEM_BUTTON, SETTING_ON_X, SETTING_ON_OFF_Y, &g_on_off[0]},
+    {UI_ELEM_BUTTON, SETTING_OFF_X, SETTING_ON_OFF_Y, &g_on_off[1]},
 }};
 std::array<void*, 5> g_editor_runtime = {nullptr, &g_value, &g_save, &g_on_off_states[0], &g_on_off_states[1]};
 std::array<std::uint32_t, 5> g_editor_hidden{};

@@ -3,6 +3,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "screens/cook/lane_config.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "ui/layout.h"
 #include "ui/screen_convention.h"
 #include "ui/ui_common.h"
@@ -29,9 +30,6 @@ constexpr int kFirstRowY = 112;
 constexpr int kRowPitch = 72;
 constexpr int kRowHeight = 50;
 // The page buttons at the right edge, previous above, next below.
-constexpr int kPageButtonX = 735;
-constexpr int kPreviousY = 80;
-constexpr int kNextY = 335;
 
 
 const char* left_title() { return gStats_LeftColumnTitle(); }
@@ -97,12 +95,12 @@ void PagedLayout::add(const UiElement& element, void* runtime, bool shown)
 
 void PagedLayout::addPageKeys(bool previous, bool next)
 {
-    const int ys[2] = {kPreviousY, kNextY};
+    const int ys[2] = {SETTING_PREVIOUS_Y, SETTING_NEXT_Y};
     const bool offered[2] = {previous, next};
     for (std::size_t b = 0; b < 2; ++b) {
         UiElementState& st = key_states_[b];
         st = UiElementState{st.widget, nullptr, screen_, screen_, 0, static_cast<std::uint32_t>(key_ids_[b])};
-        add(UiElement{UI_ELEM_BUTTON, kPageButtonX, ys[b], &keys_[b]}, &st, offered[b]);
+        add(UiElement{UI_ELEM_BUTTON, SETTING_PAGE_X, ys[b], &keys_[b]}, &st, offered[b]);
     }
 }
 

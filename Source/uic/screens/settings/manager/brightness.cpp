@@ -97,14 +97,13 @@ constexpr std::uint8_t kPopupBypass = 69;
 constexpr std::uint8_t kBypassShown = 0;  // BYPASSBUTTONENABLE_TYPE: ON stores 0
 constexpr std::uint8_t kBypassHidden = 1;
 constexpr std::uint8_t kNoChoice = 2;
-constexpr int kOnOffY = 150;
 
 std::uint8_t g_bypass = kNoChoice;
 void bypass_choice(std::uint32_t value, std::uintptr_t, std::uint32_t);
 ButtonPair g_pair{SCREEN_BYPASS_BUTTON_DISPLAY,
                   {{{0, bypass_choice, SCREEN_BYPASS_BUTTON_DISPLAY, kBypassShown, 0, UI_BUTTON_ON},
                     {0, bypass_choice, SCREEN_BYPASS_BUTTON_DISPLAY, kBypassHidden, 0, UI_BUTTON_OFF}}},
-                  {{{SETTING_ON_X, kOnOffY}, {SETTING_OFF_X, kOnOffY}}}};
+                  {{{SETTING_ON_X, SETTING_ON_OFF_Y}, {SETTING_OFF_X, SETTING_ON_OFF_Y}}}};
 
 void colour_pair()
 {

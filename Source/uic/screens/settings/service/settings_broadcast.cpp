@@ -247,7 +247,6 @@ void iniBroadcastSetWait(IniBroadcastWait wait) { g_wait.store(wait); }
 namespace {
 
 constexpr std::uint32_t kTextUsbMenuOperation = 1085;
-constexpr std::uint32_t kTextEmpty = 1089;
 constexpr std::uint32_t kTextFryerToUsb = 1174;
 constexpr std::uint32_t kTextUsbToFryer = 1173;
 constexpr std::uint32_t kTextCopyService = 1179;
@@ -273,7 +272,7 @@ constexpr std::int16_t kRowHeight = 50;
 
 // Screen 131.
 std::array<UiRowDesc, 3> g_copy_rows = {{
-    {0, 0, kTextEmpty, nullptr, kRowWidth, kRowHeight, 0, 0, nullptr, 0},
+    {0, 0, UI_TEXT_EMPTY, nullptr, kRowWidth, kRowHeight, 0, 0, nullptr, 0},
     {0, 0, kTextFryerToUsb, nullptr, kRowWidth, kRowHeight, 0, 0, nullptr, 0},
     {0, 0, kTextUsbToFryer, nullptr, kRowWidth, kRowHeight, 0, 0, nullptr, 0},
 }};

@@ -52,7 +52,6 @@ constexpr std::uint16_t kTextServiceRequired = 1043;
 constexpr std::uint16_t kTextFixed = 1046;
 constexpr std::uint16_t kTextError = 187;
 constexpr std::uint16_t kTextSelectVatId = 1190;
-constexpr std::uint16_t kTextEmpty = 1089;
 
 const KindTexts* texts_of(std::uint8_t kind)
 {
@@ -104,8 +103,8 @@ constexpr ParamId kAirNotDetected = AIR_SWITCH_ERROR_POSTED;  // combustion air 
 constexpr std::uint8_t kVatOffStateLimit = 6;
 constexpr std::uint32_t kErrorTypeNoKeys = 3;
 
-std::uint16_t g_title_text = kTextEmpty;
-std::uint16_t g_instruction_text = kTextEmpty;
+std::uint16_t g_title_text = UI_TEXT_EMPTY;
+std::uint16_t g_instruction_text = UI_TEXT_EMPTY;
 const char* title_cb(std::uintptr_t, std::uintptr_t) { return UI_GetText(g_title_text); }
 const char* instructions_cb(std::uintptr_t, std::uintptr_t) { return UI_GetText(g_instruction_text); }
 
@@ -311,10 +310,10 @@ void apply_step()
     } else if (step == SYSERR_STEP_FIXED) {
         g_title_text = kTextFixed;
     } else {
-        g_title_text = t != nullptr ? t->title : kTextEmpty;
+        g_title_text = t != nullptr ? t->title : UI_TEXT_EMPTY;
     }
     if (t != nullptr && t->title_every_step) g_title_text = t->title;
-    g_instruction_text = t != nullptr && shows_instructions(step) ? t->instructions : kTextEmpty;
+    g_instruction_text = t != nullptr && shows_instructions(step) ? t->instructions : UI_TEXT_EMPTY;
 
     std::uint16_t mask = 0;
     for (const StepShows& s : kStepShows)

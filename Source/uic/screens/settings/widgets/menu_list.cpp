@@ -6,10 +6,10 @@
 #include "ui/layout.h"
 #include "ui/screen_convention.h"
 #include "ui/ui_common.h"
+#include "ui/ui_text.h"
 
 namespace {
 
-constexpr std::uint32_t kTextEmpty = 1089;
 constexpr std::size_t kSubtitle = 0;
 
 UiRowDesc row_desc(std::uint32_t text_id) { return gSetting_Row(text_id, MENU_ROW_WIDTH, MENU_ROW_HEIGHT); }
@@ -22,7 +22,7 @@ MenuList::MenuList(ScreenId screen, std::span<const MenuRow> rows, int down_id, 
     : rows_(rows.first(rows.size() < MENU_MAX_ROWS ? rows.size() : MENU_MAX_ROWS)), down_id_(down_id), up_id_(up_id)
 {
     // The sub-title line takes no touch: it is greyed, and has no text to show it.
-    rows_desc_[kSubtitle] = row_desc(kTextEmpty);
+    rows_desc_[kSubtitle] = row_desc(UI_TEXT_EMPTY);
     rows_state_[kSubtitle] = UiElementState{0, nullptr, screen, screen, UI_FLAG_GREYED, MENU_SUBTITLE_ID};
     elements_[0] = UiElement{UI_ELEM_MENU_ROW, MENU_ROW_X, MENU_SUBTITLE_Y, &rows_desc_[kSubtitle]};
     runtime_[0] = &rows_state_[kSubtitle];

@@ -24,6 +24,11 @@ inline constexpr int SETTING_SAVE_Y = 330;
 // The columns of a settings screen's ON and OFF choice.
 inline constexpr int SETTING_ON_X = 170;
 inline constexpr int SETTING_OFF_X = 450;
+inline constexpr int SETTING_ON_OFF_Y = 150;
+// Where a paged settings screen's previous-page and next-page keys stand.
+inline constexpr int SETTING_PAGE_X = 735;
+inline constexpr int SETTING_PREVIOUS_Y = 80;
+inline constexpr int SETTING_NEXT_Y = 335;
 
 // A picture button: a release switches to the record's target, or calls the
 // record's callback when `clickable`.

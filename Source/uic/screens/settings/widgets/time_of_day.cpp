@@ -9,7 +9,6 @@
 namespace {
 constexpr std::uint32_t kTwentyFourHours = 0;  // TIME_FORMAT
 constexpr unsigned kNoon = 12;
-constexpr std::uint16_t kTextAm = 17;
 char g_time[32] = "";
 }  // namespace
 
@@ -20,7 +19,7 @@ const char* gInfo_FormatTimeOfDay(std::uint32_t packed, std::uint8_t with_second
     unsigned hour = (packed >> 16) & 0xFFU;
     const char* suffix = "";
     if (NVM_paramGetValue(TIME_FORMAT) != kTwentyFourHours) {
-        suffix = UI_GetText(hour >= kNoon ? UI_TEXT_PM : kTextAm);
+        suffix = UI_GetText(hour >= kNoon ? UI_TEXT_PM : UI_TEXT_AM);
         hour = hour % kNoon == 0 ? kNoon : hour % kNoon;
     }
     if (with_seconds != 0) {
