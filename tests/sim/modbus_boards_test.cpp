@@ -39,13 +39,15 @@ TEST_F(BoardsOnTheLine, ASetPointChangeReachesTheBoardAndTheOilHeatsTowardsIt)
     SIB_vRelayOnWrite(s, nullptr);
     ASSERT_TRUE(eventually([&] { return board(1).holding(sib::REG_SET_POINT) == 1800; }));
     EXPECT_TRUE(eventually([&] { return board(1).relay(); }));
+    // The status reports the relay on while it is on: awaited before the
+    // hour below, which may end it before the next poll on a loaded machine.
+    EXPECT_TRUE(eventually([&] {
+        return recorder_.has([](const Seen& e) { return e.sig == SIB_STATUS_HEAT_RELAY && e.vat == 1 && e.value == 1; });
+    }));
     // A step of an hour with the burner on, as a late step on a loaded
     // machine may be, ends at the set point: the thermostat cuts the burner.
     board(1).advance(std::chrono::hours(1));
     EXPECT_LE(board(1).temperature(), 1800.0);
-    EXPECT_TRUE(eventually([&] {
-        return recorder_.has([](const Seen& e) { return e.sig == SIB_STATUS_HEAT_RELAY && e.vat == 1 && e.value == 1; });
-    }));
     // The oil heats and the status events carry its temperature; the relay
     // drops once the set point is reached.
     EXPECT_TRUE(eventually([&] { return temperature_seen(1, [](std::uint16_t t) { return t >= 1800; }); }));
