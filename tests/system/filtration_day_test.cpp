@@ -121,26 +121,14 @@ protected:
         fib.set_rule(simfib::dispose_rule(simfib::WasteSystem::BulkTank, simfib::Refill::Bulk));
     }
 
-    // The clock stand-in's offset that puts the fryer at kMorningHour:00 of
-    // its day.
+    // Puts the fryer at kMorningHour:00 of its day.
     void set_morning_clock()
     {
-        const std::tm now = fryer_clock();
-        clock_offset_ = (kMorningHour - now.tm_hour) * kHourSeconds - now.tm_min * 60 - now.tm_sec;
-        write(kBoard, "/dev/rtc0", "offset=" + std::to_string(clock_offset_) + "\n");
-    }
-
-    // The fryer's clock's hour (whole-hour time zones alike).
-    int hour_now()
-    {
-        const std::time_t t = fryer().clock_now() + static_cast<std::time_t>(clock_offset_);
-        std::tm tm{};
-        gmtime_r(&t, &tm);
-        return tm.tm_hour;
+        const std::tm now = fryer_clock(kBoard);
+        set_clock_offset(kBoard, (kMorningHour - now.tm_hour) * kHourSeconds - now.tm_min * 60 - now.tm_sec);
     }
 
     simfib::AutoFilterTiming timing;
-    std::int64_t clock_offset_ = 0;
 };
 
 TEST_F(FrontPanelFiltrationDayTest, AWholeFiltrationDayIsCookedFilteredToppedOffDisposedAndDeepCleanedByClicksOnThePage)
@@ -162,7 +150,7 @@ TEST_F(FrontPanelFiltrationDayTest, AWholeFiltrationDayIsCookedFilteredToppedOff
 
     // The afternoon: the vat hot, its top-off probe cold, topped off.
     ASSERT_NO_FATAL_FAILURE(automatic_top_off(kBoard, recorder()));
-    const int topped_off_hour = hour_now();
+    const int topped_off_hour = fryer_clock(kBoard).tm_hour;
 
     // Later the crew's oil-quality filtration: the reading calls for the
     // disposal to the bulk tank; the vat left empty (the refill declined)
@@ -215,7 +203,7 @@ TEST_F(FrontPanelFiltrationDayTest, AWholeFiltrationDayIsCookedFilteredToppedOff
     // The top-off's pump seconds counted for the hour, the day and since the
     // last disposal, and its time kept.
     EXPECT_GT(NVM_paramGetValue(kAtoDaySeconds), 0u);
-    if (hour_now() == topped_off_hour) {  // the hour's count starts afresh each hour
+    if (fryer_clock(kBoard).tm_hour == topped_off_hour) {  // the hour's count starts afresh each hour
         EXPECT_GT(NVM_paramGetValue(kAtoHourSeconds), 0u);
     }
     std::array<std::uint8_t, RTC_TIME_DATE_SIZE> topped{};

@@ -30,7 +30,6 @@ std::int64_t leap_day_offset()
 
 class StatisticsTest : public SystemTest {
 protected:
-    void set_clock(std::int64_t offset) { write(kBoard, "/dev/rtc0", "offset=" + std::to_string(offset) + "\n"); }
     std::size_t day_changes() const
     {
         const std::string trace = read(kBoard, "/trace.txt");
@@ -80,7 +79,7 @@ TEST_F(StatisticsTest, ACookShowsInTheStatisticsTheDaysMoveWithTheClockAndFilter
     make_fryer({kBoard}, kTimeScale);
     program_lane_product(kBoard, "FRIES", kCookSeconds, kSetPoint);
     const std::int64_t offset = leap_day_offset();
-    set_clock(offset);
+    set_clock_offset(kBoard, offset);
     start();
     ASSERT_TRUE(wait_home(kBoard));
     ASSERT_TRUE(switch_on(kBoard));
@@ -112,7 +111,7 @@ TEST_F(StatisticsTest, ACookShowsInTheStatisticsTheDaysMoveWithTheClockAndFilter
     // day without cooks, and the cook is a day back.
     ASSERT_EQ(terminate(kBoard), SIGTERM);
     const std::size_t changes = day_changes();
-    set_clock(offset + kDay);
+    set_clock_offset(kBoard, offset + kDay);
     restart(kBoard);
     ASSERT_TRUE(wait_home(kBoard));
     ASSERT_TRUE(wait_until([&] { return day_changes() > changes; }, WAIT_MS));

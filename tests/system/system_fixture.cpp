@@ -244,12 +244,20 @@ int SystemTest::real_ms(int fryer_ms) const
     return fryer_ms / scale;
 }
 
-std::tm SystemTest::fryer_clock() const
+std::tm SystemTest::fryer_clock(std::uint8_t board) const
 {
-    const std::time_t t = fryer_ ? fryer_->clock_now() : std::time(nullptr);
+    std::time_t t = fryer_ ? fryer_->clock_now() : std::time(nullptr);
+    if (const auto moved = clock_offset_.find(board); moved != clock_offset_.end())
+        t += static_cast<std::time_t>(moved->second);
     std::tm tm{};
     gmtime_r(&t, &tm);
     return tm;
+}
+
+void SystemTest::set_clock_offset(std::uint8_t board, std::int64_t seconds)
+{
+    write(board, "/dev/rtc0", "offset=" + std::to_string(seconds) + "\n");
+    clock_offset_[board] = seconds;
 }
 
 void SystemTest::start_peers() { ASSERT_TRUE(fryer_->start_peers()); }

@@ -102,9 +102,12 @@ protected:
     // Lets fryer_ms of the fryer's time pass (a wait in which something must
     // not happen, or must go on happening).
     void pass_fryer_time(int fryer_ms) const;
-    // The fryer's clock of day as its controllers read it (UTC), the
+    // The fryer's clock of day as board's controller reads it (UTC), the
     // host's before make_fryer.
-    std::tm fryer_clock() const;
+    std::tm fryer_clock(std::uint8_t board = 0) const;
+    // Moves board's clock stand-in by seconds from the fryer's time (its
+    // offset= line); fryer_clock(board) reads the moved clock.
+    void set_clock_offset(std::uint8_t board, std::int64_t seconds);
     // The real span of fryer_ms of the fryer's time: a finger's hold that
     // the controller times (the power key's), which held in real time would
     // outlast the screen's rebuilds of the view under it.
@@ -250,6 +253,7 @@ private:
     std::unique_ptr<BusRecorder> recorder_;
     std::map<std::uint8_t, std::unique_ptr<TouchInjector>> touch_;
     std::map<std::uint8_t, std::set<std::string>> seen_;
+    std::map<std::uint8_t, std::int64_t> clock_offset_;
     std::vector<std::uint8_t> boards_;
 };
 
