@@ -5,8 +5,11 @@
 
 #include "qf/qf_event.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <optional>
+#include <utility>
 
 namespace qf {
 
@@ -60,6 +63,63 @@ public:
 private:
     std::optional<T> storage_;
     std::atomic<T*> published_{nullptr};
+};
+
+// The objects of a kind that the program builds one per vat (or board) at
+// start-up, in the same way: each kept in place and handed to other threads
+// through an atomic pointer that the object sets as it is built and clears as
+// it goes (publish and withdraw, from its constructor and destructor).
+template <typename T, std::size_t N>
+class Instances {
+public:
+    // Builds object i from args and returns it. An index out of range
+    // (bad_index) or a second build (twice) is reported at `where`, builds
+    // nothing and returns null.
+    template <typename... Args>
+    T* init(const char* where, std::size_t i, int bad_index, int twice, Args&&... args)
+    {
+        if (i >= N) {
+            assert_report(where, bad_index);
+            return nullptr;
+        }
+        if (storage_[i].has_value()) {
+            assert_report(where, twice);
+            return nullptr;
+        }
+        return &storage_[i].emplace(std::forward<Args>(args)...);
+    }
+
+    // Object i, with a report at `where` when the index is out of range
+    // (bad_index) or the object not built (not_built).
+    T* get(const char* where, std::size_t i, int bad_index, int not_built) const
+    {
+        if (i >= N) {
+            assert_report(where, bad_index);
+            return nullptr;
+        }
+        T* object = published_[i].load();
+        if (object == nullptr)
+            assert_report(where, not_built);
+        return object;
+    }
+
+    // Object i or null, without a report.
+    T* find(std::size_t i) const { return i < N ? published_[i].load() : nullptr; }
+
+    void publish(std::size_t i, T* object)
+    {
+        if (i < N)
+            published_[i].store(object);
+    }
+    void withdraw(std::size_t i, T* object)
+    {
+        if (i < N)
+            published_[i].compare_exchange_strong(object, nullptr);
+    }
+
+private:
+    std::array<std::atomic<T*>, N> published_{};
+    std::array<std::optional<T>, N> storage_;
 };
 
 }  // namespace qf

@@ -70,13 +70,11 @@ constexpr OsEventFlags kTouchStartFlag = 1;
 
 constexpr const char* kOldLogs = "/opt/KT2600/log*";
 constexpr std::uint8_t kAudioStartVolume = 9;
-constexpr std::uint8_t kNoValveOwner = 7;
 constexpr std::uint16_t kBasketConfigAll = 12;
 constexpr std::uint32_t kVatTuningDone = 2;
 constexpr std::uint8_t kSkippedToday = 4;
 constexpr std::array<std::uint32_t, 3> kSkipDecisions{0, 2, 3};
 constexpr std::uint32_t kEnergyElectric = 1;
-constexpr std::uint32_t kFryerTypeWithDefaults = 1;
 constexpr std::uint8_t kPopupKindReminder = 22;
 constexpr std::uint32_t kTuneReminder = 7;
 constexpr std::uint8_t kMasterBoard = 0;
@@ -206,7 +204,7 @@ void startup_settings(std::uint8_t board, bool storage_ready)
         NVM_vatLibDefaultsInit();
         NVM_paramSetValue(VAT_TUNING_FLAG, kVatTuningDone);
     }
-    NVM_paramSetValue(VALVE_OWNER_NODE, kNoValveOwner);
+    NVM_paramSetValue(VALVE_OWNER_NODE, VALVE_OWNER_NONE);
     NVM_paramSetValue(UI_NODE_ID, board);
     NVM_paramSetValue(UI_SW_VERSION_MAJOR, UIB_SW_VERSION_MAJOR);
     NVM_paramSetValue(UI_SW_VERSION_MINOR, UIB_SW_VERSION_MINOR);
@@ -357,7 +355,7 @@ void startup_basic_auto_filter_rule()
 {
     if (NVM_paramGetValue(ENERGY_TYPE) == kEnergyElectric)
         NVM_paramSetValue(BASIC_AUTO_FILTER, 1);
-    else if (NVM_paramGetValue(FRYER_TYPE) == kFryerTypeWithDefaults && NVM_paramGetValue(BASIC_AUTO_FILTER) == 1)
+    else if (NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20 && NVM_paramGetValue(BASIC_AUTO_FILTER) == 1)
         gBasicAutoFilter_ApplyFryerTypeDefaults(BASIC_AUTO_FILTER_DISABLE_BUTTON);
 }
 

@@ -34,8 +34,6 @@ constexpr QEvt kFibError{FIB_ERROR_SIG, 0, 0};
 
 constexpr std::uint32_t DEMO_ON = 1;
 constexpr std::uint32_t DEMO_OFF = 0;
-constexpr std::uint32_t PAN_OUT = 1;
-constexpr std::uint32_t PAN_IN = 0;
 constexpr std::uint32_t LAST_ICON_VAT_LIB_SIZE = 1;
 constexpr std::uint8_t VALVE_STATUS_MASK_BITS = 1;
 constexpr std::uint8_t ACCESS_LEVELS = 4;
@@ -210,10 +208,10 @@ void CanManager::tick()
     else if (demo == DEMO_OFF)
         s.demo_icon(false);
     if (size <= LAST_ICON_VAT_LIB_SIZE) {
-        if (pan == PAN_OUT) {
+        if (pan == FILTER_PAN_OUT) {
             s.status_icon(true);
             statusIconShown_ = true;
-        } else if (pan == PAN_IN && statusIconShown_) {
+        } else if (pan == FILTER_PAN_IN && statusIconShown_) {
             s.status_icon(false);
             statusIconShown_ = false;
         }

@@ -36,16 +36,6 @@ constexpr std::uint8_t BOTH = 1;
 
 std::uint8_t bit_of(ParamId id) { return static_cast<std::uint8_t>(NVM_paramGetValue(id) & BIT0); }
 
-std::uint32_t packed_date(std::uint8_t day, std::uint8_t month, std::uint8_t year)
-{
-    return day + (static_cast<std::uint32_t>(month) << 8) + (static_cast<std::uint32_t>(year) << 16);
-}
-
-std::uint32_t packed_time(std::uint8_t second, std::uint8_t minute, std::uint8_t hour)
-{
-    return second + (static_cast<std::uint32_t>(minute) << 8) + (static_cast<std::uint32_t>(hour) << 16);
-}
-
 // A temperature field holds 0..511 F: a reading below zero (a cold or failed
 // probe) is sent as 0, never as the field's wrapped top.
 std::uint16_t temperature(int whole_degrees)
@@ -101,10 +91,8 @@ int CAN_Send_Time_SinceATO_Event()
     NVM_paramGet(ATO_LAST_TIME, last);
     ClockRecord now{};
     RTC_dateTimeGet(RTC_getAO(), &now);
-    const std::int64_t then_s = gOilStats_SecondsSince2000(packed_date(last[3], last[4], last[5]),
-                                                           packed_time(last[0], last[1], last[2]));
-    const std::int64_t now_s = gOilStats_SecondsSince2000(packed_date(now.day, now.month, now.year),
-                                                          packed_time(now.second, now.minute, now.hour));
+    const std::int64_t then_s = rtc_stamp_seconds(last);
+    const std::int64_t now_s = rtc_seconds_since_2000(now);
     // A stored time in the future (the clock was set back) counts as none.
     const auto minutes = static_cast<std::uint32_t>(now_s > then_s ? (now_s - then_s) / SECONDS_PER_MINUTE : 0);
     UIC_TRACE("Time_deff %d", static_cast<int>(minutes));

@@ -33,11 +33,6 @@ constexpr std::uint8_t DST_LAST_HOUR_BEFORE = 1;
 
 qf::Instance<ClockAo> g_clock;
 
-std::uint32_t pack_date(std::uint8_t day, std::uint8_t month, std::uint8_t year)
-{
-    return day | (static_cast<std::uint32_t>(month) << 8) | (static_cast<std::uint32_t>(year) << 16);
-}
-
 void next_day(ClockRecord& r)
 {
     if (++r.day > rtc_month_length(r.month, r.year)) {
@@ -75,7 +70,7 @@ bool statistics_follow(std::uint8_t day, std::uint8_t month, std::uint8_t year)
 {
     std::lock_guard lock(g_statistics_move_lock);
     std::int32_t days = 0;
-    if (!gFilterStats_RollOver(pack_date(day, month, year), days))
+    if (!gFilterStats_RollOver(rtc_pack_date(day, month, year), days))
         return false;
     NVM_dailyStatsDayChange(days);
     return true;

@@ -84,7 +84,7 @@ constexpr std::int64_t SENSOR_SECOND_STAGE = 30 * SECONDS_PER_DAY;
 constexpr std::int64_t SENSOR_STAGE_OFFSET = 27;
 constexpr std::uint8_t SENSOR_STAGE_NEW = 1;
 constexpr std::uint8_t SENSOR_STAGE_AGEING = 2;
-constexpr std::uint8_t SENSOR_STAGE_LAST = 33;
+constexpr std::uint8_t SENSOR_STAGE_LAST = OQS_SENSOR_DAYS_DISABLED;
 constexpr std::uint8_t OQS_ON = 1;
 constexpr std::uint8_t OQS_OFF = 0;
 constexpr std::uint8_t OQS_ENABLE_LAST = 3;
@@ -145,11 +145,7 @@ std::uint32_t param(ParamId id) { return NVM_paramGetValue(id); }
 // Seconds since 2000 of a clock record, or of one stored as 7 bytes.
 std::int32_t seconds_of(const ClockRecord& c)
 {
-    const std::uint32_t date = c.day | (static_cast<std::uint32_t>(c.month) << 8) |
-                               (static_cast<std::uint32_t>(c.year) << 16);
-    const std::uint32_t time = c.second | (static_cast<std::uint32_t>(c.minute) << 8) |
-                               (static_cast<std::uint32_t>(c.hour) << 16);
-    return gOilStats_SecondsSince2000(date, time);
+    return rtc_seconds_since_2000(c);
 }
 
 ClockRecord stored_time(ParamId id)

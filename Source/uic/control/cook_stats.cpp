@@ -32,7 +32,6 @@ constexpr std::array<ParamId, 2> COOK_MINUTES{COOK_MINUTES_LEFT, COOK_MINUTES_RI
 
 constexpr std::uint32_t COMMISSION_AFTER_COOKS = 24;
 constexpr std::uint32_t OQS_ENABLE_BIT1 = 0x2;
-constexpr std::uint32_t PROMPT_BY_COOKS = 2;  // FILTER_PROMPT_TYPE
 constexpr std::uint32_t PROMPT_BY_TIME = 1;
 constexpr std::uint32_t SKIPPED_BY_COUNT = 1;  // SKIPPED_FILTER_TYPE
 constexpr std::uint32_t SKIPPED_BY_PERCENTAGE = 2;
@@ -174,7 +173,7 @@ struct PromptSettings {
 void counter_path(const PromptSettings& p, std::uint32_t k, std::uint8_t c, std::uint32_t target)
 {
     float f = increment_counter_get() + static_cast<float>(k) / static_cast<float>(static_cast<int>(c));
-    if (p.prompt_type != PROMPT_BY_COOKS) {
+    if (p.prompt_type != FILTER_PROMPT_BY_COOKS) {
         UIC_TRACE("Not in FAC");
     } else if (p.smart_state == 0) {
         target = k;
@@ -249,7 +248,7 @@ void filter_prompt_count(std::uint32_t slot, std::uint8_t product)
                            NVM_paramGetValue(SKIPPED_FILTER_TYPE), NVM_paramGetValue(SKIPPED_COOK_COUNT)};
     std::uint32_t target = 0;
     bool counter = false;
-    if (p.prompt_type == PROMPT_BY_COOKS) {
+    if (p.prompt_type == FILTER_PROMPT_BY_COOKS) {
         if (k == 0) {
             counter = false;
         } else if (p.skipped_type == SKIPPED_BY_COUNT || p.skipped_type == SKIPPED_BY_PERCENTAGE ||

@@ -16,7 +16,6 @@
 namespace oib {
 namespace {
 
-constexpr std::uint32_t FRYER_TYPE_SPECIAL = 1;
 constexpr std::uint8_t STATE_SERVICE = 11;
 constexpr int PERCENT = 100;
 constexpr std::uint16_t FULL_DUTY = 100;
@@ -137,7 +136,7 @@ std::int16_t recompute(std::uint8_t vat, const Inputs& in, int baseline, int t, 
             UIC_TRACE("updated Preheat monitor time");
         }
     }
-    if (vat == VAT_ID_RIGHT && NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_SPECIAL)
+    if (vat == VAT_ID_RIGHT && NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20)
         count = READY_SECONDS;
     return static_cast<std::int16_t>(count);
 }
@@ -267,7 +266,7 @@ void monitorStart(std::uint8_t vat)
         trace(kTexts[vat].raw_below_set_point);
         count = VIB_services().set_point_restored(vat) != 0 ? READY_SECONDS : PREHEAT_SECONDS;
     }
-    if (vat == VAT_ID_RIGHT && NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_SPECIAL)
+    if (vat == VAT_ID_RIGHT && NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20)
         count = READY_SECONDS;
     if (NVM_paramGetValue(vat == VAT_ID_RIGHT ? OIB_QUICK_RIGHT : OIB_QUICK_LEFT) == 1)
         count = READY_SECONDS;
@@ -386,7 +385,7 @@ void e65Watch(std::uint16_t right)
     }
     const std::uint16_t d = sv.e65_delay_get(VAT_ID_RIGHT);
     bool air_check = false;
-    if (NVM_paramGetValue(FRYER_TYPE) != FRYER_TYPE_SPECIAL && in.energy == ENERGY_GAS &&
+    if (NVM_paramGetValue(FRYER_TYPE) != FRYER_TYPE_KT20 && in.energy == ENERGY_GAS &&
         m.preheat.load() != 0 &&
         (t > in.ready || (t > in.melt_top && t < in.ready && d <= E65_WATCH_SECONDS))) {
         UIC_TRACE("e65DelayCounter %d", d);

@@ -15,6 +15,7 @@
 #include "platform/services_slot.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
@@ -37,15 +38,13 @@ constexpr std::uint8_t VAT_STATE_SERVICE = 11;
 constexpr std::uint16_t SET_POINT_LIMIT = 3760;
 constexpr std::uint16_t SET_POINT_FALLBACK = 3630;
 constexpr std::uint16_t TECH_HEAT_DUTY = 100;
-constexpr std::uint8_t FRYER_TYPE_SPECIAL = 1;
 constexpr std::uint8_t VIEW_STATE_MELT = 1;
 constexpr std::uint16_t DEMO_TEMPERATURE = 3600;
 constexpr std::uint8_t PRODUCT_FIELD_COOK_TEMP = 3;
 
 constexpr QEvt kRequestDone{SIB_REQUEST_DONE_SIG, 0, 0};
 
-std::array<std::atomic<SibBoard*>, sib::VAT_COUNT> g_objects{};
-std::array<std::optional<SibBoard>, sib::VAT_COUNT> g_storage;
+qf::Instances<SibBoard, sib::VAT_COUNT> g_boards;
 
 // ---- services -------------------------------------------------------------------
 
@@ -144,7 +143,7 @@ std::array<std::uint16_t, sib::CONFIG_REGISTERS> config_block_build(std::uint8_t
     if (energy == 0 && field(F_6) == FIELD6_GAS_VALUE)
         b[R_FLAGS] |= FLAGS_GAS_FIELD6;
     if (energy == 0 &&
-        ((getDemoMode() == 0 && NVM_paramGetValue(FRYER_TYPE) != FRYER_TYPE_SPECIAL) || view_right == 1)) {
+        ((getDemoMode() == 0 && NVM_paramGetValue(FRYER_TYPE) != FRYER_TYPE_KT20) || view_right == 1)) {
         const std::uint32_t type = NVM_paramGetValue(BLOWER_TYPE);
         const auto* code = std::find_if(kBlowerCodes.begin(), kBlowerCodes.end(),
                                         [&](const BlowerCode& c) { return c.type == type; });
@@ -251,19 +250,12 @@ SibBoard::SibBoard(std::uint8_t vat, QpModbusClient* client)
     : ModbusBoard(&SibBoard::initial, kForm, SIB_FIRMWARE, client, static_cast<std::uint8_t>(sib::SLAVE_BASE + vat)),
       vat_(vat)
 {
-    if (vat < sib::VAT_COUNT)
-        g_objects[vat].store(this);
+    g_boards.publish(vat, this);
 }
 
-SibBoard::~SibBoard()
-{
-    if (vat_ < sib::VAT_COUNT) {
-        SibBoard* self = this;
-        g_objects[vat_].compare_exchange_strong(self, nullptr);
-    }
-}
+SibBoard::~SibBoard() { g_boards.withdraw(vat_, this); }
 
-SibBoard* SibBoard::find(std::uint8_t vat) { return vat < sib::VAT_COUNT ? g_objects[vat].load() : nullptr; }
+SibBoard* SibBoard::find(std::uint8_t vat) { return g_boards.find(vat); }
 
 void SibBoard::lastWordsClear()
 {
@@ -551,29 +543,11 @@ const SibServices& SIB_services() { return g_services(); }
 
 void SIB_init(std::uint8_t vat, QpModbusClient* client)
 {
-    if (vat >= sib::VAT_COUNT) {
-        qf::assert_report("SIB_init", LOC_BAD_VAT);
-        return;
-    }
-    if (g_storage[vat].has_value()) {
-        qf::assert_report("SIB_init", LOC_INIT_TWICE);
-        return;
-    }
-    g_storage[vat].emplace(vat, client);
-    QpModbusClient_setPollTimeOut(client, SIB_REPLY_TIMEOUT_MS);
+    if (g_boards.init("SIB_init", vat, LOC_BAD_VAT, LOC_INIT_TWICE, vat, client) != nullptr)
+        QpModbusClient_setPollTimeOut(client, SIB_REPLY_TIMEOUT_MS);
 }
 
-SibBoard* SIB_getAO(std::uint8_t vat)
-{
-    if (vat >= sib::VAT_COUNT) {
-        qf::assert_report("SIB_getAO", LOC_BAD_VAT);
-        return nullptr;
-    }
-    SibBoard* sib = g_objects[vat].load();
-    if (sib == nullptr)
-        qf::assert_report("SIB_getAO", LOC_NOT_BUILT);
-    return sib;
-}
+SibBoard* SIB_getAO(std::uint8_t vat) { return g_boards.get("SIB_getAO", vat, LOC_BAD_VAT, LOC_NOT_BUILT); }
 
 void SIB_start(SibBoard* sib, QActive* requester)
 {
@@ -678,7 +652,7 @@ void SIB_blowerSet(SibBoard* sib, QActive* requester, std::uint16_t coil, std::u
     std::uint8_t view_right = 0;
     NVM_vatViewStateGet(VAT_ID_RIGHT, &view_right);
     bool value = on != 0;
-    if (getDemoMode() != 0 || (NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_SPECIAL && view_right != 1))
+    if (getDemoMode() != 0 || (NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20 && view_right != 1))
         value = false;
     post_coil(sib, coil, value, requester);
     UIC_TRACE("Blower Req posted");

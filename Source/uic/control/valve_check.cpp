@@ -31,7 +31,6 @@ constexpr QTimeEvtCtr CLOSE_RETRY_TICKS = 800;
 constexpr QTimeEvtCtr BOARDS_POLL_TICKS = 10;
 constexpr QTimeEvtCtr ON_MINUTE_TICKS = 6000;
 constexpr std::uint8_t MOTION_WAIT_SECONDS = 8;
-constexpr std::uint8_t NO_VALVE_OWNER = 7;
 constexpr std::uint8_t VALVE_OFF = 0;
 
 // Filter-board resets requested at the end of the check.
@@ -145,7 +144,7 @@ QState Vat::VAT_valveRetry(QEvt const* e)
     case VAT_DRAIN_VALVE_OPEN_ERROR_SIG:
         return handled();
     case VAT_POLL_SIG: {
-        if (GUI_App_GetValveOwnerNode() != NO_VALVE_OWNER && GUI_App_IsValveOwnerNode() != 0)
+        if (GUI_App_GetValveOwnerNode() != VALVE_OWNER_NONE && GUI_App_IsValveOwnerNode() != 0)
             return tran(&Vat::VAT_faulted);
         const std::array<std::uint8_t, VALVE_ERROR_COUNT> none{};
         NVM_paramSet(VALVE_ERROR_FLAGS, none.data());

@@ -115,9 +115,7 @@ std::uint64_t seconds_since_2000_now()
 {
     RtcTimeDate t{};
     gDate_GetCurrentDateTime(&t);
-    const std::uint32_t date = t.day | std::uint32_t{t.month} << 8 | std::uint32_t{t.year} << 16;
-    const std::uint32_t time = t.second | std::uint32_t{t.minute} << 8 | std::uint32_t{t.hour} << 16;
-    const std::int32_t s = gOilStats_SecondsSince2000(date, time);
+    const std::int32_t s = rtc_seconds_since_2000(t);
     return s > 0 ? static_cast<std::uint64_t>(s) : 0;
 }
 
@@ -235,7 +233,7 @@ QState Vat::boardFault(QEvt const* e)
         }
         return tran(&Vat::VAT_faulted);
     case SIB_STATUS_BLOWER_FAIL:
-        errorRaise(fryer_type() == FRYER_TYPE_BLOWER && energy_type() == ENERGY_GAS ? VAT_ERROR_E92 : VAT_ERROR_E25);
+        errorRaise(fryer_type() == FRYER_TYPE_KT20 && energy_type() == ENERGY_GAS ? VAT_ERROR_E92 : VAT_ERROR_E25);
         return tran(&Vat::VAT_faulted);
     case SIB_STATUS_ATO_PROBE:
         if (VAT_stateGet(this) == VAT_STATE_BOIL_OUT)

@@ -248,7 +248,7 @@ QState Vat::VAT_heat(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        if (fryer_type() == FRYER_TYPE_BLOWER)
+        if (fryer_type() == FRYER_TYPE_KT20)
             SIB_blowerSet(SIB_getAO(VAT_ID_RIGHT), nullptr, sib::COIL_BLOWER, 0);
         if (getDemoMode() != 0) {
             setPoint_.store(0);
@@ -426,7 +426,7 @@ QState Vat::VAT_melting(QEvt const* e)
             gCookVATSpecific_SetMeltState(id_);
         }
         meltConfigure();
-        if (fryer_type() == FRYER_TYPE_BLOWER)
+        if (fryer_type() == FRYER_TYPE_KT20)
             SIB_blowerSet(board_, nullptr, sib::COIL_BLOWER, 1);
         meltCountdown_ = MELT_SECONDS;
         UIC_TRACE("I am in vat manager Melting  state");
@@ -437,21 +437,21 @@ QState Vat::VAT_melting(QEvt const* e)
     case QSIG_EXIT:
         unsubscribe(TICK_1S_SIG);
         meltCountdown_ = 0;
-        if (fryer_type() == FRYER_TYPE_BLOWER && SIB_blowerSwitchGet(board_) != 0)
+        if (fryer_type() == FRYER_TYPE_KT20 && SIB_blowerSwitchGet(board_) != 0)
             SIB_blowerSet(board_, nullptr, sib::COIL_BLOWER, 0);
         if (g_oib_sensor_failed[id_].load() == 0)
             SIB_configWrite(board_, this);
         SIB_setPointWrite(board_, nullptr, setPoint_.load());
         SIB_dutyCycleWrite(board_, nullptr, meltDuty());
         SIB_vRelayOnWrite(board_, nullptr);
-        if (fryer_type() == FRYER_TYPE_BLOWER)
+        if (fryer_type() == FRYER_TYPE_KT20)
             g_melt_blower_wait.store(0);
         UIC_TRACE("I am exiting vat manager Melting  state");
         return handled();
     case TICK_1S_SIG: {
         if (meltCountdown_ != 0)
             --meltCountdown_;
-        if (basic_auto_filter() != 0 || fryer_type() == FRYER_TYPE_BLOWER)
+        if (basic_auto_filter() != 0 || fryer_type() == FRYER_TYPE_KT20)
             return handled();
         std::uint8_t& seconds = g_short_melt_seconds[id_];
         if (VIB_shortMeltCycleGet() != 0) {

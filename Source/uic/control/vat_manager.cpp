@@ -17,6 +17,7 @@
 #include "params/record_access.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/cook_screen.h"
@@ -29,7 +30,6 @@
 #include "ui/ui_common.h"
 
 #include <algorithm>
-#include <optional>
 
 using namespace vat_internal;
 
@@ -123,8 +123,7 @@ constexpr QEvt kOffFlagSet{VAT_OFF_FLAG_SET_SIG, 0, 0};
 constexpr QEvt kEnergyTypeError{VAT_ENERGY_TYPE_ERROR_SIG, 0, 0};
 constexpr QEvt kCookingExit{VAT_COOKING_EXIT_SIG, 0, 0};
 
-std::array<std::atomic<Vat*>, VAT_ID_COUNT> g_objects{};
-std::array<std::optional<Vat>, VAT_ID_COUNT> g_storage;
+qf::Instances<Vat, VAT_ID_COUNT> g_vats;
 
 // Module variables shared by both managers.
 std::atomic<std::uint8_t> g_cooking_relay{0};
@@ -197,19 +196,12 @@ Vat::Vat(std::uint8_t vat, SibBoard* board)
 {
     for (std::uint32_t i = 0; i < slots_.size(); ++i)
         slots_[i].setup(this, vat, i);
-    if (vat < g_objects.size())
-        g_objects[vat].store(this);
+    g_vats.publish(vat, this);
 }
 
-Vat::~Vat()
-{
-    if (id_ < g_objects.size()) {
-        Vat* self = this;
-        g_objects[id_].compare_exchange_strong(self, nullptr);
-    }
-}
+Vat::~Vat() { g_vats.withdraw(id_, this); }
 
-Vat* Vat::find(std::uint8_t vat) { return vat < g_objects.size() ? g_objects[vat].load() : nullptr; }
+Vat* Vat::find(std::uint8_t vat) { return g_vats.find(vat); }
 
 bool Vat::anyCookActive() const
 {
@@ -731,30 +723,9 @@ QState Vat::VAT_cooking(QEvt const* e)
 
 // ---- construction and access ---------------------------------------------------------
 
-void VAT_init(std::uint8_t vat, SibBoard* board)
-{
-    if (vat >= VAT_ID_COUNT) {
-        qf::assert_report("VAT_init", LOC_BAD_VAT);
-        return;
-    }
-    if (g_storage[vat].has_value()) {
-        qf::assert_report("VAT_init", LOC_INIT_TWICE);
-        return;
-    }
-    g_storage[vat].emplace(vat, board);
-}
+void VAT_init(std::uint8_t vat, SibBoard* board) { g_vats.init("VAT_init", vat, LOC_BAD_VAT, LOC_INIT_TWICE, vat, board); }
 
-Vat* VAT_getAO(std::uint8_t vat)
-{
-    if (vat >= VAT_ID_COUNT) {
-        qf::assert_report("VAT_getAO", LOC_BAD_VAT);
-        return nullptr;
-    }
-    Vat* me = g_objects[vat].load();
-    if (me == nullptr)
-        qf::assert_report("VAT_getAO", LOC_NOT_BUILT);
-    return me;
-}
+Vat* VAT_getAO(std::uint8_t vat) { return g_vats.get("VAT_getAO", vat, LOC_BAD_VAT, LOC_NOT_BUILT); }
 
 void VAT_uiAOSet(Vat* me, QActive* target)
 {
@@ -925,13 +896,12 @@ std::uint8_t VAT_anyCookActive(const Vat* me) { return me != nullptr && me->anyC
 
 std::uint8_t VAT_rorLowOilGet()
 {
-    return std::any_of(g_objects.begin(), g_objects.end(),
-                       [](const std::atomic<Vat*>& v) {
-                           const Vat* me = v.load();
-                           return me != nullptr && me->rorLowOil() != 0;
-                       })
-               ? 1
-               : 0;
+    for (std::uint8_t vat = 0; vat < VAT_ID_COUNT; ++vat) {
+        const Vat* me = g_vats.find(vat);
+        if (me != nullptr && me->rorLowOil() != 0)
+            return 1;
+    }
+    return 0;
 }
 
 std::uint8_t VAT_boilOutE65FlagGet() { return g_boil_out_e65.load(); }

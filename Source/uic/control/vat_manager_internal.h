@@ -28,7 +28,6 @@ constexpr std::uint16_t REG14_HEAT = 1;
 constexpr std::uint16_t REG14_MELT = 4;
 constexpr std::uint8_t LOCALE_SPECIAL = 1;
 constexpr std::uint8_t ENERGY_TYPE_SPECIAL = 1;
-constexpr std::uint8_t FRYER_TYPE_BLOWER = 1;
 
 // Parameters kept per vat.
 constexpr ParamId set_point_param(std::uint8_t vat) { return vat == 1 ? SET_POINT_RIGHT : SET_POINT_LEFT; }

@@ -17,6 +17,7 @@
 #include "platform/platform_signals.h"
 #include "platform/rtc.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/settings/manager/screen_saver.h"
@@ -60,7 +61,6 @@ constexpr std::uint8_t LOW_TEMP_TUNE_LAST_SECOND = 9;
 constexpr std::uint8_t LOW_TEMP_TUNE_END_SECOND = 10;
 constexpr std::uint8_t TEMP_STATUS_LOW = 2;
 constexpr std::uint8_t TEMP_STATUS_OK = 3;
-constexpr std::uint8_t FRYER_TYPE_BLOWER_OFF_WHEN_LOW = 1;
 
 constexpr QTimeEvtCtr ENERGY_VIEW_TICKS = 500;
 constexpr QTimeEvtCtr RISE_OF_TEMP_TICKS = 10;
@@ -134,8 +134,7 @@ constexpr QEvt kTempRecheck{VAT_UI_TEMP_RECHECK_SIG, 0, 0};
 constexpr QEvt kLaneTempLow{LANE_TEMP_LOW_SIG, 0, 0};
 constexpr QEvt kLaneTempOk{LANE_TEMP_OK_SIG, 0, 0};
 
-std::array<std::atomic<VatUi*>, VAT_ID_COUNT> g_objects{};
-std::array<std::optional<VatUi>, VAT_ID_COUNT> g_storage;
+qf::Instances<VatUi, VAT_ID_COUNT> g_vat_uis;
 
 std::uint32_t param(ParamId id) { return NVM_paramGetValue(id); }
 
@@ -155,19 +154,12 @@ VatUi::VatUi(std::uint8_t vat, Vat* manager) : QActive(&VatUi::initial), vat_(va
     }
     for (std::uint32_t i = firstLane_; i < firstLane_ + laneCount_; ++i)
         lanes_[i].setup(i, vat, manager, this);
-    if (vat < g_objects.size())
-        g_objects[vat].store(this);
+    g_vat_uis.publish(vat, this);
 }
 
-VatUi::~VatUi()
-{
-    if (vat_ < g_objects.size()) {
-        VatUi* self = this;
-        g_objects[vat_].compare_exchange_strong(self, nullptr);
-    }
-}
+VatUi::~VatUi() { g_vat_uis.withdraw(vat_, this); }
 
-VatUi* VatUi::find(std::uint8_t vat) { return vat < g_objects.size() ? g_objects[vat].load() : nullptr; }
+VatUi* VatUi::find(std::uint8_t vat) { return g_vat_uis.find(vat); }
 
 std::uint32_t VatUi::tunesHeld() const
 {
@@ -518,7 +510,7 @@ QState VatUi::VAT_UI_lowTemp(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        if (param(FRYER_TYPE) == FRYER_TYPE_BLOWER_OFF_WHEN_LOW)
+        if (param(FRYER_TYPE) == FRYER_TYPE_KT20)
             SIB_blowerSet(SIB_getAO(VAT_ID_RIGHT), nullptr, sib::COIL_BLOWER, 0);
         lowTempSeconds_ = 0;
         lowTempStatus_ = 0;
@@ -972,24 +964,10 @@ QState VatUi::VAT_UI_errorShown(QEvt const* e)
 
 void VAT_UI_init(std::uint8_t vat, Vat* manager)
 {
-    if (vat >= VAT_ID_COUNT) {
-        qf::assert_report("VAT_UI_init", LOC_BAD_VAT);
-        return;
-    }
-    if (g_storage[vat].has_value()) {
-        qf::assert_report("VAT_UI_init", LOC_INIT_TWICE);
-        return;
-    }
-    g_storage[vat].emplace(vat, manager);
+    g_vat_uis.init("VAT_UI_init", vat, LOC_BAD_VAT, LOC_INIT_TWICE, vat, manager);
 }
 
-VatUi* VAT_UI_getAO(std::uint8_t vat)
-{
-    VatUi* me = VatUi::find(vat);
-    if (me == nullptr)
-        qf::assert_report("VAT_UI_getAO", vat >= VAT_ID_COUNT ? LOC_BAD_VAT : LOC_NOT_BUILT);
-    return me;
-}
+VatUi* VAT_UI_getAO(std::uint8_t vat) { return g_vat_uis.get("VAT_UI_getAO", vat, LOC_BAD_VAT, LOC_NOT_BUILT); }
 
 void VAT_UI_setFullVat(VatUi* me, std::uint8_t flag)
 {

@@ -174,7 +174,7 @@ void write_KT2600Settings_default()
 
 void NVM_vatLibDefaultsInit()
 {
-    if (NVM_paramGetValue(FRYER_TYPE) != 0)
+    if (NVM_paramGetValue(FRYER_TYPE) != FRYER_TYPE_KT10)
         return;
     struct FieldValue {
         std::uint8_t field;

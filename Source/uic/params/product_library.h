@@ -74,6 +74,7 @@ inline constexpr std::size_t PLIB_ICON_SIZE = 9818;
 inline constexpr std::size_t PLIB_ICON_DATA = 2;  // the image data after the CRC
 inline constexpr std::size_t PLIB_ICON_IMAGE_BYTES = PLIB_ICON_SIZE - PLIB_ICON_DATA;
 inline constexpr std::size_t PLIB_ICONS_SIZE = PLIB_ICON_COUNT * PLIB_ICON_SIZE;
+inline constexpr int PLIB_ICON_SIDE = 70;  // an icon is a square picture of this side
 
 // Lane products: CRC, then one byte per position (product + 1, 0 = none).
 inline constexpr std::size_t PLIB_LANES_SIZE = 194;
@@ -84,6 +85,8 @@ inline constexpr std::size_t PLIB_LANES_OFFSET = 2;
 // [8 groups][28], 41 reserved.
 inline constexpr std::size_t PLIB_GROUPS_SIZE = 2292;
 inline constexpr std::size_t PLIB_GROUP_COUNT = 8;
+// Group g's lane positions are g * 24 to g * 24 + 23.
+inline constexpr std::size_t PLIB_LANE_POSITIONS_PER_GROUP = PLIB_LANE_POSITIONS / PLIB_GROUP_COUNT;
 inline constexpr std::size_t PLIB_LANGUAGE_COUNT = 10;
 inline constexpr std::size_t PLIB_GROUP_NAME_SIZE = 28;
 inline constexpr std::size_t PLIB_GROUPS_COUNT_OFFSET = 2;

@@ -47,8 +47,6 @@ namespace {
 constexpr int LOC_MISSING_OBJECT = 10;
 constexpr int LOC_HOOK_SLOT = 20;
 
-bool split_fryer() { return gLaneConf_IsSplitVat() != 0; }
-
 void can_start_rx() { CAN_StartRx(); }
 
 QActive* clock_ao() { return RTC_getAO(); }
@@ -260,7 +258,7 @@ std::size_t ao_bootstrap_start(std::span<const AoStartRow> table, bool split, st
 
 void ao_bootstrap()
 {
-    ao_bootstrap_start(ao_start_table(), split_fryer(), ao_finish_steps());
+    ao_bootstrap_start(ao_start_table(), gLaneConf_SplitVat(), ao_finish_steps());
     QF_run();
 }
 

@@ -34,6 +34,12 @@ constexpr std::uint16_t get_be16(const std::uint8_t* p)
     return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
 }
 
+constexpr std::uint32_t get_be32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
 constexpr void put_be16(std::uint8_t* p, std::uint16_t v)
 {
     p[0] = static_cast<std::uint8_t>(v >> 8);

@@ -359,7 +359,7 @@ int HAL_isYearValid(const RtcTimeDate* in)
     if (in == nullptr)
         return 0;
     const std::uint32_t base = NVM_paramGetValue(YEAR_BASE);
-    const int earliest = base < 2000 ? 0 : static_cast<int>(base - 2000);
+    const int earliest = base < RTC_YEAR_BASE ? 0 : static_cast<int>(base - RTC_YEAR_BASE);
     const int year = static_cast<std::int8_t>(in->year);
     return year < RTC_YEAR_LIMIT && year >= earliest ? 1 : 0;
 }
@@ -439,7 +439,7 @@ void mcp_rtc_set()
 
 bool rtc_is_leap_year(unsigned year)
 {
-    const unsigned y = 2000 + year;
+    const unsigned y = RTC_YEAR_BASE + year;
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
@@ -476,14 +476,14 @@ std::uint8_t gDST_GetNthSundayOfMonth(std::uint8_t month, std::uint8_t n)
     }
     RtcTimeDate now{};
     HAL_getTimeDate(&now);
-    const std::uint8_t first = gDST_WeekdayOfFirst(month, static_cast<std::uint16_t>(2000 + now.year));
+    const std::uint8_t first = gDST_WeekdayOfFirst(month, static_cast<std::uint16_t>(RTC_YEAR_BASE + now.year));
     return static_cast<std::uint8_t>(rtc_first_sunday(first) + DAYS_PER_WEEK * (n - 1));
 }
 
 std::uint8_t gDST_WeekdayOfFirst(std::uint8_t month, std::uint16_t year)
 {
     const std::int32_t y = year;
-    const std::int32_t days = rtc_days_before_month(month, static_cast<unsigned>(year) - 2000U);
+    const std::int32_t days = rtc_days_before_month(month, static_cast<unsigned>(year) - RTC_YEAR_BASE);
     const std::int32_t w = (y + days + (y - 1) / 4 - (y - 1) / 100 + (y - 1) / 400) % DAYS_PER_WEEK;
     return static_cast<std::uint8_t>(w);
 }
@@ -495,9 +495,9 @@ std::uint8_t rtc_first_sunday(std::uint8_t weekday_of_first)
 
 std::int32_t gOilStats_SecondsSince2000(std::uint32_t packed_date, std::uint32_t packed_time)
 {
-    const auto day = static_cast<std::uint8_t>(packed_date & 0xFF);
-    const auto month = static_cast<std::uint8_t>((packed_date >> 8) & 0xFF);
-    const unsigned year = (packed_date >> 16) & 0xFF;
+    const std::uint8_t day = rtc_packed_day(packed_date);
+    const std::uint8_t month = rtc_packed_month(packed_date);
+    const unsigned year = rtc_packed_year(packed_date);
     const std::int64_t days = rtc_day_number(day, month, year) - 365 * static_cast<std::int64_t>(year);
     const std::int64_t seconds = days * SECONDS_PER_DAY + ((packed_time >> 16) & 0xFF) * 3600 +
                                  ((packed_time >> 8) & 0xFF) * 60 + (packed_time & 0xFF) +
@@ -507,9 +507,7 @@ std::int32_t gOilStats_SecondsSince2000(std::uint32_t packed_date, std::uint32_t
 
 std::int32_t rtc_seconds_since_2000(const RtcTimeDate& t)
 {
-    const std::uint32_t date = t.day | std::uint32_t{t.month} << 8 | std::uint32_t{t.year} << 16;
-    const std::uint32_t time = t.second | std::uint32_t{t.minute} << 8 | std::uint32_t{t.hour} << 16;
-    return gOilStats_SecondsSince2000(date, time);
+    return gOilStats_SecondsSince2000(rtc_pack_date(t.day, t.month, t.year), rtc_pack_time(t.second, t.minute, t.hour));
 }
 
 std::int32_t rtc_stamp_seconds(const std::uint8_t* stamp)

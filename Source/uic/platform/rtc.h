@@ -20,6 +20,7 @@
 
 // Date and time as the clock and the stored values hold it: second, minute,
 // hour, day of month, month 1..12, year since 2000, weekday 1 = Sunday .. 7.
+inline constexpr unsigned RTC_YEAR_BASE = 2000;  // the year a stored year 0 stands for
 struct RtcTimeDate {
     std::uint8_t second = 0;
     std::uint8_t minute = 0;
@@ -72,8 +73,21 @@ std::uint8_t gDST_GetNthSundayOfMonth(std::uint8_t month, std::uint8_t n);
 std::uint8_t gDST_WeekdayOfFirst(std::uint8_t month, std::uint16_t year);
 // Day of month of the first Sunday for each weekday of the first.
 std::uint8_t rtc_first_sunday(std::uint8_t weekday_of_first);
-// Seconds since 2000 of a packed date (day + month << 8 + year << 16) and a
-// packed time (second + minute << 8 + hour << 16). Days are counted from 1,
+// A date packed in one word (day | month << 8 | year since 2000 << 16), a
+// time likewise (second | minute << 8 | hour << 16), and a packed date's
+// parts.
+constexpr std::uint32_t rtc_pack_date(std::uint32_t day, std::uint32_t month, std::uint32_t year)
+{
+    return day | month << 8 | year << 16;
+}
+constexpr std::uint32_t rtc_pack_time(std::uint32_t second, std::uint32_t minute, std::uint32_t hour)
+{
+    return rtc_pack_date(second, minute, hour);
+}
+constexpr std::uint8_t rtc_packed_day(std::uint32_t date) { return static_cast<std::uint8_t>(date & 0xFF); }
+constexpr std::uint8_t rtc_packed_month(std::uint32_t date) { return static_cast<std::uint8_t>((date >> 8) & 0xFF); }
+constexpr std::uint8_t rtc_packed_year(std::uint32_t date) { return static_cast<std::uint8_t>((date >> 16) & 0xFF); }
+// Seconds since 2000 of a packed date and a packed time. Days are counted from 1,
 // so 1 January 2000 00:00:00 gives 86400.
 std::int32_t gOilStats_SecondsSince2000(std::uint32_t packed_date, std::uint32_t packed_time);
 // The same for a clock record or a stored 7-byte stamp (second, minute, hour,

@@ -36,7 +36,6 @@ constexpr std::uint32_t kE41Raised = 0;
 constexpr std::uint32_t kE41Interrupted = 1;
 constexpr std::uint32_t kE41KindPump = 2;
 constexpr std::uint32_t kE41KindClear = 3;
-constexpr std::uint32_t kJibErrorType = 37;
 constexpr std::uint32_t kProductCounts = 40;
 constexpr std::uint8_t kPanNoCheck = 2;
 constexpr std::uint8_t kPanByte = 2;
@@ -58,9 +57,7 @@ std::atomic<std::uint8_t> g_menu_source{0};
 std::atomic<std::uint8_t> g_product_select{0};
 std::atomic<std::uint8_t> g_filtration_blocked{0};
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
-std::uint8_t v_of(std::uint8_t vat) { return split() ? vat : VAT_ID_RIGHT; }
-std::uint8_t view_of(std::uint8_t vat) { return split() ? vat : 0; }
+std::uint8_t v_of(std::uint8_t vat) { return gLaneConf_SplitVat() ? vat : VAT_ID_RIGHT; }
 std::uint8_t state_of(std::uint8_t vat) { return VAT_stateGet(VAT_getAO(vat)); }
 
 bool in(std::uint8_t s, std::initializer_list<std::uint8_t> set)
@@ -249,13 +246,13 @@ std::uint8_t GUI_App_LaneHasProduct(std::uint8_t vat)
 
 void GUI_App_ShowVatHomeView(std::uint8_t vat)
 {
-    gCookVATSpecific_SetVATState(view_of(vat), ngVAT_CookState);
+    gCookVATSpecific_SetVATState(gLaneConf_ViewOf(vat), ngVAT_CookState);
     UI_InvalidateScreen();
 }
 
 void GUI_App_ShowVatDefaultView(std::uint8_t vat)
 {
-    gCookVATSpecific_SetVATState(view_of(vat), ngVAT_PoweredOff);
+    gCookVATSpecific_SetVATState(gLaneConf_ViewOf(vat), ngVAT_PoweredOff);
     UI_SwitchScreen(SCREEN_HOME);
 }
 
@@ -281,14 +278,14 @@ void GUI_App_ProductSelect_Enter()
 std::uint8_t GUI_App_IsProductSelectActive() { return g_product_select.load(); }
 void GUI_App_SetProductSelectActive(std::uint8_t value) { g_product_select.store(value); }
 
-void GUI_App_JibError_Show(std::uint8_t vat) { UI_VatErrorViewRequest(1, kJibErrorType, vat, 0); }
+void GUI_App_JibError_Show(std::uint8_t vat) { UI_VatErrorViewRequest(1, GUI_APP_JIB_ERROR_TYPE, vat, 0); }
 
 void GUI_App_JibError_Clear(std::uint8_t vat)
 {
-    if (gCookVATSpecific_Error_GetErrorType(view_of(vat)) != kJibErrorType) return;
-    GUI_App_VatError_Clear(kJibErrorType, vat);
+    if (gCookVATSpecific_Error_GetErrorType(gLaneConf_ViewOf(vat)) != GUI_APP_JIB_ERROR_TYPE) return;
+    GUI_App_VatError_Clear(GUI_APP_JIB_ERROR_TYPE, vat);
     VAT_rightInstantOnPost();
-    gCookVATSpecific_SetVATState(view_of(vat), ngVAT_CookState);
+    gCookVATSpecific_SetVATState(gLaneConf_ViewOf(vat), ngVAT_CookState);
 }
 
 void GUI_App_MainPostSig802() { MAIN_postStatic(&kResolved); }

@@ -61,6 +61,7 @@ void GUI_App_ProductSelect_Enter();
 std::uint8_t GUI_App_IsProductSelectActive();
 void GUI_App_SetProductSelectActive(std::uint8_t value);
 // Error view 37 (fresh-oil reservoir) of a vat, and its clearing.
+inline constexpr std::uint32_t GUI_APP_JIB_ERROR_TYPE = 37;
 void GUI_App_JibError_Show(std::uint8_t vat);
 void GUI_App_JibError_Clear(std::uint8_t vat);
 void GUI_App_MainPostSig802();
@@ -86,6 +87,7 @@ void setOQSSensorFlag(std::uint8_t value);
 // menu as unavailable), 0 when one is loaded.
 void GUI_App_SetMenuLoaded(std::uint8_t value);
 std::uint8_t GUI_App_IsMenuLoaded();
+inline constexpr std::uint32_t GUI_APP_MENU_NOT_LOADED = 1;
 void GUI_App_SetRemoteUpgrade(std::uint8_t value);
 std::uint8_t GUI_App_IsRemoteUpgrade();
 void GUI_App_SetMenuUpgradeSource(std::uint8_t value);

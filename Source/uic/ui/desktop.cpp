@@ -11,6 +11,7 @@
 #include "params/product_library.h"
 #include "params/record_access.h"
 #include "platform/bounded_string.h"
+#include "platform/rtc.h"
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/cook_screen.h"
 #include "screens/cook/cook_vat_views.h"
@@ -118,11 +119,9 @@ std::array<std::uint32_t, 5> g_plain_hidden = kPlainHiddenStart;
 UiScreenLayout g_active{SCREEN_HOME, 8, g_active_elements.data(), nullptr, g_active_hidden.data()};
 UiScreenLayout g_plain{SCREEN_HOME, 5, g_plain_elements.data(), nullptr, g_plain_hidden.data()};
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
-
 bool all_views_off()
 {
-    const std::uint32_t views = split() ? VAT_ID_COUNT : 1;
+    const std::uint32_t views = gLaneConf_SplitVat() ? VAT_ID_COUNT : 1;
     for (std::uint32_t v = 0; v < views; ++v) {
         if (gCookVATSpecific_GetVATState(v) != ngVAT_PoweredOff) return false;
     }
@@ -148,7 +147,7 @@ void icon_set(std::uint32_t active, std::uint32_t plain, const GUI_RECT& area, s
 void heat_indicator_set(std::uint8_t vat, std::uint32_t hidden)
 {
     GUI_ScopedLock lock;
-    if (split()) {
+    if (gLaneConf_SplitVat()) {
         if (vat == 0) g_active_hidden[A_HEAT_LEFT] = hidden;
         if (vat == 1) g_active_hidden[A_HEAT_RIGHT] = hidden;
     } else {
@@ -174,9 +173,7 @@ void format_date_time()
         g_time[0] = '\0';
         return;
     }
-    const std::uint32_t packed = now.second | (static_cast<std::uint32_t>(now.minute) << 8) |
-                                 (static_cast<std::uint32_t>(now.hour) << 16);
-    copy_cut(g_time, gInfo_FormatTimeOfDay(packed, 0));
+    copy_cut(g_time, gInfo_FormatTimeOfDay(rtc_pack_time(now.second, now.minute, now.hour), 0));
 }
 
 void draw_strip_texts()
@@ -210,7 +207,7 @@ void paint_desktop()
         GUI_SetColor(kBlueGrey);
         GUI_FillRect(0, 29, 799, 67);
     }
-    if (home && split()) {
+    if (home && gLaneConf_SplitVat()) {
         GUI_SetColor(GUI_BLACK);
         GUI_FillRect(399, 75, 401, 370);
     }
@@ -282,7 +279,7 @@ void UI_DesktopCb(WM_MESSAGE* msg)
     // enabled or its readings are disabled.
     const std::uint32_t oqs = NVM_paramGetValue(OQS_ENABLE);
     const bool want = UI_GetCurrentScreen() == SCREEN_HOME &&
-                      ((oqs >= 1 && oqs <= 3) || NVM_paramGetValue(OQS_SENSOR_DAYS) == 33);
+                      ((oqs >= 1 && oqs <= 3) || NVM_paramGetValue(OQS_SENSOR_DAYS) == OQS_SENSOR_DAYS_DISABLED);
     if (want && UI_OqsButtonWindow() == 0) UI_OqsButtonCreate();
     if (!want && UI_OqsButtonWindow() != 0) UI_OqsButtonDelete();
 }
@@ -392,7 +389,7 @@ std::uint8_t UI_HeatIndicatorIsShown(std::uint8_t vat)
 {
     // The vat managers ask from their own threads.
     GUI_ScopedLock lock;
-    if (split()) {
+    if (gLaneConf_SplitVat()) {
         if (vat == 0) return g_active_hidden[A_HEAT_LEFT] == 0 ? 1 : 0;
         if (vat == 1) return g_active_hidden[A_HEAT_RIGHT] == 0 ? 1 : 0;
         return 0;

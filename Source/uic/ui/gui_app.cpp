@@ -76,7 +76,6 @@ constexpr std::uint32_t kEnergyTicks = 300;
 constexpr std::uint8_t kTuneError = 1;
 constexpr std::uint32_t kOverlayFilterBusy = 2;
 constexpr std::uint32_t kEnergyViewTimed = 2;
-constexpr std::uint32_t kFilterRequestComponentCheck = 16;
 constexpr std::uint32_t kErrorViewTypeE44 = 19;
 constexpr std::uint32_t kErrorViewTypeE45 = 20;
 constexpr std::uint32_t kClearMode = 4;
@@ -127,13 +126,11 @@ std::array<std::atomic<std::uint32_t>, VAT_ID_COUNT> g_hold_value{};
 std::array<std::atomic<int>, VAT_ID_COUNT> g_energy_timer{};
 std::atomic<std::uint8_t> g_last_product{0xFF};
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
 
 // The vat index rule: the vat itself on a split fryer, vat 1 on a one-vat fryer.
-std::uint8_t v_of(std::uint8_t vat) { return split() ? vat : VAT_ID_RIGHT; }
+std::uint8_t v_of(std::uint8_t vat) { return gLaneConf_SplitVat() ? vat : VAT_ID_RIGHT; }
 
 // The view index of a vat: the vat on a split fryer, 0 on a one-vat fryer.
-std::uint8_t view_of(std::uint8_t vat) { return split() ? vat : 0; }
 
 std::uint8_t state_of(std::uint8_t vat) { return VAT_stateGet(VAT_getAO(vat)); }
 
@@ -156,7 +153,7 @@ void delete_timer(std::atomic<int>& slot)
 
 void energy_timeout(std::uint8_t vat)
 {
-    const std::uint8_t view = view_of(vat);
+    const std::uint8_t view = gLaneConf_ViewOf(vat);
     if (UI_IsVatErrorShown(view) == 0) {
         gCookVATSpecific_SetVATState(view, view_state(view));
         UI_InvalidateScreen();
@@ -224,7 +221,7 @@ std::uint8_t GUI_App_IsVatOnForFilter(std::uint8_t vat)
     const std::uint8_t s = state_of(v);
     if (s == VAT_STATE_OFF) return 0;
     if (s == VAT_STATE_FILTER && VAT_filterFromOffStateGet(VAT_getAO(v)) != 0) return 0;
-    const bool deep_clean = gCookVATSpecific_GetVATState(view_of(vat)) == ngVAT_DCState;
+    const bool deep_clean = gCookVATSpecific_GetVATState(gLaneConf_ViewOf(vat)) == ngVAT_DCState;
     if (deep_clean) return FILTER_deepCleanExitAllowedGet();
     return s == VAT_STATE_FILTER ? 0 : 1;
 }
@@ -241,7 +238,7 @@ std::int32_t GUI_App_GetActualTempView(std::uint8_t vat) { return GUI_App_GetAct
 
 void GUI_App_SwitchVatOn(std::uint8_t vat)
 {
-    if (split() && vat == VAT_ID_LEFT) {
+    if (gLaneConf_SplitVat() && vat == VAT_ID_LEFT) {
         if (state_of(VAT_ID_LEFT) == VAT_STATE_OFF && state_of(VAT_ID_RIGHT) != VAT_STATE_BOIL_OUT) KEY_pressPublish(KEY_VAT_LEFT);
         return;
     }
@@ -263,7 +260,7 @@ bool vat_to_switch_off(std::uint8_t v)
 void GUI_App_SwitchVatOff(std::uint8_t vat)
 {
     if (!vat_to_switch_off(v_of(vat))) return;
-    KEY_pressPublish(split() && vat == VAT_ID_LEFT ? KEY_VAT_LEFT : KEY_VAT_RIGHT);
+    KEY_pressPublish(gLaneConf_SplitVat() && vat == VAT_ID_LEFT ? KEY_VAT_LEFT : KEY_VAT_RIGHT);
     gCookVATSpecific_SetPoweredOff(vat);
 }
 
@@ -320,7 +317,7 @@ void GUI_App_SystemError_Clear(std::uint32_t kind, std::uint8_t vat)
 
 void GUI_App_ErrorConfirmPressed(std::uint8_t vat)
 {
-    const std::uint32_t type = gCookVATSpecific_Error_GetErrorType(view_of(vat));
+    const std::uint32_t type = gCookVATSpecific_Error_GetErrorType(gLaneConf_ViewOf(vat));
     if (type == kErrorViewTypeE44 || type == kErrorViewTypeE45) {
         VAT_UI_postStatic(v_of(vat), &kRecoveryConfirm);
     } else {
@@ -466,7 +463,7 @@ std::uint8_t GUI_App_HeatIndicator_IsShown(std::uint8_t vat) { return UI_HeatInd
 
 void GUI_App_InvalidateVatArea(std::uint8_t vat)
 {
-    if (!split()) {
+    if (!gLaneConf_SplitVat()) {
         WM_InvalidateArea(&kVatAreaSingle);
     } else if (vat < VAT_ID_COUNT) {
         WM_InvalidateArea(&kVatAreaSplit[vat]);
@@ -475,7 +472,7 @@ void GUI_App_InvalidateVatArea(std::uint8_t vat)
 
 void GUI_App_InvalidateVatErrorArea(std::uint8_t vat)
 {
-    if (!split()) {
+    if (!gLaneConf_SplitVat()) {
         WM_InvalidateArea(&kErrorAreaSingle);
     } else if (vat < VAT_ID_COUNT) {
         WM_InvalidateArea(&kErrorAreaSplit[vat]);
@@ -487,8 +484,8 @@ void GUI_App_UpdateVatHoldView(std::uint8_t vat, std::uint32_t value)
     const std::uint8_t cache = v_of(vat);
     if (cache >= VAT_ID_COUNT || g_hold_value[cache].load() == value) return;
     g_hold_value[cache].store(value);
-    gCookVATSpecific_Hold_SetState(view_of(vat), value);
-    if (split()) {
+    gCookVATSpecific_Hold_SetState(gLaneConf_ViewOf(vat), value);
+    if (gLaneConf_SplitVat()) {
         WM_InvalidateArea(&kHalves[vat]);
     } else {
         UI_InvalidateScreen();
@@ -500,8 +497,8 @@ void GUI_App_VatView_ShowValveCheck(std::uint8_t vat)
     const std::uint8_t cache = v_of(vat);
     if (cache >= VAT_ID_COUNT) return;
     g_hold_value[cache].store(0);
-    gCookVATSpecific_SetVATState(view_of(vat), ngVAT_HoldState);
-    gCookVATSpecific_Hold_SetState(view_of(vat), 0);
+    gCookVATSpecific_SetVATState(gLaneConf_ViewOf(vat), ngVAT_HoldState);
+    gCookVATSpecific_Hold_SetState(gLaneConf_ViewOf(vat), 0);
     UI_SwitchScreen(SCREEN_HOME);
 }
 
@@ -513,7 +510,7 @@ void GUI_App_CloseReturnValves(std::uint8_t vat)
     constexpr std::array<std::uint8_t, 2> kLeftOutputs = {2, 3};
     for (std::uint8_t output : vat == VAT_ID_RIGHT ? kRightOutputs : kLeftOutputs) VIB_OutputDrive(VIB_getAO(), output, 0, nullptr);
     UI_SwitchScreen(SCREEN_HOME);
-    gCookVATSpecific_SetVATState(view_of(vat), ngVAT_PoweredOff);
+    gCookVATSpecific_SetVATState(gLaneConf_ViewOf(vat), ngVAT_PoweredOff);
 }
 
 void GUI_App_ClearBasketLaneFlag(std::uint32_t basket) { gCook_ClearLaneFlagBit1(gCook_BasketToLanePosition(basket)); }
@@ -525,7 +522,7 @@ void GUI_App_ManualFill_HoldReleased(std::uint8_t vat) { VAT_UI_postStatic(v_of(
 
 void GUI_App_VatUi_Request490All()
 {
-    if (split()) {
+    if (gLaneConf_SplitVat()) {
         UI_KeyboardClose();
         UI_ClearKeypadActive();
         for (std::uint8_t vat = 0; vat < VAT_ID_COUNT; ++vat) {
@@ -663,7 +660,7 @@ void GUI_App_FilterMenu_Request16()
 {
     UI_SetVatSelectReturnScreen(SCREEN_TECH_MODES);
     gVatSelect_Purpose(VAT_SELECT_COMPONENT_CHECK, 1);
-    if (split()) {
+    if (gLaneConf_SplitVat()) {
         UI_SwitchScreenFrom(SCREEN_TECH_MODES, SCREEN_VAT_SELECT);
         return;
     }
@@ -671,9 +668,9 @@ void GUI_App_FilterMenu_Request16()
     gComponentCheck_SetVat(VAT_ID_RIGHT);
     if (getFilterstatus() == 0) {
         if (FILTER_MAIN_blockedGet() != 0) {
-            FILTER_MAIN_request2(kFilterRequestComponentCheck, VAT_ID_RIGHT, 1);
+            FILTER_MAIN_request2(WHICH_FILTER__COMPONENT_CHECK, VAT_ID_RIGHT, 1);
         } else {
-            FILTER_MAIN_request(kFilterRequestComponentCheck, VAT_ID_RIGHT, 1);
+            FILTER_MAIN_request(WHICH_FILTER__COMPONENT_CHECK, VAT_ID_RIGHT, 1);
         }
         return;
     }
@@ -705,7 +702,7 @@ void GUI_App_ComponentCheck_Refresh()
 void GUI_App_SelectHomeLayout()
 {
     bool all_off = state_of(VAT_ID_RIGHT) == VAT_STATE_OFF;
-    if (split()) all_off = all_off && state_of(VAT_ID_LEFT) == VAT_STATE_OFF;
+    if (gLaneConf_SplitVat()) all_off = all_off && state_of(VAT_ID_LEFT) == VAT_STATE_OFF;
     gComponentCheck_SetFullAccess(all_off ? 1 : 0);
 }
 
@@ -741,13 +738,13 @@ std::uint8_t GUI_App_IsOtherVatFiltering(std::uint8_t vat)
 
 void Set_Previous_VATState(std::uint8_t vat, std::uint8_t state)
 {
-    const std::uint8_t view = view_of(vat);
+    const std::uint8_t view = gLaneConf_ViewOf(vat);
     if (view < VAT_ID_COUNT) g_previous_view[view].store(state);
 }
 
 std::uint8_t Get_Previous_VATState(std::uint8_t vat)
 {
-    const std::uint8_t view = view_of(vat);
+    const std::uint8_t view = gLaneConf_ViewOf(vat);
     if (view >= VAT_ID_COUNT) return 0;
     if (state_of(v_of(vat)) == VAT_STATE_FAULTED) return ngVAT_ErrorState;
     return g_previous_view[view].load();

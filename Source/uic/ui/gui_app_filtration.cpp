@@ -74,9 +74,7 @@ std::array<std::atomic<std::uint8_t>, VAT_ID_COUNT> g_dc_exit{};
 std::array<std::atomic<std::uint32_t>, VAT_ID_COUNT> g_dc_fill_saved{};
 std::atomic<std::uint8_t> g_cc_active{0};
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
-std::uint8_t view_of(std::uint8_t vat) { return split() ? vat : 0; }
-std::uint8_t board_of(std::uint8_t vat) { return split() ? vat : kRight; }
+std::uint8_t board_of(std::uint8_t vat) { return gLaneConf_SplitVat() ? vat : kRight; }
 std::uint8_t vat_state(std::uint8_t vat) { return VAT_stateGet(VAT_getAO(vat)); }
 
 void post(QActive* ao, const QEvt* e, const char* who)
@@ -121,7 +119,7 @@ void by_trigger_main(const QEvt* e)
 
 void show_overlay(std::uint8_t vat, std::uint32_t kind)
 {
-    Set_Previous_VATState(vat, static_cast<std::uint8_t>(gCookVATSpecific_GetVATState(view_of(vat))));
+    Set_Previous_VATState(vat, static_cast<std::uint8_t>(gCookVATSpecific_GetVATState(gLaneConf_ViewOf(vat))));
     UI_RequestVatOverlay(kind, vat, UI_DEFER_MODE_FULL_SCREEN);
     g_overlay_restore.store(1);
 }
@@ -284,7 +282,7 @@ void GUI_App_RequestServicePasscode(std::uint8_t vat)
 {
     UI_KeyboardClose();
     std::int32_t purpose = UI_PURPOSE_VAT_PROMPT_LEFT;
-    if (vat == kRight) purpose = split() ? UI_PURPOSE_VAT_PROMPT_SPLIT : UI_PURPOSE_VAT_PROMPT_RIGHT;
+    if (vat == kRight) purpose = gLaneConf_SplitVat() ? UI_PURPOSE_VAT_PROMPT_SPLIT : UI_PURPOSE_VAT_PROMPT_RIGHT;
     UI_PasscodeRequest(purpose, 1);
     UI_OpenPasscodeKeypadPopup();
     if (vat < VAT_ID_COUNT) g_passcode[vat].store(1);
@@ -348,7 +346,7 @@ void GUI_App_FilterMenu_FillFromBulk(std::uint8_t vat)
 {
     if (!service_entry_allowed(vat)) return;
     if (NVM_paramGetValue(OIL_SYSTEM_TYPE) != kOilSystemBulk || GUI_App_IsVatOnForFilter(vat) != 0) return;
-    Set_Previous_VATState(vat, static_cast<std::uint8_t>(gCookVATSpecific_GetVATState(view_of(vat))));
+    Set_Previous_VATState(vat, static_cast<std::uint8_t>(gCookVATSpecific_GetVATState(gLaneConf_ViewOf(vat))));
     request(WHICH_FILTER__FVF_BULK, vat, 1);
 }
 
@@ -357,7 +355,7 @@ void GUI_App_FilterMenu_PanToWaste(std::uint8_t vat)
     if (!service_entry_allowed(vat)) return;
     const std::uint32_t waste = NVM_paramGetValue(WASTE_OIL_TYPE);
     if (waste != 1 && waste != 2) return;
-    Set_Previous_VATState(vat, static_cast<std::uint8_t>(gCookVATSpecific_GetVATState(view_of(vat))));
+    Set_Previous_VATState(vat, static_cast<std::uint8_t>(gCookVATSpecific_GetVATState(gLaneConf_ViewOf(vat))));
     request(WHICH_FILTER__PAN_TO_WASTE, vat, 1);
 }
 
@@ -406,7 +404,7 @@ void GUI_App_FillFromBulk_HoldPressed(std::uint8_t vat) { by_trigger(&kConfirm, 
 void GUI_App_FillFromBulk_HoldReleased(std::uint8_t vat) { by_trigger(&kCancel, DeepClean_getAO(vat), "deep clean"); }
 
 namespace {
-QActive* top_off_owner(std::uint8_t vat) { return DeepClean_getAO(split() ? vat : kRight); }
+QActive* top_off_owner(std::uint8_t vat) { return DeepClean_getAO(gLaneConf_SplitVat() ? vat : kRight); }
 }  // namespace
 
 void GUI_App_TopOff_ConfirmPressed(std::uint8_t vat) { by_trigger(&kConfirm, top_off_owner(vat), "deep clean"); }
@@ -427,7 +425,7 @@ void deep_clean_button(const QEvt* e, std::uint8_t vat)
 {
     if (g_dc_exit[kRight].load() == 1)
         post(deepCleanExit_getAO(kRight), e, "deep clean exit");
-    else if (g_dc_exit[kLeft].load() == 1 && split())
+    else if (g_dc_exit[kLeft].load() == 1 && gLaneConf_SplitVat())
         post(deepCleanExit_getAO(kLeft), e, "deep clean exit");
     else if (GUI_App_GetTriggerMode() == kTriggerFilterService)
         post(DeepClean_getAO(board_of(vat)), e, "deep clean");
@@ -571,7 +569,6 @@ std::uint16_t filter_after_cook() { return NVM_vatLibFieldGetValue(FIELD_FILTER_
 std::uint16_t GUI_calculateCooksDone(std::uint16_t tempCount)
 {
     constexpr std::uint32_t kPromptTimed = 1;
-    constexpr std::uint32_t kPromptByCooks = 2;
     constexpr std::uint32_t kSkippedByCount = 1;
     constexpr std::uint32_t kSkippedByPercent = 2;
     constexpr std::uint32_t kSkippedOther = 3;
@@ -582,7 +579,7 @@ std::uint16_t GUI_calculateCooksDone(std::uint16_t tempCount)
     const std::uint32_t skipped = NVM_paramGetValue(SKIPPED_FILTER_TYPE);
     const std::uint32_t skipped_cooks = NVM_paramGetValue(SKIPPED_COOK_COUNT);
     const std::uint32_t stored = NVM_paramGetValue(COOKS_TO_FILTER_RIGHT);
-    const bool by_cooks = prompt == kPromptByCooks && threshold != 0 &&
+    const bool by_cooks = prompt == FILTER_PROMPT_BY_COOKS && threshold != 0 &&
                           (skipped == kSkippedByCount || skipped == kSkippedByPercent ||
                            (skipped == kSkippedOther && smart == 0));
     const bool timed = prompt == kPromptTimed && skipped == kSkippedByCount && smart >= kSmartStarted;

@@ -52,8 +52,6 @@ bool in(std::uint32_t v, std::initializer_list<std::uint32_t> set)
     return false;
 }
 
-bool split_fryer() { return gLaneConf_IsSplitVat() != 0; }
-
 bool deep_clean_shown()
 {
     return gCookVATSpecific_GetVATState(0) == ngVAT_DCState || gCookVATSpecific_GetVATState(1) == ngVAT_DCState;
@@ -198,7 +196,7 @@ std::uint32_t back_destination(std::uint32_t s, bool overlay)
     case SCREEN_LANE_CONFIGURATION:
         return gBackButton_LaneConfigFromService(0, 0) == 1 ? SCREEN_VAT_TYPE : SCREEN_MANAGER_SETTINGS;
     case SCREEN_PRODUCT_SELECTION: return product_selection_back(overlay);
-    case SCREEN_ATO_VAT: return split_fryer() ? SCREEN_ATO_VAT_SELECT : SCREEN_SERVICE_SETTINGS;
+    case SCREEN_ATO_VAT: return gLaneConf_SplitVat() ? SCREEN_ATO_VAT_SELECT : SCREEN_SERVICE_SETTINGS;
     case SCREEN_DIAG_CONFIRM: return diag_confirm_back(gCommon_DiagnosticsCaller(0, 0));
     case SCREEN_DIAG_DONE: return diag_done_back(gCommon_DiagnosticsCaller(0, 0));
     case SCREEN_COPY_SETTINGS: return SCREEN_DIAG_MANAGER_MENU;
@@ -211,7 +209,7 @@ std::uint32_t back_destination(std::uint32_t s, bool overlay)
     case SCREEN_FILTER_ATTRIBUTES: return filter_attribute_back();
     case SCREEN_SKIPPED_FILTER_TYPE: return SCREEN_QUICK_FILTER_SETTINGS;
     case SCREEN_VAT_SELECT: return UI_GetVatSelectReturnScreen();
-    case SCREEN_FILTRATION_MENU: return split_fryer() ? std::uint32_t{SCREEN_VAT_SELECT} : UI_GetVatSelectReturnScreen();
+    case SCREEN_FILTRATION_MENU: return gLaneConf_SplitVat() ? std::uint32_t{SCREEN_VAT_SELECT} : UI_GetVatSelectReturnScreen();
     case SCREEN_VAT_TUNING: {
         const std::int8_t code = UI_PasscodeRequest(0, 0);
         const bool tuning_entry = (code >= 17 && code <= 22) || (code >= 31 && code <= 36);
@@ -221,7 +219,7 @@ std::uint32_t back_destination(std::uint32_t s, bool overlay)
     case SCREEN_SOFTWARE_UPGRADE: return upgrade_back();
     case SCREEN_TPM_STATISTICS:
         if (UI_GetOqsShortcut() == 0) return SCREEN_INFORMATION;
-        if (!split_fryer()) return UI_GetVatSelectReturnScreen();
+        if (!gLaneConf_SplitVat()) return UI_GetVatSelectReturnScreen();
         UI_SetOqsShortcut(0);
         return SCREEN_INFORMATION;
     case SCREEN_VAT_ID_SETUP: return gNodeIdSetup_GetMode() == 1 ? SCREEN_CONNECTIVITY : SCREEN_TECH_MODES;
@@ -266,7 +264,7 @@ void gBackButton_Pressed()
         if (gManualFiltration_IsBusy() != 0) return;
         break;
     case SCREEN_MANUAL_FILTRATION_RETURN_VALVE:
-        GUI_App_ManualFilter_Enter(split_fryer() ? SCREEN_MANUAL_FILTRATION : SCREEN_DIAG_SERVICE_MENU);
+        GUI_App_ManualFilter_Enter(gLaneConf_SplitVat() ? SCREEN_MANUAL_FILTRATION : SCREEN_DIAG_SERVICE_MENU);
         return;
     case SCREEN_OQS_COMMISSIONED:
         return;

@@ -31,7 +31,6 @@ constexpr GUI_COLOR kBlueGrey = 0x734218;
 constexpr GUI_COLOR kOqsGreen = 0x008000;
 constexpr GUI_COLOR kOqsYellow = 0x00FFFF;
 constexpr GUI_COLOR kOqsRed = 0x0000FF;
-constexpr std::uint32_t kOqsSensorDisabled = 33;
 constexpr std::uint32_t kOqsEnableReload = 4;
 constexpr std::uint32_t kOqsEnableOff = 2;
 constexpr std::int32_t kOqsDueSeconds = 75600;
@@ -140,14 +139,14 @@ bool tpm_statistics_allowed()
     if (gCookVATSpecific_Error_GetErrorType(gLaneConf_IsSplitVat() != 0 ? 1 : 0) == 37) return false;
     if (gCommon_IsLowTempPopupActive() != 0) return false;
     if (NVM_paramGetValue(VAT_VIEW_STATE_RIGHT) == ngVAT_CommonState) return false;
-    return NVM_paramGetValue(OQS_SENSOR_DAYS) != kOqsSensorDisabled;
+    return NVM_paramGetValue(OQS_SENSOR_DAYS) != OQS_SENSOR_DAYS_DISABLED;
 }
 
 void oqs_paint()
 {
     GUI_DrawBitmap(&bmOqsButton, 0, 0);
     const GUI_RECT square{0, 0, kOqs.width - 1, kOqs.height - 1};
-    if (NVM_paramGetValue(OQS_SENSOR_DAYS) == kOqsSensorDisabled) {
+    if (NVM_paramGetValue(OQS_SENSOR_DAYS) == OQS_SENSOR_DAYS_DISABLED) {
         GUI_SetColor(GUI_BLACK);
         GUI_FillRectEx(&square);
         return;
@@ -200,13 +199,6 @@ void oqs_cb(WM_MESSAGE* msg)
         WM_DefaultProc(msg);
         return;
     }
-}
-
-std::int32_t seconds_of(const RtcTimeDate& t)
-{
-    const std::uint32_t date = t.day | (static_cast<std::uint32_t>(t.month) << 8) | (static_cast<std::uint32_t>(t.year) << 16);
-    const std::uint32_t time = t.second | (static_cast<std::uint32_t>(t.minute) << 8) | (static_cast<std::uint32_t>(t.hour) << 16);
-    return gOilStats_SecondsSince2000(date, time);
 }
 
 }  // namespace
@@ -298,8 +290,8 @@ void UI_CheckOqsReadingDue()
     const RtcTimeDate reading{stored[0], stored[1], stored[2], stored[3], stored[4], stored[5], stored[6]};
     ClockRecord now{};
     RTC_dateTimeGet(RTC_getAO(), &now);
-    const std::int32_t then_s = seconds_of(reading);
-    const std::int32_t now_s = seconds_of(now);
+    const std::int32_t then_s = rtc_seconds_since_2000(reading);
+    const std::int32_t now_s = rtc_seconds_since_2000(now);
     const bool due = then_s > now_s || now_s - then_s >= kOqsDueSeconds;
     if (due && g_status.shown_today == 0) {
         UI_OqsButtonCreate();

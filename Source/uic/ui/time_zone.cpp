@@ -3,6 +3,7 @@
 
 #include "ui/time_zone.h"
 
+#include "platform/byte_order.h"
 #include "platform/fryer_config.h"
 #include "platform/install_root.h"
 #include "platform/trace.h"
@@ -240,16 +241,10 @@ Zone g_zone;
 char g_unusable[kZoneNameMax + 1] = {};  // the zone last found unusable
 std::array<std::uint8_t, kZoneFileMax> g_file{};
 
-std::uint32_t be32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
 Seconds be_time(const std::uint8_t* p, std::size_t width)
 {
-    if (width == 4) return static_cast<std::int32_t>(be32(p));
-    return static_cast<Seconds>(static_cast<std::uint64_t>(be32(p)) << 32 | be32(p + 4));
+    if (width == 4) return static_cast<std::int32_t>(get_be32(p));
+    return static_cast<Seconds>(static_cast<std::uint64_t>(get_be32(p)) << 32 | get_be32(p + 4));
 }
 
 struct Counts {
@@ -264,7 +259,7 @@ bool header(const std::uint8_t* p, std::size_t n, Counts& c, char& version)
 {
     if (n < kHeaderSize || std::memcmp(p, "TZif", 4) != 0) return false;
     version = static_cast<char>(p[4]);
-    c = Counts{be32(p + 20), be32(p + 24), be32(p + 28), be32(p + 32), be32(p + 36), be32(p + 40)};
+    c = Counts{get_be32(p + 20), get_be32(p + 24), get_be32(p + 28), get_be32(p + 32), get_be32(p + 36), get_be32(p + 40)};
     return c.type >= 1 && c.type <= kMaxTypes && c.time <= kMaxTransitions && c.chars <= kZoneFileMax;
 }
 
@@ -294,7 +289,7 @@ bool parse_zone(const std::uint8_t* p, std::size_t n, Zone& z)
     }
     z.types = c.type;
     for (std::size_t i = 0; i < c.type; ++i) {
-        z.offset[i] = static_cast<std::int32_t>(be32(info + i * 6));
+        z.offset[i] = static_cast<std::int32_t>(get_be32(info + i * 6));
         z.dst[i] = info[i * 6 + 4];
     }
     z.rule = Rule{};

@@ -307,7 +307,7 @@ void DeepClean::block(std::uint32_t index)
     postSelf(&kBlocked);
 }
 
-std::uint8_t DeepClean::fryerType1() const { return u8(FRYER_TYPE) == 1 ? 1 : 0; }
+std::uint8_t DeepClean::fryerType1() const { return u8(FRYER_TYPE) == FRYER_TYPE_KT20 ? 1 : 0; }
 
 // ---- filter blockers ---------------------------------------------------------------------------------
 
@@ -707,7 +707,7 @@ QState DeepClean::panOut(QEvt const* e, const PanOut& form)
     case QSIG_ENTRY:
         if (form.before != nullptr)
             form.before(*this);
-        if (!form.promptWhileIn || NVM_paramGetValue(FILTER_PAN_SWITCH) == 0) {
+        if (!form.promptWhileIn || NVM_paramGetValue(FILTER_PAN_SWITCH) == FILTER_PAN_IN) {
             show(28);
             status(74, 0);
         }
@@ -1108,7 +1108,7 @@ void DeepClean::panStop(std::uint8_t v)
 QState DeepClean::panRemoved(std::uint8_t v)
 {
     const std::uint8_t expected = (v == LEFT ? panExpectedLeft : panExpected).load();
-    if (expected != 0 || DeepClean_stopRequested[v].load() == 1 || u8(FILTER_PAN_SWITCH) == 0)
+    if (expected != 0 || DeepClean_stopRequested[v].load() == 1 || u8(FILTER_PAN_SWITCH) == FILTER_PAN_IN)
         return handled();
     const std::uint16_t drain = services_->valve_status(drainOf(v));
     if (drain == vib::VALVE_CLOSED) {

@@ -216,9 +216,9 @@ QState DeepClean::rtiInsertPan(QEvt const* e)
         return handled();
     case DEEP_CLEAN_STEP_SIG: {
         const std::uint32_t pan = param(FILTER_PAN_SWITCH);
-        if (pan == 1) {
+        if (pan == FILTER_PAN_OUT) {
             show(8);
-        } else if (pan == 0) {
+        } else if (pan == FILTER_PAN_IN) {
             RemainingTime_ = 0;
             return tran(&DeepClean::rtiDrainValveDrive);
         }
@@ -646,7 +646,7 @@ QState DeepClean::rtiPanInPoll(QEvt const* e, StateFn parent)
         exitAllowed(1);
         return handled();
     case DEEP_CLEAN_STEP_SIG: {
-        if (param(FILTER_PAN_SWITCH) != 0) {
+        if (param(FILTER_PAN_SWITCH) != FILTER_PAN_IN) {
             show(8);
             return handled();
         }
@@ -892,8 +892,8 @@ QState DeepClean::wandInsertPan(QEvt const* e)
         return handled();
     case DEEP_CLEAN_STEP_SIG: {
         const std::uint32_t pan = param(FILTER_PAN_SWITCH);
-        if (pan == 1) show(8);
-        if (pan == 0) return tran(&DeepClean::rtiSolutionAdded);
+        if (pan == FILTER_PAN_OUT) show(8);
+        if (pan == FILTER_PAN_IN) return tran(&DeepClean::rtiSolutionAdded);
         return handled();
     }
     }

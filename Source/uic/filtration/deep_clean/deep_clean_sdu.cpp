@@ -23,7 +23,7 @@ constexpr std::uint8_t OIB_LOW = 1;
 constexpr std::uint16_t FILL_SECONDS = 270;
 constexpr std::uint16_t FRYER_TYPE_1_COUNTDOWN = 40;
 
-bool panSwitchOut() { return NVM_paramGetValue(FILTER_PAN_SWITCH) != 0; }
+bool panSwitchOut() { return NVM_paramGetValue(FILTER_PAN_SWITCH) != FILTER_PAN_IN; }
 std::atomic<std::uint16_t>& boilOutCount(std::uint8_t vat)
 {
     return vat == LEFT ? FILTER_DEEPCLEAN_deepcleanTimeCountLeft : FILTER_DEEPCLEAN_deepcleanTimeCountRight;
@@ -591,7 +591,7 @@ QState DeepClean::sduInsertPanEnd(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == 1) {
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == FILTER_PAN_OUT) {
             status(26, 0);
             show(8);
         }

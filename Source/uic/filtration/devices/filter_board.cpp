@@ -55,7 +55,6 @@ constexpr std::uint8_t LEFT = VAT_ID_LEFT;
 constexpr std::uint8_t RIGHT = VAT_ID_RIGHT;
 constexpr std::uint8_t NO_VAT = 2;
 constexpr std::uint8_t SPLIT_VAT = 1;  // VAT_LIB_SIZE
-constexpr std::uint8_t MASTER_NODE = 0;
 
 constexpr std::uint8_t SYSTEM_CODE_ONE = 1;
 constexpr std::uint8_t SYSTEM_CODE_TEN = 10;
@@ -547,7 +546,7 @@ void FilterBoard::found()
         CAN_Send_FIB_Reset_Req(FIB_RESET_1);
     if (services_->vat_state(RIGHT) == VAT_BOIL_OUT || services_->vat_state(LEFT) == VAT_BOIL_OUT)
         QF_publish_(&kResetAnswer1);
-    if (NVM_paramGetValue(UI_NODE_ID) == MASTER_NODE)
+    if (NVM_paramGetValue(UI_NODE_ID) == UI_NODE_MASTER)
         CAN_Send_OQS_Settings_Cmd();
 }
 

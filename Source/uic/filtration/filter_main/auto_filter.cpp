@@ -61,7 +61,7 @@ constexpr std::array<QSignal, 9> kAutoSubscriptions{
     FIB_DRAIN_CLOSING_SIG, FIB_VAT_EMPTY_QUESTION_SIG, FIB_CLOGGED_DRAIN_SIG, FIB_OIL_SENSOR_FAIL_SIG,
 };
 
-bool panOut() { return NVM_paramGetValue(FILTER_PAN_SWITCH) == 1; }
+bool panOut() { return NVM_paramGetValue(FILTER_PAN_SWITCH) == FILTER_PAN_OUT; }
 
 // ---- the program's services -------------------------------------------------------------------------
 const AutoFilterServices kProgram{
@@ -601,7 +601,7 @@ QState FilterMain::quickFilterDraining(QEvt const* e)
         if (t < NIGHT_ALERT_SECONDS)
             nightAlert_.store(1);
         const std::uint32_t kind = whichFilter_.load();
-        if (NVM_paramGetValue(FRYER_TYPE) == 1 && (kind == 3 || kind == 19 || kind == 21 || kind == 22))
+        if (NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20 && (kind == 3 || kind == 19 || kind == 21 || kind == 22))
             auto_->cc_exec(CC_V_RELAY_OFF);
         filterStep_ = 0;
         subscribe(TICK_1S_SIG);
@@ -686,7 +686,7 @@ QState FilterMain::washing(QEvt const* e)
         FILTER_stepCountDown(this);
         return handled();
     case QSIG_EXIT:
-        if (NVM_paramGetValue(FRYER_TYPE) == 1 && automaticKind())
+        if (NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20 && automaticKind())
             auto_->cc_exec(CC_V_RELAY_ON);
         unsubscribe(TICK_1S_SIG);
         return handled();
@@ -717,7 +717,7 @@ QState FilterMain::isDrainClear(QEvt const* e)
                              .next = &FilterMain::autoDraining, .filterStep = 10};
     if (e->sig == UI_BUTTON_CONFIRM) {
         // A split fryer asks twice before the tools question.
-        const bool split = NVM_paramGetValue(FRYER_TYPE) == 1;
+        const bool split = NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20;
         if (split && drainClearAsked_ != 0)
             return tran(&FilterMain::allToolsRemoved);
         if (split)
@@ -797,7 +797,7 @@ QState FilterMain::oilSensorFail(QEvt const* e)
         }
         subscribe(FIB_FILTER_COMPLETE_SIG);
         subscribe(FIB_BUTTON_REQUEST_SIG);
-        if (NVM_paramGetValue(FRYER_TYPE) == 1)
+        if (NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20)
             services_->error_history_add(ERROR_OIL_SENSOR, v);
         panExpected.store(PAN_CONSUMED);
         tunes_.play(TUNE_PROMPT);

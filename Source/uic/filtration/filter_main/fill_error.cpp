@@ -188,7 +188,7 @@ QState FilterMain::errorFillingTick()
     if (monitored && monitor_.feed(auto_->aif_temp(v), auto_->ato_temp(v)) && oilReturnDetected.load() == 0) {
         NVM_paramSetValue(FIB_STEP_TIMEOUT, OIL_BACK_SECONDS);
         oilReturnDetected.store(1);
-        if (NVM_paramGetValue(FRYER_TYPE) == 1 && electric()) {
+        if (NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20 && electric()) {
             auto_->sib_duty(v, 100);
             storedSetPointApply();
             FILTER_heaterOnRequestSet(1);

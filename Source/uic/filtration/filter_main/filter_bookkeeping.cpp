@@ -35,7 +35,6 @@ constexpr std::uint8_t DAILY_OIL_STATUS_LEFT = 4;
 constexpr std::uint8_t DAILY_OIL_STATUS_RIGHT = 5;
 
 constexpr std::uint8_t SMART_MAX = 6;
-constexpr std::uint8_t PROMPT_BY_COOKS = 2;  // FILTER_PROMPT_TYPE
 constexpr std::uint8_t SKIP_BY_COUNT = 1;    // SKIPPED_FILTER_TYPE
 constexpr std::uint8_t SKIP_BY_PERCENT = 2;
 
@@ -99,7 +98,7 @@ void vatCountAdd(std::uint8_t vat, const VatCount& count)
 
 void checkForNextPrompt()
 {
-    if (u8(SKIPPED_FILTER_TYPE) == SKIP_BY_PERCENT && u8(FILTER_PROMPT_TYPE) == PROMPT_BY_COOKS) {
+    if (u8(SKIPPED_FILTER_TYPE) == SKIP_BY_PERCENT && u8(FILTER_PROMPT_TYPE) == FILTER_PROMPT_BY_COOKS) {
         const std::uint32_t p = u8(SKIPPED_PERCENTAGE);
         const std::uint32_t base = u8(SYS_KT2600_SMART_FILTER_STATE) < 2
                                        ? NVM_vatLibFieldGetValue(FIELD_FILTER_AFTER_COOK, gAR_Base_GetVATTuningId())
@@ -147,9 +146,9 @@ void FILTER_autoFilterCancel(FilterMain* me)
             NVM_paramSetValue(SYS_KT2600_SMART_FILTER_STATE, smart);
         }
         std::uint32_t n = 1;
-        if (u8(FILTER_PROMPT_TYPE) == PROMPT_BY_COOKS && u8(SKIPPED_FILTER_TYPE) == SKIP_BY_COUNT)
+        if (u8(FILTER_PROMPT_TYPE) == FILTER_PROMPT_BY_COOKS && u8(SKIPPED_FILTER_TYPE) == SKIP_BY_COUNT)
             n = u8(SKIPPED_COOK_COUNT);
-        else if (u8(FILTER_PROMPT_TYPE) == PROMPT_BY_COOKS && u8(SKIPPED_FILTER_TYPE) == SKIP_BY_PERCENT)
+        else if (u8(FILTER_PROMPT_TYPE) == FILTER_PROMPT_BY_COOKS && u8(SKIPPED_FILTER_TYPE) == SKIP_BY_PERCENT)
             n = std::max<std::uint32_t>(u8(NEXT_PROMPT_COOKS), 1);
         // The next count goes to the right vat's counter whichever vat skipped.
         NVM_paramSetValue(COOKS_TO_FILTER_RIGHT, n);

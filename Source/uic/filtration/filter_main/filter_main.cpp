@@ -22,6 +22,7 @@
 #include "params/histories.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "platform/byte_order.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
 #include "screens/settings/diagnostics/component_check.h"
@@ -456,8 +457,7 @@ QState FilterMain::filterMainTop(QEvt const* e)
         // The E41 record holds 2 once cleared: only a real vat is taken.
         std::array<std::uint8_t, 8> r{};
         NVM_paramGet(SYS_ERROR_FLAGS, r.data());
-        const std::uint32_t stored = static_cast<std::uint32_t>(r[E41_VAT]) | (r[E41_VAT + 1] << 8) |
-                                     (r[E41_VAT + 2] << 16) | (static_cast<std::uint32_t>(r[E41_VAT + 3]) << 24);
+        const std::uint32_t stored = get_le32(&r[E41_VAT]);
         vatId_.store(stored <= RIGHT ? stored : FILTER_currentVat.load() & 1);
         r[E41_NODE] = static_cast<std::uint8_t>(NVM_paramGetValue(UI_NODE_ID));
         NVM_paramSet(SYS_ERROR_FLAGS, r.data());
@@ -503,7 +503,7 @@ QState FilterMain::filterMainTop(QEvt const* e)
     case FILTER_PAN_CHANGED_SIG:
         if (panExpected.load() == PAN_CONSUMED)
             return handled();
-        if (panExpected.load() == PAN_CHECK && NVM_paramGetValue(FILTER_PAN_SWITCH) != 0 &&
+        if (panExpected.load() == PAN_CHECK && NVM_paramGetValue(FILTER_PAN_SWITCH) != FILTER_PAN_IN &&
             whichFilter_.load() != WHICH_FILTER__DEEP_CLEAN) {
             FILTER_mainIdle.store(0);
             return tran(&FilterMain::fibReset);
@@ -637,7 +637,7 @@ QState FilterMain::filterMainIdle(QEvt const* e)
         // Oil in the pan with the valves closed: the vat of the board message.
         services_->manual_filter_timeout();
         NVM_paramSetValue(FILTRATION_ACTIVE, 1);
-        const bool panOut = NVM_paramGetValue(FILTER_PAN_SWITCH) != 0;
+        const bool panOut = NVM_paramGetValue(FILTER_PAN_SWITCH) != FILTER_PAN_IN;
         const std::uint8_t v = FILTER_currentVat.load() & 1;
         if (services_->vib_busy() != 0 || services_->oil_in_pan_held(v) != 0)
             return handled();
@@ -1319,6 +1319,6 @@ std::uint8_t FILTER_nightFilterAlertGet()
 std::uint8_t FILTER_oilInPanSequenceGet() { return oilInPanSequence.load(); }
 std::uint8_t FILTER_panExpectedGet() { return panExpected.load(); }
 std::uint8_t FILTER_panExpectedLeftGet() { return panExpectedLeft.load(); }
-std::uint8_t FILTER_panOutGet() { return NVM_paramGetValue(FILTER_PAN_SWITCH) != 0 ? 1 : 0; }
+std::uint8_t FILTER_panOutGet() { return NVM_paramGetValue(FILTER_PAN_SWITCH) != FILTER_PAN_IN ? 1 : 0; }
 
 void FILTER_tpmDisplayFlagSet(std::uint8_t value) { tpmDisplayPending.store(value); }

@@ -638,7 +638,6 @@ private:
     void sequencePanelClose(std::uint8_t v, bool panToWastePanel, bool offUnlessValveError = false);
     void oilSensorFailClear(std::uint8_t v);
     bool oilSensorFailed() const;
-    void setPointRestore();
 
     const FilterMainServices* services_;
     std::atomic<std::uint32_t> whichFilter_{WHICH_FILTER__NONE};

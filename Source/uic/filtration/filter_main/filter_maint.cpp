@@ -669,7 +669,7 @@ QState FilterMain::mfIsVatFull(QEvt const* e)
             services_->auto_filter_close(v, triggerMode_.load());
         }
         services_->aif_stop();
-        setPointRestore();
+        storedSetPointApply();
         postSelf(&kPadChange);
         return handled();
     }
@@ -703,17 +703,10 @@ QState FilterMain::mfRemoveFilterPan(QEvt const* e)
         return handled();
     case FILTER_STEP_TIMEOUT_SIG:
         panExpected.store(PAN_CONSUMED);
-        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == 1)
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == FILTER_PAN_OUT)
             return tran(&FilterMain::mfIsVatFull);
         return handled();
     }
     return super(&FilterMain::fillingState);
 }
 
-// The vat's stored set point applied again.
-void FilterMain::setPointRestore()
-{
-    const std::uint8_t v = vat();
-    services_->vat_set_point_set(
-        v, static_cast<std::uint16_t>(NVM_paramGetValue(v == RIGHT ? SET_POINT_RIGHT : SET_POINT_LEFT)));
-}

@@ -167,7 +167,7 @@ QState FilterMain::oilInPanInsertPan(QEvt const* e)
         oilInPanSequence.store(0);
         return handled();
     case FILTER_REQUEST_TIMEOUT_SIG:
-        if (services_->vib_busy() == 0 && NVM_paramGetValue(FILTER_PAN_SWITCH) == 0) {
+        if (services_->vib_busy() == 0 && NVM_paramGetValue(FILTER_PAN_SWITCH) == FILTER_PAN_IN) {
             NVM_paramSetValue(OIL_IN_PAN_ACTIVE, 1);
             return tran(&FilterMain::oilInPan);
         }

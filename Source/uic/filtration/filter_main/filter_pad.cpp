@@ -37,9 +37,9 @@ std::atomic<std::uint8_t> padAlertTuneOn{0};
 
 bool FILTER_padAlertOn(std::uint32_t panSwitch, bool playing)
 {
-    if (panSwitch == 0)
+    if (panSwitch == FILTER_PAN_IN)
         return true;
-    if (panSwitch == 1)
+    if (panSwitch == FILTER_PAN_OUT)
         return false;
     return playing;
 }

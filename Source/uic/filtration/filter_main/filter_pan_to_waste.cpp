@@ -127,7 +127,7 @@ QState FilterMain::ptwWaitPan(QEvt const* e)
         stepEvt_.disarm();
         return handled();
     case FILTER_STEP_TIMEOUT_SIG:
-        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == 0) {
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == FILTER_PAN_IN) {
             panAlertPending_ = 1;
             return tran(&FilterMain::ptwRequest);
         }

@@ -22,7 +22,6 @@ using namespace filter_main_internal;
 
 namespace {
 
-constexpr std::uint8_t PAN_OUT = 1;
 constexpr std::uint8_t DRAIN_SECONDS = 80;
 constexpr std::uint8_t VIEW_DISPOSE_STATE = 9;
 constexpr std::uint32_t STEP_DRAINING = 0;
@@ -47,7 +46,7 @@ RotateDrainNext FILTER_rotateDrainTick(std::uint8_t& seconds, std::uint8_t valve
         --seconds;
     if (seconds == 0)
         return RotateDrainNext::Empty;
-    if (panSwitch == PAN_OUT)
+    if (panSwitch == FILTER_PAN_OUT)
         return RotateDrainNext::InsertPan;
     if (valve == 2 || (wasteType != 1 && wasteType != 2))
         return RotateDrainNext::Stay;
@@ -188,7 +187,7 @@ QState FilterMain::ROD_CloseDisposeValve(QEvt const* e)
 
 QState FilterMain::ROD_InsertFilterPan(QEvt const* e)
 {
-    return rotateDrainWait(e, 14, [] { return NVM_paramGetValue(FILTER_PAN_SWITCH) == 0; });
+    return rotateDrainWait(e, 14, [] { return NVM_paramGetValue(FILTER_PAN_SWITCH) == FILTER_PAN_IN; });
 }
 
 QState FilterMain::IsSelectedFrypotEmpty(QEvt const* e)

@@ -304,10 +304,10 @@ QState FilterService::fillPanCheck(QEvt const* e)
         return handled();
     case FILTER_SERVICE_TIMEOUT_SIG:
         switch (NVM_paramGetValue(FILTER_PAN_SWITCH)) {
-        case 0:
+        case FILTER_PAN_IN:
             promptPending_ = 1;
             return tran(&FilterService::fillConfirm);
-        case PAN_OUT:
+        case FILTER_PAN_OUT:
             if (promptPending_ != 0) {
                 fillShow(1);
                 promptPending_ = 0;

@@ -618,7 +618,7 @@ QState FilterService::removePanCheck(QEvt const* e, StateFn parent, StateFn next
         timeEvt_.disarm();
         return handled();
     case FILTER_SERVICE_TIMEOUT_SIG:
-        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == FILTER_PAN_OUT)
             return tran(next);
         return handled();
     }

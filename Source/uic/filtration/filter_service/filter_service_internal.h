@@ -48,7 +48,6 @@ constexpr std::uint8_t REQ_FILL_FROM_BULK = 8;
 constexpr std::uint8_t REQ_DISPOSE_END = 15;
 constexpr std::uint8_t REQ_TOP_OFF = 20;
 constexpr std::uint8_t PAN_CONSUMED = 2;
-constexpr std::uint8_t PAN_OUT = 1;
 constexpr std::uint16_t STEP_TIME_STOPPED = 32767;
 constexpr std::uint32_t TUNE_DISPOSE_ALERT = 2;
 constexpr std::uint8_t VIB_OUT_MONITOR_RIGHT = 9;

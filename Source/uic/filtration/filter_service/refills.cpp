@@ -215,7 +215,7 @@ QState FilterService::rotateFilling(QEvt const* e)
         const bool fill = rotateValveClass() == VALVE_MAY_MOVE;
         const std::uint16_t left = FILTER_stepTimeoutTick();
         services_->dispose_set_time(v, left);
-        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == FILTER_PAN_OUT)
             return tran(&FilterService::rotateInsertPanWait);
         if (left == 0)
             return tran(&FilterService::RotateOilRemovePan);
@@ -249,7 +249,7 @@ QState FilterService::rotateInsertPanWait(QEvt const* e)
 {
     static constexpr Poll form{&FilterService::rotateShortening, 14, ROTATE_PAN_POLL_TICKS, ROTATE_PAN_POLL_TICKS,
                                [](const FilterService&) -> StateFn {
-                                   if (NVM_paramGetValue(FILTER_PAN_SWITCH) == 0 && rotateOilStep.load() == ROTATE_FILLING)
+                                   if (NVM_paramGetValue(FILTER_PAN_SWITCH) == FILTER_PAN_IN && rotateOilStep.load() == ROTATE_FILLING)
                                        return &FilterService::ReturnValveOpening;
                                    return nullptr;
                                }};
@@ -260,7 +260,7 @@ QState FilterService::RotateOilRemovePan(QEvt const* e)
 {
     static constexpr Poll form{&FilterService::rotateShortening, 12, ROTATE_PAN_POLL_TICKS, ROTATE_PAN_POLL_TICKS,
                                [](const FilterService&) -> StateFn {
-                                   if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+                                   if (NVM_paramGetValue(FILTER_PAN_SWITCH) == FILTER_PAN_OUT)
                                        return &FilterService::RotateOilIsPanEmpty;
                                    return nullptr;
                                }};
@@ -298,7 +298,7 @@ QState FilterService::RotateOilInsertPan(QEvt const* e)
         rotateVatBack();
         return handled();
     case FILTER_SERVICE_TIMEOUT_SIG:
-        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == 0)
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == FILTER_PAN_IN)
             CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE_END, ACTION_STOP, 0, vat());
         return handled();
     case FIB_FILTER_COMPLETE_SIG:
@@ -472,7 +472,7 @@ QState FilterService::bulkFillInsertPan(QEvt const* e)
         timeEvt_.disarm();
         return handled();
     case FILTER_SERVICE_TIMEOUT_SIG:
-        if (NVM_paramGetValue(FILTER_PAN_SWITCH) != 0)
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) != FILTER_PAN_IN)
             return handled();
         bulkShow(0);
         return tran(&FilterService::bulkFillConfirmAfterRotate);

@@ -86,7 +86,7 @@ QState FilterService::frontInsertPanCheck(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == PAN_OUT)
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == FILTER_PAN_OUT)
             show(14);
         timeEvt_.armX(PAN_POLL_TICKS, PAN_POLL_TICKS);
         return handled();
@@ -94,7 +94,7 @@ QState FilterService::frontInsertPanCheck(QEvt const* e)
         timeEvt_.disarm();
         return handled();
     case FILTER_SERVICE_TIMEOUT_SIG:
-        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == 0)
+        if (NVM_paramGetValue(FILTER_PAN_SWITCH) == FILTER_PAN_IN)
             return tran(&FilterService::frontStartDispose);
         break;
     }

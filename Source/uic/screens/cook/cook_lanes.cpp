@@ -69,16 +69,6 @@ constexpr std::int32_t kMinutesPadLimit = 600;
 std::atomic<std::uint8_t> g_low_temp_copy{0};
 std::atomic<std::uint8_t> g_low_temp_pending{0};
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
-
-bool selected(std::uint32_t place)
-{
-    for (std::uint32_t s = 0; s < LANE_SLOTS; ++s) {
-        if (gLaneProducts_GetSelectedLane(s) == place + 1) return true;
-    }
-    return false;
-}
-
 void delete_cancel_widget(CookLane& l) { UI_DeleteWidget(&l.cancel_state.widget); }
 
 void set_hold_colour(CookLane& l, GUI_COLOR c)
@@ -90,10 +80,10 @@ void set_hold_colour(CookLane& l, GUI_COLOR c)
 void apply_selection(std::uint32_t place, Selection rule)
 {
     if (rule == Selection::select) {
-        if (selected(place) || gCookVATSpecific_GetVATState(0) == ngVAT_PoweredOff) return;
+        if (gLaneProducts_IsLaneSelected(place) || gCookVATSpecific_GetVATState(0) == ngVAT_PoweredOff) return;
         gLaneProducts_LockLaneGroup(place);
         gCook_SetLaneSelect(place, 0);
-    } else if (rule == Selection::deselect && selected(place)) {
+    } else if (rule == Selection::deselect && gLaneProducts_IsLaneSelected(place)) {
         gLaneProducts_DeselectOtherLanes(place);
         gCook_SetLaneSelect(place, 1);
     }
@@ -119,7 +109,7 @@ constexpr std::array<TimerCallback, sizeof...(I)> make_refresh_cbs(std::index_se
 constexpr std::array<TimerCallback, LANE_PLACES> kRefreshCbs = make_refresh_cbs(std::make_index_sequence<LANE_PLACES>{});
 
 // The vat view of a place's vat as the error views count it.
-std::uint32_t error_view_of(std::uint32_t place) { return split() ? cook_lane_view(place) : 0; }
+std::uint32_t error_view_of(std::uint32_t place) { return gLaneConf_SplitVat() ? cook_lane_view(place) : 0; }
 
 // The places that take a vat's preheat percentage, by basket configuration.
 struct PreheatShare {
@@ -357,7 +347,7 @@ void gCook_UpdatePreheatPercents()
 {
     GUI_ScopedLock lock;
     const std::uint32_t config = gCook_GetBasketConfig();
-    if (!split()) {
+    if (!gLaneConf_SplitVat()) {
         const std::uint32_t p = percent_of(VAT_ID_RIGHT);
         for (std::uint32_t place = 0; place < gCook_LaneCount(); ++place) cook_lane(place).preheat_percent = p;
         return;

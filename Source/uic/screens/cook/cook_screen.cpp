@@ -85,7 +85,6 @@ constexpr std::array<int, 1> kSeparatorsTwo = {400};
 
 // ---- the lane sub-layout --------------------------------------------------------------
 
-constexpr int kIconSize = 70;
 constexpr Point kIconOffset{20, -15};
 constexpr int kSmallWidth = 75;
 constexpr int kSmallHeight = 70;
@@ -149,8 +148,6 @@ UiScreenLayout g_lane_container{SCREEN_HOME, 0, g_lane_elements.data(), nullptr,
 std::array<std::uint32_t, VAT_VIEW_COUNT> g_temp_display{1, 1};
 int g_temp_revert_timer = 0;
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
-
 LaneFamily family() { return gCook_LaneFamily(gLaneProducts_GetLaneLayout()); }
 
 const std::array<Point, LANE_PLACES>& small_places(LaneFamily f)
@@ -181,21 +178,13 @@ std::int16_t big_x(std::uint32_t place, LaneFamily f)
     }
 }
 
-bool selected(std::uint32_t place)
-{
-    for (std::uint32_t s = 0; s < LANE_SLOTS; ++s) {
-        if (gLaneProducts_GetSelectedLane(s) == place + 1) return true;
-    }
-    return false;
-}
-
 bool big_narrow() { return family() == LaneFamily::four_baskets || family() == LaneFamily::three_baskets; }
 
 HoldPlaces hold_places(std::uint32_t place)
 {
     const CookLane& l = g_lanes[place];
     if (l.small == 0) return kHoldOther;
-    if (!split()) return kHoldFullSmall;
+    if (!gLaneConf_SplitVat()) return kHoldFullSmall;
     return cook_lane_view(place) == 1 ? kHoldSplitRightSmall : kHoldOther;
 }
 
@@ -248,7 +237,7 @@ void fill_icon(CookLane& l, std::int32_t product)
         l.icon_stream = UiStreamedBitmap{PLIB_productIconDataGet(static_cast<std::uint8_t>(product)),
                                          static_cast<std::size_t>(kIconStreamBytes)};
     }
-    l.icon_desc = UI_PictureButton(known ? &l.icon_stream : nullptr, UI_SquareButtonBox(kIconSize, kIconSize), UI_BTN_STREAMED);
+    l.icon_desc = UI_PictureButton(known ? &l.icon_stream : nullptr, UI_SquareButtonBox(PLIB_ICON_SIDE, PLIB_ICON_SIDE), UI_BTN_STREAMED);
 }
 
 void fill_cancel(CookLane& l)
@@ -281,7 +270,7 @@ void draw_lane_separators()
     }
 }
 
-std::uint32_t view_count() { return split() ? VAT_VIEW_COUNT : 1; }
+std::uint32_t view_count() { return gLaneConf_SplitVat() ? VAT_VIEW_COUNT : 1; }
 
 std::uint32_t saved_view_state(std::uint32_t view)
 {
@@ -295,7 +284,7 @@ bool takes_view_state(std::uint32_t place)
 {
     const std::uint32_t config = gCook_GetBasketConfig();
     if (place >= gCook_LaneCount()) return false;
-    if (!split()) return true;
+    if (!gLaneConf_SplitVat()) return true;
     if (config == 0) return false;
     if (config == BASKET_CONFIG_ALL || config > 3) return place < 4;
     return true;
@@ -438,7 +427,7 @@ bool cook_place_valid(std::uint32_t place) { return place < LANE_PLACES; }
 
 std::uint32_t cook_lane_view(std::uint32_t place)
 {
-    if (!split()) return 0;
+    if (!gLaneConf_SplitVat()) return 0;
     switch (place) {
     case 0:
         return 0;
@@ -459,11 +448,11 @@ void cook_place_lane(std::uint32_t place)
     if (place >= LANE_PLACES) return;
     CookLane& l = g_lanes[place];
     const std::uint32_t config = gCook_GetBasketConfig();
-    l.small = selected(place) ? 0 : 1;
+    l.small = gLaneProducts_IsLaneSelected(place) ? 0 : 1;
     if (config < kConfigPlaces.size()) {
         const ConfigPlaces& c = kConfigPlaces[config];
         if (place >= c.lanes) return;
-        l.x = (split() ? c.split : c.full)[place];
+        l.x = (gLaneConf_SplitVat() ? c.split : c.full)[place];
         l.y = kTop;
         return;
     }
@@ -515,7 +504,7 @@ void cook_delete_view_lane_layouts(std::uint32_t view)
 {
     GUI_ScopedLock lock;
     for (std::uint32_t place = 0; place < LANE_PLACES; ++place) {
-        if (!split() || cook_lane_view(place) == view) delete_lane_widgets(place);
+        if (!gLaneConf_SplitVat() || cook_lane_view(place) == view) delete_lane_widgets(place);
     }
 }
 
@@ -529,7 +518,7 @@ void gCook_BuildLaneLayout(std::uint32_t place)
     delete_lane_widgets(place);
     const std::uint32_t by_selection = gLaneProducts_IsLaneHidden(place);
     l.hidden = {1, by_selection, by_selection, 1, 1, 1, 1};
-    l.small = selected(place) ? 0 : 1;
+    l.small = gLaneProducts_IsLaneSelected(place) ? 0 : 1;
     const std::int32_t product = gCook_GetLaneProduct(place);
     const std::uint8_t disabled = l.icon_state.flags & UI_FLAG_DISABLED;
 
@@ -643,7 +632,7 @@ void gCook_PaintViews(WM_HWIN window)
         if (UI_GetCurrentScreen() == SCREEN_HOME && g_temp_display[view] == 0) gCookVATSpecific_DrawTempPanel(window, view);
     }
     gPower_DrawKeys(window);
-    if (split() || gCookVATSpecific_GetVATState(0) != kViewCook) {
+    if (gLaneConf_SplitVat() || gCookVATSpecific_GetVATState(0) != kViewCook) {
         gCommon_ClearHomeRefreshFlag();
         return;
     }
@@ -725,7 +714,7 @@ void gCook_ApplyVatStateToLanes(std::uint32_t vat, std::uint32_t state)
     }
     for (std::uint32_t place = 0; place < LANE_PLACES; ++place) {
         if (!takes_view_state(place)) continue;
-        if (split() && cook_lane_view(place) != vat) continue;
+        if (gLaneConf_SplitVat() && cook_lane_view(place) != vat) continue;
         g_lanes[place].vat_view_state = state;
         gCook_ApplyLaneState(place, g_lanes[place].lane_state);
     }
@@ -736,7 +725,7 @@ void gCook_StopLaneTimers(std::uint32_t vat)
 {
     GUI_ScopedLock lock;
     for (std::uint32_t place = 0; place < LANE_PLACES; ++place) {
-        if (!split() || cook_lane_view(place) == vat) cook_delete_refresh_timer(place);
+        if (!gLaneConf_SplitVat() || cook_lane_view(place) == vat) cook_delete_refresh_timer(place);
     }
 }
 

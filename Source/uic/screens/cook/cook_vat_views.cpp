@@ -34,7 +34,6 @@ constexpr std::uint16_t kTextInitialising = 284;
 constexpr int kBypassFirstId = 2179;
 constexpr GUI_COLOR kBypassFace = 0xD0D1D5;
 constexpr std::uint32_t kMeltTicks = 100;
-constexpr std::uint32_t kOqsSensorDisabled = 33;
 constexpr int kPercent = 100;
 
 constexpr UiTextDesc kMeltText{380, 30, &GUI_Font26, nullptr, nullptr, kTextMelt, GUI_BLACK, GUI_TA_CENTER};
@@ -52,12 +51,11 @@ const UiButtonDesc kBypassButton = bypass_desc();
 
 std::array<VatView, VAT_VIEW_COUNT> g_views{};
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
 
 // The view index of a vat id for the convenience setters.
 bool view_of(std::uint32_t vat, std::uint32_t& view)
 {
-    view = split() ? vat : 0;
+    view = gLaneConf_ViewOf(vat);
     return view < VAT_VIEW_COUNT;
 }
 
@@ -123,7 +121,7 @@ constexpr std::array<VatPanelRow, 22> kPanels = {{
 // Where an empty panel slot sits in the view.
 UiElement empty_panel(std::uint32_t element)
 {
-    const bool full = !split();
+    const bool full = !gLaneConf_SplitVat();
     int x = full ? -355 : -155;
     int y = full ? -50 : 0;
     switch (element) {
@@ -166,7 +164,7 @@ void apply_visibility(VatView& v, std::uint32_t state)
         const bool after_menu_upgrade = NVM_paramGetValue(MENU_UPGRADE_PENDING) == 1 && NVM_paramGetValue(UI_NODE_ID) == 0;
         if (!after_menu_upgrade) {
             show(v, VAT_EL_POWER_KEY);
-            show(v, NVM_paramGetValue(OQS_SENSOR_DAYS) == kOqsSensorDisabled ? VAT_EL_OQS_NOTICE : VAT_EL_POWER_OFF_TEXT);
+            show(v, NVM_paramGetValue(OQS_SENSOR_DAYS) == OQS_SENSOR_DAYS_DISABLED ? VAT_EL_OQS_NOTICE : VAT_EL_POWER_OFF_TEXT);
             show(v, VAT_EL_PUSH_TEXT);
         }
         if (update_offered()) {
@@ -271,7 +269,7 @@ void build(std::uint32_t view)
 
 VatView& vat_view(std::uint32_t view) { return g_views[view < VAT_VIEW_COUNT ? view : 0]; }
 
-bool vat_view_split() { return split(); }
+bool vat_view_split() { return gLaneConf_SplitVat(); }
 
 // ---- building, drawing, touching ------------------------------------------------------
 
@@ -334,7 +332,7 @@ void gCookVATSpecific_GetOrigin(std::uint32_t vat, int* x, int* y)
 {
     int px = 350;
     int py = 50;
-    if (split()) px = vat == 1 ? 555 : 155;
+    if (gLaneConf_SplitVat()) px = vat == 1 ? 555 : 155;
     if (x != nullptr) *x = px;
     if (y != nullptr) *y = py;
 }

@@ -265,7 +265,6 @@ constexpr int kCellId = 3052;  // the icons take no action
 constexpr std::array<int, 4> kColumnX = {70, 220, 370, 520};
 constexpr std::array<int, 3> kRowY = {75, 182, 289};
 constexpr std::uint32_t kColumns = 4;
-constexpr int kIconSize = 70;
 constexpr int kNameDx = -35;
 constexpr int kNameDy = 63;
 constexpr int kNameW = 140;
@@ -319,7 +318,7 @@ void build_grid()
     AlertGrid& g = g_grid;
     if (g.layout.elements != nullptr) return;
     for (std::uint32_t k = 0; k < HOLD_GRID_CELLS; ++k) {
-        g.icon_descs[k] = UI_FacedPictureButton(&g.icons[k], kIconSize, kIconSize, UI_BTN_STREAMED);
+        g.icon_descs[k] = UI_FacedPictureButton(&g.icons[k], PLIB_ICON_SIDE, PLIB_ICON_SIDE, UI_BTN_STREAMED);
         place(static_cast<Element>(E_ICON + k), UI_ELEM_BUTTON, cell_x(k), cell_y(k), &g.icon_descs[k], kCellId, SCREEN_NONE);
         g.name_descs[k] = UiTextDesc{kNameW, kNameH, &GUI_Font20, g.names[k].data(), nullptr, 0, GUI_BLACK, GUI_TA_CENTER};
         place(static_cast<Element>(E_NAME + k), UI_ELEM_TEXT, cell_x(k) + kNameDx, cell_y(k) + kNameDy, &g.name_descs[k], 0,

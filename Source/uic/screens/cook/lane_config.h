@@ -13,6 +13,10 @@
 int gLaneConf_LoadVatType();
 // The cached vat type: 0 one full vat, 1 split vat.
 std::uint32_t gLaneConf_IsSplitVat();
+// The same as a truth.
+inline bool gLaneConf_SplitVat() { return gLaneConf_IsSplitVat() != 0; }
+// A vat's view: the vat itself on a split vat, view 0 on one full vat.
+inline std::uint32_t gLaneConf_ViewOf(std::uint32_t vat) { return gLaneConf_SplitVat() ? vat : 0; }
 // Handlers of SCREEN_VAT_TYPE (9) and SCREEN_LANE_ASSIGNMENT (10).
 int gEvLaneConfEventHandler(std::size_t size, const UiEvent* event);
 int gEvLaneAssignEventHandler(std::size_t size, const UiEvent* event);

@@ -42,7 +42,6 @@ constexpr std::uint16_t kTextSplit = 521;
 constexpr std::uint16_t kTextFull = 249;
 
 constexpr std::uint8_t kFieldCookTemp = 3;
-constexpr std::uint16_t kPositionsPerGroup = 24;
 
 std::atomic<std::uint32_t> g_config{BASKET_CONFIG_ALL};
 std::atomic<const BasketMaps*> g_maps{nullptr};
@@ -184,8 +183,8 @@ int assign_full(std::uint32_t k, const Assignment& a)
             if (b != k) set_basket(b, a.product);
         }
         set_basket(k, a.product);
-        const auto first = static_cast<std::uint16_t>(gRG_GetActiveGroup() * kPositionsPerGroup);
-        for (std::uint16_t i = 0; i < kPositionsPerGroup; ++i) {
+        const auto first = static_cast<std::uint16_t>(gRG_GetActiveGroup() * PLIB_LANE_POSITIONS_PER_GROUP);
+        for (std::uint16_t i = 0; i < PLIB_LANE_POSITIONS_PER_GROUP; ++i) {
             NVM_laneProductSet(static_cast<std::uint16_t>(first + i), static_cast<std::uint8_t>(a.product));
         }
         break;

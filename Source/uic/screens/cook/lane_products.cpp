@@ -25,8 +25,6 @@ namespace {
 constexpr std::uint32_t kLanes = LANE_PLACES;
 constexpr std::uint32_t kHalf = 6;
 constexpr std::uint32_t kLayoutInvalid = 9;
-constexpr std::uint32_t kLayoutSplitPairs = 1;  // layout 1: a set pair per half
-constexpr std::uint32_t kLayoutThreePairs = 8;  // layout 8: three set pairs
 constexpr std::uint32_t kFeedbackTicks = 200;
 constexpr std::uint32_t BASKET_CONFIG_ONE_TO_THREE_LIMIT = 4;
 
@@ -270,6 +268,14 @@ std::uint32_t gLaneProducts_SlotOf(std::uint32_t lane) { return (lane >= kHalf ?
 
 std::uint32_t gLaneProducts_GetSelectedLane(std::uint32_t slot) { return slot < LANE_SLOTS ? g_selected[slot].load() : 0; }
 
+bool gLaneProducts_IsLaneSelected(std::uint32_t lane)
+{
+    for (std::uint32_t s = 0; s < LANE_SLOTS; ++s) {
+        if (gLaneProducts_GetSelectedLane(s) == lane + 1) return true;
+    }
+    return false;
+}
+
 std::uint32_t gLaneProducts_GetSavedSelectedLane(std::uint32_t slot) { return slot < LANE_SLOTS ? g_saved[slot].load() : 0; }
 
 void gLaneProducts_SaveSelectedLane(std::uint32_t slot)
@@ -284,11 +290,11 @@ void gLaneProducts_LockLaneGroup(std::uint32_t lane)
     const std::uint32_t layout = gLaneProducts_GetLaneLayout();
     const bool odd = (lane % 2) != 0;
     if (lane < kHalf) {
-        if (layout == kLayoutSplitPairs && g_selected[0].load() == 0 && g_selected[1].load() == 0) gLaneProducts_HideSetButtons(0);
-        if (layout == kLayoutThreePairs) gLaneProducts_HideSetButtons(odd ? 1 : 0);
+        if (layout == LANE_LAYOUT_SPLIT_PAIRS && g_selected[0].load() == 0 && g_selected[1].load() == 0) gLaneProducts_HideSetButtons(0);
+        if (layout == LANE_LAYOUT_THREE_PAIRS) gLaneProducts_HideSetButtons(odd ? 1 : 0);
     } else {
         const bool free = g_selected[2].load() == 0 && g_selected[3].load() == 0;
-        if ((layout == kLayoutSplitPairs && free) || layout == kLayoutThreePairs) gLaneProducts_HideSetButtons(2);
+        if ((layout == LANE_LAYOUT_SPLIT_PAIRS && free) || layout == LANE_LAYOUT_THREE_PAIRS) gLaneProducts_HideSetButtons(2);
     }
     g_selected[gLaneProducts_SlotOf(lane)].store(lane + 1);
     for_group(lane, [](std::uint32_t other) {
@@ -305,10 +311,10 @@ void gLaneProducts_DeselectOtherLanes(std::uint32_t lane)
     const std::uint32_t layout = gLaneProducts_GetLaneLayout();
     const std::uint32_t slot = gLaneProducts_SlotOf(lane);
     g_selected[slot].store(0);
-    if (layout == kLayoutSplitPairs) {
+    if (layout == LANE_LAYOUT_SPLIT_PAIRS) {
         const std::uint32_t other_slot = slot ^ 1;
         if (g_selected[other_slot].load() == 0) gLaneProducts_RestoreSetButtons(lane < kHalf ? 0 : 2);
-    } else if (layout == kLayoutThreePairs) {
+    } else if (layout == LANE_LAYOUT_THREE_PAIRS) {
         gLaneProducts_RestoreSetButtons(lane >= kHalf ? 2 : ((lane % 2) != 0 ? 1 : 0));
     }
     bool other_pending = false;

@@ -21,11 +21,16 @@ inline constexpr int LANE_PRODUCT_BUTTON_ID_BASE = 2969;
 void gLaneProducts_OnLaneButton(WM_MESSAGE* msg);
 // The cached LANE_ASSIGNMENT: read again while the cache holds 9 or more.
 std::uint32_t gLaneProducts_GetLaneLayout();
+// Two of its layouts: a set pair per half (1), three set pairs (8).
+inline constexpr std::uint32_t LANE_LAYOUT_SPLIT_PAIRS = 1;
+inline constexpr std::uint32_t LANE_LAYOUT_THREE_PAIRS = 8;
 // The selection slot of a lane: 2 for lanes 6..11, plus 1 for an odd lane.
 std::uint32_t gLaneProducts_SlotOf(std::uint32_t lane);
 // Acknowledged (0..3) and pending selection slots: lane + 1, 0 = none.
 std::uint32_t gLaneProducts_GetSelectedLane(std::uint32_t slot);
 std::uint32_t gLaneProducts_GetSavedSelectedLane(std::uint32_t slot);
+// Whether an acknowledged slot holds the lane.
+bool gLaneProducts_IsLaneSelected(std::uint32_t lane);
 // Pending slot := acknowledged slot.
 void gLaneProducts_SaveSelectedLane(std::uint32_t slot);
 // A lane of a group started: its slot holds lane + 1 and the other lanes of

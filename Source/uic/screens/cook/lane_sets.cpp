@@ -5,6 +5,7 @@
 #include "control/audio_ao.h"
 #include "gui/button.h"
 #include "params/param_ids.h"
+#include "params/product_library.h"
 #include "params/record_access.h"
 #include "platform/trace.h"
 #include "screens/cook/cook_vat_views.h"
@@ -28,9 +29,6 @@ constexpr int kYB = 160;
 constexpr std::array<int, LANE_SET_PAIRS> kPairX = {7, 207, 743, 543};
 constexpr int kPair1XLayout8 = 294;
 constexpr std::array<int, kButtons> kIds = {3048, 3049, 3050, 3051, 3115, 3116, 3117, 3118};
-constexpr std::uint32_t kLayoutSplitPairs = 1;
-constexpr std::uint32_t kLayoutThreePairs = 8;
-constexpr std::uint32_t kPositionsPerGroup = 24;
 constexpr std::uint32_t kSetA = 12;  // set A starts 12 positions into the group
 
 constexpr UiPlainButtonDesc kDesc{0, 0, &gLaneProducts_OnSetButton, 0, 0, kSize, kSize};
@@ -50,7 +48,7 @@ void place_buttons(std::uint32_t layout)
     for (std::uint32_t i = 0; i < kButtons; ++i) {
         const std::uint32_t pair = i % LANE_SET_PAIRS;
         int x = kPairX[pair];
-        if (pair == 1 && layout == kLayoutThreePairs) x = kPair1XLayout8;
+        if (pair == 1 && layout == LANE_LAYOUT_THREE_PAIRS) x = kPair1XLayout8;
         g_elements[i] = UiElement{UI_ELEM_PLAIN_BUTTON, x, i < LANE_SET_PAIRS ? kYA : kYB, &kDesc};
         g_states[i].id = static_cast<std::uint32_t>(kIds[i]);
         g_runtime[i] = &g_states[i];
@@ -62,10 +60,10 @@ void visibility_by_layout()
     const std::uint32_t layout = gLaneProducts_GetLaneLayout();
     place_buttons(layout);
     g_hidden.fill(1);
-    if (layout == kLayoutSplitPairs) {
+    if (layout == LANE_LAYOUT_SPLIT_PAIRS) {
         g_hidden[0] = 0;
         g_hidden[2] = 0;
-    } else if (layout == kLayoutThreePairs) {
+    } else if (layout == LANE_LAYOUT_THREE_PAIRS) {
         g_hidden[0] = g_hidden[1] = g_hidden[2] = 0;
     }
 }
@@ -245,7 +243,7 @@ void changeLaneProductsSet8() { change_set(8); }
 
 void gLaneProducts_WriteLanesFromSet(std::uint32_t first_lane, std::uint32_t step, std::uint32_t count, bool set_a)
 {
-    const std::uint32_t g = gRG_GetActiveGroup() * kPositionsPerGroup;
+    const std::uint32_t g = gRG_GetActiveGroup() * PLIB_LANE_POSITIONS_PER_GROUP;
     for (std::uint32_t n = 0; n < count; ++n) {
         const std::uint32_t lane = first_lane + n * step;
         if (lane >= LANE_PLACES) return;

@@ -45,7 +45,6 @@ constexpr std::uint8_t kFieldName = static_cast<std::uint8_t>(ProductFieldId::Na
 constexpr std::uint8_t kFieldValid = static_cast<std::uint8_t>(ProductFieldId::Valid);
 constexpr std::uint8_t kFieldGroup = static_cast<std::uint8_t>(ProductFieldId::Group);
 constexpr std::uint8_t kFieldImage = static_cast<std::uint8_t>(ProductFieldId::ImageIndex);
-constexpr std::uint32_t kMenuNotLoaded = 1;  // GUI_App_IsMenuLoaded: the library did not load
 constexpr std::size_t kWrapMaxChars = 18;     // names longer than this were wrapped for their cell
 
 std::atomic<std::uint8_t> g_first_language{0};
@@ -304,10 +303,9 @@ std::uint32_t set_pair(std::uint32_t lane, std::uint32_t layout)
 // or set A by each lane's pair.
 void store_lane_positions()
 {
-    if (GUI_App_IsMenuLoaded() == kMenuNotLoaded) return;
-    constexpr std::uint32_t kPositionsPerGroup = 24;
+    if (GUI_App_IsMenuLoaded() == GUI_APP_MENU_NOT_LOADED) return;
     constexpr std::uint32_t kSetA = 12;
-    const std::uint32_t g = gRG_GetActiveGroup() * kPositionsPerGroup;
+    const std::uint32_t g = gRG_GetActiveGroup() * PLIB_LANE_POSITIONS_PER_GROUP;
     const std::uint32_t layout = gLaneProducts_GetLaneLayout();
     for (std::uint32_t lane = 0; lane < LANE_PLACES; ++lane) {
         const auto product = static_cast<std::int8_t>(NVM_paramGetValue(static_cast<ParamId>(LANE_PRODUCT_BASE + lane)));
@@ -378,7 +376,7 @@ void text_entered(const char* text)
         }
     } else {
         const std::uint32_t p = first_invalid();
-        if (p >= PLIB_PRODUCT_COUNT || GUI_App_IsMenuLoaded() == kMenuNotLoaded) return;
+        if (p >= PLIB_PRODUCT_COUNT || GUI_App_IsMenuLoaded() == GUI_APP_MENU_NOT_LOADED) return;
         if (gMenuProduct_SetName(p, text) == MENU_PRODUCT_NAME_REFUSED) return;
         gMenuProduct_MaskSet(s.selection, p, true);
         gMenuProduct_InitNew(p);
@@ -485,7 +483,7 @@ int gMenuProduct_SetName(std::uint32_t product, const char* name)
     for (std::uint32_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
         if (p != product && valid(p) && stored_name(p) == text) return MENU_PRODUCT_NAME_REFUSED;
     }
-    if (GUI_App_IsMenuLoaded() == kMenuNotLoaded) return MENU_PRODUCT_NAME_REFUSED;
+    if (GUI_App_IsMenuLoaded() == GUI_APP_MENU_NOT_LOADED) return MENU_PRODUCT_NAME_REFUSED;
     gRecipeEdit_SetNameChanged(1);
     if (NVM_productFieldSet(kFieldName, static_cast<std::uint8_t>(product), text, std::strlen(text)) == 0 && text[0] != '\0')
         return MENU_PRODUCT_NAME_REFUSED;
@@ -587,7 +585,7 @@ void gMenuProduct_EditName()
 void gMenuProduct_DeleteSelected(int)
 {
     const std::uint32_t p = gMenuProduct_FirstSelected(g_screen.selection.data());
-    if (p >= PLIB_PRODUCT_COUNT || GUI_App_IsMenuLoaded() == kMenuNotLoaded) return;
+    if (p >= PLIB_PRODUCT_COUNT || GUI_App_IsMenuLoaded() == GUI_APP_MENU_NOT_LOADED) return;
     NVM_productFieldSetValue(kFieldValid, static_cast<std::uint8_t>(p), 0);
     NVM_productFieldSetValue(kFieldGroup, static_cast<std::uint8_t>(p), 0);
     GUI_App_BlobProductChanged(static_cast<std::uint8_t>(p));

@@ -505,12 +505,6 @@ void paint(WM_HWIN window)
     if (g.editor_open) UI_ValueEditorRedraw();
 }
 
-void switch_to(std::uint32_t source, std::uint32_t screen)
-{
-    const UiEvent e{UI_EVT_SWITCH, source, screen, 0, UI_GetScreenWindow()};
-    UI_DispatchScreenEvent(UI_EVENT_SIZE, &e);
-}
-
 void enter(const UiEvent* event)
 {
     gCommon_StartInactivityTimer();
@@ -524,7 +518,7 @@ void enter(const UiEvent* event)
         g_entered_with_product.store(0);
         g.title = kTextRecipes;
         w.title_desc.text_id = kTextRecipes;
-        switch_to(SCREEN_RECIPE_EDIT, SCREEN_PRODUCT_SELECTION);
+        UI_SwitchScreenFrom(SCREEN_RECIPE_EDIT, SCREEN_PRODUCT_SELECTION);
         return;
     }
     WM_SelectWindow(event->window);
@@ -542,7 +536,7 @@ void enter_with_product(std::size_t size, const UiEvent* event)
     }
     g_entered_with_product.store(0);
     gRecipeEdit_LoadProduct();
-    switch_to(kFromOwnLoad, SCREEN_RECIPE_EDIT);
+    UI_SwitchScreenFrom(kFromOwnLoad, SCREEN_RECIPE_EDIT);
 }
 
 void store_fields()
@@ -634,7 +628,7 @@ int gEvRecipeEditScreenHandler(std::size_t size, const UiEvent* event)
             if (g.editor_open) return 0;
             gRecipeEdit_SaveProduct();
             g_entered_with_product.store(0);
-            switch_to(SCREEN_RECIPE_EDIT, SCREEN_RECIPE_ICON);
+            UI_SwitchScreenFrom(SCREEN_RECIPE_EDIT, SCREEN_RECIPE_ICON);
             return 0;
         default:
             break;

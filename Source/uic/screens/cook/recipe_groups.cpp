@@ -41,10 +41,8 @@ constexpr std::uint8_t kKindCount = 1;
 constexpr std::uint8_t kKindOnOff = 2;
 constexpr std::uint8_t kFieldGroup = static_cast<std::uint8_t>(ProductFieldId::Group);
 constexpr std::uint32_t kLanes = 12;
-constexpr std::uint32_t kPositionsPerGroup = 24;
 constexpr std::uint32_t kVatSetPointBasket = 2;  // from basket 2 on the first lane is the right vat's
 constexpr std::uint8_t kFilterState = VAT_STATE_FILTER;
-constexpr std::uint32_t kMenuNotLoaded = 1;  // GUI_App_IsMenuLoaded: the library did not load
 
 using OnOff = std::array<std::uint8_t, RG_GROUPS>;
 
@@ -61,7 +59,7 @@ std::uint32_t g_edited = 0;
 std::uint32_t g_shown_columns = 1;
 
 // A library that did not load is never written from its working copy.
-bool library_writable() { return GUI_App_IsMenuLoaded() != kMenuNotLoaded; }
+bool library_writable() { return GUI_App_IsMenuLoaded() != GUI_APP_MENU_NOT_LOADED; }
 
 std::uint32_t stored_count()
 {
@@ -117,7 +115,7 @@ std::string_view group_name(std::uint32_t group, std::uint8_t language)
 void load_lanes(std::uint32_t group, bool traced)
 {
     for (std::uint32_t lane = 0; lane < kLanes; ++lane) {
-        const std::uint8_t product = NVM_laneProductGet(static_cast<std::uint16_t>(group * kPositionsPerGroup + lane));
+        const std::uint8_t product = NVM_laneProductGet(static_cast<std::uint16_t>(group * PLIB_LANE_POSITIONS_PER_GROUP + lane));
         NVM_paramSetValue(static_cast<ParamId>(LANE_PRODUCT_BASE + lane), product);
         if (traced) UIC_TRACE("menuGroupSetting[STUB_OnOffStatus][index] = %d\n", product);
     }
@@ -642,9 +640,9 @@ void gRG_DeleteSelectedGroup()
     OnOff on = stored_on_off();
     for (std::uint32_t g = d; g + 1 < RG_GROUPS; ++g) {
         on[g] = on[g + 1];
-        for (std::uint32_t i = 0; i < kPositionsPerGroup; ++i) {
-            const auto to = static_cast<std::uint16_t>(g * kPositionsPerGroup + i);
-            NVM_laneProductByteSet(to, NVM_laneProductByteGet(static_cast<std::uint16_t>(to + kPositionsPerGroup)));
+        for (std::uint32_t i = 0; i < PLIB_LANE_POSITIONS_PER_GROUP; ++i) {
+            const auto to = static_cast<std::uint16_t>(g * PLIB_LANE_POSITIONS_PER_GROUP + i);
+            NVM_laneProductByteSet(to, NVM_laneProductByteGet(static_cast<std::uint16_t>(to + PLIB_LANE_POSITIONS_PER_GROUP)));
         }
     }
     on[RG_GROUPS - 1] = 0;

@@ -29,7 +29,6 @@ constexpr int kCellX = 120;
 constexpr int kCellY = 75;
 constexpr int kCellPitch = 110;
 constexpr int kCellSize = 90;
-constexpr int kIconSize = 70;
 constexpr int kArrowX = 30;
 constexpr int kForwardY = 125;
 constexpr int kBackY = 275;
@@ -71,7 +70,7 @@ void place(Element e, const void* desc, int x, int y, int id, std::uint32_t targ
 void build_layout()
 {
     for (std::uint32_t i = 0; i < RECIPE_ICON_CELLS; ++i) {
-        g.cells[i] = UI_FacedPictureButton(&g.icons[i], kCellSize, kIconSize, UI_BTN_STREAMED | UI_BTN_COLOURED_FACE);
+        g.cells[i] = UI_FacedPictureButton(&g.icons[i], kCellSize, PLIB_ICON_SIDE, UI_BTN_STREAMED | UI_BTN_COLOURED_FACE);
         place(static_cast<Element>(E_CELL + i), &g.cells[i], kCellX + kCellPitch * static_cast<int>(i % kColumns),
               kCellY + kCellPitch * static_cast<int>(i / kColumns), RECIPE_ICON_CELL_FIRST_ID + static_cast<int>(i),
               SCREEN_NONE);

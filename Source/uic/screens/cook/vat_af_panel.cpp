@@ -54,16 +54,13 @@ constexpr std::uint32_t kStepDone = 21;
 constexpr std::uint32_t kStepOk = 27;
 constexpr std::uint32_t kStepToolsAlert = 35;
 constexpr std::uint32_t kStepContinueFilling = 46;
-constexpr std::uint32_t kFloatSwitch = 1;       // FRYER_TYPE
 constexpr std::uint32_t kNightFilterNoSkip = 2;  // NIGHT_FILTER_STATE
-constexpr std::uint32_t kJibErrorType = 37;
 constexpr std::uint16_t kTextOk = 810;
 constexpr std::uint16_t kTextCompleted = 61;
 constexpr std::uint16_t kTextNext = 945;
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
 std::uint32_t param(ParamId id) { return NVM_paramGetValue(id); }
-bool float_switch() { return param(FRYER_TYPE) == kFloatSwitch; }
+bool float_switch() { return param(FRYER_TYPE) == FRYER_TYPE_KT20; }
 
 // ---- texts ---------------------------------------------------------------------------------
 
@@ -106,7 +103,7 @@ VatText instruction_of(std::uint32_t step)
 }
 
 // The right vat's own lists have no warning pages (its warning elements show vat 0's).
-bool right_view(std::uint32_t index) { return split() && index == 1; }
+bool right_view(std::uint32_t index) { return gLaneConf_SplitVat() && index == 1; }
 
 VatText title(const VatSubView&, std::uint32_t index, std::uint32_t step)
 {
@@ -255,7 +252,7 @@ bool skip_hidden_b() { return FILTER_requestOptionGet() == 0 && lockout_reached(
 std::uint32_t shown(const VatSubView&, std::uint32_t, std::uint32_t step)
 {
     if (step == 11 || step == 12) {
-        if (split()) return kT;
+        if (gLaneConf_SplitVat()) return kT;
         if (!float_switch()) return kT | kY2;
         return kT | kP | kWI | kP2 | (step == 12 ? kY2 : 0);
     }
@@ -384,7 +381,7 @@ const VatPicture* picture3_of(std::uint32_t step)
 
 void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
 {
-    const bool full = !split();
+    const bool full = !gLaneConf_SplitVat();
     // The warning pictures follow vat 0's step on either view.
     const std::uint32_t step0 = view.step(0);
     const VatPicture* p = picture_of(step, full);
@@ -453,7 +450,7 @@ void gCookVATSpecific_AF_SetState(std::uint32_t vat, std::uint32_t step)
     if (!VatSubView::index_of(vat, index)) return;
     GUI_ScopedLock lock;
     // The fresh-oil reservoir's error gives way to a new filtration prompt.
-    if (step == 0 && gCookVATSpecific_Error_GetErrorType(index) == kJibErrorType) {
+    if (step == 0 && gCookVATSpecific_Error_GetErrorType(index) == GUI_APP_JIB_ERROR_TYPE) {
         GUI_App_JibError_Clear(VatSubView::object_vat(index));
     }
     UI_VatPopupDelete(index);

@@ -61,7 +61,6 @@ constexpr std::uint16_t kTextTelephone = 835;
 constexpr std::uint16_t kTextUpgradeHere = 1115;   // the master board
 constexpr std::uint16_t kTextUpgradeOther = 1116;  // the other boards
 constexpr std::uint32_t kSensorDaysLimit = 33;
-constexpr std::uint32_t kFloatSwitch = 1;          // FRYER_TYPE
 
 // Titles by step; 2 and 7 .. 14 below are chosen by rules.
 struct StepText {
@@ -191,7 +190,7 @@ void pictures(VatSubView& view, std::uint32_t index, std::uint32_t step)
 {
     if (step == kStepGloves) view.set_descriptor(index, PICTURE_A, &kGloves);
     if (step == kStepCleanSensor) {
-        const bool float_switch = NVM_paramGetValue(FRYER_TYPE) == kFloatSwitch;
+        const bool float_switch = NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20;
         view.set_descriptor(index, PICTURE_B, float_switch ? &kFloatSwitchPhoto : &kOilSensorPhoto);
     }
 }
@@ -232,7 +231,7 @@ VatText title(const VatSubView&, std::uint32_t index, std::uint32_t step)
     case kStepReplaceNowCountdown:
         return VatText::str(compose_days_left(index));
     case kStepCleanSensor:
-        if (NVM_paramGetValue(FRYER_TYPE) == kFloatSwitch) return VatText::of(split ? kCleanFloatSplit : kCleanFloatFull);
+        if (NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20) return VatText::of(split ? kCleanFloatSplit : kCleanFloatFull);
         return VatText::of(split ? kCleanSensorSplit : kCleanSensorFull);
     case kStepUpgrade:
         if (NVM_paramGetValue(MENU_UPGRADE_PENDING) != 1) return VatText::previous();
@@ -280,7 +279,7 @@ void gCookVATSpecific_Common_SetState(std::uint32_t vat, std::uint32_t step)
     UIC_TRACE("common state vat %u step %u", vat, step);
     GUI_ScopedLock lock;
     UI_SwitchScreen(SCREEN_HOME);
-    const std::uint32_t index = gLaneConf_IsSplitVat() != 0 ? vat : 0;
+    const std::uint32_t index = gLaneConf_ViewOf(vat);
     if (UI_IsVatErrorShown(index) == 0) gCookVATSpecific_SetVATState(index, ngVAT_CommonState);
     if (index >= VAT_VIEW_COUNT) return;
     g_common.store_step(index, step);

@@ -52,7 +52,6 @@ constexpr std::uint32_t kJibTopOffEmpty = 37;
 constexpr std::uint32_t kClear = 49;
 constexpr std::uint32_t kLastHint = 5;
 constexpr std::uint32_t kArgumentRepeat = 4;  // the argument the hint walk lays out with
-constexpr std::uint32_t kFloatSwitch = 1;     // FRYER_TYPE
 
 // ---- what each code shows ------------------------------------------------------------------
 
@@ -173,7 +172,7 @@ std::uint32_t shown(const VatSubView&, std::uint32_t index, std::uint32_t code)
     }
 }
 
-bool float_switch() { return NVM_paramGetValue(FRYER_TYPE) == kFloatSwitch; }
+bool float_switch() { return NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20; }
 bool deep_clean_wording() { return VAT_boilOutE65FlagGet() != 0; }
 bool take_over(std::uint32_t code)
 {

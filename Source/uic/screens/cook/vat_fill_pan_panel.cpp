@@ -35,7 +35,6 @@ constexpr std::uint32_t kStepPanAndCover = 8;
 constexpr std::uint32_t kStepClosed = 11;
 constexpr std::uint32_t kStepSystemError = 10;
 constexpr std::uint32_t kStepValveClose = 13;
-constexpr std::uint32_t kFloatSwitch = 1;  // FRYER_TYPE
 constexpr std::uint16_t kKeep = 0;         // the text shown stays
 
 // Step 0..13: the step text (11 closed, 12 keeps the one shown).
@@ -53,7 +52,7 @@ VatText step_text(const VatSubView&, std::uint32_t, std::uint32_t step)
 VatText sensor_text(const VatSubView&, std::uint32_t, std::uint32_t step)
 {
     if (step != kStepSystemError) return VatText::nothing();
-    return VatText::of(NVM_paramGetValue(FRYER_TYPE) == kFloatSwitch ? 1163 : 192);
+    return VatText::of(NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20 ? 1163 : 192);
 }
 
 constexpr std::array<VatTextSlot, 3> kTexts = {{

@@ -139,11 +139,10 @@ struct Held {
 };
 std::array<Held, BUTTONS> g_held{};
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
 std::uint32_t index_of_button(std::uint32_t button) { return button == RIGHT_BUTTON ? 1 : 0; }
 std::uint32_t button_of_index(std::uint32_t index)
 {
-    if (!split()) return FULL_BUTTON;
+    if (!gLaneConf_SplitVat()) return FULL_BUTTON;
     return index == 1 ? RIGHT_BUTTON : LEFT_BUTTON;
 }
 
@@ -151,7 +150,7 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t mode);
 
 VatText value(const VatSubView&, std::uint32_t index, std::uint32_t)
 {
-    return VatText::str(gCookVATSpecific_TempText(split() ? index : 1, VAT_TEMP_ACTUAL));
+    return VatText::str(gCookVATSpecific_TempText(gLaneConf_SplitVat() ? index : 1, VAT_TEMP_ACTUAL));
 }
 constexpr std::array<VatTextSlot, 1> kTexts = {{{VALUE, value}}};
 constexpr std::array<VatButton, 1> kButtons = {{{BUTTON, nullptr, 2800, 2801}}};
@@ -166,7 +165,7 @@ VatSubView g_hold{kSpec};
 // The vat's half of the screen (split) or the whole screen.
 void repaint(std::uint32_t index)
 {
-    if (!split()) {
+    if (!gLaneConf_SplitVat()) {
         UI_InvalidateScreen();
         return;
     }
@@ -185,7 +184,7 @@ void show_held(std::uint32_t index, bool shown)
 void layout(VatSubView& view, std::uint32_t index, std::uint32_t mode)
 {
     if (mode == kModeHi1 || mode == kModeHi2) {
-        const bool full = !split();
+        const bool full = !gLaneConf_SplitVat();
         const UiTextDesc* stage = mode == kModeHi1 ? (full ? &kFullHot1 : &kHot1) : (full ? &kFullHelp2 : &kHelp2);
         view.set_descriptor(index, STAGE, stage);
     }

@@ -42,10 +42,8 @@ constexpr std::uint32_t kStepToolsAlert = 27;
 constexpr std::uint32_t kStepMeasuring = 29;
 constexpr std::uint32_t kStepStart = 8;
 constexpr std::uint32_t kLastStep = 47;
-constexpr std::uint32_t kFloatSwitch = 1;  // FRYER_TYPE
 constexpr std::uint16_t kTextPressYes = 373;
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
 std::uint32_t param(ParamId id) { return NVM_paramGetValue(id); }
 
 // ---- texts ---------------------------------------------------------------------------------
@@ -69,7 +67,7 @@ VatText title(const VatSubView&, std::uint32_t, std::uint32_t step)
     case 0: return VatText::of(param(CUSTOMER_TYPE) == 1 ? 1123 : 344);
     case 3:
     case 4: return VatText::of(param(SEDIMENT_TRAY) == 1 ? 934 : 513);
-    case 11: return VatText::of(param(FRYER_TYPE) == kFloatSwitch ? 1164 : 364);
+    case 11: return VatText::of(param(FRYER_TYPE) == FRYER_TYPE_KT20 ? 1164 : 364);
     case kStepClosed: return VatText::nothing();
     default: break;
     }
@@ -217,7 +215,7 @@ const VatPicture* picture_of(std::uint32_t step, bool full)
     case 6: return full ? &kPanInsertLarge : &kPanInsert;
     case 10:
     case 19: return &kScrub;
-    case 11: return param(FRYER_TYPE) == kFloatSwitch ? &kFloatSwitchPhoto : &kOilSensorPhoto;
+    case 11: return param(FRYER_TYPE) == FRYER_TYPE_KT20 ? &kFloatSwitchPhoto : &kOilSensorPhoto;
     case 22: return &kFilterPan;
     case 28: return full ? &kTriangle200 : &kTriangle150;
     case 30: return &kHoseConnect;
@@ -229,7 +227,7 @@ const VatPicture* picture_of(std::uint32_t step, bool full)
 
 void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
 {
-    const bool full = !split();
+    const bool full = !gLaneConf_SplitVat();
     const VatPicture* p = picture_of(step, full);
     view.set_descriptor(index, PICTURE, p);
     if (p != nullptr) {
@@ -256,7 +254,7 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
 // answer the filtration machine alike.
 void start_clicked(std::uint32_t index, std::uintptr_t, std::uint32_t)
 {
-    if (split() && index == 1)
+    if (gLaneConf_SplitVat() && index == 1)
         GUI_App_MaintFilter_ConfirmPressed();
     else
         GUI_App_MaintFilter_YesPressed();

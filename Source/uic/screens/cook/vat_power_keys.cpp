@@ -70,10 +70,9 @@ std::uint8_t g_suppressed = 0;
 UiScreenLayout g_full_layout{SCREEN_HOME, 1, kFullKeys.data(), g_runtime.data(), g_hidden.data()};
 UiScreenLayout g_split_layout{SCREEN_HOME, kKeys, kSplitKeys.data(), g_runtime.data(), g_hidden.data()};
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
 // The view of a key and the vat id the active objects know its vat by.
-std::uint32_t view_of(std::uint32_t key) { return split() ? key : 0; }
-std::uint8_t object_vat(std::uint32_t key) { return static_cast<std::uint8_t>(split() ? key : 1); }
+std::uint32_t view_of(std::uint32_t key) { return gLaneConf_SplitVat() ? key : 0; }
+std::uint8_t object_vat(std::uint32_t key) { return static_cast<std::uint8_t>(gLaneConf_SplitVat() ? key : 1); }
 
 constexpr std::uint32_t kStateFirstPrompt = ngVAT_AFState;  // 7: the filtration prompts begin
 constexpr std::array<std::uint32_t, 2> kOilTooLowSteps = {41, 50};
@@ -134,15 +133,15 @@ std::uint32_t key_hidden(std::uint32_t key, std::uint32_t previous)
         return UI_SHOWN;
     case ngVAT_AFState:
         if (contains(kOilTooLowSteps, gCookVATSpecific_AF_GetStep(view))) return UI_SHOWN;
-        return split() ? previous : UI_HIDDEN;
+        return gLaneConf_SplitVat() ? previous : UI_HIDDEN;
     case ngVAT_MFState:
         return gCookVATSpecific_MF_GetStep(view) == kMaintenanceKeyStep ? UI_SHOWN : UI_HIDDEN;
     case ngVAT_MTOState:
-        if (split()) UI_DeleteWidget(&g_keys[key].widget);
+        if (gLaneConf_SplitVat()) UI_DeleteWidget(&g_keys[key].widget);
         return UI_HIDDEN;
     case ngVAT_CommonState:
         if (common_asks(view)) return UI_SHOWN;
-        return split() ? previous : UI_HIDDEN;
+        return gLaneConf_SplitVat() ? previous : UI_HIDDEN;
     default:
         return UI_HIDDEN;
     }
@@ -329,13 +328,13 @@ void gPower_SwitchOffAction(std::uint32_t vat)
 
 void gPower_DrawKeys(WM_HWIN window)
 {
-    const std::uint32_t keys = split() ? kKeys : 1;
+    const std::uint32_t keys = gLaneConf_SplitVat() ? kKeys : 1;
     for (std::uint32_t key = 0; key < keys; ++key) {
         g_hidden[key] = key_hidden(key, g_hidden[key]);
         if (UI_IsVatErrorShown(view_of(key)) != 0) g_hidden[key] = UI_SHOWN;
     }
-    if (!split() && g_suppressed != 0) g_hidden[0] = UI_HIDDEN;
-    UI_DrawLayout(window, split() ? &g_split_layout : &g_full_layout, g_runtime.data());
+    if (!gLaneConf_SplitVat() && g_suppressed != 0) g_hidden[0] = UI_HIDDEN;
+    UI_DrawLayout(window, gLaneConf_SplitVat() ? &g_split_layout : &g_full_layout, g_runtime.data());
 }
 
 void gPower_OnKey(WM_MESSAGE* msg, std::uint32_t vat)
@@ -370,7 +369,7 @@ void gPower_OnKey(WM_MESSAGE* msg, std::uint32_t vat)
 void gPower_DeleteButton(std::uint32_t vat)
 {
     GUI_ScopedLock lock;
-    UI_DeleteWidget(&g_keys[split() && vat == 1 ? 1 : 0].widget);
+    UI_DeleteWidget(&g_keys[gLaneConf_SplitVat() && vat == 1 ? 1 : 0].widget);
 }
 
 void gPower_DeleteAllButtons()

@@ -21,24 +21,22 @@ constexpr std::uint32_t kSlotMask = 0xFF;
 constexpr std::uint32_t kTwoDigitMinutes = 599;  // from 600 s the minutes take two digits
 constexpr std::uint32_t kOneDigit = 9;
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
-
 }  // namespace
 
 bool VatSubView::index_of(std::uint32_t vat, std::uint32_t& index)
 {
-    index = split() ? vat : 0;
+    index = gLaneConf_ViewOf(vat);
     return index < VAT_VIEW_COUNT;
 }
 
-std::uint8_t VatSubView::object_vat(std::uint32_t index) { return static_cast<std::uint8_t>(split() ? index : 1); }
+std::uint8_t VatSubView::object_vat(std::uint32_t index) { return static_cast<std::uint8_t>(gLaneConf_SplitVat() ? index : 1); }
 
 void VatSubView::init(void** runtime, UiElement* elements, std::uint32_t vat)
 {
     if (elements == nullptr || vat >= VAT_VIEW_COUNT || table_.count > VAT_SUB_VIEW_MAX_ELEMENTS) return;
     GUI_ScopedLock lock;
     PerIndex& v = views_[vat];
-    const bool full = !split();
+    const bool full = !gLaneConf_SplitVat();
     const UiElement* table = full ? table_.full : vat == 0 ? table_.left : table_.right;
     if (!v.placed || v.table != table) {
         v.table = table;
@@ -270,7 +268,7 @@ GUI_RECT VatSubView::screen_rect(std::uint32_t index, std::uint32_t element) con
     int ox = 0;
     int oy = 0;
     gCookVATSpecific_GetOrigin(index, &ox, &oy);
-    const VatPlacement at = split() ? table_.split_at : table_.full_at;
+    const VatPlacement at = gLaneConf_SplitVat() ? table_.split_at : table_.full_at;
     const UiElement& e = this->element(index, element);
     int w = 0;
     int h = 0;

@@ -37,7 +37,6 @@ constexpr std::uint8_t kSettingDateFormat = 6;
 constexpr std::uint8_t kSettingDay = 7;
 constexpr std::uint8_t kSettingMonth = 8;
 constexpr std::uint8_t kSettingYear = 9;
-constexpr std::uint8_t kMonthFirst = 1;  // DATE_FORMAT
 constexpr std::uint8_t kLastMonth = 12;
 constexpr std::size_t kDayButtons = 21;
 constexpr std::size_t kColumns = 7;
@@ -128,7 +127,7 @@ constexpr GUI_COLOR kGridLine = 0xC8C4C0;
 void day_pressed(std::uint32_t index, std::uintptr_t, std::uint32_t);
 void step(std::uint32_t id, std::uintptr_t, std::uint32_t);
 void save(std::uint32_t, std::uintptr_t, std::uint32_t);
-std::uint32_t format_text() { return g.format == kMonthFirst ? kTextMonthFirst : kTextDayFirst; }
+std::uint32_t format_text() { return g.format == DATE_FORMAT_MONTH_FIRST ? kTextMonthFirst : kTextDayFirst; }
 
 UiButtonDesc day_button()
 {
@@ -321,7 +320,7 @@ void step(std::uint32_t id, std::uintptr_t, std::uint32_t)
         break;
     case DATE_UPPER_HALF_ID: g.half = kUpper; break;
     case DATE_LOWER_HALF_ID: g.half = kLower; break;
-    case DATE_FORMAT_ID: g.format = g.format == kMonthFirst ? 0 : kMonthFirst; break;
+    case DATE_FORMAT_ID: g.format = g.format == DATE_FORMAT_MONTH_FIRST ? DATE_FORMAT_DAY_FIRST : DATE_FORMAT_MONTH_FIRST; break;
     default: return;
     }
     WM_InvalidateWindow(g.child);
@@ -349,7 +348,7 @@ void enter()
 {
     g.lowest = static_cast<std::uint16_t>(std::max<std::uint32_t>(NVM_paramGetValue(YEAR_BASE), DATE_YEAR_FIRST));
     g.highest = static_cast<std::uint16_t>(std::min<std::uint32_t>(NVM_paramGetValue(YEAR_LIMIT), DATE_YEAR_LAST));
-    g.format = NVM_paramGetValue(DATE_FORMAT) == kMonthFirst ? kMonthFirst : 0;
+    g.format = NVM_paramGetValue(DATE_FORMAT) == DATE_FORMAT_MONTH_FIRST ? DATE_FORMAT_MONTH_FIRST : DATE_FORMAT_DAY_FIRST;
     ClockDate today{};
     RTC_dateGet(RTC_getAO(), &today);
     g.month = today.month >= 1 && today.month <= kLastMonth ? today.month : 1;

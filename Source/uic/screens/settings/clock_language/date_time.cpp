@@ -280,12 +280,12 @@ std::uint32_t gDate_GetCurrentDate()
 {
     ClockDate today{};
     RTC_dateGet(RTC_getAO(), &today);
-    return today.day | (static_cast<std::uint32_t>(today.month) << 8) | (static_cast<std::uint32_t>(today.year) << 16);
+    return rtc_pack_date(today.day, today.month, today.year);
 }
 
 std::uint16_t gDate_DaysBeforeMonth(std::uint8_t month, std::uint16_t year)
 {
-    return rtc_days_before_month(month, static_cast<unsigned>(year) - 2000U);
+    return rtc_days_before_month(month, static_cast<unsigned>(year) - RTC_YEAR_BASE);
 }
 
 std::uint8_t gDST_HasFifthSunday(std::uint8_t month, std::uint16_t year)
@@ -293,7 +293,7 @@ std::uint8_t gDST_HasFifthSunday(std::uint8_t month, std::uint16_t year)
     if (month < 1 || month > kLastMonth) return 0;
     const unsigned first_sunday = rtc_first_sunday(gDST_WeekdayOfFirst(month, year));
     const unsigned fifth_sunday = first_sunday + 4U * kDaysPerWeek;
-    return fifth_sunday <= rtc_month_length(month, static_cast<unsigned>(year) - 2000U) ? 1 : 0;
+    return fifth_sunday <= rtc_month_length(month, static_cast<unsigned>(year) - RTC_YEAR_BASE) ? 1 : 0;
 }
 
 std::uint8_t gDST_SetFromKeypad(std::uint8_t purpose, std::uint8_t value, const char* entry)

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr std::uint16_t kTextClearStatistics = 54;
-constexpr std::uint8_t kMasterNode = 0;
 
 struct ClearRow {
     MenuRow row;
@@ -66,7 +65,7 @@ void run(const GatewayStep& step)
 
 void enter()
 {
-    const bool usable = NVM_paramGetValue(UI_NODE_ID) == kMasterNode && gSwUpgrade_IsBridgeDirPresent() != 0;
+    const bool usable = NVM_paramGetValue(UI_NODE_ID) == UI_NODE_MASTER && gSwUpgrade_IsBridgeDirPresent() != 0;
     g_menu.set_disabled(CLEAR_STATS_GATEWAY_ID, !usable);
 }
 

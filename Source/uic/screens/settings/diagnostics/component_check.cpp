@@ -85,7 +85,7 @@ enum class Kind : std::uint8_t { Hold, Toggle, Display, Valve };
 std::uint32_t param(ParamId id) { return NVM_paramGetValue(id); }
 bool always() { return true; }
 bool jib_fitted() { return param(OIL_SYSTEM_TYPE) == 2; }
-bool blower_usable() { return param(ENERGY_TYPE) == 0 && param(FRYER_TYPE) != 1; }
+bool blower_usable() { return param(ENERGY_TYPE) == 0 && param(FRYER_TYPE) != FRYER_TYPE_KT20; }
 bool oil_sensor_usable() { return param(BASIC_AUTO_FILTER) != 1 && param(ENERGY_TYPE) == 0; }
 bool waste_fitted() { return param(WASTE_OIL_TYPE) != 0; }
 
@@ -405,7 +405,7 @@ std::uint16_t label_of(const Control& c)
 {
     const std::uint32_t valves = param(RETURN_VALVES_NUMBER);
     switch (c.id) {
-    case CC_OIL_SENSOR_ID: return param(FRYER_TYPE) == 1 ? 1171 : 405;
+    case CC_OIL_SENSOR_ID: return param(FRYER_TYPE) == FRYER_TYPE_KT20 ? 1171 : 405;
     case CC_RETURN_VALVE_ID: return valves == 3 ? 1209 : valves == 2 ? 1208 : 462;
     case CC_LEFT_RETURN_ID: return valves == 2 || valves == 3 ? 1207 : 1253;
     case CC_RIGHT_RETURN_ID: return valves == 3 ? 1208 : 1254;

@@ -32,7 +32,6 @@ namespace {
 constexpr std::uint8_t kProgramEnter = 0;
 constexpr std::uint8_t kManagerDiagnosticsLevel = 3;
 constexpr std::uint8_t kServiceDiagnosticsLevel = 4;
-constexpr std::uint8_t kMasterNode = 0;
 constexpr std::uint8_t kVatOff = 0;
 constexpr std::uint8_t kVatFiltering = 8;
 
@@ -52,7 +51,7 @@ constexpr std::uint32_t kCodeManualFiltration = 24;
 constexpr std::uint32_t kCodeExportLogs = 30;
 constexpr std::uint32_t kCodePasscodeSetup = 0;
 
-bool master_board() { return NVM_paramGetValue(UI_NODE_ID) == kMasterNode; }
+bool master_board() { return NVM_paramGetValue(UI_NODE_ID) == UI_NODE_MASTER; }
 
 // ---- the entry screen (4) ---------------------------------------------------
 

@@ -19,9 +19,6 @@
 namespace {
 
 constexpr std::uint16_t kTextElog = 143;
-constexpr std::uint32_t kDayFirst = 0;  // DATE_FORMAT
-constexpr std::uint32_t kMonthFirst = 1;
-constexpr unsigned kYearBase = 2000;
 constexpr std::size_t kTextSize = 48;
 
 // Record offsets of an error-history entry.
@@ -54,9 +51,7 @@ constexpr std::array<std::array<const char*, 3>, 2> kFormats = {{
 
 std::int64_t key_of(const Record& r)
 {
-    const std::uint32_t date = r[kDay] | (r[kMonth] << 8) | (r[kYear] << 16);
-    const std::uint32_t time = r[kSecond] | (r[kMinute] << 8) | (r[kHour] << 16);
-    return gOilStats_SecondsSince2000(date, time);
+    return gOilStats_SecondsSince2000(rtc_pack_date(r[kDay], r[kMonth], r[kYear]), rtc_pack_time(r[kSecond], r[kMinute], r[kHour]));
 }
 
 void sort_newest_first()
@@ -199,13 +194,13 @@ const char* gElog_EntryText(std::uint32_t n)
 
     std::array<char, 24> date{};
     const std::uint32_t format = NVM_paramGetValue(DATE_FORMAT);
-    const unsigned year = kYearBase + r[kYear];
-    if (format == kDayFirst) {
+    const unsigned year = RTC_YEAR_BASE + r[kYear];
+    if (format == DATE_FORMAT_DAY_FIRST) {
         std::snprintf(date.data(), date.size(), "%.2d%s%.2d%s%u", r[kDay], "/", r[kMonth], "/", year);
-    } else if (format == kMonthFirst) {
+    } else if (format == DATE_FORMAT_MONTH_FIRST) {
         std::snprintf(date.data(), date.size(), "%.2d%s%.2d%s%u", r[kMonth], "/", r[kDay], "/", year);
     }
-    const std::uint32_t packed_time = r[kSecond] | (r[kMinute] << 8) | (r[kHour] << 16);
+    const std::uint32_t packed_time = rtc_pack_time(r[kSecond], r[kMinute], r[kHour]);
     std::snprintf(out, g_log.text.size(), kFormats[fryer][side], r[kCode], gInfo_FormatTimeOfDay(packed_time, 0),
                   date.data());
     return out;

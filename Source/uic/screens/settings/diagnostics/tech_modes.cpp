@@ -21,8 +21,6 @@
 namespace {
 
 constexpr std::uint16_t kTextTechModes = 545;
-constexpr std::uint8_t kMasterNode = 0;
-constexpr std::uint8_t kNoValveOwner = 7;
 constexpr std::uint32_t kCodeSoftwareUpgrade = 17;
 constexpr std::int8_t kPurposeTechPasscode = 23;
 constexpr std::uint8_t kNodeIdModeBoard = 0;
@@ -49,7 +47,7 @@ constexpr int kPasscodeRowId = 0;
 
 bool component_check_usable()
 {
-    if (gComponentCheck_GetFullAccess() == 0 || GUI_App_GetValveOwnerNode() != kNoValveOwner ||
+    if (gComponentCheck_GetFullAccess() == 0 || GUI_App_GetValveOwnerNode() != VALVE_OWNER_NONE ||
         GUI_App_GetVibBusyFlag() != 0 || gDiagnostics_NoSystemErrorBlocks() == 0)
         return false;
     const bool oil_sensor_failed = UI_IsFullVat() != 0 && NVM_paramGetValue(OIL_LEVEL_SENSOR_FAILED_RIGHT) == 1;
@@ -80,8 +78,8 @@ void row_selected(const UiRowSelection& row)
 
 void gTechModes_PrepareRows()
 {
-    const bool master = NVM_paramGetValue(UI_NODE_ID) == kMasterNode;
-    g_menu.set_disabled(TECH_SOFTWARE_UPGRADE_ID, !(master && GUI_App_GetValveOwnerNode() == kNoValveOwner));
+    const bool master = NVM_paramGetValue(UI_NODE_ID) == UI_NODE_MASTER;
+    g_menu.set_disabled(TECH_SOFTWARE_UPGRADE_ID, !(master && GUI_App_GetValveOwnerNode() == VALVE_OWNER_NONE));
     g_menu.set_disabled(TECH_VAT_TUNING_ID, UI_PasscodeGetLevelMatch() != 1);
     g_menu.set_disabled(TECH_COMPONENT_CHECK_ID, !component_check_usable());
     g_menu.set_disabled(TECH_BLOWER_ID, NVM_paramGetValue(ENERGY_TYPE) != 0);

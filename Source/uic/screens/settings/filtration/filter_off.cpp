@@ -8,6 +8,7 @@
 #include "gui/fonts.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "platform/byte_order.h"
 #include "screens/settings/clock_language/date_time.h"
 #include "screens/settings/filtration/filtration_settings.h"
 #include "screens/settings/setting_images.h"
@@ -70,16 +71,13 @@ void read_table(std::array<std::uint16_t, kValues>& out)
     std::array<std::uint8_t, kValues * 2> bytes{};
     NVM_paramGet(FILTER_OFF_TIME_TABLE, bytes.data());
     for (std::size_t i = 0; i < kValues; ++i)
-        out[i] = static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        out[i] = get_le16(&bytes[2 * i]);
 }
 
 void write_table(const std::array<std::uint16_t, kValues>& table)
 {
     std::array<std::uint8_t, kValues * 2> bytes{};
-    for (std::size_t i = 0; i < kValues; ++i) {
-        bytes[2 * i] = static_cast<std::uint8_t>(table[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<std::uint8_t>(table[i] >> 8);
-    }
+    for (std::size_t i = 0; i < kValues; ++i) put_le16(&bytes[2 * i], table[i]);
     NVM_paramSet(FILTER_OFF_TIME_TABLE, bytes.data());
 }
 

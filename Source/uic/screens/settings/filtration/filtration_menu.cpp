@@ -35,8 +35,6 @@ constexpr std::uint8_t kStateFiltering = 8;
 constexpr std::uint8_t kStateCleaning = 10;
 constexpr std::uint8_t kStateMelt = 12;
 constexpr std::int32_t kColdOilMaxF = 309;  // at or below: too cold to filter
-constexpr std::uint8_t kNoValveOwner = 7;
-constexpr std::uint32_t kFilterRequestComponentCheck = 16;
 constexpr std::uint32_t kFilterBusy = 1;
 constexpr std::uint8_t kNightFilterChosen = 3;
 
@@ -58,7 +56,6 @@ PurposeTexts purpose_texts()
     return kPurposeTexts[p < kPurposeTexts.size() ? p : 0];
 }
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
 std::uint8_t state_of(std::uint32_t vat) { return Get_Current_Vat_Status(static_cast<std::uint8_t>(vat)); }
 
 void vat_pressed(std::uint32_t vat);
@@ -113,9 +110,9 @@ void component_check_request(std::uint32_t vat)
         return;
     }
     if (GUI_App_IsFiltrationBlocked() != 0) {
-        FILTER_MAIN_request2(kFilterRequestComponentCheck, vat, 1);
+        FILTER_MAIN_request2(WHICH_FILTER__COMPONENT_CHECK, vat, 1);
     } else {
-        FILTER_MAIN_request(kFilterRequestComponentCheck, vat, 1);
+        FILTER_MAIN_request(WHICH_FILTER__COMPONENT_CHECK, vat, 1);
     }
 }
 
@@ -285,7 +282,7 @@ RowSet disabled_rows(const FiltrationMenuFacts& f)
     if (f.waste_oil_type == 0 || f.waste_oil_type == 2 || f.waste_oil_type == 3) off |= bit(kPanToWaste);
     if (f.state[0] == kStateFiltering || f.state[1] == kStateFiltering) off |= kAllRows & ~(bit(kClean) | bit(kOqsFilter));
     const bool board_may_filter = s != kStateCleaning && !f.vib_busy && !f.duplicate && !f.sensor_failed &&
-                                  f.valve_owner == kNoValveOwner && !f.fib_missing && !f.system_error && !f.aux;
+                                  f.valve_owner == VALVE_OWNER_NONE && !f.fib_missing && !f.system_error && !f.aux;
     if (!board_may_filter) off |= kAllRows & ~bit(kOqsFilter);
     off &= ~bit(kOqsFilter);
     if (!f.oqs_enabled || (off & bit(kQuick)) != 0) off |= bit(kOqsFilter);
@@ -360,7 +357,7 @@ std::uint32_t gVatSelect_Purpose(std::uint32_t value, std::uint32_t set)
 
 std::uint32_t gVatSelect_GetVat()
 {
-    if (!split()) g_vat.store(VAT_ID_RIGHT);
+    if (!gLaneConf_SplitVat()) g_vat.store(VAT_ID_RIGHT);
     return g_vat.load();
 }
 
@@ -394,7 +391,7 @@ FiltrationMenuFacts gFiltrationMenu_ReadFacts(std::uint32_t vat)
     f.vib_vat_flag = GUI_App_GetVibVatFlag(v) != 0;
     f.vib_busy = GUI_App_GetVibBusyFlag() != 0;
     f.duplicate = GUI_App_IsDuplicateUnit() != 0;
-    const ParamId sensor = f.vat == VAT_ID_LEFT && split() ? OIL_LEVEL_SENSOR_FAILED_LEFT : OIL_LEVEL_SENSOR_FAILED_RIGHT;
+    const ParamId sensor = f.vat == VAT_ID_LEFT && gLaneConf_SplitVat() ? OIL_LEVEL_SENSOR_FAILED_LEFT : OIL_LEVEL_SENSOR_FAILED_RIGHT;
     f.sensor_failed = NVM_paramGetValue(sensor) == 1;
     f.valve_owner = GUI_App_GetValveOwnerNode();
     f.fib_missing = NVM_paramGetValue(FIB_MISSING) == 1;

@@ -29,7 +29,6 @@
 namespace {
 
 constexpr std::uint8_t kStateOff = 0;
-constexpr std::uint8_t kNoValveOwner = 7;
 constexpr std::uint32_t kFilterRequestManual = 11;
 constexpr std::uint32_t kCallerManualFiltration = 14;
 constexpr std::uint32_t kOverlayFilterBusy = 4;
@@ -39,7 +38,6 @@ constexpr std::uint16_t kTextTitle = 347;
 
 std::atomic<std::uint8_t> g_busy{0};
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
 std::uint8_t state_of(std::uint8_t vat) { return Get_Current_Vat_Status(vat); }
 bool comm_failed(std::uint8_t vat)
 {
@@ -325,7 +323,7 @@ std::uint8_t gManualFiltration_IsServiceRowEnabled()
     NVM_paramGet(SYS_ERROR_FLAGS, e41.data());
     if (e41[E41_ACTIVE] != 0 || e41[E41_PAD_CHANGE] != 0 || GUI_App_IsDuplicateUnit() != 0) return 0;
     if (GUI_App_GetVibBusyFlag() != 0) return 0;
-    if (split()) {
+    if (gLaneConf_SplitVat()) {
         if (comm_failed(VAT_ID_LEFT) && comm_failed(VAT_ID_RIGHT)) return 0;
         return state_of(VAT_ID_LEFT) == kStateOff || state_of(VAT_ID_RIGHT) == kStateOff ? 1 : 0;
     }
@@ -335,9 +333,9 @@ std::uint8_t gManualFiltration_IsServiceRowEnabled()
 
 void gManualFiltration_ServiceRowPressed()
 {
-    if (!system_error_clear() || GUI_App_IsDuplicateUnit() != 0 || GUI_App_GetValveOwnerNode() != kNoValveOwner) return;
+    if (!system_error_clear() || GUI_App_IsDuplicateUnit() != 0 || GUI_App_GetValveOwnerNode() != VALVE_OWNER_NONE) return;
     const bool right_off = state_of(VAT_ID_RIGHT) == kStateOff;
-    if (split()) {
+    if (gLaneConf_SplitVat()) {
         if (right_off || state_of(VAT_ID_LEFT) == kStateOff) UI_SwitchScreen(SCREEN_MANUAL_FILTRATION);
         return;
     }

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr unsigned kYearBase = 2000;
 constexpr std::uint8_t kLastMonth = 12;
 constexpr std::uint8_t kDecember31 = 31;
 constexpr std::int32_t kDaysPerWeek = 7;
@@ -36,24 +35,12 @@ constexpr std::uint16_t kTextDisabled = 117;
 constexpr std::uint16_t kTextFilters = 238;
 constexpr std::uint16_t kTextSkippedFilters = 1150;
 constexpr std::uint16_t kTextCooks = 73;
-constexpr std::uint32_t kPromptByCooks = 2;  // FILTER_PROMPT_TYPE
-constexpr std::uint8_t kByte = 0xFF;
-constexpr unsigned kMonthShift = 8;
-constexpr unsigned kYearShift = 16;
-
-std::uint8_t day_of(std::uint32_t p) { return static_cast<std::uint8_t>(p & kByte); }
-std::uint8_t month_of(std::uint32_t p) { return static_cast<std::uint8_t>((p >> kMonthShift) & kByte); }
-std::uint8_t year_of(std::uint32_t p) { return static_cast<std::uint8_t>((p >> kYearShift) & kByte); }
-std::uint32_t pack(std::uint8_t d, std::uint8_t m, std::uint8_t y)
-{
-    return d | (static_cast<std::uint32_t>(m) << kMonthShift) | (static_cast<std::uint32_t>(y) << kYearShift);
-}
 
 std::uint32_t clock_today()
 {
     ClockRecord r{};
     RTC_dateTimeGet(RTC_getAO(), &r);
-    return pack(r.day, r.month, r.year);
+    return rtc_pack_date(r.day, r.month, r.year);
 }
 
 // ---- value texts of screen 25 ------------------------------------------------
@@ -67,11 +54,11 @@ StatsValueTexts g_values;
 
 const char* date_text(std::uint8_t vat, const DailyFilterRecord& today_record, std::uint8_t k)
 {
-    std::uint32_t date = pack(today_record[DAILY_FILTER_DATE_OFFSET], today_record[DAILY_FILTER_DATE_OFFSET + 1],
+    std::uint32_t date = rtc_pack_date(today_record[DAILY_FILTER_DATE_OFFSET], today_record[DAILY_FILTER_DATE_OFFSET + 1],
                               today_record[DAILY_FILTER_DATE_OFFSET + 2]);
     for (std::uint8_t i = 0; i < k; ++i) date = gInfo_PreviousDay(date);
     char day[20];
-    gStats_FormatDate(day, sizeof day, day_of(date), month_of(date), year_of(date));
+    gStats_FormatDate(day, sizeof day, rtc_packed_day(date), rtc_packed_month(date), rtc_packed_year(date));
     if (day[0] == '\0') return "";
     return g_values.print(vat, "%s %s", gInfo_WeekdayText(date), day);
 }
@@ -292,9 +279,9 @@ void daily_fit_fonts(WM_HWIN)
 
 std::int32_t gFilterStats_DayNumber(std::uint32_t packed)
 {
-    const std::uint8_t day = day_of(packed);
-    const std::uint8_t month = month_of(packed);
-    const std::uint8_t year = year_of(packed);
+    const std::uint8_t day = rtc_packed_day(packed);
+    const std::uint8_t month = rtc_packed_month(packed);
+    const std::uint8_t year = rtc_packed_year(packed);
     std::int32_t before_month = 0;
     if (month > kLastMonth) {
         before_month = kDaysAfterNovember + rtc_month_length(2, year);
@@ -321,7 +308,7 @@ bool gFilterStats_RollOver(std::uint32_t today, std::int32_t& moved)
     moved = 0;
     NVM_dailyFilterStatsModify([&](DailyFilterDays& records) {
         std::uint8_t* date = &records[0][DAILY_FILTER_DATE_OFFSET];
-        const std::uint32_t stored = pack(date[0], date[1], date[2]);
+        const std::uint32_t stored = rtc_pack_date(date[0], date[1], date[2]);
         if (stored == today) return;
         differed = true;
         // An empty record counts from day 0: thousands of days that would
@@ -330,19 +317,19 @@ bool gFilterStats_RollOver(std::uint32_t today, std::int32_t& moved)
             moved = gFilterStats_DaysBetween(stored, today);
             NVM_dailyFilterDaysShift(records, moved);
         }
-        date[0] = day_of(today);
-        date[1] = month_of(today);
-        date[2] = year_of(today);
+        date[0] = rtc_packed_day(today);
+        date[1] = rtc_packed_month(today);
+        date[2] = rtc_packed_year(today);
     });
     return differed;
 }
 
 std::uint32_t gInfo_PreviousDay(std::uint32_t packed)
 {
-    std::uint8_t day = day_of(packed);
-    std::uint8_t month = month_of(packed);
-    std::uint8_t year = year_of(packed);
-    if (day > 1) return pack(static_cast<std::uint8_t>(day - 1), month, year);
+    std::uint8_t day = rtc_packed_day(packed);
+    std::uint8_t month = rtc_packed_month(packed);
+    std::uint8_t year = rtc_packed_year(packed);
+    if (day > 1) return rtc_pack_date(static_cast<std::uint8_t>(day - 1), month, year);
     if (month > 1) {
         --month;
         day = rtc_month_length(month, year);
@@ -351,14 +338,14 @@ std::uint32_t gInfo_PreviousDay(std::uint32_t packed)
         day = kDecember31;
         --year;
     }
-    return pack(day, month, year);
+    return rtc_pack_date(day, month, year);
 }
 
 void gFilterStats_LastSevenDates(std::uint32_t today, FilterStatsWeek& out)
 {
     std::uint32_t date = today;
     for (FilterStatsDate& d : out) {
-        d = FilterStatsDate{day_of(date), month_of(date), year_of(date)};
+        d = FilterStatsDate{rtc_packed_day(date), rtc_packed_month(date), rtc_packed_year(date)};
         date = gInfo_PreviousDay(date);
     }
 }
@@ -374,7 +361,7 @@ std::uint16_t gInfo_WeekdayTextId(unsigned year, unsigned month, unsigned day)
 
 const char* gInfo_WeekdayText(std::uint32_t packed)
 {
-    return UI_GetText(gInfo_WeekdayTextId(kYearBase + year_of(packed), month_of(packed), day_of(packed)));
+    return UI_GetText(gInfo_WeekdayTextId(RTC_YEAR_BASE + rtc_packed_year(packed), rtc_packed_month(packed), rtc_packed_day(packed)));
 }
 
 // ---- screen 25 ------------------------------------------------------------------------
@@ -390,7 +377,7 @@ const char* gFilterStats_ValueText(std::uint32_t row, std::uint8_t vat)
     case 1:
         return date_text(vat, days[0], g_day);
     case 2:
-        if (NVM_paramGetValue(FILTER_PROMPT_TYPE) == kPromptByCooks && g_day == 0) {
+        if (NVM_paramGetValue(FILTER_PROMPT_TYPE) == FILTER_PROMPT_BY_COOKS && g_day == 0) {
             return g_values.print(vat, "%u", NVM_paramGetValue(vat == 0 ? COOKS_TO_FILTER_LEFT : COOKS_TO_FILTER_RIGHT));
         }
         return STATS_NOT_AVAILABLE;
@@ -445,7 +432,7 @@ int gEvFilterStatsDailyListHandler(std::size_t, const UiEvent* event)
         FilterStatsWeek week{};
         gFilterStats_LastSevenDates(clock_today(), week);
         for (std::size_t i = 0; i < week.size(); ++i) {
-            daily_list().setRowText(i, gInfo_WeekdayTextId(kYearBase + week[i].year, week[i].month, week[i].day));
+            daily_list().setRowText(i, gInfo_WeekdayTextId(RTC_YEAR_BASE + week[i].year, week[i].month, week[i].day));
         }
     }
     const int result = daily_list().handle(event);
@@ -459,7 +446,7 @@ const char* gDailyFilterStats_Title()
     gFilterStats_LastSevenDates(clock_today(), week);
     const FilterStatsDate& d = week[g_daily_day];
     std::snprintf(g_daily_title.data(), g_daily_title.size(), "%s STATS",
-                  UI_GetText(gInfo_WeekdayTextId(kYearBase + d.year, d.month, d.day)));
+                  UI_GetText(gInfo_WeekdayTextId(RTC_YEAR_BASE + d.year, d.month, d.day)));
     return g_daily_title.data();
 }
 

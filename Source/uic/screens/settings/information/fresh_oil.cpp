@@ -2,6 +2,7 @@
 
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "platform/rtc.h"
 #include "screens/settings/information/stats_screen.h"
 #include "screens/settings/widgets/time_of_day.h"
 
@@ -11,8 +12,6 @@
 namespace {
 
 constexpr std::uint16_t kTitle = 623;
-constexpr std::uint32_t kMonthFirst = 1;  // DATE_FORMAT; any other value: day first
-constexpr std::uint32_t kMasterNode = 0;  // UI_NODE_ID
 
 enum Row : std::uint32_t { kCooks = 1, kDisposes = 2, kResetDate = 3, kCounter = 4 };
 
@@ -44,8 +43,8 @@ const char* reset_date(char* out, std::size_t size)
     std::array<std::uint8_t, 8> time{};  // second, minute, hour
     NVM_paramGet(OIL_CHANGE_RESET_DATE, date.data());
     NVM_paramGet(OIL_CHANGE_RESET_TIME, time.data());
-    const std::uint32_t packed = time[0] | (time[1] << 8U) | (static_cast<std::uint32_t>(time[2]) << 16U);
-    const bool month_first = NVM_paramGetValue(DATE_FORMAT) == kMonthFirst;
+    const std::uint32_t packed = rtc_pack_time(time[0], time[1], time[2]);
+    const bool month_first = NVM_paramGetValue(DATE_FORMAT) == DATE_FORMAT_MONTH_FIRST;
     std::snprintf(out, size, "%.2d-%.2d-%d %s", month_first ? date[1] : date[0], month_first ? date[0] : date[1],
                   date[2], gInfo_FormatTimeOfDay(packed, 0));
     return out;
@@ -74,7 +73,7 @@ const char* gFreshOil_ValueText(std::uint32_t row, std::uint8_t vat)
 int gEvFreshOilHandler(std::size_t, const UiEvent* event)
 {
     if (event != nullptr && (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA)) {
-        const bool master = NVM_paramGetValue(UI_NODE_ID) == kMasterNode;
+        const bool master = NVM_paramGetValue(UI_NODE_ID) == UI_NODE_MASTER;
         screen().setPages({{master ? kAllRows : kWithoutCounter, false, false}});
     }
     return screen().handle(event);

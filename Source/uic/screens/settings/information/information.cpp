@@ -8,6 +8,7 @@
 #include "platform/bounded_string.h"
 #include "platform/byte_order.h"
 #include "platform/install_root.h"
+#include "platform/rtc.h"
 #include "platform/unique_fd.h"
 #include "screens/cook/menu_product.h"
 #include "screens/settings/information/filter_stats.h"
@@ -237,7 +238,7 @@ std::array<std::uint8_t, 7> stamp_of(ParamId id)
 
 std::uint32_t packed_time(const std::array<std::uint8_t, 7>& s)
 {
-    return s[0] | (static_cast<std::uint32_t>(s[1]) << 8) | (static_cast<std::uint32_t>(s[2]) << 16);
+    return rtc_pack_time(s[0], s[1], s[2]);
 }
 
 const char* date_and_time(std::uint8_t vat, ParamId id, bool seconds)

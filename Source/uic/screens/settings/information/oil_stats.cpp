@@ -26,8 +26,6 @@ namespace {
 
 constexpr std::uint16_t kTextDays = 99;
 constexpr double kDragoutDivisor = 6000000.0;
-constexpr unsigned kMonthShift = 8;
-constexpr unsigned kYearShift = 16;
 constexpr std::uint8_t kLastMonth = 12;
 
 StatsValueTexts g_values;
@@ -49,11 +47,6 @@ ClockRecord clock_now()
     return r;
 }
 
-std::uint32_t pack(std::uint8_t d, std::uint8_t m, std::uint8_t y)
-{
-    return d | (static_cast<std::uint32_t>(m) << kMonthShift) | (static_cast<std::uint32_t>(y) << kYearShift);
-}
-
 // Days in month m (1..12) of year y since 2000; any other month has none.
 std::uint32_t month_days(std::uint32_t m, std::uint32_t y)
 {
@@ -64,8 +57,8 @@ const char* oil_life(std::uint8_t vat)
 {
     const std::array<std::uint8_t, 3> d = disposal_date(vat);
     const ClockRecord now = clock_now();
-    const std::int32_t today = gOilStats_SecondsSince2000(pack(now.day, now.month, now.year), 0);
-    const std::int32_t disposed = gOilStats_SecondsSince2000(pack(d[0], d[1], d[2]), 0);
+    const std::int32_t today = gOilStats_SecondsSince2000(rtc_pack_date(now.day, now.month, now.year), 0);
+    const std::int32_t disposed = gOilStats_SecondsSince2000(rtc_pack_date(d[0], d[1], d[2]), 0);
     if (today < disposed) return STATS_NOT_COMPUTABLE;
     return g_values.print(vat, "%u %s", static_cast<unsigned>(gOilStats_DaysSinceDispose(vat)), UI_GetText(kTextDays));
 }

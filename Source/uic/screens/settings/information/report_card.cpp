@@ -3,6 +3,7 @@
 #include "control/clock_ao.h"
 #include "gui/fonts.h"
 #include "params/daily_stats.h"
+#include "platform/rtc.h"
 #include "screens/settings/information/filter_stats.h"
 #include "screens/settings/information/stats_screen.h"
 #include "screens/settings/widgets/setting_widgets.h"
@@ -223,11 +224,10 @@ const char* gReportCard_DateText()
 {
     ClockRecord now{};
     RTC_dateTimeGet(RTC_getAO(), &now);
-    std::uint32_t date = now.day | (static_cast<std::uint32_t>(now.month) << 8) | (static_cast<std::uint32_t>(now.year) << 16);
+    std::uint32_t date = rtc_pack_date(now.day, now.month, now.year);
     if (g_values.type != kToday) date = gInfo_PreviousDay(date);
     char day[20];
-    gStats_FormatDate(day, sizeof day, static_cast<std::uint8_t>(date & 0xFF), static_cast<std::uint8_t>((date >> 8) & 0xFF),
-                      static_cast<std::uint8_t>((date >> 16) & 0xFF));
+    gStats_FormatDate(day, sizeof day, rtc_packed_day(date), rtc_packed_month(date), rtc_packed_year(date));
     if (day[0] == '\0') {
         g_date[0] = '\0';
         return g_date.data();

@@ -2,6 +2,7 @@
 
 #include "params/param_db.h"
 #include "params/param_ids.h"
+#include "platform/rtc.h"
 #include "screens/cook/lane_config.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/layout.h"
@@ -17,9 +18,6 @@ namespace {
 constexpr std::uint16_t kTextLeftVat = 330;
 constexpr std::uint16_t kTextRightVat = 466;
 constexpr std::uint16_t kTextLastOccurrence = 324;
-constexpr std::uint32_t kDayFirst = 0;    // DATE_FORMAT
-constexpr std::uint32_t kMonthFirst = 1;
-constexpr unsigned kYearBase = 2000;
 
 // Rows: the header row, then up to four rows a page.
 constexpr int kRowX = 0;
@@ -51,10 +49,10 @@ char* gStats_FormatDate(char* out, std::size_t size, std::uint8_t day, std::uint
 {
     if (out == nullptr || size == 0) return out;
     const std::uint32_t format = NVM_paramGetValue(DATE_FORMAT);
-    const unsigned full_year = kYearBase + year;
-    if (format == kDayFirst) {
+    const unsigned full_year = RTC_YEAR_BASE + year;
+    if (format == DATE_FORMAT_DAY_FIRST) {
         std::snprintf(out, size, "%.2d-%.2d-%u", day, month, full_year);
-    } else if (format == kMonthFirst) {
+    } else if (format == DATE_FORMAT_MONTH_FIRST) {
         std::snprintf(out, size, "%.2d-%.2d-%u", month, day, full_year);
     } else {
         out[0] = '\0';

@@ -6,6 +6,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/byte_order.h"
+#include "platform/rtc.h"
 #include "screens/settings/information/filter_stats.h"
 #include "screens/settings/information/oil_life.h"
 #include "screens/settings/widgets/setting_widgets.h"
@@ -147,13 +148,11 @@ void gTpmStats_BuildDates()
 {
     ClockRecord now{};
     RTC_dateTimeGet(RTC_getAO(), &now);
-    std::uint32_t packed = now.day | (static_cast<std::uint32_t>(now.month) << 8) |
-                           (static_cast<std::uint32_t>(now.year) << 16);
+    std::uint32_t packed = rtc_pack_date(now.day, now.month, now.year);
     for (std::size_t i = 0; i < TPM_STATS_DAYS; ++i) {
         if (i > 0) packed = gInfo_PreviousDay(packed);
         char date[16];
-        gStats_FormatDate(date, sizeof date, static_cast<std::uint8_t>(packed & 0xFF),
-                          static_cast<std::uint8_t>((packed >> 8) & 0xFF), static_cast<std::uint8_t>(packed >> 16));
+        gStats_FormatDate(date, sizeof date, rtc_packed_day(packed), rtc_packed_month(packed), rtc_packed_year(packed));
         if (date[0] == '\0') {
             g_dates[i][0] = '\0';
         } else {

@@ -35,7 +35,6 @@ namespace {
 constexpr std::uint8_t kProgramEnter = 0;
 constexpr std::uint8_t kServiceLevel = 2;
 constexpr std::uint32_t kTextReturnValves = 1191;
-constexpr std::uint32_t kOqsSetupDisabled = 33;
 constexpr std::uint8_t kSettingReturnValves = 157;
 constexpr std::uint8_t kPopupSetupComplete = 13;
 constexpr std::uint16_t kLeastFlushTime = 100;
@@ -266,8 +265,8 @@ void gServiceSettings_UpdateRows()
     g_list.shown.fill(true);
     vat_type_label(fryer, energy);
     set_row(SERVICE_VAT_TYPE_ID, false);
-    set_row(SERVICE_BASIC_AUTO_FILTER_ID, !(fryer == 1 || energy == 1 || demo == 1));
-    set_row(SERVICE_OQS_SETUP_ID, !(demo == 1 || oqs == kOqsSetupDisabled));
+    set_row(SERVICE_BASIC_AUTO_FILTER_ID, !(fryer == FRYER_TYPE_KT20 || energy == 1 || demo == 1));
+    set_row(SERVICE_OQS_SETUP_ID, !(demo == 1 || oqs == OQS_SENSOR_DAYS_DISABLED));
     set_row(SERVICE_CONNECTIVITY_ID, node == 0 && agent_installed());
     if (g_hide_connectivity.load() != 0) g_list.shown[row_index(SERVICE_CONNECTIVITY_ID)] = false;
     // The top-off enable screen edits the only vat directly on a full-vat fryer.

@@ -74,7 +74,6 @@ constexpr std::array<Beep, 3> kBeeps{{{10, 600}, {20, 800}, {30, 1000}}};
 
 constexpr int kProgressWrap = 100;
 constexpr std::uint16_t kBuildMask = 0x3FF;
-constexpr std::uint32_t kFryerTypeMax = 1;
 constexpr std::array<std::uint32_t, 5> kKeptLaneAssignments{0, 1, 2, 3, 8};
 constexpr std::uint32_t kLaneAssignmentFallback = 1;
 constexpr std::uint8_t kVatLibNameField = 1;
@@ -110,9 +109,9 @@ void set_board_version(StartupInfoLine& line, std::uint16_t caption, ParamId bas
 
 void correct_stored_settings()
 {
-    if (NVM_paramGetValue(FRYER_TYPE) > kFryerTypeMax)
-        NVM_paramSetValue(FRYER_TYPE, 0);
-    if (NVM_paramGetValue(FRYER_TYPE) <= kFryerTypeMax) {
+    if (NVM_paramGetValue(FRYER_TYPE) > FRYER_TYPE_KT20)
+        NVM_paramSetValue(FRYER_TYPE, FRYER_TYPE_KT10);
+    if (NVM_paramGetValue(FRYER_TYPE) <= FRYER_TYPE_KT20) {
         const std::uint32_t lanes = NVM_paramGetValue(LANE_ASSIGNMENT);
         if (std::find(kKeptLaneAssignments.begin(), kKeptLaneAssignments.end(), lanes) == kKeptLaneAssignments.end())
             NVM_paramSetValue(LANE_ASSIGNMENT, kLaneAssignmentFallback);

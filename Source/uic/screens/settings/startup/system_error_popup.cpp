@@ -252,8 +252,6 @@ std::atomic<std::uint8_t> g_step{0};
 int g_timer = 0;
 Arrangement g_arrangement = Arrangement::Full;
 
-bool split() { return gLaneConf_IsSplitVat() != 0; }
-
 std::uint32_t key_hidden_for(std::uint32_t view)
 {
     const std::uint32_t state = gCookVATSpecific_GetVATState(view);
@@ -271,7 +269,7 @@ void update_power_keys()
         return;
     }
     g_hidden[E_POWER_LEFT] = key_hidden_for(0);
-    g_hidden[E_POWER_RIGHT] = split() ? key_hidden_for(1) : UI_HIDDEN;
+    g_hidden[E_POWER_RIGHT] = gLaneConf_SplitVat() ? key_hidden_for(1) : UI_HIDDEN;
 }
 
 void place(Arrangement a)
@@ -408,7 +406,7 @@ void window_cb(WM_MESSAGE* msg)
     switch (msg->MsgId) {
     case WM_CREATE:
         g_open.store(1);
-        if (!split()) g_hidden[E_POWER_RIGHT] = UI_HIDDEN;
+        if (!gLaneConf_SplitVat()) g_hidden[E_POWER_RIGHT] = UI_HIDDEN;
         return;
     case WM_DELETE:
         g_open.store(0);
@@ -431,7 +429,7 @@ void restore_vat_views()
 {
     const auto left = NVM_paramGetValue(VAT_VIEW_STATE_LEFT);
     const auto right = NVM_paramGetValue(VAT_VIEW_STATE_RIGHT);
-    if (split()) {
+    if (gLaneConf_SplitVat()) {
         gCookVATSpecific_SetVATState(0, left);
         gCookVATSpecific_SetVATState(1, right);
     } else {

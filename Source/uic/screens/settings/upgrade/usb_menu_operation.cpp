@@ -23,7 +23,6 @@ constexpr std::uint16_t kTextCopyMenu = 78;
 constexpr std::uint16_t kTextUploadMenu = 573;
 constexpr std::uint32_t kCodeUpload = 4;
 constexpr std::uint32_t kCodeDownload = 5;
-constexpr std::uint8_t kMasterNode = 0;
 
 std::atomic<std::uint8_t> g_origin{USB_ORIGIN_NONE};
 
@@ -34,7 +33,7 @@ constexpr std::array<MenuRow, 1> kRows = {{
 }};
 MenuList g_menu(SCREEN_USB_MENU_OPERATION, kRows);
 
-void enter() { g_menu.set_disabled(USB_MENU_COPY_ID, NVM_paramGetValue(UI_NODE_ID) != kMasterNode); }
+void enter() { g_menu.set_disabled(USB_MENU_COPY_ID, NVM_paramGetValue(UI_NODE_ID) != UI_NODE_MASTER); }
 
 void row_selected(const UiRowSelection& row)
 {
