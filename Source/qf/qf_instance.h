@@ -65,18 +65,97 @@ private:
     std::atomic<T*> published_{nullptr};
 };
 
-// The objects of a kind that the program builds one per vat (or board) at
-// start-up, in the same way: each kept in place and handed to other threads
-// through an atomic pointer that the object sets as it is built and clears as
-// it goes (publish and withdraw, from its constructor and destructor).
-template <typename T, std::size_t N>
-class Instances {
+// Objects of a kind that the program builds at start-up, one (N = 1) or one
+// per vat or board (N of them), that publish themselves: each is kept in
+// place and handed to other threads through an atomic pointer that its
+// constructor sets (publish) and its destructor clears (withdraw). Unlike
+// Instance, a second build is reported and leaves the first object as it is.
+// With N = 1 the calls take no index.
+template <typename T, std::size_t N = 1>
+class Published {
 public:
     // Builds object i from args and returns it. An index out of range
     // (bad_index) or a second build (twice) is reported at `where`, builds
     // nothing and returns null.
     template <typename... Args>
+        requires(N > 1)
     T* init(const char* where, std::size_t i, int bad_index, int twice, Args&&... args)
+    {
+        return build(where, i, bad_index, twice, std::forward<Args>(args)...);
+    }
+    template <typename... Args>
+        requires(N == 1)
+    T* init(const char* where, int twice, Args&&... args)
+    {
+        return build(where, 0, twice, twice, std::forward<Args>(args)...);
+    }
+
+    // Builds the object unless there is one, without a report.
+    template <typename... Args>
+        requires(N == 1)
+    T* ensure(Args&&... args)
+    {
+        return storage_[0].has_value() ? &*storage_[0] : &storage_[0].emplace(std::forward<Args>(args)...);
+    }
+
+    // Object i, with a report at `where` when the index is out of range
+    // (bad_index) or the object not built (not_built).
+    T* get(const char* where, std::size_t i, int bad_index, int not_built) const
+        requires(N > 1)
+    {
+        return fetch(where, i, bad_index, not_built);
+    }
+    T* get(const char* where, int not_built) const
+        requires(N == 1)
+    {
+        return fetch(where, 0, not_built, not_built);
+    }
+
+    // The object or null, without a report.
+    T* find(std::size_t i) const
+        requires(N > 1)
+    {
+        return i < N ? published_[i].load() : nullptr;
+    }
+    T* find() const
+        requires(N == 1)
+    {
+        return published_[0].load();
+    }
+
+    void publish(std::size_t i, T* object)
+        requires(N > 1)
+    {
+        if (i < N)
+            published_[i].store(object);
+    }
+    void publish(T* object)
+        requires(N == 1)
+    {
+        published_[0].store(object);
+    }
+    void withdraw(std::size_t i, T* object)
+        requires(N > 1)
+    {
+        if (i < N)
+            published_[i].compare_exchange_strong(object, nullptr);
+    }
+    void withdraw(T* object)
+        requires(N == 1)
+    {
+        published_[0].compare_exchange_strong(object, nullptr);
+    }
+
+    // Drops the object (its destructor withdraws it).
+    void reset()
+        requires(N == 1)
+    {
+        storage_[0].reset();
+    }
+
+private:
+    template <typename... Args>
+    T* build(const char* where, std::size_t i, int bad_index, int twice, Args&&... args)
     {
         if (i >= N) {
             assert_report(where, bad_index);
@@ -88,10 +167,7 @@ public:
         }
         return &storage_[i].emplace(std::forward<Args>(args)...);
     }
-
-    // Object i, with a report at `where` when the index is out of range
-    // (bad_index) or the object not built (not_built).
-    T* get(const char* where, std::size_t i, int bad_index, int not_built) const
+    T* fetch(const char* where, std::size_t i, int bad_index, int not_built) const
     {
         if (i >= N) {
             assert_report(where, bad_index);
@@ -103,21 +179,6 @@ public:
         return object;
     }
 
-    // Object i or null, without a report.
-    T* find(std::size_t i) const { return i < N ? published_[i].load() : nullptr; }
-
-    void publish(std::size_t i, T* object)
-    {
-        if (i < N)
-            published_[i].store(object);
-    }
-    void withdraw(std::size_t i, T* object)
-    {
-        if (i < N)
-            published_[i].compare_exchange_strong(object, nullptr);
-    }
-
-private:
     std::array<std::atomic<T*>, N> published_{};
     std::array<std::optional<T>, N> storage_;
 };

@@ -1,7 +1,6 @@
 #include "control/key_monitor.h"
 
-
-#include <optional>
+#include "qf/qf_instance.h"
 
 namespace {
 
@@ -62,8 +61,7 @@ constexpr std::array<QSignal, KEY_MACHINES> kKeySignals{
     LANE_KEY_RIGHT_SIG,    // 46
 };
 
-std::atomic<KeyMonitor*> g_monitor{nullptr};
-std::optional<KeyMonitor> g_storage;
+qf::Published<KeyMonitor> g_monitor;
 
 bool monitor_check(const KeyMonitor* me, const char* where)
 {
@@ -130,16 +128,12 @@ KeyMonitor::KeyMonitor() : QActive(&KeyMonitor::initial)
 {
     for (std::uint32_t k = 0; k < machines_.size(); ++k)
         machines_[k].setup(k, kKeySignals[k]);
-    g_monitor.store(this);
+    g_monitor.publish(this);
 }
 
-KeyMonitor::~KeyMonitor()
-{
-    KeyMonitor* self = this;
-    g_monitor.compare_exchange_strong(self, nullptr);
-}
+KeyMonitor::~KeyMonitor() { g_monitor.withdraw(this); }
 
-KeyMonitor* KeyMonitor::find() { return g_monitor.load(); }
+KeyMonitor* KeyMonitor::find() { return g_monitor.find(); }
 
 QState KeyMonitor::initial(QEvt const*)
 {
@@ -166,19 +160,12 @@ QState KeyMonitor::KEY_MON_monitoring(QEvt const* e)
 
 void KEY_MON_init()
 {
-    if (g_storage.has_value()) {
-        qf::assert_report("KEY_MON_init", LOC_INIT_TWICE);
-        return;
-    }
-    g_storage.emplace();
+    g_monitor.init("KEY_MON_init", LOC_INIT_TWICE);
 }
 
 KeyMonitor* KEY_MON_getAO()
 {
-    KeyMonitor* me = g_monitor.load();
-    if (me == nullptr)
-        qf::assert_report("KEY_MON_getAO", LOC_NOT_BUILT);
-    return me;
+    return g_monitor.get("KEY_MON_getAO", LOC_NOT_BUILT);
 }
 
 void KEY_MON_soundModeSet(KeyMonitor* me, std::uint32_t key, std::uint32_t mode)

@@ -12,6 +12,7 @@
 #include "params/param_ids.h"
 #include "platform/byte_order.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
 #include "ui/keyboard.h"
@@ -19,7 +20,6 @@
 #include "ui/ui_common.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -165,8 +165,7 @@ constexpr MainServices kProgram{
     GUI_APP_NVM_Reset_E41_Error_Flag,
 };
 
-std::atomic<MainSupervisor*> g_object{nullptr};
-std::optional<MainSupervisor> g_storage;
+qf::Published<MainSupervisor> g_object;
 
 }  // namespace
 
@@ -175,14 +174,10 @@ const MainServices& MAIN_programServices() { return kProgram; }
 MainSupervisor::MainSupervisor(const MainServices* services)
     : QActive(&MainSupervisor::initial), services_(services != nullptr ? services : &kProgram)
 {
-    g_object.store(this);
+    g_object.publish(this);
 }
 
-MainSupervisor::~MainSupervisor()
-{
-    MainSupervisor* self = this;
-    g_object.compare_exchange_strong(self, nullptr);
-}
+MainSupervisor::~MainSupervisor() { g_object.withdraw(this); }
 
 QState MainSupervisor::initial(QEvt const*) { return tran(&MainSupervisor::MAIN_main); }
 
@@ -630,28 +625,21 @@ std::uint8_t MainSupervisor::vatOfGroup() const
 
 void MAIN_Init_Manager()
 {
-    if (g_storage.has_value()) {
-        qf::assert_report("MAIN_Init_Manager", LOC_INIT_TWICE);
-        return;
-    }
-    g_storage.emplace();
+    g_object.init("MAIN_Init_Manager", LOC_INIT_TWICE);
 }
 
-void MAIN_Destroy_Manager() { g_storage.reset(); }
+void MAIN_Destroy_Manager() { g_object.reset(); }
 
 MainSupervisor* MAIN_getAO()
 {
-    MainSupervisor* me = g_object.load();
-    if (me == nullptr)
-        qf::assert_report("MAIN_getAO", LOC_NOT_BUILT);
-    return me;
+    return g_object.get("MAIN_getAO", LOC_NOT_BUILT);
 }
 
 std::uint32_t MAIN_errorShownGet(const MainSupervisor* me) { return me != nullptr ? me->errorShown() : 0; }
 
 std::uint8_t MAIN_isErrorShownForVat(std::uint8_t vat)
 {
-    const MainSupervisor* me = g_object.load();
+    const MainSupervisor* me = g_object.find();
     if (me == nullptr || me->errorShown() == 0)
         return 0;
     switch (me->shownGroup()) {
@@ -670,7 +658,7 @@ void MAIN_postStatic(QEvt const* e)
 {
     if (e == nullptr)
         return;
-    MainSupervisor* me = g_object.load();
+    MainSupervisor* me = g_object.find();
     if (me == nullptr || me->prio() == 0) {
         UIC_TRACE("main signal %u", e->sig);
         return;

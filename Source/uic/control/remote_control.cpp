@@ -1,8 +1,7 @@
 #include "control/remote_control.h"
 
 #include "platform/serial.h"
-
-#include <optional>
+#include "qf/qf_instance.h"
 
 namespace {
 
@@ -17,18 +16,13 @@ constexpr QEvt kRemoteOff{REMOTE_OFF_SIG, 0, 0};
 
 constexpr std::uint64_t bit(std::uint32_t key) { return std::uint64_t{1} << key; }
 
-std::atomic<RemoteControlAO*> g_object{nullptr};
-std::optional<RemoteControlAO> g_storage;
+qf::Published<RemoteControlAO> g_object;
 
 }  // namespace
 
-RemoteControlAO::RemoteControlAO() : QActive(&RemoteControlAO::initial) { g_object.store(this); }
+RemoteControlAO::RemoteControlAO() : QActive(&RemoteControlAO::initial) { g_object.publish(this); }
 
-RemoteControlAO::~RemoteControlAO()
-{
-    RemoteControlAO* self = this;
-    g_object.compare_exchange_strong(self, nullptr);
-}
+RemoteControlAO::~RemoteControlAO() { g_object.withdraw(this); }
 
 std::uint32_t RemoteControlAO::remoteKey(QEvt const* e) const
 {
@@ -118,17 +112,10 @@ QState RemoteControlAO::RemoteControlAO_Remote(QEvt const* e)
 
 void RemoteControlAO_init()
 {
-    if (g_storage.has_value()) {
-        qf::assert_report("RemoteControlAO_init", LOC_INIT_TWICE);
-        return;
-    }
-    g_storage.emplace();
+    g_object.init("RemoteControlAO_init", LOC_INIT_TWICE);
 }
 
 RemoteControlAO* RemoteControlAO_getAO()
 {
-    RemoteControlAO* me = g_object.load();
-    if (me == nullptr)
-        qf::assert_report("RemoteControlAO_getAO", LOC_NOT_BUILT);
-    return me;
+    return g_object.get("RemoteControlAO_getAO", LOC_NOT_BUILT);
 }

@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <utility>
-#include <optional>
 
 namespace {
 
@@ -44,7 +43,7 @@ constexpr std::uint8_t PRODUCT_FIELD_COOK_TEMP = 3;
 
 constexpr QEvt kRequestDone{SIB_REQUEST_DONE_SIG, 0, 0};
 
-qf::Instances<SibBoard, sib::VAT_COUNT> g_boards;
+qf::Published<SibBoard, sib::VAT_COUNT> g_boards;
 
 // ---- services -------------------------------------------------------------------
 

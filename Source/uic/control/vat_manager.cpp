@@ -123,7 +123,7 @@ constexpr QEvt kOffFlagSet{VAT_OFF_FLAG_SET_SIG, 0, 0};
 constexpr QEvt kEnergyTypeError{VAT_ENERGY_TYPE_ERROR_SIG, 0, 0};
 constexpr QEvt kCookingExit{VAT_COOKING_EXIT_SIG, 0, 0};
 
-qf::Instances<Vat, VAT_ID_COUNT> g_vats;
+qf::Published<Vat, VAT_ID_COUNT> g_vats;
 
 // Module variables shared by both managers.
 std::atomic<std::uint8_t> g_cooking_relay{0};

@@ -134,10 +134,9 @@ constexpr QEvt kTempRecheck{VAT_UI_TEMP_RECHECK_SIG, 0, 0};
 constexpr QEvt kLaneTempLow{LANE_TEMP_LOW_SIG, 0, 0};
 constexpr QEvt kLaneTempOk{LANE_TEMP_OK_SIG, 0, 0};
 
-qf::Instances<VatUi, VAT_ID_COUNT> g_vat_uis;
+qf::Published<VatUi, VAT_ID_COUNT> g_vat_uis;
 
 std::uint32_t param(ParamId id) { return NVM_paramGetValue(id); }
-
 
 }  // namespace
 

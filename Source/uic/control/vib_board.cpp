@@ -14,12 +14,12 @@
 #include "platform/serial.h"
 #include "platform/services_slot.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
 
 #include <algorithm>
 #include <utility>
-#include <optional>
 
 namespace {
 
@@ -115,8 +115,7 @@ constexpr QEvt kImageSizeBad{VIB_IMAGE_SIZE_BAD_SIG, 0, 0};
 constexpr QEvt kValveStatus{VIB_VALVE_STATUS_SIG, 0, 0};
 constexpr QEvt kInputStatus{VIB_INPUT_STATUS_SIG, 0, 0};
 
-std::atomic<VibBoard*> g_object{nullptr};
-std::optional<VibBoard> g_storage;
+qf::Published<VibBoard> g_object;
 
 // ---- services -----------------------------------------------------------------------
 
@@ -205,14 +204,10 @@ VibBoard::VibBoard(QpModbusClient* client)
     : ModbusBoard(&VibBoard::initial, kForm, VIB_FIRMWARE, client, vib::SLAVE)
 {
     oib::samplesClear();
-    g_object.store(this);
+    g_object.publish(this);
 }
 
-VibBoard::~VibBoard()
-{
-    VibBoard* self = this;
-    g_object.compare_exchange_strong(self, nullptr);
-}
+VibBoard::~VibBoard() { g_object.withdraw(this); }
 
 void VibBoard::e37FlagClear()
 {
@@ -626,19 +621,12 @@ const VibServices& VIB_services() { return g_services(); }
 
 void VIB_init(QpModbusClient* client)
 {
-    if (g_storage.has_value()) {
-        qf::assert_report("VIB_init", LOC_INIT_TWICE);
-        return;
-    }
-    g_storage.emplace(client);
+    g_object.init("VIB_init", LOC_INIT_TWICE, client);
 }
 
 VibBoard* VIB_getAO()
 {
-    VibBoard* vib = g_object.load();
-    if (vib == nullptr)
-        qf::assert_report("VIB_getAO", LOC_NOT_BUILT);
-    return vib;
+    return g_object.get("VIB_getAO", LOC_NOT_BUILT);
 }
 
 void VIB_start(VibBoard* vib, QActive* requester)
@@ -741,7 +729,7 @@ void VIB_versionClear(VibBoard* vib)
 
 std::uint8_t VIB_boardMissingGet()
 {
-    const VibBoard* vib = g_object.load();
+    const VibBoard* vib = g_object.find();
     return vib != nullptr ? vib->boardMissingGet() : 0;
 }
 
@@ -760,36 +748,36 @@ void VIB_e37FlagClear(VibBoard* vib, std::uint8_t vat)
 
 std::uint8_t VIB_status642Get()
 {
-    const VibBoard* vib = g_object.load();
+    const VibBoard* vib = g_object.find();
     return vib != nullptr ? vib->status642Get() : 0;
 }
 
 std::uint16_t VIB_reg142Get()
 {
-    const VibBoard* vib = g_object.load();
+    const VibBoard* vib = g_object.find();
     return vib != nullptr ? vib->imageGet(vib::REG_142) : 0;
 }
 
 std::uint16_t get_VIB_in_all_valve_close()
 {
-    const VibBoard* vib = g_object.load();
+    const VibBoard* vib = g_object.find();
     return vib != nullptr ? vib->imageGet(vib::REG_ALL_CLOSED) : 0;
 }
 
 std::uint8_t VIB_statusByte0Get()
 {
-    const VibBoard* vib = g_object.load();
+    const VibBoard* vib = g_object.find();
     return vib != nullptr ? vib->statusByteGet(0) : 0;
 }
 
 std::uint8_t VIB_statusByte1Get()
 {
-    const VibBoard* vib = g_object.load();
+    const VibBoard* vib = g_object.find();
     return vib != nullptr ? vib->statusByteGet(1) : 0;
 }
 
 std::uint8_t VIB_statusByte2Get()
 {
-    const VibBoard* vib = g_object.load();
+    const VibBoard* vib = g_object.find();
     return vib != nullptr ? vib->statusByteGet(2) : 0;
 }

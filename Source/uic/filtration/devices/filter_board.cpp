@@ -23,6 +23,7 @@
 #include "params/record_access.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 #include "screens/cook/cook_vat_views.h"
 #include "screens/settings/startup/system_error_popup.h"
 #include "ui/app_flags.h"
@@ -31,8 +32,6 @@
 #include "ui/gui_app.h"
 #include "ui/popup_window.h"
 #include "ui/ui_common.h"
-
-#include <optional>
 
 namespace {
 
@@ -193,8 +192,7 @@ const FibServices kProgram{
     [] { FILTER_MAIN_tpmDoneSet(FILTER_MAIN_getAO(), 1); },
 };
 
-std::atomic<FilterBoard*> g_object{nullptr};
-std::optional<FilterBoard> g_storage;
+qf::Published<FilterBoard> g_object;
 
 FilterBoard* object_of(QActive* me) { return static_cast<FilterBoard*>(me); }
 
@@ -405,14 +403,10 @@ const FibServices& FIB_programServices() { return kProgram; }
 FilterBoard::FilterBoard(const FibServices* services)
     : QActive(&FilterBoard::initial), services_(services != nullptr ? services : &kProgram)
 {
-    g_object.store(this);
+    g_object.publish(this);
 }
 
-FilterBoard::~FilterBoard()
-{
-    FilterBoard* self = this;
-    g_object.compare_exchange_strong(self, nullptr);
-}
+FilterBoard::~FilterBoard() { g_object.withdraw(this); }
 
 void FilterBoard::atoRequest(std::uint8_t vat)
 {
@@ -1100,24 +1094,20 @@ void FILTER_topOffSecondsAccount(std::uint32_t seconds, const RtcTimeDate& now)
 
 void FIB_Init_Manager()
 {
-    if (g_storage.has_value()) {
-        qf::assert_report("FIB_Init_Manager", LOC_INIT_TWICE);
-        return;
-    }
-    g_storage.emplace();
+    g_object.init("FIB_Init_Manager", LOC_INIT_TWICE);
 }
 
-QActive* FIB_GetAO() { return g_object.load(); }
+QActive* FIB_GetAO() { return g_object.find(); }
 
 void FIB_start()
 {
-    if (FilterBoard* me = g_object.load())
+    if (FilterBoard* me = g_object.find())
         QACTIVE_POST(me, &kStart);
 }
 
 void FIB_aifStop()
 {
-    if (FilterBoard* me = g_object.load())
+    if (FilterBoard* me = g_object.find())
         QACTIVE_POST(me, &kAifStop);
 }
 
@@ -1131,13 +1121,13 @@ std::uint8_t FIB_aifByTimeGet(QActive* me) { return me != nullptr && object_of(m
 
 std::uint8_t FIB_isDuplicateUnit()
 {
-    const FilterBoard* me = g_object.load();
+    const FilterBoard* me = g_object.find();
     return me != nullptr ? me->duplicate() : 0;
 }
 
 std::uint8_t FIB_returnDoneGet(std::uint8_t vat)
 {
-    const FilterBoard* me = g_object.load();
+    const FilterBoard* me = g_object.find();
     return me != nullptr ? me->returnDone(vat) : 0;
 }
 
@@ -1159,12 +1149,12 @@ void FIB_aifRequestOn(QActive* me, std::uint8_t vat)
 
 void FIB_atoStopPost()
 {
-    if (FilterBoard* me = g_object.load())
+    if (FilterBoard* me = g_object.find())
         QACTIVE_POST(me, &kAtoStop);
 }
 
 void FIB_sig673Post()
 {
-    if (FilterBoard* me = g_object.load())
+    if (FilterBoard* me = g_object.find())
         QACTIVE_POST(me, &kSig673);
 }

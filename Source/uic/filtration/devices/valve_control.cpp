@@ -7,11 +7,11 @@
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_service/filter_service.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 #include "screens/cook/lane_config.h"
 #include "ui/gui_app_valves.h"
 
 #include <atomic>
-#include <optional>
 
 ValveRequestRecord ValveRequest;
 
@@ -41,8 +41,7 @@ const ValveControlServices kProgram{
     [] { return static_cast<std::uint8_t>(gLaneConf_IsSplitVat()); },
 };
 
-std::atomic<ValveControl*> g_object{nullptr};
-std::optional<ValveControl> g_storage;
+qf::Published<ValveControl> g_object;
 
 }  // namespace
 
@@ -51,14 +50,10 @@ const ValveControlServices& VALVE_CONTROL_programServices() { return kProgram; }
 ValveControl::ValveControl(const ValveControlServices* services)
     : QActive(&ValveControl::initial), services_(services != nullptr ? services : &kProgram)
 {
-    g_object.store(this);
+    g_object.publish(this);
 }
 
-ValveControl::~ValveControl()
-{
-    ValveControl* self = this;
-    g_object.compare_exchange_strong(self, nullptr);
-}
+ValveControl::~ValveControl() { g_object.withdraw(this); }
 
 bool ValveControl::present(std::uint8_t valve) const { return services_->return_valve_present(valve) != 0; }
 
@@ -283,23 +278,19 @@ QState ValveControl::closeRV4(QEvt const* e)
 
 void VALVE_CONTROL_Init()
 {
-    if (g_storage.has_value()) {
-        qf::assert_report("VALVE_CONTROL_Init", LOC_INIT_TWICE);
-        return;
-    }
-    g_storage.emplace();
+    g_object.init("VALVE_CONTROL_Init", LOC_INIT_TWICE);
 }
 
-QActive* VALVE_CONTROL_getAO() { return g_object.load(); }
+QActive* VALVE_CONTROL_getAO() { return g_object.find(); }
 
 void VALVE_CONTROL_sendValveOpenedEvent()
 {
-    if (const ValveControl* me = g_object.load())
+    if (const ValveControl* me = g_object.find())
         me->reply(&kOpened);
 }
 
 void VALVE_CONTROL_sendValveClosedEvent()
 {
-    if (const ValveControl* me = g_object.load())
+    if (const ValveControl* me = g_object.find())
         me->reply(&kClosed);
 }

@@ -25,6 +25,7 @@
 #include "platform/byte_order.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
+#include "qf/qf_instance.h"
 #include "screens/settings/diagnostics/component_check.h"
 #include "screens/settings/filtration/filtration_menu.h"
 #include "screens/settings/filtration/manual_filtration.h"
@@ -34,8 +35,6 @@
 #include "ui/gui_app_filtration.h"
 #include "ui/gui_app_valves.h"
 #include "ui/header_bar.h"
-
-#include <optional>
 
 using namespace filter_main_internal;
 
@@ -272,8 +271,7 @@ const FilterMainServices kProgram{
         },
 };
 
-std::atomic<FilterMain*> g_object{nullptr};
-std::optional<FilterMain> g_storage;
+qf::Published<FilterMain> g_object;
 
 std::atomic<std::uint8_t> g_deepCleanExitAllowed{1};
 std::atomic<std::uint8_t> g_heaterOnRequest{0};
@@ -324,14 +322,10 @@ FilterMain::FilterMain(const FilterMainServices* services)
     : QActive(&FilterMain::initial), services_(services != nullptr ? services : &kProgram)
 {
     auto_ = &FILTER_autoProgramServices();
-    g_object.store(this);
+    g_object.publish(this);
 }
 
-FilterMain::~FilterMain()
-{
-    FilterMain* self = this;
-    g_object.compare_exchange_strong(self, nullptr);
-}
+FilterMain::~FilterMain() { g_object.withdraw(this); }
 
 void FilterMain::request(QSignal sig, std::uint32_t kind, std::uint32_t vat, std::uint32_t option)
 {
@@ -1165,17 +1159,13 @@ QState FilterMain::manualFilter(QEvt const* e)
 
 void FILTER_init()
 {
-    if (g_storage.has_value()) {
-        qf::assert_report("FILTER_init", LOC_INIT_TWICE);
-        return;
-    }
-    g_storage.emplace();
+    g_object.init("FILTER_init", LOC_INIT_TWICE);
     FILTER_SERVICE_init();
 }
 
-FilterMain* FILTER_MAIN_getAO() { return g_object.load(); }
+FilterMain* FILTER_MAIN_getAO() { return g_object.find(); }
 
-QActive* FILTER_MAIN_active() { return g_object.load(); }
+QActive* FILTER_MAIN_active() { return g_object.find(); }
 
 std::uint32_t FILTER_MAIN_stateGet(const FilterMain* me)
 {
@@ -1184,7 +1174,7 @@ std::uint32_t FILTER_MAIN_stateGet(const FilterMain* me)
 
 void FILTER_MAIN_request(std::uint32_t which, std::uint32_t vat, std::uint32_t option)
 {
-    if (FilterMain* me = g_object.load())
+    if (FilterMain* me = g_object.find())
         me->request(FILTER_REQUEST_SIG, which, vat, option);
     else
         UIC_TRACE("filter request %u vat %u option %u", which, vat, option);
@@ -1192,7 +1182,7 @@ void FILTER_MAIN_request(std::uint32_t which, std::uint32_t vat, std::uint32_t o
 
 void FILTER_MAIN_request2(std::uint32_t which, std::uint32_t vat, std::uint32_t option)
 {
-    if (FilterMain* me = g_object.load())
+    if (FilterMain* me = g_object.find())
         me->request(FILTER_REQUEST_BLOCKED_SIG, which, vat, option);
     else
         UIC_TRACE("filter request2 %u vat %u option %u", which, vat, option);
@@ -1204,7 +1194,7 @@ void FILTER_MAIN_postStatic(QEvt const* e)
 {
     if (e == nullptr)
         return;
-    if (FilterMain* me = g_object.load())
+    if (FilterMain* me = g_object.find())
         QACTIVE_POST(me, e);
     else
         UIC_TRACE("filter main signal %u", e->sig);
@@ -1219,7 +1209,7 @@ void FILTER_MAIN_powerKeyPost(std::uint8_t vat)
 
 std::uint8_t FILTER_MAIN_vatHeldGet(std::uint8_t vat)
 {
-    const FilterMain* me = g_object.load();
+    const FilterMain* me = g_object.find();
     return me != nullptr && me->holdsVat(vat) ? 1 : 0;
 }
 
@@ -1259,7 +1249,7 @@ std::uint8_t FILTER_MAIN_vatFlagGet(const FilterMain* me, std::uint8_t vat, std:
 
 std::uint8_t FILTER_MAIN_flagGet()
 {
-    const FilterMain* me = g_object.load();
+    const FilterMain* me = g_object.find();
     return me != nullptr ? me->stopRequested() : 0;
 }
 
@@ -1280,7 +1270,7 @@ void FILTER_oibCheckPendingSet(std::uint8_t vat) { g_oibCheckPending[vat == RIGH
 
 void FILTER_oilInPanRequest()
 {
-    FilterMain* me = g_object.load();
+    FilterMain* me = g_object.find();
     if (me == nullptr) {
         UIC_TRACE("oil in pan request");
         return;
@@ -1306,13 +1296,13 @@ void FILTER_MAIN_endPost() { FILTER_MAIN_postStatic(&kEnd); }
 
 std::uint8_t FILTER_requestOptionGet()
 {
-    const FilterMain* me = g_object.load();
+    const FilterMain* me = g_object.find();
     return me != nullptr ? static_cast<std::uint8_t>(me->triggerMode()) : 0;
 }
 
 std::uint8_t FILTER_nightFilterAlertGet()
 {
-    const FilterMain* me = g_object.load();
+    const FilterMain* me = g_object.find();
     return me != nullptr ? me->nightAlert() : 0;
 }
 

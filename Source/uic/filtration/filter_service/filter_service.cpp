@@ -1,5 +1,7 @@
 #include "filtration/filter_service/filter_service_internal.h"
 
+#include "qf/qf_instance.h"
+
 using namespace filter_service;
 
 namespace {
@@ -97,14 +99,13 @@ const FilterServiceServices kProgram{
     .oil_life_reset = [](std::uint8_t v) { FILTER_oilLifeReset(v); },
 };
 
-std::atomic<FilterService*> g_object{nullptr};
-std::optional<FilterService> g_storage;
+qf::Published<FilterService> g_object;
 
-QActive* self() { return g_object.load(); }
+QActive* self() { return g_object.find(); }
 
 const FilterServiceServices& liveServices()
 {
-    const FilterService* me = g_object.load();
+    const FilterService* me = g_object.find();
     return me != nullptr ? me->services() : kProgram;
 }
 
@@ -148,14 +149,10 @@ const FilterServiceServices& FILTER_SERVICE_programServices() { return kProgram;
 FilterService::FilterService(const FilterServiceServices* services)
     : QActive(&FilterService::initial), services_(services != nullptr ? services : &kProgram)
 {
-    g_object.store(this);
+    g_object.publish(this);
 }
 
-FilterService::~FilterService()
-{
-    FilterService* me = this;
-    g_object.compare_exchange_strong(me, nullptr);
-}
+FilterService::~FilterService() { g_object.withdraw(this); }
 
 void FilterService::endPost() { services_->main_post(&kEnd); }
 
@@ -865,20 +862,15 @@ QState FilterService::pressAndHold(QEvt const* e, StateFn parent, Panel panel, S
 
 // ---------------------------------------------------------------------------------------------------
 
-QActive* FILTER_SERVICE_getAO() { return g_object.load(); }
+QActive* FILTER_SERVICE_getAO() { return g_object.find(); }
 
-FilterService* FILTER_SERVICE_object() { return g_object.load(); }
+FilterService* FILTER_SERVICE_object() { return g_object.find(); }
 
-void FILTER_SERVICE_init()
-{
-    if (g_storage.has_value())
-        return;
-    g_storage.emplace();
-}
+void FILTER_SERVICE_init() { g_object.ensure(); }
 
 std::uint8_t FILTER_SERVICE_idleGet(QActive* fs)
 {
-    const FilterService* me = g_object.load();
+    const FilterService* me = g_object.find();
     if (fs == nullptr || me == nullptr || fs != me)
         return 1;
     return me->idle() ? 1 : 0;
@@ -886,7 +878,7 @@ std::uint8_t FILTER_SERVICE_idleGet(QActive* fs)
 
 void FILTER_SERVICE_request(std::uint32_t kind, std::uint8_t vat)
 {
-    FilterService* fs = g_object.load();
+    FilterService* fs = g_object.find();
     if (fs == nullptr) {
         UIC_TRACE("filter service request %u vat %u: no filter service", kind, vat);
         return;
