@@ -1182,7 +1182,10 @@ QState FirmwareTransfer::sendEndAck(QEvt const* e)
             ft_svc().image_taken(type_, size_);
         return tran(&FirmwareTransfer::idle);
     }
-    return super(&FirmwareTransfer::slave);
+    // The master's all-images end, or its next image's initiation, answers
+    // the acknowledgement and may beat its 332: the idle state takes them.
+    static const Handover form{&FirmwareTransfer::slave, {FT_FW_ALL_IMAGES_END_SIG, FT_INITIATION_SIG}};
+    return handover(e, form);
 }
 
 // ---------------------------------------------------------------------------

@@ -521,6 +521,29 @@ TEST_F(FtQuickPeerTest, ASlaveTakesTheMastersFramesThatComeBeforeItsOwnAnswersTx
     EXPECT_EQ(probe.results, (std::vector<std::pair<int, int>>{{10, 0}}));
 }
 
+// The master's all-images end answers the slave's end acknowledgement and
+// can come in before the link's 332 for it, when the slave's thread loses the
+// processor between the send and the 332: it is kept for the idle state.
+TEST_F(FtTest, AnAllImagesEndBeforeTheEndAcknowledgementsTxOkIsTakenAfterIt)
+{
+    boot(1);
+    const Bytes img = image_of(100);
+    receive(0x200, {0xF0, 0xCA});
+    receive(0x207, {1, 0, 100, 0, 0, 0});
+    receive(block_frames(img, 1));
+    EXPECT_TRUE(CAN_RxDispatch(rx_frame(0x217, le16(crc_of(img, img.size())))));
+    while (count(0x219) == 0 && fw.dispatchOne()) {
+    }
+    ASSERT_EQ(count(0x219), 1u) << "the end acknowledgement, its 332 still queued";
+    auto* end = qf::new_event<CanMsgEvent>(FT_FW_ALL_IMAGES_END_SIG);
+    end->frame = rx_frame(0x21E, {1});
+    CAN_firmwareUpdateSet(0);
+    QACTIVE_POST_LIFO(FT_getAO(), end);
+    fw.settle();
+    EXPECT_TRUE(logged("image taken 10 100"));
+    EXPECT_TRUE(logged("seq 755")) << ::testing::PrintToString(calls.log);
+}
+
 TEST(FtSlaveChecks, TheSlaveRefusesWhatFailsItsChecksAndAcknowledgesDuplicatesWithoutStoring)
 {
     const Bytes img = image_of(256);
