@@ -202,15 +202,19 @@ struct Rig {
     {
         return std::find(calls.log.begin(), calls.log.end(), s) != calls.log.end();
     }
-    // As a slave, this board takes a whole image of one block (kind 10, 100 bytes).
-    void take_whole_image()
+    // As a slave, this board takes an image of one block (kind 10, 100
+    // bytes) up to its image end, which the image's CRC makes.
+    Bytes take_image_blocks()
     {
-        const Bytes img = image_of(100);
+        Bytes img = image_of(100);
         receive(0x200, {0xF0, 0xCA});
         receive(0x207, {1, 0, 100, 0, 0, 0});
         receive(block_frames(img, 1));
-        receive(0x217, le16(crc_of(img, img.size())));
+        return img;
     }
+    static Bytes image_end(const Bytes& img) { return le16(crc_of(img, img.size())); }
+    // The same image whole.
+    void take_whole_image() { receive(0x217, image_end(take_image_blocks())); }
     // The master asks for the mask and one board answers the initiation.
     void start_master(std::uint16_t mask, bool answer = true)
     {
@@ -527,11 +531,7 @@ TEST_F(FtQuickPeerTest, ASlaveTakesTheMastersFramesThatComeBeforeItsOwnAnswersTx
 TEST_F(FtTest, AnAllImagesEndBeforeTheEndAcknowledgementsTxOkIsTakenAfterIt)
 {
     boot(1);
-    const Bytes img = image_of(100);
-    receive(0x200, {0xF0, 0xCA});
-    receive(0x207, {1, 0, 100, 0, 0, 0});
-    receive(block_frames(img, 1));
-    EXPECT_TRUE(CAN_RxDispatch(rx_frame(0x217, le16(crc_of(img, img.size())))));
+    EXPECT_TRUE(CAN_RxDispatch(rx_frame(0x217, image_end(take_image_blocks()))));
     while (count(0x219) == 0 && fw.dispatchOne()) {
     }
     ASSERT_EQ(count(0x219), 1u) << "the end acknowledgement, its 332 still queued";
