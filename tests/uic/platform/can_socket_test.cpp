@@ -241,12 +241,22 @@ TEST_F(CanSocketTest, ConcurrentWritesAndReadsShareTheSocket)
                 return;
         }
     });
+    // A write waits a few milliseconds for room on the bus and is then
+    // refused as a full buffer (a loaded machine can hold the hub that long);
+    // the writers send a refused frame again, as the board's senders count
+    // and report it, so every frame is still owed to the probe.
+    std::atomic<int> refused{0};
     std::thread writers[2];
     for (auto& w : writers)
-        w = std::thread([] {
+        w = std::thread([&refused] {
             for (int i = 0; i < N; ++i) {
                 CanMsg m = msg_of(0x100, {static_cast<std::uint8_t>(i)}, 1);
-                CAN_write(CAN_PORT, &m);
+                int rc = CAN_write(CAN_PORT, &m);
+                for (int again = 0; rc == CAN_RESULT_WRITE_INCOMPLETE && again < WAIT_MS; ++again) {
+                    ++refused;
+                    rc = CAN_write(CAN_PORT, &m);
+                }
+                EXPECT_EQ(rc, CAN_RESULT_OK);
             }
         });
     for (int i = 0; i < N; ++i)
@@ -255,7 +265,7 @@ TEST_F(CanSocketTest, ConcurrentWritesAndReadsShareTheSocket)
         w.join();
     reader.join();
     listener.join();
-    EXPECT_EQ(received.load(), 2 * N) << "frames the hub dropped: " << hub.dropped();
+    EXPECT_EQ(received.load(), 2 * N) << "frames the hub dropped: " << hub.dropped() << ", writes refused: " << refused.load();
 }
 
 // A socket that cannot be made is a failure, not a success on a dead socket.
