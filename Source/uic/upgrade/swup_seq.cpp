@@ -202,6 +202,50 @@ QState SwupSeq::SWUP_SEQ_cloneStart(QEvt const* e)
 }
 
 // ---------------------------------------------------------------------------
+// The board steps of both chains
+
+bool SwupSeq::imageThere(Image image) const
+{
+    const SwupSeqServices& s = svc();
+    return (image.received ? s.image_received(image.type) : s.image_loaded(image.type)) != 0;
+}
+
+QState SwupSeq::wait(QEvt const* e, const Wait& form)
+{
+    switch (e->sig) {
+    case QSIG_ENTRY:
+        if (form.screen != NO_SCREEN && imageThere(form.image))
+            show(form.screen);
+        svc().pause();
+        return handled();
+    case SWUP_SEQ_STEP_SIG:
+        return tran(form.next);
+    }
+    return super(form.parent);
+}
+
+QState SwupSeq::transfer(QEvt const* e, const Transfer& form)
+{
+    if (e->sig == QSIG_ENTRY) {
+        if (imageThere(form.image))
+            (svc().*form.start)();
+        else
+            post(event_of(form.done));
+        return handled();
+    }
+    if (e->sig == form.done) {
+        if (imageThere(form.image))
+            svc().ack(form.ack, ACK_DONE);
+        return tran(form.next);
+    }
+    if (e->sig == form.fail) {
+        show(form.failed);
+        return handled();
+    }
+    return super(form.parent);
+}
+
+// ---------------------------------------------------------------------------
 // The master chain
 
 QState SwupSeq::SWUP_SEQ_boardUpgrade(QEvt const* e)
@@ -223,82 +267,38 @@ QState SwupSeq::SWUP_SEQ_boardUpgrade(QEvt const* e)
 
 QState SwupSeq::SWUP_SEQ_sibWait(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (svc().image_loaded(SWUP_IMAGE_SIB))
-            show(ST_SIB);
-        svc().pause();
-        return handled();
-    case SWUP_SEQ_STEP_SIG:
-        return tran(&SwupSeq::SWUP_SEQ_sibTransfer);
-    }
-    return super(&SwupSeq::SWUP_SEQ_boardUpgrade);
+    static constexpr Wait form{&SwupSeq::SWUP_SEQ_boardUpgrade, {SWUP_IMAGE_SIB, false}, ST_SIB,
+                               &SwupSeq::SWUP_SEQ_sibTransfer};
+    return wait(e, form);
 }
 
 QState SwupSeq::SWUP_SEQ_sibTransfer(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (svc().image_loaded(SWUP_IMAGE_SIB))
-            svc().sib_transfer_start();
-        else
-            post(event_of(SIB_TRANSFER_DONE_SIG));
-        return handled();
-    case SIB_TRANSFER_DONE_SIG:
-        if (svc().image_loaded(SWUP_IMAGE_SIB))
-            svc().ack(SWUP_ACK_SIB, ACK_DONE);
-        return tran(&SwupSeq::SWUP_SEQ_afterSib);
-    case SIB_TRANSFER_FAIL_SIG:
-        show(ST_SIB_FAILED);
-        return handled();
-    }
-    return super(&SwupSeq::SWUP_SEQ_boardUpgrade);
+    static constexpr Transfer form{&SwupSeq::SWUP_SEQ_boardUpgrade, {SWUP_IMAGE_SIB, false},
+                                   &SwupSeqServices::sib_transfer_start, SIB_TRANSFER_DONE_SIG, SIB_TRANSFER_FAIL_SIG,
+                                   SWUP_ACK_SIB, ST_SIB_FAILED, &SwupSeq::SWUP_SEQ_afterSib};
+    return transfer(e, form);
 }
 
 QState SwupSeq::SWUP_SEQ_afterSib(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        svc().pause();
-        return handled();
-    case SWUP_SEQ_STEP_SIG:
-        return tran(&SwupSeq::SWUP_SEQ_vibWait);
-    }
-    return super(&SwupSeq::SWUP_SEQ_boardUpgrade);
+    static constexpr Wait form{&SwupSeq::SWUP_SEQ_boardUpgrade, {}, NO_SCREEN, &SwupSeq::SWUP_SEQ_vibWait};
+    return wait(e, form);
 }
 
 QState SwupSeq::SWUP_SEQ_vibWait(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (svc().image_loaded(SWUP_IMAGE_VIB))
-            show(ST_VIB);
-        svc().pause();
-        return handled();
-    case SWUP_SEQ_STEP_SIG:
-        return tran(&SwupSeq::SWUP_SEQ_vibTransfer);
-    }
-    return super(&SwupSeq::SWUP_SEQ_boardUpgrade);
+    static constexpr Wait form{&SwupSeq::SWUP_SEQ_boardUpgrade, {SWUP_IMAGE_VIB, false}, ST_VIB,
+                               &SwupSeq::SWUP_SEQ_vibTransfer};
+    return wait(e, form);
 }
 
 QState SwupSeq::SWUP_SEQ_vibTransfer(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (svc().image_loaded(SWUP_IMAGE_VIB))
-            svc().vib_transfer_start();
-        else
-            post(event_of(VIB_TRANSFER_DONE_SIG));
-        return handled();
-    case VIB_TRANSFER_DONE_SIG:
-        if (svc().image_loaded(SWUP_IMAGE_VIB))
-            svc().ack(SWUP_ACK_VIB, ACK_DONE);
-        return tran(&SwupSeq::SWUP_SEQ_afterVib);
-    case VIB_TRANSFER_FAIL_SIG:
-        show(ST_VIB_FAILED);
-        return handled();
-    }
-    return super(&SwupSeq::SWUP_SEQ_boardUpgrade);
+    static constexpr Transfer form{&SwupSeq::SWUP_SEQ_boardUpgrade, {SWUP_IMAGE_VIB, false},
+                                   &SwupSeqServices::vib_transfer_start, VIB_TRANSFER_DONE_SIG, VIB_TRANSFER_FAIL_SIG,
+                                   SWUP_ACK_VIB, ST_VIB_FAILED, &SwupSeq::SWUP_SEQ_afterVib};
+    return transfer(e, form);
 }
 
 QState SwupSeq::SWUP_SEQ_afterVib(QEvt const* e)
@@ -375,16 +375,9 @@ QState SwupSeq::SWUP_SEQ_iobStep(QEvt const* e)
 
 QState SwupSeq::SWUP_SEQ_uiWait(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (svc().image_loaded(SWUP_IMAGE_UI2))
-            show(ST_OWN_UI);
-        svc().pause();
-        return handled();
-    case SWUP_SEQ_STEP_SIG:
-        return tran(&SwupSeq::SWUP_SEQ_nodeUpgrade);
-    }
-    return super(&SwupSeq::SWUP_SEQ_boardUpgrade);
+    static constexpr Wait form{&SwupSeq::SWUP_SEQ_boardUpgrade, {SWUP_IMAGE_UI2, false}, ST_OWN_UI,
+                               &SwupSeq::SWUP_SEQ_nodeUpgrade};
+    return wait(e, form);
 }
 
 QState SwupSeq::SWUP_SEQ_nodeUpgrade(QEvt const* e)
@@ -438,96 +431,45 @@ QState SwupSeq::SWUP_SEQ_slave(QEvt const* e)
 
 QState SwupSeq::SWUP_SEQ_slaveSibWait(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (svc().image_received(SWUP_IMAGE_SIB))
-            show(ST_SIB);
-        svc().pause();
-        return handled();
-    case SWUP_SEQ_STEP_SIG:
-        return tran(&SwupSeq::SWUP_SEQ_slaveSibTransfer);
-    }
-    return super(&SwupSeq::SWUP_SEQ_slave);
+    static constexpr Wait form{&SwupSeq::SWUP_SEQ_slave, {SWUP_IMAGE_SIB, true}, ST_SIB,
+                               &SwupSeq::SWUP_SEQ_slaveSibTransfer};
+    return wait(e, form);
 }
 
 QState SwupSeq::SWUP_SEQ_slaveSibTransfer(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (svc().image_received(SWUP_IMAGE_SIB))
-            svc().sib_transfer_start();
-        else
-            post(event_of(SIB_TRANSFER_DONE_SIG));
-        return handled();
-    case SIB_TRANSFER_DONE_SIG:
-        if (svc().image_received(SWUP_IMAGE_SIB))
-            svc().ack(SWUP_ACK_SIB, ACK_DONE);
-        return tran(&SwupSeq::SWUP_SEQ_slaveAfterSib);
-    case SIB_TRANSFER_FAIL_SIG:
-        show(ST_SIB_FAILED);
-        return handled();
-    }
-    return super(&SwupSeq::SWUP_SEQ_slave);
+    static constexpr Transfer form{&SwupSeq::SWUP_SEQ_slave, {SWUP_IMAGE_SIB, true},
+                                   &SwupSeqServices::sib_transfer_start, SIB_TRANSFER_DONE_SIG, SIB_TRANSFER_FAIL_SIG,
+                                   SWUP_ACK_SIB, ST_SIB_FAILED, &SwupSeq::SWUP_SEQ_slaveAfterSib};
+    return transfer(e, form);
 }
 
 QState SwupSeq::SWUP_SEQ_slaveAfterSib(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        svc().pause();
-        return handled();
-    case SWUP_SEQ_STEP_SIG:
-        return tran(&SwupSeq::SWUP_SEQ_slaveVibWait);
-    }
-    return super(&SwupSeq::SWUP_SEQ_slave);
+    static constexpr Wait form{&SwupSeq::SWUP_SEQ_slave, {}, NO_SCREEN, &SwupSeq::SWUP_SEQ_slaveVibWait};
+    return wait(e, form);
 }
 
 QState SwupSeq::SWUP_SEQ_slaveVibWait(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (svc().image_received(SWUP_IMAGE_VIB))
-            show(ST_VIB);
-        svc().pause();
-        return handled();
-    case SWUP_SEQ_STEP_SIG:
-        return tran(&SwupSeq::SWUP_SEQ_slaveVibTransfer);
-    }
-    return super(&SwupSeq::SWUP_SEQ_slave);
+    static constexpr Wait form{&SwupSeq::SWUP_SEQ_slave, {SWUP_IMAGE_VIB, true}, ST_VIB,
+                               &SwupSeq::SWUP_SEQ_slaveVibTransfer};
+    return wait(e, form);
 }
 
 QState SwupSeq::SWUP_SEQ_slaveVibTransfer(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (svc().image_received(SWUP_IMAGE_VIB))
-            svc().vib_transfer_start();
-        else
-            post(event_of(VIB_TRANSFER_DONE_SIG));
-        return handled();
-    case VIB_TRANSFER_DONE_SIG:
-        if (svc().image_received(SWUP_IMAGE_VIB))
-            svc().ack(SWUP_ACK_VIB, ACK_DONE);
-        return tran(&SwupSeq::SWUP_SEQ_slaveUiWait);
-    case VIB_TRANSFER_FAIL_SIG:
-        show(ST_VIB_FAILED);
-        return handled();
-    }
-    return super(&SwupSeq::SWUP_SEQ_slave);
+    static constexpr Transfer form{&SwupSeq::SWUP_SEQ_slave, {SWUP_IMAGE_VIB, true},
+                                   &SwupSeqServices::vib_transfer_start, VIB_TRANSFER_DONE_SIG, VIB_TRANSFER_FAIL_SIG,
+                                   SWUP_ACK_VIB, ST_VIB_FAILED, &SwupSeq::SWUP_SEQ_slaveUiWait};
+    return transfer(e, form);
 }
 
 QState SwupSeq::SWUP_SEQ_slaveUiWait(QEvt const* e)
 {
-    switch (e->sig) {
-    case QSIG_ENTRY:
-        if (svc().image_received(SWUP_SEQ_TRANSFER_UI_TYPE))
-            show(ST_OWN_UI);
-        svc().pause();
-        return handled();
-    case SWUP_SEQ_STEP_SIG:
-        return tran(&SwupSeq::SWUP_SEQ_slaveCopyFlash);
-    }
-    return super(&SwupSeq::SWUP_SEQ_slave);
+    static constexpr Wait form{&SwupSeq::SWUP_SEQ_slave, {SWUP_SEQ_TRANSFER_UI_TYPE, true}, ST_OWN_UI,
+                               &SwupSeq::SWUP_SEQ_slaveCopyFlash};
+    return wait(e, form);
 }
 
 QState SwupSeq::SWUP_SEQ_slaveCopyFlash(QEvt const* e)

@@ -95,6 +95,37 @@ private:
     QState SWUP_SEQ_slaveCopyFlash(QEvt const* e);
 
     using State = QState (SwupSeq::*)(QEvt const*);
+    // A board's image: loaded from the stick (the master's chain) or
+    // received from the master (a slave's).
+    struct Image {
+        std::uint8_t type = 0;
+        bool received = false;
+    };
+    static constexpr std::uint32_t NO_SCREEN = 0;
+    // The pause before (or after) a board's step: the board's screen when
+    // its image is there, then on to next at the upgrade task's step.
+    struct Wait {
+        State parent;
+        Image image{};
+        std::uint32_t screen = NO_SCREEN;
+        State next;
+    };
+    // The heating-control or valve board's transfer: started when its image
+    // is there (else done at once), acknowledged when done, its failure
+    // screen on failure (and no further).
+    struct Transfer {
+        State parent;
+        Image image;
+        void (*SwupSeqServices::*start)();
+        QSignal done;
+        QSignal fail;
+        std::uint8_t ack;
+        std::uint32_t failed;
+        State next;
+    };
+    bool imageThere(Image image) const;
+    QState wait(QEvt const* e, const Wait& form);
+    QState transfer(QEvt const* e, const Transfer& form);
     // The filter or IO board's transfer result: acknowledged and on to next,
     // or its failure state and stay.
     QState boardResult(QEvt const* e, std::uint8_t ack_code, std::uint32_t failure_state, State next);
