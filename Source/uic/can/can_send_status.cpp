@@ -5,6 +5,7 @@
 #include "can/can_services.h"
 #include "control/board_temperature.h"
 #include "control/clock_ao.h"
+#include "control/vat_states.h"
 #include "control/vib_registers.h"
 #include "params/daily_stats.h"
 #include "params/record_access.h"
@@ -23,8 +24,6 @@ using namespace can_encode;
 namespace {
 
 // Vat state codes as the messages carry them.
-constexpr std::uint8_t STATE_COOKING = 9;
-constexpr std::uint8_t STATE_NOT_SENT = 13;  // sent as 0
 constexpr std::uint8_t VIEW_BUSY = 3;
 
 // ---------------------------------------------------------------------------
@@ -91,8 +90,9 @@ bool oil_in_basin(const CanServices& s, std::uint8_t v)
 
 // ---------------------------------------------------------------------------
 
-std::uint8_t state_byte(std::uint8_t state) { return state == STATE_NOT_SENT ? 0 : state; }
-std::uint8_t cooking_byte(std::uint8_t state) { return state == STATE_COOKING ? STATE_COOKING : 0; }
+// A vat in its switch-on valve check is sent as off.
+std::uint8_t state_byte(std::uint8_t state) { return state == VAT_STATE_VALVE_CHECK ? 0 : state; }
+std::uint8_t cooking_byte(std::uint8_t state) { return state == VAT_STATE_COOKING_BUSY ? VAT_STATE_COOKING_BUSY : 0; }
 
 // The left and right alarm masks.
 std::atomic<std::uint8_t> g_alarm_left{0};
@@ -486,7 +486,7 @@ int CAN_Send_FrypotStatusRequest(std::uint8_t frypot)
 int CAN_Send_FrypotResponse(std::uint8_t frypot)
 {
     const CanServices& s = CAN_services();
-    const bool busy = s.vat_state(1) == STATE_COOKING || s.vat_view_state(1) == VIEW_BUSY;
+    const bool busy = s.vat_state(1) == VAT_STATE_COOKING_BUSY || s.vat_view_state(1) == VIEW_BUSY;
     return send(frame(FRYPOT_RESPONSE_ID, FULL_FRAME, {node(), frypot, static_cast<std::uint8_t>(busy ? 0 : 1)}));
 }
 

@@ -46,7 +46,6 @@ enum : std::uint32_t {
 // Byte 1 of a bad block acknowledgement of the filter or IO board that gets
 // its own failure state.
 constexpr std::uint8_t BOARD_ERROR_SHOWN = 1;
-constexpr std::uint8_t STATUS_MASK = 0x0F;
 constexpr std::uint8_t PROGRESS_UNSET = 101;
 constexpr std::uint8_t PERCENT_DONE = 100;
 constexpr std::uint8_t OQS_ERASE_REQUESTS = 20;
@@ -111,9 +110,7 @@ std::atomic<std::uint8_t> g_fib_done{0};
 std::atomic<std::uint8_t> g_iob_done{0};
 
 const CanRxFrame& frame_of(QEvt const* e) { return static_cast<const CanMsgEvent*>(e)->frame; }
-std::uint8_t status_of(const CanRxFrame& f) { return f.data[0] & STATUS_MASK; }
 std::uint32_t blocks_of(std::uint32_t size) { return (size + FT_BLOCK_BYTES - 1) / FT_BLOCK_BYTES; }
-std::uint8_t type_of(const CanRxFrame& f) { return f.data[1] & 0x3F; }
 bool sends_progress(std::uint8_t type) { return type != 1 && type != 2 && type != 4; }
 
 }  // namespace
@@ -214,7 +211,7 @@ QState FirmwareTransfer::handover(QEvt const* e, const Handover& form)
 
 FirmwareTransfer::State FirmwareTransfer::roleOf(const CanRxFrame& f)
 {
-    const std::uint8_t t = type_of(f);
+    const std::uint8_t t = FT_frameType(f);
     if (t >= FT_IMAGE_KINDS)
         return nullptr;
     type_ = t;
@@ -492,7 +489,7 @@ QState FirmwareTransfer::waitResponses(QEvt const* e)
         }
         return handled();
     case FT_INIT_RESPONSE_SIG:
-        if (status_of(frame_of(e)) != 0)
+        if (FT_frameStatus(frame_of(e)) != 0)
             return handled();
         if (oqs() && answers_ == 0) {
             CAN_OQSFwForwardSet(0);
@@ -557,7 +554,7 @@ QState FirmwareTransfer::waitStartAck(QEvt const* e)
 {
     switch (e->sig) {
     case FT_START_ACK_SIG:
-        if (status_of(frame_of(e)) != 0)
+        if (FT_frameStatus(frame_of(e)) != 0)
             return handled();
         ++answers_;
         armStep(ft_ticks::STEP);
@@ -802,7 +799,7 @@ QState FirmwareTransfer::waitBlockAck(QEvt const* e)
         if (checksBlockNumbers() && get_le32(&f.data[1]) != blockNumber_ + 1)
             nackSeen_ = 1;
         ++answers_;
-        if (status_of(f) != 0) {
+        if (FT_frameStatus(f) != 0) {
             nackSeen_ = 1;
             if (type_ == 3)
                 fibError_ = f.data[1];
@@ -852,7 +849,7 @@ QState FirmwareTransfer::sendImageEnd(QEvt const* e)
         const CanRxFrame& f = frame_of(e);
         ++answers_;
         endResult_ = f.data[0];
-        if (status_of(f) == 0)
+        if (FT_frameStatus(f) == 0)
             armStep(ft_ticks::STEP);
         else
             nackSeen_ = 1;

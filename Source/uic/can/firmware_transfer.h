@@ -327,6 +327,13 @@ void FT_sensorReplyForward(const CanRxFrame& frame);
 void FT_firmwareUpdateFlagSet(std::uint8_t on);
 
 // ---------------------------------------------------------------------------
+// A transfer frame's answer status (byte 0's low four bits, 0 good) and
+// image type (byte 1's low six bits).
+inline constexpr std::uint8_t FT_STATUS_MASK = 0x0F;
+inline std::uint8_t FT_frameStatus(const CanRxFrame& f) { return f.data[0] & FT_STATUS_MASK; }
+inline std::uint8_t FT_frameType(const CanRxFrame& f) { return f.data[1] & 0x3F; }
+
+// ---------------------------------------------------------------------------
 // Frame functions. Each hands its frame to CAN_Send, then publishes
 // CAN_TX_OK_SIG whatever the send gave, and returns 1; the data-frame
 // functions refuse a null pointer or a count outside 1..8 (0, nothing sent or

@@ -19,9 +19,6 @@
 namespace {
 
 constexpr QEvt kTxOk{332, 0, 0};
-constexpr std::uint8_t STATUS_MASK = 0x0F;
-
-std::uint8_t type_of(const CanRxFrame& f) { return f.data[1] & 0x3F; }
 
 }  // namespace
 
@@ -145,7 +142,7 @@ int CAN_Send_FT_InitResponse(std::uint8_t node)
 int CAN_Send_FT_StartAck(std::uint8_t node, std::uint8_t status)
 {
     return answer(answer_id(ft_id::START_ACK_BASE, ft_id::START_ACK_NODE0, node), 3,
-                  {static_cast<std::uint8_t>(ANSWER_GOOD | (status & STATUS_MASK)), START_ACK_TAG, ANSWER_CONSTANT});
+                  {static_cast<std::uint8_t>(ANSWER_GOOD | (status & FT_STATUS_MASK)), START_ACK_TAG, ANSWER_CONSTANT});
 }
 
 int CAN_Send_FT_BlockAck(std::uint8_t node, std::uint8_t status, std::uint32_t block)
@@ -153,13 +150,13 @@ int CAN_Send_FT_BlockAck(std::uint8_t node, std::uint8_t status, std::uint32_t b
     std::array<std::uint8_t, 4> n{};
     put_le32(n.data(), block);
     return answer(answer_id(ft_id::BLOCK_ACK_BASE, ft_id::BLOCK_ACK_NODE0, node), 5,
-                  {static_cast<std::uint8_t>(ANSWER_GOOD | (status & STATUS_MASK)), n[0], n[1], n[2], n[3]});
+                  {static_cast<std::uint8_t>(ANSWER_GOOD | (status & FT_STATUS_MASK)), n[0], n[1], n[2], n[3]});
 }
 
 int CAN_Send_FT_EndAck(std::uint8_t node, std::uint8_t result)
 {
     return answer(answer_id(ft_id::END_ACK_BASE, ft_id::END_ACK_NODE0, node), 3,
-                  {static_cast<std::uint8_t>(ANSWER_GOOD | (result & STATUS_MASK)), END_ACK_TAG, ANSWER_CONSTANT});
+                  {static_cast<std::uint8_t>(ANSWER_GOOD | (result & FT_STATUS_MASK)), END_ACK_TAG, ANSWER_CONSTANT});
 }
 
 int CAN_Send_FT_Start(std::uint16_t blocks, std::uint32_t size)
@@ -252,7 +249,7 @@ void GlobalFWUpdateCommand_Rx(const CanRxFrame* frame)
 {
     // A frame that is no initiation (its fixed bits, its length) or names a
     // kind no board knows is dropped before anything on this board stops.
-    const std::uint8_t type = type_of(*frame);
+    const std::uint8_t type = FT_frameType(*frame);
     if (frame->dlc < 2 || (frame->data[0] & 0xF0) != 0xF0 || (frame->data[1] & 0xC0) != 0xC0 ||
         type >= FT_IMAGE_KINDS) {
         debug_printf("FW mngr: not an initiation: %02x %02x (%u bytes)\n", frame->data[0], frame->data[1],

@@ -7,6 +7,7 @@
 #include "control/clock_ao.h"
 #include "control/clock_timers.h"
 #include "control/error_manager.h"
+#include "control/vat_states.h"
 #include "params/record_access.h"
 #include "platform/display.h"
 #include "platform/rtc.h"
@@ -35,10 +36,6 @@ std::atomic<std::uint8_t> g_frypot_response{0};
 
 constexpr QEvt kSystemConfig{SYSTEM_CONFIG_SIG, 0, 0};
 
-// Vat state codes the queries look for.
-constexpr std::uint8_t STATE_FILTERING = 8;
-constexpr std::uint8_t STATE_COOKING = 9;
-constexpr std::uint8_t STATE_BLOCKING_6 = 6;
 
 constexpr std::uint8_t E64_SHOWN = SYSTEM_ERROR_E64;
 constexpr std::uint8_t E64_CLEAR = 1;
@@ -74,12 +71,12 @@ int CAN_anyFrypotBlocking()
 {
     const bool remote = std::any_of(g_status.begin(), g_status.end(), [](const auto& b) {
         const std::uint8_t v = b.load();
-        return v == STATE_BLOCKING_6 || v == STATE_FILTERING || v == STATE_COOKING;
+        return v == VAT_STATE_FILTER || v == VAT_STATE_BOIL_OUT || v == VAT_STATE_COOKING_BUSY;
     });
     const CanServices& s = CAN_services();
     const auto local = [&](std::uint8_t vat) {
         const std::uint8_t v = s.vat_state(vat);
-        return v == STATE_FILTERING || v == STATE_COOKING;
+        return v == VAT_STATE_BOIL_OUT || v == VAT_STATE_COOKING_BUSY;
     };
     return remote || local(0) || local(1) || s.filter_busy() != 0 ? 1 : 0;
 }

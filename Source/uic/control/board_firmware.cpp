@@ -1,5 +1,6 @@
 #include "control/board_firmware.h"
 
+#include "control/sib_board.h"
 #include "platform/byte_order.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
@@ -15,7 +16,6 @@ constexpr int LOC_BLOCK_SIZE = 30;
 
 constexpr std::uint32_t SIB_LARGEST_IMAGE = 0x1FFFF;
 constexpr std::uint32_t VIB_LARGEST_IMAGE = 0x3FFFF;
-constexpr std::uint16_t SIB_REPLY_TIMEOUT_MS = 500;
 constexpr std::uint16_t VIB_REPLY_TIMEOUT_MS = 1000;
 constexpr std::uint32_t PERCENT = 100;
 constexpr int LENGTH_HIGH_AT = 4;

@@ -2,6 +2,7 @@
 
 #include "control/clock_error_audio_signals.h"
 #include "control/error_manager.h"
+#include "control/vat_states.h"
 #include "params/histories.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
@@ -19,7 +20,6 @@ constexpr std::uint32_t ID_NEEDS_VAT_LOCK_A = SYSTEM_ERROR_E64;
 constexpr std::uint32_t ID_NEEDS_VAT_LOCK_B = SYSTEM_ERROR_E91;
 constexpr std::uint32_t LEVEL_ALWAYS_SHOWN = 2;
 // Vat state in which a split fryer announces no system fault.
-constexpr std::uint8_t VAT_STATE_NO_SYSTEM_ERRORS = 9;
 
 constexpr std::uint8_t PLACE_LEFT = 0;
 constexpr std::uint8_t PLACE_RIGHT = 1;
@@ -147,7 +147,8 @@ bool ErrorSlot::mayAnnounce() const
     if (NVM_paramGetValue(VAT_LIB_SIZE) == 0) {
         shown_somewhere = q.display_allowed(1, id_) == 1;
     } else {
-        if (q.vat_state(0) == VAT_STATE_NO_SYSTEM_ERRORS || q.vat_state(1) == VAT_STATE_NO_SYSTEM_ERRORS)
+        // No system error is announced while a vat cooks with its busy flag set.
+        if (q.vat_state(0) == VAT_STATE_COOKING_BUSY || q.vat_state(1) == VAT_STATE_COOKING_BUSY)
             return false;
         shown_somewhere = q.display_allowed(0, id_) == 1 || q.display_allowed(1, id_) == 1;
     }

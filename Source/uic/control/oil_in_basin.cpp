@@ -16,7 +16,6 @@
 namespace oib {
 namespace {
 
-constexpr std::uint8_t STATE_SERVICE = 11;
 constexpr int PERCENT = 100;
 constexpr std::uint16_t FULL_DUTY = 100;
 constexpr std::uint8_t VATLIB_CYCLE_TIME = 18;
@@ -166,7 +165,7 @@ void declare(std::uint8_t vat, const char* text)
 // board takes the vat-tuning duty cycle.
 void duty_cycle_from_tuning(std::uint8_t vat, int t, int ready)
 {
-    if (VIB_services().vat_state(vat) == STATE_SERVICE || t < ready)
+    if (VIB_services().vat_state(vat) == VAT_STATE_HILIMIT_TEST || t < ready)
         return;
     const std::uint32_t tuning = gAR_Base_GetVATTuningId();
     const int cycle = NVM_vatLibFieldGetValue(VATLIB_CYCLE_TIME, tuning);

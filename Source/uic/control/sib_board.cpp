@@ -33,9 +33,6 @@ constexpr int LOC_NOT_BUILT = 12;
 constexpr int LOC_NOT_ENABLED = 14;
 constexpr int LOC_BAD_COIL = 16;
 
-constexpr std::uint8_t VAT_STATE_SERVICE = 11;
-constexpr std::uint16_t SET_POINT_LIMIT = 3760;
-constexpr std::uint16_t SET_POINT_FALLBACK = 3630;
 constexpr std::uint16_t TECH_HEAT_DUTY = 100;
 constexpr std::uint8_t VIEW_STATE_MELT = 1;
 constexpr std::uint16_t DEMO_TEMPERATURE = 3600;
@@ -589,10 +586,10 @@ void SIB_setPointWrite(SibBoard* sib, QActive* requester, std::uint16_t set_poin
     if (!check(sib, "SIB_setPointWrite"))
         return;
     std::uint16_t value = set_point;
-    if (value >= SET_POINT_LIMIT && SIB_services().vat_state(VAT_ID_RIGHT) != VAT_STATE_SERVICE &&
+    if (value >= SIB_SET_POINT_LIMIT && SIB_services().vat_state(VAT_ID_RIGHT) != VAT_STATE_HILIMIT_TEST &&
         SIB_services().technician_mode() == 0) {
         UIC_TRACE("SIB Set point not in range changing to 363F");
-        value = SET_POINT_FALLBACK;
+        value = SIB_SET_POINT_FALLBACK;
     }
     if (getDemoMode() != 0)
         value = 0;
@@ -722,7 +719,7 @@ void SIB_techHeatSet(std::uint8_t vat, std::uint8_t on)
     if (sib == nullptr)
         return;
     if (on == 1) {
-        SIB_setPointWrite(sib, nullptr, SET_POINT_LIMIT);
+        SIB_setPointWrite(sib, nullptr, SIB_SET_POINT_LIMIT);
         SIB_dutyCycleWrite(sib, nullptr, TECH_HEAT_DUTY);
         SIB_reg14Write(sib, nullptr, 0);
     } else {

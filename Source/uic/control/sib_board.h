@@ -76,6 +76,10 @@ inline constexpr std::uint16_t SIB_POLL_TICKS = 25;
 inline constexpr std::uint16_t SIB_SETTLE_TICKS = 150;
 inline constexpr std::uint8_t SIB_RETRIES = 10;
 inline constexpr std::uint16_t SIB_REPLY_TIMEOUT_MS = 500;
+// A set point (tenths of a degree F) of SIB_SET_POINT_LIMIT or more is taken
+// as SIB_SET_POINT_FALLBACK unless the vat is in its high-limit test.
+inline constexpr std::uint16_t SIB_SET_POINT_LIMIT = 3760;
+inline constexpr std::uint16_t SIB_SET_POINT_FALLBACK = 3630;
 inline constexpr std::size_t SIB_DEFER_DEPTH = 100;
 inline constexpr std::uint8_t SIB_BLOWER_COUNTDOWN = 32;
 

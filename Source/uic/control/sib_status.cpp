@@ -17,7 +17,6 @@
 namespace {
 
 constexpr std::uint16_t HOT_REACHED_ABOVE = 2999;
-constexpr std::uint8_t VAT_STATE_6 = 6;
 constexpr std::uint8_t RESTART_READS = 5;
 constexpr std::uint8_t TOP_OFF_DEBOUNCE = 29;
 constexpr std::uint8_t ATO_TYPE_SILENT = 1;
@@ -206,7 +205,7 @@ void SibBoard::restartCheck()
         SIB_configWrite(this, this);
         UIC_TRACE("%s", vat_ == VAT_ID_RIGHT ? "sent config command right" : "sent config command left");
         const std::uint8_t state = sv.vat_state(vat_);
-        if (state != VAT_STATE_OFF && state != VAT_STATE_6)
+        if (state != VAT_STATE_OFF && state != VAT_STATE_FILTER)
             sv.switch_vat_off(vat_);
         if (sv.vat_off_flag(vat_) == 1) {
             restartError_ = 1;

@@ -42,8 +42,6 @@ constexpr int SETTLE_COLD_BELOW = 180;  // whole degrees F
 constexpr int RECOVERY_COLD_BELOW = 2000;
 constexpr int RECOVERY_SET_POINT_MIN = 3200;
 
-constexpr std::uint16_t SET_POINT_LIMIT = 3760;
-constexpr std::uint16_t SET_POINT_FALLBACK = 3630;
 constexpr std::uint16_t MELT_SET_POINT_DEFAULT = 3500;
 
 constexpr std::uint32_t MELT_SECONDS = 360;
@@ -96,9 +94,9 @@ void Vat::meltConfigure()
 void Vat::setPointUpdate(std::uint16_t tenths)
 {
     std::uint16_t value = tenths;
-    if (value >= SET_POINT_LIMIT && VAT_stateGet(Vat::find(VAT_ID_RIGHT)) != VAT_STATE_HILIMIT_TEST) {
+    if (value >= SIB_SET_POINT_LIMIT && VAT_stateGet(Vat::find(VAT_ID_RIGHT)) != VAT_STATE_HILIMIT_TEST) {
         UIC_TRACE("VAT Set point not in range changing to 363F");
-        value = SET_POINT_FALLBACK;
+        value = SIB_SET_POINT_FALLBACK;
     }
     if (value != setPoint_.load()) {
         static constexpr QEvt kChanged{VAT_SET_POINT_CHANGED_SIG, 0, 0};

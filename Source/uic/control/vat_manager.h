@@ -13,6 +13,7 @@
 #include "control/cook_slots.h"
 #include "control/sib_board.h"
 #include "control/vat_signals.h"
+#include "control/vat_states.h"
 #include "qf/qf.h"
 
 #include <array>
@@ -22,20 +23,6 @@
 inline constexpr std::uint8_t VAT_ID_LEFT = 0;
 inline constexpr std::uint8_t VAT_ID_RIGHT = 1;
 inline constexpr std::uint8_t VAT_ID_COUNT = 2;
-
-// State codes (VAT_stateGet).
-inline constexpr std::uint8_t VAT_STATE_OFF = 0;
-inline constexpr std::uint8_t VAT_STATE_MELT = 1;
-inline constexpr std::uint8_t VAT_STATE_LOW_TEMP = 2;
-inline constexpr std::uint8_t VAT_STATE_READY = 3;
-inline constexpr std::uint8_t VAT_STATE_FILTER = 6;
-inline constexpr std::uint8_t VAT_STATE_ENERGY_SAVING = 7;
-inline constexpr std::uint8_t VAT_STATE_BOIL_OUT = 8;
-inline constexpr std::uint8_t VAT_STATE_COOKING_BUSY = 9;
-inline constexpr std::uint8_t VAT_STATE_FAULTED = 10;
-inline constexpr std::uint8_t VAT_STATE_HILIMIT_TEST = 11;
-inline constexpr std::uint8_t VAT_STATE_COOKING = 12;
-inline constexpr std::uint8_t VAT_STATE_VALVE_CHECK = 13;
 
 // Mode codes (VAT_modeGet, sent in the remote-monitoring report).
 inline constexpr std::uint8_t VAT_MODE_OFF = 0;

@@ -29,14 +29,7 @@ constexpr int LOC_NOT_BUILT = 12;
 constexpr int LOC_NOT_ENABLED = 14;
 constexpr int LOC_BAD_OUTPUT = 16;
 
-constexpr std::uint8_t NO_VAT = 2;  // the filter board serves no vat
 
-// Vat manager state codes the decode looks at.
-constexpr std::uint8_t STATE_OFF = 0;
-constexpr std::uint8_t STATE_6 = 6;
-constexpr std::uint8_t STATE_10 = 10;
-constexpr std::uint8_t STATE_SERVICE = 11;
-constexpr std::uint8_t STATE_13 = 13;
 
 // The filtration main machine's step that reports the valve board's state.
 constexpr std::uint32_t FILTER_STEP_VIB_REPORT = 16;
@@ -394,15 +387,15 @@ void VibBoard::statusDecode()
 
     if (boardMissing_.load() == 0) {
         const std::uint8_t s = sv.vat_state(VAT_ID_RIGHT);
-        if (s != STATE_OFF && s != STATE_6 && s != STATE_10) {
-            if (s != STATE_SERVICE) {
+        if (s != VAT_STATE_OFF && s != VAT_STATE_FILTER && s != VAT_STATE_FAULTED) {
+            if (s != VAT_STATE_HILIMIT_TEST) {
                 aifProbeCheck();
                 oib::e65Watch(imageGet(vib::REG_OIB_RIGHT));
             }
             valvesLeftOpenCheck(s);
         }
         closedValvesClear(valve_errors);
-        if (s == STATE_OFF)
+        if (s == VAT_STATE_OFF)
             valveOpenReported_.fill(0);
     }
 
@@ -427,7 +420,7 @@ void VibBoard::airSwitchCheck(std::uint32_t energy)
     const std::uint8_t left = sv.vat_state(VAT_ID_LEFT);
     const std::uint8_t right = sv.vat_state(VAT_ID_RIGHT);
     const auto count_up = [](std::uint8_t& c) { c = std::min<std::uint8_t>(c + 1, AIR_COUNT_LIMIT); };
-    if (left == STATE_OFF) {
+    if (left == VAT_STATE_OFF) {
         airCounter_[VAT_ID_LEFT] = 0;
     } else if (imageGet(vib::REG_AIR_SWITCH_LEFT) == 1) {
         airCounter_[VAT_ID_LEFT] = 0;
@@ -436,7 +429,7 @@ void VibBoard::airSwitchCheck(std::uint32_t energy)
         count_up(airCounter_[VAT_ID_LEFT]);
         UIC_TRACE("LEFT AIR not detected");
     }
-    if (right == STATE_OFF) {
+    if (right == VAT_STATE_OFF) {
         airCounter_[VAT_ID_RIGHT] = 0;
     } else if (imageGet(vib::REG_AIR_SWITCH_RIGHT) == 1) {
         airCounter_[VAT_ID_RIGHT] = 0;
@@ -444,7 +437,7 @@ void VibBoard::airSwitchCheck(std::uint32_t energy)
         count_up(airCounter_[VAT_ID_RIGHT]);
         UIC_TRACE("RIGHT AIR not detected");
     }
-    if (left == STATE_OFF && right == STATE_OFF) {
+    if (left == VAT_STATE_OFF && right == VAT_STATE_OFF) {
         NVM_paramSetValue(AIR_SWITCH_ERROR_POSTED, 0);
     } else if ((airCounter_[VAT_ID_LEFT] == AIR_COUNT_LIMIT || airCounter_[VAT_ID_RIGHT] == AIR_COUNT_LIMIT) &&
                NVM_paramGetValue(AIR_SWITCH_ERROR_POSTED) == 0) {
@@ -508,8 +501,8 @@ void VibBoard::aifProbeCheck()
 void VibBoard::valvesLeftOpenCheck(std::uint8_t state)
 {
     const VibServices& sv = VIB_services();
-    if (sv.filter_active_vat() != NO_VAT || sv.filter_status() != 0 || imageGet(vib::REG_ALL_CLOSED) != 0 ||
-        state == STATE_13 || sv.any_valve_error() != 0)
+    if (sv.filter_active_vat() != FIB_NO_VAT || sv.filter_status() != 0 || imageGet(vib::REG_ALL_CLOSED) != 0 ||
+        state == VAT_STATE_VALVE_CHECK || sv.any_valve_error() != 0)
         return;
     const std::uint32_t return_valves = NVM_paramGetValue(RETURN_VALVES_NUMBER);
     for (const auto& row : kLeftOpen) {

@@ -63,7 +63,7 @@ struct VibServices {
     std::uint8_t (*vat_state)(std::uint8_t vat);
     void (*energy_type_error)(std::uint8_t vat);
     void (*drain_valve_open_error)(std::uint8_t vat);
-    std::uint8_t (*filter_active_vat)();  // 2: none
+    std::uint8_t (*filter_active_vat)();  // FIB_NO_VAT: none
     std::uint32_t (*filter_status)();
     std::uint32_t (*filter_main_state)();
     std::uint8_t (*any_valve_error)();

@@ -64,9 +64,9 @@ std::uint8_t pair_state(ParamId a, ParamId b)
 {
     const std::uint32_t va = NVM_paramGetValue(a);
     const std::uint32_t vb = NVM_paramGetValue(b);
-    if (va == 1 && vb == 0) return 2;
-    if (va == 0 && vb == 1) return 1;
-    return 0;
+    if (va == 1 && vb == 0) return VALVE_PAIR_CLOSED;
+    if (va == 0 && vb == 1) return VALVE_PAIR_OPEN;
+    return VALVE_PAIR_UNKNOWN;
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ std::uint8_t GUI_App_AreValvesIdle();
 std::uint8_t GUI_App_IsReturnValvePresent(std::uint32_t valve);
 // For v = 1 only: clears VALVE_RETRY_RIGHT once valves 1, 0, 3 and 2 report closed.
 void GUI_App_ClearValveRecheck(std::uint8_t v);
-// The filter board's valve switch pairs: 2 closed, 1 open, 0 unknown.
+// The filter board's valve switch pairs: closed, open or unknown.
+inline constexpr std::uint8_t VALVE_PAIR_UNKNOWN = 0;
+inline constexpr std::uint8_t VALVE_PAIR_OPEN = 1;
+inline constexpr std::uint8_t VALVE_PAIR_CLOSED = 2;
 std::uint8_t GUI_App_GetValvePairStateA();
 std::uint8_t GUI_App_GetValvePairStateB();

@@ -43,13 +43,10 @@ constexpr int LOC_INIT_TWICE = 10;
 constexpr std::uint8_t PAN_NO_CHECK = 2;
 constexpr std::uint8_t VIEW_OFF = 0;
 // The VAT machine's filter-mode state (the vat manager numbers its own states).
-constexpr std::uint8_t VAT_STATE_FILTER_MODE = 8;
 constexpr std::uint8_t CONFIRM_ANSWER_MASK = 1;
 constexpr std::uint16_t CONFIRM_ANSWER = 1;
 constexpr std::uint8_t DC_CANCEL = 2;
 constexpr std::uint8_t DC_STOP = 3;
-constexpr std::uint8_t PAIR_OPEN = 1;
-constexpr std::uint8_t PAIR_CLOSED = 2;
 // Today's statistics: deep cleans requested and confirmed, per vat.
 constexpr std::uint8_t DAILY_DC_REQUESTED_LEFT = 6;
 constexpr std::uint8_t DAILY_DC_REQUESTED_RIGHT = 7;
@@ -206,7 +203,7 @@ void DeepClean::boilOutClear(std::uint8_t v)
 
 QState DeepClean::finish(bool filterModeExit)
 {
-    filterRequest(REQ_DEEP_CLEAN, DC_STOP);
+    filterRequest(WHICH_FILTER__DEEP_CLEAN, DC_STOP);
     services_->restore(vat());
     endNotify();
     boilOutClear();
@@ -217,7 +214,7 @@ QState DeepClean::finish(bool filterModeExit)
 
 QState DeepClean::cancel(bool closePanel)
 {
-    filterRequest(REQ_DEEP_CLEAN, DC_CANCEL);
+    filterRequest(WHICH_FILTER__DEEP_CLEAN, DC_CANCEL);
     if (closePanel)
         services_->close(vat());
     else
@@ -255,7 +252,7 @@ void DeepClean::sequenceEnter()
     notConfirmed_ = 1;
     checkDisposeValve_ = 1;
     checkPan_ = 1;
-    expectedDisposeValve_ = PAIR_CLOSED;
+    expectedDisposeValve_ = VALVE_PAIR_CLOSED;
 }
 
 void DeepClean::stepSecond(std::uint16_t& left)
@@ -329,7 +326,7 @@ std::uint8_t DeepClean::checkBlockers()
         if (blockerKind_ == DC_BLOCKER_PAN)
             blockerKind_ = DC_BLOCKER_NONE;
     }
-    if (services_->wash_down_hose() != 0 && services_->hose_valve_state() != PAIR_CLOSED) {
+    if (services_->wash_down_hose() != 0 && services_->hose_valve_state() != VALVE_PAIR_CLOSED) {
         blockerBits_ |= DC_BLOCK_HOSE;
         found(DC_BLOCKER_HOSE);
     } else {
@@ -339,7 +336,7 @@ std::uint8_t DeepClean::checkBlockers()
     }
     const bool disposeMatters = checkDisposeValve_ == 1 && (WasteOilType_ == 1 || WasteOilType_ == 2);
     if (disposeMatters && services_->dispose_valve_state() != expectedDisposeValve_) {
-        if (expectedDisposeValve_ == PAIR_OPEN) {
+        if (expectedDisposeValve_ == VALVE_PAIR_OPEN) {
             blockerBits_ |= DC_BLOCK_DISPOSE_NOT_OPEN;
             found(DC_BLOCKER_DISPOSE_NOT_OPEN);
         } else {
@@ -572,7 +569,7 @@ QState DeepClean::switchVatOff(QEvt const* e, const SwitchVatOff& form)
     switch (e->sig) {
     case QSIG_ENTRY:
         subscribe(TICK_1S_SIG);
-        if (services_->vat_state(vat()) != VAT_STATE_FILTER_MODE)
+        if (services_->vat_state(vat()) != VAT_STATE_BOIL_OUT)
             services_->switch_vat_off(vat());
         return handled();
     case QSIG_EXIT:
@@ -813,7 +810,7 @@ QState DeepClean::confirm(QEvt const* e, const Confirm& form)
             confirmLatch_ = 1;
         }
         countDaily(DAILY_DC_CONFIRMED_RIGHT, DAILY_DC_CONFIRMED_LEFT);
-        filterRequest(REQ_DEEP_CLEAN, DC_START);
+        filterRequest(WHICH_FILTER__DEEP_CLEAN, DC_START);
         sibCleaningSetup();
         return handled();
     case FIB_REQUEST_ACCEPTED_SIG:
@@ -1096,7 +1093,7 @@ QState DeepClean::deepCleanTop(QEvt const* e)
 
 void DeepClean::panStop(std::uint8_t v)
 {
-    CAN_Send_FILTER_REQ_Cmd(REQ_DEEP_CLEAN, DC_STOP, 0, v);
+    CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__DEEP_CLEAN, DC_STOP, 0, v);
     services_->restore(v);
     endNotify();
     if (services_->vat_state(v) != 0)
@@ -1138,7 +1135,7 @@ QState DeepClean::vatManagerStop(std::uint8_t v)
     pumpOn_ = 0;
     const std::uint16_t drain = services_->valve_status(drainOf(v));
     if (drain == vib::VALVE_CLOSED) {
-        CAN_Send_FILTER_REQ_Cmd(REQ_DEEP_CLEAN, notConfirmed_ == 1 ? DC_CANCEL : DC_STOP, 0, v);
+        CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__DEEP_CLEAN, notConfirmed_ == 1 ? DC_CANCEL : DC_STOP, 0, v);
         endNotify();
         boilOutClear(v);
         return tran(&DeepClean::deepCleanIdle);
@@ -1185,14 +1182,14 @@ QState DeepClean::deepCleanIdle(QEvt const* e)
     case FILTER_SERVICE_REQUEST_SIG: {
         const std::uint32_t type = static_cast<const FilterKindEvt*>(e)->kind;
         requestType_ = type;
-        if (type != REQ_DEEP_CLEAN)
+        if (type != WHICH_FILTER__DEEP_CLEAN)
             return handled();
         const std::uint8_t waste = u8(WASTE_OIL_TYPE);
         countDaily(DAILY_DC_REQUESTED_RIGHT, DAILY_DC_REQUESTED_LEFT);
         if (waste > 3) {
             // Nothing serves it: give the board and the main machine back.
             UIC_TRACE("deep clean vat %u: waste oil type %u not served", vat(), waste);
-            filterRequest(REQ_DEEP_CLEAN, DC_CANCEL);
+            filterRequest(WHICH_FILTER__DEEP_CLEAN, DC_CANCEL);
             endNotify();
             return handled();
         }
@@ -1203,7 +1200,7 @@ QState DeepClean::deepCleanIdle(QEvt const* e)
         const std::uint8_t waste = u8(WASTE_OIL_TYPE);
         if (waste > 3) {
             UIC_TRACE("deep clean vat %u resumed: waste oil type %u not served", vat(), waste);
-            filterRequest(REQ_DEEP_CLEAN, DC_CANCEL);
+            filterRequest(WHICH_FILTER__DEEP_CLEAN, DC_CANCEL);
             endNotify();
             return handled();
         }
@@ -1213,7 +1210,7 @@ QState DeepClean::deepCleanIdle(QEvt const* e)
         panCheckOff();
         services_->filter_busy_set(1);
         services_->filter_mode_enter(vat());
-        requestType_ = REQ_DEEP_CLEAN;
+        requestType_ = WHICH_FILTER__DEEP_CLEAN;
         resumeMode_ = 1;
         return waste == 0 ? tran(&DeepClean::deepCleanSdu) : tran(&DeepClean::deepCleanRti);
     }
@@ -1271,7 +1268,7 @@ QState DeepClean::stopCloseDrainValve(QEvt const* e)
         return handled();
     case DEEP_CLEAN_DISPOSE_SIG:
         if (services_->valve_status(drainOf(stopVat_)) == vib::VALVE_CLOSED) {
-            CAN_Send_FILTER_REQ_Cmd(REQ_DEEP_CLEAN, DC_STOP, 0, stopVat_);
+            CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__DEEP_CLEAN, DC_STOP, 0, stopVat_);
             endNotify();
             boilOutClear(stopVat_);
             return tran(&DeepClean::deepCleanIdle);
@@ -1366,7 +1363,7 @@ QState DeepClean::exitVat(QEvt const* e, std::uint8_t v, void (*done)(DeepClean&
         const std::uint16_t drain = services_->valve_status(drainOf(v));
         if (drain != 0 && drain != vib::VALVE_CLOSED)
             return handled();
-        CAN_Send_FILTER_REQ_Cmd(REQ_DEEP_CLEAN, DC_STOP, 0, v);
+        CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__DEEP_CLEAN, DC_STOP, 0, v);
         services_->restore(v);
         endNotify();
         services_->switch_vat_off(v);

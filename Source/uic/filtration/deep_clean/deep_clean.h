@@ -131,8 +131,8 @@ struct DeepCleanServices {
     // Inputs read through the glue.
     std::uint8_t (*pan_out)();             // 1 = filter pan out
     std::uint8_t (*wash_down_hose)();      // 1 = the wash-down hose is fitted
-    std::uint8_t (*hose_valve_state)();    // 1 open, 2 closed, 0 neither
-    std::uint8_t (*dispose_valve_state)();  // 1 open, 2 closed, 0 neither
+    std::uint8_t (*hose_valve_state)();     // VALVE_PAIR_OPEN, _CLOSED or _UNKNOWN
+    std::uint8_t (*dispose_valve_state)();  // VALVE_PAIR_OPEN, _CLOSED or _UNKNOWN
     std::uint16_t (*boil_out_time)();
     std::uint8_t (*caddy_type)();
     // The filtration main machine, audio, bookkeeping.

@@ -16,7 +16,6 @@ constexpr std::uint8_t RIGHT = 1;
 constexpr std::uint8_t OFF = 0;
 constexpr std::uint8_t ON = 1;
 constexpr std::uint8_t KEEP = 4;
-constexpr std::uint8_t REQ_DEEP_CLEAN = 9;
 constexpr std::uint8_t DC_START = 1;
 constexpr std::uint8_t REQ_BOIL_OUT_START = 13;
 constexpr std::uint8_t REQ_BOIL_OUT_STOP = 14;

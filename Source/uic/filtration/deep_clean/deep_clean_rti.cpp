@@ -16,6 +16,7 @@
 #include "platform/platform_signals.h"
 #include "ui/gui_app.h"
 #include "ui/gui_app_filtration.h"
+#include "ui/gui_app_valves.h"
 
 #include <atomic>
 
@@ -26,8 +27,6 @@ namespace {
 constexpr std::uint16_t FRONT_DRAIN_SECONDS = 11;
 constexpr std::uint16_t BULK_DISPOSE_SECONDS = 240;
 constexpr std::uint16_t WAND_SECONDS = 120;
-constexpr std::uint32_t PAIR_OPEN = 1;
-constexpr std::uint32_t PAIR_CLOSED = 2;
 constexpr std::uint32_t TRIGGER_MAIN = 0;
 
 // Oil systems: refilled by hand or from bulk.
@@ -288,7 +287,7 @@ QState DeepClean::drainWaterBackRtiAfterVatEmpty(QEvt const* e)
 
 QState DeepClean::rtiOpenDisposeValve(QEvt const* e)
 {
-    static const DisposeValve form{&DeepClean::deepCleanRti, 10, 34, PAIR_OPEN, false,
+    static const DisposeValve form{&DeepClean::deepCleanRti, 10, 34, VALVE_PAIR_OPEN, false,
                                    [](const DeepClean& me) -> StateFn {
                                        if (me.WasteOilType_ == WASTE_FRONT) return &DeepClean::rtiDisposingFront;
                                        if (me.WasteOilType_ != WASTE_BULK) return nullptr;
@@ -374,7 +373,7 @@ QState DeepClean::rtiDisposingFront(QEvt const* e)
         exitAllowed(1);
         return handled();
     case DEEP_CLEAN_DISPOSE_SIG:
-        if (services_->dispose_valve_state() != PAIR_OPEN) return tran(&DeepClean::rtiRemovePanAfterDisposal);
+        if (services_->dispose_valve_state() != VALVE_PAIR_OPEN) return tran(&DeepClean::rtiRemovePanAfterDisposal);
         if (checkBlockers() == 1) block(DC_RESUME_DISPOSING);
         return handled();
     }
@@ -401,7 +400,7 @@ QState DeepClean::isPanEmptyRti(QEvt const* e)
         return handled();
     case UI_BUTTON_CONFIRM:
         CAN_Send_OIP_Clear(vat());
-        expectedDisposeValve_ = PAIR_CLOSED;
+        expectedDisposeValve_ = VALVE_PAIR_CLOSED;
         if (WasteOilType_ == WASTE_BULK) return tran(&DeepClean::rtiCloseDisposeValve);
         if (WasteOilType_ == WASTE_FRONT) return tran(&DeepClean::rtiDetachWand);
         return handled();
@@ -415,7 +414,7 @@ QState DeepClean::isPanEmptyRti(QEvt const* e)
 
 QState DeepClean::rtiCloseDisposeValve(QEvt const* e)
 {
-    static const DisposeValve form{&DeepClean::deepCleanRti, 14, 36, PAIR_CLOSED, true,
+    static const DisposeValve form{&DeepClean::deepCleanRti, 14, 36, VALVE_PAIR_CLOSED, true,
                                    [](const DeepClean&) -> StateFn { return &DeepClean::rtiDisposeCountdown; }};
     return disposeValve(e, form);
 }
@@ -548,7 +547,7 @@ QState DeepClean::rtiRinseDraining(QEvt const* e)
 {
     static const RinseDrain form{&DeepClean::deepCleanRti, &DeepClean::rtiRinseCountdown_, RINSE_SECONDS,
                                  [](DeepClean& me) {
-                                     me.expectedDisposeValve_ = PAIR_CLOSED;
+                                     me.expectedDisposeValve_ = VALVE_PAIR_CLOSED;
                                      me.checkDisposeValve_ = 1;
                                      me.sibCleaningSetup();
                                  },
@@ -684,7 +683,7 @@ QState DeepClean::rtiFillFromBulk(QEvt const* e)
         checkDisposeValve_ = 1;
         checkPan_ = 1;
         rightPanCheckOff();
-        expectedDisposeValve_ = PAIR_CLOSED;
+        expectedDisposeValve_ = VALVE_PAIR_CLOSED;
         return handled();
     case UI_BUTTON_CONFIRM:
         return tran(&DeepClean::rtiFillFromBulkStart);
@@ -813,7 +812,7 @@ QState DeepClean::wandDisposing(QEvt const* e)
         exitAllowed(1);
         checkDisposeValve_ = 1;
         checkPan_ = 1;
-        expectedDisposeValve_ = PAIR_CLOSED;
+        expectedDisposeValve_ = VALVE_PAIR_CLOSED;
         return handled();
     case QSIG_EXIT:
         unsubscribe(TICK_1S_SIG);

@@ -5,6 +5,7 @@
 #include "can/can_send.h"
 #include "can/fib_messages.h"
 #include "control/vat_signals.h"
+#include "control/vat_states.h"
 #include "filtration/deep_clean/deep_clean_internal.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/devices/valve_control.h"
@@ -16,7 +17,6 @@ using namespace deep_clean;
 
 namespace {
 
-constexpr std::uint8_t VAT_STATE_FILTER = 8;
 constexpr std::uint16_t BOIL_OUT_DEGREES = 195;
 constexpr std::uint8_t OIB_OIL_OK = 2;
 constexpr std::uint8_t OIB_LOW = 1;
@@ -69,14 +69,14 @@ QState DeepClean::deepCleanSdu(QEvt const* e)
     return super(&DeepClean::deepClean);
 }
 
-// On a split fryer the other vat goes off unless it is off or filtering.
+// On a split fryer the other vat goes off unless it is off or in its boil-out.
 void DeepClean::otherVatOff()
 {
     if (services_->split_fryer() == 0)
         return;
     const std::uint8_t other = vat() == LEFT ? RIGHT : LEFT;
     const std::uint8_t st = services_->vat_status(other);
-    if (st != 0 && st != VAT_STATE_FILTER)
+    if (st != 0 && st != VAT_STATE_BOIL_OUT)
         services_->switch_vat_off(other);
 }
 

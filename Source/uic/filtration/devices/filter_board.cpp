@@ -52,7 +52,6 @@ constexpr std::array<ParamId, 2> SET_POINT{SET_POINT_LEFT, SET_POINT_RIGHT};
 // ---- codes --------------------------------------------------------------------------------------
 constexpr std::uint8_t LEFT = VAT_ID_LEFT;
 constexpr std::uint8_t RIGHT = VAT_ID_RIGHT;
-constexpr std::uint8_t NO_VAT = 2;
 constexpr std::uint8_t SPLIT_VAT = 1;  // VAT_LIB_SIZE
 
 constexpr std::uint8_t SYSTEM_CODE_ONE = 1;
@@ -81,9 +80,7 @@ constexpr std::uint8_t VAT_FAULTED = VAT_STATE_FAULTED;
 constexpr std::uint8_t VAT_LAST_STATE = 14;
 
 // Filter requests (CAN 0x25) and their values.
-constexpr std::uint8_t REQ_RESERVE = 2;
-constexpr std::uint8_t REQ_TOP_OFF = 10;
-constexpr std::uint8_t REQ_DEEP_CLEAN = 9;
+constexpr std::uint8_t REQ_AUTO_TOP_OFF = 10;
 constexpr std::uint8_t VALUE_START = 1;
 constexpr std::uint8_t VALUE_STOP = 2;
 constexpr std::uint8_t VALUE_ENDED = 3;
@@ -531,8 +528,8 @@ void FilterBoard::found()
     CAN_Send_FilterTimePart2Param_Cmd();
     if (NVM_paramGetValue(DEEP_CLEANING_SDU) == 1 || NVM_paramGetValue(DEEP_CLEANING_SDU_RIGHT) == 1) {
         // A deep clean was running when this board stopped: it has ended.
-        CAN_Send_FILTER_REQ_Cmd(REQ_DEEP_CLEAN, VALUE_ENDED, 0, RIGHT);
-        CAN_Send_FILTER_REQ_Cmd(REQ_DEEP_CLEAN, VALUE_ENDED, 0, LEFT);
+        CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__DEEP_CLEAN, VALUE_ENDED, 0, RIGHT);
+        CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__DEEP_CLEAN, VALUE_ENDED, 0, LEFT);
         NVM_paramSetValue(DEEP_CLEANING_SDU, 0);
         NVM_paramSetValue(DEEP_CLEANING_SDU_RIGHT, 0);
     }
@@ -587,7 +584,7 @@ QState FilterBoard::fibMain(QEvt const* e)
         subscribe(FIB_ERROR_STATUS_SIG);
         CAN_Send_Version_Request();
         evalEvt_.armX(FIB_EVAL_TICKS);
-        activeVat_.store(NO_VAT);
+        activeVat_.store(FIB_NO_VAT);
         NVM_paramSetValue(ATO_IN_PROGRESS, 0);
         CAN_Send_DemoMode_Enable_Cmd(demo);
         return handled();
@@ -661,16 +658,16 @@ void FilterBoard::evaluate()
 std::uint8_t FilterBoard::disposeVat() const
 {
     const std::uint8_t active = activeVat_.load();
-    const std::uint8_t vat = active < NO_VAT ? active : FILTER_currentVat.load();
+    const std::uint8_t vat = active < FIB_NO_VAT ? active : FILTER_currentVat.load();
     if (vat > RIGHT || (vat == LEFT && NVM_paramGetValue(VAT_LIB_SIZE) != SPLIT_VAT))
-        return NO_VAT;
+        return FIB_NO_VAT;
     return vat;
 }
 
 void FilterBoard::disposeValveClose()
 {
     const std::uint8_t vat = disposeVat();
-    if (vat == NO_VAT) {
+    if (vat == FIB_NO_VAT) {
         UIC_TRACE("close dispose valve: no vat");
         return;
     }
@@ -686,7 +683,7 @@ void FilterBoard::disposeValveClose()
 void FilterBoard::disposeValveOpen()
 {
     const std::uint8_t vat = disposeVat();
-    if (vat == NO_VAT) {
+    if (vat == FIB_NO_VAT) {
         UIC_TRACE("open dispose valve: no vat");
         return;
     }
@@ -836,7 +833,7 @@ QState FilterBoard::fibAto(QEvt const* e)
         if (services_->filter_busy() != 1)
             NVM_paramSetValue(FILTRATION_ACTIVE, 0);
         const std::uint8_t vat = activeVat_.load();
-        if (vat < NO_VAT)
+        if (vat < FIB_NO_VAT)
             returnDone_[vat].store(0);
         return tran(&FilterBoard::fibMain);
     }
@@ -859,7 +856,7 @@ QState FilterBoard::fibAtoCheck(QEvt const* e)
     const std::uint8_t vat = activeVat_.load();
     switch (e->sig) {
     case QSIG_ENTRY:
-        if (vat < NO_VAT && services_->vat_filter_status(vat) == 1)
+        if (vat < FIB_NO_VAT && services_->vat_filter_status(vat) == 1)
             stepEvt_.armX(ONE_TICK);
         else
             postSelf(&kAtoStop);
@@ -868,7 +865,7 @@ QState FilterBoard::fibAtoCheck(QEvt const* e)
         stepEvt_.disarm();
         return handled();
     case FIB_STEP_TIMEOUT_SIG:
-        if (vat < NO_VAT && topOffAllowed(vat) != 0)
+        if (vat < FIB_NO_VAT && topOffAllowed(vat) != 0)
             return tran(&FilterBoard::fibAtoReserve);
         postSelf(&kAtoStop);
         return handled();
@@ -904,7 +901,7 @@ QState FilterBoard::atoAsk(QEvt const* e, const AtoAsk& form)
         return handled();
     case FIB_STEP_TIMEOUT_SIG:
         postSelf(&kAtoStop);
-        CAN_Send_FILTER_REQ_Cmd(REQ_TOP_OFF, VALUE_NONE, 0, vat);
+        CAN_Send_FILTER_REQ_Cmd(REQ_AUTO_TOP_OFF, VALUE_NONE, 0, vat);
         return handled();
     }
     return super(&FilterBoard::fibAto);
@@ -912,13 +909,13 @@ QState FilterBoard::atoAsk(QEvt const* e, const AtoAsk& form)
 
 QState FilterBoard::fibAtoReserve(QEvt const* e)
 {
-    static const AtoAsk form{REQ_RESERVE, true, &FilterBoard::fibAtoRequest};
+    static const AtoAsk form{FILTER_REQ_RESERVE, true, &FilterBoard::fibAtoRequest};
     return atoAsk(e, form);
 }
 
 QState FilterBoard::fibAtoRequest(QEvt const* e)
 {
-    static const AtoAsk form{REQ_TOP_OFF, false, &FilterBoard::fibAtoStarted};
+    static const AtoAsk form{REQ_AUTO_TOP_OFF, false, &FilterBoard::fibAtoStarted};
     return atoAsk(e, form);
 }
 
@@ -939,7 +936,7 @@ QState FilterBoard::fibAtoFinish(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         stepEvt_.armX(FIB_RESET_FINISH_TICKS);
-        if (activeVat_.load() < NO_VAT)
+        if (activeVat_.load() < FIB_NO_VAT)
             returnValveDrive(activeVat_.load(), 0);
         return handled();
     case QSIG_EXIT:
@@ -1054,15 +1051,15 @@ void FilterBoard::pumpTiming()
 void FilterBoard::topOffBookkeeping()
 {
     const std::uint8_t vat = activeVat_.load();
-    if (vat < NO_VAT)
+    if (vat < FIB_NO_VAT)
         returnDone_[vat].store(0);
-    if (disposeValveClosed_.load() != 0 && vat < NO_VAT)
+    if (disposeValveClosed_.load() != 0 && vat < FIB_NO_VAT)
         viewRestore(vat);
     RtcTimeDate now{};
     services_->clock_now(&now);
     FILTER_topOffSecondsAccount(atoSecond_, now);
-    CAN_Send_FILTER_REQ_Cmd(REQ_TOP_OFF, VALUE_STOP, 0, vat);
-    activeVat_.store(NO_VAT);
+    CAN_Send_FILTER_REQ_Cmd(REQ_AUTO_TOP_OFF, VALUE_STOP, 0, vat);
+    activeVat_.store(FIB_NO_VAT);
 
     const auto last_day = static_cast<std::uint8_t>(NVM_paramExchangeValue(ATO_LAST_DAY, now.day));
     if (last_day == 0)
@@ -1111,7 +1108,7 @@ void FIB_aifStop()
         QACTIVE_POST(me, &kAifStop);
 }
 
-std::uint8_t FIB_activeVatGet(QActive* me) { return me != nullptr ? object_of(me)->activeVat() : NO_VAT; }
+std::uint8_t FIB_activeVatGet(QActive* me) { return me != nullptr ? object_of(me)->activeVat() : FIB_NO_VAT; }
 
 std::uint8_t FIB_isPresent(QActive* me) { return me != nullptr ? object_of(me)->present() : 0; }
 

@@ -45,6 +45,9 @@ inline constexpr QSignal FIB_ATO_CHECK_LEFT_SIG = 677;
 inline constexpr QSignal FIB_AIF_CHECK_RIGHT_SIG = 700;
 inline constexpr QSignal FIB_AIF_CHECK_LEFT_SIG = 701;
 
+// The active vat when the filter board serves none (vats are 0 and 1).
+inline constexpr std::uint8_t FIB_NO_VAT = 2;
+
 // ---- timing (10 ms ticks) ---------------------------------------------------------------------
 
 inline constexpr QTimeEvtCtr FIB_DUPLICATE_WINDOW_TICKS = 500;  // answers to the node announcement
@@ -294,7 +297,7 @@ private:
     std::atomic<std::uint8_t> present_{0};
     std::atomic<std::uint8_t> aifVat_{1};
     std::atomic<std::uint8_t> aifByTime_{0};
-    std::atomic<std::uint8_t> activeVat_{2};
+    std::atomic<std::uint8_t> activeVat_{FIB_NO_VAT};
     std::atomic<std::uint8_t> duplicate_{0};
     std::atomic<std::uint8_t> disposeValveClosed_{0};
     std::array<std::atomic<std::uint8_t>, 2> returnDone_{};
@@ -320,7 +323,7 @@ void FIB_aifStop();
 void FILTER_topOffSecondsAccount(std::uint32_t seconds, const RtcTimeDate& now);
 
 // Accessors of an object (FIB_GetAO()); the defaults for none.
-// The vat the filter board serves now: 0 or 1, 2 for none.
+// The vat the filter board serves now: 0 or 1, FIB_NO_VAT for none.
 std::uint8_t FIB_activeVatGet(QActive* me);
 // 1 once the filter board answered the start-up poll, 0 after the object
 // returned to idle.

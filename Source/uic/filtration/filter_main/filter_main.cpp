@@ -43,8 +43,6 @@ namespace {
 constexpr int LOC_INIT_TWICE = 10;
 
 // ---- codes --------------------------------------------------------------------------------------
-constexpr std::uint8_t REQ_RESERVE = 2;
-constexpr std::uint8_t VAT_STATE_BUSY = 8;     // the VAT cannot give the vat up now
 constexpr std::uint8_t RESET_BLOCKED = 8;      // board reset before a blocked request
 constexpr std::uint8_t OVERLAY_FILTER_BUSY = 2;
 constexpr std::uint32_t TUNE_ALERT = 1;
@@ -669,7 +667,8 @@ QState FilterMain::filterMainIdle(QEvt const* e)
     case FILTER_REQUEST_SIG:
         requestTake(e);
         NVM_paramSetValue(ATO_REQUEST_STORED, 2);
-        if (services_->vat_state(vat()) == VAT_STATE_BUSY)
+        // A vat in its boil-out cannot be given up now.
+        if (services_->vat_state(vat()) == VAT_STATE_BOIL_OUT)
             return tran(&FilterMain::filterBusyPopup);
         if (services_->filter_busy() != 0)
             return handled();
@@ -740,7 +739,7 @@ QState FilterMain::filterReserve(QEvt const* e)
         subscribe(FIB_REQUEST_ACCEPTED_SIG);
         subscribe(FIB_REQUEST_REFUSED_SIG);
         if (services_->vib_busy() == 0)
-            CAN_Send_FILTER_REQ_Cmd(REQ_RESERVE, ACTION_START, 0, vat());
+            CAN_Send_FILTER_REQ_Cmd(FILTER_REQ_RESERVE, ACTION_START, 0, vat());
         requestEvt_.armX(FILTER_RESERVE_TICKS);
         return handled();
     case QSIG_EXIT: {
@@ -808,7 +807,7 @@ QState FilterMain::filterReserve(QEvt const* e)
         if (triggerMode_.load() != 0)
             return tran(&FilterMain::filterBusy);
         if (kind == WHICH_FILTER__AUTO)
-            CAN_Send_FILTER_REQ_Cmd(3, ACTION_STOP, 0, vat());
+            CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__AUTO, ACTION_STOP, 0, vat());
         services_->aif_stop();
         return tran(&FilterMain::filterMainIdle);
     }
@@ -1047,7 +1046,7 @@ QState FilterMain::blockedReserve(QEvt const* e)
     case QSIG_ENTRY:
         subscribe(FIB_REQUEST_ACCEPTED_SIG);
         subscribe(FIB_REQUEST_REFUSED_SIG);
-        CAN_Send_FILTER_REQ_Cmd(REQ_RESERVE, ACTION_START, 0, vat());
+        CAN_Send_FILTER_REQ_Cmd(FILTER_REQ_RESERVE, ACTION_START, 0, vat());
         return handled();
     case QSIG_EXIT:
         unsubscribe(FIB_REQUEST_ACCEPTED_SIG);

@@ -52,6 +52,9 @@ inline constexpr std::uint32_t WHICH_FILTER__POLISH = 24;
 inline constexpr std::uint32_t WHICH_FILTER__POLISH_BASIC = 25;
 inline constexpr std::uint32_t WHICH_FILTER__MAINT_OQS = 26;
 inline constexpr std::uint32_t WHICH_FILTER__MAINT_OQS_BASIC = 27;
+// A request code that is no kind of filtration: with the start action, the
+// board's reservation for a vat.
+inline constexpr std::uint8_t FILTER_REQ_RESERVE = 2;
 
 // ---- signals -------------------------------------------------------------------------------------
 inline constexpr QSignal FILTER_SERVICE_OIL_IN_PAN_SIG = 681;

@@ -7,7 +7,6 @@ using namespace filter_service;
 // oil-in-pan sequence takes it over (no 705 at the normal end).
 
 namespace {
-constexpr std::uint8_t REQ_DRAIN_TO_PAN = 6;
 constexpr std::int16_t PAN_COUNTDOWN_SECONDS = 10;
 constexpr std::array<QSignal, 2> kDrainSubscriptions{FIB_DRAINING_SIG, FIB_START_FILTER_SIG};
 }  // namespace
@@ -30,7 +29,7 @@ void FilterService::drainGiveBack()
 
 void FilterService::drainCancelled(std::uint8_t v)
 {
-    CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_STOP, 0, v);
+    CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__DTP, ACTION_STOP, 0, v);
     services_->drain_to_pan_close(v);
     if (services_->main_vat_status_at_reserve() == 0)
         services_->view_state_set(v, 0);
@@ -85,7 +84,7 @@ QState FilterService::drainConfirm(QEvt const* e)
         return handled();
     case UI_BUTTON_CONFIRM:
         FILTER_countFilterConfirmedOf(services_->main_vat());
-        CAN_Send_FILTER_REQ_Cmd(REQ_DRAIN_TO_PAN, ACTION_START, 0, v);
+        CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__DTP, ACTION_START, 0, v);
         return tran(&FilterService::drainRequested);
     case UI_BUTTON_CANCEL:
         drainCancelled(v);
@@ -233,7 +232,6 @@ QState FilterService::panRemovedDTP(QEvt const* e)
 // its filter-complete status.
 
 namespace {
-constexpr std::uint8_t REQ_FILL_FROM_PAN = 7;
 constexpr std::array<QSignal, 7> kFillFromPanSubscriptions{
     FIB_FILLING_SIG, FIB_DISPOSE_VALVE_CLOSED_SIG, FIB_FILTER_COMPLETE_SIG, FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG,
     FIB_PUMP_NOT_FILLING_SIG, FIB_RETURN_VALVE_CLOSING_SIG, FIB_BUTTON_REQUEST_SIG};
@@ -326,7 +324,7 @@ QState FilterService::fillConfirm(QEvt const* e)
     static constexpr RequestConfirm form{.parent = &FilterService::fillVatFromDrainPan,
                                          .panel = &FilterServiceServices::fill_from_pan_show,
                                          .close = &FilterServiceServices::fill_from_pan_close,
-                                         .request = REQ_FILL_FROM_PAN,
+                                         .request = WHICH_FILTER__FVFDP,
                                          .answers = kBoardAnswerSubscriptions,
                                          .wait = &FilterService::fillConfirmWait,
                                          .accepted = &FilterService::fillAccepted,

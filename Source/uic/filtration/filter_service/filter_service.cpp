@@ -194,7 +194,7 @@ void FilterService::vatBack(std::uint8_t v, std::uint8_t view, bool switchOff)
     }
 }
 
-void FilterService::disposeStop() { CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_STOP, 0, vat()); }
+void FilterService::disposeStop() { CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__DISPOSE, ACTION_STOP, 0, vat()); }
 
 void FilterService::disposeRoadEnter(std::span<const QSignal> statuses)
 {
@@ -594,7 +594,7 @@ QState FilterService::disposeConfirm(QEvt const* e, const DisposeConfirm& form)
         FILTER_countFilterConfirmedOf(services_->main_vat());
         if (tpmDisplayPending.load() == 1) {
             if (form.requestOnPending)
-                CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
+                CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__DISPOSE, ACTION_START, 0, vat());
             return tran(form.pendingNext);
         }
         return tran(form.next);
@@ -631,7 +631,7 @@ QState FilterService::panEmptyConfirm(QEvt const* e, const PanEmptyConfirm& form
         return handled();
     case UI_BUTTON_CONFIRM:
         if (form.requestStart)
-            CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, v);
+            CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__DISPOSE, ACTION_START, 0, v);
         return tran(form.next);
     case UI_BUTTON_CANCEL:
         disposeWithdraw();
@@ -654,7 +654,7 @@ QState FilterService::startDispose(QEvt const* e, const StartDispose& form)
         return handled();
     case UI_BUTTON_CONFIRM:
         if (form.request) {
-            CAN_Send_FILTER_REQ_Cmd(REQ_DISPOSE, ACTION_START, 0, vat());
+            CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__DISPOSE, ACTION_START, 0, vat());
             heatingDown();
             if (form.resetOilLife)
                 services_->oil_life_reset(vat());

@@ -29,9 +29,9 @@ constexpr std::uint8_t VALVE_MAY_MOVE = 2;
 std::uint8_t FILTER_rotateValveClass(std::uint8_t pairState, std::uint32_t wasteType)
 {
     const bool wasteThroughValve = wasteType == 1 || wasteType == 2;
-    if (pairState == 2 || (pairState == 1 && !wasteThroughValve))
+    if (pairState == VALVE_PAIR_CLOSED || (pairState == VALVE_PAIR_OPEN && !wasteThroughValve))
         return VALVE_MAY_MOVE;
-    return pairState == 1 ? 1 : 0;
+    return pairState == VALVE_PAIR_OPEN ? 1 : 0;
 }
 
 std::uint8_t FILTER_frypotRequestIndex(std::uint8_t frypot)
@@ -389,7 +389,7 @@ QState FilterService::bulkFillConfirm(QEvt const* e)
     static constexpr RequestConfirm form{.parent = &FilterService::fillVatFromBulk,
                                          .panel = &FilterServiceServices::bulk_show,
                                          .close = &FilterServiceServices::bulk_close,
-                                         .request = REQ_FILL_FROM_BULK,
+                                         .request = WHICH_FILTER__FVF_BULK,
                                          .answers = kRefusalFirstSubscriptions,
                                          .accepted = &FilterService::bulkFillAccepted,
                                          .fillEnds = true};
@@ -533,7 +533,7 @@ QState FilterService::mtoConfirm(QEvt const* e)
     static constexpr RequestConfirm form{.parent = &FilterService::manualTopOff,
                                          .panel = &FilterServiceServices::top_off_show,
                                          .close = &FilterServiceServices::top_off_close,
-                                         .request = REQ_TOP_OFF,
+                                         .request = WHICH_FILTER__MTO,
                                          .answers = kRefusalFirstSubscriptions,
                                          .wait = &FilterService::mtoConfirmWait,
                                          .accepted = &FilterService::mtoAccepted};
