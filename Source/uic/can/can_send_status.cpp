@@ -12,6 +12,7 @@
 #include "platform/byte_order.h"
 #include "platform/rtc.h"
 #include "platform/trace.h"
+#include "screens/cook/vat_view_states.h"
 #include "screens/settings/service/connectivity.h"
 #include "ui/app_flags.h"
 
@@ -24,7 +25,7 @@ using namespace can_encode;
 namespace {
 
 // Vat state codes as the messages carry them.
-constexpr std::uint8_t VIEW_BUSY = 3;
+constexpr std::uint8_t VIEW_BUSY = ngVAT_CookState;
 
 // ---------------------------------------------------------------------------
 // Readiness for an automatic filtration (frypot status byte 4)

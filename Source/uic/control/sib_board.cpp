@@ -19,6 +19,7 @@
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/lane_layout.h"
 #include "screens/cook/lane_products.h"
+#include "screens/cook/vat_view_states.h"
 #include "ui/gui_app.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ constexpr int LOC_NOT_ENABLED = 14;
 constexpr int LOC_BAD_COIL = 16;
 
 constexpr std::uint16_t TECH_HEAT_DUTY = 100;
-constexpr std::uint8_t VIEW_STATE_MELT = 1;
+constexpr std::uint8_t VIEW_STATE_MELT = ngVAT_MeltState;
 constexpr std::uint16_t DEMO_TEMPERATURE = 3600;
 constexpr std::uint8_t PRODUCT_FIELD_COOK_TEMP = 3;
 

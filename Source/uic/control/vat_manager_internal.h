@@ -7,6 +7,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "qf/qf.h"
+#include "screens/cook/vat_view_states.h"
 
 #include <array>
 #include <atomic>
@@ -43,11 +44,11 @@ constexpr std::uint8_t TUNING_MELT_CYCLE = 18;  // seconds
 constexpr std::uint8_t TUNING_COOK_INSTANT_ON = 26;
 
 // Vat view states.
-constexpr std::uint8_t VIEW_POWERED_OFF = 0;
-constexpr std::uint8_t VIEW_MELT = 1;
-constexpr std::uint8_t VIEW_ERROR = 2;
-constexpr std::uint8_t VIEW_COOK = 3;
-constexpr std::uint8_t VIEW_PROMPT = 18;  // a common state of the vat view
+constexpr std::uint8_t VIEW_POWERED_OFF = ngVAT_PoweredOff;
+constexpr std::uint8_t VIEW_MELT = ngVAT_MeltState;
+constexpr std::uint8_t VIEW_ERROR = ngVAT_ErrorState;
+constexpr std::uint8_t VIEW_COOK = ngVAT_CookState;
+constexpr std::uint8_t VIEW_PROMPT = ngVAT_CommonState;  // a common state of the vat view
 
 // Kinds of the glue's busy flag.
 constexpr std::uint8_t BUSY_KIND_FULL = 0;

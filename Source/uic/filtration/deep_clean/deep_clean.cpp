@@ -41,7 +41,7 @@ namespace {
 
 constexpr int LOC_INIT_TWICE = 10;
 constexpr std::uint8_t PAN_NO_CHECK = 2;
-constexpr std::uint8_t VIEW_OFF = 0;
+constexpr std::uint8_t VIEW_OFF = ngVAT_PoweredOff;
 // The VAT machine's filter-mode state (the vat manager numbers its own states).
 constexpr std::uint8_t CONFIRM_ANSWER_MASK = 1;
 constexpr std::uint16_t CONFIRM_ANSWER = 1;

@@ -5,6 +5,7 @@
 
 #include "filtration/deep_clean/deep_clean.h"
 #include "params/param_ids.h"
+#include "screens/cook/vat_view_states.h"
 
 #include <cstdint>
 
@@ -19,7 +20,7 @@ constexpr std::uint8_t KEEP = 4;
 constexpr std::uint8_t DC_START = 1;
 constexpr std::uint8_t REQ_BOIL_OUT_START = 13;
 constexpr std::uint8_t REQ_BOIL_OUT_STOP = 14;
-constexpr std::uint8_t VIEW_DEEP_CLEAN = 14;
+constexpr std::uint8_t VIEW_DEEP_CLEAN = ngVAT_DCState;
 constexpr std::uint16_t NO_COUNTDOWN = 32767;
 constexpr std::uint32_t TUNE_ALERT = 2;
 constexpr std::uint8_t DAILY_DC_CONFIRMED_LEFT = 8;

@@ -318,7 +318,7 @@ void FilterMain::fillComplete(bool restoreFlag, bool maintOnly)
     if (maintOqs || (!maintOnly && powerOffAfterFill.load() != 0)) {
         auto_->maint_panel_close(v);
         triggerMode_.store(1);
-        services_->view_state_set(v, 0);
+        services_->view_state_set(v, ngVAT_PoweredOff);
         services_->vat_turn_off(v);
     } else {
         services_->auto_filter_close(v, triggerMode_.load());

@@ -275,7 +275,7 @@ QState FilterMain::displayTpmStatus(QEvt const* e)
         const std::uint32_t kind = whichFilter_.load();
         if (kind == WHICH_FILTER__MAINT_OQS || kind == WHICH_FILTER__MAINT_OQS_BASIC) {
             auto_->maint_panel_close(v);
-            services_->view_state_set(v, 0);
+            services_->view_state_set(v, ngVAT_PoweredOff);
             services_->vat_turn_off(v);
         } else {
             services_->auto_filter_close(v, triggerMode_.load());
@@ -305,7 +305,7 @@ QState FilterMain::tpmVatOff(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         stepEvt_.armX(SECOND_TICKS);
-        services_->view_state_set(vat(), 0);
+        services_->view_state_set(vat(), ngVAT_PoweredOff);
         services_->vat_turn_off(vat());
         services_->fill_from_pan_close(vat());
         return handled();

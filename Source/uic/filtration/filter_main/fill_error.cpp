@@ -111,7 +111,7 @@ QState FilterMain::fibFillError(QEvt const* e)
         } else if (maintKind() || powerOffAfterFill.load() != 0) {
             auto_->maint_panel_close(v);
             triggerMode_.store(1);
-            services_->view_state_set(v, 0);
+            services_->view_state_set(v, ngVAT_PoweredOff);
             services_->vat_turn_off(v);
         } else {
             services_->auto_filter_close(v, triggerMode_.load());
@@ -373,7 +373,7 @@ QState FilterMain::feIsVatFull(QEvt const* e)
             services_->aif_stop();
             FILTER_filterDoneTimeStamp(v);
         }
-        services_->view_state_set(v, 0);
+        services_->view_state_set(v, ngVAT_PoweredOff);
         postSelf(&kGotoIdle);
         return handled();
     }

@@ -355,7 +355,7 @@ void FilterMain::stopSend(std::uint8_t code)
 
 void FilterMain::vatOff(std::uint8_t v)
 {
-    services_->view_state_set(v, 0);
+    services_->view_state_set(v, ngVAT_PoweredOff);
     services_->switch_vat_off(v);
     services_->fill_from_pan_close(v);
 }
@@ -436,7 +436,7 @@ QState FilterMain::filterMainTop(QEvt const* e)
             services_->sib_blower(v, 0);
         const std::uint32_t kind = whichFilter_.load();
         if (kind == WHICH_FILTER__COMPONENT_CHECK || kind == WHICH_FILTER__MANUAL) {
-            services_->view_state_set(v, 0);
+            services_->view_state_set(v, ngVAT_PoweredOff);
             services_->default_view_show(v);
         } else if (services_->any_valve_error() == 0 && vatSwitchedOff_ != 0 &&
                    services_->vat_state(v) != VAT_STATE_FAULTED) {
@@ -555,7 +555,7 @@ QState FilterMain::resetAnswer(QSignal sig)
     const bool manualOrCheck = kind == WHICH_FILTER__COMPONENT_CHECK || kind == WHICH_FILTER__MANUAL;
     if (manualOrCheck) {
         if (!faulted)
-            services_->view_state_set(v, 0);
+            services_->view_state_set(v, ngVAT_PoweredOff);
         services_->default_view_show(v);
     }
     if (sig == FIB_RESET_REQ_SIG) {
@@ -841,7 +841,7 @@ QState FilterMain::fibErrorVatOff(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         requestEvt_.armX(FILTER_START_DELAY_TICKS);
-        services_->view_state_set(vat(), 0);
+        services_->view_state_set(vat(), ngVAT_PoweredOff);
         services_->vat_turn_off(vat());
         services_->fill_from_pan_close(vat());
         return handled();

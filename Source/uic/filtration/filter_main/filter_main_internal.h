@@ -10,6 +10,7 @@
 #include "params/param_ids.h"
 #include "params/record_access.h"
 #include "qf/qf.h"
+#include "screens/cook/vat_view_states.h"
 
 #include <cstdint>
 
@@ -23,7 +24,7 @@ enum PanExpectation : std::uint8_t { PAN_CHECK = 0, PAN_IGNORED = 1, PAN_CONSUME
 // The board reset that stops the running sequence.
 constexpr std::uint8_t RESET_STOP = 1;
 // The vat view of the automatic filtration's prompts.
-constexpr std::uint8_t VIEW_AUTO_FILTER = 7;
+constexpr std::uint8_t VIEW_AUTO_FILTER = ngVAT_AFState;
 // The alert tune: the prompts' and the pan's.
 constexpr std::uint32_t TUNE_PROMPT = 2;
 constexpr std::uint32_t TUNE_PAN = TUNE_PROMPT;

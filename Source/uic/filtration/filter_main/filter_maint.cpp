@@ -21,7 +21,7 @@ using namespace filter_main_internal;
 
 namespace {
 
-constexpr std::uint8_t VIEW_MAINTENANCE = 8;
+constexpr std::uint8_t VIEW_MAINTENANCE = ngVAT_MFState;
 constexpr std::uint32_t OQS_ON_A = 1;
 constexpr std::uint32_t OQS_ON_B = 3;
 constexpr QTimeEvtCtr STATUS_POLL_TICKS = 24;
@@ -663,7 +663,7 @@ QState FilterMain::mfIsVatFull(QEvt const* e)
         if (k == WHICH_FILTER__MAINT || maintOqsKind(k)) {
             services_->maint_close(v);
             triggerMode_.store(1);
-            services_->view_state_set(v, 0);
+            services_->view_state_set(v, ngVAT_PoweredOff);
             services_->vat_turn_off(v);
         } else {
             services_->auto_filter_close(v, triggerMode_.load());

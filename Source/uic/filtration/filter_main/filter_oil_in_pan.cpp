@@ -22,7 +22,7 @@ using namespace filter_main_internal;
 
 namespace {
 
-constexpr std::uint8_t VIEW_FILL_PAN = 11;
+constexpr std::uint8_t VIEW_FILL_PAN = ngVAT_FillPanState;
 constexpr std::uint32_t E41 = 8;
 constexpr std::uint32_t E43 = 15;
 constexpr QTimeEvtCtr VAT_IDLE_POLL_TICKS = 20;

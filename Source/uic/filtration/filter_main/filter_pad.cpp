@@ -19,7 +19,7 @@ using namespace filter_main_internal;
 
 namespace {
 
-constexpr std::uint8_t VIEW_CHANGE_PAD = 17;
+constexpr std::uint8_t VIEW_CHANGE_PAD = ngVAT_FiltrationErrorState;
 constexpr std::uint8_t PAD_INSTRUCTIONS = 15;
 constexpr QSignal FIB_PAPER_CHANGE_SIG = 310;  // status 48
 // Overlays of the filtration-error view.

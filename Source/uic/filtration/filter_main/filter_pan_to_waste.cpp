@@ -21,7 +21,7 @@ using namespace filter_main_internal;
 
 namespace {
 
-constexpr std::uint8_t VIEW_PAN_TO_WASTE = 13;
+constexpr std::uint8_t VIEW_PAN_TO_WASTE = ngVAT_BulkDisposeState;
 constexpr std::uint8_t STOP_KIND = 3;  // this sequence's stop carries kind 3
 constexpr QTimeEvtCtr PAN_POLL_TICKS = 25;
 constexpr std::uint16_t DISPOSE_FIRST = 239;

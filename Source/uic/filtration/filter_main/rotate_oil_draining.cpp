@@ -23,7 +23,7 @@ using namespace filter_main_internal;
 namespace {
 
 constexpr std::uint8_t DRAIN_SECONDS = 80;
-constexpr std::uint8_t VIEW_DISPOSE_STATE = 9;
+constexpr std::uint8_t VIEW_DISPOSE_STATE = ngVAT_DisposeState;
 constexpr std::uint32_t STEP_DRAINING = 0;
 constexpr std::uint32_t STEP_SOURCE_EMPTY = 10;
 constexpr std::uint32_t TUNE_DRAIN_CLOSING = 2;

@@ -32,7 +32,7 @@ void FilterService::drainCancelled(std::uint8_t v)
     CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__DTP, ACTION_STOP, 0, v);
     services_->drain_to_pan_close(v);
     if (services_->main_vat_status_at_reserve() == 0)
-        services_->view_state_set(v, 0);
+        services_->view_state_set(v, ngVAT_PoweredOff);
     setPointRestore(v);
 }
 

@@ -263,7 +263,7 @@ void FilterService::disposeGiveBack(bool heedValveErrors)
     if (services_->vat_state(v) != 0 && (!heedValveErrors || services_->any_valve_error() == 0))
         services_->switch_vat_off(v);
     endPost();
-    services_->view_state_set(v, 0);
+    services_->view_state_set(v, ngVAT_PoweredOff);
 }
 
 void FilterService::disposeEnded(bool heedValveErrors)

@@ -20,6 +20,7 @@
 #include "filtration/filter_main/filter_main.h"
 #include "platform/rtc.h"
 #include "qf/qf.h"
+#include "screens/cook/vat_view_states.h"
 
 #include <atomic>
 #include <cstdint>
@@ -43,11 +44,11 @@ inline constexpr QSignal TRIG_ROTATE_OIL_SIG = 841;
 inline constexpr QSignal FILTER_SERVICE_BULK_FILL_SIG = 842;
 
 // View states of the service panels.
-inline constexpr std::uint8_t VIEW_DISPOSE = 9;
-inline constexpr std::uint8_t VIEW_DRAIN_TO_PAN = 10;
-inline constexpr std::uint8_t VIEW_FILL_FROM_PAN = 11;
-inline constexpr std::uint8_t VIEW_FILL_FROM_BULK = 12;
-inline constexpr std::uint8_t VIEW_TOP_OFF = 15;
+inline constexpr std::uint8_t VIEW_DISPOSE = ngVAT_DisposeState;
+inline constexpr std::uint8_t VIEW_DRAIN_TO_PAN = ngVAT_DTPState;
+inline constexpr std::uint8_t VIEW_FILL_FROM_PAN = ngVAT_FillPanState;
+inline constexpr std::uint8_t VIEW_FILL_FROM_BULK = ngVAT_FillBulkState;
+inline constexpr std::uint8_t VIEW_TOP_OFF = ngVAT_MTOState;
 
 // ---- services ------------------------------------------------------------------------------------
 // Vats are 0 (left) and 1 (right); prompts are the panels' prompt numbers.

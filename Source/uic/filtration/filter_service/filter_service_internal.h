@@ -51,7 +51,7 @@ constexpr std::uint8_t VIB_OUT_MONITOR_RIGHT = 9;
 constexpr std::uint8_t VIB_OUT_MONITOR_LEFT = 10;
 constexpr std::uint8_t OIL_SYSTEM_BULK = 2;
 constexpr std::uint8_t OIL_SYSTEM_RESERVOIR = 1;
-constexpr std::uint8_t VIEW_TOP_OFF_END = 3;
+constexpr std::uint8_t VIEW_TOP_OFF_END = ngVAT_CookState;
 constexpr QTimeEvtCtr PAN_POLL_TICKS = 25;
 constexpr QTimeEvtCtr SWITCH_OFF_POLL_TICKS = 100;
 

@@ -58,7 +58,7 @@ void FilterService::rotateVatBack()
     const std::uint8_t v = vat();
     if (services_->vat_state(v) != 0 && services_->any_valve_error() == 0)
         services_->switch_vat_off(v);
-    services_->view_state_set(v, 0);
+    services_->view_state_set(v, ngVAT_PoweredOff);
     endPost();
 }
 
