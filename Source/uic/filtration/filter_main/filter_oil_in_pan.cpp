@@ -6,6 +6,7 @@
 
 #include "can/can_send.h"
 #include "can/fib_messages.h"
+#include "control/error_codes.h"
 #include "control/vat_manager.h"
 #include "control/vat_signals.h"
 #include "filtration/filter_main/auto_filter.h"
@@ -23,8 +24,6 @@ using namespace filter_main_internal;
 namespace {
 
 constexpr std::uint8_t VIEW_FILL_PAN = ngVAT_FillPanState;
-constexpr std::uint32_t E41 = 8;
-constexpr std::uint32_t E43 = 15;
 constexpr QTimeEvtCtr VAT_IDLE_POLL_TICKS = 20;
 constexpr QTimeEvtCtr PAN_POLL_TICKS = 10;
 
@@ -400,7 +399,7 @@ QState FilterMain::isVatFullOip(QEvt const* e)
         return handled();
     case FIB_PUMP_NOT_FILLING_SIG:
         services_->e41_update(0, 2, v);
-        services_->error_set(E41, 0);
+        services_->error_set(SYSTEM_ERROR_E41, ERROR_KIND_SYSTEM);
         filtrationEnd(false, false, true);
         return handled();
     case FIB_RETURN_VALVE_CLOSING_SIG:
@@ -435,7 +434,7 @@ QState FilterMain::oilSensorFailOip(QEvt const* e)
         // its filter count-downs start again.
         services_->auto_filter_close(v, triggerMode_.load());
         services_->aif_stop();
-        services_->error_set(E43, v == RIGHT ? 1 : 2);
+        services_->error_set(VAT_ERROR_E43, v == RIGHT ? ERROR_KIND_RIGHT : ERROR_KIND_LEFT);
         FILTER_filterCountsReload(v, true);
         FILTER_filterDoneTimeStamp(v);
         sequencePanelClose(v, false);

@@ -275,7 +275,7 @@ QState FilterService::fillVatFromDrainPan(QEvt const* e)
         return tran(&FilterService::serviceIdle);
     case FIB_PUMP_NOT_FILLING_SIG:
         services_->e41_update(0, 2, v);
-        services_->error_set(SYSTEM_ERROR_E41, 0);
+        services_->error_set(SYSTEM_ERROR_E41, ERROR_KIND_SYSTEM);
         services_->fill_from_pan_close(v);
         fillEnd();
         return tran(&FilterService::serviceIdle);
