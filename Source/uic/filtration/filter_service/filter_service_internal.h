@@ -36,13 +36,14 @@
 
 namespace filter_service {
 
-constexpr std::uint8_t LEFT = 0;
-constexpr std::uint8_t RIGHT = 1;
+constexpr std::uint8_t LEFT = VAT_ID_LEFT;
+constexpr std::uint8_t RIGHT = VAT_ID_RIGHT;
 constexpr std::uint8_t ACTION_START = 1;
 constexpr std::uint8_t ACTION_STOP = 2;
 constexpr std::uint8_t RESP_MASK = 1;
-constexpr std::uint16_t ANSWER_CONFIRM = 1;
-constexpr std::uint16_t ANSWER_CANCEL = 2;
+// The panel's answer to a board question, as the main machine sends it.
+constexpr std::uint16_t ANSWER_CONFIRM = ANSWER_YES;
+constexpr std::uint16_t ANSWER_CANCEL = ANSWER_NO;
 constexpr std::uint8_t REQ_DISPOSE_END = 15;
 constexpr std::uint8_t PAN_CONSUMED = 2;
 constexpr std::uint16_t STEP_TIME_STOPPED = 32767;
