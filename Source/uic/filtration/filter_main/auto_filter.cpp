@@ -436,7 +436,9 @@ QState FilterMain::autoFilterRequest(QEvt const* e)
                 tunes_.play(TUNE_PROMPT);
             }
         } else if (mode == 1) {
-            show(kind == 21 || kind == 22 ? 26 : kind == 24 || kind == 25 ? 23 : 1);
+            show(kind == WHICH_FILTER__OQS || kind == WHICH_FILTER__OQS_BASIC       ? 26
+                 : kind == WHICH_FILTER__POLISH || kind == WHICH_FILTER__POLISH_BASIC ? 23
+                                                                                      : 1);
         }
         panExpected.store(PAN_CONSUMED);
         if (NVM_paramGetValue(ENERGY_TYPE) == 1)
@@ -601,7 +603,9 @@ QState FilterMain::quickFilterDraining(QEvt const* e)
         if (t < NIGHT_ALERT_SECONDS)
             nightAlert_.store(1);
         const std::uint32_t kind = whichFilter_.load();
-        if (NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20 && (kind == 3 || kind == 19 || kind == 21 || kind == 22))
+        const bool automatic = kind == WHICH_FILTER__AUTO || kind == WHICH_FILTER__AUTO_BASIC ||
+                               kind == WHICH_FILTER__OQS || kind == WHICH_FILTER__OQS_BASIC;
+        if (NVM_paramGetValue(FRYER_TYPE) == FRYER_TYPE_KT20 && automatic)
             auto_->cc_exec(CC_V_RELAY_OFF);
         filterStep_ = 0;
         subscribe(TICK_1S_SIG);

@@ -290,7 +290,8 @@ QState FilterMain::feAssemblePan(QEvt const* e)
         services_->e41_update(E41_CLEARED, E41_KIND_CLEARED, E41_NO_VAT);
         answer(ANSWER_YES);
         const std::uint32_t kind = whichFilter_.load();
-        const bool automatic = kind == 3 || kind == 19 || kind == 24 || kind == 25;
+        const bool automatic = kind == WHICH_FILTER__AUTO || kind == WHICH_FILTER__AUTO_BASIC ||
+                               kind == WHICH_FILTER__POLISH || kind == WHICH_FILTER__POLISH_BASIC;
         if (fillErrorSecondFill.load() == 1 && (tpmDisplayPending.load() == 1 || automatic))
             subscribe(FILTER_POWER_KEY_RIGHT_SIG);
         else
@@ -368,7 +369,8 @@ QState FilterMain::feIsVatFull(QEvt const* e)
                 CAN_Send_Cooks_To_Filter(static_cast<std::uint16_t>(cooks));
             NVM_paramSetValue(v == RIGHT ? TIME_TO_FILTER_RIGHT : TIME_TO_FILTER_LEFT, minutes * 60);
             FILTER_filterDoneTimeStamp(v);
-        } else if (kind == 21 || kind == 22 || kind == 24 || kind == 25) {
+        } else if (kind == WHICH_FILTER__OQS || kind == WHICH_FILTER__OQS_BASIC || kind == WHICH_FILTER__POLISH ||
+                   kind == WHICH_FILTER__POLISH_BASIC) {
             services_->auto_filter_close(v, triggerMode_.load());
             services_->aif_stop();
             FILTER_filterDoneTimeStamp(v);

@@ -120,12 +120,12 @@ void FILTER_autoFilterCancel(FilterMain* me)
     const std::uint8_t night = u8(NIGHT_FILTER_STATE);
     const std::uint8_t state = s.vat_state(vat);
 
-    if (state == 7 || state == 9) {
+    if (state == VAT_STATE_ENERGY_SAVING || state == VAT_STATE_COOKING_BUSY) {
         CAN_Send_FIB_Reset_Req(RESET_STOP);
-    } else if (state == 0 && kind == WHICH_FILTER__AUTO) {
-        CAN_Send_FILTER_REQ_Cmd(3, ACTION_STOP, 0, vat);
+    } else if (state == VAT_STATE_OFF && kind == WHICH_FILTER__AUTO) {
+        CAN_Send_FILTER_REQ_Cmd(WHICH_FILTER__AUTO, ACTION_STOP, 0, vat);
         s.auto_filter_close(vat, mode);
-    } else if (state == 0 && mode != 0 && night != 1) {
+    } else if (state == VAT_STATE_OFF && mode != 0 && night != 1) {
         CAN_Send_FIB_Reset_Req(RESET_STOP);
     } else {
         if (automaticKind(kind))
