@@ -4,6 +4,7 @@
 #include "ui/header_bar.h"
 
 #include "control/audio_ao.h"
+#include "control/vat_states.h"
 #include "gui/button.h"
 #include "gui/edit.h"
 #include "params/param_ids.h"
@@ -304,7 +305,9 @@ void filtration_entry()
         // Vat 1's full-vat flag is how a one-vat fryer is built, always set
         // here: it must not keep the menu shut.
         const std::uint8_t s = Get_Current_Vat_Status(1);
-        if (getFilterstatus() != 0 || in(s, {6, 7, 8, 11}) || UI_IsVatErrorShown(0) != 0) return;
+        const bool busy =
+            in(s, {VAT_STATE_FILTER, VAT_STATE_ENERGY_SAVING, VAT_STATE_BOIL_OUT, VAT_STATE_HILIMIT_TEST});
+        if (getFilterstatus() != 0 || busy || UI_IsVatErrorShown(0) != 0) return;
         gFiltrationMenu_Prepare();
         GUI_App_GoToMenuScreen(SCREEN_FILTRATION_MENU);
         return;
@@ -313,13 +316,15 @@ void filtration_entry()
     if (GUI_App_IsFullVat(0) != 0 && GUI_App_IsFullVat(1) != 0) return;
     const std::uint8_t s0 = Get_Current_Vat_Status(0);
     const std::uint8_t s1 = Get_Current_Vat_Status(1);
-    if (getFilterstatus() != 0 || in(s0, {11, 6}) || in(s1, {11, 6})) return;
+    if (getFilterstatus() != 0 || in(s0, {VAT_STATE_HILIMIT_TEST, VAT_STATE_FILTER}) ||
+        in(s1, {VAT_STATE_HILIMIT_TEST, VAT_STATE_FILTER})) return;
     for (std::uint8_t vat = 0; vat < 2; ++vat) {
         const std::uint8_t s = Get_Current_Vat_Status(vat);
-        const bool hide = in(s, {8, 11, 7}) || GUI_App_IsFullVat(vat) != 0 || UI_IsVatErrorShown(vat) != 0;
+        const bool hide = in(s, {VAT_STATE_BOIL_OUT, VAT_STATE_HILIMIT_TEST, VAT_STATE_ENERGY_SAVING}) ||
+                          GUI_App_IsFullVat(vat) != 0 || UI_IsVatErrorShown(vat) != 0;
         gVatSelect_SetVatHidden(vat, hide ? 1 : 0);
     }
-    if ((s0 == 8 && s1 == 8) || (s0 == 11 && s1 == 11) || (s0 == 7 && s1 == 7)) return;
+    if (s0 == s1 && in(s0, {VAT_STATE_BOIL_OUT, VAT_STATE_HILIMIT_TEST, VAT_STATE_ENERGY_SAVING})) return;
     GUI_App_GoToMenuScreen(SCREEN_VAT_SELECT);
 }
 
@@ -363,8 +368,8 @@ void vat_request(std::uint8_t vat)
 {
     const std::uint8_t s = Get_Current_Vat_Status(vat);
     const bool split = gLaneConf_IsSplitVat() != 0;
-    if (vat == 1 && !(s == 3 || (!split && s == 12))) return;
-    if (vat == 0 && !(split && (s == 3 || s == 12))) return;
+    if (vat == 1 && !(s == VAT_STATE_READY || (!split && s == VAT_STATE_COOKING))) return;
+    if (vat == 0 && !(split && (s == VAT_STATE_READY || s == VAT_STATE_COOKING))) return;
     gVatSelect_SetVat(vat);
     gFiltrationMenu_StartRequest20();
 }
