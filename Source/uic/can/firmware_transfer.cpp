@@ -18,6 +18,7 @@
 #include "platform/trace.h"
 #include "qf/qf_instance.h"
 #include "screens/settings/upgrade/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade_screen_states.h"
 #include "screens/settings/upgrade/usb_menu_operation.h"
 #include "ui/deferred_action.h"
 #include "upgrade/board_images.h"
@@ -35,14 +36,6 @@ namespace {
 constexpr int LOC_INIT_AGAIN = 10;
 constexpr int LOC_GET_AO = 11;
 
-// Screen states the transfer asks for.
-enum : std::uint32_t {
-    ST_COMPLETED_RESTART = 8,
-    ST_CAN_FAILED = 21,
-    ST_END_NACK = 24,
-    ST_FIB_FAILED = 33,
-    ST_IOB_FAILED = 34,
-};
 // Byte 1 of a bad block acknowledgement of the filter or IO board that gets
 // its own failure state.
 constexpr std::uint8_t BOARD_ERROR_SHOWN = 1;
@@ -280,7 +273,7 @@ QState FirmwareTransfer::idle(QEvt const* e)
         } else if (s.menu_vat_status() == 1) {
             s.post_hmi(FT_HMI_STATE_SIG);
         } else if (s.menu_vat_status() == 0 && (s.sui_upgrade_kind() == 3 || s.sui_notify_menu() == 1)) {
-            s.show_state(ST_COMPLETED_RESTART);
+            s.show_state(SWUP_STATE_COMPLETED_RESTART);
         }
         return handled();
     }
@@ -328,7 +321,7 @@ QState FirmwareTransfer::observe(QEvt const* e)
                 return finish();
             if (silence_ >= (observed_ != 0 ? FT_OBSERVER_SILENCE : FT_OBSERVER_FIRST_SILENCE)) {
                 pollEvt_.disarm();
-                ft_svc().show_state(ST_CAN_FAILED);
+                ft_svc().show_state(SWUP_STATE_CAN_FAILED);
                 silence_ = 0;
                 // The master is gone and will not send the all-images end.
                 FT_firmwareUpdateFlagSet(0);
@@ -436,9 +429,9 @@ QState FirmwareTransfer::master(QEvt const* e)
     case FT_RETRY_OVER_SIG:
         debug_printf("FW mngr: Master : ERROR FT FAILED RETRY OVER\r\n");
         if (type_ == 3 && fibError_ == BOARD_ERROR_SHOWN)
-            ft_svc().show_state(ST_FIB_FAILED);
+            ft_svc().show_state(SWUP_STATE_FIB_FAILED);
         else if (type_ == 11 && iobError_ == BOARD_ERROR_SHOWN)
-            ft_svc().show_state(ST_IOB_FAILED);
+            ft_svc().show_state(SWUP_STATE_IOB_FAILED);
         else
             stepFailed(FT_HMI_DONE_SIG);
         return tran(&FirmwareTransfer::error);
@@ -447,7 +440,7 @@ QState FirmwareTransfer::master(QEvt const* e)
     case FT_END_NACK_SIG:
         if (kNackCodes[type_] != 0)
             Send_SwComplete_Ack_To_SUI(kNackCodes[type_], NACK_ERROR_CODE);
-        ft_svc().show_state(ST_END_NACK);
+        ft_svc().show_state(SWUP_STATE_END_NACK);
         return tran(&FirmwareTransfer::error);
     case FT_TIMEOUT_SIG:
         debug_printf("FW mngr: Master : ERROR TIMEOUT OCCURED !!!!!!! \r\n");

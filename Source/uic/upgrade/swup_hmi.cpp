@@ -8,6 +8,7 @@
 #include "platform/trace.h"
 #include "platform/usb_files.h"
 #include "qf/qf_instance.h"
+#include "screens/settings/upgrade/sw_upgrade_screen_states.h"
 #include "screens/settings/upgrade/usb_menu_operation.h"
 #include "system_tasks.h"
 #include "ui/app_flags.h"
@@ -31,32 +32,6 @@ namespace {
 constexpr int LOC_INIT_AGAIN = 10;
 constexpr int LOC_GET_AO = 11;
 
-// Screen states of this object.
-enum : std::uint32_t {
-    ST_IDLE = 0,
-    ST_INSERT_USB = 1,
-    ST_USB_INSERTED = 2,
-    ST_ALLOW_30_MIN = 4,
-    ST_TRANSFER = 5,
-    ST_MENU_NOT_VALID = 6,
-    ST_COMPLETED = 7,
-    ST_COMPLETED_RESTART = 8,
-    ST_READING = 9,
-    ST_UI_FAILED = 20,
-    ST_MENU_MISSING = 25,
-    ST_USB_FAILED = 26,
-    ST_FILE_NOT_FOUND = 27,
-    ST_USB_UNREADABLE = 28,
-    ST_READING_COMPLETED = 32,
-    ST_FILE_LIST = 37,
-    ST_BOARD_LIST = 38,
-    ST_COMPLETION_WAIT = 39,
-    ST_GATEWAY_SW_FAILED = 46,
-    ST_GATEWAY_CONFIG_FAILED = 48,
-    ST_MENU_COMPLETION_WAIT = 51,
-    ST_WRITE_FAILED = 52,
-    ST_PACKAGE_FAILED = 54,
-};
 
 // The failure state of a node-install result code.
 struct FailureState {
@@ -64,9 +39,9 @@ struct FailureState {
     std::uint32_t state;
 };
 constexpr std::array<FailureState, 3> kFailures{{
-    {SWUP_STEP_GATEWAY_CONFIG_FAILED, ST_GATEWAY_CONFIG_FAILED},
-    {SWUP_STEP_GATEWAY_FIRMWARE_FAILED, ST_GATEWAY_SW_FAILED},
-    {SWUP_STEP_PACKAGE_FAILED, ST_PACKAGE_FAILED},
+    {SWUP_STEP_GATEWAY_CONFIG_FAILED, SWUP_STATE_GATEWAY_CONFIG_FAILED},
+    {SWUP_STEP_GATEWAY_FIRMWARE_FAILED, SWUP_STATE_GATEWAY_SW_FAILED},
+    {SWUP_STEP_PACKAGE_FAILED, SWUP_STATE_PACKAGE_FAILED},
 }};
 
 // Every image kind a software upgrade can bring; the IO board's counts only
@@ -179,17 +154,17 @@ QState SwupHmi::imagesScanned(State target)
         // A file that failed its check or load is never installed, whatever
         // was loaded earlier in the run.
         if (svc().menu_status() != SWUP_STATUS_VALID) {
-            show(ST_MENU_NOT_VALID);
+            show(SWUP_STATE_MENU_NOT_VALID);
             return tran(&SwupHmi::idle);
         }
         if (getMenuUpgradeVatStatus() == 1 && CAN_CBRUpgradeAnySlaveEnabled() == 0) {
-            show(ST_TRANSFER);
+            show(SWUP_STATE_TRANSFER);
             return tran(&SwupHmi::cbrNodeUpgrade);
         }
         return tran(&SwupHmi::cbrDistribution);
     default:
         if (noImage()) {
-            show(ST_FILE_NOT_FOUND);
+            show(SWUP_STATE_FILE_NOT_FOUND);
             SWUP_HMI_setUsbUninitialised(1);
             debug_printf("USB uninitialised: no upgrade image found");
             return tran(&SwupHmi::error);
@@ -215,7 +190,7 @@ QState SwupHmi::idle(QEvt const* e)
     case SWUP_START_SIG:
         return tran(&SwupHmi::insertUsbPrompt);
     case FT_HMI_STATE_SIG:
-        show(ST_TRANSFER);
+        show(SWUP_STATE_TRANSFER);
         return tran(&SwupHmi::cbrNodeUpgrade);
     case SWUP_IMAGES_SCANNED_SIG:
         return imagesScanned(&SwupHmi::uploadDelay);
@@ -228,7 +203,7 @@ QState SwupHmi::insertUsbPrompt(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         timeoutEvt_.armX(SWUP_HMI_PROMPT_TICKS, 0);
-        show(ST_INSERT_USB);
+        show(SWUP_STATE_INSERT_USB);
         return handled();
     case QSIG_EXIT:
         timeoutEvt_.disarm();
@@ -245,19 +220,19 @@ QState SwupHmi::usbInsertedConfirm(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        show(ST_USB_INSERTED);
+        show(SWUP_STATE_USB_INSERTED);
         return handled();
     case SWUP_CONFIRM_SIG:
         switch (origin()) {
         case USB_ORIGIN_MENU_OPERATION:
-            show(ST_READING);
+            show(SWUP_STATE_READING_USB);
             return tran(&SwupHmi::cbrFilesList);
         case USB_ORIGIN_EXPORT_LOGS:
             if (svc().usb_detect() != 0) {
-                show(ST_WRITE_FAILED);
+                show(SWUP_STATE_WRITE_FAILED);
                 return tran(&SwupHmi::usbWriteFailure);
             }
-            show(ST_READING);
+            show(SWUP_STATE_READING_USB);
             return tran(&SwupHmi::usbWrite);
         default:
             svc().raise(OS_EVT_SWUL_USB_LOAD);
@@ -286,15 +261,15 @@ QState SwupHmi::insertUsb(QEvt const* e)
     case SWUP_HMI_TIMER_SIG:
         if (--usbCount_ > 0)
             return handled();
-        show(ST_IDLE);
+        show(SWUP_STATE_IDLE);
         return tran(&SwupHmi::idle);
     case SWUP_IMAGES_SCANNED_SIG:
         return imagesScanned(&SwupHmi::readingCompleted);
     case SWUP_USB_READ_ERROR_SIG:
-        show(ST_USB_FAILED);
+        show(SWUP_STATE_USB_FAILED);
         return tran(&SwupHmi::error);
     case SWUP_USB_ABSENT_SIG:
-        show(ST_USB_UNREADABLE);
+        show(SWUP_STATE_USB_UNREADABLE);
         return tran(&SwupHmi::idle);
     }
     return super(&SwupHmi::top);
@@ -304,7 +279,7 @@ QState SwupHmi::readingCompleted(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        show(ST_READING_COMPLETED);
+        show(SWUP_STATE_READING_COMPLETED);
         releaseTicks();
         return handled();
     case SWUP_CONFIRM_SIG:
@@ -317,12 +292,12 @@ QState SwupHmi::confirmUpgrade(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        show(ST_ALLOW_30_MIN);
+        show(SWUP_STATE_ALLOW_30_MIN);
         return handled();
     case SWUP_YES_SIG:
         return tran(&SwupHmi::uploadDelay);
     case SWUP_CANCEL_SIG:
-        show(ST_IDLE);
+        show(SWUP_STATE_IDLE);
         return tran(&SwupHmi::idle);
     }
     return super(&SwupHmi::top);
@@ -356,7 +331,7 @@ QState SwupHmi::uploadingSw(QEvt const* e)
         return tran(&SwupHmi::idle);
     case SWUP_NODE_UPGRADE_FAIL_SIG: {
         const std::uint8_t result = svc().node_result();
-        std::uint32_t state = ST_UI_FAILED;
+        std::uint32_t state = SWUP_STATE_UI_FAILED;
         for (const FailureState& f : kFailures)
             if (f.result == result)
                 state = f.state;
@@ -371,7 +346,7 @@ QState SwupHmi::waitFor30Sec(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        show(origin() == USB_ORIGIN_MENU_OPERATION ? ST_MENU_COMPLETION_WAIT : ST_COMPLETION_WAIT);
+        show(origin() == USB_ORIGIN_MENU_OPERATION ? SWUP_STATE_MENU_COMPLETION_WAIT : SWUP_STATE_COMPLETION_WAIT);
         timerEvt_.armX(SWUP_HMI_COMPLETION_TICKS, 0);
         return handled();
     case QSIG_EXIT:
@@ -379,7 +354,7 @@ QState SwupHmi::waitFor30Sec(QEvt const* e)
         return handled();
     case SWUP_HMI_TIMER_SIG:
         if (GUI_App_IsRemoteUpgrade() == SWUP_REMOTE_MENU_DONE) {
-            show(ST_COMPLETED);
+            show(SWUP_STATE_COMPLETED);
             return tran(&SwupHmi::completed);
         }
         return handled();
@@ -392,13 +367,13 @@ QState SwupHmi::completed(QEvt const* e)
     switch (e->sig) {
     case SWUP_OK_SIG:
         if (origin() == USB_ORIGIN_EXPORT_LOGS) {
-            show(ST_IDLE);
+            show(SWUP_STATE_IDLE);
             return tran(&SwupHmi::idle);
         }
-        show(ST_COMPLETED_RESTART);
+        show(SWUP_STATE_COMPLETED_RESTART);
         return handled();
     case FT_HMI_STATE_SIG:
-        show(ST_TRANSFER);
+        show(SWUP_STATE_TRANSFER);
         return tran(&SwupHmi::cbrNodeUpgrade);
     }
     return super(&SwupHmi::top);
@@ -412,7 +387,7 @@ QState SwupHmi::error(QEvt const* e)
         return tran(&SwupHmi::idle);
     case SWUP_FILE_ERROR_ACK_SIG:
     case SWUP_USB_ERROR_ACK_SIG:
-        show(ST_IDLE);
+        show(SWUP_STATE_IDLE);
         return tran(&SwupHmi::idle);
     }
     return super(&SwupHmi::top);
@@ -422,7 +397,7 @@ QState SwupHmi::cbrFilesList(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        show(ST_FILE_LIST);
+        show(SWUP_STATE_FILE_LIST);
         return handled();
     case SWUP_YES_SIG:
         return tran(&SwupHmi::cbrVatsList);
@@ -431,7 +406,7 @@ QState SwupHmi::cbrFilesList(QEvt const* e)
     case SWUP_CBR_FILE_MISSING_SIG:
         return tran(&SwupHmi::cbrFileMissing);
     case SWUP_USB_READ_ERROR_SIG:
-        show(ST_USB_FAILED);
+        show(SWUP_STATE_USB_FAILED);
         return tran(&SwupHmi::error);
     }
     return super(&SwupHmi::top);
@@ -441,7 +416,7 @@ QState SwupHmi::cbrVatsList(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        show(ST_BOARD_LIST);
+        show(SWUP_STATE_BOARD_LIST);
         return handled();
     case SWUP_CONFIRM_SIG:
         svc().slave_enable_send();
@@ -473,10 +448,10 @@ QState SwupHmi::cbrClone(QEvt const* e)
         return handled();
     case FT_HMI_PROGRESS_SIG:
         if (getMenuUpgradeVatStatus() == 1 && CAN_CBRUpgradeAnySlaveEnabled() != 0) {
-            show(ST_TRANSFER);
+            show(SWUP_STATE_TRANSFER);
             return tran(&SwupHmi::cbrNodeUpgrade);
         }
-        show(ST_COMPLETED);
+        show(SWUP_STATE_COMPLETED);
         return tran(&SwupHmi::completed);
     case SWUP_CBR_FILE_MISSING_SIG:
         return tran(&SwupHmi::cbrFileMissing);
@@ -491,7 +466,7 @@ QState SwupHmi::cbrNodeUpgrade(QEvt const* e)
         svc().raise(OS_EVT_MENUCONNECT_COPY_FLASH);
         return handled();
     case SWUP_CBR_NODE_DONE_SIG:
-        show(ST_COMPLETED);
+        show(SWUP_STATE_COMPLETED);
         return tran(&SwupHmi::waitFor30Sec);
     case SWUP_CBR_NODE_FAIL_SIG:
         return tran(&SwupHmi::cbrFailed);
@@ -503,12 +478,12 @@ QState SwupHmi::cbrFileMissing(QEvt const* e)
 {
     switch (e->sig) {
     case QSIG_ENTRY:
-        show(ST_MENU_MISSING);
+        show(SWUP_STATE_MENU_MISSING);
         return handled();
     case SWUP_CANCEL_SIG:
         return tran(&SwupHmi::idle);
     case SWUP_FILE_ERROR_ACK_SIG:
-        show(ST_IDLE);
+        show(SWUP_STATE_IDLE);
         return tran(&SwupHmi::idle);
     }
     return super(&SwupHmi::cbrDistribution);
@@ -517,7 +492,7 @@ QState SwupHmi::cbrFileMissing(QEvt const* e)
 QState SwupHmi::cbrFailed(QEvt const* e)
 {
     if (e->sig == QSIG_ENTRY) {
-        show(ST_WRITE_FAILED);
+        show(SWUP_STATE_WRITE_FAILED);
         return handled();
     }
     return super(&SwupHmi::top);
@@ -535,10 +510,10 @@ QState SwupHmi::usbWrite(QEvt const* e)
         return handled();
     case SWUP_HMI_TIMEOUT_SIG:
         if (exportResult_ == 1) {
-            show(ST_COMPLETED);
+            show(SWUP_STATE_COMPLETED);
             return tran(&SwupHmi::completed);
         }
-        show(ST_WRITE_FAILED);
+        show(SWUP_STATE_WRITE_FAILED);
         return tran(&SwupHmi::usbWriteFailure);
     }
     return super(&SwupHmi::top);
@@ -547,7 +522,7 @@ QState SwupHmi::usbWrite(QEvt const* e)
 QState SwupHmi::usbWriteFailure(QEvt const* e)
 {
     if (e->sig == SWUP_OK_SIG) {
-        show(ST_IDLE);
+        show(SWUP_STATE_IDLE);
         return tran(&SwupHmi::idle);
     }
     return super(&SwupHmi::top);

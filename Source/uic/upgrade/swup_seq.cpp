@@ -12,6 +12,7 @@
 #include "platform/trace.h"
 #include "qf/qf_instance.h"
 #include "screens/settings/upgrade/sw_upgrade.h"
+#include "screens/settings/upgrade/sw_upgrade_screen_states.h"
 #include "ui/app_flags.h"
 #include "ui/deferred_action.h"
 #include "ui/gui_app_upgrade.h"
@@ -31,23 +32,6 @@ namespace {
 
 constexpr int LOC_INIT_AGAIN = 10;
 
-// Screen states of the sequence.
-enum : std::uint32_t {
-    ST_COMPLETED_RESTART = 8,
-    ST_SIB = 10,
-    ST_VIB = 11,
-    ST_OWN_UI = 19,
-    ST_UI_FAILED = 20,
-    ST_CAN_FAILED = 21,
-    ST_SIB_FAILED = 22,
-    ST_VIB_FAILED = 23,
-    ST_COMPLETED = 31,
-    ST_FIB_FAILED = 33,
-    ST_IOB_FAILED = 34,
-    ST_GATEWAY_SW_FAILED = 46,
-    ST_GATEWAY_CONFIG_FAILED = 48,
-    ST_PACKAGE_FAILED = 54,
-};
 constexpr std::uint8_t ACK_DONE = 0;
 constexpr std::uint8_t REMOTE_KIND_BOARDS = 4;
 
@@ -56,9 +40,9 @@ struct CopyFailure {
     std::uint32_t state;
 };
 constexpr std::array<CopyFailure, 3> kCopyFailures{{
-    {SWUP_STEP_GATEWAY_CONFIG_FAILED, ST_GATEWAY_CONFIG_FAILED},
-    {SWUP_STEP_GATEWAY_FIRMWARE_FAILED, ST_GATEWAY_SW_FAILED},
-    {SWUP_STEP_PACKAGE_FAILED, ST_PACKAGE_FAILED},
+    {SWUP_STEP_GATEWAY_CONFIG_FAILED, SWUP_STATE_GATEWAY_CONFIG_FAILED},
+    {SWUP_STEP_GATEWAY_FIRMWARE_FAILED, SWUP_STATE_GATEWAY_SW_FAILED},
+    {SWUP_STEP_PACKAGE_FAILED, SWUP_STATE_PACKAGE_FAILED},
 }};
 
 // The bare events the object takes, one per signal.
@@ -160,7 +144,7 @@ QState SwupSeq::SWUP_SEQ_top(QEvt const* e)
     switch (e->sig) {
     case FT_SLAVE_ERROR_SIG:
     case FT_HMI_DONE_SIG:
-        show(ST_CAN_FAILED);
+        show(SWUP_STATE_CAN_FAILED);
         // The HMI leaves its wait without a completion that would replace
         // the failure on the screen.
         failed_ = true;
@@ -267,7 +251,7 @@ QState SwupSeq::SWUP_SEQ_boardUpgrade(QEvt const* e)
 
 QState SwupSeq::SWUP_SEQ_sibWait(QEvt const* e)
 {
-    static constexpr Wait form{&SwupSeq::SWUP_SEQ_boardUpgrade, {SWUP_IMAGE_SIB, false}, ST_SIB,
+    static constexpr Wait form{&SwupSeq::SWUP_SEQ_boardUpgrade, {SWUP_IMAGE_SIB, false}, SWUP_STATE_SIB,
                                &SwupSeq::SWUP_SEQ_sibTransfer};
     return wait(e, form);
 }
@@ -276,7 +260,7 @@ QState SwupSeq::SWUP_SEQ_sibTransfer(QEvt const* e)
 {
     static constexpr Transfer form{&SwupSeq::SWUP_SEQ_boardUpgrade, {SWUP_IMAGE_SIB, false},
                                    &SwupSeqServices::sib_transfer_start, SIB_TRANSFER_DONE_SIG, SIB_TRANSFER_FAIL_SIG,
-                                   SWUP_ACK_SIB, ST_SIB_FAILED, &SwupSeq::SWUP_SEQ_afterSib};
+                                   SWUP_ACK_SIB, SWUP_STATE_SIB_FAILED, &SwupSeq::SWUP_SEQ_afterSib};
     return transfer(e, form);
 }
 
@@ -288,7 +272,7 @@ QState SwupSeq::SWUP_SEQ_afterSib(QEvt const* e)
 
 QState SwupSeq::SWUP_SEQ_vibWait(QEvt const* e)
 {
-    static constexpr Wait form{&SwupSeq::SWUP_SEQ_boardUpgrade, {SWUP_IMAGE_VIB, false}, ST_VIB,
+    static constexpr Wait form{&SwupSeq::SWUP_SEQ_boardUpgrade, {SWUP_IMAGE_VIB, false}, SWUP_STATE_VIB,
                                &SwupSeq::SWUP_SEQ_vibTransfer};
     return wait(e, form);
 }
@@ -297,7 +281,7 @@ QState SwupSeq::SWUP_SEQ_vibTransfer(QEvt const* e)
 {
     static constexpr Transfer form{&SwupSeq::SWUP_SEQ_boardUpgrade, {SWUP_IMAGE_VIB, false},
                                    &SwupSeqServices::vib_transfer_start, VIB_TRANSFER_DONE_SIG, VIB_TRANSFER_FAIL_SIG,
-                                   SWUP_ACK_VIB, ST_VIB_FAILED, &SwupSeq::SWUP_SEQ_afterVib};
+                                   SWUP_ACK_VIB, SWUP_STATE_VIB_FAILED, &SwupSeq::SWUP_SEQ_afterVib};
     return transfer(e, form);
 }
 
@@ -341,7 +325,7 @@ QState SwupSeq::SWUP_SEQ_fibStep(QEvt const* e)
     case SWUP_SEQ_FIB_SKIP_SIG:
         return boardFailed_ ? handled() : tran(&SwupSeq::SWUP_SEQ_afterFib);
     case FT_RESULT_SIG:
-        return boardResult(e, SWUP_ACK_FIB, ST_FIB_FAILED, afterFibTarget());
+        return boardResult(e, SWUP_ACK_FIB, SWUP_STATE_FIB_FAILED, afterFibTarget());
     }
     return super(&SwupSeq::SWUP_SEQ_boardUpgrade);
 }
@@ -368,14 +352,14 @@ QState SwupSeq::SWUP_SEQ_iobStep(QEvt const* e)
     case SWUP_SEQ_IOB_SKIP_SIG:
         return boardFailed_ ? handled() : tran(&SwupSeq::SWUP_SEQ_uiWait);
     case FT_RESULT_SIG:
-        return boardResult(e, SWUP_ACK_IOB, ST_IOB_FAILED, &SwupSeq::SWUP_SEQ_nodeUpgrade);
+        return boardResult(e, SWUP_ACK_IOB, SWUP_STATE_IOB_FAILED, &SwupSeq::SWUP_SEQ_nodeUpgrade);
     }
     return super(&SwupSeq::SWUP_SEQ_boardUpgrade);
 }
 
 QState SwupSeq::SWUP_SEQ_uiWait(QEvt const* e)
 {
-    static constexpr Wait form{&SwupSeq::SWUP_SEQ_boardUpgrade, {SWUP_IMAGE_UI2, false}, ST_OWN_UI,
+    static constexpr Wait form{&SwupSeq::SWUP_SEQ_boardUpgrade, {SWUP_IMAGE_UI2, false}, SWUP_STATE_OWN_UI,
                                &SwupSeq::SWUP_SEQ_nodeUpgrade};
     return wait(e, form);
 }
@@ -423,7 +407,7 @@ QState SwupSeq::SWUP_SEQ_slave(QEvt const* e)
     case QSIG_EXIT:
         // The completion shown by the copy's end stays on the screen.
         if (!completed_)
-            show(ST_COMPLETED_RESTART);
+            show(SWUP_STATE_COMPLETED_RESTART);
         return handled();
     }
     return super(&SwupSeq::SWUP_SEQ_top);
@@ -431,7 +415,7 @@ QState SwupSeq::SWUP_SEQ_slave(QEvt const* e)
 
 QState SwupSeq::SWUP_SEQ_slaveSibWait(QEvt const* e)
 {
-    static constexpr Wait form{&SwupSeq::SWUP_SEQ_slave, {SWUP_IMAGE_SIB, true}, ST_SIB,
+    static constexpr Wait form{&SwupSeq::SWUP_SEQ_slave, {SWUP_IMAGE_SIB, true}, SWUP_STATE_SIB,
                                &SwupSeq::SWUP_SEQ_slaveSibTransfer};
     return wait(e, form);
 }
@@ -440,7 +424,7 @@ QState SwupSeq::SWUP_SEQ_slaveSibTransfer(QEvt const* e)
 {
     static constexpr Transfer form{&SwupSeq::SWUP_SEQ_slave, {SWUP_IMAGE_SIB, true},
                                    &SwupSeqServices::sib_transfer_start, SIB_TRANSFER_DONE_SIG, SIB_TRANSFER_FAIL_SIG,
-                                   SWUP_ACK_SIB, ST_SIB_FAILED, &SwupSeq::SWUP_SEQ_slaveAfterSib};
+                                   SWUP_ACK_SIB, SWUP_STATE_SIB_FAILED, &SwupSeq::SWUP_SEQ_slaveAfterSib};
     return transfer(e, form);
 }
 
@@ -452,7 +436,7 @@ QState SwupSeq::SWUP_SEQ_slaveAfterSib(QEvt const* e)
 
 QState SwupSeq::SWUP_SEQ_slaveVibWait(QEvt const* e)
 {
-    static constexpr Wait form{&SwupSeq::SWUP_SEQ_slave, {SWUP_IMAGE_VIB, true}, ST_VIB,
+    static constexpr Wait form{&SwupSeq::SWUP_SEQ_slave, {SWUP_IMAGE_VIB, true}, SWUP_STATE_VIB,
                                &SwupSeq::SWUP_SEQ_slaveVibTransfer};
     return wait(e, form);
 }
@@ -461,13 +445,13 @@ QState SwupSeq::SWUP_SEQ_slaveVibTransfer(QEvt const* e)
 {
     static constexpr Transfer form{&SwupSeq::SWUP_SEQ_slave, {SWUP_IMAGE_VIB, true},
                                    &SwupSeqServices::vib_transfer_start, VIB_TRANSFER_DONE_SIG, VIB_TRANSFER_FAIL_SIG,
-                                   SWUP_ACK_VIB, ST_VIB_FAILED, &SwupSeq::SWUP_SEQ_slaveUiWait};
+                                   SWUP_ACK_VIB, SWUP_STATE_VIB_FAILED, &SwupSeq::SWUP_SEQ_slaveUiWait};
     return transfer(e, form);
 }
 
 QState SwupSeq::SWUP_SEQ_slaveUiWait(QEvt const* e)
 {
-    static constexpr Wait form{&SwupSeq::SWUP_SEQ_slave, {SWUP_SEQ_TRANSFER_UI_TYPE, true}, ST_OWN_UI,
+    static constexpr Wait form{&SwupSeq::SWUP_SEQ_slave, {SWUP_SEQ_TRANSFER_UI_TYPE, true}, SWUP_STATE_OWN_UI,
                                &SwupSeq::SWUP_SEQ_slaveCopyFlash};
     return wait(e, form);
 }
@@ -494,12 +478,12 @@ QState SwupSeq::SWUP_SEQ_slaveCopyFlash(QEvt const* e)
     case SWUP_COPY_FLASH_DONE_SIG:
         if (svc().image_received(SWUP_SEQ_TRANSFER_UI_TYPE))
             svc().ack(SWUP_ACK_OWN_UI, ACK_DONE);
-        show(ST_COMPLETED);
+        show(SWUP_STATE_SOFTWARE_COMPLETED);
         completed_ = true;
         return tran(&SwupSeq::SWUP_SEQ_idle);
     case SWUP_COPY_FLASH_FAIL_SIG: {
         const std::uint8_t result = svc().copy_result();
-        std::uint32_t state = ST_UI_FAILED;
+        std::uint32_t state = SWUP_STATE_UI_FAILED;
         for (const CopyFailure& f : kCopyFailures)
             if (f.result == result)
                 state = f.state;

@@ -11,6 +11,7 @@
 #include "platform/services_slot.h"
 #include "platform/trace.h"
 #include "platform/usb_files.h"
+#include "screens/settings/upgrade/sw_upgrade_screen_states.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
 #include "screens/settings/upgrade/sw_upgrade.h"

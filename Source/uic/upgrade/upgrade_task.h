@@ -41,12 +41,6 @@ inline constexpr OsEventFlags UPGRADE_TASK_EVENTS = 0x07FE;
 inline constexpr std::uint8_t MENU_SOURCE_USB = 0;
 inline constexpr std::uint8_t MENU_SOURCE_GATEWAY = 1;
 
-// Upgrade screen states the task asks for.
-inline constexpr std::uint32_t SWUP_STATE_READING_USB = 9;
-inline constexpr std::uint32_t SWUP_STATE_GATEWAY_FIRMWARE = 45;
-inline constexpr std::uint32_t SWUP_STATE_GATEWAY_CONFIG = 47;
-inline constexpr std::uint32_t SWUP_STATE_PACKAGE_COPY = 53;
-
 // Image kinds of the completion acknowledgement sent to the gateway.
 inline constexpr std::uint8_t SWUP_ACK_GATEWAY_FIRMWARE = 11;
 inline constexpr std::uint8_t SWUP_ACK_GATEWAY_CONFIG = 12;
