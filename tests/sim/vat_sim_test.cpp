@@ -147,7 +147,9 @@ TEST_F(VatOnTheLine, HighLimit1HoldsTheVatUntilTheBoardClearsIt)
     EXPECT_EQ(VAT_stateGet(&vat1_), VAT_STATE_FAULTED);
     board(1).set_error_word(0);
     ASSERT_TRUE(wait_for([&] { return VAT_stateGet(&vat1_) == VAT_STATE_READY; }));
-    EXPECT_FALSE(error_active(VAT_ERROR_E16));
+    // The clear is posted to the error manager, whose thread may take it
+    // after the vat is ready again.
+    EXPECT_TRUE(eventually([&] { return !error_active(VAT_ERROR_E16); }));
 }
 
 TEST_F(VatOnTheLine, ABoardThatStopsAnsweringFaultsTheVatWithE46)
