@@ -678,8 +678,7 @@ void CAN_Receive_Filter_Pad(const CanRxFrame* f) { NVM_paramSetValue(CHANGE_FILT
 // The stamp and flag share their places with the clock's power-on record.
 void CAN_Receive_FIB_Reservoir_Reset(const CanRxFrame* f)
 {
-    ClockRecord now{};
-    RTC_dateTimeGet(RTC_getAO(), &now);
+    const ClockRecord now = RTC_now();
     std::array<std::uint8_t, 7> stamp{};
     NVM_paramGet(POWER_ON_TIME, stamp.data());
     const std::array<std::uint8_t, 6> fields{now.second, now.minute, now.hour, now.day, now.month, now.year};

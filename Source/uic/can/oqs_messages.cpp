@@ -335,9 +335,7 @@ void CAN_Receive_OQS_OilLife(const CanRxFrame* frame)
         ClockRecord now{};
         if (ClockAo* clock = RTC_getAO())
             RTC_dateTimeGet(clock, &now);
-        std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
-        rtc_to_bytes(now, stamp.data());
-        NVM_paramSet(OIL_CHANGE_DATE, stamp.data());
+        NVM_paramSetStamp(OIL_CHANGE_DATE, now);
         if (kind == OQS_VIRTUAL && tpm < OQS_TPM_LIMIT) {
             NVM_paramSetValue(OQS_LAST_TPM, tpm);
             NVM_dailyStatsSetValue(STATS_FIELD_TPM, tpm);

@@ -89,8 +89,7 @@ int CAN_Send_Time_SinceATO_Event()
 {
     std::uint8_t last[RTC_TIME_DATE_SIZE] = {};  // second, minute, hour, day, month, year
     NVM_paramGet(ATO_LAST_TIME, last);
-    ClockRecord now{};
-    RTC_dateTimeGet(RTC_getAO(), &now);
+    const ClockRecord now = RTC_now();
     const std::int64_t then_s = rtc_stamp_seconds(last);
     const std::int64_t now_s = rtc_seconds_since_2000(now);
     // A stored time in the future (the clock was set back) counts as none.
@@ -112,8 +111,7 @@ int CAN_Send_UI_Startup_Cmd() { return send(frame(STARTUP_ID, 1, {MASTER_MASK}))
 
 int CAN_Send_Date_Time_Status_Cmd()
 {
-    ClockRecord now{};
-    RTC_dateTimeGet(RTC_getAO(), &now);
+    const ClockRecord now = RTC_now();
     const int rc = send(frame(DATE_TIME_ID, 7,
                               {now.month, now.day, now.year, now.hour, now.minute, now.second, byte_of(DST_APPLIED)}));
     oqssensortime();

@@ -319,10 +319,9 @@ void ClockAo::recordPowerOn()
     if (power_on_recorded_)
         return;
     power_on_recorded_ = true;
-    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
-    rtc_to_bytes(clock(), stamp.data());
+    const ClockRecord now = clock();
     NVM_paramSetValue(POWER_ON_FLAG, 1);
-    NVM_paramSet(POWER_ON_TIME, stamp.data());
+    NVM_paramSetStamp(POWER_ON_TIME, now);
 }
 
 void ClockAo::requestReading()
@@ -364,6 +363,13 @@ int RTC_dateTimeGet(ClockAo* me, ClockRecord* out)
         return 0;
     *out = report_missing(me, "RTC_dateTimeGet") ? ClockRecord{} : me->clock();
     return 1;
+}
+
+ClockRecord RTC_now()
+{
+    ClockRecord now{};
+    RTC_dateTimeGet(RTC_getAO(), &now);
+    return now;
 }
 
 int RTC_timeSet(ClockAo* me, const ClockTime& t)

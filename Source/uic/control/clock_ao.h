@@ -90,6 +90,8 @@ void RTC_start(ClockAo* me);
 void RTC_dateGet(ClockAo* me, ClockDate* out);
 void RTC_timeGet(ClockAo* me, ClockTime* out);
 int RTC_dateTimeGet(ClockAo* me, ClockRecord* out);
+// The clock object's reading now (all zero, with a report, before it is built).
+ClockRecord RTC_now();
 // Replace the time (or the date), recompute the weekday, hand the record to
 // the hardware clock and tell the object. Values out of range (a second of
 // 60, the 30th of February, a year the hardware refuses) are refused with a

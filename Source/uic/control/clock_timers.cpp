@@ -584,8 +584,7 @@ std::uint8_t RTC_oqsIntervalElapsed()
         debug_printf("OQS disabled....\n");
         return 0;
     }
-    ClockRecord now{};
-    RTC_dateTimeGet(RTC_getAO(), &now);
+    const ClockRecord now = RTC_now();
     const std::uint32_t interval = param(OQS_DISPOSE_DELAY_TIME_HRS) * 3600 + param(OQS_DISPOSE_DELAY_TIME_MIN) * 60;
     // Unsigned as for the filtration's due time: a measurement stamped in the
     // future (the clock was set back) does not hold the next one back.

@@ -49,13 +49,6 @@ struct CookTimes {
 std::mutex g_lock;
 CookTimes g_times;  // guarded by g_lock, as are the stored counters' updates
 
-ClockRecord now()
-{
-    ClockRecord r{};
-    RTC_dateTimeGet(RTC_getAO(), &r);
-    return r;
-}
-
 std::int64_t seconds_since_2000(const ClockRecord& r)
 {
     const std::uint32_t date = r.day + (static_cast<std::uint32_t>(r.month) << MONTH_SHIFT) +
@@ -94,14 +87,12 @@ void commissioning_check()
     const std::uint32_t cooks = NVM_paramGetValue(LIFETIME_COOKS[0]) + NVM_paramGetValue(LIFETIME_COOKS[1]);
     if (cooks <= COMMISSION_AFTER_COOKS)
         return;
-    const ClockRecord t = now();
+    const ClockRecord t = RTC_now();
     const std::array<std::uint8_t, 3> date{t.day, t.month, t.year};
     NVM_paramSet(Commission_Date, date.data());
     CAN_Send_Commission_Date();
-    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
-    rtc_to_bytes(t, stamp.data());
-    NVM_paramSet(OIL_LIFE_RESET_RIGHT, stamp.data());
-    NVM_paramSet(OIL_LIFE_RESET_LEFT, stamp.data());
+    NVM_paramSetStamp(OIL_LIFE_RESET_RIGHT, t);
+    NVM_paramSetStamp(OIL_LIFE_RESET_LEFT, t);
 }
 
 // Minutes with at least one cook in progress that this completion closes
@@ -276,7 +267,7 @@ void filter_prompt_count(std::uint32_t slot, std::uint8_t product)
 
 void COOK_statsCookStarted()
 {
-    const ClockRecord t = now();
+    const ClockRecord t = RTC_now();
     std::lock_guard lock(g_lock);
     if (g_times.in_progress == 0) {
         g_times.start = t;
@@ -304,7 +295,7 @@ void COOK_statsCookDone(std::uint8_t vat, std::uint32_t slot, std::uint8_t produ
     add_one(COOKS_SINCE_DISPOSAL[v]);
     oqs_installation_check();
     commissioning_check();
-    const std::uint32_t minutes = cook_time_minutes(now());
+    const std::uint32_t minutes = cook_time_minutes(RTC_now());
     NVM_paramSetValue(COOK_MINUTES[v], NVM_paramGetValue(COOK_MINUTES[v]) + minutes);
     filter_prompt_count(slot, product);
 }

@@ -366,11 +366,7 @@ QState Vat::VAT_ready(QEvt const* e)
         SIB_dutyCycleWrite(board_, nullptr, DUTY_FULL);
         UIC_TRACE("Ready state me->ATO_Allowed_VATON_State=%d", atoAllowedVatOn_);
         if (atoAllowedVatOn_ == 1) {
-            ClockRecord now{};
-            RTC_dateTimeGet(RTC_getAO(), &now);
-            std::array<std::uint8_t, RTC_TIME_DATE_SIZE> bytes{};
-            rtc_to_bytes(now, bytes.data());
-            NVM_paramSet(AUTO_FILTER_PROMPT_TIME, bytes.data());
+            NVM_paramSetStamp(AUTO_FILTER_PROMPT_TIME, RTC_now());
             NVM_paramSetValue(AUTO_FILTER_PROMPTED, 0);
             atoAllowedVatOn_ = 0;
         }

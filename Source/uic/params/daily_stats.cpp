@@ -247,10 +247,8 @@ void NVM_commissionTimesStamp()
 {
     RtcTimeDate t{};
     HAL_getTimeDate(&t);
-    std::uint8_t stamp[RTC_TIME_DATE_SIZE];
-    rtc_to_bytes(t, stamp);
-    NVM_paramSet(OIL_LIFE_RESET_LEFT, stamp);
-    NVM_paramSet(OIL_LIFE_RESET_RIGHT, stamp);
+    NVM_paramSetStamp(OIL_LIFE_RESET_LEFT, t);
+    NVM_paramSetStamp(OIL_LIFE_RESET_RIGHT, t);
     nvm_record_save(RECORD_COMMISSION);
 }
 

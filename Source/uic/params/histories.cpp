@@ -183,10 +183,8 @@ void NVM_oilLifeReset(std::uint8_t vat)
         return;
     RtcTimeDate now{};
     gDate_GetCurrentDateTime(&now);
-    std::uint8_t stamp[RTC_TIME_DATE_SIZE];
-    rtc_to_bytes(now, stamp);
     const OilLifeParams& p = OIL_LIFE[vat];
-    NVM_paramSet(p.reset_stamp, stamp);
+    NVM_paramSetStamp(p.reset_stamp, now);
     for (ParamId id : p.reset_cleared)
         set_zero(id);
 }

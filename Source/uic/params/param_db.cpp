@@ -6,6 +6,7 @@
 #include "params/param_store.h"
 #include "params/product_library.h"
 #include "platform/os_layer.h"
+#include "platform/rtc.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
 #include "screens/cook/lane_config.h"
@@ -215,6 +216,13 @@ int NVM_paramSet(ParamId id, const void* in)
     if (persistent(id))
         wake_settings_writer();
     return 1;
+}
+
+int NVM_paramSetStamp(ParamId id, const RtcTimeDate& t)
+{
+    std::uint8_t stamp[RTC_TIME_DATE_SIZE];
+    rtc_to_bytes(t, stamp);
+    return NVM_paramSet(id, stamp);
 }
 
 std::uint16_t NVM_paramLength(ParamId id) { return id < PARAM_COUNT ? g_table[id].length : 0; }

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 using ParamId = std::uint16_t;
+struct RtcTimeDate;
 
 inline constexpr ParamId PARAM_COUNT = 757;
 inline constexpr ParamId PARAM_LAST_PERSISTENT = 625;
@@ -35,6 +36,9 @@ int NVM_paramSet(ParamId id, const void* in);
 // another length is refused.
 int NVM_paramSetNotify8(ParamId id, const std::int8_t* in, std::uint8_t setting_id);
 int NVM_paramSetNotify16(ParamId id, const std::uint16_t* in, std::uint8_t setting_id);
+// Stores a time as the 7-byte stamp (second, minute, hour, day, month, year
+// since 2000, weekday) the stamp parameters hold; as NVM_paramSet.
+int NVM_paramSetStamp(ParamId id, const RtcTimeDate& t);
 // The number of bytes get and set copy for an id (0 for an unknown id).
 std::uint16_t NVM_paramLength(ParamId id);
 

@@ -507,7 +507,7 @@ std::int32_t gOilStats_SecondsSince2000(std::uint32_t packed_date, std::uint32_t
 
 std::int32_t rtc_seconds_since_2000(const RtcTimeDate& t)
 {
-    return gOilStats_SecondsSince2000(rtc_pack_date(t.day, t.month, t.year), rtc_pack_time(t.second, t.minute, t.hour));
+    return gOilStats_SecondsSince2000(rtc_pack_date(t), rtc_pack_time(t.second, t.minute, t.hour));
 }
 
 std::int32_t rtc_stamp_seconds(const std::uint8_t* stamp)

@@ -80,6 +80,7 @@ constexpr std::uint32_t rtc_pack_date(std::uint32_t day, std::uint32_t month, st
 {
     return day | month << 8 | year << 16;
 }
+constexpr std::uint32_t rtc_pack_date(const RtcTimeDate& t) { return rtc_pack_date(t.day, t.month, t.year); }
 constexpr std::uint32_t rtc_pack_time(std::uint32_t second, std::uint32_t minute, std::uint32_t hour)
 {
     return rtc_pack_date(second, minute, hour);

@@ -160,8 +160,7 @@ void heat_indicator_set(std::uint8_t vat, std::uint32_t hidden)
 
 void format_date_time()
 {
-    ClockRecord now{};
-    RTC_dateTimeGet(RTC_getAO(), &now);
+    const ClockRecord now = RTC_now();
     const std::uint32_t format = NVM_paramGetValue(DATE_FORMAT);
     const unsigned year = 2000U + now.year;
     if (format == 0) {

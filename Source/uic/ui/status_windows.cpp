@@ -288,8 +288,7 @@ void UI_CheckOqsReadingDue()
     std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stored{};
     NVM_paramGet(OQS_READING_TIME, stored.data());
     const RtcTimeDate reading{stored[0], stored[1], stored[2], stored[3], stored[4], stored[5], stored[6]};
-    ClockRecord now{};
-    RTC_dateTimeGet(RTC_getAO(), &now);
+    const ClockRecord now = RTC_now();
     const std::int32_t then_s = rtc_seconds_since_2000(reading);
     const std::int32_t now_s = rtc_seconds_since_2000(now);
     const bool due = then_s > now_s || now_s - then_s >= kOqsDueSeconds;

@@ -1082,9 +1082,7 @@ void FILTER_topOffSecondsAccount(std::uint32_t seconds, const RtcTimeDate& now)
     for (ParamId counter : {ATO_HOUR_SECONDS, ATO_DAY_SECONDS, ATO_DISPOSE_SECONDS})
         NVM_paramAddValue(counter, seconds);
     CAN_Send_Time_SinceATO_Event();
-    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
-    rtc_to_bytes(now, stamp.data());
-    NVM_paramSet(ATO_LAST_TIME, stamp.data());
+    NVM_paramSetStamp(ATO_LAST_TIME, now);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -622,9 +622,7 @@ QState FilterMain::quickFilterDraining(QEvt const* e)
             if (night != 0) {
                 RtcTimeDate now{};
                 services_->clock_now(&now);
-                std::array<std::uint8_t, RTC_TIME_DATE_SIZE> b{};
-                rtc_to_bytes(now, b.data());
-                NVM_paramSet(NIGHT_FILTER_DONE_TIME, b.data());
+                NVM_paramSetStamp(NIGHT_FILTER_DONE_TIME, now);
                 if (night == 1)
                     powerOffAfterFill.store(1);
             }

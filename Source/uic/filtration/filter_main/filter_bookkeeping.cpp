@@ -48,13 +48,6 @@ bool automaticKind(std::uint32_t kind)
     }
 }
 
-void stampNow(ParamId id, const RtcTimeDate& now)
-{
-    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> b{};
-    rtc_to_bytes(now, b.data());
-    NVM_paramSet(id, b.data());
-}
-
 RtcTimeDate programNow()
 {
     RtcTimeDate now{};
@@ -187,7 +180,7 @@ void FILTER_autoFilterCancel(FilterMain* me)
     RtcTimeDate now{};
     s.clock_now(&now);
     if (vat == RIGHT || vat == LEFT) {
-        stampNow(vat == RIGHT ? LAST_FILTER_TIME_RIGHT : LAST_FILTER_TIME_LEFT, now);
+        NVM_paramSetStamp(vat == RIGHT ? LAST_FILTER_TIME_RIGHT : LAST_FILTER_TIME_LEFT, now);
         NVM_paramSetValue(vat == RIGHT ? FILTER_TIME_DUE_RIGHT : FILTER_TIME_DUE_LEFT, 0);
     }
 
@@ -226,7 +219,7 @@ void FILTER_filterDoneTimeStamp(std::uint8_t vat)
 {
     if (vat != RIGHT && vat != LEFT)
         return;
-    stampNow(vat == RIGHT ? LAST_FILTER_TIME_RIGHT : LAST_FILTER_TIME_LEFT, programNow());
+    NVM_paramSetStamp(vat == RIGHT ? LAST_FILTER_TIME_RIGHT : LAST_FILTER_TIME_LEFT, programNow());
     NVM_paramSetValue(vat == RIGHT ? FILTER_TIME_DUE_RIGHT : FILTER_TIME_DUE_LEFT, 0);
 }
 
@@ -234,7 +227,7 @@ void FILTER_aifPromptTimeStore()
 {
     switch (FILTER_MAIN_stateGet(FILTER_MAIN_getAO())) {
     case 3: case 5: case 19: case 21: case 22: case 24: case 25: case 26: case 27:
-        stampNow(AUTO_FILTER_PROMPT_TIME, programNow());
+        NVM_paramSetStamp(AUTO_FILTER_PROMPT_TIME, programNow());
         NVM_paramSetValue(AUTO_FILTER_PROMPTED, 0);
         break;
     default:
@@ -256,7 +249,7 @@ void FILTER_quickFilterReset(std::uint8_t mode)
 // hidden and may show again today.
 void FILTER_lastFilterTimeStamp()
 {
-    stampNow(OQS_READING_TIME, programNow());
+    NVM_paramSetStamp(OQS_READING_TIME, programNow());
     UI_SetOqsBadgeVisible(0);
     UI_SetOqsShownToday(0);
 }
@@ -302,4 +295,4 @@ void FILTER_oilStatusMark(std::uint8_t vat)
         NVM_dailyStatsSetValue(DAILY_OIL_STATUS_LEFT, 3);
 }
 
-void FILTER_oqsTimeStamp() { stampNow(OQS_LAST_MEASUREMENT, programNow()); }
+void FILTER_oqsTimeStamp() { NVM_paramSetStamp(OQS_LAST_MEASUREMENT, programNow()); }

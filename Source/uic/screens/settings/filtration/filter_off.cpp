@@ -465,8 +465,7 @@ void gFilterOffSettings_ChooseAmPm(bool start, std::uint8_t choice)
 std::uint8_t gFilterOffSettings_IsFilterOffNow()
 {
     if (NVM_paramGetValue(FILTER_OFF_TIME) != 1) return 0;
-    ClockRecord now{};
-    RTC_dateTimeGet(RTC_getAO(), &now);
+    const ClockRecord now = RTC_now();
     std::size_t first = 0;
     if (now.weekday >= 2 && now.weekday <= kFriday) {
         first = 0;

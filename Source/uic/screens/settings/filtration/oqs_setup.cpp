@@ -336,11 +336,7 @@ void load_text(ValueText& text, ParamId id) { set_text(text, NVM_paramGetValue(i
 
 void gOqsSetup_StoreSensorInstalledDate()
 {
-    ClockRecord now{};
-    RTC_dateTimeGet(RTC_getAO(), &now);
-    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
-    rtc_to_bytes(now, stamp.data());
-    NVM_paramSet(OQS_SENSOR_INSTALLED_DATE, stamp.data());
+    NVM_paramSetStamp(OQS_SENSOR_INSTALLED_DATE, RTC_now());
     NVM_paramSetValue(OQS_SENSOR_DAYS, kInstalled);
 }
 

@@ -36,13 +36,6 @@ constexpr std::uint16_t kTextFilters = 238;
 constexpr std::uint16_t kTextSkippedFilters = 1150;
 constexpr std::uint16_t kTextCooks = 73;
 
-std::uint32_t clock_today()
-{
-    ClockRecord r{};
-    RTC_dateTimeGet(RTC_getAO(), &r);
-    return rtc_pack_date(r.day, r.month, r.year);
-}
-
 // ---- value texts of screen 25 ------------------------------------------------
 
 std::uint8_t g_day = 0;        // chosen on screen 71
@@ -430,7 +423,7 @@ int gEvFilterStatsDailyListHandler(std::size_t, const UiEvent* event)
 {
     if (event != nullptr && (event->code == UI_EVT_ENTER || event->code == UI_EVT_SWITCH_WITH_DATA)) {
         FilterStatsWeek week{};
-        gFilterStats_LastSevenDates(clock_today(), week);
+        gFilterStats_LastSevenDates(rtc_pack_date(RTC_now()), week);
         for (std::size_t i = 0; i < week.size(); ++i) {
             daily_list().setRowText(i, gInfo_WeekdayTextId(RTC_YEAR_BASE + week[i].year, week[i].month, week[i].day));
         }
@@ -443,7 +436,7 @@ int gEvFilterStatsDailyListHandler(std::size_t, const UiEvent* event)
 const char* gDailyFilterStats_Title()
 {
     FilterStatsWeek week{};
-    gFilterStats_LastSevenDates(clock_today(), week);
+    gFilterStats_LastSevenDates(rtc_pack_date(RTC_now()), week);
     const FilterStatsDate& d = week[g_daily_day];
     std::snprintf(g_daily_title.data(), g_daily_title.size(), "%s STATS",
                   UI_GetText(gInfo_WeekdayTextId(RTC_YEAR_BASE + d.year, d.month, d.day)));

@@ -44,20 +44,6 @@ std::uint8_t oqs_type()
     return g_type.load();
 }
 
-ClockRecord now_record()
-{
-    ClockRecord now{};
-    RTC_dateTimeGet(RTC_getAO(), &now);
-    return now;
-}
-
-void stamp_now(ParamId id, const ClockRecord& now)
-{
-    std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
-    rtc_to_bytes(now, stamp.data());
-    NVM_paramSet(id, stamp.data());
-}
-
 // The whole screen again, from whichever thread decided.
 void redraw_screen()
 {
@@ -160,11 +146,11 @@ std::uint16_t gGetCloudMsgReceivedDays()
 {
     std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stamp{};
     NVM_paramGet(OIL_LIFE_MSG_TIME, stamp.data());
-    const ClockRecord now = now_record();
+    const ClockRecord now = RTC_now();
     const std::int32_t then_s = rtc_stamp_seconds(stamp.data());
     const std::int32_t now_s = rtc_seconds_since_2000(now);
     if (now_s < then_s) {
-        stamp_now(OIL_LIFE_MSG_TIME, now);
+        NVM_paramSetStamp(OIL_LIFE_MSG_TIME, now);
         return 0;
     }
     return static_cast<std::uint16_t>((now_s - then_s) / kSecondsPerDay);
@@ -179,7 +165,7 @@ void gCheckUpdateForOilLife()
 void gUpdateOilLifeAfterDispose()
 {
     const std::lock_guard lock(g_decision_lock);
-    stamp_now(OIL_LIFE_MSG_TIME, now_record());
+    NVM_paramSetStamp(OIL_LIFE_MSG_TIME, RTC_now());
     // An imported notice of 255 would wrap to 0 days, "discard now" on fresh oil.
     const std::uint32_t life = std::min(NVM_paramGetValue(OQS_ADVANCE_OIL_NOTICE) + 1, kMostDays);
     NVM_paramSetValue(OIL_LIFE_DAYS_FROM_CLOUD, life);

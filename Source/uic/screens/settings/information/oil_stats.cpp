@@ -40,13 +40,6 @@ std::array<std::uint8_t, 3> disposal_date(std::uint8_t vat)
     return d;
 }
 
-ClockRecord clock_now()
-{
-    ClockRecord r{};
-    RTC_dateTimeGet(RTC_getAO(), &r);
-    return r;
-}
-
 // Days in month m (1..12) of year y since 2000; any other month has none.
 std::uint32_t month_days(std::uint32_t m, std::uint32_t y)
 {
@@ -56,8 +49,8 @@ std::uint32_t month_days(std::uint32_t m, std::uint32_t y)
 const char* oil_life(std::uint8_t vat)
 {
     const std::array<std::uint8_t, 3> d = disposal_date(vat);
-    const ClockRecord now = clock_now();
-    const std::int32_t today = gOilStats_SecondsSince2000(rtc_pack_date(now.day, now.month, now.year), 0);
+    const ClockRecord now = RTC_now();
+    const std::int32_t today = gOilStats_SecondsSince2000(rtc_pack_date(now), 0);
     const std::int32_t disposed = gOilStats_SecondsSince2000(rtc_pack_date(d[0], d[1], d[2]), 0);
     if (today < disposed) return STATS_NOT_COMPUTABLE;
     return g_values.print(vat, "%u %s", static_cast<unsigned>(gOilStats_DaysSinceDispose(vat)), UI_GetText(kTextDays));
@@ -250,7 +243,7 @@ bool entry_length_ok(const char* entry, std::size_t longest)
 std::uint16_t gOilStats_DaysSinceDispose(std::uint8_t vat)
 {
     const std::array<std::uint8_t, 3> d = disposal_date(vat > 1 ? 1 : vat);
-    const ClockRecord now = clock_now();
+    const ClockRecord now = RTC_now();
     std::uint32_t dd = d[0];
     std::uint32_t dm = d[1];
     std::uint32_t dy = d[2];

@@ -222,9 +222,8 @@ const char* gReportCard_GradeText()
 
 const char* gReportCard_DateText()
 {
-    ClockRecord now{};
-    RTC_dateTimeGet(RTC_getAO(), &now);
-    std::uint32_t date = rtc_pack_date(now.day, now.month, now.year);
+    const ClockRecord now = RTC_now();
+    std::uint32_t date = rtc_pack_date(now);
     if (g_values.type != kToday) date = gInfo_PreviousDay(date);
     char day[20];
     gStats_FormatDate(day, sizeof day, rtc_packed_day(date), rtc_packed_month(date), rtc_packed_year(date));

@@ -146,9 +146,8 @@ void turn_page()
 
 void gTpmStats_BuildDates()
 {
-    ClockRecord now{};
-    RTC_dateTimeGet(RTC_getAO(), &now);
-    std::uint32_t packed = rtc_pack_date(now.day, now.month, now.year);
+    const ClockRecord now = RTC_now();
+    std::uint32_t packed = rtc_pack_date(now);
     for (std::size_t i = 0; i < TPM_STATS_DAYS; ++i) {
         if (i > 0) packed = gInfo_PreviousDay(packed);
         char date[16];
