@@ -94,13 +94,7 @@ void set_bitmap(BUTTON_Handle h, unsigned index, const GUI_BITMAP* bm, bool at, 
 }  // namespace
 
 namespace gui_detail {
-void button_free(void* p)
-{
-    auto* b = static_cast<ButtonData*>(p);
-    if (b == nullptr) return;
-    release(b->text);
-    b->text = nullptr;
-}
+void button_free(void* p) { free_widget_text<ButtonData>(p); }
 }  // namespace gui_detail
 
 void BUTTON_Callback(WM_MESSAGE* msg)

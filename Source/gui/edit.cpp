@@ -192,14 +192,9 @@ void paint(EDIT_Handle h, const EditData& e)
     std::memcpy(before, e.text, static_cast<std::size_t>(b));
     before[b] = '\0';
     const int w_all = GUI_GetStringDistX(e.text), w_before = GUI_GetStringDistX(before);
-    const int width = inner.x1 - inner.x0 + 1;
-    int left = inner.x0;
-    if ((e.align & GUI_TA_HORIZONTAL) == GUI_TA_HCENTER) left = inner.x0 + (width - w_all) / 2;
-    if ((e.align & GUI_TA_HORIZONTAL) == GUI_TA_RIGHT) left = inner.x1 + 1 - w_all;
+    const int left = align_left(inner, w_all, e.align);
     const int fh = e.font->YSize;
-    int top = inner.y0;
-    if ((e.align & GUI_TA_VERTICAL) == GUI_TA_VCENTER) top = inner.y0 + (inner.y1 - inner.y0 + 1 - fh) / 2;
-    if ((e.align & GUI_TA_VERTICAL) == GUI_TA_BOTTOM) top = inner.y1 + 1 - fh;
+    const int top = align_top(inner, fh, e.align);
     GUI_SetColor(e.fg[s]);
     GUI_FillRect(left + w_before, top, left + w_before + kCursorWidth - 1, top + fh - 1);
 }
@@ -208,13 +203,7 @@ void paint(EDIT_Handle h, const EditData& e)
 
 namespace gui_detail {
 
-void edit_free(void* p)
-{
-    auto* e = static_cast<EditData*>(p);
-    if (e == nullptr) return;
-    release(e->text);
-    e->text = nullptr;
-}
+void edit_free(void* p) { free_widget_text<EditData>(p); }
 
 bool edit_blink_due(void* p, int now)
 {

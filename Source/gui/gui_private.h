@@ -14,13 +14,8 @@ namespace gui_detail {
 // ---- lock ----
 void lock();
 void unlock();
-class Guard {
-public:
-    Guard() { lock(); }
-    ~Guard() { unlock(); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-};
+// GUI_Lock and GUI_Unlock are lock and unlock.
+using Guard = GUI_ScopedLock;
 
 // ---- memory from the block the hooks assign ----
 void* alloc(std::size_t size);  // zeroed; nullptr when the block is full
@@ -91,6 +86,26 @@ inline bool contains(const GUI_RECT& outer, const GUI_RECT& inner)
     return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
 }
 inline bool contains_point(const GUI_RECT& r, int x, int y) { return x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1; }
+// Where a run `size` long starts between lo and hi: centred, flush with hi,
+// or at lo.
+inline int align_span(int lo, int hi, int size, bool centred, bool at_end)
+{
+    if (centred) return lo + (hi - lo + 1 - size) / 2;
+    if (at_end) return hi + 1 - size;
+    return lo;
+}
+// The left end of something `width` wide in r, by the horizontal part of
+// `align`; the top of something `height` high, by its vertical part.
+inline int align_left(const GUI_RECT& r, int width, int align)
+{
+    const int h = align & GUI_TA_HORIZONTAL;
+    return align_span(r.x0, r.x1, width, h == GUI_TA_HCENTER, h == GUI_TA_RIGHT);
+}
+inline int align_top(const GUI_RECT& r, int height, int align)
+{
+    const int v = align & GUI_TA_VERTICAL;
+    return align_span(r.y0, r.y1, height, v == GUI_TA_VCENTER, v == GUI_TA_BOTTOM);
+}
 
 // ---- pixel primitives in screen coordinates, clipped ----
 void fill_s(int x0, int y0, int x1, int y1, LCD_PIXELINDEX index);
@@ -141,6 +156,15 @@ WM_HWIN wm_create_widget(int x0, int y0, int xsize, int ysize, WM_HWIN parent, s
 // Called by the WM for widgets before their memory goes.
 void button_free(void* data);
 void edit_free(void* data);
+// What both do: the text the widget's data owns goes back to the block.
+template <class Data>
+void free_widget_text(void* p)
+{
+    auto* d = static_cast<Data*>(p);
+    if (d == nullptr) return;
+    release(d->text);
+    d->text = nullptr;
+}
 // The window's create flags (WM_CF_*), 0 for no window.
 std::uint32_t wm_flags(WM_HWIN win);
 // Edit cursors: true when the blink phase changed (the WM then repaints it).

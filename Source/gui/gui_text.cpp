@@ -114,11 +114,7 @@ int text_top(const GUI_FONT* font, int lines, const GUI_RECT* rect, int y, int a
     const int fh = font->YSize;
     const int total = lines * fh;
     const int valign = align & GUI_TA_VERTICAL;
-    if (rect != nullptr) {
-        if (valign == GUI_TA_VCENTER) return rect->y0 + (rect->y1 - rect->y0 + 1 - total) / 2;
-        if (valign == GUI_TA_BOTTOM) return rect->y1 + 1 - total;
-        return rect->y0;
-    }
+    if (rect != nullptr) return align_top(*rect, total, align);
     if (valign == GUI_TA_VCENTER) return y - fh / 2;
     if (valign == GUI_TA_BOTTOM) return y - fh + 1;
     if (valign == GUI_TA_BASELINE) return y - font->Baseline;
@@ -130,11 +126,7 @@ int text_top(const GUI_FONT* font, int lines, const GUI_RECT* rect, int y, int a
 int line_left(int width, const GUI_RECT* rect, int x, int align)
 {
     const int halign = align & GUI_TA_HORIZONTAL;
-    if (rect != nullptr) {
-        if (halign == GUI_TA_HCENTER) return rect->x0 + (rect->x1 - rect->x0 + 1 - width) / 2;
-        if (halign == GUI_TA_RIGHT) return rect->x1 + 1 - width;
-        return rect->x0;
-    }
+    if (rect != nullptr) return align_left(*rect, width, align);
     if (halign == GUI_TA_HCENTER) return x - width / 2;
     if (halign == GUI_TA_RIGHT) return x - width;
     return x;
@@ -296,17 +288,9 @@ void GUI_GotoXY(int x, int y)
     ctx().disp_y = y;
 }
 
-int GUI_GetDispPosX()
-{
-    Guard g;
-    return ctx().disp_x;
-}
+int GUI_GetDispPosX() { return context_get(&Context::disp_x); }
 
-int GUI_GetDispPosY()
-{
-    Guard g;
-    return ctx().disp_y;
-}
+int GUI_GetDispPosY() { return context_get(&Context::disp_y); }
 
 int GUI_GetFontSizeY()
 {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace gui_detail;
@@ -187,6 +188,20 @@ std::vector<T> visible(const std::deque<Record<T>>& records)
     return out;
 }
 
+// The first record whose `key` field reads `wanted`, copied to out when asked.
+template <typename T>
+bool find_by(const std::vector<T>& records, std::string T::*key, const char* wanted, T* out)
+{
+    if (wanted == nullptr) return false;
+    for (const T& r : records) {
+        if (r.*key == wanted) {
+            if (out != nullptr) *out = r;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace gui_detail {
@@ -316,14 +331,7 @@ std::vector<GUI_DrawnText> GUI_TestView_TextsIn(const GUI_RECT& area)
 
 bool GUI_TestView_FindText(const char* text, GUI_DrawnText* out)
 {
-    if (text == nullptr) return false;
-    for (const auto& t : GUI_TestView_Texts()) {
-        if (t.text == text) {
-            if (out != nullptr) *out = t;
-            return true;
-        }
-    }
-    return false;
+    return find_by(GUI_TestView_Texts(), &GUI_DrawnText::text, text, out);
 }
 
 bool GUI_TestView_TextShows(const GUI_DrawnText& text)
@@ -352,14 +360,7 @@ bool GUI_TestView_TextShows(const GUI_DrawnText& text)
 
 bool GUI_TestView_FindBitmap(const char* name, GUI_DrawnBitmap* out)
 {
-    if (name == nullptr) return false;
-    for (const auto& b : GUI_TestView_Bitmaps()) {
-        if (b.name == name) {
-            if (out != nullptr) *out = b;
-            return true;
-        }
-    }
-    return false;
+    return find_by(GUI_TestView_Bitmaps(), &GUI_DrawnBitmap::name, name, out);
 }
 
 void GUI_TestView_SetTimeSource(int (*now_ms)())
