@@ -98,3 +98,18 @@ SoftTimerState TIMER_State(int slot)
     const SoftTimer& t = g_timers[static_cast<size_t>(slot)];
     return {t.type, t.reload, t.count, t.running};
 }
+
+void TIMER_StartOneShotOnce(std::atomic<int>& kept, std::uint32_t ticks, TimerCallback callback)
+{
+    if (kept.load() != 0) return;
+    const int slot = TIMER_Create(TIMER_TYPE_ONE_SHOT, ticks, callback);
+    if (slot <= 0) return;
+    kept.store(slot);
+    TIMER_Start(slot, 0, ticks);
+}
+
+void TIMER_DeleteKept(std::atomic<int>& kept)
+{
+    const int slot = kept.exchange(0);
+    if (slot > 0) TIMER_Delete(slot);
+}

@@ -4,6 +4,7 @@
 // Timers are created, started and deleted from other threads too, so the table
 // is guarded; callbacks run outside the guard and may use any timer call.
 
+#include <atomic>
 #include <cstdint>
 
 inline constexpr int TIMER_SLOTS = 16;
@@ -22,6 +23,12 @@ int TIMER_Create(std::uint32_t type, std::uint32_t reload, TimerCallback callbac
 void TIMER_Start(int slot, int mode, std::uint32_t ticks);
 void TIMER_Delete(int slot);
 void TIMER_Tick();
+// A one-shot timer whose slot the caller keeps in `kept` (0: none): created
+// and started for `ticks` unless `kept` holds one already; the slot is kept
+// before the timer starts. Nothing when no slot is free.
+void TIMER_StartOneShotOnce(std::atomic<int>& kept, std::uint32_t ticks, TimerCallback callback);
+// Deletes the timer kept in `kept`, if any, and sets `kept` to 0.
+void TIMER_DeleteKept(std::atomic<int>& kept);
 
 // Read-only view of a slot, for tests and diagnostics.
 struct SoftTimerState {

@@ -79,7 +79,6 @@ constexpr std::uint32_t kEnergyViewTimed = 2;
 constexpr std::uint32_t kErrorViewTypeE44 = 19;
 constexpr std::uint32_t kErrorViewTypeE45 = 20;
 constexpr std::uint32_t kClearMode = 4;
-constexpr std::uint8_t kReturnValvesThree = 3;
 
 constexpr QEvt kMeltExit{VAT_MELT_EXIT_SIG};
 constexpr QEvt kGuiRequest{VAT_UI_GUI_REQ_SIG};
@@ -145,12 +144,6 @@ std::uint8_t view_state(std::uint8_t view)
 
 void set_param(ParamId id, std::uint32_t value) { NVM_paramSetValue(id, value); }
 
-void delete_timer(std::atomic<int>& slot)
-{
-    const int s = slot.exchange(0);
-    if (s > 0) TIMER_Delete(s);
-}
-
 void energy_timeout(std::uint8_t vat)
 {
     const std::uint8_t view = gLaneConf_ViewOf(vat);
@@ -158,7 +151,7 @@ void energy_timeout(std::uint8_t vat)
         gCookVATSpecific_SetVATState(view, view_state(view));
         UI_InvalidateScreen();
     }
-    delete_timer(g_energy_timer[vat]);
+    TIMER_DeleteKept(g_energy_timer[vat]);
 }
 
 bool sib_comm_failed(std::uint8_t vat)
@@ -558,12 +551,8 @@ void GUI_App_EnergySaver_ShowAndTime(std::uint8_t vat)
 {
     if (vat >= VAT_ID_COUNT) return;
     gCookVATSpecific_EnergySaving_SetState(vat, kEnergyViewTimed);
-    if (g_energy_timer[vat].load() != 0) return;
     const TimerCallback cb = vat == VAT_ID_RIGHT ? GUI_App_EnergySaver_Timer_Cb_Right : GUI_App_EnergySaver_Timer_Cb_Left;
-    const int slot = TIMER_Create(TIMER_TYPE_ONE_SHOT, kEnergyTicks, cb);
-    if (slot <= 0) return;
-    g_energy_timer[vat].store(slot);
-    TIMER_Start(slot, 0, kEnergyTicks);
+    TIMER_StartOneShotOnce(g_energy_timer[vat], kEnergyTicks, cb);
 }
 
 void GUI_App_EnergySaver_Show(std::uint8_t vat, std::uint32_t mode) { gCookVATSpecific_EnergySaving_SetState(vat, mode); }
@@ -587,11 +576,7 @@ std::uint8_t GUI_App_ManualFilter_GetTimerSlot() { return static_cast<std::uint8
 
 void GUI_App_ManualFilter_Enter(std::uint32_t mode)
 {
-    const std::uint32_t valves = NVM_paramGetValue(RETURN_VALVES_NUMBER);
-    if (valves == kReturnValvesThree) VIB_OutputDrive(VIB_getAO(), 7, 0, nullptr);
-    if (valves > 1) VIB_OutputDrive(VIB_getAO(), 8, 0, nullptr);
-    VIB_OutputDrive(VIB_getAO(), 5, 0, nullptr);
-    VIB_OutputDrive(VIB_getAO(), 6, 0, nullptr);
+    GUI_App_CloseReturnValves();
     if (g_manual_return.load() != kNoReturn) return;
     g_manual_return.store(mode);
     if (NVM_paramGetValue(FILTER_PUMP_ON) == 1) {
@@ -599,13 +584,7 @@ void GUI_App_ManualFilter_Enter(std::uint32_t mode)
         set_param(FIB_OUTPUT_SEND, 1);
     }
     FILTER_MAIN_postStatic(&kManualStart);
-    if (g_manual_timer.load() == 0) {
-        const int slot = TIMER_Create(TIMER_TYPE_ONE_SHOT, kManualTimeoutTicks, GUI_App_ManualFilter_Timeout_Cb);
-        if (slot > 0) {
-            g_manual_timer.store(slot);
-            TIMER_Start(slot, 0, kManualTimeoutTicks);
-        }
-    }
+    TIMER_StartOneShotOnce(g_manual_timer, kManualTimeoutTicks, GUI_App_ManualFilter_Timeout_Cb);
     UI_ShowPopup(SCREEN_MANUAL_FILTRATION_RETURN_VALVE, UI_POPUP_DRIVING_VALVES);
 }
 
@@ -651,7 +630,7 @@ void GUI_App_ManualFilter_Timeout_Cb()
         UI_SwitchScreen(back);
         g_manual_return.store(kNoReturn);
     }
-    delete_timer(g_manual_timer);
+    TIMER_DeleteKept(g_manual_timer);
 }
 
 // ---- filtration entries ----------------------------------------------------------------------
@@ -817,7 +796,7 @@ int GUI_App_LoadMenuFile()
 void GUI_App_Reset()
 {
     g_manual_return.store(kNoReturn);
-    delete_timer(g_manual_timer);
+    TIMER_DeleteKept(g_manual_timer);
     g_trigger_mode.store(2);
     for (auto& f : g_filter_status) f.store(0);
     for (auto& f : g_previous_view) f.store(0);
@@ -828,7 +807,7 @@ void GUI_App_Reset()
     g_product_update.store(0);
     for (auto& f : g_instant_on) f.store(0);
     for (auto& h : g_hold_value) h.store(0);
-    for (auto& t : g_energy_timer) delete_timer(t);
+    for (auto& t : g_energy_timer) TIMER_DeleteKept(t);
     GUI_App_Filtration_Reset();
     GUI_App_SwUpgrade_Reset();
     g_last_product.store(0xFF);

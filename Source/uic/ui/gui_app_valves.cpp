@@ -159,6 +159,16 @@ std::uint8_t GUI_App_IsReturnValvePresent(std::uint32_t valve)
     }
 }
 
+void GUI_App_CloseReturnValves()
+{
+    const std::uint32_t valves = NVM_paramGetValue(RETURN_VALVES_NUMBER);
+    VibBoard* vib = VIB_getAO();
+    if (valves == 3) VIB_OutputDrive(vib, 7, 0, nullptr);
+    if (valves > 1) VIB_OutputDrive(vib, 8, 0, nullptr);
+    VIB_OutputDrive(vib, 5, 0, nullptr);
+    VIB_OutputDrive(vib, 6, 0, nullptr);
+}
+
 void GUI_App_ClearValveRecheck(std::uint8_t v)
 {
     if (v != 1 || NVM_paramGetValue(VALVE_RETRY_RIGHT) != 1) return;

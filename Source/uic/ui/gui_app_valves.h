@@ -28,6 +28,9 @@ std::uint8_t areValvesInMotion();
 std::uint8_t GUI_App_AreValvesIdle();
 // Valves 0 and 1 always; 3 unless one return valve is fitted; 2 only with three.
 std::uint8_t GUI_App_IsReturnValvePresent(std::uint32_t valve);
+// Drives the fitted return valves' outputs of the valve board off: 7 with
+// three valves, 8 with two or more, then 5 and 6.
+void GUI_App_CloseReturnValves();
 // For v = 1 only: clears VALVE_RETRY_RIGHT once valves 1, 0, 3 and 2 report closed.
 void GUI_App_ClearValveRecheck(std::uint8_t v);
 // The filter board's valve switch pairs: closed, open or unknown.

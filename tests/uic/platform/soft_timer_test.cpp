@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -93,6 +94,30 @@ TEST_F(SoftTimers, StartModesAndStartsOfFreeOrInvalidSlots)
     }
     EXPECT_FALSE(TIMER_State(0).running);
     EXPECT_TRUE(TIMER_State(u).running);
+}
+
+TEST_F(SoftTimers, KeptOneShotStartsOnceAndIsDeletedThroughItsKeeper)
+{
+    std::atomic<int> kept{0};
+    TIMER_StartOneShotOnce(kept, 5, record);
+    const int slot = kept.load();
+    ASSERT_GT(slot, 0);
+    EXPECT_TRUE(TIMER_State(slot).running);
+    EXPECT_EQ(TIMER_State(slot).count, 5u);
+    // A second start while one is kept changes nothing.
+    TIMER_StartOneShotOnce(kept, 50, record);
+    EXPECT_EQ(kept.load(), slot);
+    EXPECT_EQ(TIMER_State(slot).reload, 5u);
+    TIMER_DeleteKept(kept);
+    EXPECT_EQ(kept.load(), 0);
+    EXPECT_EQ(TIMER_State(slot).type, TIMER_TYPE_FREE);
+    TIMER_DeleteKept(kept);
+    EXPECT_EQ(kept.load(), 0);
+
+    // No free slot: nothing kept.
+    for (int i = 1; i <= 15; ++i) TIMER_Create(TIMER_TYPE_ONE_SHOT, 10, nullptr);
+    TIMER_StartOneShotOnce(kept, 5, record);
+    EXPECT_EQ(kept.load(), 0);
 }
 
 }  // namespace

@@ -608,8 +608,7 @@ void close_timer_expired()
     UI_ClosePopup();
     UI_SendValueToScreen(SCREEN_MANAGER_SETTINGS, 0);
     UI_SwitchScreen(g.return_screen);
-    const int slot = g_close_timer.exchange(0);
-    if (slot > 0) TIMER_Delete(slot);
+    TIMER_DeleteKept(g_close_timer);
 }
 
 }  // namespace
@@ -657,23 +656,12 @@ void gComponentCheck_CloseAllValvesAndExit()
         UI_SwitchScreen(g.return_screen);
         return;
     }
-    const std::uint32_t valves = param(RETURN_VALVES_NUMBER);
-    VibBoard* vib = VIB_getAO();
-    if (valves == 3) VIB_OutputDrive(vib, 7, 0, nullptr);
-    if (valves > 1) VIB_OutputDrive(vib, 8, 0, nullptr);
-    VIB_OutputDrive(vib, 5, 0, nullptr);
-    VIB_OutputDrive(vib, 6, 0, nullptr);
+    GUI_App_CloseReturnValves();
     exec(16);
     exec(24);
     exec(26);
     GUI_App_ComponentCheck_CloseAllValves();
-    if (g_close_timer.load() == 0) {
-        const int slot = TIMER_Create(TIMER_TYPE_ONE_SHOT, kCloseTicks, close_timer_expired);
-        if (slot > 0) {
-            g_close_timer.store(slot);
-            TIMER_Start(slot, 0, kCloseTicks);
-        }
-    }
+    TIMER_StartOneShotOnce(g_close_timer, kCloseTicks, close_timer_expired);
     UI_ShowPopup(SCREEN_COMPONENT_CHECK, kPopupDrivingValves);
     UIC_TRACE("exiting into component check close all valves");
 }
@@ -731,8 +719,7 @@ std::uint8_t gComponentCheck_BasketDown(std::size_t basket) { return basket < g.
 
 void gComponentCheck_Reset()
 {
-    const int slot = g_close_timer.exchange(0);
-    if (slot > 0) TIMER_Delete(slot);
+    TIMER_DeleteKept(g_close_timer);
     g_request_pending.store(0);
     g = Screen{};
     g_pump_flags = {};

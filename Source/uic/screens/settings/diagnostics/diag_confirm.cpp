@@ -83,8 +83,7 @@ std::atomic<int> g_vat_off_timer{0};
 void left_vat_off()
 {
     GUI_ScopedLock lock;
-    const int slot = g_vat_off_timer.exchange(0);
-    if (slot != 0) TIMER_Delete(slot);
+    TIMER_DeleteKept(g_vat_off_timer);
     GUI_App_SwitchVatOff(VAT_ID_LEFT);
 }
 
@@ -95,13 +94,7 @@ void bad_crc()
     NVM_paramSetValue(CW_RECORD_RESTORE, 1);
     NVM_restoreFromBackup();
     GUI_App_SwitchVatOff(VAT_ID_RIGHT);
-    if (g_vat_off_timer.load() == 0) {
-        const int slot = TIMER_Create(TIMER_TYPE_ONE_SHOT, kVatOffDelayTicks, left_vat_off);
-        if (slot > 0) {
-            g_vat_off_timer.store(slot);
-            TIMER_Start(slot, 0, kVatOffDelayTicks);
-        }
-    }
+    TIMER_StartOneShotOnce(g_vat_off_timer, kVatOffDelayTicks, left_vat_off);
     gResets_RestoreSnapshot();
     NVM_paramSetValue(MENU_UPGRADE_PENDING, 0);
 }
@@ -413,8 +406,7 @@ int gDiag_PendingTimer(DiagTimer which) { return slot_of(which).load(); }
 
 void gDiag_CancelTimer(DiagTimer which)
 {
-    const int slot = slot_of(which).exchange(0);
-    if (slot != 0) TIMER_Delete(slot);
+    TIMER_DeleteKept(slot_of(which));
 }
 
 void gFibReset1_Expired() { fib_expired(DiagTimer::FibReset1, kTextFibFailed1, 1); }
@@ -466,8 +458,7 @@ int gEvDiagProgressHandler(std::size_t, const UiEvent* event)
 void gDiag_Reset()
 {
     for (DiagTimer t : {DiagTimer::FibReset1, DiagTimer::FibReset2, DiagTimer::GatewayReset}) gDiag_CancelTimer(t);
-    const int slot = g_vat_off_timer.exchange(0);
-    if (slot != 0) TIMER_Delete(slot);
+    TIMER_DeleteKept(g_vat_off_timer);
     g_progress_title.store(kNoText);
     g_progress_message.store(kNoText);
     g_confirm_pressed = 0;

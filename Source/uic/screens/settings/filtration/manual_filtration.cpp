@@ -125,18 +125,13 @@ bool return_valve_opened()
 
 void command_timer_expired()
 {
-    const int slot = g_command_timer.exchange(0);
-    if (slot > 0) TIMER_Delete(slot);
+    TIMER_DeleteKept(g_command_timer);
     UI_InvalidateScreen();
 }
 
 void start_command_timer()
 {
-    if (timer_running()) return;
-    const int slot = TIMER_Create(TIMER_TYPE_ONE_SHOT, kCommandTicks, command_timer_expired);
-    if (slot <= 0) return;
-    g_command_timer.store(slot);
-    TIMER_Start(slot, 0, kCommandTicks);
+    TIMER_StartOneShotOnce(g_command_timer, kCommandTicks, command_timer_expired);
 }
 
 // One column of the screen: a label, a status and a button.
@@ -373,8 +368,7 @@ std::uint8_t gManualFiltration_IsHeld(std::size_t pump) { return pump < g_pumps.
 void gManualFiltration_Reset()
 {
     g_busy.store(0);
-    const int slot = g_command_timer.exchange(0);
-    if (slot > 0) TIMER_Delete(slot);
+    TIMER_DeleteKept(g_command_timer);
     for (HoldButton& p : g_pumps) {
         p.held = false;
         p.window = 0;
