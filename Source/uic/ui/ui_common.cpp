@@ -168,6 +168,14 @@ void gCommon_DrawTitledLayout(WM_HWIN window, std::uint32_t title, std::uint32_t
     if (select) WM_SelectWindow(active);
 }
 
+void gCommon_DrawTitledPage(WM_HWIN window, std::uint32_t title, const UiScreenLayout* layout, void** runtime)
+{
+    GUI_SetBkColor(GUI_WHITE);
+    GUI_Clear();
+    gCommon_DrawTitledLayout(window, title, 0);
+    UI_DrawLayout(window, layout, runtime);
+}
+
 void gCommon_Reset()
 {
     gCommon_ResetTimers();

@@ -101,6 +101,8 @@ std::uint32_t gCommon_GetScreenTitle();
 std::uint32_t gCommon_GetScreenSubtitle();
 // Stores the title and subtitle and draws the common title bar.
 void gCommon_DrawTitledLayout(WM_HWIN window, std::uint32_t title, std::uint32_t subtitle);
+// A white page with the title bar (no subtitle), the layout drawn over it.
+void gCommon_DrawTitledPage(WM_HWIN window, std::uint32_t title, const UiScreenLayout* layout, void** runtime);
 
 // Every timer slot and flag back to its start (start-up and tests).
 void gCommon_Reset();

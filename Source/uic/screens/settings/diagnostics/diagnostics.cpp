@@ -99,10 +99,7 @@ void draw_entry(WM_HWIN window)
 {
     for (UiTextDesc& l : g_labels)
         l.font = UI_FontToFit(UI_GetText(static_cast<std::uint16_t>(l.text_id)), l.width, &GUI_Font26);
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, kTextService, 0);
-    UI_DrawLayout(window, &g_entry_layout, g_entry_runtime.data());
+    gCommon_DrawTitledPage(window, kTextService, &g_entry_layout, g_entry_runtime.data());
 }
 
 // The E41 record: its two flags, the node that owns it and its vat.

@@ -121,10 +121,7 @@ void select(std::uint32_t type)
 
 void paint(WM_HWIN window)
 {
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, kTitle, 0);
-    UI_DrawLayout(window, &g_layout, g_runtime.data());
+    gCommon_DrawTitledPage(window, kTitle, &g_layout, g_runtime.data());
     if (g_popup_due) {
         g_popup_due = false;
         UI_ShowPopup(SCREEN_OQS_OIL_TYPE, kPopupRestart60);

@@ -291,10 +291,7 @@ UiScreenLayout g_copy_layout{SCREEN_COPY_SETTINGS, static_cast<std::uint32_t>(kC
 
 void draw_copy(WM_HWIN window)
 {
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, kTextUsbMenuOperation, 0);
-    UI_DrawLayout(window, &g_copy_layout, g_copy_runtime.data());
+    gCommon_DrawTitledPage(window, kTextUsbMenuOperation, &g_copy_layout, g_copy_runtime.data());
 }
 
 // Every present node has echoed the counter.
@@ -379,10 +376,7 @@ bool g_usb_popup = false;
 
 void draw_usb(WM_HWIN window)
 {
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, kTextUsbToFryer, 0);
-    UI_DrawLayout(window, &g_usb_layout, g_usb_runtime.data());
+    gCommon_DrawTitledPage(window, kTextUsbToFryer, &g_usb_layout, g_usb_runtime.data());
 }
 
 // The outcome of the row pressed before the screen was entered again; a

@@ -724,10 +724,7 @@ void draw(WM_HWIN window)
 {
     g_sub.font = fitting(g_screen.sub_text, g_sub.width - 20, g_sub.height, &GUI_Font30);
     g_retry.font = fitting(text(g_screen.retry), g_retry.width - 10, g_retry.height, &GUI_Font24);
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, g_screen.title, 0);
-    UI_DrawLayout(window, &g_layout, g_runtime.data());
+    gCommon_DrawTitledPage(window, g_screen.title, &g_layout, g_runtime.data());
 }
 
 void create(WM_HWIN window)

@@ -155,10 +155,7 @@ WM_HWIN MenuList::widget_of(int button_id) const
 
 void MenuList::draw(WM_HWIN window, std::uint32_t title)
 {
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, title, 0);
-    UI_DrawLayout(window, &layout_, runtime_.data());
+    gCommon_DrawTitledPage(window, title, &layout_, runtime_.data());
 }
 
 std::int8_t MenuList::touch(const UiEvent* event)

@@ -104,10 +104,7 @@ void OptionScreen::paint(WM_HWIN window)
     // A label too wide for its button at the button's font takes a smaller
     // one (the longer languages); the language may change between paints.
     for (std::size_t i = 0; i < count_; ++i) gSetting_FitLabel(descs_[i], font_for(descs_[i].widget_width));
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, title_, 0);
-    UI_DrawLayout(window, &layout_, runtime_.data());
+    gCommon_DrawTitledPage(window, title_, &layout_, runtime_.data());
 }
 
 void OptionScreen::entered(const UiEvent& event)

@@ -127,10 +127,7 @@ std::uint32_t ValueScreen::toggleLabel() const { return toggle_desc_.text_id; }
 void ValueScreen::paint(WM_HWIN window)
 {
     if (toggle_id_ != 0) gSetting_FitLabel(toggle_desc_, &GUI_Font32);
-    GUI_SetBkColor(GUI_WHITE);
-    GUI_Clear();
-    gCommon_DrawTitledLayout(window, title_, 0);
-    UI_DrawLayout(window, &layout_, runtime_.data());
+    gCommon_DrawTitledPage(window, title_, &layout_, runtime_.data());
 }
 
 bool ValueScreen::isBox(int id) const
