@@ -10,6 +10,7 @@
 #include "screens/settings/diagnostics/elog.h"
 #include "screens/settings/filtration/manual_filtration.h"
 #include "screens/settings/widgets/menu_list.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "screens/settings/main_menu/passcode_setup.h"
 #include "screens/settings/settings_images.h"
 #include "screens/settings/diagnostics/tech_modes.h"
@@ -55,19 +56,10 @@ bool master_board() { return NVM_paramGetValue(UI_NODE_ID) == UI_NODE_MASTER; }
 
 // ---- the entry screen (4) ---------------------------------------------------
 
-constexpr UiButtonDesc picture(const GUI_BITMAP& normal, const GUI_BITMAP& pressed, const GUI_BITMAP& disabled)
-{
-    UiButtonDesc d{};
-    d.options = UI_OPT_KEYPAD;
-    d.bitmap_normal = &normal;
-    d.bitmap_pressed = &pressed;
-    d.bitmap_disabled = &disabled;
-    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
-    return d;
-}
-const UiButtonDesc kManagerButton = picture(bmDiagManager, bmDiagManagerPressed, bmDiagManager);
-const UiButtonDesc kServiceButton = picture(bmDiagService, bmDiagServicePressed, bmDiagService);
-const UiButtonDesc kCrewButton = picture(bmDiagCrew, bmDiagCrewPressed, bmDiagCrewDisabled);
+const UiButtonDesc kManagerButton = gSetting_MenuPictureButton(bmDiagManager, bmDiagManagerPressed, UI_OPT_KEYPAD);
+const UiButtonDesc kServiceButton = gSetting_MenuPictureButton(bmDiagService, bmDiagServicePressed, UI_OPT_KEYPAD);
+const UiButtonDesc kCrewButton =
+    gSetting_MenuPictureButton(bmDiagCrew, bmDiagCrewPressed, UI_OPT_KEYPAD, &bmDiagCrewDisabled);
 
 constexpr std::int32_t kLabelWidth = 250;
 constexpr std::array<int, 3> kButtonX = {55, 305, 555};

@@ -28,12 +28,13 @@ UiButtonDesc gSetting_PictureButton(const GUI_BITMAP* picture, bool clickable)
     return d;
 }
 
-UiButtonDesc gSetting_MenuPictureButton(const GUI_BITMAP& normal, const GUI_BITMAP& pressed, std::uint32_t options)
+UiButtonDesc gSetting_MenuPictureButton(const GUI_BITMAP& normal, const GUI_BITMAP& pressed, std::uint32_t options,
+                                        const GUI_BITMAP* greyed)
 {
     UiButtonDesc d{};
     d.options = options;
     d.bitmap_normal = &normal;
-    d.bitmap_disabled = &normal;
+    d.bitmap_disabled = greyed != nullptr ? greyed : &normal;
     d.bitmap_pressed = &pressed;
     d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
     return d;

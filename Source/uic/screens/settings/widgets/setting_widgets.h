@@ -35,10 +35,11 @@ inline constexpr int SETTING_NEXT_Y = 335;
 UiButtonDesc gSetting_PictureButton(const GUI_BITMAP* picture, bool clickable);
 // The previous-page (false) or next-page (true) picture button of a list.
 UiButtonDesc gSetting_PageButton(bool next);
-// A menu's picture key: its own pressed picture, the normal one when greyed,
-// on white; `options` as the element takes them (UI_OPT_KEYPAD for a key
-// behind a passcode).
-UiButtonDesc gSetting_MenuPictureButton(const GUI_BITMAP& normal, const GUI_BITMAP& pressed, std::uint32_t options);
+// A menu's picture key: its own pressed picture, the normal one when greyed
+// unless a greyed picture is given, on white; `options` as the element takes
+// them (UI_OPT_KEYPAD for a key behind a passcode).
+UiButtonDesc gSetting_MenuPictureButton(const GUI_BITMAP& normal, const GUI_BITMAP& pressed, std::uint32_t options,
+                                        const GUI_BITMAP* greyed = nullptr);
 // A 3D button with a text (by id) on a grey face, the widget `margin`
 // pixels narrower and lower than its frame; a release switches to the
 // record's target.
