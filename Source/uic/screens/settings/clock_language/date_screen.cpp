@@ -328,8 +328,7 @@ void step(std::uint32_t id, std::uintptr_t, std::uint32_t)
 
 void save(std::uint32_t, std::uintptr_t, std::uint32_t)
 {
-    const auto format = static_cast<std::int8_t>(g.format);
-    NVM_paramSetNotify8(DATE_FORMAT, &format, kSettingDateFormat);
+    gSetting_Store8(DATE_FORMAT, g.format, kSettingDateFormat);
     const int year = static_cast<int>(g.year) - DATE_YEAR_FIRST;
     if (year < RTC_YEAR_LIMIT && year >= static_cast<int>(g.lowest) - DATE_YEAR_FIRST) {
         const ClockDate date{g.day, g.month, static_cast<std::uint8_t>(year)};

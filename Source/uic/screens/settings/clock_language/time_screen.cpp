@@ -161,8 +161,7 @@ void save(std::uint32_t, std::uintptr_t, std::uint32_t)
 {
     const std::uint8_t hour = gTime_HourToSave();
     const auto minute = static_cast<std::uint8_t>(value_of(g.minutes));
-    const auto format = static_cast<std::int8_t>(g.shown);
-    NVM_paramSetNotify8(TIME_FORMAT, &format, kSettingTimeFormat);
+    gSetting_Store8(TIME_FORMAT, g.shown, kSettingTimeFormat);
     ClockTime old{};
     RTC_timeGet(RTC_getAO(), &old);
     if (hour != old.hour) CAN_Send_Setting_Changed(kSettingHour, hour, old.hour);

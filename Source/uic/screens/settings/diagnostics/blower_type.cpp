@@ -3,6 +3,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "screens/settings/widgets/menu_list.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "ui/popups.h"
 
 #include <array>
@@ -55,8 +56,7 @@ void gBlowerType_SetFromButton(WM_HWIN row)
         const WM_HWIN w = g_menu.widget_of(kRows[i].button_id);
         if (row == 0 || w != row) continue;
         NVM_paramSetValue(BLOWER_TYPE_SEND_PENDING, 1);
-        const auto value = static_cast<std::int8_t>(i);
-        NVM_paramSetNotify8(BLOWER_TYPE, &value, kSettingBlower);
+        gSetting_Store8(BLOWER_TYPE, i, kSettingBlower);
         return;
     }
 }

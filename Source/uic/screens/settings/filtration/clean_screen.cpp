@@ -105,8 +105,7 @@ void chosen(std::uint32_t value, std::uintptr_t widget, std::uint32_t)
     TwoChoice& c = UI_GetCurrentScreen() == SCREEN_CLEAN ? clean() : disposal();
     const int id = WM_GetId(static_cast<WM_HWIN>(widget));
     mark(c, id);
-    const auto v = static_cast<std::int8_t>(value);
-    NVM_paramSetNotify8(c.param, &v, c.setting);
+    gSetting_Store8(c.param, value, c.setting);
     c.send();
     UI_SwitchScreen(SCREEN_FILTRATION_SETTINGS);
     UI_ShowPopup(SCREEN_FILTRATION_SETTINGS, c.popup);

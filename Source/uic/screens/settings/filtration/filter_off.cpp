@@ -336,8 +336,7 @@ void prompt_chosen(std::uint32_t value, std::uintptr_t, std::uint32_t)
 {
     gFiltrationSettings_SetAttributePage(value == kAfterTime ? kPageAfterTime : kPageAfterCook);
     gSubFilterAttrInit();
-    const auto v = static_cast<std::int8_t>(value);
-    NVM_paramSetNotify8(FILTER_PROMPT_TYPE, &v, kSettingPromptType);
+    gSetting_Store8(FILTER_PROMPT_TYPE, value, kSettingPromptType);
     g_prompt_marked = static_cast<std::uint8_t>(value);
     UI_SwitchScreen(SCREEN_FILTER_ATTRIBUTES);
 }
@@ -353,8 +352,7 @@ void colour_lockout(WM_HWIN)
 
 void lockout_chosen(std::uint32_t value, std::uintptr_t, std::uint32_t)
 {
-    const auto v = static_cast<std::int8_t>(value);
-    NVM_paramSetNotify8(FILTER_LOCKOUT, &v, kSettingLockout);
+    gSetting_Store8(FILTER_LOCKOUT, value, kSettingLockout);
     g_lockout_marked = static_cast<std::uint8_t>(value);
     UI_InvalidateScreen();
     UI_ShowPopup(SCREEN_FILTER_LOCKOUT, kPopupLockout);

@@ -181,8 +181,7 @@ std::uint32_t stored_value(const AttrPage& p)
 void notify16(ParamId id, std::uint32_t value, std::uint8_t setting)
 {
     if (NVM_paramLength(id) == 1) {
-        const auto b = static_cast<std::int8_t>(value);
-        NVM_paramSetNotify8(id, &b, setting);
+        gSetting_Store8(id, value, setting);
         return;
     }
     const auto v = static_cast<std::uint16_t>(value);

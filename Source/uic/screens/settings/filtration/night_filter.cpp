@@ -139,10 +139,8 @@ void draw_time(WM_HWIN)
 
 void save_time(std::uint32_t, std::uintptr_t, std::uint32_t)
 {
-    const auto hours = static_cast<std::int8_t>(gNightFilterTime_GetHours());
-    const auto minutes = static_cast<std::int8_t>(gNightFilterTime_GetMinutes());
-    NVM_paramSetNotify8(NIGHTLY_FILTER_TIME_HRS, &hours, kSettingHours);
-    NVM_paramSetNotify8(NIGHTLY_FILTER_TIME_MIN, &minutes, kSettingMinutes);
+    gSetting_Store8(NIGHTLY_FILTER_TIME_HRS, gNightFilterTime_GetHours(), kSettingHours);
+    gSetting_Store8(NIGHTLY_FILTER_TIME_MIN, gNightFilterTime_GetMinutes(), kSettingMinutes);
     UI_ShowPopup(SCREEN_NIGHT_FILTER_TIME, kPopupTime);
 }
 

@@ -155,8 +155,7 @@ void gOqsOilType_Init()
 
 void gOqsOilType_Choose(std::uint8_t type)
 {
-    const auto value = static_cast<std::int8_t>(type);
-    NVM_paramSetNotify8(OQS_OIL_TYPE, &value, kSettingOilType);
+    gSetting_Store8(OQS_OIL_TYPE, type, kSettingOilType);
     CAN_Send_OQS_Settings_Cmd();
     g_chosen.store(type);
     g_pending.store(1);

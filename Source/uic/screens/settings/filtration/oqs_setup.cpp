@@ -110,8 +110,7 @@ void type_left(int row)
     for (const TypeRow& r : kTypeValues) {
         if (r.id != row) continue;
         select_type(r.value);
-        const auto v = static_cast<std::int8_t>(r.value);
-        NVM_paramSetNotify8(OQS_ENABLE, &v, kSettingType);
+        gSetting_Store8(OQS_ENABLE, r.value, kSettingType);
         CAN_Send_OQS_Settings_Cmd();
         g_type_popup_due = true;
     }
@@ -144,8 +143,7 @@ void display_choice(std::uint32_t value, std::uintptr_t, std::uint32_t)
     colour_display();
     UI_InvalidateScreen();
     // An 8-bit parameter: the store takes it only with the 8-bit setter.
-    const auto v = static_cast<std::int8_t>(value);
-    NVM_paramSetNotify8(OQS_DISPLAY_TYPE, &v, kSettingDisplay);
+    gSetting_Store8(OQS_DISPLAY_TYPE, value, kSettingDisplay);
     CAN_Send_OQS_Settings_Cmd();
     UI_ShowPopup(SCREEN_OQS_DISPLAY_TYPE, kPopupDisplayRestart);
 }
@@ -293,35 +291,29 @@ constexpr std::uint8_t kSettingDelayHours = 140;
 constexpr std::uint8_t kSettingDelayMinutes = 141;
 constexpr std::uint8_t kSettingAdvanceNotice = 142;
 
-void store8(ParamId id, std::uint32_t value, std::uint8_t setting)
-{
-    const auto v = static_cast<std::int8_t>(value);
-    NVM_paramSetNotify8(id, &v, setting);
-}
-
 void save(std::uint32_t screen, std::uintptr_t, std::uint32_t)
 {
     switch (screen) {
     case SCREEN_OQS_DISCARD_NOW:
         UI_ShowPopup(screen, 32);
-        store8(OQS_DISCARD_NOW, value_of(g_discard_now), kSettingDiscardNow);
+        gSetting_Store8(OQS_DISCARD_NOW, value_of(g_discard_now), kSettingDiscardNow);
         break;
     case SCREEN_OQS_DISCARD_SOON:
         UI_ShowPopup(screen, 33);
-        store8(OQS_DISCARD_SOON, value_of(g_discard_soon), kSettingDiscardSoon);
+        gSetting_Store8(OQS_DISCARD_SOON, value_of(g_discard_soon), kSettingDiscardSoon);
         break;
     case SCREEN_OQS_DISPOSE_DELAY: {
         std::uint32_t hours = value_of(g_dispose_hours);
         std::uint32_t minutes = value_of(g_dispose_minutes);
         if (hours == 0 && minutes == 0) hours = minutes = OQS_NO_DISPOSE_DELAY;
         UI_ShowPopup(screen, 34);
-        store8(OQS_DISPOSE_DELAY_TIME_HRS, hours, kSettingDelayHours);
-        store8(OQS_DISPOSE_DELAY_TIME_MIN, minutes, kSettingDelayMinutes);
+        gSetting_Store8(OQS_DISPOSE_DELAY_TIME_HRS, hours, kSettingDelayHours);
+        gSetting_Store8(OQS_DISPOSE_DELAY_TIME_MIN, minutes, kSettingDelayMinutes);
         break;
     }
     case SCREEN_ADVANCE_OIL_NOTICE:
         UI_ShowPopup(screen, 59);
-        store8(OQS_ADVANCE_OIL_NOTICE, value_of(g_advance_notice), kSettingAdvanceNotice);
+        gSetting_Store8(OQS_ADVANCE_OIL_NOTICE, value_of(g_advance_notice), kSettingAdvanceNotice);
         break;
     default:
         return;

@@ -50,15 +50,11 @@ constexpr std::array<OptionButtonSpec, 3> kTypeButtons = {{
     {ATO_TYPE_PUSH_BUTTON_ID, 698, 300, 120, 160, 192},
     {ATO_TYPE_BOTH_ID, 700, 553, 120, 160, 192},
 }};
-constexpr std::array<OptionButtonSpec, 2> kVatButtons = {{
-    {ATO_VAT_ON_ID, 411, 170, 120, 160, 192},
-    {ATO_VAT_OFF_ID, 399, 420, 120, 160, 192},
-}};
+constexpr auto kVatButtons = gOption_TwoSquares(ATO_VAT_ON_ID, 411, ATO_VAT_OFF_ID, 399);
 
 void type_chosen(std::size_t index)
 {
-    const auto value = static_cast<std::int8_t>(index);
-    NVM_paramSetNotify8(ATO_TYPE, &value, kSettingAtoType);
+    gSetting_Store8(ATO_TYPE, index, kSettingAtoType);
     if (index == kAtoTypePushButton) {
         NVM_paramSetValue(ATO_ENABLE_LEFT, 0);
         NVM_paramSetValue(ATO_ENABLE, 0);
@@ -92,18 +88,15 @@ ValueScreen& delay_screen()
 
 void delay_saved()
 {
-    const auto minutes = static_cast<std::int8_t>(delay_screen().value(0));
+    const std::uint32_t minutes = delay_screen().value(0);
     UI_ShowPopup(SCREEN_ATO_DELAY_TIME, kPopupAtoDelay);
-    NVM_paramSetNotify8(ATO_DELAY_TIME, &minutes, kSettingAtoDelay);
+    gSetting_Store8(ATO_DELAY_TIME, minutes, kSettingAtoDelay);
     NVM_paramSetValue(SYSTEM_SETTINGS_SEND_PENDING, 1);
 }
 
 // ---- AUTO TOP OFF VAT choice (33) ----------------------------------------------------
 
-constexpr std::array<OptionButtonSpec, 2> kVatChoiceButtons = {{
-    {ATO_VAT_LEFT_ID, 330, 170, 120, 160, 192},
-    {ATO_VAT_RIGHT_ID, 466, 420, 120, 160, 192},
-}};
+constexpr auto kVatChoiceButtons = gOption_TwoSquares(ATO_VAT_LEFT_ID, 330, ATO_VAT_RIGHT_ID, 466);
 
 void vat_picked(std::size_t index);
 
@@ -118,19 +111,12 @@ void vat_picked(std::size_t index)
 
 // ---- the alarm settings (97-100) -------------------------------------------------------
 
-constexpr std::array<OptionButtonSpec, 2> kShakeModeButtons = {{
-    {ALARM_SHAKE_AUTO_ID, 1079, 170, 120, 160, 192},
-    {ALARM_SHAKE_MANUAL_ID, 1078, 420, 120, 160, 192},
-}};
-constexpr std::array<OptionButtonSpec, 2> kHoldModeButtons = {{
-    {ALARM_HOLD_AUTO_ID, 1079, 170, 120, 160, 192},
-    {ALARM_HOLD_MANUAL_ID, 1078, 420, 120, 160, 192},
-}};
+constexpr auto kShakeModeButtons = gOption_TwoSquares(ALARM_SHAKE_AUTO_ID, 1079, ALARM_SHAKE_MANUAL_ID, 1078);
+constexpr auto kHoldModeButtons = gOption_TwoSquares(ALARM_HOLD_AUTO_ID, 1079, ALARM_HOLD_MANUAL_ID, 1078);
 
 void store_mode(ParamId parameter, std::size_t index, std::uint8_t setting, std::uint32_t screen, std::uint8_t popup)
 {
-    const auto value = static_cast<std::int8_t>(index);
-    NVM_paramSetNotify8(parameter, &value, setting);
+    gSetting_Store8(parameter, index, setting);
     CAN_Send_System_Settings_Cmd();
     UI_ShowPopup(screen, popup);
 }

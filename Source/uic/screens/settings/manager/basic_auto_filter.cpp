@@ -4,6 +4,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "screens/settings/widgets/option_screen.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
 
@@ -22,15 +23,9 @@ constexpr std::uint8_t kPopupBasketLift = 44;
 
 std::atomic<std::uint8_t> g_lane_config_from_service{0};
 
-void store_notify(ParamId id, std::int8_t value, std::uint8_t setting) { NVM_paramSetNotify8(id, &value, setting); }
-constexpr std::array<OptionButtonSpec, 2> kFilterButtons = {{
-    {static_cast<int>(BASIC_AUTO_FILTER_ENABLE_BUTTON), 175, 170, 120, 160, 192},
-    {static_cast<int>(BASIC_AUTO_FILTER_DISABLE_BUTTON), 637, 420, 120, 160, 192},
-}};
-constexpr std::array<OptionButtonSpec, 2> kLiftButtons = {{
-    {BASKET_LIFT_ON_BUTTON, 411, 170, 120, 160, 192},
-    {BASKET_LIFT_OFF_BUTTON, 399, 420, 120, 160, 192},
-}};
+constexpr auto kFilterButtons = gOption_TwoSquares(static_cast<int>(BASIC_AUTO_FILTER_ENABLE_BUTTON), 175,
+                                                   static_cast<int>(BASIC_AUTO_FILTER_DISABLE_BUTTON), 637);
+constexpr auto kLiftButtons = gOption_TwoSquares(BASKET_LIFT_ON_BUTTON, 411, BASKET_LIFT_OFF_BUTTON, 399);
 
 void filter_chosen(std::size_t index)
 {
@@ -41,7 +36,7 @@ void filter_chosen(std::size_t index)
 void lift_chosen(std::size_t index)
 {
     const bool on = index == 0;
-    store_notify(BASKET_LIFT, on ? 1 : 0, kSettingBasketLift);
+    gSetting_Store8(BASKET_LIFT, on ? 1 : 0, kSettingBasketLift);
     CAN_Send_System_Settings_Cmd();
     if (on) NVM_paramSetValue(LANE_ASSIGNMENT, 1);
     UI_ShowPopup(SCREEN_BASKET_LIFT, kPopupBasketLift);
@@ -71,12 +66,12 @@ std::uint32_t gBasketLift_ButtonColour(std::size_t index) { return g_lift_screen
 void gBasicAutoFilter_ApplyFryerTypeDefaults(std::uint32_t button)
 {
     if (button == BASIC_AUTO_FILTER_ENABLE_BUTTON) {
-        store_notify(BASIC_AUTO_FILTER, 1, kSettingBasicAutoFilter);
+        gSetting_Store8(BASIC_AUTO_FILTER, 1, kSettingBasicAutoFilter);
         NVM_paramSetValue(ATO_ENABLE_LEFT, 0);
         NVM_paramSetValue(ATO_ENABLE, 0);
-        store_notify(ATO_TYPE, kAtoTypeBasicAutoFilter, kSettingAtoType);
+        gSetting_Store8(ATO_TYPE, kAtoTypeBasicAutoFilter, kSettingAtoType);
     } else if (button == BASIC_AUTO_FILTER_DISABLE_BUTTON) {
-        store_notify(BASIC_AUTO_FILTER, 0, kSettingBasicAutoFilter);
+        gSetting_Store8(BASIC_AUTO_FILTER, 0, kSettingBasicAutoFilter);
     } else {
         return;
     }

@@ -82,8 +82,7 @@ void step(std::uint32_t id, std::uintptr_t, std::uint32_t)
 
 void save(std::uint32_t, std::uintptr_t, std::uint32_t)
 {
-    const auto value = static_cast<std::int8_t>(g_value);
-    NVM_paramSetNotify8(BRIGHTNESS, &value, kSettingBrightness);
+    gSetting_Store8(BRIGHTNESS, g_value, kSettingBrightness);
     UI_ShowPopup(SCREEN_BRIGHTNESS, kPopupBrightness);
     WM_InvalidateRect(UI_GetScreenWindow(), &kValueArea);
     NVM_paramSetValue(SYSTEM_SETTINGS_SEND_PENDING, 1);
@@ -122,8 +121,7 @@ void bypass_choice(std::uint32_t value, std::uintptr_t, std::uint32_t)
     g_bypass = static_cast<std::uint8_t>(value);
     colour_pair();
     UI_InvalidateScreen();
-    const auto v = static_cast<std::int8_t>(value);
-    NVM_paramSetNotify8(BYPASSBUTTONENABLE_TYPE, &v, kSettingBypass);
+    gSetting_Store8(BYPASSBUTTONENABLE_TYPE, value, kSettingBypass);
     UI_SetTempDisplayMode(value == kBypassShown ? 1 : 0);
     CAN_Send_Bypass_Button_Cmd(static_cast<std::uint8_t>(value));
     UI_ShowPopup(SCREEN_BYPASS_BUTTON_DISPLAY, kPopupBypass);

@@ -18,10 +18,7 @@ namespace {
 constexpr std::uint32_t kFilterPromptTwo = 2;
 constexpr std::uint16_t kDemoFilterPadHours = 25;
 
-constexpr std::array<OptionButtonSpec, 2> kButtons = {{
-    {UI_BUTTON_ON, 411, 170, 120, 160, 192},
-    {UI_BUTTON_OFF, 399, 420, 120, 160, 192},
-}};
+constexpr auto kButtons = gOption_TwoSquares(UI_BUTTON_ON, 411, UI_BUTTON_OFF, 399);
 
 enum class Also : std::uint8_t { none, header_mode, demo, menu_book };
 

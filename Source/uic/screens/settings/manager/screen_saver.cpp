@@ -133,8 +133,7 @@ void saver_step(std::uint32_t direction, std::uintptr_t, std::uint32_t)
 void saver_save(std::uint32_t, std::uintptr_t, std::uint32_t)
 {
     AUDIO_keyBeep(AUDIO_getAO(), 1);
-    const auto value = static_cast<std::int8_t>(g_edit);
-    NVM_paramSetNotify8(SCREEN_SAVER, &value, kSettingSaver);
+    gSetting_Store8(SCREEN_SAVER, g_edit, kSettingSaver);
     NVM_paramSetValue(SCREEN_SAVER_SEND_PENDING, 1);
     gScreenSaver_SetTimeout(g_edit);
     UI_ShowPopup(SCREEN_SCREEN_SAVER, kPopupSaver);

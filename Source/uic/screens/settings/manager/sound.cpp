@@ -126,11 +126,9 @@ void gSound_OnButton(int id)
         if (g_tone > kToneMin) --g_tone;
         break;
     case SOUND_SAVE_ID: {
-        const auto volume = static_cast<std::int8_t>(g_volume);
-        const auto tone = static_cast<std::int8_t>(g_tone);
-        NVM_paramSetNotify8(VOLUME, &volume, kSettingVolume);
+        gSetting_Store8(VOLUME, g_volume, kSettingVolume);
         apply(g_volume);
-        NVM_paramSetNotify8(TONE, &tone, kSettingTone);
+        gSetting_Store8(TONE, g_tone, kSettingTone);
         UI_ShowPopup(SCREEN_SOUND, kPopupSound);
         break;
     }

@@ -5,6 +5,7 @@
 #include "params/param_ids.h"
 #include "screens/settings/manager/basic_auto_filter.h"
 #include "screens/settings/widgets/option_screen.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
 
@@ -16,10 +17,7 @@ constexpr std::uint8_t kSettingFryerType = 129;
 constexpr std::uint8_t kPopupFryerType = 56;
 constexpr std::uint32_t kTextFryerType = 973;
 
-constexpr std::array<OptionButtonSpec, 2> kButtons = {{
-    {FRYER_TYPE_KT10_ID, 974, 170, 120, 160, 192},
-    {FRYER_TYPE_KT20_ID, 975, 420, 120, 160, 192},
-}};
+constexpr auto kButtons = gOption_TwoSquares(FRYER_TYPE_KT10_ID, 974, FRYER_TYPE_KT20_ID, 975);
 
 void chosen(std::size_t index)
 {
@@ -52,8 +50,7 @@ void gFryerType_Load()
 void gFryerType_Choose(std::size_t index)
 {
     if (index >= kButtons.size()) return;
-    const auto type = static_cast<std::int8_t>(index);
-    NVM_paramSetNotify8(FRYER_TYPE, &type, kSettingFryerType);
+    gSetting_Store8(FRYER_TYPE, index, kSettingFryerType);
     screen().highlight(index);
     NVM_paramSetValue(LANE_ASSIGNMENT, 1);
     // KT20 has no basic auto filter.

@@ -225,8 +225,7 @@ OptionScreen& valves_screen()
 
 void store_valves(std::uint32_t valves)
 {
-    const auto v = static_cast<std::int8_t>(valves);
-    NVM_paramSetNotify8(RETURN_VALVES_NUMBER, &v, kSettingReturnValves);
+    gSetting_Store8(RETURN_VALVES_NUMBER, valves, kSettingReturnValves);
     if (valves >= 2) gReturnValves_RaiseFlushTimes();
 }
 

@@ -4,6 +4,7 @@
 #include "params/param_ids.h"
 #include "params/record_access.h"
 #include "screens/settings/widgets/option_screen.h"
+#include "screens/settings/widgets/setting_widgets.h"
 #include "screens/settings/service/service_settings.h"
 #include "ui/app_flags.h"
 #include "ui/popup_window.h"
@@ -146,8 +147,7 @@ std::uint8_t gSystemType_Store(std::uint8_t item, std::size_t option)
         const auto v = static_cast<std::uint16_t>(value);
         NVM_paramSetNotify16(i->parameter, &v, i->setting);
     } else {
-        const auto v = static_cast<std::int8_t>(value);
-        NVM_paramSetNotify8(i->parameter, &v, i->setting);
+        gSetting_Store8(i->parameter, value, i->setting);
     }
     if (item == SYSTEM_ITEM_ENERGY) {
         NVM_vatTuningIdUpdate();

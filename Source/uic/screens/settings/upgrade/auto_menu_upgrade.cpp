@@ -218,15 +218,11 @@ constexpr std::uint32_t kKindMenus = 3;
 
 // ---- AUTO SW UPGRADE: the enable page and the time page of 129 ----------------------------
 
-constexpr std::array<OptionButtonSpec, 2> kEnableButtons = {{
-    {AUTO_UPGRADE_ENABLE_ID, 175, 170, 120, 160, 192},
-    {AUTO_UPGRADE_DISABLE_ID, 637, 420, 120, 160, 192},
-}};
+constexpr auto kEnableButtons = gOption_TwoSquares(AUTO_UPGRADE_ENABLE_ID, 175, AUTO_UPGRADE_DISABLE_ID, 637);
 
 void enable_chosen(std::size_t index)
 {
-    const auto value = static_cast<std::int8_t>(index == 0 ? 1 : 0);
-    NVM_paramSetNotify8(AUTO_UPGRADE_ENABLE, &value, kSettingUpgradeEnable);
+    gSetting_Store8(AUTO_UPGRADE_ENABLE, index == 0 ? 1 : 0, kSettingUpgradeEnable);
     UI_ShowPopup(SCREEN_AUTO_SW_UPGRADE_TIME, kPopupUpgradeTime);
     CAN_Send_OilRotationSettings();
 }
@@ -320,8 +316,8 @@ void gAutoMenuChange_Toggle(std::uint8_t group)
     if (group >= 1 && group <= kGroups && group <= gRG_GetNumGroups()) {
         const std::size_t g = static_cast<std::size_t>(group - 1);
         g_menu.on[g] = g_menu.on[g] != 0 ? 0 : 1;
-        const auto v = static_cast<std::int8_t>(g_menu.on[g]);
-        NVM_paramSetNotify8(static_cast<ParamId>(AUTOMENU_CHANGE_RECIPE1_ON_OFF + g), &v, static_cast<std::uint8_t>(kFirstSwitchSetting + g));
+        gSetting_Store8(static_cast<ParamId>(AUTOMENU_CHANGE_RECIPE1_ON_OFF + g), g_menu.on[g],
+                        static_cast<std::uint8_t>(kFirstSwitchSetting + g));
         colour_fields(g);
         WM_InvalidateWindow(UI_GetScreenWindow());
     }
@@ -440,9 +436,8 @@ std::uint8_t gAutoMenuChange_SetTimeFromKeypad(std::uint8_t purpose, std::uint32
 {
     if (purpose < kFirstHoursPurpose || purpose > kLastMinutesPurpose) return 0;
     if (value > (purpose >= kFirstMinutesPurpose ? kMinutesMax : kHoursMax)) return 0;
-    const auto v = static_cast<std::int8_t>(value);
-    NVM_paramSetNotify8(static_cast<ParamId>(purpose + kParamOffset), &v,
-                        static_cast<std::uint8_t>(purpose + kSettingOffset));
+    gSetting_Store8(static_cast<ParamId>(purpose + kParamOffset), value,
+                    static_cast<std::uint8_t>(purpose + kSettingOffset));
     set_text(g_fields[static_cast<std::size_t>(purpose - kFirstHoursPurpose)], value);
     return 1;
 }
@@ -459,10 +454,8 @@ void gAutoSwUpgradeTime_Save()
     std::uint32_t minutes = gAutoSwUpgradeTime_GetMinutes();
     UI_ShowPopup(SCREEN_AUTO_SW_UPGRADE_TIME, kPopupUpgradeTime);
     if (hours == 0 && minutes == 0) hours = minutes = kNoTime;
-    const auto h = static_cast<std::int8_t>(hours);
-    const auto m = static_cast<std::int8_t>(minutes);
-    NVM_paramSetNotify8(AUTO_UPGRADE_TIME_HR, &h, kSettingUpgradeHour);
-    NVM_paramSetNotify8(AUTO_UPGRADE_TIME_MIN, &m, kSettingUpgradeMinute);
+    gSetting_Store8(AUTO_UPGRADE_TIME_HR, hours, kSettingUpgradeHour);
+    gSetting_Store8(AUTO_UPGRADE_TIME_MIN, minutes, kSettingUpgradeMinute);
     CAN_Send_OilRotationSettings();
 }
 

@@ -27,6 +27,18 @@ struct OptionButtonSpec {
     std::int16_t pressed_size;  // square frame round it
 };
 
+// The usual two choices of a screen: two squares side by side.
+constexpr std::array<OptionButtonSpec, 2> gOption_TwoSquares(int left_id, std::uint32_t left_text, int right_id,
+                                                             std::uint32_t right_text)
+{
+    constexpr std::int32_t kLeftX = 170;
+    constexpr std::int32_t kRightX = 420;
+    constexpr std::int32_t kY = 120;
+    constexpr std::int16_t kSize = 160;
+    constexpr std::int16_t kFrame = 192;
+    return {{{left_id, left_text, kLeftX, kY, kSize, kFrame}, {right_id, right_text, kRightX, kY, kSize, kFrame}}};
+}
+
 inline constexpr GUI_COLOR OPTION_CHOSEN = 0x009600;
 inline constexpr GUI_COLOR OPTION_NOT_CHOSEN = 0xD0D1D5;
 

@@ -40,6 +40,12 @@ UiButtonDesc gSetting_MenuPictureButton(const GUI_BITMAP& normal, const GUI_BITM
     return d;
 }
 
+void gSetting_Store8(ParamId id, std::uint32_t value, std::uint8_t setting)
+{
+    const auto v = static_cast<std::int8_t>(value);
+    NVM_paramSetNotify8(id, &v, setting);
+}
+
 UiButtonDesc gSetting_PageButton(bool next) { return gSetting_PictureButton(next ? &bmPageDown : &bmPageUp, false); }
 
 UiButtonDesc gSetting_TextButton(std::uint32_t text_id, int width, int height, int margin, const GUI_FONT* font)

@@ -57,6 +57,9 @@ constexpr UiRowDesc gSetting_Row(std::uint32_t text_id, std::int16_t width, std:
 {
     return UiRowDesc{.text_id = text_id, .width = width, .height = height, .text_callback = value};
 }
+// Stores an 8-bit parameter (its low byte, through the 8-bit setter) with
+// its setting notice.
+void gSetting_Store8(ParamId id, std::uint32_t value, std::uint8_t setting);
 // The face colour of a choice button.
 void gSetting_MarkChoice(UiButtonDesc& button, bool chosen);
 // A text button's label too wide for it at `largest` takes a smaller font
