@@ -219,12 +219,6 @@ std::uint16_t clock_year()
 
 std::uint8_t stored(ParamId id) { return static_cast<std::uint8_t>(NVM_paramGetValue(id)); }
 
-void store(ParamId id, std::uint32_t value, std::uint8_t setting)
-{
-    const auto v = static_cast<std::int8_t>(value);
-    NVM_paramSetNotify8(id, &v, setting);
-}
-
 bool sunday_fits(std::uint32_t sunday, ParamId month)
 {
     if (sunday >= 1 && sunday <= kFourthSunday) return true;
@@ -236,31 +230,48 @@ void pull_back_sunday(std::uint32_t month, ParamId sunday, std::uint8_t setting)
 {
     if (NVM_paramGetValue(sunday) == kFifthSunday &&
         gDST_HasFifthSunday(static_cast<std::uint8_t>(month), clock_year()) == 0) {
-        store(sunday, kFourthSunday, setting);
+        gSetting_Store8(sunday, kFourthSunday, setting);
     }
+}
+
+// One end of the daylight-saving period: its month and its Sunday of the
+// month, each with the setting notice its change sends.
+struct DstEnd {
+    ParamId month;
+    std::uint8_t month_setting;
+    ParamId sunday;
+    std::uint8_t sunday_setting;
+};
+constexpr DstEnd kDstStart{DST_START_MONTH, kSettingStartMonth, DST_START_SUNDAY, kSettingStartSunday};
+constexpr DstEnd kDstEnd{DST_END_MONTH, kSettingEndMonth, DST_END_SUNDAY, kSettingEndSunday};
+
+// `in_order`: the month keeps the start before the end.
+bool set_month(const DstEnd& end, std::uint32_t v, bool in_order)
+{
+    if (v < 1 || v > kLastMonth || !in_order) return false;
+    pull_back_sunday(v, end.sunday, end.sunday_setting);
+    gSetting_Store8(end.month, v, end.month_setting);
+    return true;
+}
+
+bool set_sunday(const DstEnd& end, std::uint32_t v)
+{
+    if (!sunday_fits(v, end.month)) return false;
+    gSetting_Store8(end.sunday, v, end.sunday_setting);
+    return true;
 }
 
 bool dst_check(std::uint8_t purpose, std::uint32_t v)
 {
     switch (purpose) {
     case kPurposeStartMonth:
-        if (v < 1 || v > kLastMonth || v >= NVM_paramGetValue(DST_END_MONTH)) return false;
-        pull_back_sunday(v, DST_START_SUNDAY, kSettingStartSunday);
-        store(DST_START_MONTH, v, kSettingStartMonth);
-        return true;
+        return set_month(kDstStart, v, v < NVM_paramGetValue(DST_END_MONTH));
     case kPurposeStartSunday:
-        if (!sunday_fits(v, DST_START_MONTH)) return false;
-        store(DST_START_SUNDAY, v, kSettingStartSunday);
-        return true;
+        return set_sunday(kDstStart, v);
     case kPurposeEndMonth:
-        if (v < 1 || v > kLastMonth || v <= NVM_paramGetValue(DST_START_MONTH)) return false;
-        pull_back_sunday(v, DST_END_SUNDAY, kSettingEndSunday);
-        store(DST_END_MONTH, v, kSettingEndMonth);
-        return true;
+        return set_month(kDstEnd, v, v > NVM_paramGetValue(DST_START_MONTH));
     case kPurposeEndSunday:
-        if (!sunday_fits(v, DST_END_MONTH)) return false;
-        store(DST_END_SUNDAY, v, kSettingEndSunday);
-        return true;
+        return set_sunday(kDstEnd, v);
     default:
         return false;
     }
