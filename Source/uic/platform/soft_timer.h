@@ -4,8 +4,11 @@
 // Timers are created, started and deleted from other threads too, so the table
 // is guarded; callbacks run outside the guard and may use any timer call.
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 inline constexpr int TIMER_SLOTS = 16;
 inline constexpr std::uint32_t TIMER_TYPE_FREE = 0;
@@ -17,6 +20,24 @@ inline constexpr int TIMER_ERR_FULL = -2;
 inline constexpr int TIMER_MODE_RELOAD = 1;
 
 using TimerCallback = void (*)();
+
+// One timer callback per index 0..N-1, each calling `F` with its index: a
+// timer per lane, place or slot, all served by one function.
+template <void (*F)(std::uint32_t), std::uint32_t I>
+void timer_call_with_index()
+{
+    F(I);
+}
+template <void (*F)(std::uint32_t), std::size_t... I>
+constexpr std::array<TimerCallback, sizeof...(I)> timer_callbacks_by_index(std::index_sequence<I...>)
+{
+    return {&timer_call_with_index<F, static_cast<std::uint32_t>(I)>...};
+}
+template <void (*F)(std::uint32_t), std::size_t N>
+constexpr std::array<TimerCallback, N> timer_callbacks_by_index()
+{
+    return timer_callbacks_by_index<F>(std::make_index_sequence<N>{});
+}
 
 void TIMER_Init();
 int TIMER_Create(std::uint32_t type, std::uint32_t reload, TimerCallback callback);

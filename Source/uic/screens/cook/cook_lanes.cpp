@@ -95,18 +95,7 @@ void refresh(std::uint32_t place)
     cook_invalidate_lane_changes(place);
 }
 
-template <std::uint32_t N>
-void refresh_cb()
-{
-    refresh(N);
-}
-
-template <std::size_t... I>
-constexpr std::array<TimerCallback, sizeof...(I)> make_refresh_cbs(std::index_sequence<I...>)
-{
-    return {&refresh_cb<static_cast<std::uint32_t>(I)>...};
-}
-constexpr std::array<TimerCallback, LANE_PLACES> kRefreshCbs = make_refresh_cbs(std::make_index_sequence<LANE_PLACES>{});
+constexpr auto kRefreshCbs = timer_callbacks_by_index<refresh, LANE_PLACES>();
 
 // The vat view of a place's vat as the error views count it.
 std::uint32_t error_view_of(std::uint32_t place) { return gLaneConf_SplitVat() ? cook_lane_view(place) : 0; }

@@ -18,7 +18,6 @@
 
 #include <array>
 #include <atomic>
-#include <utility>
 
 namespace {
 
@@ -94,18 +93,7 @@ void delete_feedback_timer(std::uint32_t lane)
 
 void press_timeout(std::uint32_t lane) { gLaneProducts_CancelLanePress(lane); }
 
-template <std::uint32_t N>
-void press_timeout_cb()
-{
-    press_timeout(N);
-}
-
-template <std::size_t... I>
-constexpr std::array<TimerCallback, sizeof...(I)> make_timeouts(std::index_sequence<I...>)
-{
-    return {&press_timeout_cb<static_cast<std::uint32_t>(I)>...};
-}
-constexpr std::array<TimerCallback, kLanes> kTimeouts = make_timeouts(std::make_index_sequence<kLanes>{});
+constexpr auto kTimeouts = timer_callbacks_by_index<press_timeout, kLanes>();
 
 void repaint(std::uint32_t lane) { UI_LaneButtonInvalidate(lane); }
 
