@@ -206,11 +206,8 @@ void gLaneProducts_OnLaneButton(WM_MESSAGE* msg)
         BUTTON_Callback(msg);
         return;
     }
-    const int found = lane_of_window(msg->hWin);
-    if (found < 0) {
-        if (msg->MsgId != WM_PAINT && msg->MsgId != WM_TOUCH) BUTTON_Callback(msg);
-        return;
-    }
+    const int found = lane_button_index(msg, lane_of_window);
+    if (found < 0) return;
     const auto lane = static_cast<std::uint32_t>(found);
     switch (msg->MsgId) {
     case WM_PAINT:
@@ -240,6 +237,13 @@ void gLaneProducts_OnLaneButton(WM_MESSAGE* msg)
         BUTTON_Callback(msg);
         return;
     }
+}
+
+int lane_button_index(WM_MESSAGE* msg, int (*find)(WM_HWIN window))
+{
+    const int found = find(msg->hWin);
+    if (found < 0 && msg->MsgId != WM_PAINT && msg->MsgId != WM_TOUCH) BUTTON_Callback(msg);
+    return found;
 }
 
 std::uint32_t gLaneProducts_GetLaneLayout()

@@ -19,6 +19,11 @@ inline constexpr int LANE_PRODUCT_BUTTON_ID_BASE = 2969;
 
 // Window callback of every lane button (widget ids 2969..2980).
 void gLaneProducts_OnLaneButton(WM_MESSAGE* msg);
+// The index a lane or set button callback's table gives its window (`find`),
+// or -1 for a window the table no longer holds (a button on its way out):
+// that one paints nothing and takes no touch, the kit's button handles the
+// rest of its messages.
+int lane_button_index(WM_MESSAGE* msg, int (*find)(WM_HWIN window));
 // The cached LANE_ASSIGNMENT: read again while the cache holds 9 or more.
 std::uint32_t gLaneProducts_GetLaneLayout();
 // Two of its layouts: a set pair per half (1), three set pairs (8).

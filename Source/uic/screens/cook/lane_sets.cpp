@@ -145,11 +145,8 @@ void change_set(std::uint32_t action)
 void gLaneProducts_OnSetButton(WM_MESSAGE* msg)
 {
     if (msg == nullptr) return;
-    const int found = button_of(msg->hWin);
-    if (found < 0) {
-        if (msg->MsgId != WM_PAINT && msg->MsgId != WM_TOUCH) BUTTON_Callback(msg);
-        return;
-    }
+    const int found = lane_button_index(msg, button_of);
+    if (found < 0) return;
     const auto i = static_cast<std::uint32_t>(found);
     switch (msg->MsgId) {
     case WM_PAINT:
