@@ -265,14 +265,6 @@ std::uint32_t shown(const VatSubView&, std::uint32_t, std::uint32_t step)
 // ---- element tables ------------------------------------------------------------------------
 
 constexpr GUI_COLOR kRed = 0x0000FF;
-constexpr UiTextDesc kTitle{380, 55, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kFullTitle{760, 55, &GUI_Font30, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kInstruction{380, 30, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kFullInstruction{760, 30, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
-                                      GUI_TA_CENTER};
-constexpr UiTextDesc kNoLabel{140, 34, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kYesLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, UI_TEXT_YES, GUI_BLACK,
-                               GUI_TA_CENTER};
 constexpr UiTextDesc kOkLabel{VAT_ANSWER_FRAME, 25, &GUI_Font20, nullptr, nullptr, kTextOk, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiTextDesc kTpm{100, 120, &GUI_Font38, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                           GUI_TA_CENTER | GUI_TA_VCENTER};
@@ -306,17 +298,17 @@ constexpr VatPicture kPaperRing = vat_picture(&bmPhotoPaperRing);
 constexpr std::int32_t kAnswerY = 238;
 constexpr std::int32_t kLabelY = 320;
 constexpr std::array<VatElementRow, ELEMENTS> kRows = {{
-    {UI_ELEM_CALLBACK_TEXT, {10, 2}, {25, 2}, &kTitle, &kFullTitle},
-    {UI_ELEM_CALLBACK_TEXT, {10, 60}, {25, 60}, &kInstruction, &kFullInstruction},
+    {UI_ELEM_CALLBACK_TEXT, {10, 2}, {25, 2}, &kVatGuideTitle, &kVatGuideTitleFull},
+    {UI_ELEM_CALLBACK_TEXT, {10, 60}, {25, 60}, &kVatGuideInstruction, &kVatGuideInstructionFull},
     {UI_ELEM_CALLBACK_TEXT, {50, 90}, {255, 90}, &kVatCountdown},
     {UI_ELEM_FRAME, {50, 90}, {255, 90}, &kVatCountdownFrame},
     {UI_ELEM_CALLBACK_BITMAP, {125, 95}, {330, 95}, nullptr},
     {UI_ELEM_BUTTON, {60, kAnswerY}, {250, kAnswerY}, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, {60, kLabelY}, {250, kLabelY}, &kYesLabel},
+    {UI_ELEM_STATIC_TEXT, {60, kLabelY}, {250, kLabelY}, &kVatYesLabel},
     {UI_ELEM_BUTTON, {260, kAnswerY}, {480, kAnswerY}, &kVatNoButton},
-    {UI_ELEM_CALLBACK_TEXT, {230, kLabelY}, {450, kLabelY}, &kNoLabel},
+    {UI_ELEM_CALLBACK_TEXT, {230, kLabelY}, {450, kLabelY}, &kVatGuideNoLabel},
     {UI_ELEM_BUTTON, {160, kAnswerY}, {365, kAnswerY}, &kVatYesButton},
-    {UI_ELEM_STATIC_TEXT, {160, kLabelY}, {365, kLabelY}, &kYesLabel},
+    {UI_ELEM_STATIC_TEXT, {160, kLabelY}, {365, kLabelY}, &kVatYesLabel},
     {UI_ELEM_BUTTON, {60, 235}, {250, 235}, &kVatStartButton},
     {UI_ELEM_CALLBACK_TEXT, {150, 90}, {655, 90}, &kTpm},
     {UI_ELEM_CALLBACK_TEXT, {15, 2}, {25, 2}, &kWarnTitle},

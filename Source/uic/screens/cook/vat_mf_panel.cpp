@@ -7,7 +7,6 @@
 #include "screens/cook/vat_sub_view.h"
 
 #include "can/oqs_messages.h"
-#include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"
 #include "screens/cook/cook_images.h"
@@ -164,13 +163,6 @@ std::uint32_t shown(const VatSubView&, std::uint32_t, std::uint32_t step)
 
 // ---- element tables ------------------------------------------------------------------------
 
-constexpr UiTextDesc kTitle{380, 55, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kFullTitle{760, 55, &GUI_Font30, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kInstruction{380, 30, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-constexpr UiTextDesc kFullInstruction{760, 30, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
-                                      GUI_TA_CENTER};
-constexpr UiTextDesc kNoLabel{140, 34, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-
 constexpr VatPicture kSedimentTray = vat_picture(&picSedimentTray);
 constexpr VatPicture kSkimmer = vat_picture(&picSkimmer);
 constexpr VatPicture kGloves = vat_picture(&bmSafetyGloves);
@@ -189,8 +181,8 @@ constexpr VatPicture kPanApart = vat_picture(&bmPhotoFilterPanApartLarge);
 // A split vat's panel (top 50 below the screen's), between the header and
 // the key bar; the one vat's (top at the screen's: 50 more for the header).
 constexpr std::array<VatElementRow, ELEMENTS> kRows = {{
-    {UI_ELEM_CALLBACK_TEXT, {10, 2}, {25, 52}, &kTitle, &kFullTitle},
-    {UI_ELEM_CALLBACK_TEXT, {10, 60}, {25, 110}, &kInstruction, &kFullInstruction},
+    {UI_ELEM_CALLBACK_TEXT, {10, 2}, {25, 52}, &kVatGuideTitle, &kVatGuideTitleFull},
+    {UI_ELEM_CALLBACK_TEXT, {10, 60}, {25, 110}, &kVatGuideInstruction, &kVatGuideInstructionFull},
     {UI_ELEM_CALLBACK_TEXT, {50, 90}, {255, 140}, &kVatCountdown},
     {UI_ELEM_FRAME, {50, 90}, {255, 140}, &kVatCountdownFrame},
     {UI_ELEM_CALLBACK_BITMAP, {110, 95}, {315, 145}, nullptr},
@@ -199,7 +191,7 @@ constexpr std::array<VatElementRow, ELEMENTS> kRows = {{
     {UI_ELEM_BUTTON, {60, 238}, {250, 288}, &kVatYesButton},
     {UI_ELEM_STATIC_TEXT, {60, 320}, {250, 370}, &kVatYesLabel},
     {UI_ELEM_BUTTON, {260, 238}, {480, 288}, &kVatNoButton},
-    {UI_ELEM_CALLBACK_TEXT, {230, 320}, {450, 370}, &kNoLabel},
+    {UI_ELEM_CALLBACK_TEXT, {230, 320}, {450, 370}, &kVatGuideNoLabel},
     {UI_ELEM_BUTTON, {145, 110}, {350, 175}, &kVatStartButton},
 }};
 constexpr auto kSplit = vat_split_elements(kRows);

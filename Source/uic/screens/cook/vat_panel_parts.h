@@ -29,6 +29,15 @@ extern const UiFrameDesc kVatCountdownFrame;
 // The round start key of a filtration: a 90 x 90 face in a 110 x 110 frame.
 extern const UiButtonDesc kVatStartButton;
 
+// The guided filtration panels (auto and maintenance filtration): the step's
+// title and instruction, on a vat's half and on the one-vat view, and the
+// label under NO that names what NO does at the step (140 x 34).
+extern const UiTextDesc kVatGuideTitle;
+extern const UiTextDesc kVatGuideTitleFull;
+extern const UiTextDesc kVatGuideInstruction;
+extern const UiTextDesc kVatGuideInstructionFull;
+extern const UiTextDesc kVatGuideNoLabel;
+
 // A panel picture (element kind 16): a plain bitmap, or an LZF picture
 // unpacked when it is drawn into the one image buffer the panels share (the
 // GUI task draws one picture at a time). A picture that does not unpack
