@@ -170,9 +170,9 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
 }
 
 constexpr std::array<VatButton, 3> kButtons = {{
-    {YES, vat_release_for_vat<GUI_App_DeepClean_ConfirmPressed>, 2240, 2241},
-    {NO, vat_release_for_vat<GUI_App_DeepClean_CancelPressed>, 2242, 2243},
-    {ACK, vat_release_for_vat<GUI_DC_Ack_Pressed>, 2244, 2245},
+    {YES, vat_release_for_vat<GUI_App_DeepClean_ConfirmPressed>, VAT_ID_YES_LEFT, VAT_ID_YES_RIGHT},
+    {NO, vat_release_for_vat<GUI_App_DeepClean_CancelPressed>, VAT_ID_NO_LEFT, VAT_ID_NO_RIGHT},
+    {ACK, vat_release_for_vat<GUI_DC_Ack_Pressed>, VAT_ID_ANSWER2_LEFT, VAT_ID_ANSWER2_RIGHT},
 }};
 
 constexpr std::array<std::uint32_t, 4> kEntrySteps = {0, 1, 18, 27};

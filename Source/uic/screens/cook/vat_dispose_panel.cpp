@@ -195,9 +195,9 @@ void frypot_clicked(std::uint32_t, std::uintptr_t, std::uint32_t)
 }
 
 constexpr std::array<VatButton, 10> kButtons = {{
-    {YES, vat_release<GUI_App_Dispose_ConfirmPressed>, 2240, 2241},
-    {NO, vat_release<GUI_App_Dispose_CancelPressed>, 2242, 2243},
-    {YES2, vat_release<GUI_App_Dispose_YesPressed>, 2244, 2245},
+    {YES, vat_release<GUI_App_Dispose_ConfirmPressed>, VAT_ID_YES_LEFT, VAT_ID_YES_RIGHT},
+    {NO, vat_release<GUI_App_Dispose_CancelPressed>, VAT_ID_NO_LEFT, VAT_ID_NO_RIGHT},
+    {YES2, vat_release<GUI_App_Dispose_YesPressed>, VAT_ID_ANSWER2_LEFT, VAT_ID_ANSWER2_RIGHT},
     {START, vat_release<GUI_App_Dispose_ConfirmPressed>, 2955, 2956},
     {FRYPOT_1, frypot_clicked<1>, 3172, 3172},
     {FRYPOT_1 + 1, frypot_clicked<2>, 3173, 3173},

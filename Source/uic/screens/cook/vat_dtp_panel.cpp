@@ -116,9 +116,9 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
 
 
 constexpr std::array<VatButton, 4> kButtons = {{
-    {YES, vat_release<GUI_App_DrainToPan_ConfirmPressed>, 2240, 2241},
-    {NO, vat_release<GUI_App_DrainToPan_CancelPressed>, 2242, 2243},
-    {YES2, vat_release<GUI_App_DrainToPan_YesPressed>, 2244, 2245},
+    {YES, vat_release<GUI_App_DrainToPan_ConfirmPressed>, VAT_ID_YES_LEFT, VAT_ID_YES_RIGHT},
+    {NO, vat_release<GUI_App_DrainToPan_CancelPressed>, VAT_ID_NO_LEFT, VAT_ID_NO_RIGHT},
+    {YES2, vat_release<GUI_App_DrainToPan_YesPressed>, VAT_ID_ANSWER2_LEFT, VAT_ID_ANSWER2_RIGHT},
     {START, vat_release<GUI_App_DrainToPan_ConfirmPressed>, 2953, 2954},
 }};
 

@@ -90,10 +90,10 @@ HoldButton make_hold(Which w, int id, void (*on)(), void (*off)())
     return b;
 }
 std::array<std::array<HoldButton, VAT_VIEW_COUNT>, 2> g_holds = {{
-    {make_hold(FILL, 2244, hold_on<FILL, 0>, hold_off<FILL, 0>),
-     make_hold(FILL, 2245, hold_on<FILL, 1>, hold_off<FILL, 1>)},
-    {make_hold(TOP_OFF, 2244, hold_on<TOP_OFF, 0>, hold_off<TOP_OFF, 0>),
-     make_hold(TOP_OFF, 2245, hold_on<TOP_OFF, 1>, hold_off<TOP_OFF, 1>)},
+    {make_hold(FILL, VAT_ID_ANSWER2_LEFT, hold_on<FILL, 0>, hold_off<FILL, 0>),
+     make_hold(FILL, VAT_ID_ANSWER2_RIGHT, hold_on<FILL, 1>, hold_off<FILL, 1>)},
+    {make_hold(TOP_OFF, VAT_ID_ANSWER2_LEFT, hold_on<TOP_OFF, 0>, hold_off<TOP_OFF, 0>),
+     make_hold(TOP_OFF, VAT_ID_ANSWER2_RIGHT, hold_on<TOP_OFF, 1>, hold_off<TOP_OFF, 1>)},
 }};
 
 // The control goes with the view's buttons (every new step and close).
@@ -190,12 +190,12 @@ constexpr auto kTopOffFull = vat_full_elements(rows(&kTopOffHold0));
 // ---- buttons -------------------------------------------------------------------------------
 
 constexpr std::array<VatButton, 2> kFillButtons = {{
-    {YES, vat_release_for_vat<GUI_App_FillFromBulk_ConfirmPressed>, 2240, 2241},
-    {NO, vat_release_for_vat<GUI_App_FillFromBulk_CancelPressed>, 2242, 2243},
+    {YES, vat_release_for_vat<GUI_App_FillFromBulk_ConfirmPressed>, VAT_ID_YES_LEFT, VAT_ID_YES_RIGHT},
+    {NO, vat_release_for_vat<GUI_App_FillFromBulk_CancelPressed>, VAT_ID_NO_LEFT, VAT_ID_NO_RIGHT},
 }};
 constexpr std::array<VatButton, 2> kTopOffButtons = {{
-    {YES, vat_release_for_vat<GUI_App_TopOff_ConfirmPressed>, 2240, 2241},
-    {NO, vat_release_for_vat<GUI_App_TopOff_CancelPressed>, 2242, 2243},
+    {YES, vat_release_for_vat<GUI_App_TopOff_ConfirmPressed>, VAT_ID_YES_LEFT, VAT_ID_YES_RIGHT},
+    {NO, vat_release_for_vat<GUI_App_TopOff_CancelPressed>, VAT_ID_NO_LEFT, VAT_ID_NO_RIGHT},
 }};
 
 constexpr std::array<std::uint32_t, 1> kEntrySteps = {0};

@@ -120,8 +120,8 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
 
 
 constexpr std::array<VatButton, 2> kButtons = {{
-    {YES, vat_release<GUI_App_FillFromPan_ConfirmPressed>, 2240, 2241},
-    {NO, vat_release<GUI_App_FillFromPan_CancelPressed>, 2242, 2243},
+    {YES, vat_release<GUI_App_FillFromPan_ConfirmPressed>, VAT_ID_YES_LEFT, VAT_ID_YES_RIGHT},
+    {NO, vat_release<GUI_App_FillFromPan_CancelPressed>, VAT_ID_NO_LEFT, VAT_ID_NO_RIGHT},
 }};
 
 constexpr std::array<std::uint32_t, 2> kEntrySteps = {0, 1};

@@ -314,9 +314,9 @@ void ok_clicked(std::uint32_t index, std::uintptr_t, std::uint32_t)
 }
 
 constexpr std::array<VatButton, 6> kButtons = {{
-    {YES, vat_release<GUI_App_ChangeFilterPaper_ConfirmPressed>, 2240, 2241},
-    {NO, vat_release<GUI_App_ChangeFilterPaper_CancelPressed>, 2242, 2243},
-    {ACK, ok_clicked, 2244, 2245},
+    {YES, vat_release<GUI_App_ChangeFilterPaper_ConfirmPressed>, VAT_ID_YES_LEFT, VAT_ID_YES_RIGHT},
+    {NO, vat_release<GUI_App_ChangeFilterPaper_CancelPressed>, VAT_ID_NO_LEFT, VAT_ID_NO_RIGHT},
+    {ACK, ok_clicked, VAT_ID_ANSWER2_LEFT, VAT_ID_ANSWER2_RIGHT},
     {HELP, vat_release<GUI_App_FilterError_Choice1>, 3009, 3008},
     {LOWER, vat_release<GUI_App_FilterError_Choice2>, 3010, 3012},
     {UPPER, vat_release<GUI_App_FilterError_Choice3>, 3011, 3013},

@@ -253,9 +253,9 @@ void start_clicked(std::uint32_t index, std::uintptr_t, std::uint32_t)
 }
 
 constexpr std::array<VatButton, 4> kButtons = {{
-    {YES2, vat_release<GUI_App_MaintFilter_YesPressed>, 2244, 2245},
-    {YES, vat_release<GUI_App_MaintFilter_ConfirmPressed>, 2240, 2241},
-    {NO, vat_release<GUI_App_MaintFilter_CancelPressed>, 2242, 2243},
+    {YES2, vat_release<GUI_App_MaintFilter_YesPressed>, VAT_ID_ANSWER2_LEFT, VAT_ID_ANSWER2_RIGHT},
+    {YES, vat_release<GUI_App_MaintFilter_ConfirmPressed>, VAT_ID_YES_LEFT, VAT_ID_YES_RIGHT},
+    {NO, vat_release<GUI_App_MaintFilter_CancelPressed>, VAT_ID_NO_LEFT, VAT_ID_NO_RIGHT},
     {START, start_clicked, 2899, 2898},
 }};
 

@@ -7,6 +7,16 @@
 
 #include <cstdint>
 
+// Widget ids of a prompt view's answer keys, on the left vat (and the one-vat
+// view) and on the right vat: YES, NO and the view's second answer (a lone
+// YES, OK, an acknowledgement, or the fill's hold control).
+inline constexpr std::uint32_t VAT_ID_YES_LEFT = 2240;
+inline constexpr std::uint32_t VAT_ID_YES_RIGHT = 2241;
+inline constexpr std::uint32_t VAT_ID_NO_LEFT = 2242;
+inline constexpr std::uint32_t VAT_ID_NO_RIGHT = 2243;
+inline constexpr std::uint32_t VAT_ID_ANSWER2_LEFT = 2244;
+inline constexpr std::uint32_t VAT_ID_ANSWER2_RIGHT = 2245;
+
 // Answer buttons: a 70 x 70 face with the check mark or the cross in an
 // 80 x 80 frame; a release calls the record's click at once.
 inline constexpr std::int32_t VAT_ANSWER_FRAME = 80;

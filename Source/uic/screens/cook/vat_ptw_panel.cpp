@@ -80,9 +80,9 @@ constexpr auto kFull = vat_full_elements(kRows);
 
 
 constexpr std::array<VatButton, 3> kButtons = {{
-    {YES, vat_release<GUI_App_PanToWaste_ConfirmPressed>, 2240, 2241},
-    {NO, vat_release<GUI_App_PanToWaste_CancelPressed>, 2242, 2243},
-    {YES2, vat_release<GUI_App_PanToWaste_YesPressed>, 2244, 2245},
+    {YES, vat_release<GUI_App_PanToWaste_ConfirmPressed>, VAT_ID_YES_LEFT, VAT_ID_YES_RIGHT},
+    {NO, vat_release<GUI_App_PanToWaste_CancelPressed>, VAT_ID_NO_LEFT, VAT_ID_NO_RIGHT},
+    {YES2, vat_release<GUI_App_PanToWaste_YesPressed>, VAT_ID_ANSWER2_LEFT, VAT_ID_ANSWER2_RIGHT},
 }};
 
 constexpr std::array<std::uint32_t, 2> kEntrySteps = {0, 1};
