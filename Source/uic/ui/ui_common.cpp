@@ -10,6 +10,7 @@
 #include "screens/settings/filtration/clean_screen.h"
 #include "screens/settings/filtration/wait_for_filter.h"
 #include "ui/gui_app.h"
+#include "ui/picture_button.h"
 #include "ui/popup_window.h"
 #include "ui/screen_router.h"
 #include "ui/ui_text.h"
@@ -29,17 +30,7 @@ constexpr int kSubtitleHeight = 30;
 
 constexpr UiButtonDesc on_off_button(std::uint32_t text)
 {
-    UiButtonDesc d{};
-    d.colour = UI_COLOR_FACE_3D;
-    d.frame_width = 180;
-    d.frame_height = 80;
-    d.widget_width = 170;
-    d.widget_height = 70;
-    d.flags = UI_BTN_TEXT | UI_BTN_COLOURED_FACE;
-    d.font = &GUI_Font30;
-    d.text_id = text;
-    d.text_colour = GUI_BLACK;
-    return d;
+    return UI_TextButton(text, &GUI_Font30, UiButtonBox{180, 80, 170, 70}, UI_BTN_COLOURED_FACE, UI_COLOR_FACE_3D);
 }
 
 std::array<UiButtonDesc, 2> g_on_off = {on_off_button(UI_TEXT_ON), on_off_button(UI_TEXT_OFF)};

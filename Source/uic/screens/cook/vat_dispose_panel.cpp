@@ -13,6 +13,7 @@
 #include "screens/cook/lane_config.h"
 #include "screens/cook/vat_panel_parts.h"
 #include "ui/gui_app_filtration.h"
+#include "ui/picture_button.h"
 #include "ui/screen_router.h"
 #include "ui/ui_text.h"
 
@@ -110,17 +111,8 @@ std::uint32_t shown_rule(const VatSubView&, std::uint32_t, std::uint32_t step)
 // short for two rows of those and YES under them: 95 x 95 with a 75 x 75 face.
 constexpr UiButtonDesc frypot_button(std::uint32_t k, GUI_COLOR face, std::int16_t frame, std::int16_t widget)
 {
-    UiButtonDesc d{};
-    d.colour = face;
-    d.frame_width = frame;
-    d.frame_height = frame;
-    d.widget_width = widget;
-    d.widget_height = widget;
-    d.flags = UI_BTN_ALWAYS_CLICKABLE | UI_BTN_TEXT | UI_BTN_COLOURED_FACE;
-    d.font = &GUI_Font40;
-    d.text_id = kTextFrypot1 + k;
-    d.text_colour = GUI_BLACK;
-    return d;
+    return UI_TextButton(kTextFrypot1 + k, &GUI_Font40, UI_SquareButtonBox(frame, widget),
+                         UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE, face);
 }
 
 template <GUI_COLOR Face, std::int16_t Frame, std::int16_t Widget, std::size_t... K>

@@ -11,6 +11,7 @@
 #include "screens/cook/vat_panel_parts.h"
 #include "platform/trace.h"
 #include "ui/gui_app.h"
+#include "ui/picture_button.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
 
@@ -44,21 +45,8 @@ constexpr UiTextDesc kModeText{400, 60, &GUI_Font30, nullptr, VatSubView::provid
 constexpr UiTextDesc kFullModeText{800, 60, &GUI_Font32, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 constexpr UiBitmapDesc kLeaf{0, &bmEnergyLeaf};
 
-constexpr UiButtonDesc exit_button()
-{
-    UiButtonDesc d{};
-    d.colour = UI_COLOR_FACE_3D;
-    d.frame_width = 100;
-    d.frame_height = 100;
-    d.widget_width = 80;
-    d.widget_height = 80;
-    d.flags = UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE | UI_BTN_3D | UI_BTN_TEXT;
-    d.font = &GUI_Font24;
-    d.text_id = kTextExit;
-    d.text_colour = GUI_BLACK;
-    return d;
-}
-constexpr UiButtonDesc kExit = exit_button();
+constexpr UiButtonDesc kExit = UI_TextButton(kTextExit, &GUI_Font24, UI_SquareButtonBox(100, 80),
+                                             UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE | UI_BTN_3D, UI_COLOR_FACE_3D);
 
 // Panel coordinates; the panel stands 50 above the vat's origin.
 constexpr std::array<UiElement, ELEMENTS> kSplit = {{
