@@ -299,17 +299,9 @@ void gCookVATSpecific_Common_Restore(std::uint32_t vat)
     UI_InvalidateScreen();
 }
 
-void gCookVATSpecific_Common_SetStepOnly(std::uint32_t vat, std::uint32_t step)
-{
-    std::uint32_t index = 0;
-    if (VatSubView::index_of(vat, index)) g_common.store_step(index, step);
-}
+void gCookVATSpecific_Common_SetStepOnly(std::uint32_t vat, std::uint32_t step) { g_common.store_vat_step(vat, step); }
 
-std::uint32_t gCookVATSpecific_Common_GetStep(std::uint32_t vat)
-{
-    std::uint32_t index = 0;
-    return VatSubView::index_of(vat, index) ? g_common.step(index) : kStepClosed;
-}
+std::uint32_t gCookVATSpecific_Common_GetStep(std::uint32_t vat) { return g_common.vat_step(vat, kStepClosed); }
 
 void gCookVATSpecific_Common_Delete(std::uint32_t vat) { g_common.button_delete(vat); }
 

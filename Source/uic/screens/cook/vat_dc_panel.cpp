@@ -229,12 +229,7 @@ void gCookVATSpecific_DC_EndToOff(std::uint32_t vat)
     g_dc.close(vat, ngVAT_PoweredOff);
 }
 
-std::uint32_t gCookVATSpecific_DC_GetStep(std::uint32_t vat)
-{
-    std::uint32_t index = 0;
-    if (!VatSubView::index_of(vat, index)) return kStepClosed;
-    return g_dc.step(index);
-}
+std::uint32_t gCookVATSpecific_DC_GetStep(std::uint32_t vat) { return g_dc.vat_step(vat, kStepClosed); }
 
 void gDeepClean_ButtonDelete(std::uint32_t index)
 {

@@ -141,8 +141,7 @@ void gCookVATSpecific_EnergySaving_SetMode(std::uint32_t mode, std::uint32_t vat
 
 void gCookVATSpecific_EnergySaving_SetModeOnly(std::uint32_t mode, std::uint32_t vat)
 {
-    std::uint32_t index = 0;
-    if (VatSubView::index_of(vat, index)) g_energy.store_step(index, mode);
+    g_energy.store_vat_step(vat, mode);
 }
 
 void gCookVATSpecific_EnergySaving_HeaderPressed(std::uint32_t mode)

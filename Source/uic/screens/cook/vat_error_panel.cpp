@@ -432,17 +432,11 @@ void gCookVATSpecific_Error_SetError(std::uint32_t code, std::uint32_t vat, std:
     UI_InvalidateScreen();
 }
 
-void gCookVATSpecific_Error_SetSkipList(std::uint32_t code, std::uint32_t vat)
-{
-    std::uint32_t index = 0;
-    if (VatSubView::index_of(vat, index)) g_error.store_step(index, code);
-}
+void gCookVATSpecific_Error_SetSkipList(std::uint32_t code, std::uint32_t vat) { g_error.store_vat_step(vat, code); }
 
 std::uint32_t gCookVATSpecific_Error_GetErrorType(std::uint32_t vat)
 {
-    std::uint32_t index = 0;
-    if (!VatSubView::index_of(vat, index)) return 0;
-    const std::uint32_t code = g_error.step(index);
+    const std::uint32_t code = g_error.vat_step(vat, kClear);
     return code == kClear ? 0 : code;
 }
 

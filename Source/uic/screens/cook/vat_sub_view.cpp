@@ -213,6 +213,18 @@ void VatSubView::lay_out(std::uint32_t index)
 
 std::uint32_t VatSubView::step(std::uint32_t index) const { return index < VAT_VIEW_COUNT ? views_[index].step : 0; }
 
+void VatSubView::store_vat_step(std::uint32_t vat, std::uint32_t step)
+{
+    std::uint32_t index = 0;
+    if (index_of(vat, index)) store_step(index, step);
+}
+
+std::uint32_t VatSubView::vat_step(std::uint32_t vat, std::uint32_t otherwise) const
+{
+    std::uint32_t index = 0;
+    return index_of(vat, index) ? step(index) : otherwise;
+}
+
 void VatSubView::set_hidden(std::uint32_t index, std::uint32_t element, std::uint32_t value)
 {
     if (index < VAT_VIEW_COUNT && element < table_.count) views_[index].hidden[element] = value;

@@ -243,6 +243,10 @@ public:
     void store_step(std::uint32_t index, std::uint32_t step);
     void lay_out(std::uint32_t index);
     std::uint32_t step(std::uint32_t index) const;
+    // The same by vat id: store_step for the vat's view index (nothing for an
+    // id above 1 on a split fryer), and its step (`otherwise` for such an id).
+    void store_vat_step(std::uint32_t vat, std::uint32_t step);
+    std::uint32_t vat_step(std::uint32_t vat, std::uint32_t otherwise) const;
     // The vat state and a redraw, unless an error view covers the view index.
     void show_unless_error(std::uint32_t index);
     void set_hidden(std::uint32_t index, std::uint32_t element, std::uint32_t value);

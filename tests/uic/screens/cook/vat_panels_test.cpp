@@ -351,6 +351,20 @@ TEST_F(VatPanelsTest, RestoringTheCommonPanelReturnsToCookingWithAllHidden)
     EXPECT_EQ(gCookVATSpecific_Common_GetStep(5), 15u);
 }
 
+TEST_F(VatPanelsTest, AStepByVatIdGoesToTheVatsViewAndAnIdAboveOneIsNoView)
+{
+    start_fryer(Fryer::left);
+    VatSubView& view = gCookVATSpecific_Common_View();
+    view.store_vat_step(1, 3);
+    EXPECT_EQ(view.step(1), 3u);
+    EXPECT_EQ(view.vat_step(1, 99), 3u);
+    EXPECT_EQ(view.vat_step(0, 99), 15u) << "the other vat's view keeps its closed step";
+    view.store_vat_step(7, 5);
+    EXPECT_EQ(view.step(0), 15u);
+    EXPECT_EQ(view.step(1), 3u);
+    EXPECT_EQ(view.vat_step(7, 99), 99u);
+}
+
 // ---- the energy-saving panel ----------------------------------------------------------------
 
 TEST_F(VatPanelsTest, EnergyModesShowTheirElementsAndTexts)
