@@ -2,6 +2,7 @@
 
 #include "can/can_link.h"
 #include "can/can_rx_tables.h"
+#include "platform/os_layer.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
 #include "qf/qf.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <pthread.h>
 
 namespace {
 
@@ -59,18 +59,6 @@ constexpr auto kBareEvents = [] {
     return events;
 }();
 
-// Restores the thread's cancel state when leaving scope.
-class NoCancel {
-public:
-    NoCancel() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old_); }
-    ~NoCancel() { pthread_setcancelstate(old_, nullptr); }
-    NoCancel(const NoCancel&) = delete;
-    NoCancel& operator=(const NoCancel&) = delete;
-
-private:
-    int old_ = PTHREAD_CANCEL_ENABLE;
-};
-
 }  // namespace
 
 CanRxClass CAN_RxClassOf(std::uint32_t id)
@@ -110,7 +98,7 @@ bool CAN_RxDispatch(const CanRxFrame& frame)
         CAN_RxRowFind(tables != nullptr ? *tables : CAN_RxTables(), frame, CAN_firmwareUpdateGet() != 0);
     if (row == nullptr || row->handler == nullptr)
         return false;
-    NoCancel no_cancel;
+    const OsNoCancel no_cancel;
     std::lock_guard lock(g_dispatch_lock);
     if (!pool_has_room()) {
         qf::outside_input_drop("CAN_RxDispatch", static_cast<int>(frame.id));
