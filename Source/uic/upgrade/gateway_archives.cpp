@@ -247,6 +247,16 @@ void copy_package_certs(Steps& s)
     s.must({"cp", "-Rf", "/opt/tobrix/can_app/tempFileDownload/qaz4/certs", CAN_APP_CERTS});
 }
 
+// Keeps the running agent's certificates in its backup folder, then removes
+// the agents and the certificates.
+void back_up_certs(Steps& s, const char* backup_dir)
+{
+    s.then({"mkdir", "-p", backup_dir});
+    s.must({"cp", "-rf", CAN_APP_CERTS, backup_dir});
+    s.remove_matches("-Rf", "/opt/tobrix/iotagent_*");
+    s.then({"rm", "-Rf", CAN_APP_CERTS});
+}
+
 void make_agent_folder(Steps& s, AgentId agent)
 {
     const Agent& a = kAgents[agent];
@@ -302,10 +312,7 @@ void install_aws(Steps& s)
             s.must(cp.add("/opt/tobrix/can_app/config/modem/"));
     } else {
         debug_printf("Switching from HIVEMQ to AWS. Creating a copy of the certificates...");
-        s.then({"mkdir", "-p", HIVEMQ_CERT_BACKUP_DIR});
-        s.must({"cp", "-rf", CAN_APP_CERTS, HIVEMQ_CERT_BACKUP_DIR});
-        s.remove_matches("-Rf", "/opt/tobrix/iotagent_*");
-        s.then({"rm", "-Rf", CAN_APP_CERTS});
+        back_up_certs(s, HIVEMQ_CERT_BACKUP_DIR);
         s.then({"rm", "-f", "/opt/tobrix/can_app/config/imsConfig"});
     }
     if (!swup_folder_exists(AWS_CERT_BACKUP_DIR)) {
@@ -331,10 +338,7 @@ void install_hivemq(Steps& s)
                      "/opt/tobrix/can_app/config/modem/");
     } else {
         debug_printf("Switching from AWS to HIVEMQ. Creating a copy of the certificates...");
-        s.then({"mkdir", "-p", AWS_CERT_BACKUP_DIR});
-        s.must({"cp", "-rf", CAN_APP_CERTS, AWS_CERT_BACKUP_DIR});
-        s.remove_matches("-Rf", "/opt/tobrix/iotagent_*");
-        s.then({"rm", "-Rf", CAN_APP_CERTS});
+        back_up_certs(s, AWS_CERT_BACKUP_DIR);
         s.remove_matches("-f", "/opt/tobrix/can_app/config/aws*");
     }
     if (!swup_folder_exists(HIVEMQ_CERT_BACKUP_DIR)) {
