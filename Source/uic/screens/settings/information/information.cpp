@@ -24,6 +24,7 @@
 #include "ui/gui_app.h"
 #include "ui/keyboard.h"
 #include "ui/keypad_entry.h"
+#include "ui/picture_button.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
@@ -170,16 +171,7 @@ void confirm_no(std::uint32_t, std::uintptr_t, std::uint32_t) { UI_SwitchScreen(
 
 UiButtonDesc choice_button(std::uint16_t text)
 {
-    UiButtonDesc d{};
-    d.frame_width = 240;
-    d.frame_height = 100;
-    d.widget_width = 224;
-    d.widget_height = 84;
-    d.flags = UI_BTN_3D | UI_BTN_TEXT | UI_BTN_ALWAYS_CLICKABLE;
-    d.font = &GUI_Font32;
-    d.text_id = text;
-    d.text_colour = GUI_BLACK;
-    return d;
+    return UI_TextButton(text, &GUI_Font32, UiButtonBox{240, 100, 224, 84}, UI_BTN_3D | UI_BTN_ALWAYS_CLICKABLE, 0);
 }
 
 std::array<UiButtonDesc, 2> g_confirm_buttons = {choice_button(606), choice_button(389)};

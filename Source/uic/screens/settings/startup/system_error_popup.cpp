@@ -19,6 +19,7 @@
 #include "ui/gui_app_upgrade.h"
 #include "ui/header_bar.h"
 #include "ui/layout.h"
+#include "ui/picture_button.h"
 #include "ui/screen_ids.h"
 #include "ui/screen_router.h"
 #include "ui/ui_images.h"
@@ -137,16 +138,8 @@ const UiButtonDesc kLanguageButton = picture(bmHeaderLanguage, bmHeaderLanguageP
 const UiButtonDesc kPowerButton = picture(bmPowerKey, bmPowerKeyPressed);
 UiButtonDesc select_vat_id_button()
 {
-    UiButtonDesc d{};
-    d.frame_width = 300;
-    d.frame_height = 80;
-    d.widget_width = 280;
-    d.widget_height = 64;
-    d.flags = UI_BTN_3D | UI_BTN_TEXT | UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE;
-    d.colour = 0x009600;
-    d.font = &GUI_Font26;
-    d.text_id = kTextSelectVatId;
-    d.text_colour = GUI_BLACK;
+    UiButtonDesc d = UI_TextButton(kTextSelectVatId, &GUI_Font26, UiButtonBox{300, 80, 280, 64},
+                                   UI_BTN_3D | UI_BTN_ALWAYS_CLICKABLE | UI_BTN_COLOURED_FACE, 0x009600);
     d.style = 1;
     return d;
 }

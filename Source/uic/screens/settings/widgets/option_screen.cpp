@@ -2,6 +2,7 @@
 
 #include "gui/fonts.h"
 #include "screens/settings/widgets/setting_widgets.h"
+#include "ui/picture_button.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
@@ -16,16 +17,8 @@ const GUI_FONT* font_for(std::int16_t size) { return size < kLargeButton ? &GUI_
 
 UiButtonDesc option_desc(const OptionButtonSpec& s)
 {
-    UiButtonDesc d{};
-    d.colour = OPTION_NOT_CHOSEN;
-    d.frame_width = s.pressed_size;
-    d.frame_height = s.pressed_size;
-    d.widget_width = s.size;
-    d.widget_height = s.size;
-    d.flags = UI_BTN_3D | UI_BTN_TEXT | UI_BTN_COLOURED_FACE;
-    d.font = font_for(s.size);
-    d.text_id = s.text;
-    d.text_colour = GUI_BLACK;
+    UiButtonDesc d = UI_TextButton(s.text, font_for(s.size), UI_SquareButtonBox(s.pressed_size, s.size),
+                                   UI_BTN_3D | UI_BTN_COLOURED_FACE, OPTION_NOT_CHOSEN);
     d.style = 1;
     return d;
 }

@@ -3,6 +3,7 @@
 #include "screens/settings/settings_images.h"
 #include "ui/keyboard.h"
 #include "ui/keypad_entry.h"
+#include "ui/picture_button.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"
 #include "ui/text_utils.h"
@@ -50,16 +51,9 @@ UiButtonDesc gSetting_PageButton(bool next) { return gSetting_PictureButton(next
 
 UiButtonDesc gSetting_TextButton(std::uint32_t text_id, int width, int height, int margin, const GUI_FONT* font)
 {
-    UiButtonDesc d{};
-    d.colour = SETTING_NOT_CHOSEN;
-    d.frame_width = static_cast<std::int16_t>(width);
-    d.frame_height = static_cast<std::int16_t>(height);
-    d.widget_width = static_cast<std::int16_t>(width - margin);
-    d.widget_height = static_cast<std::int16_t>(height - margin);
-    d.flags = UI_BTN_TEXT | UI_BTN_COLOURED_FACE | UI_BTN_3D;
-    d.font = font;
-    d.text_id = text_id;
-    d.text_colour = GUI_BLACK;
+    const UiButtonBox box{static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
+                          static_cast<std::int16_t>(width - margin), static_cast<std::int16_t>(height - margin)};
+    UiButtonDesc d = UI_TextButton(text_id, font, box, UI_BTN_COLOURED_FACE | UI_BTN_3D, SETTING_NOT_CHOSEN);
     d.style = 1;
     return d;
 }
