@@ -119,14 +119,6 @@ struct ListState {
 ListState g_list;
 std::atomic<std::uint8_t> g_hide_connectivity{0};
 
-UiButtonDesc page_button(const GUI_BITMAP* picture)
-{
-    UiButtonDesc d{};
-    d.bitmap_normal = d.bitmap_pressed = d.bitmap_disabled = picture;
-    d.flags = UI_BTN_BITMAP_ONLY | UI_BTN_WHITE_BACKGROUND;
-    return d;
-}
-
 void reset_texts()
 {
     for (std::size_t i = 0; i < kRowCount; ++i) {
@@ -186,7 +178,7 @@ void build()
     }
     const std::array<int, 2> ids = {SERVICE_PAGE_UP_ID, SERVICE_PAGE_DOWN_ID};
     const std::array<int, 2> ys = {80, 335};
-    g_list.page_buttons = {page_button(&bmPageUp), page_button(&bmPageDown)};
+    g_list.page_buttons = {gSetting_PageButton(false), gSetting_PageButton(true)};
     for (std::size_t b = 0; b < 2; ++b) {
         g_list.page_states[b] = UiElementState{g_list.page_states[b].widget, nullptr, SCREEN_SERVICE_SETTINGS,
                                                SCREEN_SERVICE_SETTINGS, 0, static_cast<std::uint32_t>(ids[b])};
