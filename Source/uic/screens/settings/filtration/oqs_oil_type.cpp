@@ -74,10 +74,8 @@ void show_page(std::size_t page)
 void build_elements()
 {
     for (std::size_t i = 0; i < OQS_OIL_TYPE_COUNT; ++i) {
-        UiRowDesc d{};
+        UiRowDesc d = gSetting_Row(0, kRowWidth, kRowHeight);
         d.text = g_names[i].data();
-        d.width = kRowWidth;
-        d.height = kRowHeight;
         g_row_desc[i] = d;
         const auto type = static_cast<std::uint32_t>(i + 1);
         // A row leads back here: the re-entry's paint raises the restart popup.

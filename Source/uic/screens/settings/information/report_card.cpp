@@ -99,10 +99,7 @@ UiScreenLayout g_choice_layout{SCREEN_REPORT_CARD, 3, g_row_elements.data(), g_r
 void build_choice()
 {
     for (std::size_t i = 0; i < g_rows.size(); ++i) {
-        g_rows[i] = UiRowDesc{};
-        g_rows[i].text_id = kReportTitles[i];
-        g_rows[i].width = 600;
-        g_rows[i].height = 56;
+        g_rows[i] = gSetting_Row(kReportTitles[i], 600, 56);
         g_row_states[i] = UiElementState{g_row_states[i].widget, nullptr, SCREEN_REPORT_CARD,
                                          SCREEN_REPORT_CARD_REPORTS, 0, static_cast<std::uint32_t>(kRowIds[i])};
         g_row_elements[i] = UiElement{UI_ELEM_LIST_ROW, 60, 90 + 80 * static_cast<int>(i), &g_rows[i]};

@@ -165,9 +165,7 @@ void build()
     std::size_t n = 0;
     for (std::size_t i = 0; i < kRowCount; ++i) {
         UiRowDesc& r = g_list.rows[i];
-        r.text_id = g_list.text[i];
-        r.width = kListWidth;
-        r.height = kListHeight;
+        r = gSetting_Row(g_list.text[i], kListWidth, kListHeight);
         const std::uint8_t flags = g_list.enabled[i] ? UI_FLAG_CALLBACK : UI_FLAG_GREYED;
         g_list.states[i] = UiElementState{g_list.states[i].widget, row_chosen, SCREEN_SERVICE_SETTINGS,
                                           g_list.target[i], flags, static_cast<std::uint32_t>(kRows[i].id)};
