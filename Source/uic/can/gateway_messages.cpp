@@ -205,6 +205,32 @@ void announce(bool sw, bool menu)
         g_upgrade_flag.store(SUI_UPGRADE_MENU);
 }
 
+// After a notice: checks the auto-upgrade time when an upgrade is pending,
+// then redraws the vat views. The files notice logs its software flag as a
+// 16-bit one.
+void notice_taken(bool files_notice)
+{
+    if (g_upgrade_flag.load() != SUI_UPGRADE_NONE) {
+        debug_printf(files_notice ? " canSUISwUpgradeFlag : %d u8NotifyMenuFlag: %d u16NotifySwFlag : %d\n"
+                                  : " canSUISwUpgradeFlag : %d u8NotifyMenuFlag: %d u8NotifySwFlag : %d\n",
+                     static_cast<int>(g_upgrade_flag.load()), g_notify_menu.load(), g_notify_sw.load());
+        auto_upgrade_time_check();
+    }
+    refresh_vat_views();
+}
+
+// One part of the upgrade (software or menu) is done: the flag keeps the
+// other part, or goes to none; the part's notice is cleared.
+void part_done(std::uint32_t part, std::uint32_t other, std::atomic<std::uint8_t>& notify)
+{
+    const std::uint32_t flag = g_upgrade_flag.load();
+    if (flag == SUI_UPGRADE_SW_AND_MENU)
+        g_upgrade_flag.store(other);
+    else if (flag == part)
+        g_upgrade_flag.store(SUI_UPGRADE_NONE);
+    notify.store(0);
+}
+
 // ---------------------------------------------------------------------------
 // Gateway information
 
@@ -400,12 +426,7 @@ void CAN_Receive_SUI_Upgrade_Notice(const CanRxFrame* f)
     }
     g_image_pattern.store(pattern);
     announce(sw, menu);
-    if (g_upgrade_flag.load() != SUI_UPGRADE_NONE) {
-        debug_printf(" canSUISwUpgradeFlag : %d u8NotifyMenuFlag: %d u8NotifySwFlag : %d\n",
-                     static_cast<int>(g_upgrade_flag.load()), g_notify_menu.load(), g_notify_sw.load());
-        auto_upgrade_time_check();
-    }
-    refresh_vat_views();
+    notice_taken(false);
 }
 
 void CAN_Receive_SUI_Upgrade_Files(const CanRxFrame* f)
@@ -424,12 +445,7 @@ void CAN_Receive_SUI_Upgrade_Files(const CanRxFrame* f)
         services().upgrade_origin(ORIGIN_NONE);
     else if (menu && !sw)
         services().upgrade_origin(ORIGIN_USB_SCREEN);
-    if (g_upgrade_flag.load() != SUI_UPGRADE_NONE) {
-        debug_printf(" canSUISwUpgradeFlag : %d u8NotifyMenuFlag: %d u16NotifySwFlag : %d\n",
-                     static_cast<int>(g_upgrade_flag.load()), g_notify_menu.load(), g_notify_sw.load());
-        auto_upgrade_time_check();
-    }
-    refresh_vat_views();
+    notice_taken(true);
 }
 
 void CAN_Receive_SUI_Upgrade_Done(const CanRxFrame* f)
@@ -438,22 +454,10 @@ void CAN_Receive_SUI_Upgrade_Done(const CanRxFrame* f)
         return;
     debug_printf("DISABLE BTN SUI");
     const std::uint8_t d = f->data[0];
-    if ((d & DONE_MENU) != 0) {
-        const std::uint32_t flag = g_upgrade_flag.load();
-        if (flag == SUI_UPGRADE_SW_AND_MENU)
-            g_upgrade_flag.store(SUI_UPGRADE_SW);
-        else if (flag == SUI_UPGRADE_MENU)
-            g_upgrade_flag.store(SUI_UPGRADE_NONE);
-        g_notify_menu.store(0);
-    }
-    if ((d & DONE_SW) != 0) {
-        const std::uint32_t flag = g_upgrade_flag.load();
-        if (flag == SUI_UPGRADE_SW_AND_MENU)
-            g_upgrade_flag.store(SUI_UPGRADE_MENU);
-        else if (flag == SUI_UPGRADE_SW)
-            g_upgrade_flag.store(SUI_UPGRADE_NONE);
-        g_notify_sw.store(0);
-    }
+    if ((d & DONE_MENU) != 0)
+        part_done(SUI_UPGRADE_MENU, SUI_UPGRADE_SW, g_notify_menu);
+    if ((d & DONE_SW) != 0)
+        part_done(SUI_UPGRADE_SW, SUI_UPGRADE_MENU, g_notify_sw);
     refresh_vat_views();
 }
 
