@@ -10,6 +10,7 @@
 #include "control/board_firmware.h"
 #include "control/board_request.h"
 #include "control/modbus_client.h"
+#include "params/param_db.h"
 #include "qf/qf.h"
 
 #include <atomic>
@@ -286,4 +287,23 @@ inline bool modbus_board_check(const void* board, const char* where)
     if (board == nullptr)
         qf::assert_report(where, MODBUS_BOARD_LOC_NO_OBJECT);
     return board != nullptr;
+}
+
+// Copies a board's firmware version, `words` image registers from `first`
+// on, to the parameters from `base` on.
+template <class Board>
+void board_version_store(const Board& board, std::uint16_t first, std::uint16_t words, ParamId base)
+{
+    for (std::uint16_t i = 0; i < words; ++i)
+        NVM_paramSetValue(static_cast<ParamId>(base + i), board.imageGet(static_cast<std::uint16_t>(first + i)));
+}
+
+// Clears a board's firmware version in its image and in the parameters.
+template <class Board>
+void board_version_clear(Board& board, std::uint16_t first, std::uint16_t words, ParamId base)
+{
+    for (std::uint16_t i = 0; i < words; ++i) {
+        board.imageSet(static_cast<std::uint16_t>(first + i), 0);
+        NVM_paramSetValue(static_cast<ParamId>(base + i), 0);
+    }
 }

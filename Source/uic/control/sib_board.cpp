@@ -813,18 +813,14 @@ void SIB_versionStore(SibBoard* sib)
 {
     if (!check(sib, "SIB_versionStore"))
         return;
-    for (std::uint16_t i = 0; i < sib::VERSION_WORDS; ++i)
-        NVM_paramSetValue(static_cast<ParamId>(SIB_VERSION_BASE + i), sib->imageGet(sib::IN_VERSION + i));
+    board_version_store(*sib, sib::IN_VERSION, sib::VERSION_WORDS, SIB_VERSION_BASE);
 }
 
 void SIB_versionClear(SibBoard* sib)
 {
     if (!check(sib, "SIB_versionClear"))
         return;
-    for (std::uint16_t i = 0; i < sib::VERSION_WORDS; ++i) {
-        sib->imageSet(sib::IN_VERSION + i, 0);
-        NVM_paramSetValue(static_cast<ParamId>(SIB_VERSION_BASE + i), 0);
-    }
+    board_version_clear(*sib, sib::IN_VERSION, sib::VERSION_WORDS, SIB_VERSION_BASE);
 }
 
 std::uint16_t SIB_expectedEcho()

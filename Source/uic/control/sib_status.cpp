@@ -71,8 +71,7 @@ void SibBoard::statusDecode()
     if (SIB_services().vat_state(vat_) != VAT_STATE_OFF && board_temp_tenths(temperature) > HOT_REACHED_ABOVE)
         hotReached_[vat_].store(1);
     restartCheck();
-    for (std::uint16_t i = 0; i < sib::VERSION_WORDS; ++i)
-        NVM_paramSetValue(static_cast<ParamId>(SIB_VERSION_BASE + i), image_[sib::IN_VERSION + i].load());
+    board_version_store(*this, sib::IN_VERSION, sib::VERSION_WORDS, SIB_VERSION_BASE);
 }
 
 void SibBoard::statusWordDecode()

@@ -401,8 +401,7 @@ void VibBoard::statusDecode()
 
     recoveryCheck();
 
-    for (std::uint16_t i = 0; i < vib::VERSION_WORDS; ++i)
-        NVM_paramSetValue(static_cast<ParamId>(VIB_VERSION_BASE + i), imageGet(vib::REG_VERSION + i));
+    board_version_store(*this, vib::REG_VERSION, vib::VERSION_WORDS, VIB_VERSION_BASE);
     status642_.store(imageGet(vib::REG_STATUS_642) == 1 ? 1 : 0);
     statusBytes_[0].store(imageGet(vib::REG_STATUS_BYTE_0) == 1 ? 1 : 0);
     statusBytes_[1].store(imageGet(vib::REG_STATUS_BYTE_1) == 1 ? 1 : 0);
@@ -706,18 +705,14 @@ void VIB_versionStore(VibBoard* vib)
 {
     if (!check(vib, "VIB_versionStore"))
         return;
-    for (std::uint16_t i = 0; i < vib::VERSION_WORDS; ++i)
-        NVM_paramSetValue(static_cast<ParamId>(VIB_VERSION_BASE + i), vib->imageGet(vib::REG_VERSION + i));
+    board_version_store(*vib, vib::REG_VERSION, vib::VERSION_WORDS, VIB_VERSION_BASE);
 }
 
 void VIB_versionClear(VibBoard* vib)
 {
     if (!check(vib, "VIB_versionClear"))
         return;
-    for (std::uint16_t i = 0; i < vib::VERSION_WORDS; ++i) {
-        vib->imageSet(vib::REG_VERSION + i, 0);
-        NVM_paramSetValue(static_cast<ParamId>(VIB_VERSION_BASE + i), 0);
-    }
+    board_version_clear(*vib, vib::REG_VERSION, vib::VERSION_WORDS, VIB_VERSION_BASE);
 }
 
 std::uint8_t VIB_boardMissingGet()
