@@ -315,14 +315,7 @@ void FilterMain::fillComplete(bool restoreFlag, bool maintOnly)
     if (restoreFlag)
         FILTER_setPointRestoredSet(v, 1);
     const bool maintOqs = kind == WHICH_FILTER__MAINT_OQS || kind == WHICH_FILTER__MAINT_OQS_BASIC;
-    if (maintOqs || (!maintOnly && powerOffAfterFill.load() != 0)) {
-        auto_->maint_panel_close(v);
-        triggerMode_.store(1);
-        services_->view_state_set(v, ngVAT_PoweredOff);
-        services_->vat_turn_off(v);
-    } else {
-        services_->auto_filter_close(v, triggerMode_.load());
-    }
+    filtrationPanelClose(v, maintOqs || (!maintOnly && powerOffAfterFill.load() != 0), auto_->maint_panel_close);
     postSelf(&kGotoIdle);
     disposeExitIfPending();
 }

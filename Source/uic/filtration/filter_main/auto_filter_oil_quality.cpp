@@ -305,9 +305,7 @@ QState FilterMain::tpmVatOff(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         stepEvt_.armX(SECOND_TICKS);
-        services_->view_state_set(vat(), ngVAT_PoweredOff);
-        services_->vat_turn_off(vat());
-        services_->fill_from_pan_close(vat());
+        vatTurnOff(vat());
         return handled();
     case QSIG_EXIT:
         stepEvt_.disarm();

@@ -108,13 +108,8 @@ QState FilterMain::fibFillError(QEvt const* e)
             services_->auto_filter_close(v, triggerMode_.load());
             auto_->previous_view_set(v, 0);
             postSelf(&kPowerOff);
-        } else if (maintKind() || powerOffAfterFill.load() != 0) {
-            auto_->maint_panel_close(v);
-            triggerMode_.store(1);
-            services_->view_state_set(v, ngVAT_PoweredOff);
-            services_->vat_turn_off(v);
         } else {
-            services_->auto_filter_close(v, triggerMode_.load());
+            filtrationPanelClose(v, maintKind() || powerOffAfterFill.load() != 0, auto_->maint_panel_close);
         }
         if (countdownKind(kind)) {
             auto_->filter_countdown_reset(v);

@@ -360,6 +360,29 @@ void FilterMain::vatOff(std::uint8_t v)
     services_->fill_from_pan_close(v);
 }
 
+// As vatOff, with the vat turned off by the vat machine.
+void FilterMain::vatTurnOff(std::uint8_t v)
+{
+    services_->view_state_set(v, ngVAT_PoweredOff);
+    services_->vat_turn_off(v);
+    services_->fill_from_pan_close(v);
+}
+
+// The end of a filtration's panel: with powerOff the maintenance panel closes
+// (by maintClose) and the vat goes off, otherwise the automatic-filtration
+// panel closes.
+void FilterMain::filtrationPanelClose(std::uint8_t v, bool powerOff, void (*maintClose)(std::uint8_t vat))
+{
+    if (powerOff) {
+        maintClose(v);
+        triggerMode_.store(1);
+        services_->view_state_set(v, ngVAT_PoweredOff);
+        services_->vat_turn_off(v);
+    } else {
+        services_->auto_filter_close(v, triggerMode_.load());
+    }
+}
+
 QState FilterMain::initial(QEvt const*)
 {
     demoSettings();
@@ -841,9 +864,7 @@ QState FilterMain::fibErrorVatOff(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         requestEvt_.armX(FILTER_START_DELAY_TICKS);
-        services_->view_state_set(vat(), ngVAT_PoweredOff);
-        services_->vat_turn_off(vat());
-        services_->fill_from_pan_close(vat());
+        vatTurnOff(vat());
         return handled();
     case QSIG_EXIT:
         requestEvt_.disarm();

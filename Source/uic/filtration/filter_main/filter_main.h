@@ -620,6 +620,8 @@ private:
     QState reserveFailed();
     QState resetAnswer(QSignal sig);
     void vatOff(std::uint8_t vat);
+    void vatTurnOff(std::uint8_t vat);
+    void filtrationPanelClose(std::uint8_t vat, bool powerOff, void (*maintClose)(std::uint8_t vat));
     std::uint8_t vat() const { return static_cast<std::uint8_t>(vatId_.load() & 1); }
     void stopSend(std::uint8_t code);
     void sibPolling(std::uint8_t on);

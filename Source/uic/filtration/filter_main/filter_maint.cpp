@@ -660,14 +660,7 @@ QState FilterMain::mfIsVatFull(QEvt const* e)
         return handled();
     case FIB_FILTER_CHANGE_FILTER_PAD_INIT_SIG: {
         const std::uint32_t k = whichFilter_.load();
-        if (k == WHICH_FILTER__MAINT || maintOqsKind(k)) {
-            services_->maint_close(v);
-            triggerMode_.store(1);
-            services_->view_state_set(v, ngVAT_PoweredOff);
-            services_->vat_turn_off(v);
-        } else {
-            services_->auto_filter_close(v, triggerMode_.load());
-        }
+        filtrationPanelClose(v, k == WHICH_FILTER__MAINT || maintOqsKind(k), services_->maint_close);
         services_->aif_stop();
         storedSetPointApply();
         postSelf(&kPadChange);
