@@ -344,6 +344,20 @@ void expose(Window* w)
     invalidate_s(get(w->parent), visible_rect(w));
 }
 
+// Sets or clears one of a window's flags; the window is redrawn when that
+// changes it.
+void flag_redraw(WM_HWIN win, std::uint32_t flag, bool on)
+{
+    Guard g;
+    Window* w = get(win);
+    if (w == nullptr || ((w->flags & flag) != 0) == on) return;
+    if (on)
+        w->flags |= flag;
+    else
+        w->flags &= ~flag;
+    invalidate_whole(w);
+}
+
 }  // namespace
 
 namespace gui_detail {
@@ -674,14 +688,7 @@ WM_HWIN WM_GetDesktopWindow() { return WM_HBKWIN; }
 
 int WM_Exec() { return GUI_Exec(); }
 
-void WM_ShowWindow(WM_HWIN win)
-{
-    Guard g;
-    Window* w = get(win);
-    if (w == nullptr || (w->flags & WM_CF_SHOW) != 0) return;
-    w->flags |= WM_CF_SHOW;
-    invalidate_whole(w);
-}
+void WM_ShowWindow(WM_HWIN win) { flag_redraw(win, WM_CF_SHOW, true); }
 
 void WM_HideWindow(WM_HWIN win)
 {
@@ -700,23 +707,9 @@ int WM_IsVisible(WM_HWIN win)
     return (w != nullptr && shown_chain(w)) ? 1 : 0;
 }
 
-void WM_EnableWindow(WM_HWIN win)
-{
-    Guard g;
-    Window* w = get(win);
-    if (w == nullptr || (w->flags & WM_CF_DISABLED) == 0) return;
-    w->flags &= ~WM_CF_DISABLED;
-    invalidate_whole(w);
-}
+void WM_EnableWindow(WM_HWIN win) { flag_redraw(win, WM_CF_DISABLED, false); }
 
-void WM_DisableWindow(WM_HWIN win)
-{
-    Guard g;
-    Window* w = get(win);
-    if (w == nullptr || (w->flags & WM_CF_DISABLED) != 0) return;
-    w->flags |= WM_CF_DISABLED;
-    invalidate_whole(w);
-}
+void WM_DisableWindow(WM_HWIN win) { flag_redraw(win, WM_CF_DISABLED, true); }
 
 int WM_IsEnabled(WM_HWIN win)
 {
