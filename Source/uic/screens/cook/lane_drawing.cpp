@@ -127,6 +127,15 @@ void disc(int cx, int cy, int r, GUI_COLOR edge, GUI_COLOR inside)
 
 void white_disc(int cx, int cy, int r) { disc(cx, cy, r, GUI_BLACK, GUI_WHITE); }
 void green_disc(int cx, int cy, int r) { disc(cx, cy, r, kDarkGreen, kDarkGreen); }
+// The lane's key: green while pressed, white otherwise.
+void key_disc(int centre, int r, bool pressed)
+{
+    if (pressed) {
+        green_disc(centre, centre, r);
+    } else {
+        white_disc(centre, centre, r);
+    }
+}
 
 void ring(CookLane& l, const BigLane& b, GUI_COLOR colour, std::int32_t percent, std::int32_t fill)
 {
@@ -182,11 +191,7 @@ void draw_big(std::uint32_t place, CookLane& l, const BigLane& b, bool pressed, 
     case LANE_SHAKE_CANCELLABLE:
     case LANE_SHAKE:
         ring(l, b, kRed, progress(place), kFillPercent);
-        if (pressed) {
-            green_disc(c, c, b.disc);
-        } else {
-            white_disc(c, c, b.disc);
-        }
+        key_disc(c, b.disc, pressed);
         if (blink) {
             text(kTextShake, a, b.shout, pressed ? GUI_WHITE : GUI_BLACK, GUI_TA_CENTER);
         } else {
@@ -215,21 +220,13 @@ void draw_big(std::uint32_t place, CookLane& l, const BigLane& b, bool pressed, 
         break;
     case LANE_HOLD:
         ring(l, b, kDarkGreen, kPercentMax, kFillAll);
-        if (pressed) {
-            green_disc(c, c, b.disc);
-        } else {
-            white_disc(c, c, b.disc);
-        }
+        key_disc(c, b.disc, pressed);
         text(UI_TEXT_START, a, language == 0 ? b.start_first : b.start_other, pressed ? GUI_WHITE : GUI_BLACK,
              GUI_TA_CENTER);
         break;
     case LANE_HOLD_EXPIRED:
         ring(l, b, kDarkGreen, kPercentMax, kFillAll);
-        if (pressed) {
-            green_disc(c, c, b.disc);
-        } else {
-            white_disc(c, c, b.disc);
-        }
+        key_disc(c, b.disc, pressed);
         if (blink) {
             text(kTextHoldExpired, a, b.expired, pressed ? GUI_WHITE : GUI_BLACK, GUI_TA_CENTER);
         } else {
