@@ -147,14 +147,19 @@ bool any_return_valve_opened()
 
 std::array<std::uint8_t, 3> g_pump_flags{};  // filter, top-off, jib
 
-void filter_pump_on()
+// The key click, then the pump command unless a return valve is open; false
+// when it is.
+bool circuit_pump_started()
 {
     Play_Tune(TUNE_KEY_CLICK);
-    if (!any_return_valve_opened()) {
-        exec(5);
-    } else {
-        UIC_TRACE("B_ID_COMPONENTCHECK_FILTERPUMP : any one valve is pressed");
-    }
+    if (any_return_valve_opened()) return false;
+    exec(5);
+    return true;
+}
+
+void filter_pump_on()
+{
+    if (!circuit_pump_started()) UIC_TRACE("B_ID_COMPONENTCHECK_FILTERPUMP : any one valve is pressed");
     GUI_App_ComponentCheck_PostEvt368();
     g_pump_flags[0] = 1;
 }
@@ -165,12 +170,7 @@ void filter_pump_off()
 }
 void ato_pump_on()
 {
-    Play_Tune(TUNE_KEY_CLICK);
-    if (!any_return_valve_opened()) {
-        exec(5);
-    } else {
-        UIC_TRACE("B_ID_COMPONENTCHECK_ATO : any one valve is pressed");
-    }
+    if (!circuit_pump_started()) UIC_TRACE("B_ID_COMPONENTCHECK_ATO : any one valve is pressed");
     GUI_App_ComponentCheck_PostEvt370();
     g_pump_flags[1] = 1;
 }
@@ -233,56 +233,45 @@ std::array<HoldButton, 4> g_holds = {{
 
 // ---- toggles and valves ---------------------------------------------------------------------------
 
+// An output the check switches on and off by a board command, with the event
+// posted after each.
+struct BoardSwitch {
+    std::uint32_t on_command;
+    std::uint32_t off_command;
+    void (*posted_on)();
+    void (*posted_off)();
+};
+constexpr BoardSwitch kLatch{21, 22, GUI_App_ComponentCheck_PostEvt377, GUI_App_ComponentCheck_PostEvt378};
+constexpr BoardSwitch kBlower{19, 20, GUI_App_ComponentCheck_PostEvt379, GUI_App_ComponentCheck_PostEvt380};
+constexpr BoardSwitch kOilSensor{23, 24, GUI_App_ComponentCheck_PostEvt381, GUI_App_ComponentCheck_PostEvt382};
+
+void switch_set(const BoardSwitch& s, std::uint8_t& state, bool on)
+{
+    exec(on ? s.on_command : s.off_command);
+    state = on ? 1 : 0;
+    (on ? s.posted_on : s.posted_off)();
+}
+
 void latch_released()
 {
     gComponentCheck_ReadStatus();
     GUI_App_ComponentCheck_PostEvt375();
-    if (g.latch != 0) {
-        exec(22);
-        g.latch = 0;
-        GUI_App_ComponentCheck_PostEvt378();
-    } else {
-        exec(21);
-        g.latch = 1;
-        GUI_App_ComponentCheck_PostEvt377();
-    }
+    switch_set(kLatch, g.latch, g.latch == 0);
 }
 
 void blower_released()
 {
     const bool active = GUI_App_ComponentCheck_IsActive() != 0;
-    if (g.blower == 0) {
-        exec(19);
-        g.blower = 1;
-        GUI_App_ComponentCheck_PostEvt379();
-        if (!active && g.latch == 0) {
-            exec(21);
-            g.latch = 1;
-            GUI_App_ComponentCheck_PostEvt377();
-        }
-    } else {
-        exec(20);
-        g.blower = 0;
-        GUI_App_ComponentCheck_PostEvt380();
-        if (!active && g.latch != 0) {
-            exec(22);
-            g.latch = 0;
-            GUI_App_ComponentCheck_PostEvt378();
-        }
-    }
+    const bool on = g.blower == 0;
+    switch_set(kBlower, g.blower, on);
+    // Outside a running check the latch follows the blower.
+    if (!active && (g.latch != 0) != on)
+        switch_set(kLatch, g.latch, on);
 }
 
 void oil_sensor_released()
 {
-    if (g.oil_sensor != 0) {
-        exec(24);
-        g.oil_sensor = 0;
-        GUI_App_ComponentCheck_PostEvt382();
-    } else {
-        exec(23);
-        g.oil_sensor = 1;
-        GUI_App_ComponentCheck_PostEvt381();
-    }
+    switch_set(kOilSensor, g.oil_sensor, g.oil_sensor == 0);
 }
 
 // The close command only when the board reports the solenoid opened.
