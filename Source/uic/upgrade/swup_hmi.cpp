@@ -33,7 +33,7 @@ constexpr int LOC_INIT_AGAIN = 10;
 constexpr int LOC_GET_AO = 11;
 
 
-// The failure state of a node-install result code.
+// The failure state of an install or copy result code.
 struct FailureState {
     std::uint8_t result;
     std::uint32_t state;
@@ -330,12 +330,7 @@ QState SwupHmi::uploadingSw(QEvt const* e)
         // The sequencer showed the transfer's failure; it stays shown.
         return tran(&SwupHmi::idle);
     case SWUP_NODE_UPGRADE_FAIL_SIG: {
-        const std::uint8_t result = svc().node_result();
-        std::uint32_t state = SWUP_STATE_UI_FAILED;
-        for (const FailureState& f : kFailures)
-            if (f.result == result)
-                state = f.state;
-        show(state);
+        show(SWUP_HMI_failureState(svc().node_result()));
         return tran(&SwupHmi::idle);
     }
     }
@@ -533,6 +528,15 @@ QState SwupHmi::usbWriteFailure(QEvt const* e)
 void SWUP_HMI_init()
 {
     g_hmi.init("SWUP_HMI_init", LOC_INIT_AGAIN, SWUP_HMI_reset);
+}
+
+std::uint32_t SWUP_HMI_failureState(std::uint8_t result)
+{
+    std::uint32_t state = SWUP_STATE_UI_FAILED;
+    for (const FailureState& f : kFailures)
+        if (f.result == result)
+            state = f.state;
+    return state;
 }
 
 SwupHmi* SWUP_HMI_getAO()

@@ -135,5 +135,9 @@ void SWUP_HMI_post(QSignal sig);
 std::uint8_t SWUP_HMI_isUsbUninitialised();
 void SWUP_HMI_setUsbUninitialised(std::uint8_t value);
 
+// The screen state that shows an install or copy failure with this result
+// code; the generic failure for a code without one of its own.
+std::uint32_t SWUP_HMI_failureState(std::uint8_t result);
+
 // Tests: drops the object (the next SWUP_HMI_init builds it afresh).
 void SWUP_HMI_reset();

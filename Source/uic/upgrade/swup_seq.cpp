@@ -35,16 +35,6 @@ constexpr int LOC_INIT_AGAIN = 10;
 constexpr std::uint8_t ACK_DONE = 0;
 constexpr std::uint8_t REMOTE_KIND_BOARDS = 4;
 
-struct CopyFailure {
-    std::uint8_t result;
-    std::uint32_t state;
-};
-constexpr std::array<CopyFailure, 3> kCopyFailures{{
-    {SWUP_STEP_GATEWAY_CONFIG_FAILED, SWUP_STATE_GATEWAY_CONFIG_FAILED},
-    {SWUP_STEP_GATEWAY_FIRMWARE_FAILED, SWUP_STATE_GATEWAY_SW_FAILED},
-    {SWUP_STEP_PACKAGE_FAILED, SWUP_STATE_PACKAGE_FAILED},
-}};
-
 // The bare events the object takes, one per signal.
 constexpr std::array<QEvt, 15> kEvents{{
     {SWUP_SEQ_STEP_SIG, 0, 0},       {SIB_TRANSFER_DONE_SIG, 0, 0},   {VIB_TRANSFER_DONE_SIG, 0, 0},
@@ -482,12 +472,7 @@ QState SwupSeq::SWUP_SEQ_slaveCopyFlash(QEvt const* e)
         completed_ = true;
         return tran(&SwupSeq::SWUP_SEQ_idle);
     case SWUP_COPY_FLASH_FAIL_SIG: {
-        const std::uint8_t result = svc().copy_result();
-        std::uint32_t state = SWUP_STATE_UI_FAILED;
-        for (const CopyFailure& f : kCopyFailures)
-            if (f.result == result)
-                state = f.state;
-        show(state);
+        show(SWUP_HMI_failureState(svc().copy_result()));
         return handled();
     }
     }
