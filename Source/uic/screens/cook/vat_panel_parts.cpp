@@ -38,13 +38,6 @@ const UiBitmapDesc kVatWarningLarge{0, &bmWarningTriangleLarge};
 
 const UiButtonDesc kVatStartButton = UI_FacedPictureButton(&bmFilterStart, 110, 90, UI_BTN_COLOURED_FACE | UI_BTN_3D);
 
-const UiTextDesc kVatGuideTitle{380, 55, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-const UiTextDesc kVatGuideTitleFull{760, 55, &GUI_Font30, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-const UiTextDesc kVatGuideInstruction{380, 30, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-const UiTextDesc kVatGuideInstructionFull{760, 30, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
-                                          GUI_TA_CENTER};
-const UiTextDesc kVatGuideNoLabel{140, 34, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
-
 const VatPicture kVatFryPot = vat_picture(&bmFryPot);
 const VatPicture kVatFryPotLarge = vat_picture(&bmFryPotLarge);
 const VatPicture kVatPanAndCover = vat_picture(&bmPanAndCover);

@@ -3,6 +3,8 @@
 // with their labels, the warning sign, and the value texts of a vat's
 // temperature. Descriptors are constants for the life of the process.
 
+#include "gui/fonts.h"
+#include "screens/cook/vat_sub_view.h"
 #include "ui/element_kinds.h"
 
 #include <cstdint>
@@ -41,12 +43,18 @@ extern const UiButtonDesc kVatStartButton;
 
 // The guided filtration panels (auto and maintenance filtration): the step's
 // title and instruction, on a vat's half and on the one-vat view, and the
-// label under NO that names what NO does at the step (140 x 34).
-extern const UiTextDesc kVatGuideTitle;
-extern const UiTextDesc kVatGuideTitleFull;
-extern const UiTextDesc kVatGuideInstruction;
-extern const UiTextDesc kVatGuideInstructionFull;
-extern const UiTextDesc kVatGuideNoLabel;
+// label under NO that names what NO does at the step (140 x 34). Defined
+// here, in each panel's own unit: the one-vat element tables are built at
+// compile time and test these descriptors' addresses.
+constexpr UiTextDesc kVatGuideTitle{380, 55, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
+constexpr UiTextDesc kVatGuideTitleFull{760, 55, &GUI_Font30, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
+                                        GUI_TA_CENTER};
+constexpr UiTextDesc kVatGuideInstruction{380, 30, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
+                                          GUI_TA_CENTER};
+constexpr UiTextDesc kVatGuideInstructionFull{760, 30, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
+                                              GUI_TA_CENTER};
+constexpr UiTextDesc kVatGuideNoLabel{140, 34, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
+                                      GUI_TA_CENTER};
 
 // A panel picture (element kind 16): a plain bitmap, or an LZF picture
 // unpacked when it is drawn into the one image buffer the panels share (the
