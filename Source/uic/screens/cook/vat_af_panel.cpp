@@ -271,7 +271,9 @@ constexpr UiTextDesc kTpm{100, 120, &GUI_Font38, nullptr, VatSubView::provide_te
 constexpr UiTextDesc kWarnTitle{760, 40, &GUI_Font26, nullptr, VatSubView::provide_text, 0, kRed, GUI_TA_CENTER};
 constexpr UiTextDesc kWarnText{470, 210, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                GUI_TA_LEFT | GUI_TA_VCENTER};
-constexpr UiTextDesc kFullWarnText{360, 210, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
+// Wide enough for the longest line at the small font, short of the pictures
+// right of it.
+constexpr UiTextDesc kFullWarnText{395, 210, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK,
                                    GUI_TA_LEFT | GUI_TA_VCENTER};
 constexpr UiFrameDesc kWarnFrame{0, 0, 790, 355};
 constexpr UiTextDesc kNextLabel{140, 25, &GUI_Font20, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
@@ -384,10 +386,21 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     const bool with_instruction = step == 0 || step == 20 || step == 41;
     const bool warning_page = (step >= 43 && step <= 49) || ((step == 11 || step == 12) && full);
     if (p != nullptr && !warning_page) {
-        std::int32_t x = vat_picture_centred_x(p, full);
-        // The large sign stands left of the answers.
-        if (full && vat_picture_width(p) > 150 && (step == 0 || step == 41)) x = 40;
-        view.place(index, PICTURE, x, with_instruction ? 95 : 60);
+        if (full && vat_picture_width(p) > 150 && (step == 0 || step == 41)) {
+            // The large sign stands left of the answers, clear of the question
+            // above it and of the power key below it; the answers make room.
+            view.place(index, PICTURE, 70, 84);
+            view.place(index, YES, 290, kAnswerY);
+            view.place(index, YES_LABEL, 290, kLabelY);
+            view.place(index, NO, 500, kAnswerY);
+            view.place(index, NO_LABEL, 470, kLabelY);
+        } else if (full && step >= 33 && step <= 40) {
+            // The sign stands left of the instruction's lines, as on the
+            // warning pages.
+            view.place(index, PICTURE, 20, 45);
+        } else {
+            view.place(index, PICTURE, vat_picture_centred_x(p, full), with_instruction ? 95 : 60);
+        }
     }
     if (warning_page) {
         view.place(index, PICTURE, 20 + dx, 45);
@@ -406,7 +419,10 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     if (step == kStepOk) view.set_descriptor(index, YES2_LABEL, &kOkLabel);
     if (step == kStepToolsAlert) view.place(index, TITLE, view.element(index, TITLE).x, full ? 110 : 120);
     // A prompt that can no longer be skipped keeps YES where NO would be.
-    if (step == 3 && full && skip_hidden_b()) view.place(index, YES, 480, kAnswerY);
+    if (step == 3 && full && skip_hidden_b()) {
+        view.place(index, YES, 480, kAnswerY);
+        view.place(index, YES_LABEL, 480, kLabelY);
+    }
 }
 
 // ---- buttons -------------------------------------------------------------------------------

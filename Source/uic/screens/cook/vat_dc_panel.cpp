@@ -165,8 +165,9 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     if (step == kStepKeep || step > kLastStep) return;  // the layout shown stays
     const bool full = gLaneConf_IsSplitVat() == 0;
     view.set_descriptor(index, PICTURE, picture_of(step, full));
-    // The hose picture sits under the text at the top.
-    if (step == kStepHoseAttach || step == kStepHoseAttached) view.place(index, PICTURE, full ? 185 : 40, full ? 100 : 60);
+    // The hose picture sits under the text at the top (two lines of it on
+    // the one vat's view).
+    if (step == kStepHoseAttach || step == kStepHoseAttached) view.place(index, PICTURE, full ? 185 : 40, full ? 110 : 60);
 }
 
 constexpr std::array<VatButton, 3> kButtons = {{

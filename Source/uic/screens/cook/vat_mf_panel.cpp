@@ -231,9 +231,11 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
         if (beside_answer && vat_picture_width(p) < 300) x = full ? 120 : 20;
         const std::int32_t y = (below_text ? 95 : 60) + (full ? 50 : 0);
         view.place(index, PICTURE, x, y);
+        // Clear of the right vat's power key at the view's bottom right; the
+        // left vat's answer stands alike.
         if (beside_answer && !full) {
-            view.place(index, YES2, 300, 238);
-            view.place(index, YES2_LABEL, 300, 320);
+            view.place(index, YES2, 240, 238);
+            view.place(index, YES2_LABEL, 240, 320);
         }
     }
     if (step == kStepToolsAlert) view.place(index, TITLE, view.element(index, TITLE).x, full ? 150 : 120);

@@ -297,17 +297,27 @@ TEST_F(FilterPanelsTest, EveryYesKeyStandsOverItsLabel)
 {
     constexpr std::uint32_t kYes = 5;
     constexpr std::uint32_t kYesLabel = 6;
-    for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
-        restart(f);
-        const VatSubView& view = gCookVATSpecific_AF_View();
-        for (std::uint32_t step = 0; step <= 60; ++step) {
-            SCOPED_TRACE(std::string(name(f)) + " step " + std::to_string(step));
-            GUI_App_AutoFilter_Show(step, static_cast<std::uint8_t>(vat_of(f)));
-            redraw();
-            const std::uint32_t i = index_of(f);
-            if (view.hidden(i, kYes) != 0 || view.hidden(i, kYesLabel) != 0) continue;
-            EXPECT_EQ(view.element(i, kYes).x, view.element(i, kYesLabel).x);
-            EXPECT_LT(view.element(i, kYes).y, view.element(i, kYesLabel).y);
+    // Each shape as set up, and with the skips used up (the skip answer
+    // hides and a lone YES may move).
+    for (const bool locked_out : {false, true}) {
+        for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
+            restart(f);
+            if (locked_out) {
+                set_param(586, 3);
+                set_param(SKIPPED_FILTER_COUNT, 3);
+                set_param(FILTER_LOCKOUT, 1);
+            }
+            const VatSubView& view = gCookVATSpecific_AF_View();
+            for (std::uint32_t step = 0; step <= 60; ++step) {
+                SCOPED_TRACE(std::string(name(f)) + (locked_out ? " locked out" : "") + " step " +
+                             std::to_string(step));
+                GUI_App_AutoFilter_Show(step, static_cast<std::uint8_t>(vat_of(f)));
+                redraw();
+                const std::uint32_t i = index_of(f);
+                if (view.hidden(i, kYes) != 0 || view.hidden(i, kYesLabel) != 0) continue;
+                EXPECT_EQ(view.element(i, kYes).x, view.element(i, kYesLabel).x);
+                EXPECT_LT(view.element(i, kYes).y, view.element(i, kYesLabel).y);
+            }
         }
     }
 }
@@ -371,3 +381,41 @@ TEST_F(FilterPanelsTest, PicturesOfThePanels)
 }
 
 }  // namespace
+
+// Every step of every guided panel on every fryer's shape, each from a
+// fresh start: no text or picture lies on another or under a key of the vat
+// view (its power key among them).
+TEST_F(FilterPanelsTest, EveryStepDrawsItsTextsAndPicturesUncovered)
+{
+    struct Panel {
+        const char* name;
+        void (*show)(std::uint8_t vat, std::uint32_t step);
+    };
+    const Panel kPanels[] = {
+        {"auto filtration", [](std::uint8_t v, std::uint32_t s) { GUI_App_AutoFilter_Show(s, v); }},
+        {"maintenance filtration", [](std::uint8_t v, std::uint32_t s) { GUI_App_MaintFilter_Show(v, s); }},
+        {"dispose", [](std::uint8_t v, std::uint32_t s) { GUI_App_Dispose_Show(v, s); }},
+        {"drain to pan", [](std::uint8_t v, std::uint32_t s) { GUI_App_DrainToPan_Show(v, s); }},
+        {"fill from pan", [](std::uint8_t v, std::uint32_t s) { GUI_App_FillFromPan_Show(s, v); }},
+        {"fill from bulk", [](std::uint8_t v, std::uint32_t s) { GUI_App_FillFromBulk_Show(s, v); }},
+        {"top-off", [](std::uint8_t v, std::uint32_t s) { GUI_App_TopOff_Show(s, v); }},
+        {"pan to waste", [](std::uint8_t v, std::uint32_t s) { GUI_App_PanToWaste_Show(s, v); }},
+        {"deep clean", [](std::uint8_t v, std::uint32_t s) { GUI_App_DeepClean_Show(v, s); }},
+    };
+    for (const Panel& p : kPanels) {
+        for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
+            const auto vat = static_cast<std::uint8_t>(vat_of(f));
+            for (std::uint32_t step = 0; step <= 64; ++step) {
+                SCOPED_TRACE(std::string(name(f)) + " " + p.name + " step " + std::to_string(step));
+                restart(f);
+                p.show(vat, step);
+                // A split fryer's low-oil warning pages cover both halves:
+                // both vats show them.
+                if (p.show == kPanels[0].show && f != Fryer::full && step >= 43 && step <= 49)
+                    p.show(static_cast<std::uint8_t>(1 - vat), step);
+                redraw();
+                expect_drawn_uncovered(view_area(f));
+            }
+        }
+    }
+}
