@@ -276,7 +276,8 @@ constexpr UiFrameDesc kTempFrame{0, 0, 90, 34};
 constexpr UiTextDesc kTempValue{90, 34, &GUI_Font24, nullptr, VatSubView::provide_text, 0, GUI_BLACK, GUI_TA_CENTER};
 
 constexpr UiBitmapDesc kFloatSwitchPhoto{0, &bmPhotoFloatSwitch};
-constexpr UiBitmapDesc kOilSensorPhoto{0, &bmPhotoOilSensorLarge};
+constexpr UiBitmapDesc kOilSensorPhoto{0, &bmPhotoOilSensor};
+constexpr UiBitmapDesc kOilSensorPhotoLarge{0, &bmPhotoOilSensorLarge};
 constexpr std::array<UiBitmapDesc, 3> kGasValvePhotos = {{{0, &bmPhotoGasValveWall}, {0, &bmPhotoGasValveLine},
                                                           {0, &bmPhotoGasValveDoor}}};
 
@@ -321,7 +322,7 @@ void pictures(VatSubView& view, std::uint32_t index, std::uint32_t code)
     const bool full = gLaneConf_IsSplitVat() == 0;
     const std::uint32_t hint = g_hints.load();
     const UiBitmapDesc* picture = nullptr;
-    if (code == kE65OilLevel) picture = float_switch() ? &kFloatSwitchPhoto : &kOilSensorPhoto;
+    if (code == kE65OilLevel) picture = float_switch() ? &kFloatSwitchPhoto : full ? &kOilSensorPhotoLarge : &kOilSensorPhoto;
     if (code == kE28GasHints && full && hint >= 1 && hint <= kGasValvePhotos.size()) picture = &kGasValvePhotos[hint - 1];
     view.set_descriptor(index, PICTURE, picture);
     if (picture == nullptr) return;
@@ -330,11 +331,12 @@ void pictures(VatSubView& view, std::uint32_t index, std::uint32_t code)
         view.place(index, PICTURE, 790 - picture->bitmap->XSize, 125);
         view.place(index, INFO, 200, 130);
     } else {
+        // The instructions below the photograph's foot, the temperature under them.
         view.place(index, PICTURE, 390 - picture->bitmap->XSize, 72);
-        view.place(index, INFO, 10, 180);
-        view.place(index, TEMP_LABEL, 10, 295);
-        view.place(index, TEMP_FRAME, 200, 290);
-        view.place(index, TEMP_VALUE, 200, 290);
+        view.place(index, INFO, 10, 210);
+        view.place(index, TEMP_LABEL, 10, 305);
+        view.place(index, TEMP_FRAME, 200, 300);
+        view.place(index, TEMP_VALUE, 200, 300);
     }
 }
 

@@ -382,30 +382,34 @@ TEST_F(FilterPanelsTest, PicturesOfThePanels)
 
 }  // namespace
 
-// Every step of every guided panel on every fryer's shape, each from a
-// fresh start: no text or picture lies on another or under a key of the vat
-// view (its power key among them).
+// Every step of every guided panel, and every code of the error panels, on
+// every fryer's shape, each from a fresh start: no text or picture lies on
+// another or under a key of the vat view (its power key among them).
 TEST_F(FilterPanelsTest, EveryStepDrawsItsTextsAndPicturesUncovered)
 {
     struct Panel {
         const char* name;
         void (*show)(std::uint8_t vat, std::uint32_t step);
+        std::uint32_t last;  // the last step or code tried
     };
     const Panel kPanels[] = {
-        {"auto filtration", [](std::uint8_t v, std::uint32_t s) { GUI_App_AutoFilter_Show(s, v); }},
-        {"maintenance filtration", [](std::uint8_t v, std::uint32_t s) { GUI_App_MaintFilter_Show(v, s); }},
-        {"dispose", [](std::uint8_t v, std::uint32_t s) { GUI_App_Dispose_Show(v, s); }},
-        {"drain to pan", [](std::uint8_t v, std::uint32_t s) { GUI_App_DrainToPan_Show(v, s); }},
-        {"fill from pan", [](std::uint8_t v, std::uint32_t s) { GUI_App_FillFromPan_Show(s, v); }},
-        {"fill from bulk", [](std::uint8_t v, std::uint32_t s) { GUI_App_FillFromBulk_Show(s, v); }},
-        {"top-off", [](std::uint8_t v, std::uint32_t s) { GUI_App_TopOff_Show(s, v); }},
-        {"pan to waste", [](std::uint8_t v, std::uint32_t s) { GUI_App_PanToWaste_Show(s, v); }},
-        {"deep clean", [](std::uint8_t v, std::uint32_t s) { GUI_App_DeepClean_Show(v, s); }},
+        {"auto filtration", [](std::uint8_t v, std::uint32_t s) { GUI_App_AutoFilter_Show(s, v); }, 64},
+        {"maintenance filtration", [](std::uint8_t v, std::uint32_t s) { GUI_App_MaintFilter_Show(v, s); }, 64},
+        {"dispose", [](std::uint8_t v, std::uint32_t s) { GUI_App_Dispose_Show(v, s); }, 64},
+        {"drain to pan", [](std::uint8_t v, std::uint32_t s) { GUI_App_DrainToPan_Show(v, s); }, 64},
+        {"fill from pan", [](std::uint8_t v, std::uint32_t s) { GUI_App_FillFromPan_Show(s, v); }, 64},
+        {"fill from bulk", [](std::uint8_t v, std::uint32_t s) { GUI_App_FillFromBulk_Show(s, v); }, 64},
+        {"top-off", [](std::uint8_t v, std::uint32_t s) { GUI_App_TopOff_Show(s, v); }, 64},
+        {"pan to waste", [](std::uint8_t v, std::uint32_t s) { GUI_App_PanToWaste_Show(s, v); }, 64},
+        {"deep clean", [](std::uint8_t v, std::uint32_t s) { GUI_App_DeepClean_Show(v, s); }, 64},
+        {"vat error", [](std::uint8_t v, std::uint32_t s) { GUI_App_VatError_Show(s, v, 1); }, 99},
+        {"system error", [](std::uint8_t v, std::uint32_t s) { GUI_App_SystemError_Show(s, v, 1); }, 40},
+        {"energy saving", [](std::uint8_t v, std::uint32_t s) { GUI_App_EnergySaver_Show(v, s); }, 8},
     };
     for (const Panel& p : kPanels) {
         for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
             const auto vat = static_cast<std::uint8_t>(vat_of(f));
-            for (std::uint32_t step = 0; step <= 64; ++step) {
+            for (std::uint32_t step = 0; step <= p.last; ++step) {
                 SCOPED_TRACE(std::string(name(f)) + " " + p.name + " step " + std::to_string(step));
                 restart(f);
                 p.show(vat, step);
