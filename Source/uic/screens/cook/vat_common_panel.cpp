@@ -163,10 +163,11 @@ constexpr auto kShownAll = join_shown();
 // Per step, where the pictures and buttons stand (the others keep their
 // table places).
 constexpr std::array<VatMove, 16> kMoves = {{
-    // Gloves: the picture on the left under the instruction, the button right.
-    {kStepGloves, kStepGloves, VAT_TABLE_SPLIT, PICTURE_A, 40, 140},
-    {kStepGloves, kStepGloves, VAT_TABLE_SPLIT, YES2, 270, 200},
-    {kStepGloves, kStepGloves, VAT_TABLE_SPLIT, YES2_LABEL, 270, 283},
+    // Gloves: the picture on the left under the instruction, the button right,
+    // both clear of the power keys at the views' bottom corners.
+    {kStepGloves, kStepGloves, VAT_TABLE_SPLIT, PICTURE_A, 62, 140},
+    {kStepGloves, kStepGloves, VAT_TABLE_SPLIT, YES2, 260, 185},
+    {kStepGloves, kStepGloves, VAT_TABLE_SPLIT, YES2_LABEL, 260, 268},
     {kStepGloves, kStepGloves, VAT_TABLE_FULL, PICTURE_A, 250, 140},
     // Completed: the pan and the warning sign side by side, the button right.
     {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, PICTURE_A, 10, 110},

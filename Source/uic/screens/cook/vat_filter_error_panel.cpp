@@ -62,6 +62,7 @@ enum Element : std::uint32_t {
 constexpr std::uint32_t kStepFilterBusy = 2;
 constexpr std::uint32_t kStepFilterBusyToo = 4;
 constexpr std::uint32_t kStepChangePaper = 6;
+constexpr std::uint32_t kStepPotFull = 9;
 constexpr std::uint32_t kStepClosed = 14;
 constexpr std::uint16_t kTextFilterBusy = 227;
 constexpr std::uint16_t kTextChangePaper = 48;
@@ -285,8 +286,17 @@ constexpr std::array<UiElement, ELEMENTS> kFull = {{
 
 void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
 {
-    if (step != kStepChangePaper) return;
     const bool full = gLaneConf_IsSplitVat() == 0;
+    // On a vat's half the question's answers stand right of the picture.
+    if (step == kStepPotFull && !full) {
+        view.place(index, PICTURE, 20, 75);
+        view.place(index, YES, 190, 100);
+        view.place(index, YES_LABEL, 190, 182);
+        view.place(index, NO, 285, 100);
+        view.place(index, NO_LABEL, 285, 182);
+        return;
+    }
+    if (step != kStepChangePaper) return;
     // The text lines take the left part; their font shrinks to fit.
     for (std::uint32_t e : {TOP, SECOND}) view.set_text_width(index, e, full ? kNarrowFull : kNarrowSplit);
     if (full) {

@@ -405,6 +405,10 @@ TEST_F(FilterPanelsTest, EveryStepDrawsItsTextsAndPicturesUncovered)
         {"vat error", [](std::uint8_t v, std::uint32_t s) { GUI_App_VatError_Show(s, v, 1); }, 99},
         {"system error", [](std::uint8_t v, std::uint32_t s) { GUI_App_SystemError_Show(s, v, 1); }, 40},
         {"energy saving", [](std::uint8_t v, std::uint32_t s) { GUI_App_EnergySaver_Show(v, s); }, 8},
+        {"common", [](std::uint8_t v, std::uint32_t s) { gCookVATSpecific_Common_SetState(v, s); }, 64},
+        {"bulk dispose", [](std::uint8_t v, std::uint32_t s) { gCookVATSpecific_BulkDispose_SetState(v, s); }, 64},
+        {"filtration error", [](std::uint8_t v, std::uint32_t s) { gCookVATSpecific_FiltrationError_Show(v, s); }, 40},
+        {"hold", [](std::uint8_t v, std::uint32_t s) { gCookVATSpecific_Hold_SetState(v, s); }, 8},
     };
     for (const Panel& p : kPanels) {
         for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
