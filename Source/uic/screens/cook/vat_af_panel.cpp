@@ -405,14 +405,18 @@ void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
     if (warning_page) {
         view.place(index, PICTURE, 20 + dx, 45);
         // The YES key of the pages stands bottom right, unless the page asks
-        // a question: there YES keeps its label beside NO.
-        if (step != kStepContinueFilling) view.place(index, YES, 690 + dx, 262);
+        // a question: there YES keeps its label beside NO. On a split fryer
+        // it keeps clear of the right vat's power key, its label with it.
+        if (step != kStepContinueFilling) {
+            view.place(index, YES, (full ? 690 : 640) + dx, 262);
+            if (!full) view.place(index, NEXT_LABEL, 490 + dx, 290);
+        }
     }
     if (step0 == 44) view.place(index, PICTURE3, (full ? 525 : 520) + dx, 60);
     if ((step == 11 || step == 12) && full) view.place(index, PICTURE2, 690, 45);
     if (step == 51) {
-        view.place(index, YES, full ? 690 : 300, 262);
-        view.place(index, NEXT_LABEL, full ? 545 : 150, 290);
+        view.place(index, YES, full ? 690 : 250, 262);
+        view.place(index, NEXT_LABEL, full ? 545 : 100, 290);
     }
     if (step == 22 || step == 25) view.place(index, START, full ? 250 : 60, 235);
     // Step 27 answers with OK; the next layout restores YES with the table.

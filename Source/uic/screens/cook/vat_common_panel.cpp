@@ -169,11 +169,12 @@ constexpr std::array<VatMove, 16> kMoves = {{
     {kStepGloves, kStepGloves, VAT_TABLE_SPLIT, YES2, 260, 185},
     {kStepGloves, kStepGloves, VAT_TABLE_SPLIT, YES2_LABEL, 260, 268},
     {kStepGloves, kStepGloves, VAT_TABLE_FULL, PICTURE_A, 250, 140},
-    // Completed: the pan and the warning sign side by side, the button right.
+    // Completed: the pan and the warning sign side by side, the button right,
+    // its label above the right vat's power key.
     {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, PICTURE_A, 10, 110},
     {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, PICTURE_B, 165, 135},
-    {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, YES2, 290, 180},
-    {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, DONE_LABEL, 260, 263},
+    {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, YES2, 290, 157},
+    {kStepCompleted, kStepCompleted, VAT_TABLE_SPLIT, DONE_LABEL, 260, 240},
     {kStepCompleted, kStepCompleted, VAT_TABLE_FULL, PICTURE_A, 150, 110},
     {kStepCompleted, kStepCompleted, VAT_TABLE_FULL, PICTURE_B, 360, 135},
     // Low oil and the sensor cleaning: the picture left, the button right.

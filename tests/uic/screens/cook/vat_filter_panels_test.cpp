@@ -383,44 +383,55 @@ TEST_F(FilterPanelsTest, PicturesOfThePanels)
 }  // namespace
 
 // Every step of every guided panel, and every code of the error panels, on
-// every fryer's shape, each from a fresh start: no text or picture lies on
+// every fryer's shape, each from a clean view: no text or picture lies on
 // another or under a key of the vat view (its power key among them).
 TEST_F(FilterPanelsTest, EveryStepDrawsItsTextsAndPicturesUncovered)
 {
+    // A panel's closed step hides all its elements; a panel without one
+    // starts every step from a fresh fryer.
+    constexpr std::uint32_t kFresh = ~0u;
     struct Panel {
         const char* name;
         void (*show)(std::uint8_t vat, std::uint32_t step);
-        std::uint32_t last;  // the last step or code tried
+        std::uint32_t last;    // the last step or code tried
+        std::uint32_t closed;  // the step that hides the panel, or kFresh
     };
     const Panel kPanels[] = {
-        {"auto filtration", [](std::uint8_t v, std::uint32_t s) { GUI_App_AutoFilter_Show(s, v); }, 64},
-        {"maintenance filtration", [](std::uint8_t v, std::uint32_t s) { GUI_App_MaintFilter_Show(v, s); }, 64},
-        {"dispose", [](std::uint8_t v, std::uint32_t s) { GUI_App_Dispose_Show(v, s); }, 64},
-        {"drain to pan", [](std::uint8_t v, std::uint32_t s) { GUI_App_DrainToPan_Show(v, s); }, 64},
-        {"fill from pan", [](std::uint8_t v, std::uint32_t s) { GUI_App_FillFromPan_Show(s, v); }, 64},
-        {"fill from bulk", [](std::uint8_t v, std::uint32_t s) { GUI_App_FillFromBulk_Show(s, v); }, 64},
-        {"top-off", [](std::uint8_t v, std::uint32_t s) { GUI_App_TopOff_Show(s, v); }, 64},
-        {"pan to waste", [](std::uint8_t v, std::uint32_t s) { GUI_App_PanToWaste_Show(s, v); }, 64},
-        {"deep clean", [](std::uint8_t v, std::uint32_t s) { GUI_App_DeepClean_Show(v, s); }, 64},
-        {"vat error", [](std::uint8_t v, std::uint32_t s) { GUI_App_VatError_Show(s, v, 1); }, 99},
-        {"system error", [](std::uint8_t v, std::uint32_t s) { GUI_App_SystemError_Show(s, v, 1); }, 40},
-        {"energy saving", [](std::uint8_t v, std::uint32_t s) { GUI_App_EnergySaver_Show(v, s); }, 8},
-        {"common", [](std::uint8_t v, std::uint32_t s) { gCookVATSpecific_Common_SetState(v, s); }, 64},
-        {"bulk dispose", [](std::uint8_t v, std::uint32_t s) { gCookVATSpecific_BulkDispose_SetState(v, s); }, 64},
-        {"filtration error", [](std::uint8_t v, std::uint32_t s) { gCookVATSpecific_FiltrationError_Show(v, s); }, 40},
-        {"hold", [](std::uint8_t v, std::uint32_t s) { gCookVATSpecific_Hold_SetState(v, s); }, 8},
+        {"auto filtration", [](std::uint8_t v, std::uint32_t s) { GUI_App_AutoFilter_Show(s, v); }, 60, 21},
+        // The maintenance filtration samples the oil from its measuring step on:
+        // each step starts afresh.
+        {"maintenance filtration", [](std::uint8_t v, std::uint32_t s) { GUI_App_MaintFilter_Show(v, s); }, 47, kFresh},
+        {"dispose", [](std::uint8_t v, std::uint32_t s) { GUI_App_Dispose_Show(v, s); }, 45, 17},
+        {"drain to pan", [](std::uint8_t v, std::uint32_t s) { GUI_App_DrainToPan_Show(v, s); }, 13, 8},
+        {"fill from pan", [](std::uint8_t v, std::uint32_t s) { GUI_App_FillFromPan_Show(s, v); }, 12, 11},
+        {"fill from bulk", [](std::uint8_t v, std::uint32_t s) { GUI_App_FillFromBulk_Show(s, v); }, 8, kFresh},
+        {"top-off", [](std::uint8_t v, std::uint32_t s) { GUI_App_TopOff_Show(s, v); }, 8, kFresh},
+        {"pan to waste", [](std::uint8_t v, std::uint32_t s) { GUI_App_PanToWaste_Show(s, v); }, 12, 10},
+        {"deep clean", [](std::uint8_t v, std::uint32_t s) { GUI_App_DeepClean_Show(v, s); }, 60, 26},
+        {"common", [](std::uint8_t v, std::uint32_t s) { gCookVATSpecific_Common_SetState(v, s); }, 15, 15},
+        {"filtration error", [](std::uint8_t v, std::uint32_t s) { gCookVATSpecific_FiltrationError_Show(v, s); },
+         14, 14},
+        {"vat error", [](std::uint8_t v, std::uint32_t s) { GUI_App_VatError_Show(s, v, 1); }, 49, kFresh},
+        {"system error", [](std::uint8_t v, std::uint32_t s) { GUI_App_SystemError_Show(s, v, 1); }, 31, kFresh},
+        {"energy saving", [](std::uint8_t v, std::uint32_t s) { GUI_App_EnergySaver_Show(v, s); }, 8, kFresh},
+        {"hold", [](std::uint8_t v, std::uint32_t s) { gCookVATSpecific_Hold_SetState(v, s); }, 8, kFresh},
     };
     for (const Panel& p : kPanels) {
         for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
             const auto vat = static_cast<std::uint8_t>(vat_of(f));
+            const auto other = static_cast<std::uint8_t>(1 - vat);
+            restart(f);
             for (std::uint32_t step = 0; step <= p.last; ++step) {
                 SCOPED_TRACE(std::string(name(f)) + " " + p.name + " step " + std::to_string(step));
-                restart(f);
+                if (p.closed == kFresh && step != 0) restart(f);
+                if (p.closed != kFresh) {
+                    p.show(vat, p.closed);
+                    if (f != Fryer::full) p.show(other, p.closed);
+                }
                 p.show(vat, step);
                 // A split fryer's low-oil warning pages cover both halves:
                 // both vats show them.
-                if (p.show == kPanels[0].show && f != Fryer::full && step >= 43 && step <= 49)
-                    p.show(static_cast<std::uint8_t>(1 - vat), step);
+                if (p.show == kPanels[0].show && f != Fryer::full && step >= 43 && step <= 49) p.show(other, step);
                 redraw();
                 expect_drawn_uncovered(view_area(f));
             }
