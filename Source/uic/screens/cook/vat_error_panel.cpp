@@ -331,12 +331,13 @@ void pictures(VatSubView& view, std::uint32_t index, std::uint32_t code)
         view.place(index, PICTURE, 790 - picture->bitmap->XSize, 125);
         view.place(index, INFO, 200, 130);
     } else {
-        // The instructions below the photograph's foot, the temperature under them.
-        view.place(index, PICTURE, 390 - picture->bitmap->XSize, 72);
-        view.place(index, INFO, 10, 210);
-        view.place(index, TEMP_LABEL, 10, 305);
-        view.place(index, TEMP_FRAME, 200, 300);
-        view.place(index, TEMP_VALUE, 200, 300);
+        // The photograph high on the right, the instructions below its foot
+        // and the temperature under them, between the two vats' power keys.
+        view.place(index, PICTURE, 390 - picture->bitmap->XSize, 50);
+        view.place(index, INFO, 10, 187);
+        view.place(index, TEMP_LABEL, 55, 283);
+        view.place(index, TEMP_FRAME, 240, 277);
+        view.place(index, TEMP_VALUE, 240, 277);
     }
 }
 

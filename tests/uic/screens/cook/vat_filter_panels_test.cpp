@@ -416,14 +416,21 @@ TEST_F(FilterPanelsTest, EveryStepDrawsItsTextsAndPicturesUncovered)
         {"energy saving", [](std::uint8_t v, std::uint32_t s) { GUI_App_EnergySaver_Show(v, s); }, 8, kFresh},
         {"hold", [](std::uint8_t v, std::uint32_t s) { gCookVATSpecific_Hold_SetState(v, s); }, 8, kFresh},
     };
+    // Both vats on and ready, their power keys shown, as when a prompt comes.
+    const auto start_on = [this](Fryer f) {
+        restart(f);
+        vat_reading(0, 3500, 3500, 12);
+        vat_reading(1, 3500, 3500, 12);
+        settle();
+    };
     for (const Panel& p : kPanels) {
         for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
             const auto vat = static_cast<std::uint8_t>(vat_of(f));
             const auto other = static_cast<std::uint8_t>(1 - vat);
-            restart(f);
+            start_on(f);
             for (std::uint32_t step = 0; step <= p.last; ++step) {
                 SCOPED_TRACE(std::string(name(f)) + " " + p.name + " step " + std::to_string(step));
-                if (p.closed == kFresh && step != 0) restart(f);
+                if (p.closed == kFresh && step != 0) start_on(f);
                 if (p.closed != kFresh) {
                     p.show(vat, p.closed);
                     if (f != Fryer::full) p.show(other, p.closed);
