@@ -68,8 +68,10 @@ constexpr std::array<UiPlainButtonDesc, VAT_ID_COUNT> kPowerButton = {{
 constexpr UiTextDesc kPowerOff{300, 40, &GUI_Font30, nullptr, nullptr, kTextPowerOff, GUI_WHITE, GUI_TA_CENTER};
 UiTextDesc g_push{380, 30, &GUI_Font22, nullptr, nullptr, kTextPush, GUI_WHITE, GUI_TA_CENTER};
 constexpr UiTextDesc kOqsNotice{380, 60, &GUI_Font16, nullptr, nullptr, kTextOqsNotice, GUI_WHITE, GUI_TA_CENTER};
-constexpr UiTextDesc kUpdate{240, 50, &GUI_Font20, nullptr, nullptr, kTextUpdate, GUI_WHITE, GUI_TA_CENTER};
-constexpr UiTextDesc kUpdateTime{240, 25, &GUI_Font16, nullptr, nullptr, kTextUpdateTime, GUI_WHITE, GUI_TA_CENTER};
+// The update offer under the push text, right of its button, on the black
+// of the view (its lower edge curves up towards the screen's sides).
+constexpr UiTextDesc kUpdate{265, 50, &GUI_Font20, nullptr, nullptr, kTextUpdate, GUI_WHITE, GUI_TA_CENTER};
+constexpr UiTextDesc kUpdateTime{265, 25, &GUI_Font16, nullptr, nullptr, kTextUpdateTime, GUI_WHITE, GUI_TA_CENTER};
 
 // The upgrade offer's button: the download icon on a grey face.
 constexpr std::uint32_t kUpgradeButtonFirstId = 3054;
@@ -176,7 +178,7 @@ void gCookVATSpecific_PowerOff_Init(void** runtime, UiElement* elements, std::ui
     if (runtime != nullptr) runtime[VAT_EL_POWER_KEY] = &g_power[vat];
     // Both texts end above the small power keys in the bottom corners.
     elements[VAT_EL_POWER_OFF_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -105, 205, &kPowerOff};
-    elements[VAT_EL_PUSH_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -145, 243, &g_push};
+    elements[VAT_EL_PUSH_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -145, 238, &g_push};
     elements[VAT_EL_OQS_NOTICE] = UiElement{UI_ELEM_STATIC_TEXT, -145, 210, &kOqsNotice};
 }
 
@@ -254,10 +256,10 @@ void gCookVATSpecific_Upgrade_Init(void** runtime, UiElement* elements, std::uin
     rec.target = kPowerButtonArgument;
     rec.flags = 0;
     rec.id = kUpgradeButtonFirstId + vat;
-    elements[VAT_EL_UPDATE_BUTTON] = UiElement{UI_ELEM_BUTTON, -110, 285, &kUpgradeButton};
+    elements[VAT_EL_UPDATE_BUTTON] = UiElement{UI_ELEM_BUTTON, -110, 268, &kUpgradeButton};
     if (runtime != nullptr) runtime[VAT_EL_UPDATE_BUTTON] = &rec;
-    elements[VAT_EL_UPDATE_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -35, 285, &kUpdate};
-    elements[VAT_EL_UPDATE_TIME_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -35, 340, &kUpdateTime};
+    elements[VAT_EL_UPDATE_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -35, 264, &kUpdate};
+    elements[VAT_EL_UPDATE_TIME_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -35, 306, &kUpdateTime};
 }
 
 void gCookVATSpecific_Upgrade_OnPress()

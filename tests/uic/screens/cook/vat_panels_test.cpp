@@ -26,6 +26,7 @@
 #include "ui/keypad_entry.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
+#include "testkit/screen_geometry.h"
 #include "ui/ui_text.h"
 
 #include <gtest/gtest.h>
@@ -812,6 +813,32 @@ TEST_F(VatPanelsTest, TheGatewaysOfferIsTakenByTheUpdateButton)
         EXPECT_EQ(NVM_paramGetValue(SWUP_IMAGES_FROM_TRANSFER), 1u);
     }
     CAN_gatewayMessagesReset();
+}
+
+// The update offer on the powered-off view, on every fryer's shape: its
+// texts clear of its button and of the power key's texts, on the black of
+// the view.
+TEST_F(VatPanelsTest, TheUpdateOfferStandsClearOfThePowerOffTexts)
+{
+    for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
+        SCOPED_TRACE(name(f));
+        start_fryer(f);
+        set_param(UI_NODE_ID, 0);
+        CAN_gatewayMessagesReset();
+        CanRxFrame notice{};
+        notice.id = 0x152;
+        notice.dlc = 1;
+        notice.data[0] = 0x03;
+        CAN_RxDispatch(notice);
+        settle();
+        for (std::uint32_t v = 0; v < 2; ++v) gCookVATSpecific_SetVATState(v, ngVAT_PoweredOff);
+        redraw();
+        write_png(std::string("update_offer_") + name(f));
+        for (const std::string& fault : screen_geometry_faults()) ADD_FAILURE() << fault;
+        CAN_gatewayMessagesReset();
+        CookTest::TearDown();
+        CookTest::SetUp();
+    }
 }
 
 TEST_F(VatPanelsTest, TheLeftViewOfASplitFryerShowsTheLeftVatsProbes)
