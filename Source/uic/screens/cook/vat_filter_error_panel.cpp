@@ -284,38 +284,38 @@ constexpr std::array<UiElement, ELEMENTS> kFull = {{
     {UI_ELEM_BUTTON, 720, 200, &kUpperArrow},
 }};
 
+// The picture and the two answers, each label under its key.
+void place_question(VatSubView& view, std::uint32_t index, std::int32_t picture_x, std::int32_t picture_y,
+                    std::int32_t yes_x, std::int32_t no_x, std::int32_t keys_y)
+{
+    constexpr std::int32_t kLabelBelow = 82;
+    view.place(index, PICTURE, picture_x, picture_y);
+    view.place(index, YES, yes_x, keys_y);
+    view.place(index, YES_LABEL, yes_x, keys_y + kLabelBelow);
+    view.place(index, NO, no_x, keys_y);
+    view.place(index, NO_LABEL, no_x, keys_y + kLabelBelow);
+}
+
 void layout(VatSubView& view, std::uint32_t index, std::uint32_t step)
 {
     const bool full = gLaneConf_IsSplitVat() == 0;
     // On a vat's half the question's answers stand right of the picture.
     if (step == kStepPotFull && !full) {
-        view.place(index, PICTURE, 20, 75);
-        view.place(index, YES, 190, 100);
-        view.place(index, YES_LABEL, 190, 182);
-        view.place(index, NO, 285, 100);
-        view.place(index, NO_LABEL, 285, 182);
+        place_question(view, index, 20, 75, 190, 285, 100);
         return;
     }
     if (step != kStepChangePaper) return;
     // The text lines take the left part; their font shrinks to fit.
     for (std::uint32_t e : {TOP, SECOND}) view.set_text_width(index, e, full ? kNarrowFull : kNarrowSplit);
     if (full) {
-        view.place(index, PICTURE, 10, 170);
-        view.place(index, YES, 230, 200);
-        view.place(index, YES_LABEL, 230, 282);
-        view.place(index, NO, 330, 200);
-        view.place(index, NO_LABEL, 330, 282);
+        place_question(view, index, 10, 170, 230, 330, 200);
         return;
     }
     // A vat's half stacks the lines, the picture and the answers under it
     // with no room to spare.
     view.place(index, TOP, 0, 0);
     view.place(index, SECOND, 0, 50);
-    view.place(index, PICTURE, 40, 100);
-    view.place(index, YES, 10, 252);
-    view.place(index, YES_LABEL, 10, 334);
-    view.place(index, NO, 120, 252);
-    view.place(index, NO_LABEL, 120, 334);
+    place_question(view, index, 40, 100, 10, 120, 252);
 }
 
 void ok_clicked(std::uint32_t index, std::uintptr_t, std::uint32_t)
