@@ -179,7 +179,7 @@ void gCookVATSpecific_PowerOff_Init(void** runtime, UiElement* elements, std::ui
     // Both texts end above the small power keys in the bottom corners.
     elements[VAT_EL_POWER_OFF_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -105, 205, &kPowerOff};
     elements[VAT_EL_PUSH_TEXT] = UiElement{UI_ELEM_STATIC_TEXT, -145, 238, &g_push};
-    elements[VAT_EL_OQS_NOTICE] = UiElement{UI_ELEM_STATIC_TEXT, -145, 210, &kOqsNotice};
+    elements[VAT_EL_OQS_NOTICE] = UiElement{UI_ELEM_STATIC_TEXT, -145, 198, &kOqsNotice};
 }
 
 void gCookVATSpecific_PowerOff_FitTexts() { g_push.font = UI_FontToFit(UI_GetText(kTextPush), g_push.width, &GUI_Font22); }

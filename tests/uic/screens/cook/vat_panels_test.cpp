@@ -815,15 +815,17 @@ TEST_F(VatPanelsTest, TheGatewaysOfferIsTakenByTheUpdateButton)
     CAN_gatewayMessagesReset();
 }
 
-// The update offer on the powered-off view, on every fryer's shape: its
-// texts clear of its button and of the power key's texts, on the black of
-// the view.
+// The update offer on the powered-off view, on every fryer's shape and with
+// the oil-quality notice in place of "POWER OFF": its texts clear of its
+// button and of the power key's texts, on the black of the view.
 TEST_F(VatPanelsTest, TheUpdateOfferStandsClearOfThePowerOffTexts)
 {
+    for (const bool oqs_notice : {false, true})
     for (Fryer f : {Fryer::left, Fryer::right, Fryer::full}) {
-        SCOPED_TRACE(name(f));
+        SCOPED_TRACE(std::string(name(f)) + (oqs_notice ? " with the oil-quality notice" : ""));
         start_fryer(f);
         set_param(UI_NODE_ID, 0);
+        if (oqs_notice) set_param(OQS_SENSOR_DAYS, OQS_SENSOR_DAYS_DISABLED);
         CAN_gatewayMessagesReset();
         CanRxFrame notice{};
         notice.id = 0x152;
@@ -833,7 +835,7 @@ TEST_F(VatPanelsTest, TheUpdateOfferStandsClearOfThePowerOffTexts)
         settle();
         for (std::uint32_t v = 0; v < 2; ++v) gCookVATSpecific_SetVATState(v, ngVAT_PoweredOff);
         redraw();
-        write_png(std::string("update_offer_") + name(f));
+        write_png(std::string("update_offer_") + name(f) + (oqs_notice ? "_oqs_notice" : ""));
         for (const std::string& fault : screen_geometry_faults()) ADD_FAILURE() << fault;
         CAN_gatewayMessagesReset();
         CookTest::TearDown();
