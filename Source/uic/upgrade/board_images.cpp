@@ -147,6 +147,7 @@ int load_hex(BoardImage& b, const char* folder)
             at += HEX_RECORD_HEAD + length;
         }
     }
+    SWUP_hexParseEnd();
     if (SWUP_hexDroppedGet() != 0) {
         debug_printf("%s %d %s file has %u bad records", b.loader, __LINE__, b.kind, SWUP_hexDroppedGet());
         return fail(b, SWUP_LOAD_READ_ERROR);

@@ -232,6 +232,10 @@ std::uint16_t SWUP_hexParse(const char* text, std::uint32_t length, std::span<st
             continue;
         }
         if (c == ':') {
+            // A record begun and not finished was cut short: its bytes are
+            // missing from the image.
+            if (p.in_record && p.digits > 0)
+                ++p.dropped;
             p.in_record = true;
             p.digits = 0;
             p.sum = 0;
@@ -265,6 +269,13 @@ std::uint16_t SWUP_hexParse(const char* text, std::uint32_t length, std::span<st
         }
     }
     return static_cast<std::uint16_t>(emitted);
+}
+
+void SWUP_hexParseEnd()
+{
+    if (g_hex.in_record && g_hex.digits > 0)
+        ++g_hex.dropped;
+    g_hex.in_record = false;
 }
 
 std::uint32_t SWUP_hexDroppedGet() { return g_hex.dropped; }

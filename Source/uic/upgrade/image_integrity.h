@@ -78,9 +78,12 @@ inline constexpr std::uint32_t HEX_MAX_DATA = 16;
 // and returns the data bytes emitted. Only data records (00) emit; 04 and
 // 02 set the base (linear << 16, segment << 4); 01, 03 and 05 emit nothing.
 // "/" starts a comment up to the end of the line. A record with a bad
-// checksum, more than 16 data bytes, a base record of the wrong length, or
-// no room left in `out` is dropped and counted.
+// checksum, more than 16 data bytes, a base record of the wrong length, no
+// room left in `out`, or cut short by the next ":" is dropped and counted.
 std::uint16_t SWUP_hexParse(const char* text, std::uint32_t length, std::span<std::uint8_t> out);
+// The end of the file: a record begun and not finished is dropped and
+// counted.
+void SWUP_hexParseEnd();
 // Records dropped since the last reset.
 std::uint32_t SWUP_hexDroppedGet();
 // A fresh parser for a new file: no record under way, no comment, base 0.

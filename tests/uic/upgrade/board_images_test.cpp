@@ -56,6 +56,11 @@ TEST_F(BoardImagesTest, LoadersByFile)
             dropped.push_back(words[i]);
     const Bytes sib = pattern(100, 5);
     const std::string bad_record = hex_record(0, 0, {1, 2}) + hex_record(0, 2, {3, 4}, 1) + hex_record(0, 4, {5});
+    // A record whose text stops early, the next record on the next line or
+    // the end of the file after it.
+    const std::string cut_line = hex_record(0, 0, {1, 2}) + hex_record(0, 2, {3, 4}).substr(0, 9) + "\r\n" +
+                                 hex_record(0, 4, {5, 6});
+    const std::string cut_end = hex_of(sib).substr(0, 300);
     const auto fib = [] { return Upload_FIB(STICK); };
     const auto sib_load = [] { return Upload_SIB(STICK); };
     const auto iob = [] { return Upload_IOB(STICK); };
@@ -82,6 +87,9 @@ TEST_F(BoardImagesTest, LoadersByFile)
         {"an OQS second image one byte too large", {{"KT_OQS.ocd", hex_of(pattern(SWUP_OQS_OC_IMAGE_CAPACITY + 1))}},
          ocd, SWUP_IMAGE_OQS_OC, 11, {}},
         {"no OQS second image", {}, ocd, SWUP_IMAGE_OQS_OC, 3, {}},
+        {"a line cut short before the next record", {{"SIBUImg.bin", cut_line}}, sib_load, SWUP_IMAGE_SIB, 11, {}},
+        {"a file ending inside a record", {{"VIBUImg.bin", cut_end}}, [] { return Upload_VIB(STICK); },
+         SWUP_IMAGE_VIB, 11, {}},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);

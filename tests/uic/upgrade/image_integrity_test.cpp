@@ -195,7 +195,8 @@ std::vector<HexCase> hex_cases()
         {"an unknown record kind is dropped", hex_record(6, 0, {1, 2}) + hex_record(0x10, 0, {1}), {}, 2},
         {"characters outside records and other letters are ignored",
          "xyz 12 :03 0030 00 02337A1E Q\r\n", {{0x30, {0x02, 0x33, 0x7A}}}, 0},
-        {"a record cut by a new start mark is forgotten", ":0300300002" + hex_record(0, 0x10, {3}), {{0x10, {3}}}, 0},
+        {"a record cut by a new start mark is dropped", ":0300300002" + hex_record(0, 0x10, {3}), {{0x10, {3}}}, 1},
+        {"a start mark without digits drops nothing", ":\r\n" + hex_record(0, 0x10, {3}), {{0x10, {3}}}, 0},
     };
 }
 
