@@ -1079,7 +1079,10 @@ QState FirmwareTransfer::receive(QEvt const* e)
                           frameOffset_ == framesPerBlock_ && blockLength_ <= FT_BLOCK_BYTES &&
                           std::uint64_t{bytesDone_} + blockLength_ <= size_ &&
                           get_le16(&f.data[2]) == crc16_update(crc_, block_.data(), blockLength_);
-        if (!good) {
+        // A block the image buffer does not take (one that would end past a
+        // package chunk) is answered bad like a damaged one, so that it comes
+        // again instead of going missing from an image answered whole.
+        if (!good || !ft_svc().block_write(block_.data(), ImagePosition{type_, position_}, blockLength_)) {
             blockStatus_ = 1;
             progress();
             return tran(&FirmwareTransfer::sendBlockAck);
@@ -1087,7 +1090,6 @@ QState FirmwareTransfer::receive(QEvt const* e)
         blockStatus_ = 0;
         bytesDone_ += blockLength_;
         progress();
-        ft_svc().block_write(block_.data(), ImagePosition{type_, position_}, blockLength_);
         position_ += blockLength_;
         if (blockNumber_ != crcdBlock_)
             crc_ = crc16_update(crc_, block_.data(), blockLength_);

@@ -78,6 +78,8 @@ struct Calls {
     int menu_member = 1;
     // Read from the package's second chunk once it is loaded.
     std::size_t chunk_base = 0;
+    // Where the image buffer ends: a block written past it is refused.
+    std::size_t buffer_end = SIZE_MAX;
 };
 Calls* g_calls = nullptr;
 void note(const std::string& s) { g_calls->log.push_back(s); }
@@ -104,6 +106,8 @@ const FtServices kTestServices{
         return true;
     },
     [](const std::uint8_t* block, ImagePosition at, std::uint32_t n) {
+        if (std::size_t{at.offset} + n > g_calls->buffer_end)
+            return false;
         Bytes& s = g_calls->stored;
         const std::size_t end = g_calls->chunk_base + at.offset + n;
         if (s.size() < end)
@@ -502,6 +506,45 @@ TEST_F(FtQuickPeerTest, AMasterTakesAnswersThatComeBeforeItsOwnFramesTxOk)
     EXPECT_EQ(count(0x20E), 2u) << "each block once";
     EXPECT_EQ(count(0x21E), 1u);
     EXPECT_EQ(probe.results, (std::vector<std::pair<int, int>>{{10, 0}}));
+}
+
+// A block the slave's buffer does not take is answered bad, however sound
+// its frames, and the image never counts as whole: each case gives the
+// buffer's end and the answers to blocks 1 and 2 and to the image end.
+TEST(FtSlaveBuffer, ASlaveAnswersBadABlockItsBufferDoesNotTake)
+{
+    struct Case {
+        std::size_t buffer_end;
+        std::uint8_t block1, block2, image_end;
+    };
+    const Case cases[] = {
+        {SIZE_MAX, 0xF0, 0xF0, 0xF0},
+        {141, 0xF0, 0xF0, 0xF0},
+        {140, 0xF0, 0xF1, 0xF1},
+        {100, 0xF1, 0xF1, 0xF1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buffer_end);
+        Rig r;
+        r.boot(1);
+        r.calls.buffer_end = c.buffer_end;
+        const Bytes img = image_of(141);
+        r.receive(0x200, {0xF0, 0xCA});
+        r.receive(0x207, {2, 0, 141, 0, 0, 0});
+        r.receive(block_frames(img, 1));
+        r.receive(block_frames(img, 2, crc_of(img, 128)));
+        r.receive(0x217, le16(crc_of(img, img.size())));
+        const auto acks = r.sent.payloads(0x212);
+        ASSERT_EQ(acks.size(), 2u);
+        EXPECT_EQ(acks[0][0], c.block1);
+        EXPECT_EQ(acks[1][0], c.block2);
+        const auto ends = r.sent.payloads(0x219);
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0][0], c.image_end);
+        if (c.image_end == 0xF0) {
+            EXPECT_EQ(r.calls.stored, img);
+        }
+    }
 }
 
 TEST_F(FtQuickPeerTest, ASlaveTakesTheMastersFramesThatComeBeforeItsOwnAnswersTxOk)
