@@ -352,14 +352,19 @@ int stage_cbr(const char* path)
 // A staged menu the library takes: every CRC right and the revision it reads.
 // The products of a staged menu get their names repaired as a save would;
 // a product that still fails its checks refuses the menu, which the save
-// would otherwise patch with a product of the menu it replaces.
+// would otherwise patch with a product of the menu it replaces. A product
+// with any Prod_Valid but 0 and a wrong CRC refuses it too: the start-up
+// load would never take PAR back with it, and every start would reload the
+// menu file over the edits saved since.
 bool staged_products_sound()
 {
     const std::size_t icons = plib_num_icons(g_stage);
     for (std::size_t p = 0; p < PLIB_PRODUCT_COUNT; ++p) {
         const auto product = plib_product(g_stage, p);
-        if (product[PROD_VALID] == 0 || !plib_chunk_sound(product))
+        if (product[PROD_VALID] == 0)
             continue;
+        if (!plib_chunk_sound(product))
+            return false;
         if (clean_names(product))
             plib_chunk_seal(product);
         if (!product_valid(product, p, icons))

@@ -244,8 +244,9 @@ enum PlibCbrResult : int {
 // Loads a menu file; the working copy takes it only when every CRC is right.
 int PLIB_loadCbrFile(const char* path);
 // Loads "MENU.cbr" and saves PAR and IMG from it: 1, or 0. Only a menu of
-// revision 1 whose existing products pass their checks (after the name
-// repairs a save makes) is taken; any other leaves the library as it was.
+// revision 1 whose existing products (Prod_Valid not 0) have a right CRC
+// and pass their checks (after the name repairs a save makes) is taken; any
+// other leaves the library as it was.
 int PLIB_loadMenuCbr();
 // Loads "D_MENU.cbr" (repaired from "D_MENU_B.cbr"), copies it over
 // "MENU.cbr" and loads that: 1, or 0 (also when a copy failed).

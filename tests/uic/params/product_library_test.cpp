@@ -822,6 +822,45 @@ TEST_F(Library_, AMalformedMenuFileIsRefusedAndTheLibraryLeftAsItWas)
               "FRIES 4");
 }
 
+// The start-up load takes PAR back only when every product whose Prod_Valid
+// is not 0 has a right CRC; a menu that holds another is refused, or every
+// start would reload the menu file over the edits saved since.
+TEST_F(Library_, AMenuWithAProductMarkedPresentAndAWrongCrcIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::size_t product;
+        std::uint8_t valid;
+    };
+    const Case cases[] = {
+        {"beyond the products, Prod_Valid 2", 20, 2},
+        {"an existing product, Prod_Valid 255", 3, 255},
+    };
+    const Library stored = Library::sample(2, 340);
+    install(stored);
+    ASSERT_EQ(NVM_loadAll(), 1);
+    const Bytes before = working_all();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Library l = Library::sample(3, 360);
+        l.product(c.product)[VALID] = c.valid;
+        root.write_bytes(MENU, l.cbr());
+        EXPECT_EQ(PLIB_loadMenuCbr(), 0);
+        EXPECT_EQ(working_all(), before);
+        expect_files(stored);
+    }
+
+    // A product that is not there may hold anything.
+    Library absent = Library::sample(3, 360);
+    absent.product(20)[100] = 0x5A;
+    root.write_bytes(MENU, absent.cbr());
+    ASSERT_EQ(PLIB_loadMenuCbr(), 1);
+    ASSERT_EQ(NVM_productFieldSetValue(static_cast<std::uint8_t>(ProductFieldId::CookTime), 0, 222), 2);
+    ASSERT_EQ(PLIB_save(PLIB_SAVE_PRODUCTS), 1);
+    restart();
+    EXPECT_EQ(NVM_productFieldGetValue(static_cast<std::uint8_t>(ProductFieldId::CookTime), 0), 222);
+}
+
 TEST_F(Library_, AMenuLoadWhoseSaveFailsReportsTheFailedWrite)
 {
     const Library menu = Library::sample(3, 360);
