@@ -436,11 +436,17 @@ void NVM_restoreFromBackup()
         nvm_write_copy(g->b, block);
     }
 
+    // The configuration record's copy is held to its layout mark as the
+    // groups are: one of another layout would be taken now and replaced by
+    // the factory record at the next start.
     const std::size_t cw_size = store_size(Store::CwRecord);
     long n = read_file(CW_BACKUP_PATH, std::span(g_read_a.data(), cw_size + 1));
-    if (n == static_cast<long>(cw_size) && nvm_record_sound(RECORD_CW, g_read_a.data())) {
+    if (n == static_cast<long>(cw_size) && nvm_record_sound(RECORD_CW, g_read_a.data()) &&
+        version_of(g_read_a.data()) == GROUP_CW.version) {
         store_adopt(Store::CwRecord, std::span(g_read_a.data(), cw_size));
         nvm_record_save(RECORD_CW);
+    } else if (n >= 0) {
+        UIC_TRACE("%s not restored", CW_BACKUP_PATH);
     }
 
     // The vat-tuning copy has no checksum of its own: an exact copy is taken

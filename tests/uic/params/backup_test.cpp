@@ -155,6 +155,32 @@ TEST_F(Backups, ACopyOfAnotherLayoutOrLongerThanItsBlockIsNotRestored)
     EXPECT_EQ(NVM_paramGetValue(BRIGHTNESS), 60u);
 }
 
+TEST_F(Backups, AConfigurationCopyOfAnotherLayoutIsNotRestored)
+{
+    ASSERT_EQ(NVM_loadAll(), 1);
+    NVM_paramSetValue(LANE_ASSIGNMENT, 4);
+    NVM_flushDirtyGroups();
+    ASSERT_EQ(NVM_backupAll(), 1);
+    NVM_paramSetValue(LANE_ASSIGNMENT, 8);
+    NVM_flushDirtyGroups();
+    const Bytes record = image(0, 152);
+
+    // Layout mark 66, its checksum right: taken, the next start would put
+    // the factory record in its place.
+    Bytes foreign = file("/opt/KT2600/VATLIBEEPROMC");
+    put_le32(&foreign[4], 66);
+    root.write_bytes("/opt/KT2600/VATLIBEEPROMC", with_checksum(GROUP_CW, foreign));
+
+    TraceCapture trace;
+    NVM_restoreFromBackup();
+    EXPECT_TRUE(trace.contains("VATLIBEEPROMC not restored"));
+    EXPECT_EQ(NVM_paramGetValue(LANE_ASSIGNMENT), 8u);
+    EXPECT_EQ(image(0, 152), record);
+    EXPECT_EQ(image(1024, 152), record);
+    restart();
+    EXPECT_EQ(NVM_paramGetValue(LANE_ASSIGNMENT), 8u);
+}
+
 TEST_F(Backups, TheVatTuningCopyIsAdoptedAndItsChecksumRecomputed)
 {
     ASSERT_EQ(NVM_loadAll(), 1);
