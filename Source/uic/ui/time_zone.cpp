@@ -249,9 +249,11 @@ Seconds be_time(const std::uint8_t* p, std::size_t width)
 
 struct Counts {
     std::uint32_t isut, isstd, leap, time, type, chars;
-    std::size_t size(std::size_t width) const
+    // In 64 bits: counts near 2^32 would wrap a 32-bit size_t to a small
+    // size that passes the length checks.
+    std::uint64_t size(std::uint64_t width) const
     {
-        return time * width + time + type * 6 + chars + leap * (width + 4) + isstd + isut;
+        return time * width + time + type * 6ULL + chars + leap * (width + 4) + isstd + isut;
     }
 };
 
@@ -272,8 +274,9 @@ bool parse_zone(const std::uint8_t* p, std::size_t n, Zone& z)
     std::size_t at = kHeaderSize;
     if (version >= '2') {
         // Skip the 32-bit block; the 64-bit one follows with its own header.
-        at += c.size(4);
-        if (at > n || !header(p + at, n - at, c, version)) return false;
+        if (c.size(4) > n - at) return false;
+        at += static_cast<std::size_t>(c.size(4));
+        if (!header(p + at, n - at, c, version)) return false;
         at += kHeaderSize;
         width = 8;
     }
@@ -293,7 +296,7 @@ bool parse_zone(const std::uint8_t* p, std::size_t n, Zone& z)
         z.dst[i] = info[i * 6 + 4];
     }
     z.rule = Rule{};
-    at += c.size(width);
+    at += static_cast<std::size_t>(c.size(width));
     if (width == 8 && at < n && p[at] == '\n') {
         const auto* begin = reinterpret_cast<const char*>(p + at + 1);
         const auto* end = static_cast<const char*>(std::memchr(begin, '\n', n - at - 1));

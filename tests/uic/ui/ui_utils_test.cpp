@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -208,6 +209,70 @@ TEST_F(TimeZoneTest, RefusesShortBuffersAndBadTexts)
     EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 12:00:00");
     ::unsetenv("TZDIR");
     EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 14:00:00");
+}
+
+// The header of a zone file block: version, then the six counts.
+std::vector<std::uint8_t> zone_header(char version, std::uint32_t isut, std::uint32_t isstd, std::uint32_t leap,
+                                      std::uint32_t time, std::uint32_t type, std::uint32_t chars)
+{
+    std::vector<std::uint8_t> out{'T', 'Z', 'i', 'f', static_cast<std::uint8_t>(version)};
+    out.resize(20, 0);
+    for (std::uint32_t v : {isut, isstd, leap, time, type, chars}) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+    return out;
+}
+
+void append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+TEST_F(TimeZoneTest, RefusesCountsWhoseSizeWrapsOnTheBoard)
+{
+    // Counts near 2^32 add up to a small size in a 32-bit size_t: the file
+    // is refused, never read past its end nor adopted.
+    constexpr std::uint32_t kHalf = 0x80000000u;
+    const std::vector<std::uint8_t> one_type = {0, 0, 0x1C, 0x20, 0, 0};  // UTC+2, standard time
+
+    // The 64-bit block claims 2000 transitions it does not hold.
+    std::vector<std::uint8_t> past_end = zone_header('2', 0, 0, 0, 0, 1, 60000);
+    past_end.resize(past_end.size() + 6 + 60000, 0);
+    append(past_end, zone_header('2', kHalf - 2000 * 9 - 6, kHalf, 0, 2000, 1, 0));
+
+    // The 32-bit block's size wraps to one type, so a second header right
+    // after it would be taken for the 64-bit block.
+    std::vector<std::uint8_t> misplaced = zone_header('2', kHalf, kHalf, 0, 0, 1, 0);
+    append(misplaced, one_type);
+    append(misplaced, zone_header('2', 0, 0, 0, 0, 1, 4));
+    append(misplaced, one_type);
+    append(misplaced, {'E', 'E', 'T', 0, '\n', 'E', 'E', 'T', '-', '2', '\n'});
+
+    // The leap records alone wrap: 12 bytes each.
+    std::vector<std::uint8_t> leaps = zone_header('2', 0, 0, 0, 0, 1, 0);
+    append(leaps, one_type);
+    append(leaps, zone_header('2', 0, 0, 0x2AAAAAABu, 0, 1, 4));
+    append(leaps, one_type);
+    append(leaps, {'E', 'E', 'T', 0, '\n', 'E', 'E', 'T', '-', '2', '\n'});
+
+    const struct {
+        const char* what;
+        const std::vector<std::uint8_t>& file;
+    } cases[] = {{"past the end", past_end}, {"misplaced block", misplaced}, {"leap records", leaps}};
+
+    ::setenv("TZDIR", root_.host("/zones").c_str(), 1);
+    zone("Europe/Berlin");
+    // The same file with honest counts is a sound zone.
+    std::vector<std::uint8_t> sound = zone_header('2', 0, 0, 0, 0, 1, 0);
+    append(sound, one_type);
+    append(sound, zone_header('2', 0, 0, 0, 0, 1, 4));
+    append(sound, one_type);
+    append(sound, {'E', 'E', 'T', 0, '\n', 'E', 'E', 'T', '-', '2', '\n'});
+    root_.write_bytes("/zones/Europe/Berlin", sound);
+    EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 14:00:00");
+    for (const auto& c : cases) {
+        root_.write_bytes("/zones/Europe/Berlin", c.file);
+        EXPECT_EQ(utc_to_local("2024-07-01 12:00:00"), "2024-07-01 12:00:00") << c.what;
+    }
+    EXPECT_TRUE(trace_.contains("time zone Europe/Berlin has no zone file or a damaged one"));
+    ::unsetenv("TZDIR");
 }
 
 TEST_F(TimeZoneTest, TheProcessZoneIsNeverTouched)
