@@ -102,6 +102,15 @@ bool block_sound(const GroupInfo& g, const std::uint8_t* block) { return group_c
 
 std::uint32_t version_of(const std::uint8_t* block) { return get_le32(block + 4); }
 
+// A backup copy the restore takes: exactly its block, sound and of this
+// layout. One of another layout would only be replaced by the factory values
+// at the next start.
+bool backup_takes(const GroupInfo& info, long length, const std::uint8_t* bytes)
+{
+    return length == static_cast<long>(store_size(info.store)) && block_sound(info, bytes) &&
+           version_of(bytes) == info.version;
+}
+
 // A copy read from a file is sound when its checksum is right over the
 // group's block (a shorter file counts with zeros after it) and it is no
 // longer than the block: bytes after a block are no part of any copy this
@@ -422,10 +431,7 @@ void NVM_restoreFromBackup()
     for (const SettingsFile* g : BACKUP_ORDER) {
         const std::size_t size = store_size(g->info->store);
         const long n = read_file(g->c, std::span(g_read_a.data(), size + 1));
-        // A copy of another layout would only be replaced by the factory
-        // defaults at the next start: the group keeps what it has.
-        if (n != static_cast<long>(size) || !block_sound(*g->info, g_read_a.data()) ||
-            version_of(g_read_a.data()) != g->info->version) {
+        if (!backup_takes(*g->info, n, g_read_a.data())) {
             if (n >= 0)
                 UIC_TRACE("%s not restored", g->c);
             continue;
@@ -436,13 +442,10 @@ void NVM_restoreFromBackup()
         nvm_write_copy(g->b, block);
     }
 
-    // The configuration record's copy is held to its layout mark as the
-    // groups are: one of another layout would be taken now and replaced by
-    // the factory record at the next start.
+    // The configuration record's copy is held to the groups' rule.
     const std::size_t cw_size = store_size(Store::CwRecord);
     long n = read_file(CW_BACKUP_PATH, std::span(g_read_a.data(), cw_size + 1));
-    if (n == static_cast<long>(cw_size) && nvm_record_sound(RECORD_CW, g_read_a.data()) &&
-        version_of(g_read_a.data()) == GROUP_CW.version) {
+    if (backup_takes(GROUP_CW, n, g_read_a.data())) {
         store_adopt(Store::CwRecord, std::span(g_read_a.data(), cw_size));
         nvm_record_save(RECORD_CW);
     } else if (n >= 0) {
