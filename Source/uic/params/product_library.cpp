@@ -813,7 +813,10 @@ int PLIB_loadDefaultMenu()
     if (!ready && stage_cbr(PLIB_DEFAULT_MENU_B_PATH) == PLIB_CBR_LOADED)
         ready = copy_file(PLIB_DEFAULT_MENU_B_PATH, PLIB_DEFAULT_MENU_PATH) &&
                 stage_cbr(PLIB_DEFAULT_MENU_PATH) == PLIB_CBR_LOADED;
-    const int result = ready && copy_file(PLIB_DEFAULT_MENU_PATH, PLIB_MENU_PATH) ? load_menu() : 0;
+    // A default menu the library would refuse does not replace the menu
+    // file, which every start falls back on.
+    ready = ready && stage_menu(PLIB_DEFAULT_MENU_PATH) && copy_file(PLIB_DEFAULT_MENU_PATH, PLIB_MENU_PATH);
+    const int result = ready ? load_menu() : 0;
     UIC_TRACE("CBR return value = %d", result);
     return result;
 }

@@ -923,4 +923,20 @@ TEST_F(Library_, TheDefaultMenuIsMadeFromTheMenuFileAndAFailedCopyIsAFailure)
     EXPECT_EQ(file(MENU), factory.cbr());
 }
 
+// A default menu the library refuses leaves the menu file, which every start
+// falls back on, as it was.
+TEST_F(Library_, ADefaultMenuTheLibraryRefusesLeavesTheMenuFile)
+{
+    const Library menu = Library::sample(3, 360);
+    root.write_bytes(MENU, menu.cbr());
+    ASSERT_EQ(PLIB_loadMenuCbr(), 1);
+    Library revision2 = Library::sample(2, 361);
+    put_le16(&revision2.chunk1[2], 2);
+    root.write_bytes(D_MENU, revision2.seal_all().cbr());
+    EXPECT_EQ(PLIB_loadDefaultMenu(), 0);
+    EXPECT_EQ(file(MENU), menu.cbr());
+    expect_holds(menu);
+    expect_files(menu);
+}
+
 }  // namespace
