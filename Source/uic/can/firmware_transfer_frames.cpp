@@ -105,6 +105,18 @@ bool publish_frame(QSignal sig, const CanRxFrame& f)
     return true;
 }
 
+// These frames are matched on their id alone: one shorter than the fields
+// its receiver reads is dropped, not read past its length.
+void publish_whole(QSignal sig, const CanRxFrame& f, std::uint8_t length)
+{
+    if (f.dlc < length) {
+        debug_printf("FW mngr: frame %03x of %u bytes dropped\n", static_cast<unsigned>(f.id),
+                     static_cast<unsigned>(f.dlc));
+        return;
+    }
+    publish_frame(sig, f);
+}
+
 }  // namespace
 
 void FT_firmwareUpdateFlagSet(std::uint8_t on) { CAN_firmwareUpdateSet(on); }
@@ -277,15 +289,17 @@ void GlobalFWUpdateCommand_Rx(const CanRxFrame* frame)
         FT_firmwareUpdateFlagSet(1);
 }
 
-void CAN_Receive_FT_InitResponse(const CanRxFrame* frame) { publish_frame(FT_INIT_RESPONSE_SIG, *frame); }
-void CAN_Receive_FT_StartCmd(const CanRxFrame* frame) { publish_frame(FT_START_CMD_SIG, *frame); }
-void CAN_Receive_FT_StartAck(const CanRxFrame* frame) { publish_frame(FT_START_ACK_SIG, *frame); }
-void CAN_Receive_FT_BlockHeader(const CanRxFrame* frame) { publish_frame(FT_BLOCK_HEADER_SIG, *frame); }
+// An answer's status is its first byte; the master's frames carry their
+// fields whole.
+void CAN_Receive_FT_InitResponse(const CanRxFrame* frame) { publish_whole(FT_INIT_RESPONSE_SIG, *frame, 1); }
+void CAN_Receive_FT_StartCmd(const CanRxFrame* frame) { publish_whole(FT_START_CMD_SIG, *frame, 6); }
+void CAN_Receive_FT_StartAck(const CanRxFrame* frame) { publish_whole(FT_START_ACK_SIG, *frame, 1); }
+void CAN_Receive_FT_BlockHeader(const CanRxFrame* frame) { publish_whole(FT_BLOCK_HEADER_SIG, *frame, 4); }
 void CAN_Receive_FT_BlockData(const CanRxFrame* frame) { publish_frame(FT_BLOCK_DATA_SIG, *frame); }
-void CAN_Receive_FT_BlockEnd(const CanRxFrame* frame) { publish_frame(FT_BLOCK_END_SIG, *frame); }
-void CAN_Receive_FT_BlockAck(const CanRxFrame* frame) { publish_frame(FT_BLOCK_ACK_SIG, *frame); }
-void CAN_Receive_FT_ImageEnd(const CanRxFrame* frame) { publish_frame(FT_IMAGE_END_SIG, *frame); }
-void CAN_Receive_FT_EndAck(const CanRxFrame* frame) { publish_frame(FT_END_ACK_SIG, *frame); }
+void CAN_Receive_FT_BlockEnd(const CanRxFrame* frame) { publish_whole(FT_BLOCK_END_SIG, *frame, 4); }
+void CAN_Receive_FT_BlockAck(const CanRxFrame* frame) { publish_whole(FT_BLOCK_ACK_SIG, *frame, 1); }
+void CAN_Receive_FT_ImageEnd(const CanRxFrame* frame) { publish_whole(FT_IMAGE_END_SIG, *frame, 2); }
+void CAN_Receive_FT_EndAck(const CanRxFrame* frame) { publish_whole(FT_END_ACK_SIG, *frame, 1); }
 
 void CAN_Receive_FT_AllImagesEnd(const CanRxFrame* frame)
 {
@@ -302,6 +316,8 @@ void CAN_Receive_FT_AllImagesEnd(const CanRxFrame* frame)
 
 void CAN_Receive_FT_Progress(const CanRxFrame* frame)
 {
+    if (frame->dlc < 1)
+        return;
     FT_observedProgressSet(frame->data[0]);
     FT_services().show_progress(frame->data[0]);
 }

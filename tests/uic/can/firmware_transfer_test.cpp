@@ -670,6 +670,66 @@ TEST_F(FtTest, ASizeBeyondTheBufferIsRefusedAtTheStart)
     EXPECT_EQ(CAN_firmwareUpdateGet(), 0);
 }
 
+// The transfer's frames are matched on their id alone: one shorter than the
+// fields its receiver reads is dropped, and the step waits for it whole.
+TEST_F(FtTest, ASlaveDropsTheMastersFramesCutShort)
+{
+    boot(1);
+    const Bytes img = image_of(100);
+    receive(0x200, {0xF0, 0xCA});
+    receive(0x207, {1, 0, 100, 0, 0});
+    EXPECT_EQ(count(0x209), 0u) << "a start command without its size's last byte";
+    receive(0x207, {1, 0, 100, 0, 0, 0});
+    EXPECT_EQ(frames().back(), (SentFrame{0x209, {0xF0, 7, 2}}));
+
+    Frames cut_header = block_frames(img, 1);
+    cut_header.front().bytes.pop_back();
+    receive(cut_header);
+    EXPECT_EQ(count(0x212), 0u) << "a block whose header was cut is waited for";
+    receive(block_frames(img, 1));
+    EXPECT_EQ(frames().back(), (SentFrame{0x212, {0xF0, 1, 0, 0, 0}}));
+
+    receive(0x217, {image_end(img)[0]});
+    EXPECT_EQ(count(0x219), 0u) << "an image end without its CRC's second byte";
+    receive(0x217, image_end(img));
+    EXPECT_EQ(frames().back(), (SentFrame{0x219, {0xF0, 23, 2}}));
+    EXPECT_EQ(calls.stored, img);
+}
+
+// An answer without its status byte is no answer: each case gives the
+// answers to the initiation and to the start, and how many answers to the
+// start the first block waits for.
+TEST(FtMasterAnswers, AMasterCountsNoEmptyAnswer)
+{
+    const Bytes response{0xF0, 0xF0, 0, 2, 0, 255};
+    const Bytes ack{0xF0, 7, 2};
+    struct Case {
+        const char* name;
+        std::vector<Bytes> responses, acks;
+        std::size_t acks_before_the_block;
+    };
+    const Case cases[] = {
+        {"an empty answer to the start", {response}, {{}, ack}, 2},
+        {"an empty answer to the initiation", {{}, response}, {ack, ack}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.boot(0);
+        rig.calls.images[10] = image_of(100);
+        FT_startRequest(1u << 10);
+        rig.fw.settle();
+        for (const Bytes& r : c.responses)
+            rig.receive(0x202, r);
+        rig.fw.tick(400);
+        ASSERT_EQ(rig.count(0x207), 1u);
+        for (std::size_t i = 0; i < c.acks.size(); ++i) {
+            rig.receive(0x209, c.acks[i]);
+            EXPECT_EQ(rig.count(0x20E), i + 1 < c.acks_before_the_block ? 0u : 1u) << "after answer " << i + 1;
+        }
+    }
+}
+
 TEST_F(FtTest, ASlaveWithoutTheImageEndFailsInsteadOfWaitingAnHour)
 {
     boot(1);
