@@ -106,6 +106,9 @@ bool CAN_RxDispatch(const CanRxFrame& frame)
     }
     CanRxFrame copy = frame;
     copy.dlc = std::min<std::uint8_t>(copy.dlc, static_cast<std::uint8_t>(copy.data.size()));
+    // The bytes past the frame's length are not the sender's (a driver may
+    // leave an earlier frame's there): they read as 0.
+    std::fill(copy.data.begin() + copy.dlc, copy.data.end(), std::uint8_t{0});
     qf::OutsideInput outside;
     row->handler(&copy);
     return true;

@@ -272,6 +272,24 @@ TEST(CanRxDispatch, HandlersRunOneAtATime)
     EXPECT_EQ(g_overlaps.load(), 0);
 }
 
+// A handler reads the bytes past a frame's length as 0, whatever the
+// driver left there.
+CanRxFrame g_seen;
+void keep_frame(const CanRxFrame* f) { g_seen = *f; }
+
+TEST(CanRxDispatch, BytesPastTheLengthReadAsZero)
+{
+    const CanRxTableRow blob[] = {{0x256, keep_frame, 2}};
+    const CanRxTables t{{}, {}, blob};
+    CAN_RxTablesUse(&t);
+    CanRxFrame f = rx_frame(0x256, {7, 1, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA});
+    f.dlc = 1;
+    EXPECT_TRUE(CAN_RxDispatch(f));
+    CAN_RxTablesUse(nullptr);
+    EXPECT_EQ(g_seen.dlc, 1);
+    EXPECT_EQ(g_seen.data, (std::array<std::uint8_t, 8>{7, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 // A flood of frames is outside input: the handlers' posts keep half of each
 // queue free, a request still waiting is not posted again, and while half of
 // the event pool is taken frames are dropped; nothing ends the process.
