@@ -5,6 +5,7 @@
 #include "can/fib_messages.h"
 #include "filtration/filter_main/filter_main.h"
 #include "params/daily_stats.h"
+#include "params/histories.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,6 +214,30 @@ TEST_F(BookkeepingTest, ACancelNotByTimeWithSmartState0HalvesTheReload)
     cancel(3, 1, 0);
     EXPECT_EQ(NVM_paramGetValue(COOKS_TO_FILTER_RELOAD_RIGHT), 6U);
     EXPECT_EQ(NVM_paramGetValue(COOKS_TO_FILTER_RIGHT), 6U);
+}
+
+// Filtrations counted while the other thread counts cooks: every count lands
+// in today's record, none written away by the other's update.
+TEST_F(BookkeepingTest, FiltrationsCountedWhileCooksAreCountedAreNotLost)
+{
+    NVM_clearDailyFilterStats();
+    constexpr int kCounts = 20000;
+    std::atomic<bool> go{false};
+    std::thread cooks([&go] {
+        while (!go.load()) std::this_thread::yield();
+        for (int i = 0; i < kCounts; ++i)
+            NVM_dailyFilterStatsCount(DailyFilterCount::Cook, 1);
+    });
+    go.store(true);
+    for (int i = 0; i < kCounts; ++i) {
+        FILTER_countFilterDone(1);
+        FILTER_countFilterSkipped(0);
+    }
+    cooks.join();
+    const DailyFilterRecord today = NVM_dailyFilterStatsRead()[0];
+    EXPECT_EQ(today[DAILY_FILTER_DONE_OFFSET + 1], kCounts % 256);
+    EXPECT_EQ(today[DAILY_FILTER_SKIPPED_OFFSET + 0], kCounts % 256);
+    EXPECT_EQ(today[DAILY_FILTER_COOKS_OFFSET + 2] | today[DAILY_FILTER_COOKS_OFFSET + 3] << 8, kCounts);
 }
 
 TEST_F(BookkeepingTest, CountsAndStampsPerVatAndKind)

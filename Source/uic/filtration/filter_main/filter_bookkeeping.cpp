@@ -25,7 +25,6 @@ using namespace filter_main_internal;
 namespace {
 
 constexpr std::uint32_t OQS_TPM_FRESH = 10;  // the reading of fresh oil
-constexpr ParamId DAILY_FILTER_COUNTS = DAILY_FILTER_STATS_TODAY;
 
 constexpr std::uint8_t DAILY_PROMPTED_LEFT = 6;
 constexpr std::uint8_t DAILY_PROMPTED_RIGHT = 7;
@@ -64,27 +63,24 @@ void dailyAdd(std::uint8_t field)
 
 bool fullVat() { return NVM_paramGetValue(VAT_LIB_SIZE) == 0; }
 
-// A count kept per vat: vat 1's and vat 0's byte of today's filter counts and
-// their lifetime counts.
+// A count kept per vat: today's filter count and the lifetime counts.
 struct VatCount {
-    std::uint8_t dayRight;
-    std::uint8_t dayLeft;
+    DailyFilterCount day;
     ParamId totalRight;
     ParamId totalLeft;
 };
-constexpr VatCount kSkipped{3, 2, FILTERS_SKIPPED_RIGHT, FILTERS_SKIPPED_LEFT};
-constexpr VatCount kDone{1, 0, FILTERS_DONE_RIGHT, FILTERS_DONE_LEFT};
+constexpr VatCount kSkipped{DailyFilterCount::FiltrationSkipped, FILTERS_SKIPPED_RIGHT, FILTERS_SKIPPED_LEFT};
+constexpr VatCount kDone{DailyFilterCount::FiltrationDone, FILTERS_DONE_RIGHT, FILTERS_DONE_LEFT};
 
-// Vats other than 0 and 1 count nothing.
+// Vats other than 0 and 1 count nothing. Today's count goes through the
+// daily records' own update: a cook counted at the same moment rewrites the
+// same record, and would otherwise write this count away.
 void vatCountAdd(std::uint8_t vat, const VatCount& count)
 {
-    if (vat == RIGHT) {
-        NVM_paramAddByte(DAILY_FILTER_COUNTS, count.dayRight, 1);
-        NVM_paramAddValue(count.totalRight, 1);
-    } else if (vat == LEFT) {
-        NVM_paramAddByte(DAILY_FILTER_COUNTS, count.dayLeft, 1);
-        NVM_paramAddValue(count.totalLeft, 1);
-    }
+    if (vat != RIGHT && vat != LEFT)
+        return;
+    NVM_dailyFilterStatsCount(count.day, vat);
+    NVM_paramAddValue(vat == RIGHT ? count.totalRight : count.totalLeft, 1);
 }
 
 }  // namespace
