@@ -297,24 +297,6 @@ bool NVM_paramCompareSetValue(ParamId id, std::uint32_t expected, std::uint32_t 
     return true;
 }
 
-std::uint8_t NVM_paramAddByte(ParamId id, std::uint16_t index, std::uint8_t delta)
-{
-    if (id >= PARAM_COUNT || index >= g_table[id].length)
-        return 0;
-    const ParamEntry& e = g_table[id];
-    std::uint8_t sum = 0;
-    {
-        std::lock_guard lock(g_param_lock);
-        sum = static_cast<std::uint8_t>(e.value[index] + delta);
-        if (sum != e.value[index] && persistent(id))
-            g_dirty[id] = 1;
-        e.value[index] = sum;
-    }
-    if (delta != 0 && persistent(id))
-        wake_settings_writer();
-    return sum;
-}
-
 void NVM_paramMarkDirty(ParamId id)
 {
     if (!persistent(id))

@@ -59,9 +59,6 @@ std::uint32_t NVM_paramAddValue(ParamId id, std::uint32_t delta);
 // the table's lock; returns whether it stored. A writer in another thread
 // that changed the value in between keeps its value.
 bool NVM_paramCompareSetValue(ParamId id, std::uint32_t expected, std::uint32_t desired);
-// The same for byte `index` of a longer parameter (a counter byte of a
-// record), wrapping at 255; 0 and nothing stored for an unknown id or index.
-std::uint8_t NVM_paramAddByte(ParamId id, std::uint16_t index, std::uint8_t delta);
 
 // For record accessors that change stored values in place: marks the
 // persistent id dirty and wakes the settings writer.
