@@ -351,15 +351,30 @@ void NVM_dailyStatsSet(std::uint8_t field, const void* value)
     NVM_dailyStatsSetValue(field, v32);
 }
 
-void NVM_dailyStatsSetValue(std::uint8_t field, std::uint32_t value)
+namespace {
+
+template <typename Change>
+void change_today_field(std::uint8_t field, Change change)
 {
     if (field >= DAILY_STATS_FIELD_COUNT)
         return;
     const catalogue::Field f = DAY_FIELDS[field];
     const std::lock_guard lock(g_report_card_lock);
     DayRecord r = day_record(DAILY_STATS_TODAY);
-    put_le(&r[f.offset], value, f.width);
+    put_le(&r[f.offset], change(field_of(r, field)), f.width);
     NVM_paramSet(DAILY_STATS_TODAY, r.data());
+}
+
+}  // namespace
+
+void NVM_dailyStatsSetValue(std::uint8_t field, std::uint32_t value)
+{
+    change_today_field(field, [value](std::uint32_t) { return value; });
+}
+
+void NVM_dailyStatsAddValue(std::uint8_t field, std::uint32_t delta)
+{
+    change_today_field(field, [delta](std::uint32_t old) { return old + delta; });
 }
 
 void NVM_dailyStatsGet(std::uint8_t field, void* out)

@@ -108,6 +108,9 @@ inline constexpr std::uint8_t OIL_STATUS_NO_READING = 3;
 void NVM_dailyStatsSet(std::uint8_t field, const void* value);
 // The same from a number (its low bytes as the field's width says).
 void NVM_dailyStatsSetValue(std::uint8_t field, std::uint32_t value);
+// Adds to field 0..15 of today's record, wrapping at its width, in one step
+// with the day's move: a count never lands on the day before or twice.
+void NVM_dailyStatsAddValue(std::uint8_t field, std::uint32_t delta);
 // Copies field 0..15 of today's record into out, an unsigned integer of the
 // field's width; a field above 15 leaves out unchanged.
 void NVM_dailyStatsGet(std::uint8_t field, void* out);

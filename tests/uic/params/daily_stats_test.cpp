@@ -8,9 +8,11 @@
 #include "platform/byte_order.h"
 #include "testkit/trace_capture.h"
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -77,6 +79,31 @@ TEST_F(DailyStats, ThreeDaysAheadMakeTodayThreeDaysAgo)
         EXPECT_EQ(day(id), default_day());
         EXPECT_EQ(day(id)[4], 3);  // no reading
     }
+}
+
+// Counts added while the days move: each lands on one day, once.
+TEST_F(DailyStats, CountsAddedWhileTheDaysMoveLandOnceEach)
+{
+    constexpr std::uint8_t kField = 6;  // prompted, vat 0: 16 bits at offset 6
+    constexpr int kCounts = 20000;
+    constexpr int kMoves = 20;
+    std::atomic<int> added{0};
+    std::thread counter([&added] {
+        for (int i = 0; i < kCounts; ++i) {
+            NVM_dailyStatsAddValue(kField, 1);
+            added.store(i + 1);
+        }
+    });
+    // The moves spread over the counting.
+    for (int m = 1; m <= kMoves; ++m) {
+        while (added.load() < m * kCounts / (kMoves + 1)) std::this_thread::yield();
+        NVM_dailyStatsDayChange(1);
+    }
+    counter.join();
+    unsigned sum = 0;
+    for (int k = 0; k <= kMoves; ++k)
+        sum += get_le16(&day(static_cast<ParamId>(TODAY + k))[6]);
+    EXPECT_EQ(sum, static_cast<unsigned>(kCounts));
 }
 
 TEST_F(DailyStats, ADayMoveDuringASettingsTransferIsWrittenWhenTheLockIsReleased)

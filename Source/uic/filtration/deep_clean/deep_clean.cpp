@@ -229,7 +229,7 @@ QState DeepClean::cancel(bool closePanel)
 void DeepClean::countDaily(std::uint8_t fieldRight, std::uint8_t fieldLeft)
 {
     const std::uint8_t field = services_->main_vat() == RIGHT || !splitFryer() ? fieldRight : fieldLeft;
-    NVM_dailyStatsSetValue(field, NVM_dailyStatsGetValue(field) + 1);
+    NVM_dailyStatsAddValue(field, 1);
 }
 
 // A step re-entered with its whole length already spent ends at once (a

@@ -55,12 +55,6 @@ RtcTimeDate programNow()
     return now;
 }
 
-void dailyAdd(std::uint8_t field)
-{
-    const std::uint32_t v = NVM_dailyStatsGetValue(field);
-    NVM_dailyStatsSetValue(field, v + 1);
-}
-
 bool fullVat() { return NVM_paramGetValue(VAT_LIB_SIZE) == 0; }
 
 // A count kept per vat: today's filter count and the lifetime counts.
@@ -263,7 +257,7 @@ void FILTER_oilLifeReset(std::uint8_t vat)
 
 void FILTER_countFilterPromptedOf(std::uint8_t vatId)
 {
-    dailyAdd(vatId == RIGHT || fullVat() ? DAILY_PROMPTED_RIGHT : DAILY_PROMPTED_LEFT);
+    NVM_dailyStatsAddValue(vatId == RIGHT || fullVat() ? DAILY_PROMPTED_RIGHT : DAILY_PROMPTED_LEFT, 1);
 }
 
 void FILTER_countFilterPrompted(FilterMain* me)
@@ -274,7 +268,7 @@ void FILTER_countFilterPrompted(FilterMain* me)
 
 void FILTER_countFilterConfirmedOf(std::uint8_t vatId)
 {
-    dailyAdd(vatId == RIGHT || fullVat() ? DAILY_CONFIRMED_RIGHT : DAILY_CONFIRMED_LEFT);
+    NVM_dailyStatsAddValue(vatId == RIGHT || fullVat() ? DAILY_CONFIRMED_RIGHT : DAILY_CONFIRMED_LEFT, 1);
 }
 
 void FILTER_countFilterConfirmed(FilterMain* me)
