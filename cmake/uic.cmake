@@ -53,9 +53,10 @@ function(uic_link_program target)
   target_link_libraries(${target} PRIVATE uic_options "$<LINK_GROUP:RESCAN,${UIC_ALL_LIBRARIES}>")
 endfunction()
 
-# The labels of the tests that the ThreadSanitizer build runs (the framework
-# and the drivers); the target uic_threaded_tests builds just those tests.
-set(UIC_THREADED_LABELS platform qf drivers)
+# The labels of the tests that the ThreadSanitizer build runs (the framework,
+# the drivers and the screens reached from other threads); the target
+# uic_threaded_tests builds just those tests.
+set(UIC_THREADED_LABELS platform qf drivers threads)
 if(NOT TARGET uic_threaded_tests)
   add_custom_target(uic_threaded_tests)
 endif()

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer), the ThreadSanitizer build of
-# the framework and the drivers, and the 32-bit ARM cross build of the libraries.
+# the framework, the drivers and the screens reached from other threads, and the
+# 32-bit ARM cross build of the libraries.
 # Each configuration builds only what it needs: the ThreadSanitizer build the
-# program's libraries and the tests of the framework and the drivers, the ARM
+# program's libraries and the tests of the framework, the drivers and the
+# screens' threads, the ARM
 # build the libraries, and only the normal build the benchmarks.
 #
 # The compiler cache lives outside the clone (default
@@ -85,9 +87,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_tests build-asan $(( jobs + 2 > 6 ? jobs + 2 : 6 )) "$jobs" --timeout 900
 prune build-asan
 
-echo "== thread sanitizer build and tests (framework and drivers)"
+echo "== thread sanitizer build and tests (framework, drivers, screens' threads)"
 configure_and_build build-tsan uic_threaded_tests -DCMAKE_BUILD_TYPE=Debug -DUIC_TSAN=ON -DUIC_BENCH=OFF -DUIC_LEAN_TESTS=ON
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --timeout 900 -L 'platform|qf|drivers'
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --timeout 900 -L 'platform|qf|drivers|threads'
 prune build-tsan
 
 echo "== ARM cross build of the libraries"

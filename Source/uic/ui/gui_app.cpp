@@ -21,6 +21,7 @@
 #include "control/vib_board.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filtration_signals.h"
+#include "gui/gui.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"
 #include "params/record_access.h"
@@ -146,6 +147,7 @@ void set_param(ParamId id, std::uint32_t value) { NVM_paramSetValue(id, value); 
 
 void energy_timeout(std::uint8_t vat)
 {
+    GUI_ScopedLock lock;
     const std::uint8_t view = gLaneConf_ViewOf(vat);
     if (UI_IsVatErrorShown(view) == 0) {
         gCookVATSpecific_SetVATState(view, view_state(view));
@@ -623,6 +625,9 @@ void GUI_App_ManualFilter_DriveValve(std::uint32_t button, std::uint32_t value)
 
 void GUI_App_ManualFilter_Timeout_Cb()
 {
+    // The timer and the filtration machine may both end it: one goes back.
+    // The return mode stays set while the screen is left, whose exit reads it.
+    GUI_ScopedLock lock;
     const std::uint32_t back = g_manual_return.load();
     if (back != kNoReturn) {
         UI_ClosePopup();
@@ -668,6 +673,7 @@ void GUI_App_ComponentCheck_CloseAllValves() { FILTER_MAIN_postStatic(&kCloseVal
 
 void GUI_App_ComponentCheck_Refresh()
 {
+    GUI_ScopedLock lock;
     // Shown already: repainted, which reads the statuses afresh. Switching to
     // it again would run its exit, which releases held controls and raises
     // the baskets.

@@ -11,6 +11,7 @@
 #include "filtration/deep_clean/deep_clean_exit.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_service/filter_service.h"
+#include "gui/gui.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
@@ -280,6 +281,7 @@ std::uint8_t GUI_App_DeepClean_GetExitFlag(std::uint8_t slot) { return slot < VA
 
 void GUI_App_RequestServicePasscode(std::uint8_t vat)
 {
+    GUI_ScopedLock lock;
     UI_KeyboardClose();
     std::int32_t purpose = UI_PURPOSE_VAT_PROMPT_LEFT;
     if (vat == kRight) purpose = gLaneConf_SplitVat() ? UI_PURPOSE_VAT_PROMPT_SPLIT : UI_PURPOSE_VAT_PROMPT_RIGHT;

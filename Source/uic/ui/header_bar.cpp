@@ -452,6 +452,8 @@ void UI_HeaderBarRefresh() { g_refresh_requested.store(1); }
 void UI_HeaderBarRunPending()
 {
     if (g_refresh_requested.exchange(0) == 0) return;
+    // The header is also chosen by screen switches from other threads.
+    GUI_ScopedLock lock;
     g_header.built = nullptr;
     if (g_header.chosen == &g_home_list) build_home_list();
     rebuild();
@@ -496,6 +498,7 @@ std::uint32_t UI_GetVatSelectReturnScreen() { return g_header.vat_select_return;
 
 void UI_UpdateLanguageToggle()
 {
+    GUI_ScopedLock lock;
     g_header.secondary = NVM_paramGetValue(CURRENT_LANGUAGE) != NVM_paramGetValue(PRIMARY_LANGUAGE) ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 #include "gui/button.h"
 #include "gui/edit.h"
 #include "gui/fonts.h"
+#include "gui/gui.h"
 #include "platform/bounded_string.h"
 #include "platform/fryer_config.h"
 #include "screens/cook/cook_screen.h"
@@ -363,6 +364,7 @@ void UI_KeyboardCreate(std::uint32_t type)
 
 void UI_KeyboardClose()
 {
+    GUI_ScopedLock lock;
     UI_KeyboardDeleteKeys();
     delete_window(g_kb.edit);
     delete_window(g_kb.window);
@@ -373,6 +375,7 @@ void UI_OpenPasscodeKeypad() { open_keypad(UI_GetScreenWindow(), kKeypadDirect);
 
 void UI_OpenPasscodeKeypadPopup()
 {
+    GUI_ScopedLock lock;
     gCook_TempDisplayTimeout();
     const std::uint32_t purpose = UI_PasscodeGetPurpose();
     if (purpose == kKeypadPurposeLeftPrompt || purpose == kKeypadPurposeSplitPrompt) {

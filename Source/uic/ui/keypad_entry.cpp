@@ -10,6 +10,7 @@
 #include "gui/button.h"
 #include "gui/edit.h"
 #include "gui/fonts.h"
+#include "gui/gui.h"
 #include "params/factory_defaults.h"
 #include "params/histories.h"
 #include "params/param_db.h"
@@ -820,6 +821,7 @@ void UI_PasscodeSetEntryLock() { g_entry_lock.store(1); }
 
 void UI_PasscodeKeypadClose()
 {
+    GUI_ScopedLock lock;
     g_entry_lock.store(0);
     UiKeyboardShared& kb = UI_KeyboardShared();
     UI_DeleteLayout(kb.window, &g_side_layout, g_side_runtime.data());

@@ -5,6 +5,7 @@
 #include "control/audio_ao.h"
 #include "gui/button.h"
 #include "gui/fonts.h"
+#include "gui/gui.h"
 #include "screens/cook/menu_product.h"
 #include "screens/cook/recipe_groups.h"
 #include "screens/settings/diagnostics/blower_type.h"
@@ -386,7 +387,11 @@ void UI_ShowPopupWindow(std::uint32_t popup, WM_HWIN parent)
 
 std::int8_t UI_GetPopupId() { return g_popup.last_popup; }
 
-void UI_ClosePopup() { delete_buttons_and_window(); }
+void UI_ClosePopup()
+{
+    GUI_ScopedLock lock;
+    delete_buttons_and_window();
+}
 
 std::uint32_t UI_PopupContext(std::uint32_t value, std::uint8_t set)
 {
@@ -398,6 +403,7 @@ void UI_SetSetupChangedFlag() { g_popup.setup_changed = 1; }
 
 void clearLowTempPopupMsg()
 {
+    GUI_ScopedLock lock;
     delete_buttons_and_window();
     UI_SendValueToScreen(SCREEN_HOME, 0);
     end_low_temp_advice();

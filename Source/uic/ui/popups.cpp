@@ -3,6 +3,7 @@
 #include "ui/popups.h"
 
 #include "control/vat_manager.h"
+#include "gui/gui.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"
 #include "screens/cook/cook_vat_views.h"
@@ -129,14 +130,19 @@ const UiPopupEntry* UI_PopupEntry(std::uint32_t popup) { return popup < kPopups.
 
 void UI_ShowPopup(std::uint32_t screen, std::uint32_t popup)
 {
+    GUI_ScopedLock lock;
     if (popup == UI_POPUP_SAVED) mark_edited_product();
     UI_SetKeypadActive();
     UiEvent e{UI_EVT_POPUP, screen, SCREEN_KEYBOARD, popup, UI_GetScreenWindow()};
     UI_GetScreenHandler(SCREEN_KEYBOARD)(UI_EVENT_SIZE, &e);
 }
 
+// The vat machines, the supervisor and the CAN receive threads show and
+// clear these views; the panels check them before they draw: one at a time,
+// under the GUI lock.
 void UI_VatErrorViewRequest(std::uint32_t mode, std::uint32_t code, std::uint32_t vat, std::uint32_t argument)
 {
+    GUI_ScopedLock lock;
     const CodeKind kind = kind_of(code);
     if (kind == CodeKind::system_popup) {
         if (mode == 1) gSystemErrorPopup_Show(static_cast<std::uint8_t>(code));
@@ -182,18 +188,21 @@ void UI_VatErrorViewRequest(std::uint32_t mode, std::uint32_t code, std::uint32_
 std::uint8_t UI_IsVatErrorShown(std::uint32_t vat)
 {
     std::uint32_t index = 0;
+    GUI_ScopedLock lock;
     return view_index(vat, index) ? g_views[index].shown : 0;
 }
 
 std::uint8_t UI_GetVatPendingState(std::uint32_t vat)
 {
     std::uint32_t index = 0;
+    GUI_ScopedLock lock;
     return view_index(vat, index) ? g_views[index].pending : 0;
 }
 
 void UI_ClearVatPendingState(std::uint32_t vat)
 {
     std::uint32_t index = 0;
+    GUI_ScopedLock lock;
     if (view_index(vat, index)) g_views[index].pending = 0;
 }
 

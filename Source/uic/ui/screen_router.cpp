@@ -18,7 +18,7 @@ constexpr std::int32_t kNoScreen = -1;
 constexpr std::uintptr_t kCloseOverlay = 3;  // argument of a switch that closes the overlay
 constexpr GUI_RECT kScreenArea{0, 0, 800, 480};
 
-// Written by the GUI task only; read from any thread.
+// Written under the GUI lock (every screen event holds it); read from any thread.
 std::atomic<std::int32_t> g_current{SCREEN_STARTUP};
 std::atomic<std::int32_t> g_previous{kNoScreen};
 std::atomic<std::uint8_t> g_overlay{0};
@@ -161,6 +161,10 @@ int dispatch_with_overlay(std::size_t size, const UiEvent* event)
 int UI_DispatchScreenEvent(std::size_t size, const UiEvent* event)
 {
     if (event == nullptr || g_ready.load() == 0) return -1;
+    // The machines switch screens from their own threads while the GUI task
+    // paints: a screen's handlers and the header run one at a time, under
+    // the kit's lock, which the paint pass holds too.
+    GUI_ScopedLock lock;
     return g_overlay.load() == 0 ? dispatch_without_overlay(size, event) : dispatch_with_overlay(size, event);
 }
 
@@ -206,6 +210,7 @@ int UI_InvalidateScreen(int, int)
 void UI_OpenKeyboardWithText(std::uint32_t screen, const char* text)
 {
     const UiEvent e{UI_EVT_OPEN_KEYBOARD, screen, SCREEN_KEYBOARD, UI_EventArg(text), UI_GetScreenWindow()};
+    GUI_ScopedLock lock;
     g_overlay.store(1);
     call(SCREEN_KEYBOARD, UI_EVENT_SIZE, &e);
     header_for(SCREEN_KEYBOARD);
@@ -216,6 +221,7 @@ void UI_OpenKeyboard(std::uint32_t screen) { UI_OpenKeyboardWithText(screen, nul
 void UI_SendTextToScreen(std::uint32_t screen, const char* text)
 {
     const UiEvent e{UI_EVT_TEXT, SCREEN_KEYBOARD, screen, UI_EventArg(text), UI_GetScreenWindow()};
+    GUI_ScopedLock lock;
     g_overlay.store(0);
     call(screen, UI_EVENT_SIZE, &e);
     header_for(current());
@@ -225,6 +231,7 @@ void UI_SendValueToScreen(std::uint32_t screen, std::int32_t value)
 {
     const UiEvent e{UI_EVT_VALUE, SCREEN_KEYBOARD, screen, static_cast<std::uintptr_t>(static_cast<std::uint32_t>(value)),
                     UI_GetScreenWindow()};
+    GUI_ScopedLock lock;
     g_overlay.store(0);
     call(screen, UI_EVENT_SIZE, &e);
 }

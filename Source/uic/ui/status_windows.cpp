@@ -63,12 +63,13 @@ struct StatusWindows {
     std::uint8_t top_off_phase = 0;
     std::uint8_t sampling_phase = 0;
     std::uint8_t request_phase = 0;
-    std::uint8_t badge_visible = 0;
-    std::uint8_t shown_today = 0;
     std::uint8_t blink_phase = 0;
     std::uint32_t oqs_enable = kOqsEnableReload;
 };
 StatusWindows g_status;
+// Set by the clock object and the filtration's bookkeeping, read by the GUI task.
+std::atomic<std::uint8_t> g_badge_visible{0};
+std::atomic<std::uint8_t> g_shown_today{0};
 // Set by the oil-life decision from the CAN receive thread and the clock object.
 std::atomic<std::uint8_t> g_cloud_blink{0};
 
@@ -152,7 +153,7 @@ void oqs_paint()
         return;
     }
     if (g_status.oqs_enable == kOqsEnableReload) g_status.oqs_enable = NVM_paramGetValue(OQS_ENABLE);
-    if (g_status.oqs_enable == kOqsEnableOff) g_status.badge_visible = 0;
+    if (g_status.oqs_enable == kOqsEnableOff) g_badge_visible.store(0);
     const std::uint32_t state = gOqsBadge_GetLevel();
     std::int32_t reading = static_cast<std::int32_t>(NVM_paramGetValue(OQS_LAST_TPM));
     const std::int32_t now = static_cast<std::int32_t>(NVM_paramGetValue(OQS_DISCARD_NOW)) * kTenths;
@@ -165,7 +166,7 @@ void oqs_paint()
         fill = kOqsGreen;
         text = GUI_WHITE;
     }
-    if (g_status.badge_visible != 0 || g_cloud_blink.load() != 0) {
+    if (g_badge_visible.load() != 0 || g_cloud_blink.load() != 0) {
         g_status.blink_phase ^= 1;
         if (g_status.blink_phase != 0) fill = kBlueGrey;
     }
@@ -282,7 +283,7 @@ GUI_COLOR UI_OqsTextColour(std::uint32_t state, std::int32_t reading, std::int32
 void UI_CheckOqsReadingDue()
 {
     if (NVM_paramGetValue(DEMO_MODE) == 1) {
-        g_status.badge_visible = 0;
+        g_badge_visible.store(0);
         return;
     }
     std::array<std::uint8_t, RTC_TIME_DATE_SIZE> stored{};
@@ -292,16 +293,18 @@ void UI_CheckOqsReadingDue()
     const std::int32_t then_s = rtc_seconds_since_2000(reading);
     const std::int32_t now_s = rtc_seconds_since_2000(now);
     const bool due = then_s > now_s || now_s - then_s >= kOqsDueSeconds;
-    if (due && g_status.shown_today == 0) {
+    // The clock object and a date set from the panel both ask: one shows it.
+    GUI_ScopedLock lock;
+    if (due && g_shown_today.load() == 0) {
         UI_OqsButtonCreate();
-        g_status.badge_visible = 1;
-        g_status.shown_today = 1;
+        g_badge_visible.store(1);
+        g_shown_today.store(1);
     }
 }
 
-void UI_SetOqsBadgeVisible(std::uint8_t value) { g_status.badge_visible = value; }
-std::uint8_t UI_IsOqsBadgeVisible() { return g_status.badge_visible; }
-void UI_SetOqsShownToday(std::uint8_t value) { g_status.shown_today = value; }
+void UI_SetOqsBadgeVisible(std::uint8_t value) { g_badge_visible.store(value); }
+std::uint8_t UI_IsOqsBadgeVisible() { return g_badge_visible.load(); }
+void UI_SetOqsShownToday(std::uint8_t value) { g_shown_today.store(value); }
 std::uint8_t UI_IsOqsCloudBlink() { return g_cloud_blink.load(); }
 void UI_SetOqsCloudBlink(std::uint8_t value) { g_cloud_blink.store(value); }
 
@@ -355,5 +358,7 @@ void UI_StatusWindowsReset()
         *w = 0;
     }
     g_status = StatusWindows{};
+    g_badge_visible.store(0);
+    g_shown_today.store(0);
     g_cloud_blink.store(0);
 }

@@ -6,6 +6,7 @@
 #include "control/clock_timers.h"
 #include "control/vat_manager.h"
 #include "gui/fonts.h"
+#include "gui/gui.h"
 #include "params/param_ids.h"
 #include "screens/settings/filtration/clean_screen.h"
 #include "screens/settings/filtration/wait_for_filter.h"
@@ -42,6 +43,7 @@ std::uint32_t g_subtitle = 0;
 // popup and the overlay away.
 void switch_from(std::uint32_t source, std::uint32_t target)
 {
+    GUI_ScopedLock lock;
     UI_ClosePopup();
     UI_ClearKeypadActive();
     UI_SwitchScreenFrom(source, target);

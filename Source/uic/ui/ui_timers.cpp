@@ -7,6 +7,7 @@
 #include "control/audio_ao.h"
 #include "control/vat_manager.h"
 #include "filtration/filter_main/filter_main.h"
+#include "gui/gui.h"
 #include "platform/soft_timer.h"
 #include "screens/cook/cook_lanes.h"
 #include "screens/cook/lane_products.h"
@@ -18,6 +19,7 @@
 #include "ui/screen_router.h"
 
 #include <array>
+#include <atomic>
 #include <initializer_list>
 
 namespace {
@@ -41,8 +43,9 @@ Slots g_slot;
 std::uint8_t g_long_press = 0;
 std::uint8_t g_menu_key_long_press = 0;
 std::uint8_t g_home_refresh = 0;
-std::uint8_t g_low_temp_active = 0;
-std::uint8_t g_low_temp_vat_state = 0;
+// Set by the low-temperature timer, cleared by the vat machines, read by both.
+std::atomic<std::uint8_t> g_low_temp_active{0};
+std::atomic<std::uint8_t> g_low_temp_vat_state{0};
 
 constexpr std::uint8_t kViewCook = 3;       // ngVAT_CookState
 constexpr std::uint8_t kViewEnergy = 4;     // ngVAT_EnergySavingState
@@ -147,7 +150,7 @@ bool home_ready_for_notice()
 
 void clear_low_temp_popup_if_shown()
 {
-    if (g_low_temp_active != 0 && view_state(0) == kViewCook) clearLowTempPopupMsg();
+    if (g_low_temp_active.load() != 0 && view_state(0) == kViewCook) clearLowTempPopupMsg();
 }
 
 void lane_save_cb(int& slot)
@@ -173,11 +176,14 @@ void hold_alerts_cb()
 
 void low_temp_cb()
 {
+    // A vat machine may clear the advice meanwhile: the check and the popup
+    // are one step.
+    GUI_ScopedLock lock;
     delete_slot(g_slot.low_temp);
     if (UI_GetCurrentScreen() != SCREEN_HOME || !home_quiet()) return;
     gCook_ClearLowTempAlarmPending();
-    g_low_temp_active = 1;
-    g_low_temp_vat_state = vat1_state();
+    g_low_temp_active.store(1);
+    g_low_temp_vat_state.store(vat1_state());
     UI_ShowPopup(SCREEN_HOME, UI_POPUP_LOW_TEMP);
 }
 
@@ -376,12 +382,13 @@ void gCommon_StartLowTempPromptTimer()
     start_fresh(g_slot.low_temp, TIMER_TYPE_PERIODIC, UI_LOW_TEMP_PROMPT_TICKS, low_temp_cb);
 }
 
-std::uint8_t gCommon_IsLowTempPopupActive() { return g_low_temp_active; }
-std::uint8_t gCommon_GetLowTempPromptVatState() { return g_low_temp_vat_state; }
+std::uint8_t gCommon_IsLowTempPopupActive() { return g_low_temp_active.load(); }
+std::uint8_t gCommon_GetLowTempPromptVatState() { return g_low_temp_vat_state.load(); }
 
 void gCommon_ClearLowTempPopup()
 {
-    g_low_temp_active = 0;
+    GUI_ScopedLock lock;
+    g_low_temp_active.store(0);
     delete_slot(g_slot.low_temp);
 }
 
@@ -412,5 +419,7 @@ void gCommon_ResetTimers()
                       &g_slot.discard_soon, &g_slot.home_refresh, &g_slot.component_check}) {
         delete_slot(*slot);
     }
-    g_long_press = g_menu_key_long_press = g_home_refresh = g_low_temp_active = g_low_temp_vat_state = 0;
+    g_long_press = g_menu_key_long_press = g_home_refresh = 0;
+    g_low_temp_active.store(0);
+    g_low_temp_vat_state.store(0);
 }

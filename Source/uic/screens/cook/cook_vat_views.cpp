@@ -366,6 +366,8 @@ std::uint32_t gCookVATSpecific_GetVATState(std::uint32_t vat)
 void gCookVATSpecific_SetPoweredOff(std::uint32_t vat)
 {
     std::uint32_t view = 0;
+    // The error view is checked and the state set in one step.
+    GUI_ScopedLock lock;
     if (!view_of(vat, view) || UI_IsVatErrorShown(view) != 0 || gSystemErrorPopup_IsOpen() != 0) return;
     gCookVATSpecific_SetVATState(view, ngVAT_PoweredOff);
     if (UI_GetCurrentScreen() == SCREEN_PRODUCT_SELECTION) {
@@ -380,6 +382,7 @@ namespace {
 void set_if_free(std::uint32_t vat, std::uint32_t state)
 {
     std::uint32_t view = 0;
+    GUI_ScopedLock lock;
     if (!view_of(vat, view) || UI_IsVatErrorShown(view) != 0) return;
     gCookVATSpecific_SetVATState(view, state);
     UI_InvalidateScreen();

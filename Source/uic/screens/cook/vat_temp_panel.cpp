@@ -206,6 +206,8 @@ void gCookVATSpecific_LayoutTempPanel()
 void gCookVATSpecific_GetTempRect(GUI_RECT* out, std::uint32_t vat)
 {
     if (out == nullptr) return;
+    // Laid out again by the machines' switches; read by the GUI task.
+    GUI_ScopedLock lock;
     *out = vat_view(vat_view_split() ? vat : 0).temp_rect;
 }
 

@@ -14,13 +14,14 @@ std::uint32_t right_view() { return gLaneConf_IsSplitVat() != 0 ? VAT_ID_RIGHT :
 
 void gOqsBadge_Refresh()
 {
+    // The clock object creates and deletes the button from its thread.
+    GUI_ScopedLock lock;
     const WM_HWIN button = UI_OqsButtonWindow();
     if (button == 0 || (UI_IsOqsBadgeVisible() == 0 && UI_IsOqsCloudBlink() == 0))
         return;
     const Vat* right = VAT_getAO(VAT_ID_RIGHT);
     const bool faulted = right != nullptr && VAT_stateGet(right) == VAT_STATE_FAULTED;
     if (!faulted && GUI_App_IsOnHomeScreen() != 0 && UI_IsVatErrorShown(right_view()) == 0) {
-        GUI_ScopedLock lock;
         WM_InvalidateWindow(button);
     } else {
         UI_OqsButtonDelete();
