@@ -210,6 +210,17 @@ TEST_F(AutoFilterTest, TheMainRoadFollowsTheBoardToFilterComplete)
     EXPECT_EQ(fm.tunesHeld(), 0u);
 }
 
+// The board's prompt may come right behind its skim, before the machine has
+// taken the skim: it is kept and leads to the skim-done step.
+TEST_F(AutoFilterTest, ThePromptRightBehindTheSkimIsKept)
+{
+    started();
+    QF_publish_(filtration_test::bare_event(FIB_SKIM_SIG));
+    QF_publish_(filtration_test::bare_event(FIB_BUTTON_REQUEST_SIG));
+    fw.settle();
+    EXPECT_EQ(step(), 3u);
+}
+
 // The prompt's exit stops only a tune it started: a vat that was idle at the
 // prompt leaves another machine's alert alone.
 TEST_F(AutoFilterTest, ThePromptStopsOnlyTheTuneItStarted)

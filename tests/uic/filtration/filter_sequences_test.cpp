@@ -571,6 +571,19 @@ TEST_F(SequenceTest, OneConfirmRelayedPerStateInTheSkimPowderAndGlovesSteps)
     EXPECT_FALSE(logged("maint 1 47"));
 }
 
+// The board's prompt may come right behind its skim, before the machine has
+// taken the skim: it is kept and leads to the skim-done step.
+TEST_F(SequenceTest, ThePromptRightBehindTheSkimIsKept)
+{
+    accepted(WHICH_FILTER__MAINT);
+    post(UI_BUTTON_CONFIRM);
+    QF_publish_(filtration_test::bare_event(FIB_SKIM_SIG));
+    QF_publish_(filtration_test::bare_event(FIB_BUTTON_REQUEST_SIG));
+    fw.settle();
+    EXPECT_TRUE(logged("maint 1 3"));
+    EXPECT_TRUE(logged("maint 1 4"));
+}
+
 // The start: its confirm resets the quick-filter counters and reloads the
 // vat's cooks to filter; the draining step's first counted second counts the
 // filtration once; the board's statuses lead from the root.

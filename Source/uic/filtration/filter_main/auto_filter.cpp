@@ -478,6 +478,9 @@ QState FilterMain::autoFilterStart(QEvt const* e)
         // before this entry action ends.
         subscribe(FIB_SKIM_SIG);
         subscribe(FIB_LOW_OIL_SIG);
+        // The board's prompt comes right behind its skim: taken now, it
+        // waits in the queue for the skim step.
+        subscribe(FIB_BUTTON_REQUEST_SIG);
         panExpected.store(PAN_CONSUMED);
         if (automaticKind())
             CAN_Send_FILTER_REQ_Cmd(static_cast<std::uint8_t>(whichFilter_.load()), ACTION_START, 0, vat());
@@ -485,6 +488,7 @@ QState FilterMain::autoFilterStart(QEvt const* e)
     case QSIG_EXIT:
         unsubscribe(FIB_SKIM_SIG);
         unsubscribe(FIB_LOW_OIL_SIG);
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
         return handled();
     case FIB_SKIM_SIG:
         return tran(&FilterMain::skimDebris);

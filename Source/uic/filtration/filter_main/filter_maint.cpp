@@ -225,9 +225,14 @@ QState FilterMain::mfWaitStart(QEvt const* e)
     switch (e->sig) {
     case QSIG_ENTRY:
         subscribe(FIB_SKIM_SIG);
+        // The board's prompt comes right behind its skim: taken now, it
+        // waits in the queue for the skim step, which would not yet be
+        // listening when the prompt is sent.
+        subscribe(FIB_BUTTON_REQUEST_SIG);
         return handled();
     case QSIG_EXIT:
         unsubscribe(FIB_SKIM_SIG);
+        unsubscribe(FIB_BUTTON_REQUEST_SIG);
         return handled();
     case FIB_SKIM_SIG:
         return tran(&FilterMain::mfSkimDebris);
