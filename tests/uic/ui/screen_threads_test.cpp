@@ -9,6 +9,8 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/rtc.h"
+#include "screens/cook/cook_vat_views.h"
+#include "screens/settings/information/oil_life.h"
 #include "screens/settings/information/oqs_badge.h"
 #include "ui/deferred_action.h"
 #include "ui/desktop.h"
@@ -19,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -154,6 +159,68 @@ TEST_F(ScreenThreadsTest, AVatErrorShownByOneMachineWhileAnotherAsksAboutItEndsS
 
     EXPECT_EQ(UI_IsVatErrorShown(VAT_ID_RIGHT), 1);
     EXPECT_EQ(UI_IsVatErrorShown(VAT_ID_LEFT), 0);
+}
+
+TEST_F(ScreenThreadsTest, TheAutomaticFiltrationsStepIsReadByTheClockWhileTheMachineMovesItOn)
+{
+    std::atomic<bool> done{false};
+    std::thread machine([&done] {
+        for (std::uint32_t i = 0; i < 200; ++i) gCookVATSpecific_AF_SetState(VAT_ID_LEFT, 2 + i % 3);
+        gCookVATSpecific_AF_SetState(VAT_ID_LEFT, 3);
+        done.store(true);
+    });
+    // The clock object's filtration alarm asks for the step each second.
+    while (!done.load()) {
+        (void)gCookVATSpecific_AF_GetStep(VAT_ID_LEFT);
+        GUI_Exec();
+    }
+    machine.join();
+
+    EXPECT_EQ(gCookVATSpecific_AF_GetStep(VAT_ID_LEFT), 3u);
+}
+
+TEST_F(ScreenThreadsTest, TheOilLifeDecidedFromTheBusWhileAScreenRestartsItEndsWithoutAHang)
+{
+    // A virtual sensor with a five-day notice: the cloud's figures swing the
+    // oil between good and discard-soon, each decision making the button or
+    // redrawing the screen. The CAN receive thread decides from the cloud's
+    // figures while a screen event (the filter board's second reset, under
+    // the kit's lock like every screen event) restarts the oil life.
+    gOilLife_Reset();
+    set_param(OQS_ENABLE, 2);
+    set_param(OQS_ADVANCE_OIL_NOTICE, 5);
+    std::atomic<int> finished{0};
+    std::thread bus([&finished] {
+        for (int i = 0; i < 3000; ++i) {
+            NVM_paramSetValue(OIL_LIFE_DAYS_FROM_CLOUD, i % 2 == 0 ? 3 : 10);
+            gCheckUpdateForOilLife();
+        }
+        finished.fetch_add(1);
+    });
+    std::thread gui([&finished] {
+        for (int i = 0; i < 3000; ++i) {
+            GUI_ScopedLock lock;
+            gUpdateOilLifeAfterDispose();
+        }
+        finished.fetch_add(1);
+    });
+    // Two threads that wait on each other's lock never finish: say so and
+    // end the run rather than leave it to the test's time limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (finished.load() < 2) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fputs("the oil-life decision and the GUI kit's lock wait on each other\n", stderr);
+            std::_Exit(EXIT_FAILURE);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bus.join();
+    gui.join();
+
+    // The last figures decide: the oil life restarted at six days is good.
+    gUpdateOilLifeAfterDispose();
+    EXPECT_EQ(gOqsBadge_GetLevel(), OIL_LIFE_GOOD);
+    UI_OqsButtonDelete();
 }
 
 }  // namespace

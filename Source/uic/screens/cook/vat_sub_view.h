@@ -20,6 +20,7 @@
 #include "ui/element_kinds.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -283,8 +284,29 @@ public:
     static VatText countdown_text(const VatSubView& view, std::uint32_t index, std::uint32_t step);
 
 private:
+    // A view's step: written by its machine under the GUI kit's lock, read
+    // by the clock object's alarms as well, without it.
+    class SharedStep {
+    public:
+        SharedStep() = default;
+        SharedStep(const SharedStep& other) : value_(other.value_.load()) {}
+        SharedStep& operator=(const SharedStep& other)
+        {
+            value_.store(other.value_.load());
+            return *this;
+        }
+        SharedStep& operator=(std::uint32_t step)
+        {
+            value_.store(step);
+            return *this;
+        }
+        operator std::uint32_t() const { return value_.load(); }
+
+    private:
+        std::atomic<std::uint32_t> value_{0};
+    };
     struct PerIndex {
-        std::uint32_t step = 0;
+        SharedStep step;
         bool placed = false;
         const UiElement* table = nullptr;
         std::uint8_t table_bit = 0;

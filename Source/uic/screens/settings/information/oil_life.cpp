@@ -158,12 +158,16 @@ std::uint16_t gGetCloudMsgReceivedDays()
 
 void gCheckUpdateForOilLife()
 {
+    // The kit's lock first, as a screen event that decides already holds it:
+    // the decision makes the button and redraws the screen under it.
+    GUI_ScopedLock gui;
     const std::lock_guard lock(g_decision_lock);
     decide_locked();
 }
 
 void gUpdateOilLifeAfterDispose()
 {
+    GUI_ScopedLock gui;
     const std::lock_guard lock(g_decision_lock);
     NVM_paramSetStamp(OIL_LIFE_MSG_TIME, RTC_now());
     // An imported notice of 255 would wrap to 0 days, "discard now" on fresh oil.

@@ -8,7 +8,8 @@
 // The decision runs from the GUI task, the CAN receive thread and the clock
 // object: one run at a time under its own lock; a run that finds the state
 // already at its target does nothing. The state and the flags are atomics,
-// read without the lock. Redraws go through the GUI kit's lock.
+// read without the lock. A run takes the GUI kit's lock before its own, as
+// the screen events that decide hold it already, and redraws under it.
 
 #include "ui/ui_event.h"
 
