@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -37,17 +39,23 @@ TEST_F(ScreenSaverRace, TouchesAndVatEventsAgainstTheExpiry)
 
     std::atomic<int> phase{waking};
     std::atomic<int> wakes{0};
-    const auto waker = [&] {
-        while (phase.load() != done) {
-            if (phase.load() == waking) {
+    // Each waker marks the round whose idle phase it has seen: a wake it began
+    // before it saw the phase change has ended by then.
+    std::atomic<int> idle_round{-1};
+    std::array<std::atomic<int>, 2> seen{{-1, -1}};
+    const auto waker = [&](std::atomic<int>& seen_round) {
+        for (int p = phase.load(); p != done; p = phase.load()) {
+            if (p == waking) {
                 gScreenSaver_WakeAndRestart();
                 wakes.fetch_add(1);
+            } else {
+                seen_round.store(idle_round.load());
             }
             std::this_thread::yield();
         }
     };
-    std::thread touch_reader(waker);
-    std::thread vat_ui(waker);
+    std::thread touch_reader(waker, std::ref(seen[0]));
+    std::thread vat_ui(waker, std::ref(seen[1]));
 
     int dimmed = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -55,8 +63,11 @@ TEST_F(ScreenSaverRace, TouchesAndVatEventsAgainstTheExpiry)
         phase.store(waking);
         const int before = wakes.load();
         while (wakes.load() < before + 50) TIMER_Tick();
-        // Left alone for a minute the idle home screen dims...
+        // Left alone for a minute the idle home screen dims (once no wake
+        // begun while touches came can still land)...
+        idle_round.store(round);
         phase.store(idle);
+        while (seen[0].load() != round || seen[1].load() != round) std::this_thread::yield();
         for (std::uint32_t t = 0; t <= kMinute + 2 && gScreenSaver_IsActive() == 0; ++t) TIMER_Tick();
         dimmed += gScreenSaver_IsActive();
         // ...and new minutes arrive from the bus meanwhile.
