@@ -55,6 +55,10 @@ void UI_ScreenRequestPoll()
         do {
             n = ::read(fd.get(), text.data(), text.size() - 1);
         } while (n < 0 && errno == EINTR);
+        // A writer creates the file empty and then writes it (`echo 19 >`):
+        // caught in between, the file is left for the next look, since
+        // removing it would lose what is written next into it.
+        if (n == 0) return;
         text[n > 0 ? static_cast<std::size_t>(n) : 0] = '\0';
     }
     ::unlink(path.c_str());

@@ -3,7 +3,8 @@
 // setting UIC_SCREEN_REQUESTS=1 the GUI task looks once a second for
 // "/tmp/uic-screen-request" in the install root; a file holding a screen id
 // is removed and the screen is switched to as a touch that leads there
-// would (refused while a keypad, keyboard or popup is open). It stands in
+// would (refused while a keypad, keyboard or popup is open). An empty file
+// is one still being written and is left for the next look. It stands in
 // for the menus that lead to screens whose menus are not built yet. Without
 // the setting nothing is read.
 

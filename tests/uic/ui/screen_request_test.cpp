@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace {
@@ -38,7 +41,7 @@ protected:
 
 TEST_F(ScreenRequestTest, OnlyAScreenIdSwitchesAndTheRequestIsUsedOnce)
 {
-    for (const char* refused : {"", "\n", "abc", "19x", "-5", "1000", "143", "19\n\n", " 19"}) {
+    for (const char* refused : {"\n", "abc", "19x", "-5", "1000", "143", "19\n\n", " 19"}) {
         poll(refused);
         EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME) << refused;
         EXPECT_FALSE(root_.exists(SCREEN_REQUEST_PATH)) << refused;
@@ -50,6 +53,25 @@ TEST_F(ScreenRequestTest, OnlyAScreenIdSwitchesAndTheRequestIsUsedOnce)
     EXPECT_EQ(received(SCREEN_DATE_TIME, UI_EVT_ENTER).size(), 1u);
     poll("3");
     EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+}
+
+// A writer such as `echo 19 > request` creates the file empty and then writes
+// it: a poll that falls between the two leaves the file for the next one, so
+// the request is not lost.
+TEST_F(ScreenRequestTest, ARequestCaughtHalfWrittenIsTakenAtTheNextPoll)
+{
+    const std::string path = root_.host(SCREEN_REQUEST_PATH);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    UI_ScreenRequestPoll();
+    exec();
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+    ASSERT_EQ(::write(fd, "19\n", 3), 3);
+    ::close(fd);
+    UI_ScreenRequestPoll();
+    exec();
+    EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_DATE_TIME);
+    EXPECT_FALSE(root_.exists(SCREEN_REQUEST_PATH));
 }
 
 TEST_F(ScreenRequestTest, WithoutTheSettingNothingIsRead)
