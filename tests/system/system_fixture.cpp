@@ -168,15 +168,17 @@ SystemTest::~SystemTest()
 {
     recorder_.reset();
     // A failed test shows the end of each board's trace, which usually says
-    // what the controller was doing instead.
+    // what the controller was doing instead, and the texts on its screen.
     if (HasFailure() && fryer_) {
         constexpr std::size_t kTailLines = 80;
         for (std::uint8_t board : boards_) {
-            // Without the state queries, which fill most of it.
+            // Without the state queries and the heating boards' relay edges
+            // (a vat at its set point reports one every second or two), which
+            // fill most of it.
             std::istringstream lines(read(board, "/trace.txt"));
             std::deque<std::string> tail;
             for (std::string line; std::getline(lines, line);) {
-                if (line.rfind("VAT_stateGet ", 0) == 0)
+                if (line.rfind("VAT_stateGet ", 0) == 0 || line.find("HEAT RELAY O") != std::string::npos)
                     continue;
                 tail.push_back(line);
                 if (tail.size() > kTailLines)
@@ -185,7 +187,8 @@ SystemTest::~SystemTest()
             std::string trace;
             for (const std::string& line : tail)
                 trace += line + '\n';
-            std::printf("---- board %u trace (end) ----\n%s\n", static_cast<unsigned>(board), trace.c_str());
+            std::printf("---- board %u trace (end) ----\n%s%s\n", static_cast<unsigned>(board), trace.c_str(),
+                        screen_dump(board).c_str());
         }
     }
     touch_.clear();
