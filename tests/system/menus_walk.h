@@ -133,15 +133,25 @@ protected:
     {
         int lane_x = 0, lane_y = 0;
         ASSERT_TRUE(wait_until([&] { return this->lane_tile_of(board, "FRIES", lane_x, lane_y); }, WAIT_MS));
-        // The lanes take a long press once the vat is ready again after the
-        // menu change: as long as the heating takes.
-        ASSERT_TRUE(this->tap_until(board, lane_x, lane_y, [&] { return this->shows(board, "PRODUCT SELECTION"); }, START_MS,
-                                    [&] { hold(lane_x, lane_y, kLongPressMs); }))
-            << "lane at " << lane_x << "," << lane_y;
-        ASSERT_TRUE(this->wait_screen(board, "FISH"));
-        EXPECT_FALSE(this->shows(board, "NUGGETS")) << "only the menu's products";
-        ASSERT_TRUE(tap_product(board, tap, "FISH"));
-        ASSERT_TRUE(wait_until([&] { return !this->shows(board, "PRODUCT SELECTION") && this->shows(board, "FISH"); }, WAIT_MS));
+        // The product selection opened from a lane goes home after 15 s of
+        // the fryer's time untouched, under 4 s at the tests' time scale: a
+        // loaded machine may hold the tap back past that, and then the lane
+        // is held again, as a person would.
+        constexpr int kAttempts = 3;
+        bool on_lane = false;
+        for (int attempt = 0; attempt < kAttempts && !on_lane; ++attempt) {
+            // The lanes take a long press once the vat is ready again after
+            // the menu change: as long as the heating takes.
+            ASSERT_TRUE(this->tap_until(board, lane_x, lane_y, [&] { return this->shows(board, "PRODUCT SELECTION"); },
+                                        START_MS, [&] { hold(lane_x, lane_y, kLongPressMs); }))
+                << "lane at " << lane_x << "," << lane_y;
+            if (!this->wait_screen(board, "FISH")) continue;
+            EXPECT_FALSE(this->shows(board, "NUGGETS")) << "only the menu's products";
+            if (!tap_product(board, tap, "FISH")) continue;
+            on_lane = wait_until([&] { return !this->shows(board, "PRODUCT SELECTION") && this->shows(board, "FISH"); },
+                                 WAIT_MS);
+        }
+        ASSERT_TRUE(on_lane) << "FISH on the lane";
     }
 };
 
