@@ -57,7 +57,9 @@ protected:
             [&] { press(DRAIN_START_X, DRAIN_START_Y); }))
             << this->trace(board);
         ASSERT_TRUE(this->wait_screen(board, "DRAINING")) << this->trace(board);
-        EXPECT_TRUE(this->shows_countdown(board));
+        // The step's text and its count-down are set one after the other: a
+        // screen report can fall between them.
+        EXPECT_TRUE(wait_until([&] { return this->shows_countdown(board); }, WAIT_MS)) << this->trace(board);
         snap("drain_to_pan_draining.png");
         ASSERT_TRUE(this->answer(board, "YES", DRAIN_VAT_EMPTY, press)) << this->trace(board);
         // The drain-closing alert (10 s of the fryer's time) answers by itself.
