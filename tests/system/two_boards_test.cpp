@@ -189,6 +189,17 @@ TEST_F(TwoBoardsTest, BoardsZeroAndOneExchangeConfigurationStatusDateAndTimeAndA
     EXPECT_TRUE(wait_until([&] { return !date_of(kSlave).empty() && date_of(kSlave) == date_of(kMaster); }, WAIT_MS))
         << date_of(kSlave) << " / " << date_of(kMaster);
 
+    // The slave answers the burst's end with the steps it counted. A slave
+    // whose start-up ran behind the master's (as on a loaded machine) has
+    // missed the burst's first steps: the master's echo check then fails,
+    // and the broadcast stays owed until the master's next start, which
+    // makes it again.
+    ASSERT_TRUE(wait_until([&] { return slave_count_answer(bus) >= 0; }, WAIT_MS));
+    if (slave_count_answer(bus) != static_cast<int>(last_burst_count(bus) & 0xFF)) {
+        const std::size_t answers = bus.count(kCountAnswerId);
+        ASSERT_TRUE(fryer().power_cycle(kMaster));
+        ASSERT_TRUE(wait_until([&] { return bus.count(kCountAnswerId) > answers; }, START_MS));
+    }
     // The slave counted every step; the master's echo check completes with
     // the sync message, which writes the slave's settings files.
     ASSERT_TRUE(bus.wait_for(kSyncEndId, WAIT_MS));
