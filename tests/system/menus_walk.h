@@ -139,7 +139,17 @@ protected:
         // is held again, as a person would.
         constexpr int kAttempts = 3;
         bool on_lane = false;
+        // Leaving the menus can leave the vat heating again, its lanes on
+        // PREHEAT until it is ready. A hold that overlapped the lanes' return
+        // to ready on a loaded machine once started a cook instead, and every
+        // later hold then fell on a cooking lane: the lane is held once no
+        // lane shows PREHEAT and the lanes' one-second wait for ready after
+        // it has passed.
+        const std::string heating = text_in(LANGUAGE_ENGLISH, 776);
+        constexpr int kLaneReadyWaitMs = 3000;
         for (int attempt = 0; attempt < kAttempts && !on_lane; ++attempt) {
+            EXPECT_TRUE(wait_until([&] { return !this->shows(board, heating); }, START_MS)) << "the lanes ready";
+            this->pass_fryer_time(kLaneReadyWaitMs);
             // The lanes take a long press once the vat is ready again after
             // the menu change: as long as the heating takes.
             ASSERT_TRUE(this->tap_until(board, lane_x, lane_y, [&] { return this->shows(board, "PRODUCT SELECTION"); },
