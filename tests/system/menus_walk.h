@@ -133,25 +133,25 @@ protected:
     {
         int lane_x = 0, lane_y = 0;
         ASSERT_TRUE(wait_until([&] { return this->lane_tile_of(board, "FRIES", lane_x, lane_y); }, WAIT_MS));
+        // The lanes take a long press once the vat is ready again after the
+        // menu change. Leaving the menus can leave the vat heating, its lanes
+        // on PREHEAT until it is ready; a hold that overlapped the lanes'
+        // return to ready on a loaded machine once started a cook instead,
+        // and every later hold then fell on a cooking lane. So the lane is
+        // held once no lane shows PREHEAT and the lanes' one-second wait for
+        // ready after it has passed.
         // The product selection opened from a lane goes home after 15 s of
         // the fryer's time untouched, under 4 s at the tests' time scale: a
         // loaded machine may hold the tap back past that, and then the lane
         // is held again, as a person would.
-        constexpr int kAttempts = 3;
-        bool on_lane = false;
-        // Leaving the menus can leave the vat heating again, its lanes on
-        // PREHEAT until it is ready. A hold that overlapped the lanes' return
-        // to ready on a loaded machine once started a cook instead, and every
-        // later hold then fell on a cooking lane: the lane is held once no
-        // lane shows PREHEAT and the lanes' one-second wait for ready after
-        // it has passed.
-        const std::string heating = text_in(LANGUAGE_ENGLISH, 776);
+        constexpr std::uint16_t kTextPreheat = 776;
         constexpr int kLaneReadyWaitMs = 3000;
+        constexpr int kAttempts = 3;
+        const std::string heating = text_in(LANGUAGE_ENGLISH, kTextPreheat);
+        bool on_lane = false;
         for (int attempt = 0; attempt < kAttempts && !on_lane; ++attempt) {
             EXPECT_TRUE(wait_until([&] { return !this->shows(board, heating); }, START_MS)) << "the lanes ready";
             this->pass_fryer_time(kLaneReadyWaitMs);
-            // The lanes take a long press once the vat is ready again after
-            // the menu change: as long as the heating takes.
             ASSERT_TRUE(this->tap_until(board, lane_x, lane_y, [&] { return this->shows(board, "PRODUCT SELECTION"); },
                                         START_MS, [&] { hold(lane_x, lane_y, kLongPressMs); }))
                 << "lane at " << lane_x << "," << lane_y;
