@@ -135,9 +135,8 @@ protected:
         ASSERT_TRUE(wait_until([&] { return this->lane_tile_of(board, "FRIES", lane_x, lane_y); }, WAIT_MS));
         // The lanes take a long press once the vat is ready again after the
         // menu change. Leaving the menus can leave the vat heating, its lanes
-        // on PREHEAT until it is ready; a hold that overlapped the lanes'
-        // return to ready on a loaded machine once started a cook instead,
-        // and every later hold then fell on a cooking lane. So the lane is
+        // on PREHEAT until it is ready, and a lane ignores a hold begun while
+        // it heats, even when it turns ready under the finger. So the lane is
         // held once no lane shows PREHEAT and the lanes' one-second wait for
         // ready after it has passed.
         // The product selection opened from a lane goes home after 15 s of

@@ -153,8 +153,8 @@ void on_press(std::uint32_t lane, std::uint32_t state)
 void on_release(std::uint32_t lane, std::uint32_t state)
 {
     if (ready_or_holding(state)) {
-        if (g_armed[lane] != 0) gCommon_LongPressTimerCb();
-        if (gCook_GetLongPressMark() != 0 && g_armed[lane] != 0) {
+        gCommon_LongPressTimerCb();
+        if (gCook_GetLongPressMark() != 0) {
             gLaneProducts_ClearLongPress();
             g_product_select_lane = lane;
             gCommon_SwitchProductSelectionScreen();
@@ -228,7 +228,10 @@ void gLaneProducts_OnLaneButton(WM_MESSAGE* msg)
         if (ignored) return;
         if (s->Pressed != 0) {
             on_press(lane, state);
-        } else {
+        } else if (g_armed[lane] != 0) {
+            // Only a press the lane took ends in a key: one it ignored while
+            // it heated is no tap because the lane turned ready under the
+            // finger.
             on_release(lane, state);
         }
         return;

@@ -645,3 +645,42 @@ TEST_F(HomeScreenTest, BackFromTpmStatisticsOpenedByTheOqsButton)
 }
 
 }  // namespace
+
+// A press the lane did not take (it was still heating) is no tap when the
+// lane turns ready under the finger: the release starts no cook, however
+// soon or late it comes, and the next long press opens the selection.
+TEST_F(LaneCookTest, APressBegunWhileHeatingStartsNoCookWhenTheLaneTurnsReadyUnderTheFinger)
+{
+    for (const std::uint32_t held : {0u, 50u, 150u}) {
+        SCOPED_TRACE(held);
+        ScopedScreenHandler selection{SCREEN_PRODUCT_SELECTION, recording_handler<SCREEN_PRODUCT_SELECTION>};
+        UI_SwitchScreen(SCREEN_HOME);
+        settle();
+        lane(3, LANE_PREHEAT, 0);
+        settle();
+        published_keys().clear();
+        const GUI_POINT p = centre_of(lane_button(3));
+        press(p.x, p.y);
+        exec();
+        lane(3, LANE_READY, 0);
+        settle();
+        for (std::uint32_t t = 0; t < held; t += 10) {
+            tick(10);
+            exec();
+        }
+        release(p.x, p.y);
+        settle();
+        EXPECT_TRUE(published_keys().empty()) << "no cook started";
+        EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
+        EXPECT_EQ(gLaneProducts_IsPressed(3), 0);
+
+        press(p.x, p.y);
+        exec();
+        tick(150);
+        exec();
+        release(p.x, p.y);
+        settle();
+        EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_PRODUCT_SELECTION);
+        EXPECT_TRUE(published_keys().empty());
+    }
+}
