@@ -422,37 +422,60 @@ TEST_F(LaneCookTest, AHoldOfAnyLengthPastTheMarkOpensTheProductSelection)
     }
 }
 
-// A press whose release the lane does not take (it began heating under the
-// finger) or that slides off the lane ends without a key and leaves the lane
-// free: the next long press opens the product selection rather than
-// starting a cook.
-TEST_F(LaneCookTest, APressEndedWhileTheLaneTakesNoTouchLeavesTheNextLongPressWhole)
+// A press that ends without a key leaves the lane free, and the next long
+// press opens the product selection rather than starting a cook: a press
+// whose release the lane does not take (it began heating under the finger),
+// one that slides off the lane, and one the lane did not take (it was still
+// heating) however soon or late after the lane turned ready under the finger
+// it is lifted.
+TEST_F(LaneCookTest, APressEndedWithoutAKeyLeavesTheNextLongPressWhole)
 {
-    enum class End { lifted_while_heating, slid_off };
-    for (const End end : {End::lifted_while_heating, End::slid_off}) {
-        SCOPED_TRACE(static_cast<int>(end));
+    enum class End { lifted_while_heating, slid_off, turned_ready };
+    struct Case {
+        End end;
+        std::uint32_t held;
+    };
+    for (const Case c : {Case{End::lifted_while_heating, 0}, Case{End::slid_off, 0}, Case{End::turned_ready, 0},
+                         Case{End::turned_ready, 50}, Case{End::turned_ready, 150}}) {
+        SCOPED_TRACE(static_cast<int>(c.end));
+        SCOPED_TRACE(c.held);
         ScopedScreenHandler selection{SCREEN_PRODUCT_SELECTION, recording_handler<SCREEN_PRODUCT_SELECTION>};
         UI_SwitchScreen(SCREEN_HOME);
         settle();
-        const std::uint32_t first = end == End::lifted_while_heating ? LANE_OFF : LANE_READY;
+        const std::uint32_t first = c.end == End::lifted_while_heating ? LANE_OFF
+                                    : c.end == End::slid_off           ? LANE_READY
+                                                                       : LANE_PREHEAT;
         lane(3, first, 0);
         settle();
         published_keys().clear();
         const GUI_POINT p = centre_of(lane_button(3));
         press(p.x, p.y);
         exec();
-        ASSERT_EQ(gLaneProducts_IsPressed(3), 1);
-        if (end == End::lifted_while_heating) {
+        ASSERT_EQ(gLaneProducts_IsPressed(3), c.end == End::turned_ready ? 0 : 1);
+        switch (c.end) {
+        case End::lifted_while_heating:
             lane(3, LANE_PREHEAT, 0);
             settle();
             release(p.x, p.y);
-        } else {
+            break;
+        case End::slid_off:
             press(p.x, 470);
             exec();
             release(p.x, 470);
+            break;
+        case End::turned_ready:
+            lane(3, LANE_READY, 0);
+            settle();
+            for (std::uint32_t t = 0; t < c.held; t += 10) {
+                tick(10);
+                exec();
+            }
+            release(p.x, p.y);
+            break;
         }
         settle();
-        EXPECT_TRUE(published_keys().empty());
+        EXPECT_TRUE(published_keys().empty()) << "no cook started";
+        EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
         EXPECT_EQ(gLaneProducts_IsPressed(3), 0);
 
         lane(3, LANE_READY, 0);
@@ -645,42 +668,3 @@ TEST_F(HomeScreenTest, BackFromTpmStatisticsOpenedByTheOqsButton)
 }
 
 }  // namespace
-
-// A press the lane did not take (it was still heating) is no tap when the
-// lane turns ready under the finger: the release starts no cook, however
-// soon or late it comes, and the next long press opens the selection.
-TEST_F(LaneCookTest, APressBegunWhileHeatingStartsNoCookWhenTheLaneTurnsReadyUnderTheFinger)
-{
-    for (const std::uint32_t held : {0u, 50u, 150u}) {
-        SCOPED_TRACE(held);
-        ScopedScreenHandler selection{SCREEN_PRODUCT_SELECTION, recording_handler<SCREEN_PRODUCT_SELECTION>};
-        UI_SwitchScreen(SCREEN_HOME);
-        settle();
-        lane(3, LANE_PREHEAT, 0);
-        settle();
-        published_keys().clear();
-        const GUI_POINT p = centre_of(lane_button(3));
-        press(p.x, p.y);
-        exec();
-        lane(3, LANE_READY, 0);
-        settle();
-        for (std::uint32_t t = 0; t < held; t += 10) {
-            tick(10);
-            exec();
-        }
-        release(p.x, p.y);
-        settle();
-        EXPECT_TRUE(published_keys().empty()) << "no cook started";
-        EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_HOME);
-        EXPECT_EQ(gLaneProducts_IsPressed(3), 0);
-
-        press(p.x, p.y);
-        exec();
-        tick(150);
-        exec();
-        release(p.x, p.y);
-        settle();
-        EXPECT_EQ(UI_GetCurrentScreen(), SCREEN_PRODUCT_SELECTION);
-        EXPECT_TRUE(published_keys().empty());
-    }
-}
