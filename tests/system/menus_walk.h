@@ -143,10 +143,9 @@ protected:
         // the fryer's time untouched, under 4 s at the tests' time scale: a
         // loaded machine may hold the tap back past that, and then the lane
         // is held again, as a person would.
-        constexpr std::uint16_t kTextPreheat = 776;
         constexpr int kLaneReadyWaitMs = 3000;
         constexpr int kAttempts = 3;
-        const std::string heating = text_in(LANGUAGE_ENGLISH, kTextPreheat);
+        const std::string heating = text_in(LANGUAGE_ENGLISH, TEXT_PREHEAT);
         bool on_lane = false;
         for (int attempt = 0; attempt < kAttempts && !on_lane; ++attempt) {
             EXPECT_TRUE(wait_until([&] { return !this->shows(board, heating); }, START_MS)) << "the lanes ready";

@@ -280,6 +280,8 @@ inline constexpr int INFORMATION_PICTURE_ABOVE_CAPTION = 57;
 std::string text_in(std::uint8_t language, std::uint16_t id);
 inline constexpr std::uint16_t TEXT_POWER_OFF = 660;
 inline constexpr std::uint16_t TEXT_PUSH_TO_TURN_ON = 659;
+// A lane's word while its vat heats.
+inline constexpr std::uint16_t TEXT_PREHEAT = 776;
 inline constexpr const char* FRY_POT_FULL = "IS FRY POT FULL OF OIL?";
 inline constexpr std::uint8_t LANGUAGE_ENGLISH = 0;
 inline constexpr std::uint8_t LANGUAGE_SPANISH = 3;
