@@ -10,9 +10,9 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "screens/cook/cook_images.h"
-#include "screens/cook/cook_vat_views.h"
-#include "screens/cook/lane_config.h"
-#include "screens/cook/vat_panel_parts.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
+#include "screens/cook/lanes/lane_config.h"
+#include "screens/cook/vat_views/vat_panel_parts.h"
 #include "ui/gui_app_filtration.h"
 
 #include <array>

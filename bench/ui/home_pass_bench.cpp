@@ -19,12 +19,12 @@
 #include "params/product_library.h"
 #include "params/record_access.h"
 #include "platform/soft_timer.h"
-#include "screens/cook/cook_lanes.h"
+#include "screens/cook/lanes/cook_lanes.h"
 #include "screens/cook/cook_screen.h"
-#include "screens/cook/cook_vat_views.h"
-#include "screens/cook/lane_config.h"
-#include "screens/cook/lane_layout.h"
-#include "screens/cook/lane_products.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
+#include "screens/cook/lanes/lane_config.h"
+#include "screens/cook/lanes/lane_layout.h"
+#include "screens/cook/lanes/lane_products.h"
 #include "ui/gui_app.h"
 
 #include <array>

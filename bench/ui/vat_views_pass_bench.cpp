@@ -10,8 +10,8 @@
 
 #include "params/param_db.h"
 #include "params/param_ids.h"
-#include "screens/cook/cook_vat_views.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "ui/gui_app_filtration.h"
 
 namespace {

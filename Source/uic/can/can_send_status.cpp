@@ -12,7 +12,7 @@
 #include "platform/byte_order.h"
 #include "platform/rtc.h"
 #include "platform/trace.h"
-#include "screens/cook/vat_view_states.h"
+#include "screens/cook/vat_views/vat_view_states.h"
 #include "screens/settings/service/connectivity.h"
 #include "ui/app_flags.h"
 

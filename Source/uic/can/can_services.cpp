@@ -12,7 +12,7 @@
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/devices/valve_control.h"
 #include "platform/services_slot.h"
-#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
 #include "screens/settings/filtration/oqs_oil_type.h"
 #include "screens/settings/main_menu/passcode_setup.h"
 #include "screens/settings/manager/screen_saver.h"

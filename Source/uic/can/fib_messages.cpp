@@ -17,7 +17,7 @@
 #include "params/param_ids.h"
 #include "platform/byte_order.h"
 #include "platform/trace.h"
-#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
 #include "screens/settings/information/oil_life.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app_valves.h"

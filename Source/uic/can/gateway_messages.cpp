@@ -11,7 +11,7 @@
 #include "platform/byte_order.h"
 #include "platform/services_slot.h"
 #include "platform/trace.h"
-#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
 #include "screens/settings/service/connectivity.h"
 #include "screens/settings/startup/system_testing.h"
 #include "screens/settings/upgrade/usb_menu_operation.h"

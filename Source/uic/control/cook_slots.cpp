@@ -8,10 +8,10 @@
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
-#include "screens/cook/cook_lanes.h"
-#include "screens/cook/lane_layout.h"
-#include "screens/cook/hold_timers.h"
-#include "screens/cook/lane_products.h"
+#include "screens/cook/lanes/cook_lanes.h"
+#include "screens/cook/lanes/lane_layout.h"
+#include "screens/cook/lanes/hold_timers.h"
+#include "screens/cook/lanes/lane_products.h"
 
 #include <algorithm>
 #include <limits>

@@ -9,7 +9,7 @@
 #include "params/record_access.h"
 #include "platform/rtc.h"
 #include "platform/trace.h"
-#include "screens/cook/lane_layout.h"
+#include "screens/cook/lanes/lane_layout.h"
 #include "screens/settings/filtration/oqs_setup.h"
 #include "ui/app_flags.h"
 

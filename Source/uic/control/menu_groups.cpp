@@ -4,7 +4,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"
-#include "screens/cook/recipe_groups.h"
+#include "screens/cook/recipes/recipe_groups.h"
 
 #include <algorithm>
 #include <mutex>

@@ -16,10 +16,10 @@
 #include "platform/tasks.h"
 #include "platform/trace.h"
 #include "qf/qf_instance.h"
-#include "screens/cook/cook_lanes.h"
-#include "screens/cook/lane_layout.h"
-#include "screens/cook/lane_products.h"
-#include "screens/cook/vat_view_states.h"
+#include "screens/cook/lanes/cook_lanes.h"
+#include "screens/cook/lanes/lane_layout.h"
+#include "screens/cook/lanes/lane_products.h"
+#include "screens/cook/vat_views/vat_view_states.h"
 #include "ui/gui_app.h"
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"
-#include "screens/cook/cook_lanes.h"
-#include "screens/cook/lane_products.h"
+#include "screens/cook/lanes/cook_lanes.h"
+#include "screens/cook/lanes/lane_products.h"
 #include "ui/gui_app.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
-#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
 #include "ui/gui_app.h"
 
 #include <array>

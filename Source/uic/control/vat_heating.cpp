@@ -18,10 +18,10 @@
 #include "params/record_access.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
-#include "screens/cook/cook_lanes.h"
-#include "screens/cook/lane_layout.h"
+#include "screens/cook/lanes/cook_lanes.h"
+#include "screens/cook/lanes/lane_layout.h"
 #include "screens/cook/cook_screen.h"
-#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
 #include "ui/gui_app.h"
 #include "ui/ui_common.h"
 

@@ -7,7 +7,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "qf/qf.h"
-#include "screens/cook/vat_view_states.h"
+#include "screens/cook/vat_views/vat_view_states.h"
 
 #include <array>
 #include <atomic>

@@ -16,7 +16,7 @@
 #include "platform/platform_signals.h"
 #include "platform/rtc.h"
 #include "platform/trace.h"
-#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
 #include "ui/app_flags.h"
 #include "ui/deferred_action.h"
 #include "ui/gui_app.h"

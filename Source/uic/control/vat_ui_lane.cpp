@@ -16,9 +16,9 @@
 #include "platform/byte_order.h"
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
-#include "screens/cook/cook_lanes.h"
-#include "screens/cook/hold_timers.h"
-#include "screens/cook/lane_products.h"
+#include "screens/cook/lanes/cook_lanes.h"
+#include "screens/cook/lanes/hold_timers.h"
+#include "screens/cook/lanes/lane_products.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
 

@@ -9,7 +9,7 @@
 #include "platform/rtc.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 
 #include <algorithm>
 #include <cstring>

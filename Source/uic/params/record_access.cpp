@@ -4,7 +4,7 @@
 #include "params/param_ids.h"
 #include "params/param_store.h"
 #include "params/product_library.h"
-#include "screens/cook/menu_product.h"
+#include "screens/cook/recipes/menu_product.h"
 
 #include <algorithm>
 #include <cstring>

@@ -29,7 +29,7 @@
 #include "platform/serial.h"
 #include "platform/tasks.h"
 #include "platform/trace.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "ui/ui_utils.h"
 #include "upgrade/swup_hmi.h"
 #include "upgrade/swup_seq.h"

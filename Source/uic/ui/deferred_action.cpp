@@ -4,7 +4,7 @@
 
 #include "ui/deferred_action.h"
 
-#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
 #include "ui/gui_app_upgrade.h"
 #include "ui/header_bar.h"
 

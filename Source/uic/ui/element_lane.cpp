@@ -7,7 +7,7 @@
 #include "params/product_library.h"
 #include "params/record_access.h"
 #include "platform/bounded_string.h"
-#include "screens/cook/lane_products.h"
+#include "screens/cook/lanes/lane_products.h"
 #include "ui/ui_text.h"
 #include "ui/ui_utils.h"
 

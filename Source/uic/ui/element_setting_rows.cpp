@@ -4,7 +4,7 @@
 #include "ui/element_kinds.h"
 
 #include "gui/fonts.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "ui/ui_images.h"
 #include "ui/ui_text.h"
 #include "ui/ui_utils.h"

@@ -9,7 +9,7 @@
 #include "params/product_library.h"
 #include "params/record_access.h"
 #include "platform/bounded_string.h"
-#include "screens/cook/menu_product.h"
+#include "screens/cook/recipes/menu_product.h"
 #include "screens/settings/service/connectivity.h"
 #include "ui/element_kinds.h"
 #include "ui/header_bar.h"

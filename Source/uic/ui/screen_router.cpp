@@ -3,8 +3,8 @@
 #include "ui/screen_router.h"
 
 #include "platform/trace.h"
-#include "screens/cook/menu_product.h"
-#include "screens/cook/recipe_groups.h"
+#include "screens/cook/recipes/menu_product.h"
+#include "screens/cook/recipes/recipe_groups.h"
 #include "ui/header_bar.h"
 #include "ui/keypad_entry.h"
 #include "ui/screen_table.h"

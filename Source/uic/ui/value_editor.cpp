@@ -6,7 +6,7 @@
 #include "gui/edit.h"
 #include "gui/fonts.h"
 #include "platform/rtc.h"
-#include "screens/cook/recipe_edit.h"
+#include "screens/cook/recipes/recipe_edit.h"
 #include "ui/element_kinds.h"
 #include "ui/header_bar.h"
 #include "ui/keyboard.h"

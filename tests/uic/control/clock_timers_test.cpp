@@ -8,7 +8,7 @@
 #include "control/vat_manager.h"
 #include "params/daily_stats.h"
 #include "platform/byte_order.h"
-#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
 #include "ui/screen_ids.h"
 
 #include <array>

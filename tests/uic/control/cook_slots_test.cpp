@@ -8,8 +8,8 @@
 #include "control/cook_stats.h"
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
-#include "screens/cook/cook_lanes.h"
-#include "screens/cook/lane_layout.h"
+#include "screens/cook/lanes/cook_lanes.h"
+#include "screens/cook/lanes/lane_layout.h"
 
 #include <algorithm>
 #include <thread>

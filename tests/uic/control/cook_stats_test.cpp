@@ -10,7 +10,7 @@
 #include "params/record_access.h"
 #include "params/settings_files.h"
 #include "platform/byte_order.h"
-#include "screens/cook/lane_layout.h"
+#include "screens/cook/lanes/lane_layout.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"
 

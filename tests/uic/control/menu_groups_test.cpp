@@ -8,7 +8,7 @@
 #include "params/param_ids.h"
 #include "params/record_access.h"
 #include "params/settings_files.h"
-#include "screens/cook/recipe_groups.h"
+#include "screens/cook/recipes/recipe_groups.h"
 #include "testkit/temp_root.h"
 #include "testkit/trace_capture.h"
 

@@ -17,7 +17,7 @@
 #include "params/histories.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "testkit/can_capture.h"
 #include "ui/deferred_action.h"
 

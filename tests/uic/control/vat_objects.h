@@ -11,7 +11,7 @@
 #include "params/record_access.h"
 #include "qf/qf_test.h"
 #include "platform/byte_order.h"
-#include "screens/cook/lane_layout.h"
+#include "screens/cook/lanes/lane_layout.h"
 
 #include <array>
 #include <cstdint>

@@ -3,9 +3,9 @@
 #include "params/param_ids.h"
 #include "platform/audio_output.h"
 #include "platform/serial.h"
-#include "screens/cook/cook_vat_views.h"
-#include "screens/cook/lane_config.h"
-#include "screens/cook/lane_products.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
+#include "screens/cook/lanes/lane_config.h"
+#include "screens/cook/lanes/lane_products.h"
 #include "ui/deferred_action.h"
 #include "ui/popups.h"
 

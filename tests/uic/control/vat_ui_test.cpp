@@ -9,7 +9,7 @@
 #include "control/error_codes.h"
 #include "control/error_manager.h"
 #include "params/param_ids.h"
-#include "screens/cook/cook_lanes.h"
+#include "screens/cook/lanes/cook_lanes.h"
 #include "ui/gui_app.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include "params/product_library.h"
 #include "params/record_access.h"
-#include "screens/cook/menu_product.h"
+#include "screens/cook/recipes/menu_product.h"
 #include "testkit/can_capture.h"
 #include "testkit/trace_capture.h"
 #include "ui/app_flags.h"

@@ -15,7 +15,7 @@
 #include "platform/eeprom_file.h"
 #include "platform/rtc.h"
 #include "platform/watchdog.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "testkit/temp_root.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "gui/fonts.h"
 #include "params/product_library.h"
 #include "params/record_access.h"
-#include "screens/cook/recipe_groups.h"
+#include "screens/cook/recipes/recipe_groups.h"
 #include "ui/element_kinds.h"
 #include "ui/header_bar.h"
 #include "ui/keypad_entry.h"

@@ -18,7 +18,7 @@
 #include "params/param_ids.h"
 #include "platform/eeprom_file.h"
 #include "params/record_access.h"
-#include "screens/cook/lane_layout.h"
+#include "screens/cook/lanes/lane_layout.h"
 #include "screens/settings/upgrade/auto_menu_upgrade.h"
 #include "screens/settings/diagnostics/component_check.h"
 #include "screens/settings/clock_language/date_time.h"

@@ -9,7 +9,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/rtc.h"
-#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
 #include "screens/settings/information/oil_life.h"
 #include "screens/settings/information/oqs_badge.h"
 #include "ui/deferred_action.h"

@@ -4,7 +4,7 @@
 
 #include "keyboard_fixture.h"
 
-#include "screens/cook/recipe_edit.h"
+#include "screens/cook/recipes/recipe_edit.h"
 #include "ui/value_editor.h"
 
 #include <gtest/gtest.h>

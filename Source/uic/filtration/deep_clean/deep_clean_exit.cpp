@@ -8,7 +8,7 @@
 #include "filtration/filter_main/filter_main.h"
 #include "can/fib_messages.h"
 #include "platform/trace.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "ui/gui_app.h"
 #include "ui/gui_app_filtration.h"
 

@@ -5,7 +5,7 @@
 
 #include "filtration/deep_clean/deep_clean.h"
 #include "params/param_ids.h"
-#include "screens/cook/vat_view_states.h"
+#include "screens/cook/vat_views/vat_view_states.h"
 
 #include <cstdint>
 

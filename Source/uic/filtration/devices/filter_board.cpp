@@ -24,7 +24,7 @@
 #include "platform/platform_signals.h"
 #include "platform/trace.h"
 #include "qf/qf_instance.h"
-#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
 #include "screens/settings/startup/system_error_popup.h"
 #include "ui/app_flags.h"
 #include "ui/deferred_action.h"

@@ -8,7 +8,7 @@
 #include "filtration/filter_service/filter_service.h"
 #include "platform/trace.h"
 #include "qf/qf_instance.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "ui/gui_app_valves.h"
 
 #include <atomic>

@@ -10,7 +10,7 @@
 #include "params/param_ids.h"
 #include "params/record_access.h"
 #include "qf/qf.h"
-#include "screens/cook/vat_view_states.h"
+#include "screens/cook/vat_views/vat_view_states.h"
 
 #include <cstdint>
 

@@ -20,7 +20,7 @@
 #include "filtration/filter_main/filter_main.h"
 #include "platform/rtc.h"
 #include "qf/qf.h"
-#include "screens/cook/vat_view_states.h"
+#include "screens/cook/vat_views/vat_view_states.h"
 
 #include <atomic>
 #include <cstdint>

@@ -25,7 +25,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
-#include "screens/cook/cook_vat_views.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
 #include "platform/trace.h"
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"

@@ -4,7 +4,7 @@
 #include "can/can_send.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
-#include "screens/cook/cook_lanes.h"
+#include "screens/cook/lanes/cook_lanes.h"
 #include "ui/element_kinds.h"
 #include "ui/own_layout_screen.h"
 #include "ui/popups.h"

@@ -8,8 +8,8 @@
 
 #include "control/clock_ao.h"
 #include "params/param_ids.h"
-#include "screens/cook/cook_vat_views.h"
-#include "screens/cook/lane_layout.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
+#include "screens/cook/lanes/lane_layout.h"
 #include "ui/deferred_action.h"
 #include "ui/desktop.h"
 #include "ui/header_bar.h"

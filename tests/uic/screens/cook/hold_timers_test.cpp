@@ -1,6 +1,6 @@
 // The product hold timers as tables of events and ticks, with the cook-status
 // frames each change sends, and the three callers racing on the table.
-#include "screens/cook/hold_timers.h"
+#include "screens/cook/lanes/hold_timers.h"
 
 #include "params/param_db.h"
 #include "params/param_ids.h"

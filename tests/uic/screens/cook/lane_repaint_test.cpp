@@ -7,10 +7,10 @@
 #include "cook_fixture.h"
 
 #include "params/param_ids.h"
-#include "screens/cook/cook_lane_record.h"
-#include "screens/cook/cook_lanes.h"
-#include "screens/cook/lane_layout.h"
-#include "screens/cook/lane_products.h"
+#include "screens/cook/lanes/cook_lane_record.h"
+#include "screens/cook/lanes/cook_lanes.h"
+#include "screens/cook/lanes/lane_layout.h"
+#include "screens/cook/lanes/lane_products.h"
 #include "ui/element_kinds.h"
 #include "ui/gui_app_filtration.h"
 

@@ -5,8 +5,8 @@
 #include "cook_fixture.h"
 
 #include "params/param_ids.h"
-#include "screens/cook/lane_config.h"
-#include "screens/cook/lane_layout.h"
+#include "screens/cook/lanes/lane_config.h"
+#include "screens/cook/lanes/lane_layout.h"
 #include "screens/settings/manager/basic_auto_filter.h"
 #include "ui/element_kinds.h"
 #include "ui/screen_router.h"

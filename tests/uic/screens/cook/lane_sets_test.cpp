@@ -8,11 +8,11 @@
 #include "params/param_ids.h"
 #include "params/product_library.h"
 #include "params/record_access.h"
-#include "screens/cook/cook_lanes.h"
-#include "screens/cook/cook_vat_views.h"
-#include "screens/cook/lane_layout.h"
-#include "screens/cook/lane_products.h"
-#include "screens/cook/recipe_groups.h"
+#include "screens/cook/lanes/cook_lanes.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
+#include "screens/cook/lanes/lane_layout.h"
+#include "screens/cook/lanes/lane_products.h"
+#include "screens/cook/recipes/recipe_groups.h"
 #include "ui/screen_router.h"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 
 #include "gui/test_view.h"
 #include "params/param_ids.h"
-#include "screens/cook/cook_vat_views.h"
-#include "screens/cook/lane_layout.h"
-#include "screens/cook/vat_sub_view.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
+#include "screens/cook/lanes/lane_layout.h"
+#include "screens/cook/vat_views/vat_sub_view.h"
 #include "screens/settings/widgets/hold_button.h"
 #include "ui/deferred_action.h"
 #include "ui/gui_app.h"

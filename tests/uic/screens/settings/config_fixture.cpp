@@ -2,7 +2,7 @@
 
 #include "gui/edit.h"
 #include "params/param_db.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "ui/keyboard.h"
 #include "ui/keypad_entry.h"
 #include "ui/popup_window.h"

@@ -8,7 +8,7 @@
 #include "gui/gui.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "screens/settings/manager/ato_alarm_settings.h"
 #include "screens/settings/upgrade/auto_menu_upgrade.h"
 #include "screens/settings/widgets/busy_spinner.h"

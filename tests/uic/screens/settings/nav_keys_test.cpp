@@ -7,9 +7,9 @@
 
 #include "can/can_send.h"
 #include "params/param_ids.h"
-#include "screens/cook/cook_vat_views.h"
-#include "screens/cook/lane_layout.h"
-#include "screens/cook/menu_product.h"
+#include "screens/cook/vat_views/cook_vat_views.h"
+#include "screens/cook/lanes/lane_layout.h"
+#include "screens/cook/recipes/menu_product.h"
 #include "screens/settings/manager/basic_auto_filter.h"
 #include "screens/settings/diagnostics/component_check.h"
 #include "screens/settings/filtration/filtration_settings.h"

@@ -19,7 +19,7 @@
 #include "screens/settings/filtration/oqs_oil_type.h"
 #include "screens/settings/filtration/oqs_setup.h"
 #include "screens/settings/manager/screen_saver.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "screens/settings/information/software_version.h"
 #include "screens/settings/information/tpm_stats.h"
 #include "ui/desktop.h"

@@ -6,7 +6,7 @@
 
 #include "params/param_ids.h"
 #include "platform/install_root.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "screens/settings/manager/ato_alarm_settings.h"
 #include "screens/settings/upgrade/auto_menu_upgrade.h"
 #include "screens/settings/manager/basic_auto_filter.h"

@@ -2,7 +2,7 @@
 
 #include "control/vib_registers.h"
 #include "params/param_ids.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "screens/settings/information/energy_stats.h"
 #include "screens/settings/information/filter_stats.h"
 #include "screens/settings/information/fresh_oil.h"

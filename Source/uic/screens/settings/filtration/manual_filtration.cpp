@@ -8,7 +8,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/soft_timer.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "screens/settings/widgets/hold_button.h"
 #include "screens/settings/widgets/button_pair.h"
 #include "screens/settings/widgets/setting_widgets.h"

@@ -5,7 +5,7 @@
 #include "params/histories.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "screens/settings/information/information.h"
 #include "screens/settings/filtration/oqs_setup.h"
 #include "screens/settings/setting_images.h"

@@ -10,7 +10,7 @@
 #include "platform/install_root.h"
 #include "platform/rtc.h"
 #include "platform/unique_fd.h"
-#include "screens/cook/menu_product.h"
+#include "screens/cook/recipes/menu_product.h"
 #include "screens/settings/information/filter_stats.h"
 #include "screens/settings/information/oil_life.h"
 #include "screens/settings/information/oil_stats.h"

@@ -2,7 +2,7 @@
 
 #include "control/vat_manager.h"
 #include "gui/wm.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "ui/desktop.h"
 #include "ui/gui_app.h"
 #include "ui/popups.h"

@@ -4,7 +4,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/soft_timer.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "screens/settings/information/stats_screen.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/gui_app.h"

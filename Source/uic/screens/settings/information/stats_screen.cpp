@@ -3,7 +3,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/rtc.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/layout.h"
 #include "ui/screen_convention.h"

@@ -3,7 +3,7 @@
 #include "can/can_send.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "screens/settings/widgets/option_screen.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "screens/settings/widgets/value_screen.h"

@@ -5,7 +5,7 @@
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/install_root.h"
-#include "screens/cook/lane_config.h"
+#include "screens/cook/lanes/lane_config.h"
 #include "screens/settings/manager/ato_alarm_settings.h"
 #include "screens/settings/manager/basic_auto_filter.h"
 #include "screens/settings/service/connectivity.h"

@@ -5,7 +5,7 @@
 #include "control/menu_groups.h"
 #include "gui/button.h"
 #include "platform/bounded_string.h"
-#include "screens/cook/recipe_groups.h"
+#include "screens/cook/recipes/recipe_groups.h"
 #include "ui/keypad_entry.h"
 #include "ui/ui_text.h"
 #include "gui/fonts.h"

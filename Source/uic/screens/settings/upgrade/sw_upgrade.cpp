@@ -16,7 +16,7 @@
 #include "platform/install_root.h"
 #include "platform/trace.h"
 #include "platform/usb_files.h"
-#include "screens/cook/cook_lanes.h"
+#include "screens/cook/lanes/cook_lanes.h"
 #include "screens/settings/settings_images.h"
 #include "screens/settings/upgrade/sw_upgrade_states.h"
 #include "screens/settings/upgrade/usb_menu_operation.h"

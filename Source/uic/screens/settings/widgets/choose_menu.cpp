@@ -1,7 +1,7 @@
 #include "screens/settings/widgets/choose_menu.h"
 
-#include "screens/cook/menu_product.h"
-#include "screens/cook/recipe_groups.h"
+#include "screens/cook/recipes/menu_product.h"
+#include "screens/cook/recipes/recipe_groups.h"
 #include "ui/gui_app.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
