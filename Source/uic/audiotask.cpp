@@ -1,6 +1,6 @@
 #include "audiotask.h"
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "platform/audio_output.h"
 #include "platform/os_layer.h"
 

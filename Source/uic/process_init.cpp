@@ -4,7 +4,7 @@
 #include "can/can_manager.h"
 #include "can/can_send.h"
 #include "can/settings_messages.h"
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/gui.h"
 #include "params/factory_defaults.h"
 #include "params/nvm_tasks.h"

@@ -14,8 +14,8 @@
 // polled, less the same measure while neither is (the serial tasks and the
 // tick run in both). The simulated boards run in a separate process.
 
-#include "control/modbus_client.h"
-#include "control/sib_board.h"
+#include "control/boards/modbus_client.h"
+#include "control/boards/sib_board.h"
 #include "params/settings_files.h"
 #include "platform/serial.h"
 #include "qf/qf_test.h"

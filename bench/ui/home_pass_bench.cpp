@@ -10,9 +10,9 @@
 #include "bench_icons.h"
 #include "ui_bench_fixture.h"
 
-#include "control/clock_ao.h"
-#include "control/sib_board.h"
-#include "control/vat_manager.h"
+#include "control/clock/clock_ao.h"
+#include "control/boards/sib_board.h"
+#include "control/vat/vat_manager.h"
 #include "gui/gui.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

@@ -8,7 +8,7 @@
 // wrong on purpose (another mailbox address or size, exception replies).
 // Calls come under the owning board's lock.
 
-#include "control/board_bootloader.h"
+#include "control/boards/board_bootloader.h"
 
 #include <cstdint>
 #include <vector>

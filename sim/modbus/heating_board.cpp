@@ -1,6 +1,6 @@
 #include "modbus/heating_board.h"
 
-#include "control/sib_registers.h"
+#include "control/boards/sib_registers.h"
 
 #include <modbus/modbus.h>
 

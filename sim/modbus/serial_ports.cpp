@@ -1,6 +1,6 @@
 #include "modbus/serial_ports.h"
 
-#include "control/sib_registers.h"
+#include "control/boards/sib_registers.h"
 
 namespace simbus {
 

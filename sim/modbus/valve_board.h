@@ -14,7 +14,7 @@
 // otherwise). Faults: a valve that does not move, a valve that lost its
 // command (status 7 until it is driven again), a restart.
 
-#include "control/vib_registers.h"
+#include "control/boards/vib_registers.h"
 #include "modbus/rtu_slave.h"
 
 #include <array>

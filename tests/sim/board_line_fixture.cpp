@@ -5,7 +5,7 @@
 #include "platform/audio_output.h"
 #include "platform/platform_signals.h"
 #include "platform/serial.h"
-#include "control/board_firmware.h"
+#include "control/boards/board_firmware.h"
 #include "uic/control/board_objects.h"
 
 #include <algorithm>

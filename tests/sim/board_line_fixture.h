@@ -4,9 +4,9 @@
 // simulated boards (libmodbus slaves) behind the pseudo-terminal. The
 // framework runs threaded on a fast tick that a test can also hurry.
 
-#include "control/modbus_client.h"
-#include "control/sib_board.h"
-#include "control/vib_board.h"
+#include "control/boards/modbus_client.h"
+#include "control/boards/sib_board.h"
+#include "control/boards/vib_board.h"
 #include "modbus/serial_ports.h"
 #include "qf/qf_test.h"
 #include "testkit/serial_tasks.h"

@@ -3,7 +3,7 @@
 
 #include "board_line_fixture.h"
 
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "ui/gui_app.h"

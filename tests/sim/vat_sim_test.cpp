@@ -8,12 +8,12 @@
 
 #include "board_line_fixture.h"
 
-#include "control/clock_ao.h"
-#include "control/cook_stats.h"
-#include "control/error_codes.h"
-#include "control/error_manager.h"
-#include "control/error_slot.h"
-#include "control/vat_manager.h"
+#include "control/clock/clock_ao.h"
+#include "control/vat/cook_stats.h"
+#include "control/errors/error_codes.h"
+#include "control/errors/error_manager.h"
+#include "control/errors/error_slot.h"
+#include "control/vat/vat_manager.h"
 #include "params/param_ids.h"
 #include "testkit/can_capture.h"
 #include "ui/gui_app.h"

@@ -6,7 +6,7 @@
 // completes, giving the vat its lanes back. Shared by the touch-panel test
 // and the front-page browser test, which presses with mouse clicks; a test
 // that wants a picture of each step passes a Picture.
-#include "control/vib_registers.h"
+#include "control/boards/vib_registers.h"
 #include "fryer/fryer_products.h"
 #include "filterboard/filter_sequences.h"
 #include "modbus/valve_board.h"

@@ -9,7 +9,7 @@
 // Shared by the touch panel and the front page (press with clicks); `pan`
 // pulls the filter pan (true) or puts it back. `Walk` is the walk it builds
 // on (the filtration menu's, or one built on it).
-#include "control/vib_registers.h"
+#include "control/boards/vib_registers.h"
 #include "filter_menu_walk.h"
 #include "filterboard/bulk_oil_sequences.h"
 #include "filterboard/deep_clean_sequences.h"

@@ -6,7 +6,7 @@
 // vat's lanes back at filter complete. Built on the disposal's and the deep
 // clean's walks for the day's later runs. Written against a press callback,
 // so the touch panel and the front page's clicks walk the same road.
-#include "control/vib_registers.h"
+#include "control/boards/vib_registers.h"
 #include "deep_clean_walk.h"
 #include "disposal_walk.h"
 #include "filterboard/filter_sequences.h"

@@ -6,7 +6,7 @@
 #include "disposal_walk.h"
 #include "filterboard/filter_sequences.h"
 #include "front_panel_browser.h"
-#include "control/sib_registers.h"
+#include "control/boards/sib_registers.h"
 #include "system_fixture.h"
 
 #include <cctype>

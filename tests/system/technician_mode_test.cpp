@@ -4,7 +4,7 @@
 // heat test reaches the heating-control board and ends with the mode; a beep
 // reaches the sound device; the version query answers with this program's
 // version, outside the mode only for the full-vat kinds.
-#include "control/sib_registers.h"
+#include "control/boards/sib_registers.h"
 #include "process_init.h"
 #include "system_fixture.h"
 

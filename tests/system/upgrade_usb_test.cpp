@@ -7,8 +7,8 @@
 #include "diagnostics_walk.h"
 #include "upgrade_walk.h"
 
-#include "control/board_bootloader.h"
-#include "control/vat_manager.h"
+#include "control/boards/board_bootloader.h"
+#include "control/vat/vat_manager.h"
 #include "fryer/simulated_fryer.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

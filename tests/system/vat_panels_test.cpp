@@ -6,7 +6,7 @@
 // returns the vat to its lanes; the header's energy item brings up the vat's
 // energy-saving panel; the high-limit test, opened from the diagnostics
 // entry's CREW picture, follows its button and the board's limits.
-#include "control/sib_registers.h"
+#include "control/boards/sib_registers.h"
 #include "diagnostics_walk.h"
 #include "params/param_catalogue.h"
 #include "params/param_db.h"

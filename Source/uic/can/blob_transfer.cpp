@@ -3,7 +3,7 @@
 #include "can/can_encode.h"
 #include "can/can_services.h"
 #include "can/can_signals.h"
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/byte_order.h"

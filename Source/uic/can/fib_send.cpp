@@ -3,7 +3,7 @@
 #include "can/can_encode.h"
 #include "can/can_send.h"
 #include "can/can_services.h"
-#include "control/vib_registers.h"
+#include "control/boards/vib_registers.h"
 #include "filtration/devices/valve_control.h"
 #include "platform/byte_order.h"
 #include "platform/trace.h"

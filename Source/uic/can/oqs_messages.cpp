@@ -3,7 +3,7 @@
 #include "can/can_encode.h"
 #include "can/can_send.h"
 #include "can/firmware_transfer.h"
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "params/daily_stats.h"
 #include "platform/byte_order.h"
 #include "platform/services_slot.h"

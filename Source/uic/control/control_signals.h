@@ -6,7 +6,7 @@
 // that cross subsystems keep their fixed values.
 
 #include "control/clock_error_audio_signals.h"
-#include "control/vat_signals.h"
+#include "control/vat/vat_signals.h"
 #include "qf/qf_event.h"
 
 // Key path: the UI publishes key presses and releases, the remote-control

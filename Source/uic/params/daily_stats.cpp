@@ -1,6 +1,6 @@
 #include "params/daily_stats.h"
 
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "params/eeprom_records.h"
 #include "params/param_catalogue.h"
 #include "params/param_db.h"

@@ -1,7 +1,7 @@
 #include "params/histories.h"
 
 #include "can/can_send.h"
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "params/daily_stats.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

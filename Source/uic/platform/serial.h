@@ -14,7 +14,7 @@
 // Results follow the drivers' rule: byte counts, 0 on error or for a port
 // other than 0 and 1.
 
-#include "control/board_signals.h"
+#include "control/boards/board_signals.h"
 #include "qf/qf_active.h"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 
 #include "ui/desktop.h"
 
-#include "control/clock_ao.h"
-#include "control/vat_manager.h"
+#include "control/clock/clock_ao.h"
+#include "control/vat/vat_manager.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"

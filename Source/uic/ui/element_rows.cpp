@@ -4,7 +4,7 @@
 
 #include "ui/element_kinds.h"
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/button.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"

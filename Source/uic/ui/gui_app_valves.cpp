@@ -2,9 +2,9 @@
 
 #include "ui/gui_app_valves.h"
 
-#include "control/error_codes.h"
-#include "control/error_manager.h"
-#include "control/vib_board.h"
+#include "control/errors/error_codes.h"
+#include "control/errors/error_manager.h"
+#include "control/boards/vib_board.h"
 #include "can/can_signals.h"
 #include "params/param_ids.h"
 #include "platform/trace.h"

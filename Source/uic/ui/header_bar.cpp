@@ -3,8 +3,8 @@
 
 #include "ui/header_bar.h"
 
-#include "control/audio_ao.h"
-#include "control/vat_states.h"
+#include "control/audio/audio_ao.h"
+#include "control/vat/vat_states.h"
 #include "gui/button.h"
 #include "gui/edit.h"
 #include "params/param_ids.h"

@@ -3,7 +3,7 @@
 
 #include "ui/keyboard.h"
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/button.h"
 #include "gui/edit.h"
 #include "gui/fonts.h"

@@ -4,9 +4,9 @@
 #include "ui/keypad_entry.h"
 
 #include "can/can_send.h"
-#include "control/audio_ao.h"
-#include "control/menu_groups.h"
-#include "control/vat_manager.h"
+#include "control/audio/audio_ao.h"
+#include "control/vat/menu_groups.h"
+#include "control/vat/vat_manager.h"
 #include "gui/button.h"
 #include "gui/edit.h"
 #include "gui/fonts.h"

@@ -2,7 +2,7 @@
 
 #include "ui/layout.h"
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "ui/element_kinds.h"
 #include "ui/screen_router.h"
 

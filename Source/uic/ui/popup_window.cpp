@@ -2,7 +2,7 @@
 
 #include "ui/popup_window.h"
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/button.h"
 #include "gui/fonts.h"
 #include "gui/gui.h"

@@ -2,7 +2,7 @@
 
 #include "ui/popups.h"
 
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "gui/gui.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"

@@ -1,8 +1,8 @@
 // The small always-on-top status windows: the top-off alert, the auto-top-off
 // icon, the oil-quality button, the sampling icon and a vat's request icon.
 
-#include "control/clock_ao.h"
-#include "control/vat_manager.h"
+#include "control/clock/clock_ao.h"
+#include "control/vat/vat_manager.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "platform/byte_order.h"

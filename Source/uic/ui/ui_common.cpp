@@ -3,8 +3,8 @@
 
 #include "ui/ui_common.h"
 
-#include "control/clock_timers.h"
-#include "control/vat_manager.h"
+#include "control/clock/clock_timers.h"
+#include "control/vat/vat_manager.h"
 #include "gui/fonts.h"
 #include "gui/gui.h"
 #include "params/param_ids.h"

@@ -4,7 +4,7 @@
 // (693, 694) and the lane-product request (317) are the vat managers'
 // signals, in vat_signals.h.
 
-#include "control/vat_signals.h"
+#include "control/vat/vat_signals.h"
 #include "qf/qf.h"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include "ui/ui_common.h"
 
 #include "can/can_send.h"
-#include "control/audio_ao.h"
-#include "control/vat_manager.h"
+#include "control/audio/audio_ao.h"
+#include "control/vat/vat_manager.h"
 #include "filtration/filter_main/filter_main.h"
 #include "gui/gui.h"
 #include "platform/soft_timer.h"

@@ -3,7 +3,7 @@
 #include "can/can_send.h"
 #include "can/gateway_messages.h"
 #include "can/panel_messages.h"
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/services_slot.h"

@@ -18,7 +18,7 @@
 // the copy on a slave leaves the object where it is: the board must be
 // restarted.
 
-#include "control/board_signals.h"
+#include "control/boards/board_signals.h"
 #include "qf/qf.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "can/gateway_messages.h"
 #include "can/settings_messages.h"
 #include "can_world.h"
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"

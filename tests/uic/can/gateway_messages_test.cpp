@@ -7,7 +7,7 @@
 #include "can/can_signals.h"
 #include "can/gateway_messages.h"
 #include "can_world.h"
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"

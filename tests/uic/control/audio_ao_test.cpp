@@ -1,7 +1,7 @@
 // The audio object: priority order, interruption and resumption, one-shot
 // tunes, note durations on a hand-driven note timer, mute, and requests from
 // several threads.
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "params/settings_files.h"
 #include "platform/audio_output.h"
 #include "qf/qf_test.h"

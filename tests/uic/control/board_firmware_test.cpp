@@ -6,9 +6,9 @@
 
 #include "board_objects.h"
 #include "screens/settings/upgrade/sw_upgrade.h"
-#include "control/modbus_client.h"
-#include "control/sib_board.h"
-#include "control/vib_board.h"
+#include "control/boards/modbus_client.h"
+#include "control/boards/sib_board.h"
+#include "control/boards/vib_board.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"

@@ -2,8 +2,8 @@
 // The Modbus client and both heating-control board objects set up as the
 // bootstrap sets them up, started on a test's framework.
 
-#include "control/modbus_client.h"
-#include "control/sib_board.h"
+#include "control/boards/modbus_client.h"
+#include "control/boards/sib_board.h"
 #include "platform/serial.h"
 #include "qf/qf_test.h"
 

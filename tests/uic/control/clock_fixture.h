@@ -2,7 +2,7 @@
 // A clock object in the deterministic framework, on a hardware clock that
 // stands still at 10 March 2024, 14:25:36 until a test moves it.
 
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"

@@ -4,8 +4,8 @@
 // clean-screen prompt, the quick-filter prompt, the day timer and the
 // oil-quality sensor's age. The rest of the fryer is a table of stand-ins.
 #include "clock_fixture.h"
-#include "control/error_codes.h"
-#include "control/vat_manager.h"
+#include "control/errors/error_codes.h"
+#include "control/vat/vat_manager.h"
 #include "params/daily_stats.h"
 #include "platform/byte_order.h"
 #include "screens/cook/vat_views/cook_vat_views.h"

@@ -5,7 +5,7 @@
 
 #include "vat_fixture.h"
 
-#include "control/cook_stats.h"
+#include "control/vat/cook_stats.h"
 #include "params/param_ids.h"
 #include "platform/platform_signals.h"
 #include "screens/cook/lanes/cook_lanes.h"

@@ -2,8 +2,8 @@
 // sensor dates, the minutes with cooks in progress, and the counting towards
 // the next filtration prompt (counter and per-product paths).
 
-#include "control/clock_ao.h"
-#include "control/cook_stats.h"
+#include "control/clock/clock_ao.h"
+#include "control/vat/cook_stats.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"

@@ -1,8 +1,8 @@
 // The error manager: activation and announcement, history entries, overrides,
 // enable and disable, and the announcement rules by level and kind.
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "control/clock_error_audio_signals.h"
-#include "control/error_manager.h"
+#include "control/errors/error_manager.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"

@@ -4,9 +4,9 @@
 
 #include "key_signal_recorder.h"
 
-#include "control/key_events.h"
-#include "control/key_monitor.h"
-#include "control/remote_control.h"
+#include "control/keys/key_events.h"
+#include "control/keys/key_monitor.h"
+#include "control/keys/remote_control.h"
 #include "platform/serial.h"
 #include "qf/qf_test.h"
 #include "testkit/trace_capture.h"

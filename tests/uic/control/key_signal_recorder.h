@@ -2,7 +2,7 @@
 // Records the key events of the signals it subscribes, in order: signal and
 // key number (0 for a bare event such as REMOTE_OFF_SIG).
 
-#include "control/key_events.h"
+#include "control/keys/key_events.h"
 #include "qf/qf.h"
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 // feeding it.
 
 #include "can/can_signals.h"
-#include "control/clock_ao.h"
-#include "control/main_supervisor.h"
+#include "control/clock/clock_ao.h"
+#include "control/errors/main_supervisor.h"
 #include "filtration/filtration_signals.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

@@ -2,8 +2,8 @@
 // applied at a switch-on, the change at the next start minute, and a
 // schedule that shrinks or is empty.
 
-#include "control/clock_ao.h"
-#include "control/menu_groups.h"
+#include "control/clock/clock_ao.h"
+#include "control/vat/menu_groups.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"

@@ -2,7 +2,7 @@
 // judged and copied, retries, time-outs, pauses and deferral, and requests
 // the client refuses.
 
-#include "control/modbus_client.h"
+#include "control/boards/modbus_client.h"
 
 #include "scripted_line.h"
 #include "testkit/trace_capture.h"

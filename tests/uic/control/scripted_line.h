@@ -3,8 +3,8 @@
 // the board objects: it records every frame sent and answers from a script
 // or a responder, posting the serial events the driver's tasks would post.
 
-#include "control/board_signals.h"
-#include "control/modbus_client.h"
+#include "control/boards/board_signals.h"
+#include "control/boards/modbus_client.h"
 #include "platform/serial.h"
 #include "qf/qf.h"
 

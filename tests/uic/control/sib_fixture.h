@@ -3,8 +3,8 @@
 // scripted line that answers as two boards would, with the services the
 // objects ask of other subsystems under the test's control.
 
-#include "control/modbus_client.h"
-#include "control/sib_board.h"
+#include "control/boards/modbus_client.h"
+#include "control/boards/sib_board.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"

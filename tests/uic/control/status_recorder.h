@@ -3,7 +3,7 @@
 // sends to its status target, so that the vat manager's tests can read back
 // what the per-vat UI machine would be told.
 
-#include "control/cook_slots.h"
+#include "control/vat/cook_slots.h"
 #include "qf/qf.h"
 
 #include <algorithm>

@@ -6,9 +6,9 @@
 #include "vat_fixture.h"
 
 #include "can/can_signals.h"
-#include "control/error_codes.h"
-#include "control/oil_in_basin.h"
-#include "control/valve_check.h"
+#include "control/errors/error_codes.h"
+#include "control/boards/oil_in_basin.h"
+#include "control/vat/valve_check.h"
 #include "params/param_ids.h"
 
 #include <algorithm>

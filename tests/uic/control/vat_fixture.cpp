@@ -4,8 +4,8 @@
 #include "vat_objects.h"
 #include "vib_fixture.h"
 
-#include "control/clock_ao.h"
-#include "control/cook_stats.h"
+#include "control/clock/clock_ao.h"
+#include "control/vat/cook_stats.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"
 #include "params/record_access.h"

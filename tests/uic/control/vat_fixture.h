@@ -5,12 +5,12 @@
 // what the managers report, the error manager records their errors. Ticks are driven
 // by hand; the one-second tick is published every 100 ticks.
 
-#include "control/cook_slots.h"
-#include "control/error_manager.h"
-#include "control/modbus_client.h"
-#include "control/sib_board.h"
-#include "control/vat_manager.h"
-#include "control/vib_board.h"
+#include "control/vat/cook_slots.h"
+#include "control/errors/error_manager.h"
+#include "control/boards/modbus_client.h"
+#include "control/boards/sib_board.h"
+#include "control/vat/vat_manager.h"
+#include "control/boards/vib_board.h"
 #include "qf/qf_test.h"
 #include "scripted_line.h"
 #include "status_recorder.h"

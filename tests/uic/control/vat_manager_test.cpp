@@ -5,7 +5,7 @@
 #include "vat_fixture.h"
 
 #include "can/can_signals.h"
-#include "control/error_codes.h"
+#include "control/errors/error_codes.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
 #include "ui/gui_app.h"

@@ -6,8 +6,8 @@
 #include "vat_fixture.h"
 #include "vat_objects.h"
 
-#include "control/error_codes.h"
-#include "control/error_slot.h"
+#include "control/errors/error_codes.h"
+#include "control/errors/error_slot.h"
 #include "filtration/filter_main/filter_main.h"
 #include "params/param_ids.h"
 #include "ui/app_flags.h"

@@ -2,8 +2,8 @@
 // What the vat manager tests share: the settings they start from and the
 // vat objects started as the bootstrap starts them.
 
-#include "control/error_manager.h"
-#include "control/vat_manager.h"
+#include "control/errors/error_manager.h"
+#include "control/vat/vat_manager.h"
 #include "params/param_catalogue.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

@@ -10,10 +10,10 @@
 #include "vat_fixture.h"
 #include "vat_objects.h"
 
-#include "control/audio_ao.h"
-#include "control/key_monitor.h"
-#include "control/remote_control.h"
-#include "control/vat_ui.h"
+#include "control/audio/audio_ao.h"
+#include "control/keys/key_monitor.h"
+#include "control/keys/remote_control.h"
+#include "control/vat_ui/vat_ui.h"
 #include "testkit/can_capture.h"
 #include "testkit/temp_root.h"
 

@@ -6,8 +6,8 @@
 #include "vat_ui_fixture.h"
 
 #include "can/can_signals.h"
-#include "control/error_codes.h"
-#include "control/error_manager.h"
+#include "control/errors/error_codes.h"
+#include "control/errors/error_manager.h"
 #include "params/param_ids.h"
 #include "screens/cook/lanes/cook_lanes.h"
 #include "ui/gui_app.h"

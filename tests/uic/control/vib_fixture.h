@@ -3,9 +3,9 @@
 // line that answers as the board would, with the services the object and
 // its oil-in-basin monitors ask of other subsystems recorded by the test.
 
-#include "control/modbus_client.h"
-#include "control/oil_in_basin.h"
-#include "control/vib_board.h"
+#include "control/boards/modbus_client.h"
+#include "control/boards/oil_in_basin.h"
+#include "control/boards/vib_board.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/settings_files.h"

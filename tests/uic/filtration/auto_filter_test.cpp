@@ -5,7 +5,7 @@
 
 #include "filter_main_fixture.h"
 
-#include "control/error_codes.h"
+#include "control/errors/error_codes.h"
 #include "filtration/filter_main/auto_filter.h"
 #include "testkit/trace_capture.h"
 #include "ui/app_flags.h"

@@ -5,7 +5,7 @@
 // filter board's valve requests, cancel showing the saved step again, a
 // request while closing, and both vats of a split fryer.
 
-#include "control/vat_signals.h"
+#include "control/vat/vat_signals.h"
 #include "filtration/deep_clean/deep_clean_exit.h"
 #include "filtration/filter_main/filter_main.h"
 #include "can/fib_messages.h"

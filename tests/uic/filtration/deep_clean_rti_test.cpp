@@ -8,7 +8,7 @@
 // the hold released by each kind of blocker.
 
 #include "can/fib_messages.h"
-#include "control/vat_signals.h"
+#include "control/vat/vat_signals.h"
 #include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_service/filter_service.h"

@@ -7,7 +7,7 @@
 #include "can/can_signals.h"
 #include "can/fib_messages.h"
 #include "can/gateway_messages.h"
-#include "control/vat_signals.h"
+#include "control/vat/vat_signals.h"
 #include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filtration_signals.h"

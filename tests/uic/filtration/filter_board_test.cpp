@@ -8,7 +8,7 @@
 
 #include "can/can_signals.h"
 #include "can/fib_messages.h"
-#include "control/board_signals.h"
+#include "control/boards/board_signals.h"
 #include "filtration/devices/filter_board.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filtration_signals.h"

@@ -4,7 +4,7 @@
 // recorded, the frames to the board captured.
 
 #include "can/fib_messages.h"
-#include "control/vat_signals.h"
+#include "control/vat/vat_signals.h"
 #include "filtration/filter_main/auto_filter.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_service/filter_service.h"

@@ -8,7 +8,7 @@
 #include "can/fib_messages.h"
 #include "can/panel_messages.h"
 #include "can/can_encode.h"
-#include "control/vat_signals.h"
+#include "control/vat/vat_signals.h"
 #include "filtration/filter_main/auto_filter.h"
 #include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main/filter_main.h"

@@ -4,7 +4,7 @@
 // replaces a running one, a set above 5, and where the reply goes by
 // requester on a full and a split fryer.
 
-#include "control/vib_registers.h"
+#include "control/boards/vib_registers.h"
 #include "filtration/deep_clean/deep_clean.h"
 #include "filtration/devices/valve_control.h"
 #include "params/param_db.h"

@@ -3,7 +3,7 @@
 // oil-life resets.
 #include "params_fixture.h"
 
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "params/histories.h"
 #include "can/can_send.h"
 #include "testkit/can_capture.h"

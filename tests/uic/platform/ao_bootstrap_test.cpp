@@ -1,7 +1,7 @@
 // The start of the active objects and the framework's clock tick.
 #include "platform/command_runner.h"
 #include "platform/ao_bootstrap.h"
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "platform/audio_output.h"
 #include "platform/tasks.h"
 #include "qf/qf_test.h"

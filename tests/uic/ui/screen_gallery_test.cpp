@@ -13,7 +13,7 @@
 #include "cook_fixture.h"
 #include "setting_fixture.h"
 
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "platform/eeprom_file.h"

@@ -1,7 +1,7 @@
 #include "ui_fixture.h"
 
-#include "control/audio_ao.h"
-#include "control/vat_manager.h"
+#include "control/audio/audio_ao.h"
+#include "control/vat/vat_manager.h"
 #include "gui/fonts.h"
 #include "platform/audio_output.h"
 #include "params/param_db.h"

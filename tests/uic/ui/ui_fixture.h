@@ -5,7 +5,7 @@
 // back from the kit's test view and what the placeholders of other
 // subsystems were asked to do from the trace.
 
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "gui/gui_fixture.h"
 #include "params/param_db.h"
 #include "qf/qf_test.h"

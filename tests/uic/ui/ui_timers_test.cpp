@@ -4,8 +4,8 @@
 #include "ui_fixture.h"
 
 #include "can/can_send.h"
-#include "control/audio_ao.h"
-#include "control/vat_manager.h"
+#include "control/audio/audio_ao.h"
+#include "control/vat/vat_manager.h"
 #include "params/param_ids.h"
 #include "platform/soft_timer.h"
 #include "screens/cook/lanes/cook_lanes.h"

@@ -1,9 +1,9 @@
 #include "filtration/deep_clean/deep_clean_exit.h"
 
 #include "can/can_send.h"
-#include "control/vat_manager.h"
-#include "control/vat_signals.h"
-#include "control/vib_board.h"
+#include "control/vat/vat_manager.h"
+#include "control/vat/vat_signals.h"
+#include "control/boards/vib_board.h"
 #include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main/filter_main.h"
 #include "can/fib_messages.h"

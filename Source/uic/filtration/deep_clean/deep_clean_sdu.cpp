@@ -4,8 +4,8 @@
 
 #include "can/can_send.h"
 #include "can/fib_messages.h"
-#include "control/vat_signals.h"
-#include "control/vat_states.h"
+#include "control/vat/vat_signals.h"
+#include "control/vat/vat_states.h"
 #include "filtration/deep_clean/deep_clean_internal.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/devices/valve_control.h"

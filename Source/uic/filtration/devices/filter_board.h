@@ -21,7 +21,7 @@
 // What the object calls in other subsystems goes through FibServices; the
 // CAN messages it sends go through the encoders of can_send.h.
 
-#include "control/vat_signals.h"
+#include "control/vat/vat_signals.h"
 #include "platform/rtc.h"
 #include "qf/qf.h"
 
@@ -41,7 +41,7 @@ inline constexpr QSignal FIB_ATO_REQ_SIG = 675;
 inline constexpr QSignal FIB_ATO_CHECK_RIGHT_SIG = 676;
 inline constexpr QSignal FIB_ATO_CHECK_LEFT_SIG = 677;
 // FIB_VAT_OK_TO_FILTER_SIG (699, the AIF stop) and FIB_VAT_REQ_SIG (702, the
-// AIF request) are shared with the vat managers (control/vat_signals.h).
+// AIF request) are shared with the vat managers (control/vat/vat_signals.h).
 inline constexpr QSignal FIB_AIF_CHECK_RIGHT_SIG = 700;
 inline constexpr QSignal FIB_AIF_CHECK_LEFT_SIG = 701;
 

@@ -1,8 +1,8 @@
 #include "filtration/devices/valve_control.h"
 
-#include "control/vat_manager.h"
-#include "control/vib_board.h"
-#include "control/vib_registers.h"
+#include "control/vat/vat_manager.h"
+#include "control/boards/vib_board.h"
+#include "control/boards/vib_registers.h"
 #include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_service/filter_service.h"

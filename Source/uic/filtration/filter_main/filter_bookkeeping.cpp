@@ -5,8 +5,8 @@
 // read-change-write each, since the CAN side resets them from its thread.
 
 #include "can/can_send.h"
-#include "control/clock_timers.h"
-#include "control/vat_manager.h"
+#include "control/clock/clock_timers.h"
+#include "control/vat/vat_manager.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_main/filter_main_internal.h"
 #include "params/daily_stats.h"

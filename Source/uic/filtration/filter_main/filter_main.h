@@ -12,7 +12,7 @@
 // vats and their boards goes through FilterMainServices; tests put their own
 // in place. CAN frames go through the encoders of can_send.h.
 
-#include "control/tune_holds.h"
+#include "control/audio/tune_holds.h"
 #include "filtration/filter_main/auto_filter.h"
 #include "qf/qf.h"
 #include "qf/qf_event.h"

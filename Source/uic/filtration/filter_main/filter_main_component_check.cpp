@@ -4,7 +4,7 @@
 // tests wait for their condition, then stop through one form each.
 
 #include "can/can_send.h"
-#include "control/vib_registers.h"
+#include "control/boards/vib_registers.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_main/filter_main_internal.h"
 #include "filtration/filtration_signals.h"

@@ -4,7 +4,7 @@
 // request's actions, the pan switch's expectation and the static events the
 // sequences post to the machine. Private to those files.
 
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "filtration/filter_main/filter_main.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

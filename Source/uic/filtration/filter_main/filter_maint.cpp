@@ -6,7 +6,7 @@
 
 #include "can/can_send.h"
 #include "can/fib_messages.h"
-#include "control/vat_signals.h"
+#include "control/vat/vat_signals.h"
 #include "filtration/filter_main/auto_filter.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_main/filter_main_internal.h"

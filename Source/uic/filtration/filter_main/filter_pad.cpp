@@ -6,8 +6,8 @@
 
 #include "can/can_send.h"
 #include "can/fib_messages.h"
-#include "control/vat_manager.h"
-#include "control/vat_signals.h"
+#include "control/vat/vat_manager.h"
+#include "control/vat/vat_signals.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_main/filter_main_internal.h"
 #include "filtration/filter_service/filter_service.h"

@@ -5,8 +5,8 @@
 
 #include "can/can_send.h"
 #include "can/fib_messages.h"
-#include "control/vat_manager.h"
-#include "control/vat_signals.h"
+#include "control/vat/vat_manager.h"
+#include "control/vat/vat_signals.h"
 #include "filtration/filter_main/auto_filter.h"
 #include "filtration/filter_main/filter_main.h"
 #include "filtration/filter_main/filter_main_internal.h"

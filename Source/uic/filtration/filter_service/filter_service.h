@@ -16,7 +16,7 @@
 
 #include "can/fib_messages.h"
 #include "filtration/filter_main/auto_filter.h"
-#include "control/tune_holds.h"
+#include "control/audio/tune_holds.h"
 #include "filtration/filter_main/filter_main.h"
 #include "platform/rtc.h"
 #include "qf/qf.h"

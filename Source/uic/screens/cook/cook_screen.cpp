@@ -4,7 +4,7 @@
 #include "screens/cook/cook_screen.h"
 
 #include "can/can_send.h"
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"

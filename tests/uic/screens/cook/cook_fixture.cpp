@@ -1,8 +1,8 @@
 #include "cook_fixture.h"
 
-#include "control/clock_ao.h"
-#include "control/sib_board.h"
-#include "control/vat_manager.h"
+#include "control/clock/clock_ao.h"
+#include "control/boards/sib_board.h"
+#include "control/vat/vat_manager.h"
 #include "cook_test_icons.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"

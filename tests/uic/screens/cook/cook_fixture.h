@@ -8,9 +8,9 @@
 
 #include "uic/ui/ui_fixture.h"
 
-#include "control/key_events.h"
-#include "control/sib_board.h"
-#include "control/vib_board.h"
+#include "control/keys/key_events.h"
+#include "control/boards/sib_board.h"
+#include "control/boards/vib_board.h"
 #include "gui/test_view.h"
 #include "qf/qf.h"
 

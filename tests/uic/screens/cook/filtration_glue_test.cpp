@@ -6,9 +6,9 @@
 #include "cook_fixture.h"
 
 #include "can/can_send.h"
-#include "control/audio_ao.h"
-#include "control/vat_manager.h"
-#include "control/vib_board.h"
+#include "control/audio/audio_ao.h"
+#include "control/vat/vat_manager.h"
+#include "control/boards/vib_board.h"
 #include "params/param_db.h"
 #include "screens/cook/lanes/lane_config.h"
 #include "params/param_ids.h"

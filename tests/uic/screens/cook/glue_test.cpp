@@ -5,9 +5,9 @@
 #include "cook_fixture.h"
 
 #include "can/can_send.h"
-#include "control/error_codes.h"
-#include "control/vat_manager.h"
-#include "control/vib_board.h"
+#include "control/errors/error_codes.h"
+#include "control/vat/vat_manager.h"
+#include "control/boards/vib_board.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"

@@ -6,7 +6,7 @@
 
 #include "cook_fixture.h"
 
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "params/param_ids.h"
 #include "screens/cook/vat_views/cook_vat_views.h"
 #include "screens/cook/lanes/lane_layout.h"

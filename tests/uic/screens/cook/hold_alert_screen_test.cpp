@@ -4,7 +4,7 @@
 
 #include "cook_fixture.h"
 
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "screens/cook/lanes/hold_timers.h"

@@ -9,8 +9,8 @@
 
 #include "can/gateway_messages.h"
 #include "can/can_dispatch.h"
-#include "control/clock_ao.h"
-#include "control/vat_signals.h"
+#include "control/clock/clock_ao.h"
+#include "control/vat/vat_signals.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "screens/cook/vat_views/cook_vat_views.h"

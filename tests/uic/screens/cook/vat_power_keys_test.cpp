@@ -7,10 +7,10 @@
 
 #include "cook_fixture.h"
 
-#include "control/clock_ao.h"
-#include "control/key_events.h"
+#include "control/clock/clock_ao.h"
+#include "control/keys/key_events.h"
 #include "can/fib_messages.h"
-#include "control/sib_registers.h"
+#include "control/boards/sib_registers.h"
 #include "filtration/deep_clean/deep_clean.h"
 #include "filtration/filter_main/filter_main.h"
 #include "params/param_ids.h"

@@ -4,7 +4,7 @@
 
 #include "setting_fixture.h"
 
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "params/param_ids.h"
 #include "platform/soft_timer.h"
 #include "platform/tasks.h"

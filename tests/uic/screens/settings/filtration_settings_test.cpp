@@ -4,8 +4,8 @@
 
 #include "filtration_fixture.h"
 
-#include "control/clock_ao.h"
-#include "control/clock_timers.h"
+#include "control/clock/clock_ao.h"
+#include "control/clock/clock_timers.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"

@@ -5,7 +5,7 @@
 
 #include "stats_fixture.h"
 
-#include "control/vib_registers.h"
+#include "control/boards/vib_registers.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "screens/settings/filtration/manual_filtration.h"

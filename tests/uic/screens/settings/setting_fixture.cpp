@@ -1,6 +1,6 @@
 #include "setting_fixture.h"
 
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "gui/gui.h"
 #include "params/param_ids.h"
 #include "screens/settings/clock_language/date_time.h"

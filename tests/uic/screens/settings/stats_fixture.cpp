@@ -1,6 +1,6 @@
 #include "stats_fixture.h"
 
-#include "control/vib_registers.h"
+#include "control/boards/vib_registers.h"
 #include "params/param_ids.h"
 #include "screens/cook/lanes/lane_config.h"
 #include "screens/settings/information/energy_stats.h"

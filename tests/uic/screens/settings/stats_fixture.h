@@ -6,9 +6,9 @@
 
 #include "uic/ui/ui_fixture.h"
 
-#include "control/clock_ao.h"
-#include "control/sib_board.h"
-#include "control/vib_board.h"
+#include "control/clock/clock_ao.h"
+#include "control/boards/sib_board.h"
+#include "control/boards/vib_board.h"
 #include "gui/test_view.h"
 
 #include <cstdint>

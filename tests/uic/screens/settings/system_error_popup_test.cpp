@@ -6,7 +6,7 @@
 
 #include "cook_fixture.h"
 
-#include "control/key_events.h"
+#include "control/keys/key_events.h"
 #include "params/param_ids.h"
 #include "params/record_access.h"
 #include "screens/cook/vat_views/cook_vat_views.h"

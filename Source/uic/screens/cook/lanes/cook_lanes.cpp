@@ -3,7 +3,7 @@
 
 #include "screens/cook/lanes/cook_lanes.h"
 
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "params/param_ids.h"
 #include "platform/soft_timer.h"
 #include "screens/cook/lanes/cook_lane_record.h"

@@ -2,7 +2,7 @@
 
 #include "screens/cook/lanes/lane_config.h"
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"

@@ -1,7 +1,7 @@
 // Painting the lane button: the big lanes' progress ring and disc, the small
 // lanes' frame, and what each lane state code shows in them.
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"

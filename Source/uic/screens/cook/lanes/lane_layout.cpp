@@ -2,7 +2,7 @@
 
 #include "screens/cook/lanes/lane_layout.h"
 
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"
 #include "params/record_access.h"

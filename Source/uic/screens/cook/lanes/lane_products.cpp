@@ -3,7 +3,7 @@
 
 #include "screens/cook/lanes/lane_products.h"
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/button.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

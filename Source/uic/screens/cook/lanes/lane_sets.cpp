@@ -2,7 +2,7 @@
 // group's products between the active menu group's set A (its positions
 // 12..23) and set B (0..11).
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/button.h"
 #include "params/param_ids.h"
 #include "params/product_library.h"

@@ -3,7 +3,7 @@
 #include "screens/cook/recipes/recipe_edit.h"
 
 #include "can/can_send.h"
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/button.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"

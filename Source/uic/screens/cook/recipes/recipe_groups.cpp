@@ -3,8 +3,8 @@
 
 #include "screens/cook/recipes/recipe_groups.h"
 
-#include "control/audio_ao.h"
-#include "control/vat_manager.h"
+#include "control/audio/audio_ao.h"
+#include "control/vat/vat_manager.h"
 #include "gui/button.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"

@@ -2,7 +2,7 @@
 
 #include "screens/cook/recipes/recipe_icon.h"
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "params/product_library.h"
 #include "params/record_access.h"
 #include "screens/cook/cook_images.h"

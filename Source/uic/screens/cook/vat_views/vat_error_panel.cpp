@@ -8,8 +8,8 @@
 
 #include "screens/cook/vat_views/vat_sub_view.h"
 
-#include "control/vat_manager.h"
-#include "control/vat_signals.h"
+#include "control/vat/vat_manager.h"
+#include "control/vat/vat_signals.h"
 #include "gui/fonts.h"
 #include "params/param_ids.h"
 #include "screens/cook/cook_images.h"

@@ -6,7 +6,7 @@
 
 #include "screens/cook/vat_views/vat_sub_view.h"
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/button.h"
 #include "gui/fonts.h"
 #include "screens/cook/cook_images.h"

@@ -5,8 +5,8 @@
 
 #include "screens/cook/vat_views/vat_power.h"
 
-#include "control/audio_ao.h"
-#include "control/vat_manager.h"
+#include "control/audio/audio_ao.h"
+#include "control/vat/vat_manager.h"
 #include "gui/button.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"

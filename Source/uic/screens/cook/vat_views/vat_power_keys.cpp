@@ -12,12 +12,12 @@
 
 #include "screens/cook/vat_views/vat_power.h"
 
-#include "control/audio_ao.h"
-#include "control/clock_ao.h"
-#include "control/main_supervisor.h"
-#include "control/sib_board.h"
-#include "control/vat_manager.h"
-#include "control/vib_board.h"
+#include "control/audio/audio_ao.h"
+#include "control/clock/clock_ao.h"
+#include "control/errors/main_supervisor.h"
+#include "control/boards/sib_board.h"
+#include "control/vat/vat_manager.h"
+#include "control/boards/vib_board.h"
 #include "filtration/filter_main/filter_main.h"
 #include "gui/button.h"
 #include "params/param_ids.h"

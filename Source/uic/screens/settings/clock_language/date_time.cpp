@@ -4,7 +4,7 @@
 
 #include "screens/settings/clock_language/date_time.h"
 
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

@@ -2,7 +2,7 @@
 // choice, and the save that sets the clock.
 
 #include "can/can_send.h"
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "gui/edit.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"

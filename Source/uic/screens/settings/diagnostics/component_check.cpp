@@ -1,9 +1,9 @@
 #include "screens/settings/diagnostics/component_check.h"
 
-#include "control/audio_ao.h"
-#include "control/sib_board.h"
-#include "control/vat_manager.h"
-#include "control/vib_board.h"
+#include "control/audio/audio_ao.h"
+#include "control/boards/sib_board.h"
+#include "control/vat/vat_manager.h"
+#include "control/boards/vib_board.h"
 #include "gui/button.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"

@@ -3,7 +3,7 @@
 #include "can/can_send.h"
 #include "can/fib_messages.h"
 #include "can/settings_messages.h"
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "gui/fonts.h"
 #include "params/daily_stats.h"
 #include "params/histories.h"

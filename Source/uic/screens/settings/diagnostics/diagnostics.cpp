@@ -1,7 +1,7 @@
 #include "screens/settings/diagnostics/diagnostics.h"
 
 #include "can/can_send.h"
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

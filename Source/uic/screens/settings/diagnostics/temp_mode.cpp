@@ -1,6 +1,6 @@
 #include "screens/settings/diagnostics/temp_mode.h"
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/button.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"

@@ -3,7 +3,7 @@
 #include "screens/settings/filtration/clean_screen.h"
 
 #include "can/can_send.h"
-#include "control/clock_timers.h"
+#include "control/clock/clock_timers.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

@@ -3,7 +3,7 @@
 #include "screens/settings/filtration/filter_off.h"
 
 #include "can/can_send.h"
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "gui/edit.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"

@@ -1,8 +1,8 @@
 #include "screens/settings/filtration/filtration_menu.h"
 
-#include "control/audio_ao.h"
-#include "control/sib_board.h"
-#include "control/vat_manager.h"
+#include "control/audio/audio_ao.h"
+#include "control/boards/sib_board.h"
+#include "control/vat/vat_manager.h"
 #include "filtration/filter_main/filter_main.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"

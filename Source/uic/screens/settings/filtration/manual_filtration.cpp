@@ -1,7 +1,7 @@
 #include "screens/settings/filtration/manual_filtration.h"
 
-#include "control/sib_board.h"
-#include "control/vat_manager.h"
+#include "control/boards/sib_board.h"
+#include "control/vat/vat_manager.h"
 #include "filtration/filter_main/filter_main.h"
 #include "gui/button.h"
 #include "gui/fonts.h"

@@ -2,7 +2,7 @@
 
 #include "can/can_send.h"
 #include "can/oqs_messages.h"
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

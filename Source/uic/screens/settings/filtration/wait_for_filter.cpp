@@ -1,6 +1,6 @@
 #include "screens/settings/filtration/wait_for_filter.h"
 
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "gui/fonts.h"
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/element_kinds.h"

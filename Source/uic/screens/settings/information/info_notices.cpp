@@ -1,6 +1,6 @@
 #include "screens/settings/information/info_notices.h"
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/fonts.h"
 #include "params/histories.h"
 #include "params/param_db.h"

@@ -1,6 +1,6 @@
 #include "screens/settings/information/oil_life.h"
 
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "filtration/filter_main/filter_main.h"
 #include "gui/fonts.h"
 #include "gui/gui.h"

@@ -1,7 +1,7 @@
 #include "screens/settings/information/oil_stats.h"
 
 #include "can/can_send.h"
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

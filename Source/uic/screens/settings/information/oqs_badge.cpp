@@ -1,6 +1,6 @@
 #include "screens/settings/information/oqs_badge.h"
 
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "gui/wm.h"
 #include "screens/cook/lanes/lane_config.h"
 #include "ui/desktop.h"

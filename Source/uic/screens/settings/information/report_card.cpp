@@ -1,6 +1,6 @@
 #include "screens/settings/information/report_card.h"
 
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "gui/fonts.h"
 #include "params/daily_stats.h"
 #include "platform/rtc.h"

@@ -1,6 +1,6 @@
 #include "screens/settings/information/tpm_stats.h"
 
-#include "control/clock_ao.h"
+#include "control/clock/clock_ao.h"
 #include "gui/fonts.h"
 #include "params/daily_stats.h"
 #include "params/param_db.h"

@@ -2,7 +2,7 @@
 
 #include "screens/settings/manager/screen_saver.h"
 
-#include "control/vat_manager.h"
+#include "control/vat/vat_manager.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"
 #include "platform/display.h"
@@ -10,7 +10,7 @@
 #include "platform/touch.h"
 #include "screens/settings/setting_images.h"
 #include "screens/settings/widgets/setting_widgets.h"
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/fonts.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"

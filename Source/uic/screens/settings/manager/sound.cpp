@@ -1,6 +1,6 @@
 #include "screens/settings/manager/sound.h"
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/fonts.h"
 #include "params/param_db.h"
 #include "params/param_ids.h"

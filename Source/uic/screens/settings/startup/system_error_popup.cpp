@@ -1,7 +1,7 @@
 #include "screens/settings/startup/system_error_popup.h"
 
-#include "control/audio_ao.h"
-#include "control/vat_manager.h"
+#include "control/audio/audio_ao.h"
+#include "control/vat/vat_manager.h"
 #include "gui/fonts.h"
 #include "gui/gui.h"
 #include "params/param_db.h"

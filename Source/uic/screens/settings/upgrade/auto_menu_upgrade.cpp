@@ -2,7 +2,7 @@
 
 #include "can/can_send.h"
 #include "can/gateway_messages.h"
-#include "control/menu_groups.h"
+#include "control/vat/menu_groups.h"
 #include "gui/button.h"
 #include "platform/bounded_string.h"
 #include "screens/cook/recipes/recipe_groups.h"

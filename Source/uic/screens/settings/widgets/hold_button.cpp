@@ -1,6 +1,6 @@
 #include "screens/settings/widgets/hold_button.h"
 
-#include "control/audio_ao.h"
+#include "control/audio/audio_ao.h"
 #include "gui/fonts.h"
 #include "ui/ui_utils.h"
 
