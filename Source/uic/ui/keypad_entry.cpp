@@ -41,7 +41,7 @@
 #include "ui/gui_app_filtration.h"
 #include "ui/header_bar.h"
 #include "ui/keyboard.h"
-#include "ui/manager_settings.h"
+#include "screens/settings/manager/manager_settings.h"
 #include "ui/popups.h"
 #include "ui/qwerty_keyboard.h"
 #include "ui/screen_router.h"

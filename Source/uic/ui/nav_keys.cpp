@@ -17,7 +17,7 @@
 #include "ui/header_bar.h"
 #include "ui/keyboard.h"
 #include "ui/keypad_entry.h"
-#include "ui/node_id_setup.h"
+#include "screens/settings/service/node_id_setup.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
 #include "ui/qwerty_keyboard.h"

@@ -63,8 +63,8 @@
 #include "screens/settings/service/service_settings.h"
 #include "screens/settings/service/system_type.h"
 #include "ui/keyboard.h"
-#include "ui/manager_settings.h"
-#include "ui/node_id_setup.h"
+#include "screens/settings/manager/manager_settings.h"
+#include "screens/settings/service/node_id_setup.h"
 #include "ui/screen_convention.h"
 
 #include <cstddef>

@@ -22,7 +22,7 @@
 #include "ui/keyboard.h"
 #include "ui/keypad_entry.h"
 #include "ui/nav_keys.h"
-#include "ui/node_id_setup.h"
+#include "screens/settings/service/node_id_setup.h"
 #include "ui/popup_window.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"

@@ -11,7 +11,7 @@
 #include "ui/app_flags.h"
 #include "ui/gui_app.h"
 #include "ui/keypad_entry.h"
-#include "ui/node_id_setup.h"
+#include "screens/settings/service/node_id_setup.h"
 #include "ui/screen_router.h"
 #include "ui/ui_common.h"
 #include "ui/ui_utils.h"

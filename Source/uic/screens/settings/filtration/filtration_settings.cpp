@@ -18,7 +18,7 @@
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/gui_app_filtration.h"
 #include "ui/keypad_entry.h"
-#include "ui/manager_settings.h"
+#include "screens/settings/manager/manager_settings.h"
 #include "ui/popups.h"
 #include "ui/screen_convention.h"
 #include "ui/screen_router.h"

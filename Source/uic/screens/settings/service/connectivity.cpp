@@ -10,7 +10,7 @@
 #include "screens/settings/widgets/setting_widgets.h"
 #include "ui/keyboard.h"
 #include "ui/keypad_entry.h"
-#include "ui/node_id_setup.h"
+#include "screens/settings/service/node_id_setup.h"
 #include "ui/popups.h"
 #include "ui/screen_router.h"
 #include "ui/text_utils.h"

@@ -1,4 +1,4 @@
-#include "ui/manager_settings.h"
+#include "screens/settings/manager/manager_settings.h"
 
 #include "can/can_send.h"
 #include "params/param_db.h"

@@ -1,4 +1,4 @@
-#include "ui/node_id_setup.h"
+#include "screens/settings/service/node_id_setup.h"
 
 #include "gui/fonts.h"
 #include "params/param_db.h"
